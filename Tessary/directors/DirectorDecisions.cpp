@@ -239,6 +239,25 @@ std::optional<ConfirmedCallReceipt> DirectorDecisions::heldResolution() const
     return m_paid && m_paid->isLost() ? m_paid->receipt() : std::nullopt;
 }
 
+std::optional<int> DirectorDecisions::heldOption(const Card &card, const QString &threadID, const QString &scope) const
+{
+    const QString key = receiptKey(scope, threadID, card.id);
+    std::optional<ConfirmedCallReceipt> held;
+    if (m_paid && m_paid->roadKey() == key && (m_paid->isLost() || m_paid->isSending()))
+        held = m_paid->receipt();
+    else if (m_savedWork)
+        held = m_savedWork->keptReceipt(QString::fromLatin1(kResolutionRoad), key);
+    if (!held)
+        return std::nullopt;
+    const auto parameters = held->arguments.find(QStringLiteral("parameters"));
+    if (parameters == held->arguments.end() || !parameters->second.isObject())
+        return std::nullopt;
+    const std::optional<double> index = parameters->second["option_index"].asNumber();
+    if (!index || *index < 0 || *index >= double(card.options.size()) || std::trunc(*index) != *index)
+        return std::nullopt;
+    return int(*index);
+}
+
 PaidCall &DirectorDecisions::paidCallFor(const QString &key)
 {
     if (!m_paid || m_paid->roadKey() != key) {
@@ -406,7 +425,7 @@ QCoro::Task<JSONValue> DirectorDecisions::sendPaidResolution(Card card, int opti
     const QPointer<PaidCall> paid = &paidCallFor(key);
     // A held resolution of another choice may have been charged: it is set aside (Activity keeps it), and this
     // choice is a request of its own.
-    if (paid->isLost() && heldOption(*paid->receipt()) != option)
+    if (paid->isLost() && ::tessary::heldOption(*paid->receipt()) != option)
         paid->makeAnother();
 
     // The sender follows the turn of the call it sent, or of the one a held call was answered with, to its end: a
@@ -473,34 +492,27 @@ QCoro::Task<JSONValue> DirectorDecisions::sendPaidResolution(Card card, int opti
         auto checking = paid->checkAgain(sender);
         end = co_await std::move(checking);
     } else {
-        JSONValue::Object arguments{{QStringLiteral("thread_id"), JSONValue(threadID)},
-            {QStringLiteral("action"), JSONValue("agent_stop_resolve")},
-            {QStringLiteral("parameters"),
-                JSONValue(JSONValue::Object{{QStringLiteral("message_id"), JSONValue(card.id)},
-                    {QStringLiteral("option_index"), JSONValue(option)}})},
-            {QStringLiteral("confirm"), JSONValue(true)}};
+        PaidCallRequest request{QStringLiteral("storychat_production_action"),
+            {{QStringLiteral("thread_id"), JSONValue(threadID)}, {QStringLiteral("action"), JSONValue("agent_stop_resolve")},
+                {QStringLiteral("parameters"),
+                    JSONValue(JSONValue::Object{{QStringLiteral("message_id"), JSONValue(card.id)},
+                        {QStringLiteral("option_index"), JSONValue(option)}})}}};
         // A request kept by an earlier version in the settings goes on under its own op_id and turn.
         const std::optional<Receipt> earlier = readReceipt(key);
-        const QString opID = earlier && earlier->option == option ? earlier->id : newUUIDText();
-        arguments.emplace(QStringLiteral("op_id"), JSONValue(opID));
-        std::optional<double> expectedCost;
+        const std::optional<QString> opID = earlier && earlier->option == option ? std::optional(earlier->id) : std::nullopt;
+        const double cost = chosen && chosen->credits && *chosen->credits > 0 ? *chosen->credits : 0;
         // The service refuses the resolution when the price it would charge differs from the one shown.
-        if (chosen && chosen->credits && *chosen->credits > 0 && acceptsExpectedCost && acceptsExpectedCost()) {
-            expectedCost = std::round(*chosen->credits);
-            arguments.emplace(QStringLiteral("expected_cost"), JSONValue(*expectedCost));
-        }
-        paid->setQuote(PaidCallQuote{expectedCost.value_or(chosen && chosen->credits ? *chosen->credits : 0), opID});
-        ConfirmedCallReceipt receipt = paidCallReceipt(*paid, QStringLiteral("storychat_production_action"),
-            std::move(arguments), QDateTime::currentDateTimeUtc());
-        receipt.expectedCost = expectedCost;
-        receipt.prompt = chosen ? chosen->label : QString();
+        request.sendsExpectedCost = cost > 0 && acceptsExpectedCost && acceptsExpectedCost();
+        request.details.prompt = chosen ? chosen->label : QString();
         if (earlier && earlier->option == option && earlier->turn)
-            receipt.context = JSONValue::Object{{QStringLiteral("turn"), JSONValue(*earlier->turn)}};
+            request.details.context = JSONValue::Object{{QStringLiteral("turn"), JSONValue(*earlier->turn)}};
         if (earlier) {
             m_defaults.remove(key);
             m_defaults.sync();
         }
-        auto sending = paid->send(std::move(receipt), sender);
+        paid->setQuote(PaidCallQuote{cost, opID});
+        auto sending = paid->send(std::move(request), sender,
+            PaidWorkPlace{threadID, card.scene ? std::optional(QString::number(*card.scene)) : std::nullopt, card.id});
         end = co_await std::move(sending);
     }
     if (!self)
@@ -565,14 +577,15 @@ bool productionActionAcceptsExpectedCost(const std::vector<MCPTool> &workspaceTo
     return false;
 }
 
-QString decisionOptionPrice(const DirectorDecisions::Option &option, const QString &language)
+QString decisionOptionPrice(const DirectorDecisions::Option &option, const QString &language, bool held)
 {
+    if (held)
+        return QStringLiteral("\u00b7 ") + AppLanguage::localized(QStringLiteral("Check again"));
     if (!option.credits)
         return QStringLiteral("\u00b7 ") + AppLanguage::localized(QStringLiteral("price not given"));
     if (*option.credits <= 0)
         return QString();
-    return mcp::fillFormat(AppLanguage::localized(QStringLiteral("\u00b7 %@ cr")),
-        {formatCredits(std::round(*option.credits), language)});
+    return mcp::fillFormat(AppLanguage::localized(QStringLiteral("\u00b7 %@ cr")), {formatPrice(*option.credits, language)});
 }
 
 QString decisionConfirmationLabel(const DirectorDecisions::Option &option, const QString &language)
@@ -582,7 +595,15 @@ QString decisionConfirmationLabel(const DirectorDecisions::Option &option, const
     if (*option.credits <= 0)
         return option.label;
     return mcp::fillFormat(AppLanguage::localized(QStringLiteral("%@ \u00b7 %@ cr")),
-        {option.label, formatCredits(std::round(*option.credits), language)});
+        {option.label, formatPrice(*option.credits, language)});
+}
+
+QString decisionHeldElsewhereText(const DirectorDecisions::Option &held)
+{
+    return mcp::fillFormat(AppLanguage::localized(QStringLiteral(
+                               "Your choice “%@” may have gone through and been charged: its answer was lost. This "
+                               "choice is a new request, charged on its own.")),
+        {held.label});
 }
 
 } // namespace tessary

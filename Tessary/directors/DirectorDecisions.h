@@ -80,6 +80,9 @@ public:
     [[nodiscard]] const std::vector<Card> &open() const { return m_open; }
     // The resolution whose answer (or turn) was lost, held for the next press; none.
     [[nodiscard]] std::optional<ConfirmedCallReceipt> heldResolution() const;
+    // The option of the card whose confirmed resolution is held (its answer lost, kept for the account signed in
+    // now) in that scope and thread: it reads Check again and is sent again without a question. None when none is.
+    [[nodiscard]] std::optional<int> heldOption(const Card &card, const QString &threadID, const QString &scope) const;
     [[nodiscard]] const std::optional<QString> &busyCard() const { return m_busyCard; }
     [[nodiscard]] const std::optional<QString> &error() const { return m_error; }
 
@@ -139,13 +142,16 @@ private:
     QString m_identity;
 };
 
-// A decision option's price after its label ("· 13 cr", whole credits in `language`, a half rounded away from zero as
-// "expected_cost" is, so that the price shown is the one charged); "· price not given" when the card names a price
-// that cannot be read; empty for a free option.
-[[nodiscard]] QString decisionOptionPrice(const DirectorDecisions::Option &option, const QString &language);
-// The option's button in the confirmation: its label, and for a priced option "label · 13 cr"; a price that cannot
+// A decision option's price after its label ("· 12.5 cr", written as every price is, from the figure sent as
+// "expected_cost"); "· price not given" when the card names a price that cannot be read; empty for a free option;
+// "· Check again" for the option whose resolution is held.
+[[nodiscard]] QString decisionOptionPrice(const DirectorDecisions::Option &option, const QString &language,
+    bool held = false);
+// The option's button in the confirmation: its label, and for a priced option "label · 12.5 cr"; a price that cannot
 // be read says so.
 [[nodiscard]] QString decisionConfirmationLabel(const DirectorDecisions::Option &option, const QString &language);
+// Said in the question of another option while `held` is held: the first choice may have gone through.
+[[nodiscard]] QString decisionHeldElsewhereText(const DirectorDecisions::Option &held);
 
 // Whether the workspace's production action declares "expected_cost" among its input schema's properties.
 [[nodiscard]] bool productionActionAcceptsExpectedCost(const std::vector<MCPTool> &workspaceTools);

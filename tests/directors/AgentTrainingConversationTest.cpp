@@ -187,7 +187,7 @@ TEST(AgentTrainingConversation, ASendIsPricedConfirmedAndCarriedByTheSession)
     EXPECT_EQ(conversation->estimate(), 4.4);
     ASSERT_EQ(fixture.estimateOps.size(), 1u);
     EXPECT_EQ(trainingSendConfirmationText(conversation->estimate()),
-        QStringLiteral("≈ 4 cr\nTraining replies spend credits. The final token-based cost is determined by the server, "
+        QStringLiteral("≈ 4.4 cr\nTraining replies spend credits. The final token-based cost is determined by the server, "
                        "not a fixed price."));
     EXPECT_FALSE(trainingSendConfirmationText(std::nullopt).contains(QStringLiteral("cr\n")));
     EXPECT_EQ(fixture.count("storychat_send_message"), 0); // nothing is sent before the confirmation

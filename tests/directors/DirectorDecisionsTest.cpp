@@ -177,7 +177,7 @@ TEST(DirectorDecisionCards, AResetDuringALoadPublishesNothing)
     EXPECT_TRUE(fixture.decisions.open().empty());
 }
 
-TEST(DirectorDecisionResolve, APricedOptionSendsItsRoundedPriceOnlyWhenTheServiceTakesIt)
+TEST(DirectorDecisionResolve, APricedOptionSendsThePriceShownOnlyWhenTheServiceTakesIt)
 {
     for (const bool accepted : {true, false}) {
         DecisionsFixture fixture;
@@ -190,7 +190,7 @@ TEST(DirectorDecisionResolve, APricedOptionSendsItsRoundedPriceOnlyWhenTheServic
         EXPECT_EQ(sent.at(QStringLiteral("action")), JSONValue("agent_stop_resolve"));
         EXPECT_EQ(sent.at(QStringLiteral("parameters")), JSONValue::object({{"message_id", "m-1"}, {"option_index", 0}}));
         if (accepted)
-            EXPECT_EQ(sent.at(QStringLiteral("expected_cost")), JSONValue(13));
+            EXPECT_EQ(sent.at(QStringLiteral("expected_cost")), JSONValue(12.5));
         else
             EXPECT_EQ(sent.count(QStringLiteral("expected_cost")), 0u);
         EXPECT_EQ(fixture.tools.last("storychat_turn_status").at(QStringLiteral("turn_id")), JSONValue("7"));

@@ -560,9 +560,11 @@ QWidget *ChatConversationView::decisionCard(const DirectorDecisions::Card &card)
     auto *flow = new FlowLayout(8, FlowLineAlignment::centre, choices);
     const bool anyBusy = m_state->decisions()->busyCard().has_value();
     const QString language = AppLanguage::current();
+    const std::optional<int> held = m_state->heldDecisionOption(card);
     for (int index = 0; index < int(card.options.size()); ++index) {
         const DirectorDecisions::Option &option = card.options[std::size_t(index)];
-        auto *button = new StoryChatDecisionCapsule(option.label, decisionOptionPrice(option, language), option.primary, false, choices);
+        auto *button = new StoryChatDecisionCapsule(
+            option.label, decisionOptionPrice(option, language, held == index), option.primary, false, choices);
         button->setObjectName(QStringLiteral("chatScreen.decisionOption"));
         button->setEnabled(!anyBusy);
         connect(button, &QPushButton::clicked, this, [this, card, index] {
@@ -685,6 +687,12 @@ void ChatConversationView::syncConfirmation()
     column->setSpacing(14);
     QLabel *title = textLabel(storyChatText("Choose this option?"), 15, form, QFont::DemiBold);
     column->addWidget(title);
+    // Another option's resolution is held: this one is a new request, and the first may have been charged.
+    if (const std::optional<int> held = m_state->heldDecisionOption(pending->card); held && *held != pending->option) {
+        QLabel *warning = textLabel(decisionHeldElsewhereText(pending->card.options[std::size_t(*held)]), 13, form);
+        warning->setObjectName(QStringLiteral("chatScreen.confirmDecision.heldElsewhere"));
+        column->addWidget(warning);
+    }
     auto *buttons = new QHBoxLayout;
     auto *choose = new TessaryButton(ButtonKind::primary, decisionConfirmationLabel(option, AppLanguage::current()), form);
     choose->setObjectName(QStringLiteral("chatScreen.confirmDecision.choose"));

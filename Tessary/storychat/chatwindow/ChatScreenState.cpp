@@ -439,8 +439,21 @@ void ChatScreenState::pickDecisionOption(const DirectorDecisions::Card &card, in
 {
     if (option < 0 || option >= int(card.options.size()))
         return;
+    // A held resolution is the same request: checked again, never asked about a second time.
+    if (heldDecisionOption(card) == option) {
+        QCoro::connect(resolveDecision(card, option, false), this, [] {});
+        return;
+    }
     m_pendingDecision = PendingDecision{card, option};
     emit decisionChanged();
+}
+
+std::optional<int> ChatScreenState::heldDecisionOption(const DirectorDecisions::Card &card) const
+{
+    const std::optional<QString> scope = accountScope();
+    if (!m_selected || !scope)
+        return std::nullopt;
+    return m_decisions->heldOption(card, m_selected->id, *scope);
 }
 
 void ChatScreenState::cancelDecision()

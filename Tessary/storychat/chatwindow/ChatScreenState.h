@@ -117,7 +117,8 @@ public:
     // Carries the session's pending request to its end under `scope`.
     QCoro::Task<> runSession(QString scope);
 
-    // A director's decision. Picking an option only asks for the confirmation (every option, free ones too).
+    // A director's decision. Picking an option only asks for the confirmation (every option, free ones too), except
+    // the option whose resolution is held: it is checked again at once.
     struct PendingDecision {
         DirectorDecisions::Card card;
         int option = 0;
@@ -125,6 +126,8 @@ public:
     };
     [[nodiscard]] const std::optional<PendingDecision> &pendingDecision() const { return m_pendingDecision; }
     void pickDecisionOption(const DirectorDecisions::Card &card, int option);
+    // The card's option whose resolution is held in the selected thread (its answer lost); none.
+    [[nodiscard]] std::optional<int> heldDecisionOption(const DirectorDecisions::Card &card) const;
     void cancelDecision();
     // The confirmation's option button: resolves the card with the option picked.
     QCoro::Task<> confirmDecision();

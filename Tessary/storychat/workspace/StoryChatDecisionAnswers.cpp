@@ -11,7 +11,8 @@
 
 namespace tessary {
 
-DecisionQuestion DecisionQuestion::forOption(const DirectorDecisions::Option &option, const QString &language)
+DecisionQuestion DecisionQuestion::forOption(const DirectorDecisions::Option &option, const QString &language,
+    const std::optional<DirectorDecisions::Option> &heldElsewhere)
 {
     DecisionQuestion question;
     question.title = AppLanguage::localized(QStringLiteral("Choose this option?"));
@@ -21,6 +22,8 @@ DecisionQuestion DecisionQuestion::forOption(const DirectorDecisions::Option &op
         ? AppLanguage::localized(QStringLiteral(
               "The director carries this out next. The price on the option is the director's estimate; its reply also uses credits."))
         : AppLanguage::localized(QStringLiteral("The director carries this out next. Its reply uses credits."));
+    if (heldElsewhere)
+        question.message = decisionHeldElsewhereText(*heldElsewhere) + u'\n' + question.message;
     return question;
 }
 
@@ -57,8 +60,14 @@ QCoro::Task<> StoryChatDecisionAnswers::choose(DirectorDecisions::Card card, int
     if (!m_state || !ask || m_choosing || m_state->decisions()->busyCard() || option < 0
         || option >= int(card.options.size()))
         co_return;
-    const DecisionQuestion question =
-        DecisionQuestion::forOption(card.options[std::size_t(option)], AppLanguage::current());
+    // A held resolution is the same request: checked again without a question.
+    const std::optional<int> held = heldOption(card);
+    if (held == option) {
+        co_await resolveDecision(std::move(card), option);
+        co_return;
+    }
+    const DecisionQuestion question = DecisionQuestion::forOption(card.options[std::size_t(option)],
+        AppLanguage::current(), held ? std::optional(card.options[std::size_t(*held)]) : std::nullopt);
     setChoosing(Choice{card, option});
     bool confirmed = false;
     try {
@@ -71,6 +80,14 @@ QCoro::Task<> StoryChatDecisionAnswers::choose(DirectorDecisions::Card card, int
     setChoosing(std::nullopt);
     if (confirmed)
         co_await resolveDecision(std::move(card), option);
+}
+
+std::optional<int> StoryChatDecisionAnswers::heldOption(const DirectorDecisions::Card &card) const
+{
+    if (!m_state || !m_state->selected())
+        return std::nullopt;
+    const std::optional<QString> scope = m_state->accountScope();
+    return scope ? m_state->decisions()->heldOption(card, m_state->selected()->id, *scope) : std::nullopt;
 }
 
 QCoro::Task<> StoryChatDecisionAnswers::dismiss(DirectorDecisions::Card card)

@@ -23,7 +23,10 @@ struct DecisionQuestion {
     QString confirmLabel;
     bool operator==(const DecisionQuestion &) const = default;
 
-    [[nodiscard]] static DecisionQuestion forOption(const DirectorDecisions::Option &option, const QString &language);
+    // `heldElsewhere`: another option of the card whose resolution is held; the question says it may have gone
+    // through.
+    [[nodiscard]] static DecisionQuestion forOption(const DirectorDecisions::Option &option, const QString &language,
+        const std::optional<DirectorDecisions::Option> &heldElsewhere = std::nullopt);
 };
 
 // The answers the person gives to the director's decision cards on the film screen. Every option is asked about
@@ -51,6 +54,8 @@ public:
     // Asks about an option of a card and, once confirmed, resolves it. Nothing while a card is being answered or a
     // choice is being asked about.
     QCoro::Task<> choose(DirectorDecisions::Card card, int option);
+    // The card's option whose resolution is held in the selected thread (its answer lost); none.
+    [[nodiscard]] std::optional<int> heldOption(const DirectorDecisions::Card &card) const;
     // "Do nothing": resolves the card without an option; nothing goes to the director.
     QCoro::Task<> dismiss(DirectorDecisions::Card card);
     // Resolves a card (none: dismissed) and sends the command it returns.

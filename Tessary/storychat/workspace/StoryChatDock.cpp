@@ -166,10 +166,11 @@ StoryChatDecisionCard::StoryChatDecisionCard(const DirectorDecisions::Card &card
     flow->setContentsMargins(0, 0, 0, 0);
     const QString language = AppLanguage::current();
     QPointer<StoryChatDecisionAnswers> owner(&answers);
+    const std::optional<int> held = answers.heldOption(card);
     for (int index = 0; index < int(card.options.size()); ++index) {
         const DirectorDecisions::Option &option = card.options[std::size_t(index)];
-        auto *button =
-            new StoryChatDecisionCapsule(option.label, decisionOptionPrice(option, language), option.primary, false, choices);
+        auto *button = new StoryChatDecisionCapsule(
+            option.label, decisionOptionPrice(option, language, held == index), option.primary, false, choices);
         button->setObjectName(QStringLiteral("storyChatDock.option"));
         connect(button, &QPushButton::clicked, this, [owner, card, index] {
             if (owner)

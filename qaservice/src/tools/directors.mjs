@@ -116,7 +116,8 @@ export function resolveStop({ parameters, op_id, confirm, expected_cost }) {
   const index = parameters?.option_index;
   const option = Number.isInteger(index) ? card.metadata?.options?.[index] : undefined;
   const credits = typeof option?.cost_credits === 'number' ? option.cost_credits : 0;
-  if (confirm === true && credits > 0 && expected_cost !== undefined && expected_cost !== Math.round(credits))
+  // The price named must be the price charged, fraction and all.
+  if (confirm === true && credits > 0 && expected_cost !== undefined && expected_cost !== credits)
     return { success: false, errors: ['The price changed.'] };
   directors.resolutions.push({ op_id: op_id ?? null, message_id: parameters?.message_id, option_index: index ?? null, credits });
   if (credits > 0) directors.charges.push({ op_id: op_id ?? null, credits });

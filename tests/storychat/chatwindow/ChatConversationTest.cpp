@@ -70,16 +70,17 @@ TEST(ChatPendingBubble, TheOutgoingMessageThenTheSessionsThenTheLastSentUntilItI
     EXPECT_FALSE(chatPendingMessage(std::nullopt, std::nullopt, std::nullopt, sent, QStringLiteral("u"), older));
 }
 
-TEST(ChatDecisionLabels, PricesAreWholeCreditsAndAnUnreadablePriceSaysSo)
+TEST(ChatDecisionLabels, PricesReadAsTheFigureSentAndAnUnreadablePriceSaysSo)
 {
     const DirectorDecisions::Option free{QStringLiteral("Keep"), QString(), 0.0, false};
     const DirectorDecisions::Option priced{QStringLiteral("Reshoot"), QString(), 12.6, true};
     const DirectorDecisions::Option unknown{QStringLiteral("Odd"), QString(), std::nullopt, false};
     EXPECT_EQ(decisionConfirmationLabel(free, QStringLiteral("en")), QStringLiteral("Keep"));
-    EXPECT_EQ(decisionConfirmationLabel(priced, QStringLiteral("en")), QStringLiteral("Reshoot \u00b7 13 cr"));
+    EXPECT_EQ(decisionConfirmationLabel(priced, QStringLiteral("en")), QStringLiteral("Reshoot \u00b7 12.6 cr"));
     EXPECT_EQ(decisionConfirmationLabel(unknown, QStringLiteral("en")), QStringLiteral("Odd \u00b7 price not given"));
     EXPECT_EQ(decisionOptionPrice(free, QStringLiteral("en")), QString());
-    EXPECT_EQ(decisionOptionPrice(priced, QStringLiteral("en")), QStringLiteral("\u00b7 13 cr"));
+    EXPECT_EQ(decisionOptionPrice(priced, QStringLiteral("en")), QStringLiteral("\u00b7 12.6 cr"));
+    EXPECT_EQ(decisionOptionPrice(priced, QStringLiteral("en"), true), QStringLiteral("\u00b7 Check again"));
     const DirectorDecisions::Option large{QStringLiteral("Film"), QString(), 1234.0, false};
     EXPECT_EQ(decisionOptionPrice(large, QStringLiteral("en")), QStringLiteral("\u00b7 1,234 cr"));
 }

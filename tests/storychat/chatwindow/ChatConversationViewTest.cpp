@@ -171,7 +171,7 @@ TEST_F(ChatConversationViewTest, ADecisionCardAsksBeforeItsOptionAndShowsTheDeci
     QWidget *card = conversation()->decisionCards().front();
     const auto options = card->findChildren<QPushButton *>(QStringLiteral("chatScreen.decisionOption"));
     ASSERT_EQ(options.size(), 2);
-    EXPECT_EQ(options[0]->text(), QStringLiteral("Reshoot \u00b7 13 cr"));
+    EXPECT_EQ(options[0]->text(), QStringLiteral("Reshoot \u00b7 12.6 cr"));
     EXPECT_NE(card->findChild<QPushButton *>(QStringLiteral("chatScreen.doNothing")), nullptr);
     QLabel *title = card->findChild<QLabel *>(QStringLiteral("chatScreen.decisionTitle"));
     ASSERT_NE(title, nullptr);

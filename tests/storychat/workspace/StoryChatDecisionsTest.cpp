@@ -105,7 +105,7 @@ struct DecisionsFixture : WorkspaceStepsFixture {
 
 } // namespace
 
-TEST(StoryChatDecisions, TheQuestionNamesTheWholePriceThatIsChargedAndAnUnreadablePriceIsNeverFree)
+TEST(StoryChatDecisions, TheQuestionNamesThePriceThatIsSentAndAnUnreadablePriceIsNeverFree)
 {
     struct Case {
         std::optional<double> credits;
@@ -114,8 +114,9 @@ TEST(StoryChatDecisions, TheQuestionNamesTheWholePriceThatIsChargedAndAnUnreadab
         bool priced;
     };
     const Case cases[] = {
-        {12.5, "Reshoot \u00b7 13 cr", "\u00b7 13 cr", true},
-        {12.4, "Reshoot \u00b7 12 cr", "\u00b7 12 cr", true},
+        {12.5, "Reshoot \u00b7 12.5 cr", "\u00b7 12.5 cr", true},
+        {12.4, "Reshoot \u00b7 12.4 cr", "\u00b7 12.4 cr", true},
+        {13, "Reshoot \u00b7 13 cr", "\u00b7 13 cr", true},
         {0.0, "Reshoot", "", false},
         {-3.0, "Reshoot", "", false},
         {std::nullopt, "Reshoot \u00b7 price not given", "\u00b7 price not given", true},
@@ -143,7 +144,7 @@ TEST(StoryChatDecisions, AConfirmedOptionIsResolvedOnceAndItsCommandBecomesTheNe
     fixture.confirm = false;
     run(fixture.answers->choose(fixture.card(0), 0));
     ASSERT_EQ(fixture.questions.size(), 1U);
-    EXPECT_EQ(fixture.questions.back().confirmLabel, u"Reshoot \u00b7 13 cr");
+    EXPECT_EQ(fixture.questions.back().confirmLabel, u"Reshoot \u00b7 12.5 cr");
     EXPECT_TRUE(fixture.resolutions.empty());
     EXPECT_EQ(state.decisions()->open().size(), 2U);
     EXPECT_FALSE(fixture.answers->choosing());
@@ -175,6 +176,44 @@ TEST(StoryChatDecisions, AConfirmedOptionIsResolvedOnceAndItsCommandBecomesTheNe
     EXPECT_EQ(state.session()->pending(), before);
     EXPECT_TRUE(state.decisions()->open().empty());
     EXPECT_FALSE(state.dockPanel());
+}
+
+TEST(StoryChatDecisions, AHeldResolutionReadsCheckAgainAndAsksNothingAndTheOtherOptionSaysItMayHaveGoneThrough)
+{
+    DecisionsFixture fixture;
+    StoryChatWorkspaceState &state = *fixture.state;
+    // The first answer cannot be read (no turn): the resolution may have been taken, so it is held.
+    bool unreadable = true;
+    fixture.server.handlers[QStringLiteral("storychat_production_action")] = [&](const StoryboardToolCall &call) {
+        fixture.resolutions.push_back(JSONValue(call.arguments));
+        return unreadable ? textResult(QStringLiteral(R"({"accepted": "maybe"})"))
+                          : textResult(QStringLiteral(R"({"turn_id": "turn-%1"})").arg(fixture.resolutions.size()));
+    };
+    const DirectorDecisions::Card reshoot = fixture.card(0);
+    run(fixture.answers->choose(fixture.card(0), 0));
+    ASSERT_EQ(fixture.resolutions.size(), 1U);
+    ASSERT_EQ(fixture.questions.size(), 1U);
+    EXPECT_EQ(fixture.resolutions.front()["expected_cost"].asNumber(), std::nullopt)
+        << "this workspace's action declares no expected cost";
+    EXPECT_EQ(fixture.answers->heldOption(fixture.card(0)), 0);
+    EXPECT_EQ(decisionOptionPrice(fixture.card(0).options[0], QStringLiteral("en"), true), u"\u00b7 Check again");
+
+    // The other option: its question says the first may have gone through; cancelled, nothing is sent.
+    fixture.confirm = false;
+    run(fixture.answers->choose(fixture.card(0), 1));
+    ASSERT_EQ(fixture.questions.size(), 2U);
+    EXPECT_TRUE(fixture.questions.back().message.startsWith(decisionHeldElsewhereText(fixture.card(0).options[0])))
+        << fixture.questions.back().message.toStdString();
+    EXPECT_EQ(fixture.resolutions.size(), 1U);
+
+    // The held option again: no question, the same request under the same operation id.
+    unreadable = false;
+    run(fixture.answers->choose(fixture.card(0), 0));
+    EXPECT_EQ(fixture.questions.size(), 2U);
+    ASSERT_EQ(fixture.resolutions.size(), 2U);
+    EXPECT_EQ(fixture.resolutions[1]["op_id"].plainText(), fixture.resolutions[0]["op_id"].plainText());
+    EXPECT_FALSE(fixture.answers->heldOption(reshoot));
+    EXPECT_EQ(state.decisions()->open().size(), 1U);
 }
 
 TEST(StoryChatDecisions, AFailedResolutionKeepsTheCardAndABusySessionResolvesNothing)
@@ -258,7 +297,7 @@ TEST(StoryChatDecisions, TheDockOpensFromTheBannerWaitsWhileACardIsAnsweredAndCl
     ASSERT_EQ(dock->cards().size(), 2);
     StoryChatDecisionCard *first = dock->cards()[0];
     ASSERT_EQ(first->optionButtons().size(), 2);
-    EXPECT_EQ(first->optionButtons()[0]->price(), u"\u00b7 13 cr");
+    EXPECT_EQ(first->optionButtons()[0]->price(), u"\u00b7 12.5 cr");
     EXPECT_TRUE(first->optionButtons()[0]->isPrimary());
     EXPECT_TRUE(first->optionButtons()[1]->price().isEmpty());
     EXPECT_FALSE(first->whyButton()) << "no reasons, no button";
