@@ -646,8 +646,9 @@ TEST(PaidRoadsSeamsProgramService, ShootAllsCheckAgainWithoutOperationIDReadsThe
 }
 
 // --- A director's decision on the film screen: the seeded lighthouse film ends with a stop whose recommended option
-// costs 13 credits; its capsule in the dock asks "Choose this option?" with the price, and the resolution goes through
-// the paid call (a lost one held and listed in Activity, the next choice of it checking it again).
+// costs 12.5 credits; its capsule in the dock asks "Choose this option?" with the price, and the resolution goes
+// through the paid call (a lost one held and listed in Activity, its capsule reading Check again and checking it
+// again without a question).
 
 class BatchTableDecisionRoad final : public Road {
 public:
@@ -662,7 +663,7 @@ public:
             }}}}}});
         qa.steer("/__directors", QJsonObject{{"cards", QJsonObject{{"lh-stop", QJsonObject{{"card_type", "agent_stop"},
             {"metadata", QJsonObject{{"title", "Reshoot the storm?"}, {"scene_number", 3},
-                {"options", QJsonArray{QJsonObject{{"label", "Reshoot"}, {"cost_credits", 13}, {"primary", true}},
+                {"options", QJsonArray{QJsonObject{{"label", "Reshoot"}, {"cost_credits", 12.5}, {"primary", true}},
                     QJsonObject{{"label", "Keep it"}, {"cost_credits", 0}}}}}}}}}}});
     }
     void reach(RoadProgram &program) override
@@ -711,19 +712,21 @@ public:
         ask();
         return priceShown().has_value();
     }
-    // The option chosen again: its question, then the held call sent again.
+    // The held option reads Check again and sends the held call again without a question.
     void checkAgain() override
     {
-        ASSERT_NO_FATAL_FAILURE(ask());
-        press();
+        ASSERT_TRUE(waitUntil([&] {
+            return capsule() && capsule()->isEnabled() && !decisions().busyCard()
+                && capsule()->price() == QStringLiteral("\u00b7 Check again");
+        }, 30s));
+        QTest::mouseClick(capsule(), Qt::LeftButton);
+        EXPECT_EQ(m_workspace->decisionQuestion(), nullptr) << "a held option asks nothing";
     }
     void pressPaidAgain() override
     {
-        ASSERT_NO_FATAL_FAILURE(ask());
-        press();
+        ASSERT_NO_FATAL_FAILURE(checkAgain());
         QTest::mouseClick(capsule() ? static_cast<QWidget *>(capsule()) : m_workspace, Qt::LeftButton);
-        if (m_workspace->decisionQuestion())
-            m_workspace->decisionQuestion()->reject();
+        EXPECT_EQ(m_workspace->decisionQuestion(), nullptr);
     }
     bool offersMakeAnother() const override { return false; }
     void makeAnother() override {}
