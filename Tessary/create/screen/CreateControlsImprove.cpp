@@ -101,7 +101,7 @@ QCoro::Task<bool> CreateControls::askToPayImprovement(double credits)
     question->setAttribute(Qt::WA_DeleteOnClose);
     question->setWindowModality(Qt::WindowModal);
     const QString title = text("Improve the prompt for %@ cr?")
-                              .replace(QLatin1String("%@"), QLocale(billingview::interfaceLanguage(*m_model)).toString(credits, 'f', credits == std::floor(credits) ? 0 : 1));
+                              .replace(QLatin1String("%@"), paidPriceText(PaidCallQuote{credits}, billingview::interfaceLanguage(*m_model)));
     question->setWindowTitle(title);
     question->setText(title);
     QPushButton *pay = question->addButton(text("Improve"), QMessageBox::AcceptRole);

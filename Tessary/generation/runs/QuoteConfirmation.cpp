@@ -5,6 +5,7 @@
 #include "Tessary/generation/runs/GenerationRuns.h"
 
 #include "Tessary/config/LocalizedText.h"
+#include "Tessary/generation/runs/CreatePaidWork.h"
 #include "Tessary/generation/runs/RunTexts.h"
 #include "Tessary/mcp/MCPCallResult.h"
 #include "Tessary/mcp/MCPClient.h"
@@ -216,39 +217,39 @@ QCoro::Task<> GenerationRuns::confirmedCall(GenerationQuote quote, CancellationT
         }
         co_return;
     }
-    const auto &confirmation = model().configuration().routing.confirmation;
-    JSONValue::Object arguments = quote.arguments;
-    if (!confirmation.confirmField.isEmpty())
-        arguments[confirmation.confirmField] = JSONValue(true);
-    if (quote.expectedCost && !confirmation.costField.isEmpty())
-        arguments[confirmation.costField] = JSONValue(*quote.expectedCost);
-    if (quote.operationID && !confirmation.operationIDField.isEmpty())
-        arguments[confirmation.operationIDField] = JSONValue(*quote.operationID);
-
     // Written down before it goes out: an answer lost on the way (or a quit meanwhile) leaves the exact call to be
-    // sent again under the same operation id. Without the receipt nothing is sent.
-    ConfirmedCallReceipt receipt = newPaidReceipt(quote.tool.name, arguments, quote.operationID, quote.expectedCost,
-        model().now());
-    receipt.providerID = providerID;
-    receipt.providerName = providerName;
-    receipt.kind = draft.kind;
-    receipt.prompt = draft.prompt;
-    receipt.modelName = draft.model;
+    // sent again under the same operation id, by the account it was made under only. Without the receipt, or while
+    // no account is signed in, nothing is sent.
+    const std::optional<PaidWork> work = currentPaidWork(&model().savedWork(),
+        createPaidWorkKey(providerID, draft.kind, quote.storyboardTarget), createPaidWorkPlace(quote.storyboardTarget));
+    const QString notSent =
+        model().localized(QStringLiteral("Vemaris could not keep a receipt of this paid request, so it was not sent and nothing was charged: "));
+    if (!work) {
+        failRun(std::make_exception_ptr(MCPClientError::transport(0, paidCallSignedOutText())), std::nullopt, token);
+        co_return;
+    }
+    PaidCallRequest request;
+    request.toolName = quote.tool.name;
+    request.arguments = quote.arguments;
+    request.sendsExpectedCost = quote.expectedCost.has_value();
+    request.takesOperationID = quote.operationID.has_value();
+    request.details.providerID = providerID;
+    request.details.providerName = providerName;
+    request.details.kind = draft.kind;
+    request.details.prompt = draft.prompt;
+    request.details.modelName = draft.model;
     if (isVisual(draft.kind))
-        receipt.aspectRatio = draft.aspectRatio;
-    receipt.storyboardTarget = quote.storyboardTarget;
-    if (const std::exception_ptr unwritten = keepPaidReceipt(&model().savedWork(), receipt)) {
-        QString reason;
-        try {
-            std::rethrow_exception(unwritten);
-        } catch (const LocalStoreError &error) {
-            reason = error.message();
-        } catch (...) {
-        }
-        failRun(std::make_exception_ptr(MCPClientError::transport(0,
-                    model().localized(QStringLiteral("Vemaris could not keep a receipt of this paid request, so it was not sent and nothing was charged: "))
-                        + reason)),
-            std::nullopt, token);
+        request.details.aspectRatio = draft.aspectRatio;
+    request.details.storyboardTarget = quote.storyboardTarget;
+    ConfirmedCallReceipt receipt = confirmedCallReceipt(std::move(request),
+        PaidCallQuote{quote.expectedCost.value_or(0), quote.operationID}, *work, model().now());
+    // A quote that named no figure confirms none: the answer's charge is not checked against one.
+    if (!quote.expectedCost)
+        receipt.expectedCost.reset();
+    try {
+        model().savedWork().keepReceipt(receipt);
+    } catch (const LocalStoreError &error) {
+        failRun(std::make_exception_ptr(MCPClientError::transport(0, notSent + error.message())), std::nullopt, token);
         co_return;
     }
 
@@ -334,21 +335,19 @@ QCoro::Task<> GenerationRuns::startSceneWithProjectEngine(GenerationQuote quote,
         if (held && paid.isLost()) {
             end = co_await paid.checkAgain(sender);
         } else if (!held) {
-            JSONValue::Object arguments = quote.arguments;
-            arguments[QStringLiteral("confirm")] = JSONValue(true);
-            if (quote.expectedCost)
-                arguments[QStringLiteral("expected_cost")] = JSONValue(*quote.expectedCost);
-            const auto named = arguments.find(QStringLiteral("op_id"));
+            const auto named = quote.arguments.find(QStringLiteral("op_id"));
             std::optional<QString> operationID = quote.operationID;
-            if (!operationID && named != arguments.end())
+            if (!operationID && named != quote.arguments.end())
                 operationID = named->second.plainText();
             paid.setQuote({quote.expectedCost.value_or(0), operationID});
-            ConfirmedCallReceipt receipt = paidCallReceipt(paid, quote.tool.name, std::move(arguments), model().now());
-            receipt.expectedCost = quote.expectedCost;
-            receipt.kind = target.mediaType == StoryboardMediaType::video ? CreationKind::video : CreationKind::image;
-            receipt.prompt = quote.message;
-            receipt.storyboardTarget = target;
-            end = co_await paid.send(std::move(receipt), sender);
+            PaidCallRequest request;
+            request.toolName = quote.tool.name;
+            request.arguments = quote.arguments;
+            request.sendsExpectedCost = quote.expectedCost.has_value();
+            request.details.kind = target.mediaType == StoryboardMediaType::video ? CreationKind::video : CreationKind::image;
+            request.details.prompt = quote.message;
+            request.details.storyboardTarget = target;
+            end = co_await paid.send(std::move(request), sender, createPaidWorkPlace(target));
         }
         if (!self || !projects)
             co_return;
@@ -367,8 +366,12 @@ QCoro::Task<> GenerationRuns::startSceneWithProjectEngine(GenerationQuote quote,
             }
             co_return;
         }
-        if (end != PaidCallEnd::answered)
+        if (end != PaidCallEnd::answered) {
+            // Not sent (signed out, another account's call) or refused: said in the paid road's words.
+            if (const std::optional<QString> refusal = paidCallRefusalText(paid.lastFailure()))
+                throw MCPClientError::transport(0, *refusal);
             std::rethrow_exception(paid.lastFailure() ? paid.lastFailure() : std::make_exception_ptr(MCPClientError::invalidResponse()));
+        }
         const JSONValue::Object &reply = *answer;
         const auto member = [&reply](const char *name) -> const JSONValue & {
             static const JSONValue none;
@@ -576,7 +579,7 @@ QCoro::Task<std::pair<QString, std::optional<double>>> GenerationRuns::improvePr
     const JSONValue &quotedID = member(quoted, "op_id");
     const auto operationID = quotedID.asNumber() || quotedID.asBool() || quotedID.asString() ? quotedID.plainText() : std::nullopt;
     // The price asked about is the expected cost sent, under the quote's operation id.
-    paid->setQuote({*price, paidCallOperationID(operationID, true)});
+    paid->setQuote({*price, operationID});
     // Below the limit it is paid only under the person's rule for the kind, or after they said yes.
     const SpendKind kind = mode == QLatin1String("video") ? SpendKind::video : SpendKind::image;
     if (m_credits && m_credits->allowsWithoutAsking(kind, price, m_credits->balance())) {
@@ -593,13 +596,13 @@ QCoro::Task<std::pair<QString, std::optional<double>>> GenerationRuns::improvePr
     }
     if (!paid->canSend() || !paid->quote())
         throw MCPClientError::transport(0, paid->isSending() ? paidCallOnItsWayText() : refusal);
-    arguments[QStringLiteral("confirm")] = JSONValue(true);
-    arguments[QStringLiteral("expected_cost")] = JSONValue(paid->quote()->cost);
-    if (paid->quote()->opID)
-        arguments[QStringLiteral("op_id")] = JSONValue(*paid->quote()->opID);
-    ConfirmedCallReceipt receipt = paidCallReceipt(*paid, tool, std::move(arguments), QDateTime::currentDateTimeUtc());
-    const std::optional<double> cost = receipt.expectedCost;
-    auto sending = paid->send(std::move(receipt), sender);
+    const std::optional<double> cost = paid->quote()->cost;
+    PaidCallRequest request;
+    request.toolName = tool;
+    request.arguments = std::move(arguments);
+    request.details.kind = mode == QLatin1String("video") ? CreationKind::video : CreationKind::image;
+    request.details.prompt = prompt;
+    auto sending = paid->send(std::move(request), sender);
     const PaidCallEnd end = co_await std::move(sending);
     if (!self || !paid)
         throw CancellationError();

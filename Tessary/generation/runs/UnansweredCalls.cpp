@@ -170,8 +170,10 @@ QString GenerationRuns::lostAnswerText(const QString &providerName) const
 std::vector<ConfirmedCallReceipt> GenerationRuns::keptReceipts(const QUuid &providerID) const
 {
     std::vector<ConfirmedCallReceipt> kept;
-    for (const ConfirmedCallReceipt &receipt : model().savedWork().confirmedCallReceipts()) {
-        if (receipt.providerID == providerID && !receipt.road)
+    const SavedWork &savedWork = model().savedWork();
+    for (const ConfirmedCallReceipt &receipt : savedWork.confirmedCallReceipts()) {
+        // Another account's call waits for that account: it is never offered under this one.
+        if (receipt.providerID == providerID && !receipt.road && savedWork.isOfCurrentAccount(receipt))
             kept.push_back(receipt);
     }
     return kept;
@@ -183,16 +185,19 @@ bool GenerationRuns::isCheckingAgain(const QUuid &providerID) const
     const auto &receipts = savedWork.confirmedCallReceipts();
     return std::any_of(receipts.begin(), receipts.end(),
         [&](const ConfirmedCallReceipt &receipt) {
-            return receipt.providerID == providerID && !receipt.road && paidReceiptOnItsWay(&savedWork, receipt.id);
+            return receipt.providerID == providerID && !receipt.road && savedWork.isOfCurrentAccount(receipt)
+                && paidReceiptOnItsWay(&savedWork, receipt.id);
         });
 }
 
 std::optional<ConfirmedCallReceipt> GenerationRuns::standingReceipt(const QUuid &providerID, const GenerationDraft &draft,
     const QString &toolName, const std::optional<StoryboardAttachmentTarget> &target) const
 {
-    for (const ConfirmedCallReceipt &receipt : model().savedWork().confirmedCallReceipts()) {
+    const SavedWork &savedWork = model().savedWork();
+    for (const ConfirmedCallReceipt &receipt : savedWork.confirmedCallReceipts()) {
+        // Another account's call holds nothing of this one's: it is that account's to check.
         if (receipt.road || receipt.providerID != providerID || receipt.kind != draft.kind
-            || isSetAsidePaidReceipt(receipt))
+            || isSetAsidePaidReceipt(receipt) || !savedWork.isOfCurrentAccount(receipt))
             continue;
         if (receipt.prompt.trimmed() != draft.prompt.trimmed() || receipt.storyboardTarget != target)
             continue;
@@ -222,8 +227,9 @@ bool GenerationRuns::checkAgain()
     std::vector<std::pair<ConfirmedCallReceipt, std::shared_ptr<MCPClient>>> due;
     QStringList unconnected;
     for (const auto &receipt : savedWork.confirmedCallReceipts()) {
-        // A paid road's own receipt is checked again on its road.
-        if (receipt.road || paidReceiptOnItsWay(&savedWork, receipt.id))
+        // A paid road's own receipt is checked again on its road; another account's call is never sent under this
+        // one (it waits for that account's next sign-in).
+        if (receipt.road || paidReceiptOnItsWay(&savedWork, receipt.id) || !savedWork.isOfCurrentAccount(receipt))
             continue;
         const auto client = model().clients().find(receipt.providerID);
         if (client != model().clients().end())

@@ -91,7 +91,77 @@ void expectTrackedToTheEnd(RunsServiceFixture &runs)
     EXPECT_TRUE(runs.model().library().assets().front().generationID.has_value()) << "delivered by tracking";
 }
 
+// The relaunch with the paid calls' account named by `account` from the start (the hook the program's sign-in fills).
+void relaunchSignedIn(RunsServiceFixture &runs, const std::shared_ptr<std::optional<QString>> &account)
+{
+    runs.fixture.features.reset();
+    runs.fixture.model.reset();
+    runs.connections = &runs.fixture.start();
+    runs.model().hooks().paidCallAccount = [account] { return *account; };
+    runs.runs = GenerationRuns::attach(runs.model());
+    if (!runs.model().provider(runs.provider.id)) {
+        auto list = runs.model().providers();
+        list.push_back(runs.provider);
+        runs.model().setProviders(list);
+    }
+    run(runs.model().restoreSavedWork());
+}
+
 } // namespace
+
+TEST(UnansweredCallsService, AKeptCallOfAnotherAccountIsNeitherOfferedNorSentUntilThatAccountSignsInAgain)
+{
+    RunsServiceFixture runs(QJsonObject{{QStringLiteral("generationPrice"), 40}});
+    auto account = std::make_shared<std::optional<QString>>(QStringLiteral("account-a"));
+    runs.model().hooks().paidCallAccount = [account] { return *account; };
+    const QString operationID = quotedVideo(runs);
+    runs.fixture.service.setScenario(QJsonObject{{QStringLiteral("dropConfirmedReplies"), 2}});
+    runs.runs->confirmQuote();
+    ASSERT_TRUE(runs.waitForState(GenerationState::Case::failed));
+    std::vector<ConfirmedCallReceipt> receipts = keptReceipts(runs);
+    ASSERT_EQ(receipts.size(), 1u);
+    EXPECT_EQ(receipts[0].account, QStringLiteral("account-a")) << "the receipt names the account it was sent under";
+    EXPECT_EQ(receipts[0].roadKey, QStringLiteral("create|") + runs.provider.id.toString(QUuid::WithoutBraces) + u'|' + rawValue(CreationKind::video));
+    EXPECT_EQ(receipts[0].arguments.at(QStringLiteral("expected_cost")).asNumber(), 40.0);
+    EXPECT_EQ(receipts[0].arguments.at(QStringLiteral("op_id")).plainText(), operationID);
+
+    // Another account signs in: the call is not offered, holds nothing and is not sent.
+    const GenerationDraft draft = runs.model().draft();
+    const auto expectNothingOfA = [&](int sentBefore) {
+        EXPECT_TRUE(runs.runs->keptReceipts(runs.provider.id).empty());
+        EXPECT_FALSE(runs.runs->standingReceipt(runs.provider.id, draft).has_value());
+        EXPECT_FALSE(runs.runs->isCheckingAgain(runs.provider.id));
+        EXPECT_FALSE(runs.runs->checkAgain()) << "nothing of this account is kept";
+        EXPECT_TRUE(runs.model().savedWork().sendingReceiptIDs().isEmpty());
+        EXPECT_EQ(confirmedOperationIDs(runs).size(), sentBefore) << "nothing was sent under the other account";
+    };
+    *account = QStringLiteral("account-b");
+    runs.model().savedWork().followPaidCallAccount();
+    expectNothingOfA(1);
+    EXPECT_EQ(keptReceipts(runs), receipts) << "kept for its own account";
+
+    // A again: its call is offered, and Check again sends it under its own operation id (still lost once more).
+    *account = QStringLiteral("account-a");
+    runs.model().savedWork().followPaidCallAccount();
+    ASSERT_EQ(runs.runs->keptReceipts(runs.provider.id).size(), 1u);
+    ASSERT_TRUE(runs.runs->checkAgain());
+    ASSERT_TRUE(waitUntil([&] { return confirmedOperationIDs(runs).size() == 2; }, seconds(20)));
+    ASSERT_TRUE(waitUntil([&] { return runs.model().savedWork().sendingReceiptIDs().isEmpty(); }, seconds(20)));
+    EXPECT_EQ(keptReceipts(runs), receipts);
+
+    // Quit while B is signed in: the launch sends nothing of A's.
+    *account = QStringLiteral("account-b");
+    relaunchSignedIn(runs, account);
+    expectNothingOfA(2);
+    EXPECT_EQ(keptReceipts(runs), receipts);
+
+    // A signs in again: the kept call goes once, under A's operation id, and its one charge brings the piece.
+    *account = QStringLiteral("account-a");
+    runs.model().savedWork().followPaidCallAccount();
+    expectTrackedToTheEnd(runs);
+    EXPECT_EQ(confirmedOperationIDs(runs), QStringList(3, operationID));
+    EXPECT_EQ(totalCharges(runs), 1);
+}
 
 TEST(UnansweredCallsService, ALostAnswerIsKeptOnceAndCheckAgainResendsTheSameCall)
 {
