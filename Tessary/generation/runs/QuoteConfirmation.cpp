@@ -344,6 +344,8 @@ QCoro::Task<> GenerationRuns::startSceneWithProjectEngine(GenerationQuote quote,
             request.toolName = quote.tool.name;
             request.arguments = quote.arguments;
             request.sendsExpectedCost = quote.expectedCost.has_value();
+            // The engine's start takes the operation id its quote named, and none of its own making.
+            request.takesOperationID = operationID.has_value();
             request.details.kind = target.mediaType == StoryboardMediaType::video ? CreationKind::video : CreationKind::image;
             request.details.prompt = quote.message;
             request.details.storyboardTarget = target;
