@@ -14,6 +14,8 @@
 #include <QEvent>
 #include <QTimer>
 
+#include <utility>
+
 namespace tessary {
 
 AppController::AppController(AppModel *model, ShellServices services, QObject *parent)
@@ -27,6 +29,11 @@ AppController::AppController(AppModel *model, ShellServices services, QObject *p
     connect(m_launchCheck, &QTimer::timeout, this, &AppController::runLaunchCheck);
     if (!m_services.analytics)
         m_services.analytics = noAnalyticsQueue();
+    if (!m_services.stopApplication) {
+        // Qt's quit asks the windows first, and the Studio's window refuses while it asks about its project.
+        m_services.stopApplication = m_services.quitApplication ? m_services.quitApplication
+                                                                : [] { QCoreApplication::exit(0); };
+    }
     if (!m_services.quitApplication)
         m_services.quitApplication = [] { QCoreApplication::quit(); };
     m_actions.openMainWindow = [this] { openMainWindow(); };
@@ -176,10 +183,18 @@ void AppController::requestQuit()
 
 void AppController::stopNow()
 {
-    if (m_quitting)
+    if (std::exchange(m_toldToStop, true))
         return;
     qCInfo(lcApp) << "Told to stop: quitting without questions.";
     quitAfterPendingWork();
+}
+
+void AppController::endApplication()
+{
+    if (m_toldToStop)
+        m_services.stopApplication();
+    else
+        m_services.quitApplication();
 }
 
 void AppController::quitAfterPendingWork()
@@ -188,11 +203,11 @@ void AppController::quitAfterPendingWork()
         return;
     m_quitting = true;
     if (!m_model || !m_model->hasPendingQuitWork() || !m_services.sleeper) {
-        m_services.quitApplication();
+        endApplication();
         return;
     }
     qCInfo(lcApp) << "Quit waits for pending work.";
-    [](QPointer<AppModel> model, std::shared_ptr<Sleeper> sleeper, std::function<void()> quit) -> QCoro::Task<> {
+    [](QPointer<AppModel> model, std::shared_ptr<Sleeper> sleeper, QPointer<AppController> self) -> QCoro::Task<> {
         // The work is meant to end by itself within the limit; the limit holds also when the service never answers.
         auto pending = [model](CancellationToken) -> QCoro::Task<> {
             if (model)
@@ -206,8 +221,9 @@ void AppController::quitAfterPendingWork()
         } catch (...) {
             // A failure of the pending work never holds the quit.
         }
-        quit();
-    }(m_model, m_services.sleeper, m_services.quitApplication);
+        if (self)
+            self->endApplication();
+    }(m_model, m_services.sleeper, QPointer<AppController>(this));
 }
 
 void AppController::applicationStateChanged(Qt::ApplicationState state)

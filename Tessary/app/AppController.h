@@ -29,10 +29,14 @@ struct ShellServices {
     // Called when the program becomes active: re-reads the balance while a balance watch runs. Empty until the
     // credits' balance watch exists.
     std::function<void(AppModel &model)> checkBalanceWatch;
-    // Ends the program (the event loop's quit in the program; a recorder in tests).
+    // Ends the program (the event loop's quit in the program; a recorder in tests). Qt's quit first asks every window
+    // to close, and a window may refuse.
     std::function<void()> quitApplication;
     // What the menus reach: the updater and the browser.
     CommandServices commands;
+    // Ends the program where nothing may wait (it was told to stop): the event loop ends without asking any window.
+    // Empty: the event loop's exit in the program, `quitApplication` when a test gives only that.
+    std::function<void()> stopApplication;
 };
 
 // The window part of the program, owned by the composition root: the main windows, the chat windows (one per
@@ -78,8 +82,9 @@ public:
     // work pending (AppModel::hasPendingQuitWork), otherwise after all of it finished or kQuitWaitLimit passed,
     // whichever comes first. A second request while one waits changes nothing.
     void requestQuit();
-    // Ends the program where nothing can wait (it was told to stop): nothing is asked, the Studio keeps what would
-    // be lost as its view goes; pending work gets the same bounded wait as requestQuit's.
+    // Ends the program where nothing can wait (it was told to stop): nothing is asked and no window may refuse (a
+    // question already open is left unanswered), the Studio keeps what would be lost as its view goes; pending work
+    // gets the same bounded wait as requestQuit's. Told while a quit waits, that quit ends the same way.
     void stopNow();
     [[nodiscard]] bool isQuitting() const { return m_quitting; }
 
@@ -96,6 +101,8 @@ protected:
 
 private:
     void quitAfterPendingWork();
+    // The end itself, once pending work is done: uninterruptible when the program was told to stop.
+    void endApplication();
     void watchWindow(QWidget *window);
     void checkLastWindowClosed();
     [[nodiscard]] QList<QWidget *> windows() const;
@@ -110,6 +117,7 @@ private:
     QPointer<SettingsWindow> m_settingsWindow;
     std::optional<Qt::ApplicationState> m_applicationState;
     bool m_quitting = false;
+    bool m_toldToStop = false;
     // A timer of the shell's own, so the check goes with the shell.
     QTimer *m_launchCheck;
     bool m_launchCheckStarted = false;

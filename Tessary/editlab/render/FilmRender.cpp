@@ -683,6 +683,7 @@ EditRenderReport renderFilm(const EditRenderer &renderer, const QString &destina
         // Partial films of renders that were killed go; a running render's stays.
         removeStalePartialFilms(target.absolutePath(), root);
         partial = partialFilmPath(target.absoluteFilePath(), scratch.id());
+        scratch.notePartialFilm(partial);
 
         report(renderer, QStringLiteral("Measuring loudness"));
         const FileLoudness mixed = seams.measure(sound);

@@ -2,6 +2,7 @@
 
 #include "Tessary/editlab/recipe/EditLabError.h"
 #include "Tessary/platform/AppInfo.h"
+#include "Tessary/platform/KeptFiles.h"
 #include "Tessary/platform/OwnerOnlyFiles.h"
 
 #include <QDir>
@@ -63,6 +64,44 @@ bool heldByRender(const QString &folder)
     return held;
 }
 
+// The note in a render's folder naming its partial film, and the longest note read back.
+constexpr char kPartialFilmNote[] = "partial-film";
+constexpr qint64 kLongestNote = 16 * 1024;
+
+// `.<name>.<id>.part.mp4`, the id captured.
+const QRegularExpression &partialFilmName()
+{
+    static const QRegularExpression partial(QStringLiteral(
+        "^\\..*\\.([0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12})\\.part\\.mp4$"));
+    return partial;
+}
+
+// A regular file of this user (a link or anything else at the path is never touched).
+bool isOwnRegularFile(const QString &path)
+{
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISREG(status.st_mode)
+        && status.st_uid == ::getuid();
+}
+
+// The partial film that the killed render of `folder` noted goes first: only a regular file of this user whose name
+// is a partial film of that very render (its id is the folder's name), wherever it lies. Whatever else the note
+// names stays.
+void removeNotedPartialFilm(const QString &folder)
+{
+    QFile note(QDir(folder).filePath(QString::fromLatin1(kPartialFilmNote)));
+    if (!note.open(QIODevice::ReadOnly))
+        return;
+    const QString partial = QString::fromUtf8(note.read(kLongestNote));
+    const QFileInfo film(partial);
+    if (partial.isEmpty() || !film.isAbsolute() || QDir::cleanPath(partial) != partial)
+        return;
+    const QRegularExpressionMatch match = partialFilmName().match(film.fileName());
+    if (!match.hasMatch() || match.captured(1) != QFileInfo(folder).fileName() || !isOwnRegularFile(partial))
+        return;
+    ::unlink(QFile::encodeName(partial).constData());
+}
+
 // The root's lock must be held.
 void removeStaleLocked(const QString &root)
 {
@@ -70,8 +109,10 @@ void removeStaleLocked(const QString &root)
         QDir(root).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo &entry : entries) {
         if (entry.isDir() && !entry.isSymLink()) {
-            if (!heldByRender(entry.absoluteFilePath()))
+            if (!heldByRender(entry.absoluteFilePath())) {
+                removeNotedPartialFilm(entry.absoluteFilePath());
                 QDir(entry.absoluteFilePath()).removeRecursively();
+            }
         } else {
             QFile::remove(entry.absoluteFilePath());
         }
@@ -129,6 +170,13 @@ QString RenderScratch::filePath(const QString &name) const
     return QDir(m_folder).filePath(name);
 }
 
+void RenderScratch::notePartialFilm(const QString &partial) const
+{
+    // On disk before the film is made: a render killed at any point after leaves the note behind.
+    if (keptfiles::replace(filePath(QString::fromLatin1(kPartialFilmNote)), QDir::cleanPath(partial).toUtf8()))
+        throw unwritable();
+}
+
 void removeStaleRenderScratch(const QString &root)
 {
     if (!isFolderNotLink(root))
@@ -148,8 +196,7 @@ QString partialFilmPath(const QString &destination, const QString &id)
 
 void removeStalePartialFilms(const QString &folder, const QString &root)
 {
-    static const QRegularExpression partial(QStringLiteral(
-        "^\\..*\\.([0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12})\\.part\\.mp4$"));
+    const QRegularExpression &partial = partialFilmName();
     const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
     QStringList candidates;
     for (const QString &name : names)
@@ -163,9 +210,7 @@ void removeStalePartialFilms(const QString &folder, const QString &root)
         return;
     for (const QString &name : std::as_const(candidates)) {
         const QString path = QDir(folder).filePath(name);
-        struct stat status {};
-        if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode)
-            || status.st_uid != ::getuid())
+        if (!isOwnRegularFile(path))
             continue;
         if (!heldByRender(QDir(root).filePath(partial.match(name).captured(1))))
             ::unlink(QFile::encodeName(path).constData());

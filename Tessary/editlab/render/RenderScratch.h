@@ -10,8 +10,9 @@ namespace tessary::editlab {
 
 // One render's scratch folder: `<root>/<id>/`, owner-only, locked (flock) for as long as the object lives, so that
 // another render or a launch can tell it from what a killed render left. Making one first removes every folder under
-// `root` whose render is gone and any other file left there. The folder and everything in it are removed when the
-// object goes, however the render ended. Throws EditLabError::exportError when the folder cannot be made.
+// `root` whose render is gone and any other file left there, and before such a folder the partial film it names (see
+// notePartialFilm). The folder and everything in it are removed when the object goes, however the render ended.
+// Throws EditLabError::exportError when the folder cannot be made.
 class RenderScratch final {
 public:
     explicit RenderScratch(const QString &root);
@@ -23,6 +24,10 @@ public:
     [[nodiscard]] const QString &id() const { return m_id; }
     [[nodiscard]] const QString &folder() const { return m_folder; }
     [[nodiscard]] QString filePath(const QString &name) const;
+    // Notes in the folder the partial film this render is about to make (partialFilmPath of its id), wherever the
+    // film goes, so that whoever removes the folder of a killed render removes that film too. Throws
+    // EditLabError::exportError when the note cannot be written.
+    void notePartialFilm(const QString &partial) const;
 
 private:
     QString m_id;
@@ -30,8 +35,9 @@ private:
     int m_lock = -1;
 };
 
-// Removes what renders that are gone left under `root`: folders no running render holds and loose files. Renders that
-// run keep theirs. Nothing happens when `root` does not exist. For the program's launch (a render does it itself).
+// Removes what renders that are gone left under `root`: folders no running render holds (with the partial films they
+// name) and loose files. Renders that run keep theirs. Nothing happens when `root` does not exist. For the program's
+// launch (a render does it itself).
 void removeStaleRenderScratch(const QString &root);
 
 // The partial film of the render `id` beside `destination`: `.<name>.<id>.part.mp4`, hidden, still ".mp4" for the

@@ -34,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QMenu>
@@ -44,8 +45,11 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QUuid>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 
 #include <unistd.h>
 
@@ -557,45 +561,129 @@ TEST(StudioStartProgramService, QuittingWithEditsTheProjectFolderCannotTakeAsksA
     EXPECT_FALSE(document->saveFailure().has_value());
 }
 
-// The program told to stop (SIGTERM) while the Studio holds a project with a title and no file, in a home without a
-// Studio folder: nothing is asked, the project is kept in the program's kept-projects folder, and the next start
-// lists it on the Studio's start screen.
+// The program told to stop (SIGTERM, SIGHUP, SIGINT) while the Studio holds a project with a title and no file, in
+// a home without a Studio folder: the program runs in a child process (the case below) with its real event loop, and
+// the signal is a real one. It ends soon, asking nothing; the project is kept in the program's kept-projects folder,
+// and the next start lists it on the Studio's start screen.
+constexpr char kStoppedProgramHome[] = "TESSARY_TEST_STOPPED_PROGRAM_HOME";
+constexpr char kStoppedProgramBundle[] = "TESSARY_TEST_STOPPED_PROGRAM_BUNDLE";
+// The child's lines on its standard output.
+constexpr char kChildReady[] = "studio project ready";
+constexpr char kChildAsked[] = "studio question shown";
+constexpr char kChildEnded[] = "event loop ended";
+
 TEST(StudioStartProgramService, ToldToStopTheProgramKeepsAProjectThatWouldBeLostAndTheNextStartListsIt)
 {
-    ProgramOnStandIn stand;
-    ASSERT_TRUE(stand.showSignedIn());
-    MainWindow &window = stand.program->window();
-    AppModel &model = *stand.program->model();
-    editstudio::EditLabView *entry = nullptr;
-    editlab::EditLabDocument *document = titledEmptyProject(window, entry);
-    ASSERT_NE(document, nullptr);
-    const EditRecipe made = document->recipe();
-    const QString kept = editlab::keptStudioProjectsFolder(model.folders().applicationSupportFolder());
+    struct Case {
+        const char *name;
+        int signal;
+    };
+    for (const Case &test : {Case{"SIGTERM", SIGTERM}, Case{"SIGHUP", SIGHUP}, Case{"SIGINT", SIGINT}}) {
+        SCOPED_TRACE(test.name);
+        QTemporaryDir home;
+        ASSERT_TRUE(home.isValid());
+        // The child's program and the next start keep their data under one name.
+        const QString bundle = QStringLiteral("com.vemaris.tessary.test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kStoppedProgramHome), home.path());
+        environment.insert(QString::fromLatin1(kStoppedProgramBundle), bundle);
+        // The child runs the one case below, whatever files the entry that runs this one names; what its libraries
+        // keep for the process's lifetime is not its case's.
+        environment.remove(QStringLiteral("TESSARY_TEST_SOURCES"));
+        environment.remove(QStringLiteral("GTEST_OUTPUT"));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=StudioStartProgramService.ChildProgramHoldingAnUnsavedProject")});
+        ASSERT_TRUE(child.waitForStarted());
+        QByteArray said;
+        const bool ready = QTest::qWaitFor([&] {
+            said += child.readAllStandardOutput();
+            return said.contains(kChildReady) || child.state() == QProcess::NotRunning;
+        }, 180'000);
+        ASSERT_TRUE(ready && said.contains(kChildReady)) << said.toStdString();
 
-    ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
-    ASSERT_TRUE(waitUntil([&] { return stand.program->controller().isQuitting(); }));
-    EXPECT_EQ(window.findChild<QMessageBox *>(QStringLiteral("studio.leaveQuestion")), nullptr);
-    stand.program.reset();
-    const QString file = QDir(kept).filePath(QStringLiteral("Untitled.editlab.json"));
-    ASSERT_TRUE(QFileInfo(file).isFile()) << filesBelow(stand.folder.path()).join(u' ').toStdString();
-    EXPECT_EQ(EditRecipe::readProjectFile(file).overlays, made.overlays);
+        ASSERT_EQ(::kill(pid_t(child.processId()), test.signal), 0);
+        // The hang guard: a program that asks waits for an answer that never comes.
+        const bool ended = child.waitForFinished(10'000);
+        if (!ended) {
+            child.kill();
+            child.waitForFinished();
+        }
+        said += child.readAllStandardOutput();
+        ASSERT_TRUE(ended) << "still running after the signal: " << said.toStdString();
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.exitCode(), 0) << said.toStdString();
+        EXPECT_FALSE(said.contains(kChildAsked)) << said.toStdString();
+        EXPECT_TRUE(said.contains(kChildEnded)) << said.toStdString();
 
-    // The next start: the Studio's start screen lists the kept project.
-    AppEnvironment environment = AppEnvironment::forTests(stand.folder.path());
+        // The next start: the project was kept, and the Studio's start screen lists it.
+        AppEnvironment next = AppEnvironment::forTests(home.path());
+        next.appInfo.bundleId = bundle;
+        next.configurationSource = std::make_shared<FakeConfigurationSource>(storyboardConfiguration());
+        Program program(next);
+        const QString kept = editlab::keptStudioProjectsFolder(program.model()->folders().applicationSupportFolder());
+        const QString file = QDir(kept).filePath(QStringLiteral("Untitled.editlab.json"));
+        ASSERT_TRUE(QFileInfo(file).isFile()) << filesBelow(home.path()).join(u' ').toStdString();
+        EXPECT_FALSE(EditRecipe::readProjectFile(file).overlays.value_or(QList<EditRecipe::Overlay>{}).isEmpty());
+        MainWindow &again = program.window();
+        again.show();
+        program.model()->setRequiresWelcome(false);
+        editstudio::EditLabView *entry = studioFromTheSidePanel(again);
+        ASSERT_NE(entry, nullptr);
+        auto *start = qobject_cast<editstudio::EditLabStart *>(entry->startScreen());
+        ASSERT_NE(start, nullptr);
+        editstudio::EditStudioProjectGrid *grid = start->projectGrid();
+        ASSERT_NE(grid, nullptr);
+        EXPECT_TRUE(waitUntil([&] {
+            return std::any_of(grid->projects().begin(), grid->projects().end(),
+                               [&](const editstudio::EditStudioProject &each) { return each.path == file; });
+        }));
+        again.hide();
+    }
+}
+
+// The child of the case above (skipped in any other run): the program on the home it is given, started as main()
+// starts it, with a titled empty project in the Studio; it says when the project is there and whether the Studio's
+// question ever shows, then runs the event loop until the program ends.
+TEST(StudioStartProgramService, ChildProgramHoldingAnUnsavedProject)
+{
+    const QString home = qEnvironmentVariable(kStoppedProgramHome);
+    if (home.isEmpty())
+        GTEST_SKIP() << "run by ToldToStopTheProgramKeepsAProjectThatWouldBeLostAndTheNextStartListsIt";
+    const auto say = [](const char *line) {
+        std::fprintf(stdout, "%s\n", line);
+        std::fflush(stdout);
+    };
+    AppEnvironment environment = AppEnvironment::forTests(home);
+    environment.appInfo.bundleId = qEnvironmentVariable(kStoppedProgramBundle);
     environment.configurationSource = std::make_shared<FakeConfigurationSource>(storyboardConfiguration());
-    stand.program = std::make_unique<Program>(environment);
-    MainWindow &again = stand.program->window();
-    again.show();
-    stand.program->model()->setRequiresWelcome(false);
-    editstudio::EditLabView *next = studioFromTheSidePanel(again);
-    ASSERT_NE(next, nullptr);
-    auto *start = qobject_cast<editstudio::EditLabStart *>(next->startScreen());
-    ASSERT_NE(start, nullptr);
-    editstudio::EditStudioProjectGrid *grid = start->projectGrid();
-    ASSERT_NE(grid, nullptr);
-    EXPECT_TRUE(waitUntil([&] {
-        return std::any_of(grid->projects().begin(), grid->projects().end(),
-                           [&](const editstudio::EditStudioProject &each) { return each.path == file; });
-    }));
-    again.hide();
+    auto program = std::make_unique<Program>(environment);
+    program->start();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&program->window()));
+    program->model()->setRequiresWelcome(false);
+    program->model()->setShowsFirstFilmIntro(false);
+    editstudio::EditLabView *entry = nullptr;
+    ASSERT_NE(titledEmptyProject(program->window(), entry), nullptr);
+
+    struct QuestionWatch : QObject {
+        std::function<void()> shown;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Show && watched->objectName() == QStringLiteral("studio.leaveQuestion"))
+                shown();
+            return false;
+        }
+    } watch;
+    watch.shown = [&say] { say(kChildAsked); };
+    qApp->installEventFilter(&watch);
+    say(kChildReady);
+    EXPECT_EQ(QApplication::exec(), 0);
+    say(kChildEnded);
+    qApp->removeEventFilter(&watch);
+    // The program goes as main()'s does, once its event loop ended.
+    program.reset();
 }

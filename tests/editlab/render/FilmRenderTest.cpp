@@ -29,10 +29,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
+#include <functional>
 #include <deque>
 #include <limits>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace tessary::editlab {
@@ -426,6 +429,120 @@ TEST(FilmRenderScratch, WhatKilledRendersLeftGoesAndARunningRendersFilesStay)
     removeStaleRenderScratch(root.path());
     EXPECT_EQ(entries(root), QStringList{running.id()});
     EXPECT_EQ(modeOf(running.folder()), 0700);
+}
+
+// A render killed (kill -9) in its last phase, exporting to a folder with no project: the partial film it was making
+// stays there, and its scratch folder names it; whoever removes that folder (a launch, the next render) removes that
+// film first, and nothing else of that folder's.
+TEST(FilmRenderScratch, AKilledRendersPartialFilmGoesWithItsScratchFolderWhereverItWas)
+{
+    FakeRender render;
+    const QDir root(render.scratch.path());
+    const QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QDir films(elsewhere.path());
+    const QString destination = films.filePath(QStringLiteral("film.mp4"));
+    FakeRender::writeFile(destination, "older film");
+    // The note is there before the partial film is begun.
+    render.seams.rewrite = [](const QString &from, const QString &to, float, float, const AudioRewriteOptions &) {
+        QFile note(QDir(QFileInfo(from).path()).filePath(QStringLiteral("partial-film")));
+        if (!note.open(QIODevice::ReadOnly) || note.readAll() != to.toUtf8() || QFileInfo::exists(to))
+            ::_exit(3);
+        FakeRender::writeFile(to, "half a film");
+        ::raise(SIGKILL);
+    };
+    render.loudness = {{-20.0, -8}, {-20.0, -8}};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        try {
+            (void)render.run(destination);
+        } catch (...) {
+        }
+        ::_exit(4);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "exit " << WEXITSTATUS(status);
+
+    const auto entries = [](const QDir &folder) {
+        return folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    };
+    const QStringList killed = entries(root);
+    ASSERT_EQ(killed.size(), 1);
+    const QString partial = partialFilmPath(destination, killed.front());
+    ASSERT_EQ(fileBytes(partial), QByteArray("half a film"));
+    // Another render's partial film, which that render's folder does not name.
+    const QString otherRender = QStringLiteral(".film.%1.part.mp4").arg(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    FakeRender::writeFile(films.filePath(otherRender), "another render's");
+
+    removeStaleRenderScratch(root.path());
+    EXPECT_TRUE(entries(root).isEmpty());
+    QStringList left{QStringLiteral("film.mp4"), otherRender};
+    left.sort();
+    EXPECT_EQ(entries(films), left);
+    EXPECT_EQ(fileBytes(destination), QByteArray("older film"));
+}
+
+// What a killed render's note names is removed only when it is that render's own partial film: a regular file of
+// this user named `.<name>.<that id>.part.mp4`, given by an absolute path. Anything else stays, and the folder goes.
+TEST(FilmRenderScratch, AScratchFolderNamingAnythingButItsOwnPartialFilmRemovesNothingElse)
+{
+    const QTemporaryDir root;
+    const QTemporaryDir elsewhere;
+    ASSERT_TRUE(root.isValid() && elsewhere.isValid());
+    const QDir films(elsewhere.path());
+    struct Case {
+        const char *name;
+        // The file planted and the path the note gives, from the killed render's id.
+        std::function<QString(const QString &id)> plant;
+        std::function<QString(const QString &planted)> note;
+        bool removed;
+    };
+    const QString person = films.filePath(QStringLiteral("holiday.mp4"));
+    const Case cases[] = {
+        {"its own partial film", [&](const QString &id) { return partialFilmPath(films.filePath(QStringLiteral("a.mp4")), id); },
+         [](const QString &planted) { return planted; }, true},
+        {"the person's film", [&](const QString &) { return person; }, [](const QString &planted) { return planted; },
+         false},
+        {"another render's partial film",
+         [&](const QString &) {
+             return partialFilmPath(films.filePath(QStringLiteral("b.mp4")), QUuid::createUuid().toString(QUuid::WithoutBraces));
+         },
+         [](const QString &planted) { return planted; }, false},
+        {"its partial film's name, relative",
+         [&](const QString &id) { return partialFilmPath(films.filePath(QStringLiteral("c.mp4")), id); },
+         [](const QString &planted) { return QFileInfo(planted).fileName(); }, false},
+        {"its partial film's name through '..'",
+         [&](const QString &id) { return partialFilmPath(films.filePath(QStringLiteral("d.mp4")), id); },
+         [&](const QString &planted) {
+             return films.filePath(QStringLiteral("sub/../") + QFileInfo(planted).fileName());
+         },
+         false},
+        {"a link under its partial film's name",
+         [&](const QString &id) {
+             const QString link = partialFilmPath(films.filePath(QStringLiteral("e.mp4")), id);
+             FakeRender::writeFile(films.filePath(QStringLiteral("e-target.mp4")), "kept");
+             EXPECT_TRUE(QFile::link(films.filePath(QStringLiteral("e-target.mp4")), link));
+             return link;
+         },
+         [](const QString &planted) { return planted; }, false},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const QString folder = QDir(root.path()).filePath(id);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString planted = test.plant(id);
+        if (!QFileInfo(planted).isSymLink())
+            FakeRender::writeFile(planted, "film");
+        FakeRender::writeFile(QDir(folder).filePath(QStringLiteral("partial-film")), test.note(planted).toUtf8());
+
+        removeStaleRenderScratch(root.path());
+        EXPECT_FALSE(QFileInfo::exists(folder));
+        EXPECT_EQ(!QFileInfo(planted).exists() && !QFileInfo(planted).isSymLink(), test.removed);
+    }
+    EXPECT_EQ(fileBytes(films.filePath(QStringLiteral("e-target.mp4"))), QByteArray("kept"));
 }
 
 TEST(FilmRenderScratch, ARenderFolderGoesWithItsRender)
