@@ -2,6 +2,7 @@
 
 #include "Tessary/config/LocalizedText.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/generation/runs/KeptCalls.h"
 #include "Tessary/generation/runs/RunningWorkViews.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/KeepingNotices.h"
@@ -168,25 +169,20 @@ QWidget *ActivityView::keptCallCard(const ConfirmedCallReceipt &receipt, bool se
 {
     const QString language = m_model->environment().interfaceLanguage ? m_model->environment().interfaceLanguage()
                                                                        : QStringLiteral("en");
-    QString title = text(receipt.providerName) + QStringLiteral(" · ")
-        + localizedText(rawValue(receipt.kind), &m_model->configuration());
-    QString detail = text(QStringLiteral("A paid request whose answer was lost on the way. It may have been charged; "
-                                         "Check again asks for it without paying twice."));
+    // Named by the work it makes (a translation, a scene's clip, the Create screen's picture).
+    const QString title = keptCallTitle(receipt, language, &m_model->configuration());
+    // Another account's call is offered only once that account is signed in again.
+    const bool ownAccount = m_model->savedWork().isOfCurrentAccount(receipt);
+    QString detail = text(ownAccount
+            ? QStringLiteral("A paid request whose answer was lost on the way. It may have been charged; "
+                             "Check again asks for it without paying twice.")
+            : QStringLiteral("A paid request of another account whose answer was lost on the way. It may "
+                             "have been charged; sign in to that account again to check it without paying twice."));
     if (!receipt.prompt.trimmed().isEmpty())
         detail = QStringLiteral("“") + receipt.prompt.trimmed() + QStringLiteral("” · ") + detail;
-    // A paid button's own call is checked again where it was made: its sheet takes the answer in.
-    if (receipt.road) {
-        // Another account's call is offered only once that account is signed in again.
-        const bool ownAccount = m_model->savedWork().isOfCurrentAccount(receipt);
-        detail = (receipt.prompt.trimmed().isEmpty() ? QString() : QStringLiteral("“") + receipt.prompt.trimmed() + QStringLiteral("” · "))
-            + text(ownAccount ? QStringLiteral("A paid request whose answer was lost on the way. It may have been charged; "
-                                               "open it where it was made to check again without paying twice.")
-                              : QStringLiteral("A paid request of another account whose answer was lost on the way. It may "
-                                               "have been charged; sign in to that account again to check it without paying twice."));
-    }
     auto *card = qobject_cast<QFrame *>(workCard(QStringLiteral("activity.keptCall"), title, detail, false));
     card->setProperty("receiptID", receipt.id.toString(QUuid::WithoutBraces));
-    if (receipt.road)
+    if (!ownAccount)
         return card;
     auto *check = new QToolButton(card);
     check->setObjectName(QStringLiteral("activity.checkAgain"));
@@ -198,9 +194,17 @@ QWidget *ActivityView::keptCallCard(const ConfirmedCallReceipt &receipt, bool se
     palette.setColor(QPalette::ButtonText, namedColor(NamedColor::appAccent));
     check->setPalette(palette);
     const QPointer<AppModel> model = m_model;
-    connect(check, &QToolButton::clicked, this, [model] {
-        if (GenerationRuns *runs = model ? GenerationRuns::of(*model) : nullptr)
-            runs->checkAgain();
+    const QUuid id = receipt.id;
+    // The call itself is asked for again, wherever it was made; what became of it is the latest update.
+    connect(check, &QToolButton::clicked, this, [model, id] {
+        [](QPointer<AppModel> model, QUuid id) -> QCoro::Task<> {
+            GenerationRuns *runs = model ? GenerationRuns::of(*model) : nullptr;
+            if (!runs)
+                co_return;
+            const QString outcome = co_await runs->checkKeptCall(id);
+            if (model && !outcome.isEmpty())
+                model->setActivityText(outcome);
+        }(model, id);
     });
     static_cast<QHBoxLayout *>(card->layout())->addWidget(check, 0, Qt::AlignVCenter);
     return card;

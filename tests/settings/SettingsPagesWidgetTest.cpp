@@ -6,6 +6,7 @@
 
 #include "Tessary/generation/data/GenerationDraft.h"
 #include "Tessary/library/core/AssetFileActions.h"
+#include "Tessary/model/AppModelHooks.h"
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/settings/ActivityView.h"
@@ -21,6 +22,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -376,4 +378,42 @@ TEST(ActivityPage, CardsFollowTheModelsQueues)
     // Text of only spaces is not empty: it stands instead of the fallback.
     model->setActivityText(QStringLiteral("   "));
     EXPECT_EQ(view.latestUpdateLabel()->text(), QStringLiteral("   "));
+}
+
+TEST(ActivityPage, AKeptCallIsNamedByItsWorkAndOfferedForCheckAgainOnlyToItsAccount)
+{
+    ModelFixture fixture;
+    std::unique_ptr<AppModel> model = fixture.makeModel();
+    model->hooks().paidCallAccount = [] { return std::optional<QString>(QStringLiteral("account-a")); };
+    ConfirmedCallReceipt translation;
+    translation.id = QUuid::createUuid();
+    translation.createdAt = QDateTime::currentDateTimeUtc();
+    translation.providerName = QStringLiteral("Vemaris");
+    translation.toolName = QStringLiteral("storychat_production_action");
+    translation.arguments = {{QStringLiteral("action"), JSONValue(QStringLiteral("translate_project"))}};
+    translation.road = QStringLiteral("scene.paid");
+    translation.roadKey = QStringLiteral("a|thread|project.translate_project");
+    translation.account = QStringLiteral("account-a");
+    ConfirmedCallReceipt picture;
+    picture.id = QUuid::createUuid();
+    picture.createdAt = translation.createdAt;
+    picture.providerName = QStringLiteral("Vemaris");
+    picture.toolName = QStringLiteral("generate_image");
+    picture.prompt = QStringLiteral("A lighthouse");
+    picture.account = QStringLiteral("account-b");
+    model->savedWork().setConfirmedCallReceipts({translation, picture});
+
+    ActivityView view(*model);
+    const QList<QWidget *> cards = view.cards(QStringLiteral("activity.keptCall"));
+    ASSERT_EQ(cards.size(), 2);
+    EXPECT_EQ(cards[0]->findChild<QLabel *>(QStringLiteral("activity.cardTitle"))->text(), QStringLiteral("Translation"));
+    EXPECT_NE(cards[0]->findChild<QToolButton *>(QStringLiteral("activity.checkAgain")), nullptr)
+        << "a paid road's call is checked from here too";
+    EXPECT_EQ(cards[1]->findChild<QLabel *>(QStringLiteral("activity.cardTitle"))->text(), QStringLiteral("Vemaris · Image"));
+    EXPECT_EQ(cards[1]->findChild<QToolButton *>(QStringLiteral("activity.checkAgain")), nullptr)
+        << "another account's call is never sent under this one";
+    bool namesTheOtherAccount = false;
+    for (const QLabel *label : cards[1]->findChildren<QLabel *>())
+        namesTheOtherAccount |= label->text().contains(QStringLiteral("sign in to that account again"));
+    EXPECT_TRUE(namesTheOtherAccount);
 }

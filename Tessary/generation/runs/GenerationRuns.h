@@ -44,6 +44,7 @@ namespace tessary {
 class AppModel;
 class MCPClient;
 class PaidCall;
+struct PaidCallOutcome;
 class StoryboardRendering;
 
 // What the runs need to know of the signed-in account's credits. The credits feature installs its own; until then
@@ -206,6 +207,13 @@ public:
     [[nodiscard]] std::optional<ConfirmedCallReceipt> standingReceipt(const QUuid &providerID,
         const GenerationDraft &draft, const QString &toolName = {},
         const std::optional<StoryboardAttachmentTarget> &target = std::nullopt) const;
+    // Activity's Check again of one kept call, whatever sent it: sends it again exactly as it was sent (the same
+    // operation id and expected cost), and only under the account it names. A Create screen's call goes on its
+    // provider and its answer is taken in as a start answer's; a paid road's call goes through the account's client
+    // (its provider's, else the film workspace's) and its answer is read for what became of it (its road, which
+    // follows the kept receipts, prices anew once it is settled). Returns what the person reads
+    // (keptCallOutcomeText, or why nothing was sent). Never throws.
+    QCoro::Task<QString> checkKeptCall(QUuid receiptID);
     // "The answer from <provider> was lost on the way. ... Check again asks for it without paying twice."
     [[nodiscard]] QString lostAnswerText(const QString &providerName) const;
     // Sends one kept call again on its provider's client and takes in the answer. Never throws. The model core
@@ -475,7 +483,8 @@ private:
     // have been charged; one naming another operation id or cost keeps it too and says what was wrong; any other
     // answer forgets it and is taken in (a new price asks again, media and jobs go on as a start answer's).
     // `classifiedKind`: the kind a failure is classified and recorded as (none: not recorded).
-    QCoro::Task<> sendConfirmedCall(ConfirmedCallReceipt receipt, MCPTool tool, StartContext context,
+    // Returns how the call ended (a new price asked for counts as refused: nothing was charged).
+    QCoro::Task<PaidCallOutcome> sendConfirmedCall(ConfirmedCallReceipt receipt, MCPTool tool, StartContext context,
         std::optional<CreationKind> classifiedKind, CancellationToken token);
     // Ends a failed run: idle for a cancellation, else the failure's text as the state and the activity line
     // (classified and recorded for a confirmed call of that kind). A stopped or replaced run changes nothing.

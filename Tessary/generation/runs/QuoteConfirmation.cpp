@@ -264,7 +264,7 @@ QCoro::Task<> GenerationRuns::confirmedCall(GenerationQuote quote, CancellationT
     if (const auto *connections = ProviderConnections::of(model()); connections && connections->serverInfo().count(providerID))
         context.tools = connections->serverInfo().at(providerID).tools;
     auto sending = sendConfirmedCall(std::move(receipt), quote.tool, std::move(context), draft.kind, token);
-    co_await std::move(sending);
+    (void)co_await std::move(sending);
 }
 
 void GenerationRuns::forgetStoryChatBalance()

@@ -5,6 +5,7 @@
 #include "Tessary/generation/runs/GenerationRuns.h"
 
 #include "Tessary/generation/routing/GenerationFailure.h"
+#include "Tessary/generation/runs/KeptCalls.h"
 #include "Tessary/generation/runs/RunTexts.h"
 #include "Tessary/model/PaidCall.h"
 #include "Tessary/mcp/MCPCallResult.h"
@@ -17,6 +18,7 @@
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/model/ResultInspector.h"
 #include "Tessary/model/SavedWork.h"
+#include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/platform/Logging.h"
 
 #include <QPointer>
@@ -61,8 +63,8 @@ GenerationDraft draftOf(const ConfirmedCallReceipt &receipt)
 
 } // namespace
 
-QCoro::Task<> GenerationRuns::sendConfirmedCall(ConfirmedCallReceipt receipt, MCPTool tool, StartContext context,
-    std::optional<CreationKind> classifiedKind, CancellationToken token)
+QCoro::Task<PaidCallOutcome> GenerationRuns::sendConfirmedCall(ConfirmedCallReceipt receipt, MCPTool tool,
+    StartContext context, std::optional<CreationKind> classifiedKind, CancellationToken token)
 {
     QPointer<GenerationRuns> self(this);
     // On the paid road: while it is on its way "Check again" leaves it alone (two answers would queue the same job
@@ -83,9 +85,10 @@ QCoro::Task<> GenerationRuns::sendConfirmedCall(ConfirmedCallReceipt receipt, MC
                 && !ResultInspector::quote(answer, tool, sent.arguments, self->model().configuration().routing))
                 checkPaidAnswer(answerMembers(answer), sent.operationID, sent.expectedCost);
         });
-    const auto [end, failure] = co_await std::move(sending);
+    const PaidCallOutcome outcome = co_await std::move(sending);
+    const auto &[end, failure] = outcome;
     if (!self)
-        co_return;
+        co_return outcome;
     forgetStoryChatBalance();
     if (end == PaidCallEnd::lost || end == PaidCallEnd::mismatched) {
         qCWarning(lcGeneration) << "the answer to a paid request to" << receipt.providerName << "was lost; its receipt is kept:"
@@ -110,7 +113,7 @@ QCoro::Task<> GenerationRuns::sendConfirmedCall(ConfirmedCallReceipt receipt, MC
             model().savedWork().setActiveStoryboardBatchItemID(std::nullopt);
         }
         model().setActivityText(text);
-        co_return;
+        co_return outcome;
     }
     // Any answer: the call is settled, whatever it says.
     try {
@@ -130,16 +133,22 @@ QCoro::Task<> GenerationRuns::sendConfirmedCall(ConfirmedCallReceipt receipt, MC
                 model().setGenerationState(GenerationState::needsConfirmation(std::move(*again)));
                 model().setShowingQuote(true);
             }
-            co_return;
+            co_return PaidCallOutcome{PaidCallEnd::refused, std::make_exception_ptr(PaidCallRefusal(model().localized(
+                QStringLiteral("The service priced it again and asks for a confirmation first."))))};
         }
         GenerationOutput output = model().library().assetStore().importToolResult((*result)->payload, context.draft.kind,
             context.providerName, context.draft.prompt, std::nullopt, routing.results, routing.media);
         auto handling = handleStartOutput(std::move(output), std::move(context), token);
         co_await std::move(handling);
     } catch (...) {
+        const std::exception_ptr error = std::current_exception();
         if (self)
-            failRun(std::current_exception(), classifiedKind, token);
+            failRun(error, classifiedKind, token);
+        // An error result: refused, nothing charged. An answer the run could not take in was still an answer.
+        if (!failure && (*result)->isError)
+            co_return PaidCallOutcome{PaidCallEnd::refused, error};
     }
+    co_return outcome;
 }
 
 QCoro::Task<> GenerationRuns::resendConfirmedCall(ConfirmedCallReceipt receipt, std::shared_ptr<MCPClient> client,
@@ -156,7 +165,89 @@ QCoro::Task<> GenerationRuns::resendConfirmedCall(ConfirmedCallReceipt receipt, 
         model().setGenerationState(GenerationState::running(
             fillName(model().localized(QStringLiteral("Checking on the request sent to %@")), context.providerName)));
     auto sending = sendConfirmedCall(std::move(receipt), std::move(tool), std::move(context), std::nullopt, token);
-    co_await std::move(sending);
+    (void)co_await std::move(sending);
+}
+
+QCoro::Task<QString> GenerationRuns::checkKeptCall(QUuid receiptID)
+{
+    QPointer<GenerationRuns> self(this);
+    SavedWork &savedWork = model().savedWork();
+    const QString language = model().environment().interfaceLanguage ? model().environment().interfaceLanguage()
+                                                                     : QStringLiteral("en");
+    const ConfirmedCallReceipt *found = savedWork.receiptWithID(receiptID);
+    if (!found)
+        co_return model().localized(QStringLiteral("Nothing of that request is kept any more."));
+    // Another account's call is never sent under this one: it waits for that account's next sign-in.
+    if (!savedWork.isOfCurrentAccount(*found))
+        co_return paidCallOfAnotherAccountText();
+    if (paidReceiptOnItsWay(&savedWork, receiptID))
+        co_return paidCallOnItsWayText();
+    const ConfirmedCallReceipt receipt = *found;
+    PaidCallOutcome outcome;
+    if (!receipt.road) {
+        const auto client = model().clients().find(receipt.providerID);
+        if (client == model().clients().end())
+            co_return fillName(model().localized(QStringLiteral("Connect %@ to check on the paid request.")), receipt.providerName);
+        const MCPProvider *provider = model().provider(receipt.providerID);
+        StartContext context{receipt.providerID, provider ? provider->name : receipt.providerName,
+            providerTools(model(), receipt.providerID), client->second, draftOf(receipt), receipt.storyboardTarget};
+        const auto listed = std::find_if(context.tools.begin(), context.tools.end(),
+            [&](const MCPTool &candidate) { return candidate.name == receipt.toolName; });
+        MCPTool tool = listed != context.tools.end() ? *listed : MCPTool{receipt.toolName, std::nullopt, JSONValue()};
+        const CancellationToken token = beginRunTask();
+        auto sending = sendConfirmedCall(receipt, std::move(tool), std::move(context), std::nullopt, token);
+        outcome = co_await std::move(sending);
+    } else {
+        // A paid road's call, read for what became of it through the account's own client: its provider's, else
+        // the film workspace's (the storyboard road's calls).
+        using Caller = std::function<QCoro::Task<MCPCallResult>(const ConfirmedCallReceipt &sent)>;
+        Caller call;
+        if (const auto own = model().clients().find(receipt.providerID);
+            !receipt.providerID.isNull() && own != model().clients().end()) {
+            call = [client = own->second](const ConfirmedCallReceipt &sent) -> QCoro::Task<MCPCallResult> {
+                co_return co_await client->callTool(sent.toolName, sent.arguments);
+            };
+        } else {
+            QPointer<StoryboardProjects> projects = StoryboardProjects::of(model());
+            if (!projects)
+                co_return fillName(model().localized(QStringLiteral("Connect %@ to check on the paid request.")), receipt.providerName);
+            std::shared_ptr<MCPClient> client;
+            try {
+                auto connecting = projects->currentWorkspaceClient();
+                client = (co_await std::move(connecting)).second;
+            } catch (...) {
+                if (!self)
+                    co_return QString();
+                co_return runErrorText(std::current_exception());
+            }
+            if (!self || !projects)
+                co_return QString();
+            call = [projects, client](const ConfirmedCallReceipt &sent) -> QCoro::Task<MCPCallResult> {
+                if (!projects)
+                    throw CancellationError();
+                co_return co_await projects->callTool(client, StoryboardToolCall{sent.toolName, sent.arguments, std::nullopt}, {});
+            };
+        }
+        const QString askedAgain = model().localized(
+            QStringLiteral("The service asks for its price to be confirmed again: it was not carried out."));
+        const PaidCall::Sender sender = [call, askedAgain](const ConfirmedCallReceipt &sent) -> QCoro::Task<> {
+            const MCPCallResult answer = co_await call(sent);
+            if (answer.isError)
+                throw PaidCallRefusal(answer.text());
+            const JSONValue::Object members = answerMembers(answer);
+            checkPaidAnswer(members, sent.operationID, sent.expectedCost);
+            const auto asked = members.find(QStringLiteral("confirm_required"));
+            if (asked != members.end() && asked->second.asBool() == true)
+                throw PaidCallRefusal(askedAgain);
+        };
+        auto sending = sendPaidReceipt(&savedWork, receipt, sender);
+        outcome = co_await std::move(sending);
+        if (self)
+            forgetStoryChatBalance();
+    }
+    if (!self)
+        co_return QString();
+    co_return keptCallOutcomeText(outcome.end, outcome.failure, receipt, language);
 }
 
 QString GenerationRuns::lostAnswerText(const QString &providerName) const

@@ -378,3 +378,62 @@ TEST(UnansweredCallsService, AReceiptTheDiskCannotTakeSendsNothing)
     EXPECT_EQ(QDir(QFileInfo(path).path()).entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden),
         QStringList()) << "no temporary file is left";
 }
+
+TEST(UnansweredCallsService, ActivitysCheckAgainSendsAPaidRoadsKeptCallItselfAndSaysWhatBecameOfIt)
+{
+    const struct {
+        const char *name;
+        QJsonObject scenario; // for the call sent again
+        QString said;
+        size_t keptAfter;
+    } cases[] = {
+        {"it went through", {}, QStringLiteral("It went through: 40 cr were charged."), 0},
+        {"refused", QJsonObject{{QStringLiteral("refuseConfirmedCalls"), 1}}, {}, 0},
+        {"still lost", QJsonObject{{QStringLiteral("dropConfirmedReplies"), 1}},
+            QStringLiteral("Still no answer. It may have been charged; Check again asks for it without paying twice."), 1},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        RunsServiceFixture runs(QJsonObject{{QStringLiteral("generationPrice"), 40}});
+        auto account = std::make_shared<std::optional<QString>>(QStringLiteral("account-a"));
+        runs.model().hooks().paidCallAccount = [account] { return *account; };
+        const QString operationID = quotedVideo(runs);
+        const GenerationQuote quote = *runs.model().generationState().quote;
+        runs.model().setShowingQuote(false);
+
+        // A paid road's own call (not the Create screen's), its answer lost: its button is gone with its sheet.
+        auto paid = std::make_unique<PaidCall>(&runs.model().savedWork(), QStringLiteral("scene.shoot"), QStringLiteral("sb-1|scene-1"));
+        paid->setQuote({*quote.expectedCost, quote.operationID});
+        const std::shared_ptr<MCPClient> client = runs.model().clients().at(runs.provider.id);
+        const PaidCall::Sender sender = [client](const ConfirmedCallReceipt &receipt) -> QCoro::Task<> {
+            (void)co_await client->callTool(receipt.toolName, receipt.arguments);
+        };
+        PaidCallRequest request{quote.tool.name, quote.arguments};
+        request.details.providerID = runs.provider.id;
+        runs.fixture.service.setScenario(QJsonObject{{QStringLiteral("dropConfirmedReplies"), 1}});
+        ASSERT_EQ(run(paid->send(std::move(request), sender)), PaidCallEnd::lost);
+        paid.reset();
+        const std::vector<ConfirmedCallReceipt> kept = keptReceipts(runs);
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(kept[0].road, QStringLiteral("scene.shoot"));
+        EXPECT_EQ(totalCharges(runs), 1);
+
+        // Under another account nothing is sent, and it says why.
+        *account = QStringLiteral("account-b");
+        EXPECT_EQ(run(runs.runs->checkKeptCall(kept[0].id)), paidCallOfAnotherAccountText());
+        EXPECT_EQ(confirmedOperationIDs(runs).size(), 1);
+        *account = QStringLiteral("account-a");
+
+        runs.fixture.service.setScenario(testCase.scenario);
+        const QString said = run(runs.runs->checkKeptCall(kept[0].id));
+        if (testCase.said.isEmpty())
+            EXPECT_TRUE(said.startsWith(QStringLiteral("It was refused: ")) && said.endsWith(QStringLiteral(" Nothing was charged.")))
+                << said.toStdString();
+        else
+            EXPECT_EQ(said, testCase.said);
+        EXPECT_EQ(confirmedOperationIDs(runs), QStringList(2, operationID)) << "the same call, under its operation id";
+        EXPECT_EQ(totalCharges(runs), 1);
+        EXPECT_EQ(keptReceipts(runs).size(), testCase.keptAfter);
+        EXPECT_TRUE(runs.model().savedWork().sendingReceiptIDs().isEmpty());
+    }
+}

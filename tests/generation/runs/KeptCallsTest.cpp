@@ -1,0 +1,98 @@
+// How Activity names a kept paid call and what it says of one asked for again.
+#include "Tessary/generation/runs/KeptCalls.h"
+
+#include "Tessary/mcp/MCPClientError.h"
+
+#include <gtest/gtest.h>
+
+using namespace tessary;
+
+namespace {
+
+ConfirmedCallReceipt roadReceipt(const char *road, JSONValue::Object arguments = {})
+{
+    ConfirmedCallReceipt receipt;
+    receipt.providerName = QStringLiteral("Vemaris");
+    receipt.road = QString::fromLatin1(road);
+    receipt.arguments = std::move(arguments);
+    return receipt;
+}
+
+} // namespace
+
+TEST(KeptCalls, ACallIsNamedByTheWorkItMakes)
+{
+    ConfirmedCallReceipt create;
+    create.providerName = QStringLiteral("Vemaris");
+    create.kind = CreationKind::video;
+    ConfirmedCallReceipt scene = create;
+    StoryboardAttachmentTarget target;
+    target.storyboardID = QStringLiteral("sb-1");
+    target.sceneUID = QStringLiteral("scene-3");
+    target.scenePosition = 2;
+    scene.storyboardTarget = target;
+    ConfirmedCallReceipt portrait = create;
+    target.destination = StoryboardAttachmentDestination::characterPortrait;
+    target.characterName = QStringLiteral("Anna");
+    portrait.storyboardTarget = target;
+    ConfirmedCallReceipt reference = create;
+    target.destination = StoryboardAttachmentDestination::boardReference;
+    target.referenceLabel = QStringLiteral("Tram");
+    reference.storyboardTarget = target;
+
+    const struct {
+        const char *name;
+        ConfirmedCallReceipt receipt;
+        QString title;
+    } cases[] = {
+        {"the Create screen's", create, QStringLiteral("Vemaris · Video")},
+        {"a scene's clip", scene, QStringLiteral("Scene 3 · Video")},
+        {"a portrait", portrait, QStringLiteral("Portrait · Anna")},
+        {"a board reference", reference, QStringLiteral("Reference · Tram")},
+        {"a translation", roadReceipt("scene.paid", {{QStringLiteral("action"), JSONValue(QStringLiteral("translate_project"))}}),
+            QStringLiteral("Translation")},
+        {"a reference draw", roadReceipt("scene.paid", {{QStringLiteral("action"), JSONValue(QStringLiteral("generate_reference"))}}),
+            QStringLiteral("Reference")},
+        {"another film action", roadReceipt("scene.paid", {{QStringLiteral("action"), JSONValue(QStringLiteral("make_trailer"))}}),
+            QStringLiteral("Make Trailer")},
+        {"a prompt improvement", roadReceipt("create.improvePrompt"), QStringLiteral("Prompt improvement")},
+        {"a plan change", roadReceipt("plan"), QStringLiteral("Plan change")},
+        {"a road of a later version", roadReceipt("film.poster"), QStringLiteral("Film Poster")},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_EQ(keptCallTitle(testCase.receipt, QStringLiteral("en")), testCase.title);
+    }
+}
+
+TEST(KeptCalls, WhatBecameOfACallAskedForAgain)
+{
+    ConfirmedCallReceipt priced = roadReceipt("scene.shoot");
+    priced.expectedCost = 12.5;
+    const ConfirmedCallReceipt free = roadReceipt("scene.shoot");
+    const struct {
+        const char *name;
+        PaidCallEnd end;
+        std::exception_ptr failure;
+        ConfirmedCallReceipt receipt;
+        QString said;
+    } cases[] = {
+        {"went through, with its charge", PaidCallEnd::answered, nullptr, priced, QStringLiteral("It went through: 12.5 cr were charged.")},
+        {"went through, unpriced", PaidCallEnd::answered, nullptr, free, QStringLiteral("It went through.")},
+        {"refused with the service's reason", PaidCallEnd::refused,
+            std::make_exception_ptr(MCPClientError::transport(0, QStringLiteral("Not enough credits"))), priced,
+            QStringLiteral("It was refused: Not enough credits. Nothing was charged.")},
+        {"refused by the road", PaidCallEnd::refused, std::make_exception_ptr(PaidCallRefusal(QStringLiteral("No."))), priced,
+            QStringLiteral("It was refused: No. Nothing was charged.")},
+        {"refused without a reason", PaidCallEnd::refused, nullptr, priced, QStringLiteral("It was refused. Nothing was charged.")},
+        {"an answer for another request", PaidCallEnd::mismatched,
+            std::make_exception_ptr(PaidAnswerMismatch(QStringLiteral("Another request."))), priced, QStringLiteral("Another request.")},
+        {"still lost", PaidCallEnd::lost, nullptr, priced,
+            QStringLiteral("Still no answer. It may have been charged; Check again asks for it without paying twice.")},
+        {"on its way", PaidCallEnd::onItsWay, nullptr, priced, paidCallOnItsWayText()},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_EQ(keptCallOutcomeText(testCase.end, testCase.failure, testCase.receipt, QStringLiteral("en")), testCase.said);
+    }
+}
