@@ -81,12 +81,16 @@ ConfirmedCallReceipt confirmedCallReceipt(PaidCallRequest request, const PaidCal
     JSONValue::Object arguments = std::move(request.arguments);
     for (const QString &name : paidCallMemberNames())
         arguments.erase(name);
-    arguments.emplace(QStringLiteral("confirm"), JSONValue(true));
-    if (request.sendsExpectedCost)
-        arguments.emplace(QStringLiteral("expected_cost"), JSONValue(quote.cost));
-    std::optional<QString> operationID = paidCallOperationID(quote.opID, request.takesOperationID);
-    if (operationID)
-        arguments.emplace(QStringLiteral("op_id"), JSONValue(*operationID));
+    for (const QString &name : {request.confirmField, request.costField, request.operationIDField})
+        arguments.erase(name);
+    if (!request.confirmField.isEmpty())
+        arguments.emplace(request.confirmField, JSONValue(true));
+    if (request.sendsExpectedCost && !request.costField.isEmpty())
+        arguments.emplace(request.costField, JSONValue(quote.cost));
+    std::optional<QString> operationID =
+        paidCallOperationID(quote.opID, request.takesOperationID && !request.operationIDField.isEmpty());
+    if (operationID && !request.operationIDField.isEmpty())
+        arguments.emplace(request.operationIDField, JSONValue(*operationID));
     ConfirmedCallReceipt receipt = std::move(request.details);
     receipt.id = QUuid::createUuid();
     receipt.createdAt = now;

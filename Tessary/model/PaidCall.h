@@ -134,6 +134,11 @@ struct PaidCallRequest {
     bool sendsExpectedCost = true;
     // The tool takes "op_id": a quote that names none gets a new one, so that a repeat is recognised.
     bool takesOperationID = true;
+    // The names the service gives the three members (the remote configuration may name others); an empty name is a
+    // member the tool does not take.
+    QString confirmField = QStringLiteral("confirm");
+    QString costField = QStringLiteral("expected_cost");
+    QString operationIDField = QStringLiteral("op_id");
     // What the receipt shows and what the road takes the answer in with (kind, prompt, model, context, provider);
     // its id, times, tool, arguments, cost, operation id, account and work are the paid road's own.
     ConfirmedCallReceipt details;
@@ -144,7 +149,7 @@ struct PaidCallRequest {
 
 // The one builder of a confirmed paid call: the request's arguments with "confirm" true, "expected_cost" the quoted
 // cost (when the tool takes it) and "op_id" the quote's operation id (a new one when it names none and the tool
-// takes one), in a new receipt naming the account and the work.
+// takes one), each under the name the request gives it, in a new receipt naming the account and the work.
 [[nodiscard]] ConfirmedCallReceipt confirmedCallReceipt(PaidCallRequest request, const PaidCallQuote &quote,
     const PaidWork &work, const QDateTime &now);
 

@@ -401,6 +401,22 @@ TEST(PaidCallRequests, TheRoadOfPaidCallsWritesThePaidMembersFromTheQuoteShown)
     }
 }
 
+TEST(PaidCallRequests, TheMembersGoUnderTheNamesTheServiceGivesThem)
+{
+    PaidCallRequest request{QStringLiteral("generate_image"), {{QStringLiteral("prompt"), JSONValue(QStringLiteral("a fox"))}}};
+    request.confirmField = QStringLiteral("approved");
+    request.costField = QStringLiteral("max_credits");
+    request.operationIDField = QString();
+    const PaidWork work = *PaidWork::of(QStringLiteral("account-a"), QStringLiteral("image"));
+    const ConfirmedCallReceipt receipt =
+        confirmedCallReceipt(request, PaidCallQuote{12.4, QStringLiteral("op-9")}, work, when());
+    EXPECT_EQ(receipt.arguments,
+        (JSONValue::Object{{QStringLiteral("prompt"), JSONValue(QStringLiteral("a fox"))},
+            {QStringLiteral("approved"), JSONValue(true)}, {QStringLiteral("max_credits"), JSONValue(12.4)}}));
+    EXPECT_EQ(receipt.account, QStringLiteral("account-a"));
+    EXPECT_EQ(receipt.roadKey, QStringLiteral("image"));
+}
+
 TEST(PaidCallRequests, TheFigureShownIsTheValueSent)
 {
     struct PriceCase {
