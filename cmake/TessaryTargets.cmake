@@ -4,7 +4,7 @@
 # A group (storyboard/, generation/) has one folder per subsystem; records that the model core stores or shows
 # build below model/.
 set(TESSARY_FOLDERS
-  platform mcp config auth
+  platform platform/pictures mcp config auth
   storyboard/data generation/data
   model
   storyboard/projects storyboard/editing storyboard/rendering storyboard/actions

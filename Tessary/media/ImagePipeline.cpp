@@ -6,6 +6,7 @@
 #include "Tessary/platform/ApplicationObjects.h"
 #include "Tessary/platform/KeptFiles.h"
 #include "Tessary/platform/OwnerOnlyFiles.h"
+#include "Tessary/platform/pictures/PictureReader.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFuture>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QNetworkAccessManager>
 #include <QPointer>
@@ -49,23 +49,22 @@ int decodeBox(double maxPixel)
     return int(std::clamp(maxPixel, double(kMinimumDecodeBox), double(kMaxPictureSide)));
 }
 
-std::optional<QImage> readPicture(QImageReader &reader, int box)
+// The program's picture reader within the pipeline's limits, scaled to fit a square of `box` (the longer side is the
+// same upright or turned); full size for a box of 0.
+PictureReadOptions pictureOptions(int box)
 {
-    QImageReader::setAllocationLimit(kPictureAllocationLimitMegabytes);
-    reader.setAutoTransform(true);
-    reader.setDecideFormatFromContent(true);
-    const QSize stored = reader.size();
-    if (stored.isValid()) {
-        if (stored.width() > kMaxPictureSide || stored.height() > kMaxPictureSide)
-            return std::nullopt;
-        // The longer side is the same upright or turned, so the box applies before the orientation does.
-        if (box > 0 && std::max(stored.width(), stored.height()) > box)
-            reader.setScaledSize(stored.scaled(box, box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-    }
-    QImage image = reader.read();
-    if (image.isNull())
+    PictureReadOptions options;
+    options.fit = box > 0 ? QSize(box, box) : QSize();
+    options.largestSide = kMaxPictureSide;
+    options.allocationLimitMegabytes = kPictureAllocationLimitMegabytes;
+    return options;
+}
+
+std::optional<QImage> readImage(PictureRead read)
+{
+    if (read.image.isNull())
         return std::nullopt;
-    return image;
+    return std::move(read.image);
 }
 
 std::optional<QByteArray> readWholeFile(const QString &path)
@@ -157,8 +156,7 @@ QUrl ImagePipeline::resizedContentURL(const QUrl &url, double maxPixel, const Co
 
 std::optional<QImage> ImagePipeline::decodedImage(const QString &path)
 {
-    QImageReader reader(path);
-    return readPicture(reader, 0);
+    return readImage(readPictureFile(path, pictureOptions(0)));
 }
 
 std::optional<QImage> ImagePipeline::decodeScaled(const QByteArray &bytes, int box)
@@ -167,8 +165,7 @@ std::optional<QImage> ImagePipeline::decodeScaled(const QByteArray &bytes, int b
     buffer.setData(bytes);
     if (!buffer.open(QIODevice::ReadOnly))
         return std::nullopt;
-    QImageReader reader(&buffer);
-    return readPicture(reader, std::max(box, kMinimumDecodeBox));
+    return readImage(readPicture(buffer, pictureOptions(std::max(box, kMinimumDecodeBox))));
 }
 
 QByteArray ImagePipeline::encodeForDisk(const QImage &image)

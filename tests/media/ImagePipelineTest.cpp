@@ -1,5 +1,7 @@
 #include "Tessary/media/ImagePipeline.h"
+#include "tests/editlab/support/TestMediaKit.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/PictureFiles.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -30,35 +32,6 @@ QString writePicture(const QString &path, const QImage &picture, const char *for
     writer.setTransformation(transformation);
     EXPECT_TRUE(writer.write(picture)) << writer.errorString().toStdString();
     return path;
-}
-
-quint32 pngCrc(const QByteArray &bytes)
-{
-    quint32 crc = 0xffffffffu;
-    for (const char byte : bytes) {
-        crc ^= quint8(byte);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-// A PNG whose header claims `width` × `height` but holds no pixel data at all.
-QByteArray pngHeaderOnly(quint32 width, quint32 height)
-{
-    QByteArray chunk("IHDR");
-    const auto appendBigEndian = [](QByteArray &out, quint32 value) {
-        for (int shift = 24; shift >= 0; shift -= 8)
-            out.append(char((value >> shift) & 0xff));
-    };
-    appendBigEndian(chunk, width);
-    appendBigEndian(chunk, height);
-    chunk.append("\x08\x06\x00\x00\x00", 5); // 8-bit RGBA, no interlace
-    QByteArray png("\x89PNG\r\n\x1a\n", 8);
-    appendBigEndian(png, 13);
-    png.append(chunk);
-    appendBigEndian(png, pngCrc(chunk));
-    return png;
 }
 
 } // namespace
@@ -194,13 +167,29 @@ TEST_F(ImagePipelineFiles, OrientationTagIsApplied)
     EXPECT_LT(qRed(picture->pixel(50, 190)), 60);
 }
 
+// A person's own HEIC picture (the reference sheet's preview) is read through the program's libheif decoder.
+TEST_F(ImagePipelineFiles, AHeicPictureIsReadAndScaled)
+{
+    QImage picture = solidPicture(400, 200, QImage::Format_RGB32, 0xff0000ff);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x)
+            picture.setPixel(x, y, 0xffff0000); // red on the left half
+    const QString heic = testmedia::heicImage(picture);
+    ASSERT_FALSE(heic.isEmpty());
+    const auto shown = test::run(m_pipeline->image(QUrl::fromLocalFile(heic), 200));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->size(), QSize(200, 100));
+    EXPECT_GT(qRed(shown->pixel(40, 50)), 200);
+    EXPECT_GT(qBlue(shown->pixel(160, 50)), 200);
+}
+
 TEST_F(ImagePipelineFiles, OversizedHeaderIsRefusedBeforeDecoding)
 {
-    EXPECT_FALSE(ImagePipeline::decodeScaled(pngHeaderOnly(20'000, 100), 640));
-    EXPECT_FALSE(ImagePipeline::decodeScaled(pngHeaderOnly(100, 16'385), 640));
+    EXPECT_FALSE(ImagePipeline::decodeScaled(test::pngHeaderOnly(20'000, 100, true), 640));
+    EXPECT_FALSE(ImagePipeline::decodeScaled(test::pngHeaderOnly(100, 16'385, true), 640));
     QFile file(m_folder.filePath(QStringLiteral("huge.png")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(pngHeaderOnly(30'000, 30'000));
+    file.write(test::pngHeaderOnly(30'000, 30'000, true));
     file.close();
     EXPECT_FALSE(ImagePipeline::decodedImage(file.fileName()));
     EXPECT_FALSE(test::run(m_pipeline->image(QUrl::fromLocalFile(file.fileName()), 640)));

@@ -476,10 +476,13 @@ public:
     // ---- Media facts and placements ----
     [[nodiscard]] const QHash<QString, double> &sourceDurations() const { return m_sourceDurations; }
     [[nodiscard]] const QHash<QString, QList<EditLabThumbnail>> &thumbnails() const { return m_thumbnails; }
+    // The files (by recipe path) of which no thumbnail could be made, each with the sentence that says why.
+    [[nodiscard]] const QHash<QString, QString> &unreadableMedia() const { return m_unreadableMedia; }
     [[nodiscard]] const QHash<QString, QList<float>> &waveforms() const { return m_waveforms; }
     // Makes sure the length, thumbnails and levels of a recipe path's file are known or being read: placeholders
-    // at once, each fact read once for the document's life (a failed read keeps its placeholder); a still gets its
-    // fixed length on every call and is never opened to measure it.
+    // at once, each fact read once for the document's life (a failed read keeps its placeholder; a file of which no
+    // thumbnail could be made is listed in `unreadableMedia`); a still gets its fixed length on every call and is
+    // never opened to measure it.
     void readMedia(const QString &path);
     // Stores a file's length (by recipe path) and retries missing placements.
     void setSourceDuration(const QString &path, double seconds);
@@ -637,6 +640,7 @@ private:
 
     QHash<QString, double> m_sourceDurations;
     QHash<QString, QList<EditLabThumbnail>> m_thumbnails;
+    QHash<QString, QString> m_unreadableMedia;
     QHash<QString, QList<float>> m_waveforms;
     QList<EditRecipe::Placement> m_placements;
     double m_totalDuration = 0;

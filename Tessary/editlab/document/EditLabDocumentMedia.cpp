@@ -74,6 +74,7 @@ void EditLabDocument::rebaseMediaPaths(const QString &oldBase)
     };
     rekey(m_sourceDurations);
     rekey(m_thumbnails);
+    rekey(m_unreadableMedia);
     rekey(m_waveforms);
     EditRecipe changed = m_recipe;
     rebase(changed);
@@ -217,10 +218,14 @@ QCoro::Task<> EditLabDocument::fetchDuration(QPointer<EditLabDocument> document,
 QCoro::Task<> EditLabDocument::fetchThumbnails(QPointer<EditLabDocument> document,
                                                std::shared_ptr<EditLabMediaReaders> readers, QString path, QString file)
 {
-    QList<EditLabThumbnail> thumbnails = co_await readers->readThumbnails(file);
+    EditLabThumbnails thumbnails = co_await readers->readThumbnails(file);
     if (!document)
         co_return;
-    document->m_thumbnails.insert(path, std::move(thumbnails));
+    document->m_thumbnails.insert(path, std::move(thumbnails.pictures));
+    if (thumbnails.failure)
+        document->m_unreadableMedia.insert(path, *thumbnails.failure);
+    else
+        document->m_unreadableMedia.remove(path);
     emit document->mediaFactsChanged();
 }
 

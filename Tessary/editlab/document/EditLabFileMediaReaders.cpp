@@ -5,8 +5,10 @@
 #include "Tessary/editlab/media/LoudnessMeasurement.h"
 #include "Tessary/editlab/media/MediaProbe.h"
 #include "Tessary/editlab/media/StillLoader.h"
+#include "Tessary/editlab/recipe/EditLabError.h"
 #include "Tessary/editlab/recipe/EditLabMediaKinds.h"
 
+#include <QFileInfo>
 #include <QFuture>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
@@ -35,6 +37,14 @@ QThreadPool &readerPool()
     }();
     Q_UNUSED(configured);
     return pool;
+}
+
+// What a read that threw says: the media layer's own sentence, else the file's name and the reason.
+QString failureText(const QString &file, const std::exception &error)
+{
+    if (const auto *media = dynamic_cast<const EditLabError *>(&error))
+        return media->message();
+    return QStringLiteral("%1 could not be read: %2").arg(QFileInfo(file).fileName(), QString::fromUtf8(error.what()));
 }
 
 double onMediaGrid(double seconds)
@@ -78,21 +88,19 @@ double EditLabFileMediaReaders::durationOf(const QString &file)
     }
 }
 
-QList<EditLabThumbnail> EditLabFileMediaReaders::pictureThumbnail(const QString &file)
+EditLabThumbnails EditLabFileMediaReaders::pictureThumbnail(const QString &file)
 {
     try {
         QImage picture = StillLoader::load(file, QSize(kThumbnailSide, kThumbnailSide));
-        if (picture.isNull())
-            return {};
-        return {EditLabThumbnail{0, std::move(picture)}};
-    } catch (const std::exception &) {
-        return {};
+        return {{EditLabThumbnail{0, std::move(picture)}}, std::nullopt};
+    } catch (const std::exception &error) {
+        return {{}, failureText(file, error)};
     }
 }
 
-QList<EditLabThumbnail> EditLabFileMediaReaders::videoThumbnails(const QString &file)
+EditLabThumbnails EditLabFileMediaReaders::videoThumbnails(const QString &file)
 {
-    QList<EditLabThumbnail> thumbnails;
+    EditLabThumbnails thumbnails;
     try {
         FrameGrabber grabber(file, QSize(kThumbnailSide, kThumbnailSide), true);
         const Ticks tolerance = ticksFromSeconds(kThumbnailTolerance);
@@ -100,13 +108,16 @@ QList<EditLabThumbnail> EditLabFileMediaReaders::videoThumbnails(const QString &
             try {
                 std::optional<VideoFrame> frame = grabber.grab(ticksFromSeconds(time), tolerance, tolerance);
                 if (frame && !frame->image.isNull())
-                    thumbnails.append(EditLabThumbnail{time, std::move(frame->image)});
+                    thumbnails.pictures.append(EditLabThumbnail{time, std::move(frame->image)});
             } catch (const std::exception &) {
                 // One frame that cannot be made leaves a gap in the strip, not an empty strip.
             }
         }
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        thumbnails.failure = failureText(file, error);
     }
+    if (thumbnails.pictures.isEmpty() && !thumbnails.failure)
+        thumbnails.failure = QStringLiteral("%1 has no picture that can be shown.").arg(QFileInfo(file).fileName());
     return thumbnails;
 }
 
@@ -130,12 +141,12 @@ QCoro::Task<double> EditLabFileMediaReaders::readDuration(QString file)
     co_return seconds;
 }
 
-QCoro::Task<QList<EditLabThumbnail>> EditLabFileMediaReaders::readThumbnails(QString file)
+QCoro::Task<EditLabThumbnails> EditLabFileMediaReaders::readThumbnails(QString file)
 {
-    QFuture<QList<EditLabThumbnail>> reading = QtConcurrent::run(&readerPool(), [file] {
+    QFuture<EditLabThumbnails> reading = QtConcurrent::run(&readerPool(), [file] {
         return isStillImagePath(file) ? pictureThumbnail(file) : videoThumbnails(file);
     });
-    QList<EditLabThumbnail> thumbnails = co_await reading;
+    EditLabThumbnails thumbnails = co_await reading;
     co_return thumbnails;
 }
 

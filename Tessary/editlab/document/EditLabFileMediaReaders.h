@@ -25,17 +25,19 @@ public:
     ~EditLabFileMediaReaders() override;
 
     QCoro::Task<double> readDuration(QString file) override;
-    QCoro::Task<QList<EditLabThumbnail>> readThumbnails(QString file) override;
+    QCoro::Task<EditLabThumbnails> readThumbnails(QString file) override;
     QCoro::Task<QList<float>> readWaveform(QString file) override;
     QCoro::Task<std::optional<QImage>> readEdgeFrame(QString file, double seconds, double tolerance) override;
 
     // The blocking reads behind the tasks.
     // The length in seconds; 0 when it cannot be read or is not finite.
     [[nodiscard]] static double durationOf(const QString &file);
-    // A still: one thumbnail at 0 s, orientation applied, at most 360 px a side; none when it cannot be decoded.
-    [[nodiscard]] static QList<EditLabThumbnail> pictureThumbnail(const QString &file);
-    // A clip: pictures at `filmstripTimes` of its length, upright, within 360 × 360; a frame that fails is left out.
-    [[nodiscard]] static QList<EditLabThumbnail> videoThumbnails(const QString &file);
+    // A still: one thumbnail at 0 s, orientation applied, at most 360 px a side; none and why when it cannot be
+    // decoded.
+    [[nodiscard]] static EditLabThumbnails pictureThumbnail(const QString &file);
+    // A clip: pictures at `filmstripTimes` of its length, upright, within 360 × 360; a frame that fails is left out,
+    // and a clip that gives none says why.
+    [[nodiscard]] static EditLabThumbnails videoThumbnails(const QString &file);
     // The peaks of both channels over runs of 960 frames; the values read before an error stay.
     [[nodiscard]] static QList<float> waveformPeaks(const QString &file);
 

@@ -6,8 +6,9 @@
 
 namespace tessary {
 
-// Reads still pictures (png, jpeg, webp, tiff, gif's first frame) upright: the EXIF orientation is always applied,
-// so a phone photo looks the same in the timeline, the preview and the film.
+// Reads still pictures (png, jpeg, webp, tiff, bmp, gif's first frame, heic) upright through the program's one
+// picture reader: the EXIF orientation is always applied, so a phone photo looks the same in the timeline, the
+// preview and the film.
 class StillLoader {
 public:
     // Pictures that would need more than this to decode are refused rather than allocated.

@@ -46,7 +46,8 @@ using editlab::EditLabDocument;
 namespace {
 
 // A tile's picture: the file's first thumbnail filling the well, a waveform for a sound, a spinner while the
-// thumbnail is still being read; "Added" in the corner while the film uses the file.
+// thumbnail is still being read, a warning and "Cannot be read" once the reading failed; "Added" in the corner while
+// the film uses the file.
 class MediaArt final : public QWidget {
 public:
     MediaArt(QPointer<EditLabDocument> document, QString path, QWidget *parent)
@@ -62,16 +63,23 @@ public:
     void refresh()
     {
         m_picture = QImage();
+        m_unreadable.reset();
         if (m_document) {
             const QList<editlab::EditLabThumbnail> frames = m_document->thumbnails().value(m_path);
             if (!frames.isEmpty())
                 m_picture = frames.front().picture;
+            else if (const auto failure = m_document->unreadableMedia().constFind(m_path);
+                     failure != m_document->unreadableMedia().cend())
+                m_unreadable = *failure;
             m_used = m_document->isMediaUsed(m_path);
         }
         m_sound = editlab::isSoundPath(m_document ? m_document->resolve(m_path) : m_path);
-        m_spinner->setVisible(m_picture.isNull() && !m_sound);
+        m_spinner->setVisible(m_picture.isNull() && !m_sound && !m_unreadable);
         update();
     }
+
+    // Why no picture could be made of the file; none while it is read or once it shows.
+    [[nodiscard]] const std::optional<QString> &unreadable() const { return m_unreadable; }
 
 protected:
     void resizeEvent(QResizeEvent *) override
@@ -93,6 +101,14 @@ protected:
             painter.drawImage(target, m_picture);
         } else if (m_sound) {
             drawStudioSymbol(painter, frame, QStringLiteral("waveform"), 22, studioColor(NamedColor::appMint, this));
+        } else if (m_unreadable) {
+            const QColor muted = studioColor(StudioColor::mutedGrey, this);
+            drawStudioSymbol(painter, frame.adjusted(0, 0, 0, -frame.height() / 3),
+                             QStringLiteral("exclamationmark.triangle"), 18, muted);
+            painter.setFont(uiFont(10));
+            painter.setPen(muted);
+            painter.drawText(frame.adjusted(4, frame.height() / 2, -4, -4), Qt::AlignHCenter | Qt::AlignTop,
+                             studioText(QStringLiteral("Cannot be read")));
         }
         if (m_used) {
             const QFont font = uiFont(9, QFont::Bold);
@@ -113,6 +129,7 @@ private:
     QString m_path;
     StudioSpinner *m_spinner;
     QImage m_picture;
+    std::optional<QString> m_unreadable;
     bool m_sound = false;
     bool m_used = false;
 };
@@ -244,8 +261,12 @@ void MediaPanel::refresh()
             found == m_document->sourceDurations().constEnd() ? std::nullopt : std::optional<double>(*found);
         tile->setBadge(mediaBadge(duration).value_or(QString()));
         for (QWidget *child : tile->findChildren<QWidget *>()) {
-            if (auto *art = dynamic_cast<MediaArt *>(child))
+            if (auto *art = dynamic_cast<MediaArt *>(child)) {
                 art->refresh();
+                // The path, and why the file cannot be read when it cannot.
+                tile->setToolTip(art->unreadable() ? path + u'\n' + *art->unreadable() : path);
+                tile->setAccessibleDescription(art->unreadable() ? *art->unreadable() : QString());
+            }
         }
     }
 }

@@ -3,7 +3,7 @@
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/mcp/MediaLinkRule.h"
 #include "Tessary/platform/async/NetworkAwait.h"
-#include "Tessary/storyboard/editing/HeifPicture.h"
+#include "Tessary/platform/pictures/HeifPicture.h"
 
 #include <QBuffer>
 #include <QFile>

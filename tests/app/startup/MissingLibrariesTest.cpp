@@ -12,7 +12,7 @@
 #include "Tessary/media/FrameGrabber.h"
 #include "Tessary/media/PocketsphinxTranscriber.h"
 #include "Tessary/platform/Transcriber.h"
-#include "Tessary/storyboard/editing/HeifPicture.h"
+#include "Tessary/platform/pictures/HeifPicture.h"
 #include "Tessary/storyboard/editing/WorkspaceUploads.h"
 #include "tests/support/TestSupport.h"
 

@@ -8,7 +8,7 @@
 #include "Tessary/editlab/media/MediaProbe.h"
 #include "Tessary/editlab/recipe/EditLabError.h"
 #include "Tessary/model/AppModel.h"
-#include "Tessary/storyboard/editing/HeifPicture.h"
+#include "Tessary/platform/pictures/HeifPicture.h"
 #include "tests/app/ProgramOnTestFolder.h"
 #include "tests/app/RuntimeFolder.h"
 #include "tests/model/ModelTestSupport.h"

@@ -19,6 +19,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -184,6 +185,43 @@ TEST(FilmRenderProgram, RendersGeneratedClipsToAProbedFilmAtItsLoudness)
     ASSERT_EQ(second.exitCode, 0) << second.errors.toStdString();
     EXPECT_EQ(QJsonDocument::fromJson(second.out).object().value(QStringLiteral("output")).toString(),
               QFileInfo(again).absoluteFilePath());
+}
+
+// A phone's HEIC picture as a still of the film: read by the program's libheif decoder, in the frames the right way
+// round.
+TEST(FilmRenderProgram, RendersAHeicStill)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QImage picture(128, 72, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QPainter(&picture).fillRect(64, 0, 64, 72, Qt::blue);
+    const QString heic = testmedia::heicImage(picture);
+    ASSERT_FALSE(heic.isEmpty());
+    const QString still = QDir(folder.path()).filePath(QStringLiteral("still.heic"));
+    ASSERT_TRUE(QFile::copy(heic, still));
+    EditRecipe recipe;
+    EditRecipe::Segment segment;
+    segment.file = still;
+    segment.end = 1.0;
+    recipe.segments = {segment};
+    recipe.output = EditRecipe::Output{qint64(128), qint64(72), qint64(10), {}};
+    const QString project = QDir(folder.path()).filePath(QStringLiteral("still.editlab.json"));
+    recipe.writeProjectFile(project);
+    const QString output = QDir(folder.path()).filePath(QStringLiteral("still.mp4"));
+
+    const ProgramRun run = runRenderProgram({project, QStringLiteral("--output"), output});
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    EXPECT_NEAR(secondsFromTicks(MediaProbe::probe(output).videoDuration), 1, 0.11);
+    VideoFrameSource frames(output, 0);
+    const std::optional<VideoFrame> frame = frames.frameAt(ticksFromSeconds(0.5));
+    ASSERT_TRUE(frame.has_value());
+    const QColor left = frame->image.pixelColor(32, 36);
+    const QColor right = frame->image.pixelColor(96, 36);
+    EXPECT_GT(left.red(), 200);
+    EXPECT_LT(left.blue(), 60);
+    EXPECT_GT(right.blue(), 200);
+    EXPECT_LT(right.red(), 60);
 }
 
 QByteArray fileBytes(const QString &path)

@@ -108,12 +108,13 @@ public:
         durations.insert(file, answer);
         co_return co_await answer;
     }
-    QCoro::Task<QList<EditLabThumbnail>> readThumbnails(QString file) override
+    QCoro::Task<EditLabThumbnails> readThumbnails(QString file) override
     {
         thumbnailReads.append(file);
         Completion<QList<EditLabThumbnail>> answer;
         thumbnails.insert(file, answer);
-        co_return co_await answer;
+        QList<EditLabThumbnail> pictures = co_await answer;
+        co_return EditLabThumbnails{std::move(pictures), std::nullopt};
     }
     QCoro::Task<QList<float>> readWaveform(QString file) override
     {

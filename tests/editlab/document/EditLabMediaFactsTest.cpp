@@ -1,9 +1,11 @@
 // The media facts read from the files themselves (lengths, filmstrips, waveforms) and the trim edge frames: one grab
 // at a time, the newest waiting request served next, pictures shown only during a trim.
 #include "Tessary/editlab/document/EditLabFileMediaReaders.h"
+#include "Tessary/editlab/recipe/EditLabMediaKinds.h"
 #include "Tessary/platform/async/Completion.h"
 #include "tests/editlab/document/EditLabDocumentTestSupport.h"
 #include "tests/editlab/support/TestMediaKit.h"
+#include "tests/support/PictureFiles.h"
 
 #include <QFile>
 #include <QTest>
@@ -29,46 +31,87 @@ TEST(EditLabMediaFacts, FilmstripCountsAndTimesFollowTheLength)
         EXPECT_TRUE(EditLabFileMediaReaders::filmstripTimes(bad).isEmpty()) << bad;
 }
 
-TEST(EditLabMediaFacts, PicturesGiveOneUprightThumbnailAndUndecodablePicturesNone)
+TEST(EditLabMediaFacts, PicturesGiveOneUprightThumbnailHeicIncluded)
 {
     QImage wide(800, 400, QImage::Format_RGB32);
     wide.fill(Qt::red);
-    const QList<EditLabThumbnail> still
-        = EditLabFileMediaReaders::pictureThumbnail(testmedia::stillImage(wide, "png"));
-    ASSERT_EQ(still.size(), 1);
-    EXPECT_EQ(still[0].time, 0);
-    EXPECT_EQ(still[0].picture.size(), QSize(360, 180));
+    const EditLabThumbnails still = EditLabFileMediaReaders::pictureThumbnail(testmedia::stillImage(wide, "png"));
+    ASSERT_EQ(still.pictures.size(), 1);
+    EXPECT_FALSE(still.failure);
+    EXPECT_EQ(still.pictures[0].time, 0);
+    EXPECT_EQ(still.pictures[0].picture.size(), QSize(360, 180));
 
     // Stored turned a quarter, with the EXIF orientation that turns it back: the thumbnail is upright.
-    const QList<EditLabThumbnail> phone = EditLabFileMediaReaders::pictureThumbnail(
+    const EditLabThumbnails phone = EditLabFileMediaReaders::pictureThumbnail(
         testmedia::exifJPEG(wide, QImageIOHandler::TransformationRotate90));
-    ASSERT_EQ(phone.size(), 1);
-    EXPECT_EQ(phone[0].picture.size(), QSize(360, 180));
+    ASSERT_EQ(phone.pictures.size(), 1);
+    EXPECT_EQ(phone.pictures[0].picture.size(), QSize(360, 180));
 
+    // A phone's HEIC, made by libheif's own encoder.
+    const QString heic = testmedia::heicImage(wide);
+    ASSERT_FALSE(heic.isEmpty());
+    const EditLabThumbnails decoded = EditLabFileMediaReaders::pictureThumbnail(heic);
+    ASSERT_EQ(decoded.pictures.size(), 1) << decoded.failure.value_or(QString()).toStdString();
+    EXPECT_EQ(decoded.pictures[0].picture.size(), QSize(360, 180));
+    const QColor middle = decoded.pictures[0].picture.pixelColor(180, 90);
+    EXPECT_GT(middle.red(), 200);
+    EXPECT_LT(middle.green(), 60);
+}
+
+TEST(EditLabMediaFacts, FilesThatCannotBeReadSaySoInsteadOfAThumbnail)
+{
     QTemporaryDir folder;
-    const QString broken = folder.filePath(QStringLiteral("broken.png"));
-    QFile file(broken);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("not a picture at all");
-    file.close();
-    EXPECT_TRUE(EditLabFileMediaReaders::pictureThumbnail(broken).isEmpty());
-    EXPECT_TRUE(EditLabFileMediaReaders::pictureThumbnail(folder.filePath(QStringLiteral("missing.png"))).isEmpty());
+    const auto write = [&](const char *name, const QByteArray &bytes) {
+        const QString path = folder.filePath(QString::fromUtf8(name));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    };
+    const struct {
+        QString file;
+        const char *failure; // the whole sentence, or its start when it ends with ": "
+    } files[] = {
+        {write("empty.png", {}), "empty.png could not be read: the file is empty"},
+        {write("text.png", "not a picture at all"), "text.png could not be read: it is not a picture"},
+        {write("oversized.png", tessary::test::pngHeaderOnly(100'000, 100'000, true)),
+         "oversized.png could not be read: it is too large to use (100000 × 100000)"},
+        {write("header.png", tessary::test::pngHeaderOnly(100'000, 100'000)),
+         "header.png could not be read: the picture in it is damaged or cut short"},
+        {write("broken.heic", QByteArray("\0\0\0\x18" "ftypheic", 12) + QByteArray(40, 'x')),
+         "broken.heic could not be read: its HEIC picture cannot be decoded"},
+        {folder.filePath(QStringLiteral("missing.png")), "missing.png could not be found."},
+        {write("text.mp4", "not a clip at all"), "text.mp4 "},
+        {testmedia::tone(440, 0.5, 48000, 2, 1, false, QStringLiteral("mp4")), ""},
+    };
+    for (const auto &c : files) {
+        SCOPED_TRACE(c.file.toStdString());
+        const EditLabThumbnails read = isStillImagePath(c.file) ? EditLabFileMediaReaders::pictureThumbnail(c.file)
+                                                                : EditLabFileMediaReaders::videoThumbnails(c.file);
+        EXPECT_TRUE(read.pictures.isEmpty());
+        ASSERT_TRUE(read.failure);
+        const QString expected = QString::fromUtf8(c.failure);
+        if (expected.endsWith(u' ') || expected.isEmpty())
+            EXPECT_TRUE(read.failure->startsWith(expected)) << read.failure->toStdString();
+        else
+            EXPECT_EQ(*read.failure, expected);
+    }
 }
 
 TEST(EditLabMediaFacts, ClipsGiveAFilmstripAlongTheirLengthUpright)
 {
     const QString clip = testmedia::codedFrames(10, 3, false, 5);
-    const QList<EditLabThumbnail> strip = EditLabFileMediaReaders::videoThumbnails(clip);
+    const QList<EditLabThumbnail> strip = EditLabFileMediaReaders::videoThumbnails(clip).pictures;
     ASSERT_EQ(strip.size(), 2);
     EXPECT_DOUBLE_EQ(strip[0].time, 0.75);
     EXPECT_DOUBLE_EQ(strip[1].time, 2.25);
     EXPECT_EQ(strip[0].picture.size(), QSize(64, 36));
 
-    const QList<EditLabThumbnail> turned = EditLabFileMediaReaders::videoThumbnails(testmedia::rotated(clip, 90));
+    const QList<EditLabThumbnail> turned
+        = EditLabFileMediaReaders::videoThumbnails(testmedia::rotated(clip, 90)).pictures;
     ASSERT_EQ(turned.size(), 2);
     EXPECT_EQ(turned[0].picture.size(), QSize(36, 64));
 
-    EXPECT_TRUE(EditLabFileMediaReaders::videoThumbnails(testmedia::tone(440, 0.5, 48000, 2, 1)).isEmpty());
     EXPECT_DOUBLE_EQ(EditLabFileMediaReaders::durationOf(QStringLiteral("/nonexistent/a.mp4")), 0);
     EXPECT_NEAR(EditLabFileMediaReaders::durationOf(clip), 3.0, 0.05);
 }
@@ -102,7 +145,7 @@ public:
     };
 
     QCoro::Task<double> readDuration(QString) override { co_return 0.0; }
-    QCoro::Task<QList<EditLabThumbnail>> readThumbnails(QString) override { co_return QList<EditLabThumbnail>{}; }
+    QCoro::Task<EditLabThumbnails> readThumbnails(QString) override { co_return EditLabThumbnails{}; }
     QCoro::Task<QList<float>> readWaveform(QString) override { co_return QList<float>{}; }
     QCoro::Task<std::optional<QImage>> readEdgeFrame(QString file, double seconds, double tolerance) override
     {

@@ -273,4 +273,30 @@ QString stillImage(const QImage &image, const QByteArray &format)
     return path;
 }
 
+QString heicImage(const QImage &image)
+{
+    const QString png = stillImage(image, "png");
+    if (png.isEmpty())
+        return {};
+    const QString path = cachePath("heic:" + png.toUtf8(), QStringLiteral("heic"));
+    if (QFile::exists(path))
+        return path;
+    const QString encoder = QStandardPaths::findExecutable(QStringLiteral("heif-enc"));
+    if (encoder.isEmpty()) {
+        ADD_FAILURE() << "heif-enc is not installed (scripts/packages.txt lists libheif-examples)";
+        return {};
+    }
+    const QString partial = temporaryName(path, QStringLiteral("heic"));
+    QProcess process;
+    process.start(encoder, {QStringLiteral("-q"), QStringLiteral("95"), png, QStringLiteral("-o"), partial});
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        ADD_FAILURE() << "heif-enc failed: " << process.readAllStandardError().toStdString();
+        QFile::remove(partial);
+        return {};
+    }
+    QFile::rename(partial, path);
+    QFile::remove(partial);
+    return path;
+}
+
 } // namespace tessary::testmedia

@@ -48,5 +48,7 @@ namespace tessary::testmedia {
 [[nodiscard]] QString exifJPEG(const QImage &upright, QImageIOHandler::Transformation stored);
 // A picture written by Qt in the given format ("webp", "tiff").
 [[nodiscard]] QString stillImage(const QImage &image, const QByteArray &format);
+// The picture as HEIC, encoded by libheif's heif-enc (libheif-examples) from Qt's PNG of it at high quality.
+[[nodiscard]] QString heicImage(const QImage &image);
 
 } // namespace tessary::testmedia

@@ -6,11 +6,15 @@
 #include "Tessary/editstudio/library/AudioPanel.h"
 #include "Tessary/editstudio/library/EditStudioLibrary.h"
 #include "Tessary/editstudio/library/LibraryRules.h"
+#include "Tessary/editstudio/kit/StudioSpinner.h"
 #include "tests/editlab/document/EditLabDocumentTestSupport.h"
+#include "tests/editlab/support/TestMediaKit.h"
+#include "tests/support/PictureFiles.h"
 #include "tests/support/ScriptedFileChooser.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
+#include <QFile>
 #include <QMimeData>
 #include <QTest>
 
@@ -146,6 +150,77 @@ TEST(MediaPanel, AClickAndTheMenuPutTheFileInTheFilmAndADragCarriesItsAddress)
     std::unique_ptr<QMimeData> data(pane.panel->dragData(QStringLiteral("Beach.mov")));
     ASSERT_EQ(data->urls().size(), 1);
     EXPECT_EQ(data->urls().front().toLocalFile(), pane.document->resolve(QStringLiteral("Beach.mov")));
+}
+
+// Imported with the program's own readers: each file that cannot be read says so on its tile as soon as its read
+// ends (no spinner left turning), with the reason in the tooltip; a HEIC picture shows its thumbnail.
+TEST(MediaPanel, ATileSaysWhenItsFileCannotBeReadAndAHeicPictureShowsItsThumbnail)
+{
+    MediaRig rig;
+    editlab::EditLabEnvironment environment = rig.environment(); // the file readers, not the held ones
+    environment.folders = rig.folders;
+    environment.chooser = rig.chooser;
+    auto document = std::make_unique<EditLabDocument>(EditRecipe{}, rig.path(QStringLiteral("F.editlab.json")),
+                                                      environment);
+    const auto write = [&](const char *name, const QByteArray &bytes) {
+        const QString path = rig.path(QString::fromUtf8(name));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    };
+    QImage red(160, 90, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const QString heic = testmedia::heicImage(red);
+    ASSERT_FALSE(heic.isEmpty());
+    QFile::copy(heic, rig.path(QStringLiteral("photo.heic")));
+    const struct {
+        QString file;
+        const char *reason; // what the tooltip says after the path; empty for a file that is read
+    } files[] = {
+        {write("empty.png", {}), "empty.png could not be read: the file is empty"},
+        {write("text.png", "not a picture at all"), "text.png could not be read: it is not a picture"},
+        {write("oversized.png", tessary::test::pngHeaderOnly(100'000, 100'000, true)),
+         "oversized.png could not be read: it is too large to use (100000 × 100000)"},
+        {write("text.mp4", "not a clip at all"), "text.mp4 "},
+        {rig.path(QStringLiteral("photo.heic")), ""},
+    };
+    QList<QString> paths;
+    for (const auto &c : files)
+        paths.append(c.file);
+    MediaPanel panel(*document, {});
+    panel.resize(400, 600);
+    panel.show();
+    (void)document->importMedia(paths);
+    ASSERT_TRUE(test::waitUntil([&] { return panel.shown().size() == qsizetype(std::size(files)); }));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return document->unreadableMedia().size() == 4
+            && !document->thumbnails().value(document->recipePathFor(files[4].file)).isEmpty();
+    })) << document->unreadableMedia().keys().join(u' ').toStdString();
+    MediaRig::settle();
+
+    for (const auto &c : files) {
+        SCOPED_TRACE(c.file.toStdString());
+        StudioTile *tile = panel.tile(document->recipePathFor(c.file));
+        ASSERT_NE(tile, nullptr);
+        const QList<StudioSpinner *> spinners = tile->findChildren<StudioSpinner *>();
+        ASSERT_EQ(spinners.size(), 1);
+        EXPECT_FALSE(spinners.front()->isVisible());
+        const QStringList tip = tile->toolTip().split(u'\n');
+        const QString reason = QString::fromUtf8(c.reason);
+        if (reason.isEmpty()) {
+            EXPECT_EQ(tip.size(), 1) << tile->toolTip().toStdString();
+            // The thumbnail fills the well: red in its middle.
+            const QImage shown = tile->grab().toImage();
+            const QColor middle = shown.pixelColor(tile->wellRect().center() * shown.devicePixelRatio());
+            EXPECT_GT(middle.red(), 200);
+            EXPECT_LT(middle.green(), 60);
+        } else {
+            ASSERT_EQ(tip.size(), 2) << tile->toolTip().toStdString();
+            EXPECT_TRUE(reason.endsWith(u' ') ? tip[1].startsWith(reason) : tip[1] == reason) << tip[1].toStdString();
+            EXPECT_EQ(tile->accessibleDescription(), tip[1]);
+        }
+    }
 }
 
 // The media panel's import button and the audio panel's "Import sound" ask the chooser for files with their own

@@ -11,7 +11,7 @@
 #include "Tessary/editlab/speech/SpeechSynthesizer.h"
 #include "Tessary/media/PocketsphinxTranscriber.h"
 #include "Tessary/platform/Transcriber.h"
-#include "Tessary/storyboard/editing/HeifPicture.h"
+#include "Tessary/platform/pictures/HeifPicture.h"
 
 #include <QCoroTask>
 #include <QFile>

@@ -4,7 +4,7 @@
 
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/platform/async/Cancellation.h"
-#include "Tessary/storyboard/editing/HeifPicture.h"
+#include "Tessary/platform/pictures/HeifPicture.h"
 #include "Tessary/storyboard/editing/WorkspaceUploads.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,0 +1,125 @@
+#include "Tessary/platform/pictures/PictureReader.h"
+
+#include "Tessary/platform/pictures/HeifPicture.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+
+#include <algorithm>
+#include <optional>
+
+namespace tessary {
+
+namespace {
+
+constexpr qint64 kMegabyte = 1024 * 1024;
+
+PictureRead refused(QString failure)
+{
+    return PictureRead{QImage(), std::move(failure)};
+}
+
+// Why a picture of this stored size is not read; empty when it is within the limits.
+QString sizeRefusal(QSize stored, const PictureReadOptions &options)
+{
+    if (!stored.isValid())
+        return {};
+    const bool tooLong = options.largestSide > 0 && std::max(stored.width(), stored.height()) > options.largestSide;
+    const bool tooHeavy = qint64(stored.width()) * stored.height() * 4 > options.allocationLimitMegabytes * kMegabyte;
+    if (!tooLong && !tooHeavy)
+        return {};
+    return QStringLiteral("it is too large to use (%1 × %2)").arg(stored.width()).arg(stored.height());
+}
+
+// The size an upright picture is scaled down to; invalid when it fits as it is.
+QSize fittedSize(QSize upright, QSize fit)
+{
+    if (!fit.isValid() || fit.isEmpty() || !upright.isValid()
+        || (upright.width() <= fit.width() && upright.height() <= fit.height()))
+        return {};
+    return upright.scaled(fit, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
+
+PictureRead readHeif(QIODevice &device, const PictureReadOptions &options)
+{
+    if (const std::optional<QString> missing = missingHeifDecoder())
+        return refused(*missing);
+    if (!canDecodeHeifPictures())
+        return refused(QStringLiteral("this build reads no HEIC pictures"));
+    // The file holds the picture compressed: one larger than the picture's own limit is refused unread.
+    const qint64 limit = options.allocationLimitMegabytes * kMegabyte;
+    const QByteArray bytes = device.read(limit + 1);
+    if (bytes.size() > limit)
+        return refused(QStringLiteral("the file is too large"));
+    const std::optional<QSize> stored = heifPictureSize(bytes);
+    if (!stored)
+        return refused(QStringLiteral("its HEIC picture cannot be decoded"));
+    if (QString refusal = sizeRefusal(*stored, options); !refusal.isEmpty())
+        return refused(std::move(refusal));
+    std::optional<QImage> image = decodeHeifPicture(bytes);
+    if (!image)
+        return refused(QStringLiteral("its HEIC picture cannot be decoded"));
+    if (const QSize fitted = fittedSize(image->size(), options.fit); fitted.isValid())
+        *image = image->scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return PictureRead{std::move(*image), {}};
+}
+
+} // namespace
+
+PictureRead readPicture(QIODevice &device, const PictureReadOptions &options)
+{
+    const QByteArray head = device.peek(16);
+    if (head.isEmpty())
+        return refused(device.errorString().isEmpty() || device.atEnd() ? QStringLiteral("the file is empty")
+                                                                       : device.errorString());
+    // Qt has no HEIF reader on this system: libheif reads those.
+    if (looksLikeHeifPicture(head))
+        return readHeif(device, options);
+    QImageReader::setAllocationLimit(options.allocationLimitMegabytes);
+    QImageReader reader(&device);
+    reader.setAutoTransform(true);
+    reader.setDecideFormatFromContent(true);
+    const QSize stored = reader.size();
+    if (QString refusal = sizeRefusal(stored, options); !refusal.isEmpty())
+        return refused(std::move(refusal));
+    if (stored.isValid()) {
+        // The stored size is before the orientation; a quarter turn swaps what has to fit.
+        const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+        QSize upright = stored;
+        if (turned)
+            upright.transpose();
+        if (QSize fitted = fittedSize(upright, options.fit); fitted.isValid()) {
+            if (turned)
+                fitted.transpose();
+            reader.setScaledSize(fitted);
+        }
+    }
+    QImage image = reader.read();
+    if (image.isNull()) {
+        switch (reader.error()) {
+        case QImageReader::UnsupportedFormatError:
+            return refused(QStringLiteral("it is not a picture"));
+        case QImageReader::InvalidDataError:
+            return refused(QStringLiteral("the picture in it is damaged or cut short"));
+        default:
+            return refused(reader.errorString());
+        }
+    }
+    return PictureRead{std::move(image), {}};
+}
+
+PictureRead readPictureFile(const QString &path, const PictureReadOptions &options)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return refused(QStringLiteral("the file does not exist"));
+    if (!info.isFile())
+        return refused(QStringLiteral("it is not a regular file"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return refused(file.errorString());
+    return readPicture(file, options);
+}
+
+} // namespace tessary

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QIODevice>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+namespace tessary {
+
+// How a picture is read.
+struct PictureReadOptions {
+    // Scaled down (aspect kept) to fit within this once upright, when valid; else read at its full size.
+    QSize fit;
+    // A picture with a longer side is refused unread; 0 for no such limit.
+    int largestSide = 0;
+    // A picture that would take more than this many megabytes at its full size (4 bytes a pixel) is refused unread.
+    int allocationLimitMegabytes = 256;
+};
+
+// A picture read, or why it was not.
+struct PictureRead {
+    // Upright (the EXIF orientation, or a HEIF file's own turn, applied); null when it was not read.
+    QImage image;
+    // When it was not read, why: a phrase that follows "<file> could not be read: " ("the file is empty", "it is not
+    // a picture", "it is too large to use (100000 × 100000)").
+    QString failure;
+};
+
+// Reads one picture from the device's current position: PNG, JPEG, WebP, TIFF, BMP and GIF's first frame through
+// Qt's readers, HEIC, HEIF and AVIF through libheif. Any thread.
+[[nodiscard]] PictureRead readPicture(QIODevice &device, const PictureReadOptions &options);
+// The same for a file; only a regular file is opened (a FIFO would block the reader for good).
+[[nodiscard]] PictureRead readPictureFile(const QString &path, const PictureReadOptions &options);
+
+} // namespace tessary
