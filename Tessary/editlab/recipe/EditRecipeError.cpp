@@ -4,6 +4,20 @@
 
 namespace tessary {
 
+namespace {
+
+// A reader's problem ("expected a text", "is missing") as it follows the member's path in a sentence.
+QString sentencePart(const QString &problem)
+{
+    if (problem.startsWith(QLatin1String("expected ")))
+        return QStringLiteral("should be ") + problem.mid(9);
+    if (problem == QLatin1String("the number is out of range"))
+        return QStringLiteral("holds a number out of range");
+    return problem;
+}
+
+} // namespace
+
 EditRecipeError::EditRecipeError(Case errorCase, QString path, QString detail)
     : m_case(errorCase), m_path(std::move(path)), m_detail(std::move(detail))
 {
@@ -63,7 +77,14 @@ QString EditRecipeError::message() const
         return text + u'.';
     }
     case Case::invalidMember:
-        return (m_path.isEmpty() ? QStringLiteral("(project)") : m_path) + QStringLiteral(": ") + m_detail;
+    {
+        if (m_fileName.isEmpty())
+            return (m_path.isEmpty() ? QStringLiteral("(project)") : m_path) + QStringLiteral(": ") + m_detail;
+        // Read from disk: which file, where in it and what is wrong, and what the person can do about it.
+        return QStringLiteral("The project file “%1” cannot be opened: %2 %3. Correct it in a text editor, or open "
+                              "another project.")
+            .arg(m_fileName, m_path.isEmpty() ? QStringLiteral("its top level") : m_path, sentencePart(m_detail));
+    }
     case Case::notFinite:
         return m_path + QStringLiteral(": a number that is not finite cannot be written");
     case Case::fileNotRead:

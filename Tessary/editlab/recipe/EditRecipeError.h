@@ -31,7 +31,8 @@ public:
     [[nodiscard]] Case errorCase() const { return m_case; }
     // The member path ("segments[2].track"; empty for the whole file).
     [[nodiscard]] const QString &path() const { return m_path; }
-    // The same error naming the file it came from (its name, without the folders).
+    // The same error naming the file it came from (its name, without the folders); the message of a member at fault
+    // then says what the person can do.
     [[nodiscard]] EditRecipeError inFile(const QString &fileName) const;
     [[nodiscard]] QString message() const;
     [[nodiscard]] const char *what() const noexcept override { return m_what.c_str(); }

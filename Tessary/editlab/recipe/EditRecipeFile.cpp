@@ -339,7 +339,8 @@ EditRecipe EditRecipe::readProjectFile(const QString &path)
     try {
         return fromProjectFile(bytes);
     } catch (const EditRecipeError &error) {
-        if (error.errorCase() != EditRecipeError::Case::notJSON)
+        if (error.errorCase() != EditRecipeError::Case::notJSON
+            && error.errorCase() != EditRecipeError::Case::invalidMember)
             throw;
         throw error.inFile(QFileInfo(path).fileName());
     }

@@ -118,6 +118,38 @@ TEST(EditRecipeFile, ErrorMessagesNameThePathAndTheProblem)
     EXPECT_EQ(error->message(), QStringLiteral("audio[2].track: expected an integer"));
     EXPECT_EQ(test::recipeErrorOf(R"({"segments": [{"file": 3}]})")->message(),
         QStringLiteral("segments[0].file: expected a text"));
+
+    // Read from disk, the sentence names the file and says what to do.
+    QTemporaryDir folder;
+    const struct {
+        QByteArray text;
+        const char *message;
+    } files[] = {
+        {R"({"segments": [{"file": 3}]})", "The project file “film.editlab.json” cannot be opened: segments[0].file "
+                                           "should be a text. Correct it in a text editor, or open another project."},
+        {R"({"segments": [{"start": 1}]})", "The project file “film.editlab.json” cannot be opened: segments[0].file "
+                                            "is missing. Correct it in a text editor, or open another project."},
+        {R"({"segments": [{"file": "a.mp4", "mute": 1}]})",
+         "The project file “film.editlab.json” cannot be opened: segments[0].mute should be true or false. Correct it "
+         "in a text editor, or open another project."},
+        {"[]", "The project file “film.editlab.json” cannot be opened: its top level should be an object. Correct it "
+               "in a text editor, or open another project."},
+    };
+    const QString path = folder.filePath(QStringLiteral("film.editlab.json"));
+    for (const auto &file : files) {
+        SCOPED_TRACE(file.text.toStdString());
+        QFile written(path);
+        ASSERT_TRUE(written.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        written.write(file.text);
+        written.close();
+        try {
+            (void)EditRecipe::readProjectFile(path);
+            ADD_FAILURE() << "read";
+        } catch (const EditRecipeError &error) {
+            EXPECT_EQ(error.errorCase(), EditRecipeError::Case::invalidMember);
+            EXPECT_EQ(error.message().toStdString(), std::string(file.message));
+        }
+    }
 }
 
 TEST(EditRecipeFile, AFileThatIsNotJSONSaysInOneSentenceWhereReadingStopped)
