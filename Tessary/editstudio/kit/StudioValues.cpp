@@ -17,6 +17,7 @@
 #include <QStyleOptionSlider>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -109,7 +110,9 @@ private:
     bool m_open = true;
 };
 
-// The custom-drawn slider: a thin track, coral up to the knob, and a round knob.
+// The custom-drawn slider: a thin track, coral up to the knob, and a round knob. It takes the wheel only once it has
+// the focus (a click or Tab gives it): a wheel turned to scroll the inspector passes over the sliders under the
+// pointer to the scroll area.
 class KitSlider final : public QSlider {
 public:
     explicit KitSlider(QWidget *parent)
@@ -117,9 +120,19 @@ public:
     {
         setFixedHeight(18);
         makeStudioClickable(*this);
+        setFocusPolicy(Qt::StrongFocus);
     }
 
 protected:
+    void wheelEvent(QWheelEvent *event) override
+    {
+        if (!hasFocus()) {
+            event->ignore();
+            return;
+        }
+        QSlider::wheelEvent(event);
+    }
+
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);

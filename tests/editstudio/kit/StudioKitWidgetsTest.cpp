@@ -20,7 +20,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -331,6 +335,54 @@ TEST(StudioSlider, StepsSnapAndEveryStepIsWrittenButNotTheCodesOwn)
     QTest::keyClick(track, Qt::Key_Left);
     EXPECT_DOUBLE_EQ(slider.value(), 0.75);
     EXPECT_EQ(slider.valueText(), QStringLiteral("75 %"));
+}
+
+// In a scrolling pane (the inspector), a wheel turned over a slider that has no focus is left to the pane (the event
+// comes back ignored, and Qt hands it on to the scroll area) and the value stays; once the slider has the focus (a
+// click gives it), the wheel moves it.
+TEST(StudioSlider, TakesTheWheelOnlyWithTheFocus)
+{
+    installApplicationUi(false);
+    QScrollArea pane;
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    auto *slider = new StudioSlider(QStringLiteral("Rotate"), -180, 180, 1.0,
+        [](double value) -> QString { return QString::number(value) + QStringLiteral("°"); });
+    column->addWidget(slider);
+    column->addSpacing(2000);
+    pane.setWidget(content);
+    pane.setWidgetResizable(true);
+    pane.resize(300, 300);
+    pane.show();
+    QApplication::setActiveWindow(&pane);
+    slider->setValue(0);
+    QSignalSpy writes(slider, &StudioSlider::valueChanged);
+    QSlider *track = slider->slider();
+    EXPECT_EQ(track->focusPolicy(), Qt::StrongFocus);
+
+    // Whether the slider kept the wheel turned over it.
+    const auto turnWheel = [&] {
+        const QPoint at(track->width() / 2, track->height() / 2);
+        QWheelEvent wheel(at, track->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(track, &wheel);
+        return wheel.isAccepted();
+    };
+    // The window gave its first control the focus: the person has not chosen the slider yet.
+    track->clearFocus();
+    ASSERT_FALSE(track->hasFocus());
+    EXPECT_FALSE(turnWheel());
+    EXPECT_FALSE(turnWheel());
+    EXPECT_DOUBLE_EQ(slider->value(), 0);
+    EXPECT_EQ(writes.count(), 0);
+
+    QTest::mouseClick(track, Qt::LeftButton, {}, QPoint(track->width() / 2, track->height() / 2));
+    ASSERT_TRUE(track->hasFocus());
+    const double clicked = slider->value();
+    writes.clear();
+    EXPECT_TRUE(turnWheel());
+    EXPECT_NE(slider->value(), clicked);
+    EXPECT_EQ(writes.count(), 1);
 }
 
 TEST(StudioBlock, KeyframeLookFollowsItsStateAndFoldingHidesOnlyTheContent)
