@@ -141,7 +141,7 @@ QCoro::Task<> EditLabDocument::autoCaptions(QString language)
         co_return;
     }
     self->replaceCaptions(std::nullopt, lines, style);
-    self->setCaptioning(false, EditLabTexts::format(QStringLiteral("%lld captions"), {qint64(lines.size())}));
+    self->setCaptioning(false, EditLabCaptions::count(lines.size()));
 }
 
 QCoro::Task<> EditLabDocument::importSRT()

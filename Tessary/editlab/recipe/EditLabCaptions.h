@@ -55,6 +55,8 @@ struct EditLabCaptions {
     [[nodiscard]] static QList<Line> readSRT(const QString &text);
     // The subtitle-file text of the lines, numbered from 1 ("00:00:10,000 --> 00:00:12,500").
     [[nodiscard]] static QString srt(const QList<Line> &lines);
+    // How many caption lines there are, in the interface language: "1 caption", "3 captions".
+    [[nodiscard]] static QString count(qsizetype lines);
 };
 
 } // namespace tessary::editlab

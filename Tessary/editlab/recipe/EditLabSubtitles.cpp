@@ -1,4 +1,4 @@
-// Subtitle files: the cues of an .srt text and the .srt text of caption lines, and the caption failures.
+// Subtitle files: the cues of an .srt text and the .srt text of caption lines, their count, and the caption failures.
 
 #include "Tessary/editlab/recipe/EditLabCaptions.h"
 #include "Tessary/editlab/recipe/EditLabTexts.h"
@@ -133,6 +133,12 @@ QList<EditLabCaptions::Line> EditLabCaptions::readSRT(const QString &text)
     }
     finishBlock();
     return lines;
+}
+
+QString EditLabCaptions::count(qsizetype lines)
+{
+    return lines == 1 ? EditLabTexts::localized(QStringLiteral("1 caption"))
+                      : EditLabTexts::format(QStringLiteral("%lld captions"), {qint64(lines)});
 }
 
 QString EditLabCaptions::srt(const QList<Line> &lines)

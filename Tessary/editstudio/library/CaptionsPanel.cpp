@@ -1,7 +1,7 @@
 #include "Tessary/editstudio/library/CaptionsPanel.h"
 
 #include "Tessary/editlab/document/EditLabDocument.h"
-#include "Tessary/editlab/recipe/EditLabTexts.h"
+#include "Tessary/editlab/recipe/EditLabCaptions.h"
 #include "Tessary/editstudio/kit/StudioColors.h"
 #include "Tessary/editstudio/kit/StudioLabel.h"
 #include "Tessary/editstudio/kit/StudioPanel.h"
@@ -166,7 +166,7 @@ void CaptionsPanel::refresh()
     m_status->setKey(m_document->captionStatus());
     m_export->setEnabled(!captions.isEmpty());
     m_listHead->setVisible(!captions.isEmpty());
-    m_count->setKey(editlab::EditLabTexts::format(QStringLiteral("%lld captions"), {qint64(captions.size())}));
+    m_count->setKey(editlab::EditLabCaptions::count(captions.size()));
     rebuildRows();
 }
 

@@ -13,7 +13,6 @@
 #include "Tessary/editstudio/studio/PlayerView.h"
 #include "Tessary/editstudio/timeline/EditStudioTimeline.h"
 #include "Tessary/editstudio/studio/EditStudioShellRules.h"
-#include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/media/MediaDownload.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/ControlName.h"
@@ -477,11 +476,7 @@ void EditStudio::askBeforeLeaving()
     const QString title = studioText(QStringLiteral("Save this project?"));
     question->setWindowTitle(title);
     question->setText(title);
-    question->setInformativeText(unwritten
-            ? mcp::fillFormat(studioText(QStringLiteral(
-                                  "This project's latest edits could not be written (%@). If you leave now, they are lost.")),
-                              {*unwritten})
-            : studioText(QStringLiteral("This project has not been saved yet. If you leave now, its edits are lost.")));
+    question->setInformativeText(StudioShell::leaveQuestionDetail(unwritten));
     QPushButton *save = question->addButton(studioText(unwritten ? QStringLiteral("Save As…") : QStringLiteral("Save…")),
                                             QMessageBox::AcceptRole);
     save->setObjectName(QStringLiteral("studio.leaveQuestion.save"));

@@ -71,6 +71,18 @@ bool asksBeforeLeaving(const editlab::EditLabDocument &document)
            || recipe.music.has_value() || holds(recipe.effects) || holds(recipe.adjustments);
 }
 
+QString leaveQuestionDetail(const std::optional<QString> &unwritten)
+{
+    if (!unwritten)
+        return studioText(QStringLiteral("This project has not been saved yet. If you leave now, its edits are lost."));
+    // The document's failure is a sentence of its own ("The project file could not be written: …").
+    QString reason = unwritten->trimmed();
+    while (reason.endsWith(u'.'))
+        reason.chop(1);
+    return mcp::fillFormat(studioText(QStringLiteral("%@. If you leave now, this project's latest edits are lost.")),
+                           {reason});
+}
+
 QString renderButtonText(bool exporting, bool filmProject)
 {
     if (exporting)

@@ -50,6 +50,9 @@ inline constexpr double kSplitterThickness = 6;
 // sound, music, effect or adjustment), or its file could not be written with its latest edits. A blank project
 // goes without a question.
 [[nodiscard]] bool asksBeforeLeaving(const editlab::EditLabDocument &document);
+// The question's sentence under "Save this project?": the reason the file could not be written, said once and
+// followed by what leaving costs, or that the project has no file yet. In the interface language.
+[[nodiscard]] QString leaveQuestionDetail(const std::optional<QString> &unwritten);
 // "Exporting…" while a render runs, else "Export on this computer" for a film's project, else "Export".
 [[nodiscard]] QString renderButtonText(bool exporting, bool filmProject);
 

@@ -73,6 +73,13 @@ TEST(EditLabCaptionLines, GroupsWordsByPauseLengthDurationAndSentenceEnds)
         expectLines(EditLabCaptions::lines(c.words, 42, 3.2), c.lines, c.name);
 }
 
+TEST(EditLabCaptionLines, TheCountSaysOneCaptionAndOtherwiseCaptions)
+{
+    EXPECT_EQ(EditLabCaptions::count(0), QStringLiteral("0 captions"));
+    EXPECT_EQ(EditLabCaptions::count(1), QStringLiteral("1 caption"));
+    EXPECT_EQ(EditLabCaptions::count(2), QStringLiteral("2 captions"));
+}
+
 TEST(EditLabSubtitles, WritesTheKnownCases)
 {
     EXPECT_EQ(EditLabCaptions::srt({{1.0, 2.5, QStringLiteral("Hi")}, {3.0, 4.25, QStringLiteral("There")}}),

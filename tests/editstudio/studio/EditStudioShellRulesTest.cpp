@@ -76,6 +76,17 @@ TEST(StudioShellRules, TitleSaveStateAndRenderButton)
     EXPECT_EQ(renderButtonText(true, true), QStringLiteral("Exporting…"));
 }
 
+TEST(StudioShellRules, TheLeaveQuestionSaysTheReasonOnce)
+{
+    EXPECT_EQ(leaveQuestionDetail(QStringLiteral("The project file could not be written: No space left on device")),
+              QStringLiteral("The project file could not be written: No space left on device. If you leave now, this "
+                             "project's latest edits are lost."));
+    EXPECT_EQ(leaveQuestionDetail(QStringLiteral("The folder is read-only.")),
+              QStringLiteral("The folder is read-only. If you leave now, this project's latest edits are lost."));
+    EXPECT_EQ(leaveQuestionDetail(std::nullopt),
+              QStringLiteral("This project has not been saved yet. If you leave now, its edits are lost."));
+}
+
 TEST(StudioShellRules, ExportStatusPrefersTheRunningRenderThenItsResultThenTheFailure)
 {
     using Kind = ExportStatusLine::Kind;
