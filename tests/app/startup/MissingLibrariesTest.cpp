@@ -4,6 +4,7 @@
 #include "Tessary/editlab/looks/EffectPixels.h"
 #include "Tessary/editlab/looks/PersonSegmenter.h"
 #include "Tessary/editlab/media/MediaProbe.h"
+#include "Tessary/editlab/media/StillLoader.h"
 #include "Tessary/editlab/recipe/EditLabError.h"
 #include "Tessary/editlab/recipe/EditRecipe.h"
 #include "Tessary/editlab/render/WorkImage.h"
@@ -107,6 +108,14 @@ TEST(MissingLibraries, EachFeatureSaysWhichPackageItNeedsAndTheProgramGoesOn)
                  });
          },
          needs(QStringLiteral("Speech recognition"), QStringLiteral("(libpocketsphinx|libsphinxbase)"))},
+        {"a HEIC still in the Studio (its tile, the canvas, the film)",
+         [&] {
+             // The reason follows the file's name.
+             const QString prefix = QStringLiteral("photo.heic could not be read: ");
+             const QString said = thrown<EditLabError>([&] { (void)StillLoader::load(heic); }, editLab);
+             return said.startsWith(prefix) ? said.mid(prefix.size()) : said;
+         },
+         needs(QStringLiteral("Reading HEIC pictures"), QStringLiteral("libheif"))},
         {"a HEIC picture handed to the storyboard",
          [&] {
              return thrown<MCPClientError>([&] { (void)inlinePicture(QFileInfo(heic).fileName(), heicBytes); },
