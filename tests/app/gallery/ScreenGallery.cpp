@@ -1613,31 +1613,16 @@ private:
             std::chrono::seconds(20));
         const std::vector<StoryboardReferenceSlot> proposals = projects->storyboardReferenceBoard().referenceSlots;
         const StoryboardProject *film = projects->selectedStoryboardProject();
-        const StoryboardRendering *rendering = StoryboardRendering::of(m_model);
-        const std::vector<GenerationSourceOption> sources = rendering
-            ? rendering->storyboardGenerationSources(CreationKind::image) : std::vector<GenerationSourceOption>{};
         if (proposals.empty() || !film)
             return screen;
-        // A picture tool of the account, which quotes a picture (the project's own engine names no price here);
-        // before the sources are gathered, the stand-in's own picture tool, as the character panel's picture takes it.
-        const auto picked = std::find_if(sources.begin(), sources.end(),
-            [](const GenerationSourceOption &source) { return !source.isProjectEngine(); });
-        std::optional<GenerationSourceOption> source;
-        if (picked != sources.end()) {
-            source = *picked;
-        } else if (const MCPProvider *provider = m_model.provider(m_model.selectedProviderID())) {
-            source = GenerationSourceOption{provider->id, provider->name, QStringLiteral("generate_image"),
-                QStringLiteral("flux-pro"), QStringLiteral("Flux Pro")};
-        }
         ReferenceSlotServices services = ReferenceSlotServices::of(m_model);
         services.canFillSlots = [] { return true; };
-        // The stand-in's picture tool names a price only in its raw form: the price the character panel's picture
-        // shows stands in for it.
-        services.quote = [](GenerationSourceOption, QString, QString) -> QCoro::Task<double> { co_return 4.0; };
-        auto *sheet = new ReferenceSlotSheet(proposals.front(), film->id, film->aspectRatio, source, std::move(services));
+        auto *sheet = new ReferenceSlotSheet(m_model, proposals.front(), film->id, std::move(services));
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         sheet->show();
-        waitFor([sheet] { return !sheet->state().pricing(); }, std::chrono::seconds(20));
+        // The draw button as the board's draws price it.
+        waitFor([sheet] { return sheet->drawButton() && sheet->drawButton()->priceCredits().has_value(); },
+            std::chrono::seconds(20));
         sheet->adjustSize();
         return aloneOver(sheet, std::move(screen));
     }
@@ -2329,7 +2314,8 @@ private:
                 suggestions->proposalOpeners().front()->click();
             SheetDialog *slotDialog = production->sheets().sheet(ProductionSheet::referenceSlot);
             if (auto *slot = slotDialog ? qobject_cast<ReferenceSlotSheet *>(slotDialog->view()) : nullptr)
-                waitFor([slot] { return !slot->state().pricing(); }, std::chrono::seconds(20));
+                waitFor([slot] { return slot->drawButton() && slot->drawButton()->priceCredits().has_value(); },
+                    std::chrono::seconds(20));
         }
         const QPointer<StoryboardProductionView> held(production);
         std::function<void()> undo = std::move(screen.undo);

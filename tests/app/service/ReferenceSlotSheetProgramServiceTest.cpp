@@ -1,17 +1,23 @@
 // A proposed reference of the stand-alone film drawn or filled on its own, in the program as main() puts it together
 // on the seeded stand-in: the storyboard "Rainy Street" opened on the storyboards screen, the cast panel's "Suggest
 // references" lists the board's proposals, a proposal's "Draw or upload…" opens its slot sheet over the suggestions
-// with its prompt and a priced Generate; confirmed, the picture is charged once under the quote's operation, the board
+// with its prompt and a priced Generate, the film's own draw of a reference (the board's card, the inspector and the
+// batch draw a proposal the same way); confirmed, the picture is charged once under the quote's operation, the board
 // gains its card and the proposal leaves the suggestions. Then another proposal is filled with a picture of one's own:
-// one more fill_reference_slot, no charge.
+// one more fill_reference_slot, no charge. And a draw of the batch whose answer was lost is the sheet's too: Check
+// again, no question, one charge.
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/rendering/StoryboardRendering.h"
+#include "Tessary/billing/PaidProductionButton.h"
+#include "Tessary/model/SavedWork.h"
+#include "Tessary/storyboard/ui/production/ProductionConfirmations.h"
 #include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
 #include "Tessary/storyboard/ui/production/WebStyleLayout.h"
 #include "Tessary/storyboard/ui/references/ReferenceSlotSheet.h"
+#include "Tessary/storyboard/ui/references/ReferenceSlotsBatch.h"
 #include "Tessary/storyboard/ui/references/ReferenceSuggestionsSheet.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardCastPanel.h"
 #include "Tessary/ui/SheetDialog.h"
@@ -29,7 +35,9 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QCheckBox>
 #include <QTest>
 
 using namespace tessary;
@@ -50,20 +58,12 @@ struct SlotSheetOnStandIn {
         projects = StoryboardProjects::of(started.model());
         ASSERT_TRUE(waitUntil([&] { return projects->storyboardReferenceBoard().referenceSlots.size() == 2; },
             std::chrono::seconds(30)));
-        // The film's pictures drawn with the account's own picture tool, as chosen in the provider bar (the project
-        // engine names no price for one picture).
-        const StoryboardRendering *rendering = StoryboardRendering::of(started.model());
-        ASSERT_NE(rendering, nullptr);
-        std::optional<GenerationSourceOption> picture;
-        ASSERT_TRUE(waitUntil([&] {
-            for (const GenerationSourceOption &source : rendering->storyboardGenerationSources(CreationKind::image)) {
-                if (!source.isProjectEngine() && source.toolName == u"generate_image")
-                    picture = source;
-            }
-            return picture.has_value();
-        }, std::chrono::seconds(30)));
-        production->state().editSources(
-            [&picture](ProductionState::Sources &sources) { sources.imageSourceID = picture->identity(); });
+        ASSERT_NO_FATAL_FAILURE(openSuggestions());
+    }
+
+    // The cast panel's "Suggest references": the suggestions sheet with the board's two proposals.
+    void openSuggestions()
+    {
         QAbstractButton *suggest = production->webLayout()->castPanel()->suggestTile();
         ASSERT_NE(suggest, nullptr);
         ASSERT_TRUE(waitUntil([&] { return suggest->isVisible() && suggest->isEnabled(); }, std::chrono::seconds(30)));
@@ -84,9 +84,32 @@ struct SlotSheetOnStandIn {
         return dialog ? qobject_cast<ReferenceSlotSheet *>(dialog->view()) : nullptr;
     }
 
+    // The paid actions the stand-in charged, by operation id.
     [[nodiscard]] QJsonObject ledger() const
     {
-        return QJsonDocument::fromJson(started.qa.controlRequest("GET", QStringLiteral("/__generation"))).object();
+        return QJsonDocument::fromJson(started.qa.controlRequest("GET", QStringLiteral("/__paid-actions")))
+            .object()
+            .value(QStringLiteral("ledger"))
+            .toObject();
+    }
+    // The operation ids of the confirmed reference draws, in the order sent.
+    [[nodiscard]] QStringList confirmedDraws() const
+    {
+        QStringList ids;
+        for (const QJsonObject &sent : started.qa.toolArguments(QLatin1String("storychat_production_action"))) {
+            if (sent.value(QStringLiteral("action")) == QStringLiteral("generate_reference")
+                && sent.value(QStringLiteral("confirm")) == QJsonValue(true))
+                ids << sent.value(QStringLiteral("op_id")).toString();
+        }
+        return ids;
+    }
+    // The slot sheet of a proposal, opened from the suggestions.
+    ReferenceSlotSheet *openSlotSheet(int proposal)
+    {
+        suggestions()->proposalOpeners()[proposal]->click();
+        ReferenceSlotSheet *sheet = nullptr;
+        waitUntil([&] { return (sheet = slotSheet()) != nullptr && sheet->isVisible(); });
+        return sheet;
     }
 
     StartedProgramOnStandIn started;
@@ -104,36 +127,42 @@ TEST(ReferenceSlotSheetProgramService, AProposalOpenedFromTheSuggestionsIsDrawnA
     AppModel &model = stand.started.model();
     const std::vector<StoryboardReferenceSlot> proposed = stand.projects->storyboardReferenceBoard().referenceSlots;
     const std::size_t cardsBefore = stand.projects->storyboardReferenceBoard().cards.size();
-    const int chargesBefore = stand.ledger().value(QStringLiteral("totalCharges")).toInt();
 
     // "Draw or upload…" on the first proposal: its sheet over the suggestions, its prompt, a priced Generate.
-    stand.suggestions()->proposalOpeners()[0]->click();
-    ReferenceSlotSheet *sheet = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (sheet = stand.slotSheet()) != nullptr && sheet->isVisible(); }));
+    ReferenceSlotSheet *sheet = stand.openSlotSheet(0);
+    ASSERT_NE(sheet, nullptr);
     EXPECT_NE(stand.suggestions(), nullptr) << "the suggestions stay under it";
     EXPECT_EQ(stand.production->state().sheets().selectedReferenceSlot, proposed[0]);
     EXPECT_EQ(sheet->promptField()->toPlainText(), proposed[0].prompt);
-    ASSERT_TRUE(waitUntil([&] { return sheet->generateButton()->isEnabled(); }, std::chrono::seconds(30)))
+    ASSERT_TRUE(waitUntil([&] { return sheet->drawButton()->priceCredits() && sheet->generateButton()->isEnabled(); },
+        std::chrono::seconds(30)))
         << sheet->generateButton()->text().toStdString() << " | " << sheet->errorLabel()->text().toStdString();
     EXPECT_TRUE(sheet->generateButton()->text().startsWith(QStringLiteral("Generate · "))) << sheet->generateButton()->text().toStdString();
+    const double shown = *sheet->drawButton()->priceCredits();
     saveUiScreenshot(stand.started.window(), QStringLiteral("ReferenceSlotSheet-overSuggestions"));
 
-    // Generate: the price is asked and confirmed; one charge under the quote's operation.
+    // Generate: the film's draw of this proposal, asked and confirmed; one charge under the quote's operation.
     sheet->generateButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return stand.slotSheet() == nullptr; }));
-    ASSERT_TRUE(waitUntil([&] { return model.showingQuote(); }, std::chrono::seconds(30))) << model.activityText().toStdString();
-    ASSERT_TRUE(model.generationState().quote.has_value());
-    const std::optional<QString> operation = model.generationState().quote->operationID;
-    ASSERT_TRUE(operation.has_value());
-    GenerationRuns::of(model)->confirmQuote();
+    ASSERT_TRUE(waitUntil([&] { return sheet->drawButton()->confirmationDialog() != nullptr; }, std::chrono::seconds(30)));
+    QAbstractButton *confirm = sheet->drawButton()->dialogButton(sheet->drawButton()->confirmActions().front().title);
+    ASSERT_NE(confirm, nullptr);
+    confirm->click();
+    ASSERT_TRUE(waitUntil([&] { return stand.slotSheet() == nullptr; }, std::chrono::seconds(30)))
+        << model.activityText().toStdString();
+    ASSERT_EQ(stand.confirmedDraws().size(), 1);
+    const QString operation = stand.confirmedDraws().front();
+    const std::vector<QJsonObject> sent = stand.started.qa.toolArguments(QLatin1String("storychat_production_action"));
+    const auto drawn = std::find_if(sent.rbegin(), sent.rend(), [](const QJsonObject &call) {
+        return call.value(QStringLiteral("confirm")) == QJsonValue(true);
+    });
+    ASSERT_NE(drawn, sent.rend());
+    EXPECT_EQ(drawn->value(QStringLiteral("parameters")).toObject().value(QStringLiteral("suggestion")).toObject()
+                  .value(QStringLiteral("name")).toString(), proposed[0].name);
+    EXPECT_EQ(drawn->value(QStringLiteral("expected_cost")).toDouble(-1), shown) << "the price shown is the one sent";
     ASSERT_TRUE(waitUntil([&] { return stand.projects->storyboardReferenceBoard().cards.size() == cardsBefore + 1; },
         std::chrono::seconds(60)))
         << model.activityText().toStdString();
-    const QJsonObject ledger = stand.ledger();
-    EXPECT_EQ(ledger.value(QStringLiteral("totalCharges")).toInt(), chargesBefore + 1);
-    ASSERT_TRUE(ledger.value(QStringLiteral("charges")).toObject().contains(*operation))
-        << QJsonDocument(ledger).toJson().toStdString();
-    EXPECT_EQ(ledger.value(QStringLiteral("charges")).toObject().value(*operation).toObject().value(QStringLiteral("charges")).toInt(), 1);
+    EXPECT_EQ(stand.ledger().keys(), QStringList{operation}) << "charged once, under the operation sent";
     // The drawn proposal left the board, and the suggestions' list follows.
     ASSERT_TRUE(waitUntil([&] { return stand.suggestions() && stand.suggestions()->proposalOpeners().size() == 1; },
         std::chrono::seconds(30)));
@@ -160,8 +189,59 @@ TEST(ReferenceSlotSheetProgramService, AProposalOpenedFromTheSuggestionsIsDrawnA
     EXPECT_EQ(stand.started.qa.toolArguments(QLatin1String("fill_reference_slot")).size(), fillsBefore + 1);
     ASSERT_TRUE(waitUntil([&] { return stand.projects->storyboardReferenceBoard().cards.size() == cardsBefore + 2; },
         std::chrono::seconds(30)));
-    EXPECT_EQ(stand.ledger().value(QStringLiteral("totalCharges")).toInt(), chargesBefore + 1) << "no charge for one's own";
+    EXPECT_EQ(stand.ledger().size(), 1) << "no charge for one's own";
     EXPECT_TRUE(waitUntil([&] { return stand.suggestions() && stand.suggestions()->proposalOpeners().empty(); },
         std::chrono::seconds(30)));
+    waitForQuietStandIn(stand.started.qa);
+}
+
+// The references batch and a proposal's slot sheet draw one picture: the batch's draw whose answer was lost is the
+// sheet's held draw too (Check again, no price asked, no question), and it is charged once.
+TEST(ReferenceSlotSheetProgramService, ABatchDrawLostThenTheSlotSheetsGenerateIsCheckedAgainAndChargedOnce)
+{
+    SlotSheetOnStandIn stand;
+    ASSERT_NO_FATAL_FAILURE(stand.start());
+    AppModel &model = stand.started.model();
+    const std::vector<StoryboardReferenceSlot> proposed = stand.projects->storyboardReferenceBoard().referenceSlots;
+
+    // The first proposal handed to the batch and confirmed there; its answer is lost.
+    ReferenceSuggestionsSheet *suggestions = stand.suggestions();
+    suggestions->proposalTicks()[0]->click();
+    ASSERT_TRUE(waitUntil([&] { return suggestions->generateButton()->isEnabled(); }));
+    suggestions->generateButton()->click();
+    QMessageBox *question = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        return (question = stand.production->confirmations().box(ProductionConfirmation::referenceBatch)) != nullptr;
+    }, std::chrono::seconds(60)));
+    QAbstractButton *go = nullptr;
+    for (QAbstractButton *each : question->buttons()) {
+        if (each->text().startsWith(QStringLiteral("Draw ")))
+            go = each;
+    }
+    ASSERT_NE(go, nullptr);
+    stand.started.qa.setScenario(QJsonObject{{QStringLiteral("dropConfirmedReplies"), 1}});
+    go->click();
+    ReferenceSlotsBatch *batch = stand.production->referenceBatch();
+    ASSERT_NE(batch, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return batch->failure() && !batch->busy(); }, std::chrono::seconds(60)));
+    ASSERT_EQ(stand.confirmedDraws().size(), 1);
+    const QString operation = stand.confirmedDraws().front();
+    ASSERT_EQ(stand.ledger().keys(), QStringList{operation}) << "the stand-in drew it and charged it";
+    ASSERT_EQ(model.savedWork().confirmedCallReceipts().size(), 1u);
+
+    // The same proposal's slot sheet: its Generate is the held draw's Check again, and asks nothing.
+    if (!stand.suggestions())
+        ASSERT_NO_FATAL_FAILURE(stand.openSuggestions());
+    ReferenceSlotSheet *sheet = stand.openSlotSheet(0);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(sheet->state().slot(), proposed[0]);
+    ASSERT_TRUE(waitUntil([&] { return sheet->drawButton()->label() == QStringLiteral("Check again")
+                                    && sheet->generateButton()->isEnabled(); }, std::chrono::seconds(30)))
+        << sheet->generateButton()->text().toStdString();
+    sheet->generateButton()->click();
+    EXPECT_EQ(sheet->drawButton()->confirmationDialog(), nullptr) << "Check again asks no price";
+    ASSERT_TRUE(waitUntil([&] { return model.savedWork().confirmedCallReceipts().empty(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(stand.confirmedDraws(), (QStringList{operation, operation})) << "checked under the op id sent";
+    EXPECT_EQ(stand.ledger().keys(), QStringList{operation}) << "charged once";
     waitForQuietStandIn(stand.started.qa);
 }

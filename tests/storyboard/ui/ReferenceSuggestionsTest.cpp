@@ -7,6 +7,7 @@
 #include "Tessary/platform/async/Completion.h"
 #include "Tessary/platform/async/TestSleeper.h"
 #include "Tessary/storyboard/actions/SceneFreeAction.h"
+#include "Tessary/storyboard/ui/references/ReferenceDrawRules.h"
 #include "Tessary/storyboard/ui/references/ReferenceSlotState.h"
 #include "Tessary/storyboard/ui/references/ReferenceSuggestionRules.h"
 #include "Tessary/storyboard/ui/references/ReferenceSuggestionsSheet.h"
@@ -151,12 +152,6 @@ TEST(ReferenceSuggestionRules, NewProposalsAreFoundByIdTickedAndThoseGoneDropped
     EXPECT_TRUE(allProposalsChosen(refIDs({tram, sign, stall}), board));
     EXPECT_FALSE(allProposalsChosen({}, {}));
     EXPECT_EQ(chosenProposals(refIDs({stall, tram, stop}), board), (std::vector<StoryboardReferenceSlot>{tram, stall}));
-
-    // The slot sheet's Generate title.
-    EXPECT_EQ(slotGenerateLabel(12.0, false, QStringLiteral("en")), QStringLiteral("Generate · 12 cr"));
-    EXPECT_EQ(slotGenerateLabel(12.5, true, QStringLiteral("en")), QStringLiteral("Generate · 12.5 cr"));
-    EXPECT_EQ(slotGenerateLabel(std::nullopt, true, QStringLiteral("en")), QStringLiteral("Calculating…"));
-    EXPECT_EQ(slotGenerateLabel(std::nullopt, false, QStringLiteral("en")), QStringLiteral("Price unavailable"));
 }
 
 TEST(ReferenceSuggestionsState, AnAnalysisTicksTheProposalsThatAppearAndHandsTheChosenToTheBatch)
@@ -257,23 +252,12 @@ TEST(ReferenceSuggestionsState, GenerateIsDisabledWhileNoTickedProposalIsOnTheBo
 
 namespace {
 
-// The slot sheet's services: quotes that wait until released (each noted with its prompt), a fill that records its
-// file, the chosen file, and whether the server fills list.
+// The slot sheet's services: the film's image model, a fill that records its file, the chosen file, and whether the
+// server fills slots.
 struct ScriptedSlot {
     ScriptedSlot()
     {
-        services.quote = [this](GenerationSourceOption, QString prompt, QString aspect) -> QCoro::Task<double> {
-            quoted << prompt + u' ' + aspect;
-            Completion<> release;
-            releases.push_back(release);
-            co_await release.wait();
-            if (quoteFails)
-                throw MCPClientError::transport(0, QStringLiteral("no price"));
-            co_return prices.at(quoted.indexOf(prompt + u' ' + aspect));
-        };
-        services.generate = [this](StoryboardReferenceSlot slot, GenerationSourceOption, QString prompt) {
-            generated << slot.name + u' ' + prompt;
-        };
+        services.imageModel = [this] { return imageModel; };
         services.fill = [this](StoryboardReferenceSlot, QString path, QString film) -> QCoro::Task<> {
             filled << path + u' ' + film;
             if (fillFails)
@@ -287,11 +271,7 @@ struct ScriptedSlot {
     }
 
     ReferenceSlotServices services;
-    QStringList quoted;
-    std::vector<double> prices{12, 14.5};
-    std::vector<Completion<>> releases;
-    bool quoteFails = false;
-    QStringList generated;
+    std::optional<SceneImageEngine> imageModel = SceneImageEngine{QStringLiteral("flux"), QStringLiteral("Flux")};
     QStringList filled;
     bool fillFails = false;
     std::optional<QString> chosen;
@@ -300,41 +280,31 @@ struct ScriptedSlot {
 
 } // namespace
 
-TEST(ReferenceSlotState, TheLatestQuoteWinsWhicheverAnswerComesFirst)
+TEST(ReferenceSlotState, TheSheetDrawsTheSlotAsTheBoardsOwnDrawsDoUnderTheSlotsKey)
 {
     ScriptedSlot service;
-    ReferenceSlotState state(refSlot("Tram", "An old tram"), QStringLiteral("film-a"), QStringLiteral("16:9"),
-        pictureSource(), service.services);
+    StoryboardReferenceSlot tram = refSlot("Tram", "An old tram");
+    tram.sceneIndices = {2};
+    ReferenceSlotState state(tram, QStringLiteral("film-a"), service.services);
     EXPECT_EQ(state.prompt(), QStringLiteral("An old tram"));
-    state.refreshPrice();
-    state.setPrompt(QStringLiteral("An old green tram"));
-    state.refreshPrice();
-    ASSERT_EQ(service.releases.size(), 2u);
-    EXPECT_EQ(service.quoted, (QStringList{"An old tram 16:9", "An old green tram 16:9"}));
-    // The newer answer first, then the older one: the older one changes nothing.
-    service.releases[1].complete();
-    ASSERT_TRUE(waitUntil([&] { return state.price().has_value(); }));
-    EXPECT_EQ(state.price(), 14.5);
-    service.releases[0].complete();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(state.price(), 14.5);
-    EXPECT_FALSE(state.pricing());
-    EXPECT_TRUE(state.canGenerate());
+    EXPECT_TRUE(state.canDraw());
+    // The batch's request for the same proposal, and its key.
+    const JSONValue::Object batch{{QStringLiteral("suggestion"), tram.jsonValue()},
+        {QStringLiteral("image_provider"), JSONValue(QStringLiteral("flux"))}};
+    EXPECT_EQ(state.drawParameters(), batch);
+    EXPECT_EQ(state.drawTarget(), referenceReceiptKey(tram.id()));
 
-    // A prompt of blanks only keeps Generate disabled; the typed prompt is what is drawn.
+    // The prompt as typed goes as the suggestion's; the key stays the slot's, so a held draw of it stays found.
+    state.setPrompt(QStringLiteral("An old green tram at dusk"));
+    StoryboardReferenceSlot typed = tram;
+    typed.prompt = QStringLiteral("An old green tram at dusk");
+    EXPECT_EQ(state.drawParameters().at(QStringLiteral("suggestion")), typed.jsonValue());
+    EXPECT_EQ(state.drawTarget(), referenceReceiptKey(tram.id()));
+    // A blank prompt draws nothing; a film without an image model leaves the choice to the service.
     state.setPrompt(QStringLiteral(" \n "));
-    EXPECT_FALSE(state.canGenerate());
-    state.setPrompt(QStringLiteral("A tram at dusk"));
-    ASSERT_TRUE(state.generate());
-    EXPECT_EQ(service.generated, QStringList{QStringLiteral("Tram A tram at dusk")});
-
-    // A failed quote says so and keeps Generate disabled.
-    service.quoteFails = true;
-    state.refreshPrice();
-    service.releases.back().complete();
-    ASSERT_TRUE(waitUntil([&] { return !state.pricing(); }));
-    EXPECT_EQ(state.error(), QStringLiteral("The server did not provide an image price. Nothing has been generated."));
-    EXPECT_FALSE(state.canGenerate());
+    EXPECT_FALSE(state.canDraw());
+    service.imageModel.reset();
+    EXPECT_EQ(state.drawParameters().count(QStringLiteral("image_provider")), 0u);
 }
 
 TEST(ReferenceSlotState, AnUploadFillsTheSlotOnlyWithAPictureAndOnlyWhereTheServerCan)
@@ -351,8 +321,7 @@ TEST(ReferenceSlotState, AnUploadFillsTheSlotOnlyWithAPictureAndOnlyWhereTheServ
     text.close();
 
     ScriptedSlot service;
-    ReferenceSlotState state(refSlot("Tram"), QStringLiteral("film-a"), QStringLiteral("16:9"), pictureSource(),
-        service.services);
+    ReferenceSlotState state(refSlot("Tram"), QStringLiteral("film-a"), service.services);
     // Cancelled choice: nothing.
     EXPECT_FALSE(run(state.upload()));
     // A file named as a picture that is none is refused before anything is sent.
@@ -370,12 +339,11 @@ TEST(ReferenceSlotState, AnUploadFillsTheSlotOnlyWithAPictureAndOnlyWhereTheServ
     EXPECT_TRUE(run(state.upload()));
     EXPECT_EQ(service.filled, (QStringList{picture + QStringLiteral(" film-a"), picture + QStringLiteral(" film-a")}));
 
-    // A server without the slot tool: neither upload nor generate.
+    // A server without the slot tool: neither upload nor draw.
     service.fills = false;
-    ReferenceSlotState toolless(refSlot("Tram"), QStringLiteral("film-a"), QStringLiteral("16:9"), pictureSource(),
-        service.services);
+    ReferenceSlotState toolless(refSlot("Tram"), QStringLiteral("film-a"), service.services);
     EXPECT_FALSE(toolless.canUpload());
-    EXPECT_FALSE(toolless.canGenerate());
+    EXPECT_FALSE(toolless.canDraw());
     EXPECT_FALSE(run(toolless.upload()));
     EXPECT_EQ(service.filled.size(), 2);
 }

@@ -272,8 +272,7 @@ std::vector<ProductionSheetEntry> buildTable()
                     [&wanted](const StoryboardReferenceSlot &slot) { return slot.id() == wanted; });
                 if (found == board.end())
                     return nullptr;
-                return dismissingItsDialog(new ReferenceSlotSheet(model, *found, context.project.id,
-                    context.project.aspectRatio, referenceSource(model, context), parent));
+                return dismissingItsDialog(new ReferenceSlotSheet(model, *found, context.project.id, parent));
             }},
         {suggestions, "Reference suggestions", byFlag(&Sheets::showingSuggestions), lowering(&Sheets::showingSuggestions),
             [](const ProductionSheetContext &context, QWidget *parent) -> QWidget * {

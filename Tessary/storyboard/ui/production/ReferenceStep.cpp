@@ -324,7 +324,7 @@ QCoro::Task<> ReferenceStep::uploadPicture(StoryboardReferenceSlot slot)
     m_uploading.insert(id);
     // The slot sheet's own road: the chooser, a file refused unless it is a picture by its content, then the upload
     // first and the slot filled with the uploaded address, after which the film reloads with the new card.
-    auto *upload = new ReferenceSlotState(std::move(slot), m_project.id, QString(), std::nullopt,
+    auto *upload = new ReferenceSlotState(std::move(slot), m_project.id,
         m_services ? m_services() : ReferenceSlotServices::of(*m_model), this);
     const QPointer<ReferenceSlotState> held(upload);
     const bool filled = co_await upload->upload();

@@ -1,9 +1,10 @@
 #include "Tessary/storyboard/ui/references/ReferenceSlotSheet.h"
 
+#include "Tessary/billing/PaidProductionButton.h"
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/config/LocalizedText.h"
 #include "Tessary/model/AppModel.h"
-#include "Tessary/storyboard/ui/references/ReferenceSuggestionRules.h"
+#include "Tessary/storyboard/actions/StoryboardProduction.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
@@ -39,28 +40,41 @@ QLabel *plainLabel(QWidget *parent, const QFont &font)
 
 } // namespace
 
-ReferenceSlotSheet::ReferenceSlotSheet(AppModel &model, StoryboardReferenceSlot slot, QString projectID,
-    QString aspectRatio, std::optional<GenerationSourceOption> source, QWidget *parent)
-    : ReferenceSlotSheet(std::move(slot), std::move(projectID), std::move(aspectRatio), std::move(source),
-          ReferenceSlotServices::of(model), parent)
+ReferenceSlotSheet::ReferenceSlotSheet(AppModel &model, StoryboardReferenceSlot slot, QString projectID, QWidget *parent)
+    : ReferenceSlotSheet(model, std::move(slot), std::move(projectID), ReferenceSlotServices::of(model), parent)
 {
 }
 
-ReferenceSlotSheet::ReferenceSlotSheet(StoryboardReferenceSlot slot, QString projectID, QString aspectRatio,
-    std::optional<GenerationSourceOption> source, ReferenceSlotServices services, QWidget *parent)
+ReferenceSlotSheet::ReferenceSlotSheet(AppModel &model, StoryboardReferenceSlot slot, QString projectID,
+    ReferenceSlotServices services, QWidget *parent)
     : QWidget(parent)
-    , m_state(new ReferenceSlotState(std::move(slot), std::move(projectID), std::move(aspectRatio), std::move(source),
-          std::move(services), this))
+    , m_model(&model)
+    , m_state(new ReferenceSlotState(std::move(slot), std::move(projectID), std::move(services), this))
 {
     setObjectName(QStringLiteral("referenceSlotSheet"));
     setFixedWidth(kWidth);
     m_requote.setSingleShot(true);
     m_requote.setInterval(kRequoteDelayMs);
-    connect(&m_requote, &QTimer::timeout, m_state, &ReferenceSlotState::refreshPrice);
+    // A new prompt is a new request: a new draw button, priced anew (a held draw of the slot stays held).
+    connect(&m_requote, &QTimer::timeout, this, &ReferenceSlotSheet::rebuildDrawButton);
     build();
     connect(m_state, &ReferenceSlotState::changed, this, &ReferenceSlotSheet::sync);
+    if (StoryboardProduction *production = StoryboardProduction::of(model)) {
+        const auto follow = [this] {
+            m_source->setText(m_state->imageModel() ? m_state->imageModel()->label : QString());
+            m_source->setVisible(m_state->imageModel().has_value());
+            rebuildDrawButton();
+        };
+        connect(production, &StoryboardProduction::projectImageEnginesChanged, this, follow);
+        connect(production, &StoryboardProduction::projectImageProviderChanged, this, follow);
+    }
     connect(&AppLanguageState::shared(), &AppLanguageState::languageChanged, this, &ReferenceSlotSheet::retranslate);
     retranslate();
+}
+
+TessaryButton *ReferenceSlotSheet::generateButton() const
+{
+    return m_draw ? m_draw->button() : nullptr;
 }
 
 void ReferenceSlotSheet::build()
@@ -92,8 +106,8 @@ void ReferenceSlotSheet::build()
 
     m_source = plainLabel(this, uiFont(12));
     setTextColor(m_source, secondaryColor(colors));
-    m_source->setText(m_state->source() ? m_state->source()->label : QString());
-    m_source->setVisible(m_state->source().has_value());
+    m_source->setText(m_state->imageModel() ? m_state->imageModel()->label : QString());
+    m_source->setVisible(m_state->imageModel().has_value());
     layout->addWidget(m_source);
     m_error = plainLabel(this, uiFont(11));
     m_error->setObjectName(QStringLiteral("referenceSlotError"));
@@ -104,7 +118,7 @@ void ReferenceSlotSheet::build()
     setTextColor(m_noTool, secondaryColor(colors));
     layout->addWidget(m_noTool);
 
-    auto *buttons = new QHBoxLayout;
+    m_buttons = new QHBoxLayout;
     m_upload = new TessaryButton(ButtonKind::secondary, this);
     m_upload->setObjectName(QStringLiteral("referenceSlotUpload"));
     m_upload->setIcon(symbolIcon(QStringLiteral("square.and.arrow.up")));
@@ -116,20 +130,44 @@ void ReferenceSlotSheet::build()
                 Q_EMIT sheet->dismissRequested();
         }(self);
     });
-    buttons->addWidget(m_upload);
-    buttons->addStretch(1);
+    m_buttons->addWidget(m_upload, 0, Qt::AlignTop);
+    m_buttons->addStretch(1);
     m_cancel = new TessaryButton(ButtonKind::secondary, this);
     m_cancel->setObjectName(QStringLiteral("referenceSlotCancel"));
     connect(m_cancel, &QPushButton::clicked, this, &ReferenceSlotSheet::dismissRequested);
-    buttons->addWidget(m_cancel);
-    m_generate = new TessaryButton(ButtonKind::primary, this);
-    m_generate->setObjectName(QStringLiteral("referenceSlotGenerate"));
-    connect(m_generate, &QPushButton::clicked, this, [this] {
-        if (m_state->generate())
-            Q_EMIT dismissRequested();
-    });
-    buttons->addWidget(m_generate);
-    layout->addLayout(buttons);
+    m_buttons->addWidget(m_cancel, 0, Qt::AlignTop);
+    layout->addLayout(m_buttons);
+    rebuildDrawButton();
+}
+
+void ReferenceSlotSheet::rebuildDrawButton()
+{
+    if (!m_model)
+        return;
+    const JSONValue::Object parameters = m_state->drawParameters();
+    if (m_draw && parameters == m_drawnWith)
+        return;
+    delete m_draw;
+    m_drawnWith = parameters;
+    // The board's own road of a reference draw: the card's, the inspector's and the batch's request and key.
+    PaidProductionButton::Setup setup;
+    setup.title = text("Generate");
+    setup.symbol = QStringLiteral("sparkles");
+    setup.action = QStringLiteral("generate_reference");
+    setup.parameters = parameters;
+    setup.target = m_state->drawTarget();
+    setup.storyboardID = m_state->projectID();
+    setup.explanation = text("Draws this reference with the chosen model.");
+    setup.priceOnButton = true;
+    const QPointer<ReferenceSlotSheet> self(this);
+    setup.onStarted = [self] {
+        if (self)
+            Q_EMIT self->dismissRequested();
+    };
+    m_draw = new PaidProductionButton(*m_model, std::move(setup), this);
+    m_draw->setObjectName(QStringLiteral("referenceSlotGenerate"));
+    m_buttons->addWidget(m_draw, 0, Qt::AlignTop);
+    sync();
 }
 
 void ReferenceSlotSheet::retranslate()
@@ -146,18 +184,8 @@ void ReferenceSlotSheet::sync()
     m_error->setVisible(m_state->error().has_value());
     m_noTool->setVisible(!m_state->canFillSlots());
     m_upload->setEnabled(m_state->canUpload());
-    m_generate->setEnabled(m_state->canGenerate());
-    m_generate->setText(slotGenerateLabel(m_state->price(), m_state->pricing(), AppLanguage::current()));
-}
-
-void ReferenceSlotSheet::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    // The first showing asks for the price; later ones keep it.
-    if (!m_priced) {
-        m_priced = true;
-        m_state->refreshPrice();
-    }
+    if (m_draw)
+        m_draw->setEnabled(m_state->canDraw());
 }
 
 void ReferenceSlotSheet::paintEvent(QPaintEvent *)

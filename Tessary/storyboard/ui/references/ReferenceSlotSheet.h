@@ -2,35 +2,40 @@
 
 #include "Tessary/storyboard/ui/references/ReferenceSlotState.h"
 
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
+class QHBoxLayout;
 class QLabel;
 class QPlainTextEdit;
 
 namespace tessary {
 
+class PaidProductionButton;
 class TessaryButton;
 
-// The sheet that fills one proposed reference slot: its name and kind, the prompt to draw it with, the image source,
-// the failure line, "This server cannot fill a proposed reference slot yet." when the server has no slot tool, and
-// Upload, Cancel and "Generate · N cr" (the price of one picture, asked again a moment after the prompt changes).
-// Generate and a finished upload close the sheet (dismissRequested).
+// The sheet that fills one proposed reference slot: its name and kind, the prompt to draw it with, the film's image
+// model, the failure line, "This server cannot fill a proposed reference slot yet." when the server has no slot tool,
+// and Upload, Cancel and the draw button of the film's paid road of reference draws ("Generate · N cr", asked for
+// again a moment after the prompt changes; "Check again" while a draw of the slot, from any button, is held). A draw
+// that started and a finished upload close the sheet (dismissRequested).
 class ReferenceSlotSheet final : public QWidget {
     Q_OBJECT
 
 public:
-    ReferenceSlotSheet(AppModel &model, StoryboardReferenceSlot slot, QString projectID, QString aspectRatio,
-        std::optional<GenerationSourceOption> source, QWidget *parent = nullptr);
-    ReferenceSlotSheet(StoryboardReferenceSlot slot, QString projectID, QString aspectRatio,
-        std::optional<GenerationSourceOption> source, ReferenceSlotServices services, QWidget *parent = nullptr);
+    ReferenceSlotSheet(AppModel &model, StoryboardReferenceSlot slot, QString projectID, QWidget *parent = nullptr);
+    ReferenceSlotSheet(AppModel &model, StoryboardReferenceSlot slot, QString projectID, ReferenceSlotServices services,
+        QWidget *parent = nullptr);
 
     [[nodiscard]] ReferenceSlotState &state() const { return *m_state; }
 
     [[nodiscard]] QPlainTextEdit *promptField() const { return m_prompt; }
     [[nodiscard]] TessaryButton *uploadButton() const { return m_upload; }
     [[nodiscard]] TessaryButton *cancelButton() const { return m_cancel; }
-    [[nodiscard]] TessaryButton *generateButton() const { return m_generate; }
+    // The paid draw (its button, question, held call and notes), made again when the prompt changes.
+    [[nodiscard]] PaidProductionButton *drawButton() const { return m_draw; }
+    [[nodiscard]] TessaryButton *generateButton() const;
     [[nodiscard]] QLabel *errorLabel() const { return m_error; }
     [[nodiscard]] QLabel *noToolLabel() const { return m_noTool; }
 
@@ -41,15 +46,15 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 
 private:
     void build();
+    void rebuildDrawButton();
     void sync();
     void retranslate();
 
+    QPointer<AppModel> m_model;
     ReferenceSlotState *m_state;
-    bool m_priced = false;
     QTimer m_requote;
     QLabel *m_name = nullptr;
     QLabel *m_kind = nullptr;
@@ -59,7 +64,10 @@ private:
     QLabel *m_noTool = nullptr;
     TessaryButton *m_upload = nullptr;
     TessaryButton *m_cancel = nullptr;
-    TessaryButton *m_generate = nullptr;
+    QHBoxLayout *m_buttons = nullptr;
+    PaidProductionButton *m_draw = nullptr;
+    // The parameters the draw button was made with.
+    JSONValue::Object m_drawnWith;
 };
 
 } // namespace tessary

@@ -1,7 +1,6 @@
 #include "Tessary/storyboard/ui/references/ReferenceSlotState.h"
 
 #include "Tessary/config/LocalizedText.h"
-#include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/platform/FileChooser.h"
@@ -10,29 +9,36 @@
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/rendering/StoryboardRendering.h"
 #include "Tessary/storyboard/ui/sheets/CharacterDetailController.h"
+#include "Tessary/storyboard/actions/StoryboardProduction.h"
+#include "Tessary/storyboard/ui/references/ReferenceDrawRules.h"
 #include "Tessary/storyboard/ui/references/ReferenceSuggestionRules.h"
 #include "Tessary/storyboard/ui/workspace/HubToolCaller.h"
 
 #include <QPointer>
 
+#include <algorithm>
+
 namespace tessary {
 
 ReferenceSlotServices ReferenceSlotServices::of(AppModel &model)
 {
-    const QPointer<GenerationRuns> runs = GenerationRuns::of(model);
     const QPointer<StoryboardRendering> rendering = StoryboardRendering::of(model);
     const QPointer<StoryboardProjects> projects = StoryboardProjects::of(model);
+    const QPointer<StoryboardProduction> production = StoryboardProduction::of(model);
     const std::shared_ptr<FileChooser> chooser = model.environment().fileChooser;
     ReferenceSlotServices services;
-    services.quote = [runs](GenerationSourceOption source, QString prompt, QString aspect) -> QCoro::Task<double> {
-        if (!runs)
-            throw CancellationError();
-        co_return co_await runs->quotePortrait(std::move(source), std::move(prompt), std::move(aspect));
-    };
-    services.generate = [rendering](StoryboardReferenceSlot slot, GenerationSourceOption source, QString prompt) {
-        // The generation run prices the picture and asks the person to confirm unless a spend rule covers it.
-        if (rendering)
-            rendering->generateReference(slot.name, slot.prompt, slot.assetType, prompt, source, slot);
+    services.imageModel = [production]() -> std::optional<SceneImageEngine> {
+        if (!production)
+            return std::nullopt;
+        // The film's image model, as the references batch and the board's own draws take it.
+        const std::vector<SceneImageEngine> &engines = production->projectImageEngines();
+        const std::optional<QString> value =
+            chosenImageProvider(std::nullopt, production->projectImageProvider(), engines);
+        if (!value)
+            return std::nullopt;
+        const auto named = std::find_if(engines.begin(), engines.end(),
+            [&value](const SceneImageEngine &engine) { return engine.value == *value; });
+        return named != engines.end() ? *named : SceneImageEngine{*value, *value};
     };
     services.fill = [rendering](StoryboardReferenceSlot slot, QString path, QString storyboardID) -> QCoro::Task<> {
         if (!rendering)
@@ -54,13 +60,11 @@ ReferenceSlotServices ReferenceSlotServices::of(AppModel &model)
     return services;
 }
 
-ReferenceSlotState::ReferenceSlotState(StoryboardReferenceSlot slot, QString projectID, QString aspectRatio,
-    std::optional<GenerationSourceOption> source, ReferenceSlotServices services, QObject *parent)
+ReferenceSlotState::ReferenceSlotState(StoryboardReferenceSlot slot, QString projectID, ReferenceSlotServices services,
+    QObject *parent)
     : QObject(parent)
     , m_slot(std::move(slot))
     , m_projectID(std::move(projectID))
-    , m_aspectRatio(std::move(aspectRatio))
-    , m_source(std::move(source))
     , m_services(std::move(services))
     , m_prompt(m_slot.prompt)
 {
@@ -92,66 +96,32 @@ bool ReferenceSlotState::canUpload() const
     return canFillSlots() && !m_busy;
 }
 
-bool ReferenceSlotState::canGenerate() const
+bool ReferenceSlotState::canDraw() const
 {
-    return canFillSlots() && m_source && m_price && !m_busy && !m_prompt.trimmed().isEmpty();
+    return canFillSlots() && !m_busy && !m_prompt.trimmed().isEmpty();
 }
 
-void ReferenceSlotState::setSource(std::optional<GenerationSourceOption> source)
+std::optional<SceneImageEngine> ReferenceSlotState::imageModel() const
 {
-    const bool another = (source ? source->identity() : QString()) != (m_source ? m_source->identity() : QString())
-        || source.has_value() != m_source.has_value();
-    m_source = std::move(source);
-    if (another)
-        refreshPrice();
+    return m_services.imageModel ? m_services.imageModel() : std::nullopt;
 }
 
-void ReferenceSlotState::refreshPrice()
+JSONValue::Object ReferenceSlotState::drawParameters() const
 {
-    const quint64 token = ++m_quoteToken;
-    m_price.reset();
-    m_pricing = true;
-    if (!m_source || !m_services.quote) {
-        m_pricing = false;
-        Q_EMIT changed();
-        return;
+    // The slot as the batch sends it, with the prompt as typed.
+    JSONValue suggestion = m_slot.jsonValue();
+    if (const JSONValue::Object *members = suggestion.asObject()) {
+        JSONValue::Object typed = *members;
+        typed.insert_or_assign(QStringLiteral("prompt"), JSONValue(m_prompt));
+        suggestion = JSONValue(std::move(typed));
     }
-    Q_EMIT changed();
-    const QPointer<ReferenceSlotState> self(this);
-    const auto quote = m_services.quote;
-    [](QPointer<ReferenceSlotState> self, quint64 token, decltype(quote) quote, GenerationSourceOption source,
-        QString prompt, QString aspect) -> QCoro::Task<> {
-        std::optional<double> price;
-        bool failed = false;
-        try {
-            price = co_await quote(std::move(source), std::move(prompt), std::move(aspect));
-        } catch (...) {
-            failed = !isCancellation(std::current_exception());
-        }
-        // An answer to an earlier request (or after the sheet closed) changes nothing.
-        if (!self || self->m_quoteToken != token)
-            co_return;
-        self->m_pricing = false;
-        if (price) {
-            self->m_price = price;
-            Q_EMIT self->changed();
-        } else if (failed) {
-            self->setError(applicationText(
-                QStringLiteral("The server did not provide an image price. Nothing has been generated.")));
-        } else {
-            Q_EMIT self->changed();
-        }
-    }(self, token, quote, *m_source, m_prompt, m_aspectRatio);
+    const std::optional<SceneImageEngine> model = imageModel();
+    return referenceDrawParameters(suggestion, model ? std::optional(model->value) : std::nullopt, std::nullopt);
 }
 
-bool ReferenceSlotState::generate()
+QString ReferenceSlotState::drawTarget() const
 {
-    if (!canGenerate() || !m_services.generate)
-        return false;
-    if (!m_services.selectedStoryboardID || m_services.selectedStoryboardID() != m_projectID)
-        return false;
-    m_services.generate(m_slot, *m_source, m_prompt);
-    return true;
+    return referenceReceiptKey(m_slot.id());
 }
 
 QCoro::Task<bool> ReferenceSlotState::upload()

@@ -1,10 +1,5 @@
 #include "Tessary/storyboard/ui/references/ReferenceSuggestionRules.h"
 
-#include "Tessary/config/LocalizedText.h"
-#include "Tessary/mcp/MCPTexts.h"
-
-#include <QLocale>
-
 #include <algorithm>
 
 namespace tessary {
@@ -67,17 +62,6 @@ std::vector<StoryboardReferenceSlot> chosenProposals(const std::set<QString> &ch
             picked.push_back(slot);
     }
     return picked;
-}
-
-QString slotGenerateLabel(const std::optional<double> &price, bool pricing, const QString &language)
-{
-    if (price) {
-        const QString amount = QLocale(language).toString(*price, 'g', QLocale::FloatingPointShortest);
-        return mcp::fillFormat(applicationText(QStringLiteral("Generate · %@ cr"), language), {amount});
-    }
-    if (pricing)
-        return applicationText(QStringLiteral("Calculating…"), language);
-    return applicationText(QStringLiteral("Price unavailable"), language);
 }
 
 } // namespace tessary

@@ -33,8 +33,4 @@ inline constexpr int kSuggestionPasses = 24;
 [[nodiscard]] std::vector<StoryboardReferenceSlot> chosenProposals(const std::set<QString> &chosen,
     const std::vector<StoryboardReferenceSlot> &board);
 
-// The slot sheet's Generate title: "Generate · <price> cr" (the price as a decimal number in `language`, no fixed
-// fraction digits), "Calculating…" while pricing, "Price unavailable" otherwise.
-[[nodiscard]] QString slotGenerateLabel(const std::optional<double> &price, bool pricing, const QString &language);
-
 } // namespace tessary
