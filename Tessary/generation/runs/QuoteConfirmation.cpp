@@ -233,6 +233,11 @@ QCoro::Task<> GenerationRuns::confirmedCall(GenerationQuote quote, CancellationT
     request.arguments = quote.arguments;
     request.sendsExpectedCost = quote.expectedCost.has_value();
     request.takesOperationID = quote.operationID.has_value();
+    // Under the names the configuration gives them.
+    const ConfirmationConfiguration &confirmation = model().configuration().routing.confirmation;
+    request.confirmField = confirmation.confirmField;
+    request.costField = confirmation.costField;
+    request.operationIDField = confirmation.operationIDField;
     request.details.providerID = providerID;
     request.details.providerName = providerName;
     request.details.kind = draft.kind;
