@@ -13,6 +13,7 @@
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/PromptSpotlight.h"
 #include "Tessary/ui/RoundedClip.h"
+#include "Tessary/ui/TabPlace.h"
 #include "Tessary/ui/TessaryButton.h"
 #include "Tessary/ui/VerticalScrollArea.h"
 #include "Tessary/ui/WrappedLabel.h"
@@ -151,12 +152,8 @@ QWidget *makeAvatar(const AccountDirector &director, const std::optional<QUrl> &
 // A strip chip's avatar with the coral ring of the shown director.
 class RingedAvatar final : public QWidget {
 public:
-    RingedAvatar(QWidget *avatar, QWidget *parent) : QWidget(parent)
-    {
-        setFixedSize(44 + 10, 44 + 10);
-        avatar->setParent(this);
-        avatar->move(5, 5);
-    }
+    explicit RingedAvatar(QWidget *parent) : QWidget(parent) { setFixedSize(44 + 10, 44 + 10); }
+    void setAvatar(QWidget *avatar) { avatar->move(5, 5); }
     void setRinged(bool ringed)
     {
         m_ringed = ringed;
@@ -437,8 +434,9 @@ void DirectorShowcaseView::build()
     bottom->addStretch(1);
     stack->addLayout(bottom);
 
-    // The idea field lives across directors: the text stays when the director changes.
-    m_idea = new QLineEdit;
+    // The idea field lives across directors: the text stays when the director changes. It is never a window of its
+    // own: between cards it lies hidden in the showcase.
+    m_idea = new QLineEdit(this);
     m_idea->setPlaceholderText(mcp::clientText("Your idea in one line"));
     m_idea->setAccessibleName(mcp::clientText("Your idea in one line"));
     m_idea->setFont(showcaseFont(14));
@@ -459,7 +457,7 @@ void DirectorShowcaseView::build()
         m_spotlight->setBubbleBelow(false);
         connect(m_idea, &QLineEdit::textEdited, m_spotlight, &PromptSpotlight::noteTyping);
     }
-    m_start = new TessaryButton(ButtonKind::primary);
+    m_start = new TessaryButton(ButtonKind::primary, this);
     static_cast<TessaryButton *>(m_start)->setLabelSize(13);
     m_start->setMinimumSize(220, 36);
     connect(m_start, &QPushButton::clicked, this, [this] {
@@ -477,8 +475,10 @@ void DirectorShowcaseView::rebuildCard(bool fade)
     m_strip->parentWidget()->setVisible(director.has_value());
     m_create->setVisible(director.has_value());
     // The idea field and start button move to the new card; the old card goes with everything else in it.
-    m_idea->setParent(nullptr);
-    m_start->setParent(nullptr);
+    m_idea->setParent(this);
+    m_start->setParent(this);
+    m_idea->hide();
+    m_start->hide();
     if (m_player)
         m_player->setPlaying(false);
     if (m_card) {
@@ -612,12 +612,16 @@ void DirectorShowcaseView::rebuildCard(bool fade)
     m_start->setParent(text);
     m_start->setText(mcp::fillFormat(mcp::clientText("Start a film with %@"), {director->name}));
     idea->addWidget(m_start, 0, Qt::AlignLeft);
+    m_idea->show();
+    m_start->show();
     idea->addWidget(textLabel(mcp::clientText("The film's brief opens with your idea; the price is shown before anything is made."),
         11.5, QFont::Normal, text, true));
     textLayout->addLayout(idea);
     row->addWidget(text, 1);
     row->addStretch(0);
     m_card->show();
+    // Reached by Tab as drawn: the card's field and button before the strip and "Create your own director".
+    takeTabPlace(m_card);
 
     if (fade) {
         // Cross-fade in; the effect goes when done so that the video draws directly.
@@ -673,7 +677,8 @@ void DirectorShowcaseView::rebuildStrip()
         chipLayout->setContentsMargins(0, 0, 0, 0);
         chipLayout->setSpacing(5);
         const bool selected = indexInside && position == m_index;
-        auto *ringed = new RingedAvatar(makeAvatar(director, portraitURL(director), 44, nullptr), chip);
+        auto *ringed = new RingedAvatar(chip);
+        ringed->setAvatar(makeAvatar(director, portraitURL(director), 44, ringed));
         ringed->setRinged(selected);
         ringed->setAttribute(Qt::WA_TransparentForMouseEvents);
         ringed->setObjectName(QStringLiteral("ring"));

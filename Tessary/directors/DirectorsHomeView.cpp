@@ -13,6 +13,7 @@
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/SheetDialog.h"
+#include "Tessary/ui/TabPlace.h"
 #include "Tessary/ui/TessaryButton.h"
 
 #include <QEvent>
@@ -259,6 +260,8 @@ void DirectorsHomeView::rebuild()
     }
     m_stateView = view;
     m_stateColumn->addWidget(view);
+    // Made after the page: reached by Tab where it is drawn, not after what lies below it.
+    takeTabPlace(view);
 }
 
 void DirectorsHomeView::start(const AccountDirector &director, const QString &idea)

@@ -78,6 +78,8 @@ void ChipButton::ensureMenu()
     // under the chip's bounds.
     m_menu = new PopoverMenu([this] { return m_items ? m_items() : QList<PopoverMenuItem>(); }, nullptr, this);
     m_menu->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Nor the keyboard: the chip is the Tab stop (the menu's button is no part of the accessibility tree).
+    m_menu->setFocusPolicy(Qt::NoFocus);
     m_menu->setGeometry(rect());
     connect(this, &QObject::objectNameChanged, m_menu, [this](const QString &name) {
         m_menu->setObjectName(name + QStringLiteral(".menu"));

@@ -5,9 +5,12 @@
 #include "Tessary/ui/PopoverMenu.h"
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
 #include <QAccessibleWidget>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QToolButton>
 
@@ -185,24 +188,59 @@ protected:
     int ownChildCount() const override { return 0; }
 };
 
-// One of the program's tool buttons with a menu (the account's): a menu button, its menu its child while open.
-class ToolMenuButtonAccessible final : public MenuButtonAccessible {
+// The menu a button opens (a tool button's or a push button's), or none.
+QMenu *menuOf(const QAbstractButton *button)
+{
+    if (const auto *tool = qobject_cast<const QToolButton *>(button))
+        return tool->menu();
+    if (const auto *push = qobject_cast<const QPushButton *>(button))
+        return push->menu();
+    return nullptr;
+}
+
+// A split button lists its menu itself (Qt's face), open or not.
+bool isSplitButton(const QAbstractButton *button)
+{
+    const auto *tool = qobject_cast<const QToolButton *>(button);
+    return tool && tool->popupMode() == QToolButton::MenuButtonPopup;
+}
+
+// A button with a menu (the account's, the Music form's voice and Inspo, a card's Share…): a menu button, its menu
+// its child while open. A button whose menu is taken away again is a plain button (a check box when it checks).
+class ButtonMenuAccessible final : public MenuButtonAccessible {
 public:
-    explicit ToolMenuButtonAccessible(QToolButton *button)
+    explicit ButtonMenuAccessible(QAbstractButton *button)
         : MenuButtonAccessible(button, QAccessible::ButtonMenu)
     {
     }
 
-    [[nodiscard]] QToolButton *button() const { return static_cast<QToolButton *>(widget()); }
-    [[nodiscard]] bool menuOpen() const { return button()->menu() && button()->menu()->isVisible(); }
+    [[nodiscard]] QAbstractButton *button() const { return static_cast<QAbstractButton *>(widget()); }
+    [[nodiscard]] QMenu *menu() const { return menuOf(button()); }
+    [[nodiscard]] bool menuOpen() const { return menu() && menu()->isVisible(); }
 
+    QAccessible::Role role() const override
+    {
+        if (menu())
+            return QAccessible::ButtonMenu;
+        return button()->isCheckable() ? QAccessible::CheckBox : QAccessible::PushButton;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = menu() ? MenuButtonAccessible::state() : QAccessibleWidget::state();
+        state.pressed = button()->isDown();
+        if (button()->isCheckable()) {
+            state.checkable = true;
+            state.checked = button()->isChecked();
+        }
+        return state;
+    }
     QString text(QAccessible::Text kind) const override
     {
         if (kind != QAccessible::Name)
             return QAccessibleWidget::text(kind);
         QString name = button()->accessibleName();
         if (name.isEmpty())
-            name = button()->text();
+            name = QString(button()->text()).remove(QRegularExpression(QStringLiteral("&(?!&)"))).trimmed();
         if (name.isEmpty())
             name = button()->toolTip();
         return name;
@@ -211,19 +249,69 @@ public:
     {
         QStringList names;
         if (button()->isEnabled())
-            names << showMenuAction() << pressAction();
+            names << (menu() ? QStringList{showMenuAction(), pressAction()} : QStringList{pressAction()});
         return names + QAccessibleWidget::actionNames();
     }
     void doAction(const QString &name) override
     {
-        if ((name == pressAction() || name == showMenuAction()) && button()->isEnabled())
-            button()->showMenu();
-        else
+        if (!button()->isEnabled()) {
             QAccessibleWidget::doAction(name);
+            return;
+        }
+        if (name == showMenuAction() && menu()) {
+            if (auto *tool = qobject_cast<QToolButton *>(button()))
+                tool->showMenu();
+            else if (auto *push = qobject_cast<QPushButton *>(button()))
+                push->showMenu();
+        } else if (name == pressAction()) {
+            if (auto *tool = qobject_cast<QToolButton *>(button()); tool && menu())
+                tool->showMenu();
+            else
+                button()->click();
+        } else {
+            QAccessibleWidget::doAction(name);
+        }
     }
 
 protected:
-    QObject *openPopup() const override { return menuOpen() ? button()->menu() : nullptr; }
+    QObject *openPopup() const override { return menuOpen() ? menu() : nullptr; }
+};
+
+// The button a shown menu belongs to: the button it lies in whose menu it is, else a button its action was given to.
+QAbstractButton *ownerOf(QMenu *menu)
+{
+    if (auto *button = qobject_cast<QAbstractButton *>(menu->parentWidget()); button && menuOf(button) == menu)
+        return button;
+    for (QObject *each : menu->menuAction()->associatedObjects()) {
+        if (auto *button = qobject_cast<QAbstractButton *>(each); button && menuOf(button) == menu)
+            return button;
+    }
+    return nullptr;
+}
+
+// A menu given to a button after its face was made (a screen reader makes faces as soon as anything changes) is
+// found as it shows: the button's face is made anew as a menu button's.
+class ShownMenuWatch final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Show)
+            return false;
+        auto *menu = qobject_cast<QMenu *>(watched);
+        QAbstractButton *button = menu ? ownerOf(menu) : nullptr;
+        if (!button || isSplitButton(button) || qobject_cast<ChipButton *>(button) || qobject_cast<PopoverMenu *>(button))
+            return false;
+        QAccessibleInterface *current = QAccessible::queryAccessibleInterface(button);
+        if (current && dynamic_cast<ButtonMenuAccessible *>(current))
+            return false;
+        if (current)
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(current));
+        QAccessible::registerAccessibleInterface(new ButtonMenuAccessible(button));
+        return false;
+    }
 };
 
 // The open popover a widget anchors (a popover is a window of its anchor's), or none.
@@ -295,10 +383,9 @@ QAccessibleInterface *popoverFactory(const QString &className, QObject *object)
     // The program's own tool buttons that open a menu; every other tool button keeps Qt's own interface.
     if (className == QLatin1String("tessary::ChipButton") && static_cast<ChipButton *>(object)->isMenu())
         return new ChipMenuAccessible(static_cast<ChipButton *>(object));
-    if (className.startsWith(QLatin1String("tessary::"))) {
-        if (auto *button = qobject_cast<QToolButton *>(object); button && button->menu())
-            return new ToolMenuButtonAccessible(button);
-    }
+    if (auto *button = qobject_cast<QAbstractButton *>(object); button && menuOf(button) && !isSplitButton(button)
+        && !qobject_cast<PopoverMenu *>(button))
+        return new ButtonMenuAccessible(button);
     if (className == QLatin1String("tessary::Popover"))
         return new PopoverAccessible(static_cast<Popover *>(object));
     if (className == QLatin1String("tessary::PopoverMenu"))
@@ -312,7 +399,7 @@ void followPopoverAnchor(QWidget *anchor)
 {
     auto *button = qobject_cast<QAbstractButton *>(anchor);
     // A PopoverMenu and a tool button with a menu already list what they open.
-    if (!button || qobject_cast<PopoverMenu *>(button) || (qobject_cast<QToolButton *>(button) && static_cast<QToolButton *>(button)->menu()))
+    if (!button || qobject_cast<PopoverMenu *>(button) || menuOf(button))
         return;
     QAccessibleInterface *current = QAccessible::queryAccessibleInterface(button);
     if (current && dynamic_cast<PopoverAnchorAccessible *>(current))
@@ -340,6 +427,7 @@ void installPopoverAccessibility()
 {
     static const bool installed = [] {
         QAccessible::installFactory(popoverFactory);
+        qApp->installEventFilter(new ShownMenuWatch(qApp));
         return true;
     }();
     (void)installed;

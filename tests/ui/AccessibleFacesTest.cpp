@@ -43,6 +43,31 @@ TEST(AccessibleFaces, AProgramWindowIsAWindowNamedByItsTitle)
     EXPECT_NE(roleOf(popup), QAccessible::Window);
 }
 
+// What a widget is to a screen reader is what it is when asked: a field or a panel made without a parent (a window
+// for that moment) whose face was asked then, and put in a window later, is a field or a part there, never a window.
+TEST(AccessibleFaces, AWidgetMadeWithoutAParentAndPutInPlaceIsNoWindow)
+{
+    installWindowAccessibility();
+    PlainPanel window;
+    window.setWindowTitle(QStringLiteral("Films"));
+    auto *field = new QLineEdit;
+    auto *panel = new PlainPanel;
+    // The faces made while each is a window of its own (as a screen reader listening makes them on any change).
+    EXPECT_EQ(roleOf(*field), QAccessible::EditableText);
+    EXPECT_EQ(roleOf(*panel), QAccessible::Window);
+    field->setParent(&window);
+    panel->setParent(&window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(roleOf(*field), QAccessible::EditableText);
+    EXPECT_EQ(roleOf(*panel), QAccessible::Client);
+    EXPECT_EQ(roleOf(window), QAccessible::Window);
+    // Taken out again and shown on its own, the panel is a window once more.
+    panel->setParent(nullptr);
+    EXPECT_EQ(roleOf(*panel), QAccessible::Window);
+    delete panel;
+}
+
 // The cross Qt draws in a field is read as "Clear", hidden while the field is empty and shown once it holds text.
 TEST(AccessibleFaces, AFieldsClearButtonIsNamed)
 {

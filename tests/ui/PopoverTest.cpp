@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -21,6 +22,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -455,6 +457,80 @@ TEST(ChipButton, ItsMenuIsNamedAsTheChip)
     chip->setMenuOpen(false);
     drainPopoverEvents();
     EXPECT_EQ(face->childCount(), 0);
+}
+
+// Tab meets the chip alone: the menu's own button lying over it is no Tab stop (nor on the tree).
+TEST(ChipButton, TabMeetsTheChipNotTheMenuOverIt)
+{
+    installApplicationUi(false);
+    QWidget window;
+    auto *before = new QLineEdit(&window);
+    auto *chip = new ChipButton(&window);
+    chip->setTitle(QStringLiteral("Deep"));
+    chip->setMenuItems([] { return QList<PopoverMenuItem>{PopoverMenuItem{.title = QStringLiteral("Swift")}}; });
+    chip->move(0, 40);
+    auto *after = new QLineEdit(&window);
+    after->move(0, 80);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    before->setFocus();
+    QTest::keyClick(before, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), chip);
+    QTest::keyClick(chip, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), after);
+}
+
+// A tool button or a push button with a menu is a menu button whose menu is its child while the menu shows, whichever
+// came first, the menu or the button's face (a screen reader makes faces as soon as anything changes).
+TEST(ButtonMenus, AButtonsMenuIsItsChildWhileItShows)
+{
+    installApplicationUi(false);
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *early = new QToolButton;
+    early->setText(QStringLiteral("Inspo"));
+    early->setPopupMode(QToolButton::InstantPopup);
+    early->setMenu(new QMenu(early));
+    early->menu()->addAction(QStringLiteral("From My work…"));
+    auto *late = new QToolButton;
+    late->setText(QStringLiteral("Voice"));
+    late->setPopupMode(QToolButton::InstantPopup);
+    auto *push = new QPushButton(QStringLiteral("Share"));
+    push->setMenu(new QMenu(push));
+    push->menu()->addAction(QStringLiteral("Copy link"));
+    for (QWidget *each : std::initializer_list<QWidget *>{early, late, push})
+        column->addWidget(each);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // The late one's face is made before it has a menu.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(late)->role(), QAccessible::PushButton);
+    late->setMenu(new QMenu(late));
+    late->menu()->addAction(QStringLiteral("Warm alto"));
+    late->menu()->addAction(QStringLiteral("Create a voice…"));
+
+    for (QAbstractButton *button : std::initializer_list<QAbstractButton *>{early, late, push}) {
+        SCOPED_TRACE(button->text().toStdString());
+        QMenu *menu = qobject_cast<QToolButton *>(button) ? static_cast<QToolButton *>(button)->menu()
+                                                         : static_cast<QPushButton *>(button)->menu();
+        menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(button);
+        ASSERT_NE(face, nullptr);
+        EXPECT_EQ(face->role(), QAccessible::ButtonMenu);
+        EXPECT_EQ(face->text(QAccessible::Name), button->text());
+        EXPECT_TRUE(face->state().expanded);
+        ASSERT_EQ(face->childCount(), 1);
+        QAccessibleInterface *shown = face->child(0);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->role(), QAccessible::PopupMenu);
+        EXPECT_EQ(shown->childCount(), int(menu->actions().size()));
+        menu->hide();
+        drainPopoverEvents();
+        EXPECT_EQ(face->childCount(), 0);
+        EXPECT_FALSE(face->state().expanded);
+    }
 }
 
 // While a sheet is over a window and a screen reader listens, the window's widgets refuse its press (the modality
