@@ -6,6 +6,7 @@
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
 
+#include <QAbstractButton>
 #include <QConicalGradient>
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
@@ -432,8 +433,31 @@ void PromptSpotlight::place()
     const int bodyHeight = height - 2 * shadow;
     const bool rightToLeft = m_field->layoutDirection() == Qt::RightToLeft;
     const int bodyX = rightToLeft ? field.right() + 1 - kBubbleOffsetX - (width - 2 * shadow) : field.left() + kBubbleOffsetX;
-    const int bodyY = m_bubbleBelow ? field.bottom() + 1 + kBubbleGap : field.top() - kBubbleGap - bodyHeight;
-    m_bubble->setGeometry(bodyX - shadow, bodyY - shadow, width, height);
+    const auto bodyAt = [&](bool below) {
+        const int bodyY = below ? field.bottom() + 1 + kBubbleGap : field.top() - kBubbleGap - bodyHeight;
+        return QRect(bodyX, bodyY, width - 2 * shadow, bodyHeight);
+    };
+    // The asked side, unless the bubble would lie over a control there and not on the other side (a click meant for
+    // the control would land on the bubble).
+    bool below = m_bubbleBelow;
+    if (coversControl(host, bodyAt(below)) && !coversControl(host, bodyAt(!below)))
+        below = !below;
+    m_bubble->setPointsUp(below);
+    const QRect body = bodyAt(below);
+    m_bubble->setGeometry(body.x() - shadow, body.y() - shadow, width, height);
+}
+
+bool PromptSpotlight::coversControl(QWidget *host, const QRect &area) const
+{
+    for (QWidget *each : host->findChildren<QWidget *>()) {
+        if (each == m_field || m_field->isAncestorOf(each) || each == m_bubble || m_bubble->isAncestorOf(each)
+            || each == m_ring || each->isAncestorOf(m_field) || each->isWindow() || !each->isVisible()
+            || !((each->focusPolicy() & Qt::ClickFocus) || qobject_cast<QAbstractButton *>(each)))
+            continue;
+        if (QRect(each->mapTo(host, QPoint(0, 0)), each->size()).intersects(area))
+            return true;
+    }
+    return false;
 }
 
 } // namespace tessary

@@ -128,6 +128,8 @@ public:
     [[nodiscard]] const QString &section() const { return m_section; }
     void setHint(const QString &hint);
     void setCornerRadius(qreal radius);
+    // The side the bubble stands by the field, below unless told; it goes to the other side where it would lie over a
+    // control and would not there.
     void setBubbleBelow(bool below);
 
     [[nodiscard]] bool isGlowing() const { return m_glowing; }
@@ -154,6 +156,8 @@ private:
     void setGlowing(bool glowing, int fadeMs);
     void setBubbleShown(bool shown);
     void place();
+    // Whether a control of `host` other than the field (a button, anything taking a click's focus) lies in `area`.
+    [[nodiscard]] bool coversControl(QWidget *host, const QRect &area) const;
 
     QPointer<QWidget> m_field;
     QString m_section;

@@ -209,3 +209,62 @@ TEST(PromptSpotlight, ChangingTheSectionResetsAndRunsTheNewSectionsTest)
     spotlight.setSection(QStringLiteral("done"));
     EXPECT_EQ(stage.stored(QStringLiteral("first")).toInt(), 1);
 }
+
+// The bubble stands on the side asked unless it would lie over a control there (a click meant for "+ Inspo" would
+// land on it) and not on the other side; with controls on both sides it keeps the side asked.
+TEST(PromptSpotlight, TheBubbleLiesOverNoControlWhereTheOtherSideIsClear)
+{
+    struct Case {
+        const char *name;
+        bool controlAbove;
+        bool controlBelow;
+        bool expectBelow;
+    };
+    const Case cases[] = {
+        {"nothing around", false, false, false},
+        {"buttons above", true, false, true},
+        {"a button below", false, true, false},
+        {"both sides", true, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryDefaults defaults;
+        TestClock clock;
+        TestSleeper sleeper{clock, TestSleeper::Mode::Manual};
+        installApplicationUi(false);
+        QWidget window;
+        window.resize(460, 400);
+        auto *field = new QLineEdit(&window);
+        field->setGeometry(40, 150, 360, 44);
+        std::vector<QPushButton *> controls;
+        if (c.controlAbove) {
+            for (int x : {40, 130}) {
+                auto *button = new QPushButton(QStringLiteral("+ Inspo"), &window);
+                button->setGeometry(x, 110, 80, 26);
+                controls.push_back(button);
+            }
+        }
+        if (c.controlBelow) {
+            auto *button = new QPushButton(QStringLiteral("Instrumental"), &window);
+            button->setGeometry(40, 204, 120, 26);
+            controls.push_back(button);
+        }
+        PromptSpotlight spotlight(field, QStringLiteral("music"), QStringLiteral("Describe the song here"), defaults, sleeper);
+        spotlight.setBubbleBelow(false);
+        window.show();
+        drainSpotlightEvents();
+        sleeper.advance(350ms);
+        drainSpotlightEvents();
+        ASSERT_TRUE(spotlight.isBubbleShown());
+        const QRect body = spotlight.bubble()->bodyRect().translated(spotlight.bubble()->pos());
+        EXPECT_EQ(spotlight.bubble()->pointsUp(), c.expectBelow);
+        if (c.expectBelow)
+            EXPECT_EQ(body.top(), field->geometry().bottom() + 1 + PromptSpotlight::kBubbleGap);
+        else
+            EXPECT_EQ(body.bottom(), field->geometry().top() - PromptSpotlight::kBubbleGap - 1);
+        if (c.controlAbove != c.controlBelow) {
+            for (QPushButton *control : controls)
+                EXPECT_FALSE(control->geometry().intersects(body)) << control->text().toStdString();
+        }
+    }
+}
