@@ -219,6 +219,7 @@ void NarrationPreviewSheet::retranslate()
     const ColorScheme scheme = Appearance::instance().colorScheme();
     const auto looked = [](const QString &english) { return AppLanguage::localized(english); };
     m_title->setText(m_request.video ? text("Clip with its voice") : text("The take"));
+    setWindowTitle(m_title->text());
     m_close->setToolTip(text("Close"));
     m_close->setAccessibleName(text("Close"));
     m_caption->setText(m_request.video

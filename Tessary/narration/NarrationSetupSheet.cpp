@@ -70,6 +70,7 @@ NarrationSetupSheet::NarrationSetupSheet(AppModel &model, NarrationState &state,
 
     auto *header = new QHBoxLayout;
     auto *title = new QLabel(text("Narration"), this);
+    setWindowTitle(title->text());
     title->setFont(uiFont(20, QFont::DemiBold));
     header->addWidget(title);
     header->addStretch(1);

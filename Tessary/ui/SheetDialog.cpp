@@ -265,7 +265,9 @@ SheetDialog::SheetDialog(QWidget *window, QWidget *view)
     layout->setContentsMargins(0, 0, 0, 0);
     if (view) {
         layout->addWidget(view);
+        // Named by its view's title (a screen reader reads it as the dialog's name), as the view changes it.
         setWindowTitle(view->windowTitle());
+        connect(view, &QWidget::windowTitleChanged, this, &QWidget::setWindowTitle);
     }
 }
 

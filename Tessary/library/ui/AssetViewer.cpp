@@ -613,6 +613,8 @@ void AssetViewer::refreshBar()
     m_back->setText(text(m_options.backTitle.toUtf8().constData()));
     m_back->setToolTip(text("Back to the grid · Esc"));
     m_title->setText(current ? displayTitle(*current) : QString());
+    // A sheet showing the viewer is named by the piece it shows.
+    setWindowTitle(m_title->text());
     const std::optional<int> index = m_state.currentIndex();
     m_counter->setVisible(index.has_value());
     if (index)

@@ -73,6 +73,7 @@ MusicLyricsSheet::MusicLyricsSheet(AppModel &model, MusicLyricsRun &run, std::fu
     column->setSpacing(12);
     QLabel *heading = textLabel(uiFont(16, QFont::DemiBold), this);
     heading->setText(text(QStringLiteral("Write lyrics")));
+    setWindowTitle(heading->text());
     column->addWidget(heading);
 
     m_idea->setObjectName(QStringLiteral("MusicLyricsSheet.idea"));

@@ -98,6 +98,7 @@ MusicVoiceCreateView::MusicVoiceCreateView(AppModel &model, MusicOperations &mus
     QLabel *title = textLabel(uiFont(16, QFont::DemiBold), this);
     title->setObjectName(QStringLiteral("MusicVoiceCreate.title"));
     title->setText(text(m_track ? QStringLiteral("Create a voice from this track") : QStringLiteral("Create a voice")));
+    setWindowTitle(title->text());
     column->addWidget(title);
 
     if (!m_track) {
