@@ -96,6 +96,19 @@ QPushButton *getCreditsButton(Credits *credits, const QString &language, QWidget
     return button;
 }
 
+QRect sheetRoom(const QWidget *view)
+{
+    const QWidget *top = view->window();
+    const QWidget *behind = top->parentWidget() ? top->parentWidget()->window() : nullptr;
+    const QScreen *screen = behind ? behind->screen() : top->screen();
+    if (!screen)
+        return {};
+    QRect room = screen->availableGeometry();
+    if (behind && behind->isVisible() && !behind->isMinimized() && room.intersects(behind->geometry()))
+        room = room.intersected(behind->geometry());
+    return room;
+}
+
 void fitWindowSoon(QWidget *view, bool &pending)
 {
     if (pending || !view->isVisible())
@@ -107,12 +120,13 @@ void fitWindowSoon(QWidget *view, bool &pending)
         if (!top || !top->isVisible() || top->isMinimized())
             return;
         top->adjustSize();
-        // Grown downwards past the screen's edge: moved up, so that its lower buttons stay within reach.
-        if (const QScreen *screen = top->screen()) {
-            const QRect room = screen->availableGeometry();
+        // Grown downwards past its room's edge: moved up, so that its lower buttons stay within reach.
+        if (const QRect room = sheetRoom(view); !room.isEmpty()) {
             const QRect frame = top->frameGeometry();
             if (frame.bottom() > room.bottom())
                 top->move(top->x(), std::max(room.top(), top->y() - (frame.bottom() - room.bottom())));
+            else if (frame.top() < room.top())
+                top->move(top->x(), top->y() + (room.top() - frame.top()));
         }
     });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QRect>
 #include <QString>
 
 #include <optional>
@@ -46,9 +47,14 @@ QPushButton *getCreditsButton(Credits *credits, const QString &language, QWidget
 // The small busy indicator of the credit views: an endless 16 px progress bar without text.
 QWidget *smallSpinner(QWidget *parent);
 
+// Where the window showing `view` (a sheet) may lie: its screen's free area, and within it the window the sheet is
+// over while that one is shown; empty when there is no screen.
+[[nodiscard]] QRect sheetRoom(const QWidget *view);
+
 // Makes the window that shows `view` as tall as what it shows, once its layouts have settled (on the next turn of the
 // event loop; `pending`, owned by `view`, keeps it to one request at a time). Nothing while `view` is hidden, nor for
-// a window that is hidden or minimised by then. A window that grew past the bottom of its screen is moved up into it.
+// a window that is hidden or minimised by then. A window that grew past the bottom of its room (sheetRoom) is moved
+// up into it, one above its top down.
 void fitWindowSoon(QWidget *view, bool &pending);
 
 } // namespace tessary::billingview

@@ -196,6 +196,9 @@ void PlanCard::setYearly(bool yearly)
     m_context.yearly = yearly;
     const PlanPriceBlock block = planPriceBlock(m_plan, yearly, m_context.language);
     m_price->setText(block.price);
+    const PlanActionSpeech speech = planActionSpeech(m_plan, yearly, m_context.language);
+    m_button->setAccessibleName(speech.name);
+    m_button->setAccessibleDescription(speech.description);
     m_note->setText(block.note.value_or(QString()));
     m_note->setVisible(block.note.has_value());
 }

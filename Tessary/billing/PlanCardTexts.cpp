@@ -60,6 +60,19 @@ QString planActionTitle(const SubscriptionPlan &plan, const QString &language)
     return text("Subscribe", language);
 }
 
+PlanActionSpeech planActionSpeech(const SubscriptionPlan &plan, bool yearly, const QString &language)
+{
+    const QString name = planDisplayName(plan.id, plan.name, language);
+    const PlanPriceBlock block = planPriceBlock(plan, yearly, language);
+    const bool current = plan.action == QLatin1String("current");
+    const bool elsewhere = plan.action == QLatin1String("apple");
+    QString spoken = mcp::fillFormat(text(current ? "%@, %@" : elsewhere ? "%@: %@" : "%@ to %@", language),
+        {planActionTitle(plan, language), name});
+    if (!block.price.isEmpty())
+        spoken += mcp::fillFormat(text(", %@ a month", language), {block.price});
+    return PlanActionSpeech{spoken, block.note.value_or(QString())};
+}
+
 bool planActionEnabled(const SubscriptionPlan &plan, bool working, bool waiting)
 {
     if (plan.action == QLatin1String("current") || plan.action == QLatin1String("apple"))

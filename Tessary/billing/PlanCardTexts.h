@@ -27,6 +27,14 @@ struct PlanPriceBlock {
 // The button title by the service's action (compared exactly): "Your plan", "Upgrade", "Switch", "Change where you
 // subscribed", "Subscribe" for anything else.
 [[nodiscard]] QString planActionTitle(const SubscriptionPlan &plan, const QString &language);
+// What the plan's button is to a screen reader: its title with the plan and its price in the chosen period ("Subscribe
+// to Creator, $20 a month"; "Your plan, Creator, $20 a month"), and as its description the price block's note.
+struct PlanActionSpeech {
+    QString name;
+    QString description;
+    bool operator==(const PlanActionSpeech &) const = default;
+};
+[[nodiscard]] PlanActionSpeech planActionSpeech(const SubscriptionPlan &plan, bool yearly, const QString &language);
 // Whether the plan's button can be pressed: never for the person's plan or one billed by another store, nor
 // while any purchase is sent or a browser payment is awaited.
 [[nodiscard]] bool planActionEnabled(const SubscriptionPlan &plan, bool working, bool waiting);

@@ -20,7 +20,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QStackedWidget>
@@ -234,17 +233,16 @@ void PlansSheet::redraw()
 
 void PlansSheet::fitScreen()
 {
-    const QWidget *over = parentWidget() ? parentWidget()->window() : window();
-    const QScreen *screen = over ? over->screen() : this->screen();
-    if (!screen)
+    const QRect space = billingview::sheetRoom(this);
+    if (space.isEmpty())
         return;
-    // Room for the window's frame and the desktop's own margins.
+    // Room for the sheet's frame and the desktop's own margins.
     constexpr int kFrameRoom = 48;
     constexpr int kLeastScroll = 160;
     const int pages = m_pages->currentWidget() ? m_pages->currentWidget()->sizeHint().height() : 0;
     m_scroll->setMaximumHeight(QWIDGETSIZE_MAX);
     const int others = std::max(0, sizeHint().height() - m_scroll->sizeHint().height());
-    const int room = std::max(kLeastScroll, screen->availableGeometry().height() - kFrameRoom - others);
+    const int room = std::max(kLeastScroll, space.height() - kFrameRoom - others);
     m_scroll->setMaximumHeight(std::min(room, std::max(pages, 1)));
     m_scroll->setMinimumHeight(std::min(room, std::max(pages, 1)));
 }

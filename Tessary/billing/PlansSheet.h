@@ -69,7 +69,8 @@ protected:
 
 private:
     void redraw();
-    // Bounds the scrolling part so that the whole sheet fits the screen of the window it is over.
+    // Bounds the scrolling part so that the whole sheet fits the window it is over (and its screen); what does not fit
+    // scrolls.
     void fitScreen();
     void syncQuestions();
     void openPaymentQuestion();

@@ -93,6 +93,32 @@ TEST(PlanCardTexts, ActionTitlesBadgesEmphasisAndEnabledButtons)
     EXPECT_TRUE(planBadgeText(PlanBadge::none, en).isEmpty());
 }
 
+// Four plan buttons read four different things: which plan, and its price in the period chosen; the note under the
+// price is the button's description.
+TEST(PlanCardTexts, APlanButtonSaysWhichPlanAndItsPrice)
+{
+    const struct {
+        const char *action;
+        bool yearly;
+        PlanActionSpeech speech;
+    } cases[] = {
+        {"subscribe", false, {QStringLiteral("Subscribe to Creator, $20 a month"), QStringLiteral("$16 a month when paid yearly")}},
+        {"subscribe", true, {QStringLiteral("Subscribe to Creator, $16 a month"), QStringLiteral("$192 once a year")}},
+        {"upgrade", false, {QStringLiteral("Upgrade to Creator, $20 a month"), QStringLiteral("$16 a month when paid yearly")}},
+        {"downgrade", false, {QStringLiteral("Switch to Creator, $20 a month"), QStringLiteral("$16 a month when paid yearly")}},
+        {"current", false, {QStringLiteral("Your plan, Creator, $20 a month"), QStringLiteral("$16 a month when paid yearly")}},
+        {"apple", false, {QStringLiteral("Change where you subscribed: Creator, $20 a month"), QStringLiteral("$16 a month when paid yearly")}},
+    };
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.action);
+        EXPECT_EQ(planActionSpeech(cardPlan(each.action), each.yearly, en), each.speech);
+    }
+    SubscriptionPlan unpriced = cardPlan();
+    unpriced.monthly.clear();
+    unpriced.yearlyPerMonth.clear();
+    EXPECT_EQ(planActionSpeech(unpriced, false, en).name, QStringLiteral("Subscribe to Creator"));
+}
+
 TEST(PlanCardTexts, TheVideoEstimateComesFromTheGrokAllowanceElseFromTheRate)
 {
     SubscriptionPlan plan = cardPlan();

@@ -533,6 +533,27 @@ TEST(ButtonMenus, AButtonsMenuIsItsChildWhileItShows)
     }
 }
 
+// A sheet is a dialog named by its view's title, as the view changes it.
+TEST(SheetDialog, IsNamedByItsViewsTitle)
+{
+    installApplicationUi(false);
+    QWidget window;
+    window.resize(400, 300);
+    auto *view = new QWidget;
+    view->setWindowTitle(QStringLiteral("Clip with its voice"));
+    auto *sheet = new SheetDialog(&window, view);
+    window.show();
+    sheet->open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(sheet);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->role(), QAccessible::Dialog);
+    EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("Clip with its voice"));
+    view->setWindowTitle(QStringLiteral("The take"));
+    EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("The take"));
+    sheet->done(0);
+}
+
 // While a sheet is over a window and a screen reader listens, the window's widgets refuse its press (the modality
 // keeps the pointer and keys from them); the last sheet to close gives them back, an already disabled one stays so,
 // and the focus goes back where it was; without a screen reader nothing behind is disabled.
