@@ -542,6 +542,7 @@ TEST(SheetDialog, IsNamedByItsViewsTitle)
     auto *view = new QWidget;
     view->setWindowTitle(QStringLiteral("Clip with its voice"));
     auto *sheet = new SheetDialog(&window, view);
+    sheet->resize(200, 100);
     window.show();
     sheet->open();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
