@@ -251,7 +251,9 @@ TEST(ProgramRoot, TheStudioOpensFromTheGoMenuAndFromAHandOver)
     EXPECT_FALSE(handOff->isPending());
     EXPECT_EQ(editlab::EditLabRecents::stored(*model.environment().standardDefaults).value(0), project);
 
-    root.navigator().setStudioOpen(false);
+    // With nothing selected, Escape in the editor is the window's: it leaves the Studio.
+    ASSERT_EQ(entry->document()->selection(), EditLabSelection::project());
+    QTest::keyClick(entry, Qt::Key_Escape);
     EXPECT_EQ(root.face(), RootView::Face::main);
 }
 

@@ -162,6 +162,9 @@ bool EditStudioKeys::handle(const QKeyEvent &event, const QObject *receiver)
             document->deleteSelection();
             return true;
         case Qt::Key_Escape:
+            // With nothing selected Escape is the window's: it leaves the editor.
+            if (document->selection() == EditLabSelection::project())
+                return false;
             document->setSelection(EditLabSelection::project());
             return true;
         case Qt::Key_Home:

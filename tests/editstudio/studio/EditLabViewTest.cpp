@@ -189,6 +189,8 @@ TEST(EditStudioKeys, TheKeyTableDrivesTheDocument)
     document.setSelection(EditLabSelection::segment(1));
     send(Qt::Key_Escape);
     EXPECT_EQ(document.selection(), EditLabSelection::project());
+    // With nothing selected the editor lets Escape go (the window's Escape leaves it).
+    EXPECT_FALSE(keys.handle(press(Qt::Key_Escape), view.get()));
 
     // Ctrl+B splits at the playhead; q and w trim the clip under it.
     document.seek(6);
