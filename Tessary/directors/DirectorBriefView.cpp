@@ -436,8 +436,9 @@ void DirectorBriefView::buildReview(QVBoxLayout *review)
     line->setStyleSheet(textColorRule(withOpacity(primaryColor(scheme), 0.12)));
     review->addWidget(line);
     review->addWidget(headline("Next: a scenario, scenes and characters", m_review));
-    review->addWidget(secondaryLabel(text("Open the film to create your project and send the brief to your director. You "
-                                          "will confirm credit usage before sending."),
+    review->addWidget(secondaryLabel(text("Open the film takes this brief to the film's workspace; nothing is made or sent "
+                                          "yet. There, \"Start the film\" creates the project and sends the brief to your "
+                                          "director, after you confirm its price."),
         13, m_review));
     review->addWidget(secondaryLabel(text("Opening this brief uses no credits."), 12, m_review));
     m_retained = label(text("An earlier Storyboard request is retained. Check Storyboards for its result; this screen will "

@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSet>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -43,6 +44,10 @@ const QColor kAccentCoral = QColor::fromRgbF(1.0f, 0.435f, 0.38f);
 const QColor kAccentSalmon = QColor::fromRgbF(1.0f, 0.46f, 0.40f);
 const QColor kSuccessMint = QColor::fromRgbF(0.49f, 0.88f, 0.76f);
 constexpr int kCardHeight = 400;
+constexpr int kColumnSpacing = 28;
+constexpr int kStackedSpacing = 16;
+// The text column's least width beside the media.
+constexpr int kLeastTextWidth = 360;
 constexpr int kStripChipWidth = 76;
 constexpr qreal kDragStart = 24;
 
@@ -256,6 +261,11 @@ QSize exampleMediaSize(double aspect)
     return {int(std::round(height * aspect)), int(std::round(height))};
 }
 
+bool cardStacks(int holderWidth, int mediaWidth)
+{
+    return holderWidth > 0 && holderWidth < mediaWidth + kColumnSpacing + kLeastTextWidth;
+}
+
 ExampleShape exampleShape(double aspect)
 {
     if (aspect < 0.95)
@@ -353,11 +363,12 @@ DirectorShowcaseView::DirectorShowcaseView(AppModel *model, std::vector<AccountD
 
 DirectorShowcaseView::~DirectorShowcaseView()
 {
-    // Without a director the idea field and start button wait outside any card.
-    if (!m_idea->parent())
-        delete m_idea;
-    if (!m_start->parent())
-        delete m_start;
+}
+
+int DirectorShowcaseView::holderWidth() const
+{
+    // Before its first layout the holder has no width of its own yet.
+    return m_cardHolder->testAttribute(Qt::WA_Resized) ? m_cardHolder->width() : 0;
 }
 
 std::optional<AccountDirector> DirectorShowcaseView::currentDirector() const
@@ -504,19 +515,22 @@ void DirectorShowcaseView::rebuildCard(bool fade)
     const std::optional<QUrl> portrait = portraitURL(*director);
 
     m_card = new QWidget(m_cardHolder);
+    const QSize size = exampleMediaSize(shown ? shown->aspect : 0);
+    m_mediaWidth = size.width();
+    m_stacked = cardStacks(holderWidth(), m_mediaWidth);
     m_card->setGeometry(qRound(m_dragOffset), 0, m_cardHolder->width(), kCardHeight);
     m_card->installEventFilter(this);
-    auto *row = new QHBoxLayout(m_card);
+    // Side by side, or the media above the text where the text would have too little room beside it.
+    QBoxLayout *row = m_stacked ? static_cast<QBoxLayout *>(new QVBoxLayout(m_card)) : new QHBoxLayout(m_card);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(28);
+    row->setSpacing(m_stacked ? kStackedSpacing : kColumnSpacing);
     row->setAlignment(Qt::AlignTop);
 
     // Media column: 400 high, the media centred in it, chips over its bottom edge.
     auto *column = new QWidget(m_card);
-    column->setFixedHeight(kCardHeight);
+    column->setFixedHeight(m_stacked ? size.height() : kCardHeight);
     auto *columnLayout = new QVBoxLayout(column);
     columnLayout->setContentsMargins(0, 0, 0, 0);
-    const QSize size = exampleMediaSize(shown ? shown->aspect : 0);
     column->setFixedWidth(size.width());
     auto *frame = new MediaFrame(column);
     frame->setFixedSize(size);
@@ -619,6 +633,17 @@ void DirectorShowcaseView::rebuildCard(bool fade)
     textLayout->addLayout(idea);
     row->addWidget(text, 1);
     row->addStretch(0);
+    int cardHeight = kCardHeight;
+    if (m_stacked) {
+        // The text as tall as it is at the card's width, nothing cut; the card and its holder as tall as both.
+        const int width = std::min(text->maximumWidth(), m_cardHolder->width());
+        about->setFixedWidth(width);
+        scroll->setFixedHeight(about->layout()->totalHeightForWidth(width));
+        text->setFixedWidth(width);
+        cardHeight = size.height() + kStackedSpacing + text->layout()->totalHeightForWidth(width);
+    }
+    m_cardHolder->setFixedHeight(cardHeight);
+    m_card->resize(m_card->width(), cardHeight);
     m_card->show();
     // Reached by Tab as drawn: the card's field and button before the strip and "Create your own director".
     takeTabPlace(m_card);
@@ -765,8 +790,17 @@ bool DirectorShowcaseView::event(QEvent *event)
         setPlaying(true);
     else if (event->type() == QEvent::WindowDeactivate)
         setPlaying(false);
-    else if (event->type() == QEvent::Resize && m_card)
-        m_card->resize(m_cardHolder->width(), kCardHeight);
+    else if (event->type() == QEvent::Resize && m_card) {
+        m_card->resize(m_cardHolder->width(), m_cardHolder->height());
+        // A width that changes whether the text fits beside the media lays the card out again (once the layouts
+        // have settled).
+        if (cardStacks(holderWidth(), m_mediaWidth) != m_stacked) {
+            QTimer::singleShot(0, this, [this] {
+                if (m_card && cardStacks(holderWidth(), m_mediaWidth) != m_stacked)
+                    rebuildCard(false);
+            });
+        }
+    }
     return QWidget::event(event);
 }
 

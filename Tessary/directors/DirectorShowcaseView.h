@@ -29,6 +29,9 @@ class PromptSpotlight;
 // half away from zero; 320 × 400 otherwise.
 [[nodiscard]] QSize exampleMediaSize(double aspect);
 enum class ExampleShape { portrait, landscape, square };
+// Whether a card of `holderWidth` shows its media above its text rather than beside it: when the text would have less
+// than 360 px beside the media and the 28 px between them (never before the card has a width).
+[[nodiscard]] bool cardStacks(int holderWidth, int mediaWidth);
 // Below 0.95 portrait, above 1.05 landscape, square between (bounds included).
 [[nodiscard]] ExampleShape exampleShape(double aspect);
 // The chips' texts: the shape names when they all differ, else the trimmed kinds when none is empty and they all
@@ -86,6 +89,8 @@ public:
     [[nodiscard]] int ringedChip() const;
     [[nodiscard]] qreal dragOffset() const { return m_dragOffset; }
     [[nodiscard]] bool examplePlaying() const { return m_playing; }
+    // The card shows its media above its text (the width is short).
+    [[nodiscard]] bool cardStacked() const { return m_stacked; }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -99,6 +104,7 @@ private:
     void refreshChevrons();
     void setPlaying(bool playing);
     void changeDirector(int index);
+    [[nodiscard]] int holderWidth() const;
     [[nodiscard]] std::optional<QUrl> portraitURL(const AccountDirector &director) const;
 
     QPointer<AppModel> m_model;
@@ -112,6 +118,8 @@ private:
     std::optional<QPoint> m_dragStart;
     bool m_dragging = false;
     bool m_playing = false;
+    int m_mediaWidth = 0;
+    bool m_stacked = false;
 
     QPushButton *m_previous = nullptr;
     QPushButton *m_next = nullptr;

@@ -2,10 +2,12 @@
 // chevrons, drags, arrow keys and the strip, with the example video following the window's activation.
 #include "Tessary/directors/DirectorAvatarView.h"
 #include "Tessary/directors/DirectorShowcaseView.h"
+#include "Tessary/ui/ApplicationUi.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
@@ -89,6 +91,8 @@ struct ShowcaseFixture {
         view->show();
         view->activateWindow();
         QApplication::setActiveWindow(view.get());
+        // The keyboard on the showcase itself (its first Tab stop, the idea field, takes it as the window activates).
+        view->setFocus();
     }
 
     void drag(int dx)
@@ -312,5 +316,86 @@ TEST(DirectorShowcase, StripNamesEndInAnEllipsisInsideTheirChip)
             EXPECT_TRUE(name.text().endsWith(QChar(0x2026))) << name.text().toStdString();
             EXPECT_TRUE(whole.startsWith(name.text().chopped(1))) << name.text().toStdString();
         }
+    }
+}
+
+// Where the card is short of width (the Films page in a 1,024 px window) the media stands above the text, which has
+// the card's width and its whole height: the player lies under neither the idea field nor the start button, and every
+// promise is there at full height. Wide enough, the two stand side by side. Across a change of width the card is laid
+// out again with the idea kept.
+TEST(DirectorShowcase, TheCardStacksWhereItsTextWouldBeCutBesideTheMedia)
+{
+    EXPECT_FALSE(cardStacks(0, 480));
+    EXPECT_TRUE(cardStacks(867, 480));
+    EXPECT_FALSE(cardStacks(868, 480));
+    EXPECT_TRUE(cardStacks(612, 225));
+    EXPECT_FALSE(cardStacks(613, 225));
+
+    AccountDirector director = showcaseDirector("one");
+    director.showcase->promises = {QStringLiteral("A shot plan you can read before anything is made"),
+        QStringLiteral("Three takes of every scene, the best one kept"), QStringLiteral("Music cut to the pictures")};
+    ShowcaseFixture fixture({director});
+    fixture.view->ideaField()->setText(QStringLiteral("a dog"));
+    const auto rectIn = [&](QWidget *widget) { return QRect(widget->mapTo(fixture.view.get(), QPoint(0, 0)), widget->size()); };
+    const struct {
+        int width;
+        bool stacked;
+    } widths[] = {{1200, false}, {700, true}, {1200, false}};
+    for (const auto &each : widths) {
+        SCOPED_TRACE(each.width);
+        fixture.view->resize(each.width, 620);
+        ASSERT_TRUE(waitUntil([&] {
+            QCoreApplication::processEvents();
+            return fixture.view->cardStacked() == each.stacked;
+        }));
+        QCoreApplication::processEvents();
+        const QRect media = rectIn(fixture.view->mediaTile());
+        const QRect field = rectIn(fixture.view->ideaField());
+        const QRect start = rectIn(fixture.view->startButton());
+        EXPECT_FALSE(media.intersects(field));
+        EXPECT_FALSE(media.intersects(start));
+        if (each.stacked)
+            EXPECT_GE(field.top(), media.bottom());
+        else
+            EXPECT_GE(field.left(), media.right());
+        // Every line of the text at its full height, inside the card.
+        for (QLabel *label : fixture.view->card()->findChildren<QLabel *>()) {
+            if (!label->isVisible() || label->text().isEmpty() || !label->wordWrap())
+                continue;
+            SCOPED_TRACE(label->text().toStdString());
+            EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+            EXPECT_TRUE(fixture.view->card()->rect().contains(QRect(label->mapTo(fixture.view->card(), QPoint(0, 0)), label->size())));
+            if (each.stacked)
+                EXPECT_GE(label->visibleRegion().boundingRect().height(), label->heightForWidth(label->width()));
+        }
+        EXPECT_EQ(fixture.view->ideaField()->text(), QStringLiteral("a dog"));
+    }
+}
+
+// The idea field is a text field to a screen reader and no part of the card is a window, after the card is made
+// again too; Tab goes down the card as drawn: the field, the start button, then "Create your own director".
+TEST(DirectorShowcase, TheIdeaFieldIsAFieldInItsCardAndTabFollowsTheCard)
+{
+    installApplicationUi(false);
+    ShowcaseFixture fixture({showcaseDirector("one"), showcaseDirector("two")});
+    const auto nextStop = [](QWidget *from) {
+        QWidget *next = from->nextInFocusChain();
+        while (next != from && (!(next->focusPolicy() & Qt::TabFocus) || !next->isVisible()))
+            next = next->nextInFocusChain();
+        return next;
+    };
+    for (int turn = 0; turn < 2; ++turn) {
+        SCOPED_TRACE(turn);
+        QLineEdit *field = fixture.view->ideaField();
+        ASSERT_TRUE(fixture.view->card()->isAncestorOf(field));
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(field)->role(), QAccessible::EditableText);
+        for (QWidget *part : fixture.view->findChildren<QWidget *>()) {
+            if (part->isVisible())
+                EXPECT_NE(QAccessible::queryAccessibleInterface(part)->role(), QAccessible::Window)
+                    << part->metaObject()->className();
+        }
+        EXPECT_EQ(nextStop(field), fixture.view->startButton());
+        EXPECT_EQ(nextStop(fixture.view->startButton()), fixture.view->createButton());
+        fixture.view->nextButton()->click();
     }
 }

@@ -662,7 +662,8 @@ void CreationGalleryCell::retranslate()
     const AppModel *model = m_gallery.model();
     m_caption->setText(creationgallery::caption(m_item, model ? model->now() : QDateTime::currentDateTimeUtc()));
     setToolTip(m_item.asset.prompt.trimmed().isEmpty() ? m_item.asset.title : m_item.asset.prompt);
-    setAccessibleName(m_item.filmTitle.value_or(m_item.asset.title.isEmpty() ? m_caption->text() : m_item.asset.title));
+    const QString title = displayTitle(m_item.asset);
+    setAccessibleName(m_item.filmTitle.value_or(title.isEmpty() ? m_caption->text() : title));
     m_reference->setText(m_gallery.text(QStringLiteral("Use as reference")));
     m_reference->adjustSize();
     place();

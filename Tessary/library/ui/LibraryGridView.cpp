@@ -66,9 +66,10 @@ QString kindSymbol(MediaKind kind)
     }
 }
 
+// The piece's one title, as every screen and a screen reader name it (an automatic title gives way to the prompt).
 QString shownTitle(const GeneratedAsset &asset)
 {
-    const QString title = asset.title.trimmed();
+    const QString title = displayTitle(asset).trimmed();
     if (!title.isEmpty())
         return title;
     return applicationText(QStringLiteral("Untitled"));

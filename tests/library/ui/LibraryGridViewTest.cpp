@@ -786,3 +786,40 @@ TEST(LibraryGridViewPictures, AGridDestroyedWithPicturesBeingDrawnTakesNoAnswer)
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
 }
+
+// A piece made with an automatic title ("Music at 18:20:31") has one title: its card shows the prompt's start, the
+// same words a screen reader reads, drawn as a piece titled so by the person would be.
+TEST(LibraryGridViewPictures, AnAutomaticTitleGivesWayToThePromptOnTheCardAsOnTheTree)
+{
+    installApplicationUi(false);
+    const auto cardOf = [](const QString &title, QStringList *read) {
+        GeneratedAsset asset;
+        asset.id = QUuid::createUuid();
+        asset.remoteID = QStringLiteral("p-1");
+        asset.kind = MediaKind::image;
+        asset.title = title;
+        asset.prompt = QStringLiteral("Rain over the harbour at night");
+        asset.createdAt = QDateTime::fromSecsSinceEpoch(1'780'000'000, Qt::UTC);
+        LibraryQuery query;
+        LibraryScreenState state;
+        query.setLibraryAssets({asset});
+        LibraryGridView grid(query, state, [](const GeneratedAsset &) -> std::optional<double> { return 1.0; },
+            [](QUrl, double) -> QCoro::Task<std::optional<QImage>> { co_return std::nullopt; });
+        grid.resize(600, 500);
+        grid.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&grid));
+        settle(grid);
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(&grid);
+        if (list && list->childCount() == 1)
+            read->append(list->child(0)->text(QAccessible::Name));
+        const QRectF card = grid.pieceRect(0);
+        return grid.viewport()->grab().toImage().copy(card.toAlignedRect());
+    };
+    QStringList read;
+    const QImage automatic = cardOf(QStringLiteral("Image at 18:20:31"), &read);
+    const QImage own = cardOf(QStringLiteral("Rain over the harbour at night"), &read);
+    EXPECT_EQ(read, (QStringList{QStringLiteral("Rain over the harbour at night, Image"),
+                        QStringLiteral("Rain over the harbour at night, Image")}));
+    EXPECT_FALSE(automatic.isNull());
+    EXPECT_EQ(automatic, own);
+}

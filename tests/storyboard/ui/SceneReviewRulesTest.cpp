@@ -249,6 +249,25 @@ TEST(SceneReviewRules, PreparationSectionStates)
     noShare.shareOfBalance = 0;
     EXPECT_FALSE(preparationSection(PreparationSnapshot{Availability::ready, noShare}, false, 0, en).shareLine);
 
+    // With the balance known, the share follows it rather than the quote's own figure: 30 of 120, then of 108 after
+    // a charge of 12, to a tenth.
+    const ScenePreparation::Quote thirty{30, {}, 25, std::nullopt};
+    const struct {
+        std::optional<double> balance;
+        std::optional<QString> share;
+    } balances[] = {
+        {std::nullopt, QStringLiteral("25% of balance")},
+        {120, QStringLiteral("25% of balance")},
+        {108, QStringLiteral("27.8% of balance")},
+        {0, std::nullopt},
+    };
+    for (const auto &each : balances) {
+        SCOPED_TRACE(each.balance.value_or(-1));
+        PreparationSnapshot state{Availability::ready, thirty};
+        state.balance = each.balance;
+        EXPECT_EQ(preparationSection(state, false, 0, en).shareLine, each.share);
+    }
+
     section = preparationSection(PreparationSnapshot{Availability::ready, priced, false, false, true}, false, 0, en);
     EXPECT_EQ(section.startedLabel, QStringLiteral("Preparation started. It usually takes 2 to 5 minutes."));
     EXPECT_FALSE(section.button);

@@ -1,5 +1,6 @@
 #include "Tessary/storyboard/ui/scenereview/SceneAgentReport.h"
 
+#include "Tessary/billing/Credits.h"
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/config/CreationKind.h"
 #include "Tessary/mcp/MCPClientError.h"
@@ -65,6 +66,10 @@ SceneReportServices SceneReportServices::of(AppModel &model)
             requests->requestDirectorPicker();
     };
     services.language = [] { return AppLanguage::current(); };
+    services.balance = [held]() -> std::optional<double> {
+        const Credits *credits = held ? Credits::of(*held) : nullptr;
+        return credits ? credits->storyChatBalance() : std::nullopt;
+    };
     return services;
 }
 
@@ -131,8 +136,9 @@ std::optional<FootageRows> SceneAgentReport::footage() const
 
 PreparationSection SceneAgentReport::preparationSection() const
 {
-    return tessary::preparationSection(PreparationSnapshot::of(*m_preparation), m_scene.hasVideo, m_scene.position,
-        language());
+    PreparationSnapshot state = PreparationSnapshot::of(*m_preparation);
+    state.balance = m_services.balance ? m_services.balance() : std::nullopt;
+    return tessary::preparationSection(state, m_scene.hasVideo, m_scene.position, language());
 }
 
 QString SceneAgentReport::readKey() const

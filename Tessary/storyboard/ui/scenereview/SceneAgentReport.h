@@ -38,6 +38,8 @@ struct SceneReportServices {
     std::function<void()> requestDirectorPicker;
     // The interface language, for numbers.
     std::function<QString()> language;
+    // The account's balance now, when known.
+    std::function<std::optional<double>()> balance;
 
     [[nodiscard]] static SceneReportServices of(AppModel &model);
 };

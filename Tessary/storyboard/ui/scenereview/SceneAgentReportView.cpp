@@ -1,5 +1,6 @@
 #include "Tessary/storyboard/ui/scenereview/SceneAgentReportView.h"
 
+#include "Tessary/billing/Credits.h"
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/LibraryState.h"
@@ -163,6 +164,9 @@ SceneAgentReportView::SceneAgentReportView(AppModel &model, StoryboardScene scen
     connect(&model.library(), &LibraryState::changed, m_report, &SceneAgentReport::inputsChanged);
     if (ProviderConnections *connections = ProviderConnections::of(model))
         connect(connections, &ProviderConnections::serverInfoChanged, m_report, &SceneAgentReport::inputsChanged);
+    // The share of the balance a price takes follows the balance.
+    if (Credits *credits = Credits::of(model))
+        connect(credits, &Credits::balanceChanged, this, &SceneAgentReportView::rebuild);
 }
 
 SceneAgentReportView::SceneAgentReportView(SceneReportServices services, StoryboardScene scene, QWidget *parent)

@@ -1,5 +1,6 @@
 #include "Tessary/storyboard/ui/scenereview/SceneReviewRules.h"
 
+#include "Tessary/billing/QuoteConfirmation.h"
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/model/ModelRules.h"
 #include "Tessary/platform/LocaleFormat.h"
@@ -296,9 +297,12 @@ PreparationSection preparationSection(const PreparationSnapshot &state, bool sce
                 : mcp::fillFormat(text("Prepare scene %lld · %@ cr"),
                       {number, preparationPriceText(state.quote->credits, language)});
             section.button = PreparationSection::Button{label, !state.starting, state.starting};
-            if (state.quote->shareOfBalance && *state.quote->shareOfBalance > 0) {
-                const QString share = QLocale(language).toString(*state.quote->shareOfBalance, 'g', QLocale::FloatingPointShortest);
-                section.shareLine = text("%@% of balance").replace(QLatin1String("%@"), share);
+            const std::optional<double> share = state.balance ? shareOfBalance(state.quote->credits, state.balance)
+                                                              : state.quote->shareOfBalance;
+            if (share && *share > 0) {
+                const double tenths = std::round(*share * 10) / 10;
+                const QString shown = QLocale(language).toString(tenths, 'g', QLocale::FloatingPointShortest);
+                section.shareLine = text("%@% of balance").replace(QLatin1String("%@"), shown);
             }
         }
     }

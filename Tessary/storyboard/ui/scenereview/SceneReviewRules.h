@@ -143,6 +143,8 @@ struct PreparationSnapshot {
     bool starting = false;
     bool started = false;
     std::optional<QString> error;
+    // The balance now, when known: the share of it the price takes follows it (the quote's own share otherwise).
+    std::optional<double> balance;
 
     [[nodiscard]] static PreparationSnapshot of(const ScenePreparation &preparation);
 };
