@@ -5,13 +5,26 @@
 #include "Tessary/library/ui/LibraryGridView.h"
 #include "Tessary/ui/ItemGrid.h"
 
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QStackedWidget>
+#include <QTextEdit>
 #include <QWidget>
 
+#include <algorithm>
 #include <map>
+#include <optional>
+#include <set>
 #include <utility>
 
 namespace tessary::gallery {
@@ -170,10 +183,70 @@ void checkCards(QAccessibleInterface &node, std::vector<AccessibleNameFault> &fa
     }
 }
 
-void walk(QAccessibleInterface &node, std::vector<AccessibleNameFault> &faults, int depth, bool hidden)
+// What the walk of one window gathers besides its faults: every object it met on the tree.
+struct WalkContext {
+    std::vector<AccessibleNameFault> &faults;
+    std::set<const QObject *> &reached;
+};
+
+// The roles a control of a kind is read with: a field is a text field, a spin box a spin box, a button a button of
+// some sort (a menu button, a check box, a tab among them). Nothing to say of other widgets.
+std::optional<std::vector<QAccessible::Role>> rolesOfKind(const QObject &object)
+{
+    using R = QAccessible::Role;
+    if (const auto *line = qobject_cast<const QLineEdit *>(&object))
+        return line->objectName() == u"qt_spinbox_lineedit" ? std::nullopt : std::optional(std::vector<R>{R::EditableText});
+    if (const auto *edit = qobject_cast<const QPlainTextEdit *>(&object))
+        return edit->isReadOnly() ? std::nullopt : std::optional(std::vector<R>{R::EditableText});
+    if (const auto *edit = qobject_cast<const QTextEdit *>(&object))
+        return edit->isReadOnly() ? std::nullopt : std::optional(std::vector<R>{R::EditableText});
+    if (qobject_cast<const QAbstractSpinBox *>(&object))
+        return std::vector<R>{R::SpinBox};
+    if (qobject_cast<const QComboBox *>(&object))
+        return std::vector<R>{R::ComboBox};
+    if (qobject_cast<const QAbstractSlider *>(&object) && !qobject_cast<const QScrollBar *>(&object))
+        return std::vector<R>{R::Slider, R::Dial, R::ScrollBar};
+    if (qobject_cast<const QRadioButton *>(&object))
+        return std::vector<R>{R::RadioButton};
+    if (qobject_cast<const QCheckBox *>(&object))
+        return std::vector<R>{R::CheckBox};
+    if (qobject_cast<const QAbstractButton *>(&object))
+        return std::vector<R>{R::PushButton, R::CheckBox, R::RadioButton, R::ButtonMenu, R::ButtonDropDown,
+            R::ButtonDropGrid, R::PageTab, R::Link, R::MenuItem, R::ListItem, R::Cell};
+    return std::nullopt;
+}
+
+// A window (a dialog, a question) is read by its name: none without one.
+bool isDialogRole(QAccessible::Role role)
+{
+    return role == QAccessible::Window || role == QAccessible::Dialog || role == QAccessible::AlertMessage;
+}
+
+// The faults of one node's role: a window below another (a "frame" inside the program's window), a control read with
+// the role of another kind (a field read as a window), a dialog without a name.
+void checkRole(QAccessibleInterface &node, QAccessibleInterface *parent, bool below, bool hidden, WalkContext &context)
+{
+    const QAccessible::Role role = node.role();
+    QObject *object = node.object();
+    const bool popup = object && object->isWidgetType() && static_cast<QWidget *>(object)->isWindow();
+    if (below && role == QAccessible::Window && !popup)
+        context.faults.push_back(faultOf(node, parent, QStringLiteral("is a window (a frame) inside a window")));
+    if (object && object->isWidgetType() && !hidden) {
+        if (const auto roles = rolesOfKind(*object); roles && std::find(roles->begin(), roles->end(), role) == roles->end())
+            context.faults.push_back(faultOf(node, parent, QStringLiteral("is read with role %1, not its kind's").arg(int(role))));
+    }
+    const bool window = popup || !below;
+    if (!hidden && window && isDialogRole(role) && node.text(QAccessible::Name).trimmed().isEmpty())
+        context.faults.push_back(faultOf(node, parent, QStringLiteral("is a dialog without a name")));
+}
+
+void walk(QAccessibleInterface &node, WalkContext &context, int depth, bool hidden)
 {
     if (depth > 200)
         return;
+    std::vector<AccessibleNameFault> &faults = context.faults;
+    if (node.object())
+        context.reached.insert(node.object());
     if (!hidden) {
         checkGrid(node, faults);
         checkCards(node, faults);
@@ -189,6 +262,7 @@ void walk(QAccessibleInterface &node, std::vector<AccessibleNameFault> &faults, 
             continue;
         if (hidden && !isPartOfHiddenPart(*child))
             continue;
+        checkRole(*child, &node, true, childHidden, context);
         if (isControl(*child) || isTabStop(*child)) {
             const QString name = child->text(QAccessible::Name).trimmed();
             if (name.isEmpty())
@@ -196,7 +270,7 @@ void walk(QAccessibleInterface &node, std::vector<AccessibleNameFault> &faults, 
             else if (!childHidden && isControl(*child) && !isRow(child->role()))
                 named[{int(child->role()), name}].push_back(child);
         }
-        walk(*child, faults, depth + 1, childHidden);
+        walk(*child, context, depth + 1, childHidden);
     }
     for (const auto &[key, same] : named) {
         if (same.size() < 2)
@@ -205,6 +279,22 @@ void walk(QAccessibleInterface &node, std::vector<AccessibleNameFault> &faults, 
             faults.push_back(faultOf(*each, &node,
                 QStringLiteral("shares the name \"%1\" with %2 siblings").arg(key.second).arg(same.size() - 1)));
         }
+    }
+}
+
+// Every Tab stop on show in `window` is on its tree: the keyboard never lands where a screen reader finds nothing.
+void checkTabStopsReached(QWidget &window, WalkContext &context)
+{
+    for (QWidget *widget : window.findChildren<QWidget *>()) {
+        if (widget->window() != &window || !widget->isVisible() || !widget->isEnabled()
+            || !(widget->focusPolicy() & Qt::TabFocus) || widget->focusProxy() || context.reached.count(widget))
+            continue;
+        // A spin box's own field is the spin box to a screen reader.
+        if (widget->objectName() == u"qt_spinbox_lineedit")
+            continue;
+        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(widget);
+        if (node)
+            context.faults.push_back(faultOf(*node, nullptr, QStringLiteral("is a Tab stop on no window's tree")));
     }
 }
 
@@ -232,29 +322,65 @@ QString AccessibleNameFault::describe() const
         .arg(problem, path);
 }
 
-std::vector<AccessibleNameFault> accessibleNameFaults(QWidget &root)
+namespace {
+
+void walkWindow(QWidget &root, WalkContext &context)
 {
-    std::vector<AccessibleNameFault> faults;
     QAccessibleInterface *node = QAccessible::queryAccessibleInterface(&root);
     if (!node || !isShown(*node))
-        return faults;
+        return;
     // The gallery shows a view alone in a bare widget of its own: no window of the program.
     const bool bareFrame = root.metaObject() == &QWidget::staticMetaObject;
     if (root.isWindow() && !bareFrame && !isWindowRole(root, node->role()))
-        faults.push_back(faultOf(*node, nullptr, QStringLiteral("is a window shown to a screen reader as role %1")
-                                                     .arg(int(node->role()))));
-    walk(*node, faults, 0, false);
+        context.faults.push_back(faultOf(*node, nullptr, QStringLiteral("is a window shown to a screen reader as role %1")
+                                                             .arg(int(node->role()))));
+    if (!bareFrame)
+        checkRole(*node, nullptr, false, false, context);
+    walk(*node, context, 0, false);
+}
+
+// A popup window (a menu, a popover) lies on the tree under the control it opened from, never on its own.
+bool isPopup(const QWidget &window)
+{
+    return window.windowType() == Qt::Popup || window.windowType() == Qt::ToolTip;
+}
+
+} // namespace
+
+std::vector<AccessibleNameFault> accessibleNameFaults(QWidget &root)
+{
+    std::vector<AccessibleNameFault> faults;
+    std::set<const QObject *> reached;
+    WalkContext context{faults, reached};
+    walkWindow(root, context);
+    if (!reached.empty())
+        checkTabStopsReached(root, context);
     return faults;
 }
 
 std::vector<AccessibleNameFault> accessibleNameFaultsOfVisibleWindows()
 {
     std::vector<AccessibleNameFault> faults;
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (!window->isVisible())
+    std::set<const QObject *> reached;
+    WalkContext context{faults, reached};
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (window->isVisible() && !isPopup(*window))
+            walkWindow(*window, context);
+    }
+    for (QWidget *window : windows) {
+        if (window->isVisible() && !isPopup(*window) && reached.count(window))
+            checkTabStopsReached(*window, context);
+    }
+    // Every menu and popover on show is found under what opened it; one that is not is walked on its own all the same.
+    for (QWidget *window : windows) {
+        if (!window->isVisible() || !isPopup(*window) || reached.count(window) || window->windowType() == Qt::ToolTip)
             continue;
-        std::vector<AccessibleNameFault> found = accessibleNameFaults(*window);
-        faults.insert(faults.end(), found.begin(), found.end());
+        if (!qobject_cast<QMenu *>(window) && !window->inherits("tessary::Popover"))
+            continue;
+        if (QAccessibleInterface *node = QAccessible::queryAccessibleInterface(window); node && isShown(*node))
+            faults.push_back(faultOf(*node, nullptr, QStringLiteral("is a menu on show on no window's tree")));
+        walkWindow(*window, context);
     }
     return faults;
 }

@@ -6,9 +6,11 @@
 #include "tests/app/gallery/ScreenGallery.h"
 #include "tests/qaservice/QAService.h"
 #include "tests/support/UiScreenshot.h"
+#include "Tessary/ui/ApplicationUi.h"
 
 #include <gtest/gtest.h>
 
+#include <QAccessibleWidget>
 #include <QDialog>
 #include <QDir>
 #include <QFrame>
@@ -22,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -117,6 +120,7 @@ TEST(ScreenGallery, TheNameWalkFindsUnnamedControlsAndSiblingsSharingANameOnly)
 {
     QDialog window;
     window.setObjectName(QStringLiteral("window"));
+    window.setWindowTitle(QStringLiteral("Send a message"));
     auto *column = new QVBoxLayout(&window);
     auto *named = new QPushButton(QStringLiteral("Send"));
     auto *iconOnly = new QToolButton;
@@ -208,6 +212,78 @@ TEST(ScreenGallery, TheNameWalkFindsUnnamedControlsAndSiblingsSharingANameOnly)
     ASSERT_EQ(strayFaults.size(), 1u);
     EXPECT_TRUE(strayFaults.front().problem.startsWith(QStringLiteral("is a window shown to a screen reader as role ")))
         << strayFaults.front().problem.toStdString();
+}
+
+// The walk reads roles as well as names: a part read as a window inside a window (a "frame"), a field read with
+// another role than a text field's, a dialog without a name, a menu on show that no control lists, and a Tab stop on
+// no window's tree are each found; a named dialog, a field, and a button's menu listed while it shows pass.
+TEST(ScreenGallery, TheWalkReadsRolesAMenuOnShowAndTabStopsOffTheTree)
+{
+    installApplicationUi(false);
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Tessary"));
+    auto *column = new QVBoxLayout(&window);
+    auto *framed = new QWidget;
+    framed->setObjectName(QStringLiteral("framed"));
+    framed->setMinimumSize(40, 20);
+    auto *field = new QLineEdit;
+    field->setObjectName(QStringLiteral("field"));
+    field->setAccessibleName(QStringLiteral("Your idea in one line"));
+    auto *misread = new QLineEdit;
+    misread->setObjectName(QStringLiteral("misread"));
+    misread->setAccessibleName(QStringLiteral("Title"));
+    // A part whose face leaves its children off the tree: its button is a Tab stop nobody reads.
+    auto *closed = new QWidget;
+    closed->setObjectName(QStringLiteral("closed"));
+    (new QHBoxLayout(closed))->addWidget(new QPushButton(QStringLiteral("Hidden from the tree")));
+    auto *voice = new QToolButton;
+    voice->setText(QStringLiteral("Voice"));
+    voice->setPopupMode(QToolButton::InstantPopup);
+    voice->setMenu(new QMenu(voice));
+    voice->menu()->addAction(QStringLiteral("Warm alto"));
+    auto *share = new QPushButton(QStringLiteral("Share"));
+    for (QWidget *each : std::initializer_list<QWidget *>{framed, field, misread, closed, voice, share})
+        column->addWidget(each);
+    window.resize(400, 400);
+    // Faces of the wrong kind, as a part made without a parent once had, registered before anything asks for them.
+    QAccessible::registerAccessibleInterface(new QAccessibleWidget(framed, QAccessible::Window));
+    QAccessible::registerAccessibleInterface(new QAccessibleWidget(misread, QAccessible::Client));
+    struct Childless final : QAccessibleWidget {
+        using QAccessibleWidget::QAccessibleWidget;
+        int childCount() const override { return 0; }
+        QAccessibleInterface *child(int) const override { return nullptr; }
+    };
+    QAccessible::registerAccessibleInterface(new Childless(closed, QAccessible::Grouping));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QDialog unnamed(&window);
+    unnamed.resize(200, 100);
+    unnamed.show();
+    QDialog named(&window);
+    named.setWindowTitle(QStringLiteral("Narration"));
+    named.resize(200, 100);
+    named.show();
+    // A menu shown over the window that no control lists (a plain push button's face does not).
+    QMenu stray(share);
+    stray.setObjectName(QStringLiteral("stray"));
+    stray.addAction(QStringLiteral("Copy link"));
+    stray.popup(share->mapToGlobal(QPoint(0, share->height())));
+    voice->menu()->popup(voice->mapToGlobal(QPoint(0, voice->height())));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&stray));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(voice->menu()));
+
+    QStringList found;
+    for (const AccessibleNameFault &fault : accessibleNameFaultsOfVisibleWindows())
+        found << fault.className + u'#' + fault.objectName + u' ' + fault.problem;
+    found.sort();
+    EXPECT_EQ(found, (QStringList{QStringLiteral("QDialog# is a dialog without a name"),
+                         QStringLiteral("QLineEdit#misread is read with role %1, not its kind's").arg(int(QAccessible::Client)),
+                         QStringLiteral("QMenu#stray is a menu on show on no window's tree"),
+                         QStringLiteral("QPushButton# is a Tab stop on no window's tree"),
+                         QStringLiteral("QWidget#framed is a window (a frame) inside a window")}))
+        << found.join(u'\n').toStdString();
+    stray.hide();
+    voice->menu()->hide();
 }
 
 TEST(ScreenGallery, PicturesAndNamesEveryPlaceInBothAppearancesOnTheSeededStandIn)
