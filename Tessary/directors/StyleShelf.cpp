@@ -13,6 +13,7 @@
 #include "Tessary/ui/HoverLift.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/SheetDialog.h"
+#include "Tessary/ui/TabPlace.h"
 
 #include <QEnterEvent>
 #include <QLabel>
@@ -337,6 +338,8 @@ void StyleShelf::rebuild()
         m_tiles.push_back(tile);
     }
     static_cast<StyleGrid *>(m_grid)->place();
+    // Made after the page: reached by Tab where the shelf is drawn, not after the page's foot.
+    takeTabPlace(m_grid);
     m_more->setVisible(size_t(m_limit) < styles.size());
     m_more->setText(m_showingAll ? m_model->localized(QStringLiteral("Show fewer"))
                                  : mcp::fillFormat(m_model->localized(QStringLiteral("Show all %lld")),

@@ -8,11 +8,13 @@
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
 
+#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessary {
@@ -24,6 +26,155 @@ QString text(const char *key)
     return applicationText(QString::fromUtf8(key));
 }
 
+// The number field to a screen reader: a spin box whose text is the field's as typed and whose value is the number
+// that text says. While the text says no number it offers no value at all (a value read over the accessibility bus
+// is a number, and an empty field would be heard as 0); a number typed through its text brings the value back.
+class NumberFieldAccessible final : public QAccessibleWidget,
+                                    public QAccessibleValueInterface,
+                                    public QAccessibleTextInterface,
+                                    public QAccessibleEditableTextInterface {
+public:
+    explicit NumberFieldAccessible(ProviderNumberField *field)
+        : QAccessibleWidget(field, QAccessible::SpinBox)
+    {
+        addControllingSignal(QStringLiteral("editingFinished()"));
+    }
+
+    [[nodiscard]] ProviderNumberField *field() const { return static_cast<ProviderNumberField *>(widget()); }
+    [[nodiscard]] QLineEdit *line() const { return field()->editor(); }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        switch (type) {
+        case QAccessible::ValueInterface:
+            return field()->value().isValid() ? static_cast<QAccessibleValueInterface *>(this) : nullptr;
+        case QAccessible::TextInterface:
+            return static_cast<QAccessibleTextInterface *>(this);
+        case QAccessible::EditableTextInterface:
+            return static_cast<QAccessibleEditableTextInterface *>(this);
+        default:
+            return QAccessibleWidget::interface_cast(type);
+        }
+    }
+    QString text(QAccessible::Text kind) const override
+    {
+        return kind == QAccessible::Value ? line()->text() : QAccessibleWidget::text(kind);
+    }
+    void setText(QAccessible::Text kind, const QString &value) override
+    {
+        if (kind == QAccessible::Value)
+            line()->setText(value);
+        else
+            QAccessibleWidget::setText(kind, value);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.editable = !field()->isReadOnly();
+        state.readOnly = field()->isReadOnly();
+        return state;
+    }
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleWidget::actionNames();
+        const QAbstractSpinBox::StepEnabled steps =
+            field()->isEnabled() ? field()->enabledSteps() : QAbstractSpinBox::StepEnabled(QAbstractSpinBox::StepNone);
+        if (steps & QAbstractSpinBox::StepUpEnabled)
+            names << increaseAction();
+        if (steps & QAbstractSpinBox::StepDownEnabled)
+            names << decreaseAction();
+        return names;
+    }
+    void doAction(const QString &name) override
+    {
+        if (name == increaseAction())
+            field()->stepBy(1);
+        else if (name == decreaseAction())
+            field()->stepBy(-1);
+        else
+            QAccessibleWidget::doAction(name);
+    }
+
+    // The value.
+    QVariant currentValue() const override { return field()->value(); }
+    void setCurrentValue(const QVariant &value) override { field()->setValue(value); }
+    QVariant maximumValue() const override { return field()->maximum(); }
+    QVariant minimumValue() const override { return field()->minimum(); }
+    QVariant minimumStepSize() const override { return 1.0; }
+
+    // The text, the field's line as it is.
+    void selection(int index, int *start, int *end) const override
+    {
+        *start = *end = 0;
+        if (index == 0 && line()->hasSelectedText()) {
+            *start = line()->selectionStart();
+            *end = *start + int(line()->selectedText().size());
+        }
+    }
+    int selectionCount() const override { return line()->hasSelectedText() ? 1 : 0; }
+    void addSelection(int start, int end) override { setSelection(0, start, end); }
+    void removeSelection(int index) override
+    {
+        if (index == 0)
+            line()->deselect();
+    }
+    void setSelection(int index, int start, int end) override
+    {
+        if (index == 0)
+            line()->setSelection(start, end - start);
+    }
+    int cursorPosition() const override { return line()->cursorPosition(); }
+    void setCursorPosition(int position) override { line()->setCursorPosition(position); }
+    QString text(int start, int end) const override
+    {
+        const QString all = line()->text();
+        start = std::clamp(start, 0, int(all.size()));
+        end = end < 0 ? int(all.size()) : std::clamp(end, start, int(all.size()));
+        return all.mid(start, end - start);
+    }
+    QRect characterRect(int offset) const override
+    {
+        const QString all = line()->text();
+        const QFontMetrics metrics = line()->fontMetrics();
+        const int x = metrics.horizontalAdvance(all.left(offset));
+        const int width = offset < all.size() ? metrics.horizontalAdvance(all.at(offset)) : 0;
+        const QRect inside = line()->contentsRect().marginsRemoved(line()->textMargins());
+        const int top = inside.top() + (inside.height() - metrics.height()) / 2;
+        return QRect(line()->mapToGlobal(QPoint(inside.left() + x, top)), QSize(width, metrics.height()));
+    }
+    int characterCount() const override { return int(line()->text().size()); }
+    int offsetAtPoint(const QPoint &point) const override { return line()->cursorPositionAt(line()->mapFromGlobal(point)); }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int offset, int *start, int *end) const override
+    {
+        *start = *end = offset;
+        return {};
+    }
+
+    // Editing the text.
+    void deleteText(int start, int end) override { replaceText(start, end, QString()); }
+    void insertText(int offset, const QString &inserted) override
+    {
+        QString all = line()->text();
+        all.insert(std::clamp(offset, 0, int(all.size())), inserted);
+        line()->setText(all);
+    }
+    void replaceText(int start, int end, const QString &replacement) override
+    {
+        QString all = line()->text();
+        start = std::clamp(start, 0, int(all.size()));
+        end = std::clamp(end, start, int(all.size()));
+        line()->setText(all.replace(start, end - start, replacement));
+    }
+};
+
+QAccessibleInterface *numberFieldFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("tessary::ProviderNumberField"))
+        return new NumberFieldAccessible(static_cast<ProviderNumberField *>(object));
+    return nullptr;
+}
+
 } // namespace
 
 // --- Number
@@ -31,6 +182,11 @@ QString text(const char *key)
 ProviderNumberField::ProviderNumberField(ToolFormField field, QWidget *parent)
     : QAbstractSpinBox(parent), m_field(std::move(field))
 {
+    static const bool faced = [] {
+        QAccessible::installFactory(numberFieldFactory);
+        return true;
+    }();
+    (void)faced;
     setButtonSymbols(QAbstractSpinBox::UpDownArrows);
     setMinimumWidth(160);
 }

@@ -19,8 +19,9 @@ namespace tessary {
 
 // The number field of another service's tool sheet: the text stays as typed (no fixed decimals, no range of its own,
 // nothing rewritten under the cursor); Up and Down (keys, wheel, arrows) step by one within the field's own bounds
-// and write the shortest form. Its value, as an assistive technology reads and sets it, is the number its text says
-// (none while the text says none), and its bounds are the field's.
+// and write the shortest form. Its value, as an assistive technology reads and sets it, is the number its text says,
+// and its bounds are the field's; while the text says no number it offers no value (read over the accessibility bus
+// a missing value would be heard as 0), only its text, through which a number is typed.
 class ProviderNumberField final : public QAbstractSpinBox {
     Q_OBJECT
     Q_PROPERTY(QVariant value READ value WRITE setValue)
@@ -40,6 +41,8 @@ public:
     [[nodiscard]] QVariant maximum() const;
 
     void stepBy(int steps) override;
+    // The steps the arrows may take now.
+    [[nodiscard]] StepEnabled enabledSteps() const { return stepEnabled(); }
     // Every text is kept as typed; what does not read is said under the field.
     QValidator::State validate(QString &, int &) const override { return QValidator::Acceptable; }
     void fixup(QString &) const override {}

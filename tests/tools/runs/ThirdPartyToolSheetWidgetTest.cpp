@@ -401,8 +401,16 @@ TEST(ThirdPartyToolSheet, ValuesSetThroughTheAccessibleInterfaceAreSent)
     auto *copies = fixture.control<QAbstractSpinBox>("copies");
     QAccessibleInterface *copiesAccess = QAccessible::queryAccessibleInterface(copies);
     ASSERT_NE(copiesAccess, nullptr);
+    EXPECT_EQ(copiesAccess->role(), QAccessible::SpinBox);
+    // An empty field holds no number, not 0: it offers no value to be read as one, only its (empty) text.
+    EXPECT_EQ(copiesAccess->valueInterface(), nullptr);
+    ASSERT_NE(copiesAccess->textInterface(), nullptr);
+    EXPECT_EQ(copiesAccess->textInterface()->characterCount(), 0);
+    EXPECT_EQ(copiesAccess->text(QAccessible::Value), QString());
+    ASSERT_NE(copiesAccess->editableTextInterface(), nullptr);
+    copiesAccess->editableTextInterface()->insertText(0, QStringLiteral("2"));
     ASSERT_NE(copiesAccess->valueInterface(), nullptr);
-    EXPECT_FALSE(copiesAccess->valueInterface()->currentValue().isValid()) << "an empty field holds no number, not 0";
+    EXPECT_EQ(copiesAccess->valueInterface()->currentValue(), QVariant(2.0));
     EXPECT_EQ(copiesAccess->valueInterface()->minimumValue(), QVariant(1.0));
     EXPECT_EQ(copiesAccess->valueInterface()->maximumValue(), QVariant(5.0));
     copiesAccess->valueInterface()->setCurrentValue(4);
