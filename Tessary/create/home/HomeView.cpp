@@ -15,6 +15,7 @@
 #include "Tessary/ui/ChipButton.h"
 #include "Tessary/ui/FlowLayout.h"
 #include "Tessary/ui/SheetDialog.h"
+#include "Tessary/ui/TabPlace.h"
 #include "Tessary/create/home/HomeResults.h"
 #include "Tessary/directors/DirectorsHome.h"
 #include "Tessary/generation/data/ContentObjectKey.h"
@@ -432,6 +433,8 @@ void HomeView::rebuildTrends()
             held->setShowingTrend(trend.slug);
     }));
     loadShelvesLater();
+    // Made after the page: reached by Tab where drawn.
+    takeTabPlace(this);
 }
 
 void HomeView::rebuildDirectors()
@@ -450,6 +453,8 @@ void HomeView::rebuildDirectors()
             m_openTool(AppTool::films);
     }));
     loadShelvesLater();
+    // Made after the page: reached by Tab where drawn.
+    takeTabPlace(this);
 }
 
 void HomeView::loadShelvesLater()
@@ -499,6 +504,8 @@ void HomeView::rebuildResults()
     }
     m_resultLayout.reset();
     placeResults();
+    // Made after the page: reached by Tab where drawn.
+    takeTabPlace(this);
 }
 
 void HomeView::placeResults()
@@ -608,6 +615,8 @@ void HomeView::rebuildContinueStrip()
     }
     m_continueRow->addStretch(1);
     m_continueStrip->setVisible(film.has_value() || !pieces.empty());
+    // Made after the page: reached by Tab where drawn.
+    takeTabPlace(this);
 }
 
 void HomeView::openResult(const HomeResult &result)
@@ -717,6 +726,8 @@ void HomeView::rebuildTools()
     }
     Q_UNUSED(scheme);
     m_toolsBox->setVisible(!m_groups.empty());
+    // Made after the page: reached by Tab where drawn.
+    takeTabPlace(this);
 }
 
 void HomeView::runTile(const HomeTileSpec &tile)
