@@ -251,9 +251,7 @@ TEST(ProgramRoot, TheStudioOpensFromTheGoMenuAndFromAHandOver)
     EXPECT_FALSE(handOff->isPending());
     EXPECT_EQ(editlab::EditLabRecents::stored(*model.environment().standardDefaults).value(0), project);
 
-    // With nothing selected, Escape in the editor is the window's: it leaves the Studio.
-    ASSERT_EQ(entry->document()->selection(), EditLabSelection::project());
-    QTest::keyClick(entry, Qt::Key_Escape);
+    root.navigator().setStudioOpen(false);
     EXPECT_EQ(root.face(), RootView::Face::main);
 }
 
@@ -364,15 +362,21 @@ TEST(ProgramRoot, TheStudioIsLeftByEachOfItsWays)
     commands.action(QStringLiteral("go.back"))->trigger();
     EXPECT_EQ(root.detailID(), QStringLiteral("library"));
 
-    // A project open: Escape belongs to it; a destination still leads out.
+    // A project open: Escape first takes back its selection; with nothing selected it leaves the Studio; a
+    // destination leads out too.
     auto *handOff = editlab::EditStudioHandOff::of(model);
     handOff->post(std::make_unique<editlab::EditLabDocument>(EditRecipe(),
         QDir(started.folder.path()).filePath(QStringLiteral("Open.editlab.json")), editlab::EditLabEnvironment::forModel(model)));
     ASSERT_TRUE(openStudio());
     auto *entry = program.window().findChild<editstudio::EditLabView *>();
     ASSERT_NE(entry->document(), nullptr);
+    entry->document()->setSelection(EditLabSelection::music());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_EQ(root.face(), RootView::Face::studio);
+    EXPECT_EQ(entry->document()->selection(), EditLabSelection::project());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(root.face(), RootView::Face::main);
+    ASSERT_TRUE(openStudio());
     commands.action(QStringLiteral("go.home"))->trigger();
     EXPECT_EQ(root.face(), RootView::Face::main);
     EXPECT_EQ(root.detailID(), QStringLiteral("home"));
