@@ -4,6 +4,7 @@
 #include "Tessary/directors/DirectorShowcaseView.h"
 #include "Tessary/ui/ApplicationUi.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/UiScreenshot.h"
 
 #include <gtest/gtest.h>
 
@@ -369,6 +370,8 @@ TEST(DirectorShowcase, TheCardStacksWhereItsTextWouldBeCutBesideTheMedia)
                 EXPECT_GE(label->visibleRegion().boundingRect().height(), label->heightForWidth(label->width()));
         }
         EXPECT_EQ(fixture.view->ideaField()->text(), QStringLiteral("a dog"));
+        if (each.stacked)
+            saveUiScreenshot(*fixture.view, QStringLiteral("DirectorShowcase-stacked"));
     }
 }
 
