@@ -807,7 +807,7 @@ void Program::start()
     if (!m_model)
         return;
     if (KeepingNotices *keeping = KeepingNotices::of(*m_model))
-        keeping->checkDataFolderWritable();
+        keeping->checkFoldersWritable();
     // The test-server override, once at start (it does nothing without the QA variables).
     if (QPointer<QAOverride> qaOverride = QAOverride::of(*m_model)) {
         [](QPointer<QAOverride> target) -> QCoro::Task<> {

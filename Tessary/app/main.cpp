@@ -1,4 +1,5 @@
 #include "Tessary/app/AppTexts.h"
+#include "Tessary/app/LaunchRefusal.h"
 #include "Tessary/app/Program.h"
 #include "Tessary/app/ProgramRelaunch.h"
 #include "Tessary/auth/CallbackHandoff.h"
@@ -54,8 +55,7 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "tessary: %s\n", qUtf8Printable(tessary::runningProgramActivatedMessage()));
             return 0;
         case tessary::CallbackForwarding::unreachable:
-            std::fprintf(stderr, "%s\n", qUtf8Printable(tessary::callbackUnreachableMessage()));
-            return 1;
+            return tessary::refuseLaunch(tessary::callbackUnreachableMessage(), tessary::callbackUnreachableMessage());
         case tessary::CallbackForwarding::none:
             break;
         }
@@ -75,8 +75,9 @@ int main(int argc, char *argv[])
         // The running copy may have begun to listen since the first try: it then takes this launch over.
         if (const std::optional<int> status = handOver(); status == 0)
             return 0;
-        std::fprintf(stderr, "tessary: %s\n", qUtf8Printable(tessary::dataFolderInUseMessage(dataFolder.folder())));
-        return 1;
+        // Said on stderr for a terminal, and in a window for a launch from a menu.
+        const QString sentence = tessary::dataFolderInUseMessage(dataFolder.folder());
+        return tessary::refuseLaunch(sentence, QStringLiteral("tessary: ") + sentence);
     }
     if (dataFolder.outcome() == tessary::DataFolderLock::Outcome::unavailable)
         std::fprintf(stderr, "tessary: the data folder %s cannot be held for this program alone: %s\n",

@@ -8,6 +8,9 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <cerrno>
+#include <cstring>
+
 namespace tessary {
 
 namespace {
@@ -58,8 +61,11 @@ QString DataFolders::accountFolder(const std::optional<QString> &account) const
 {
     const QString name = account ? sanitizedAccountFolderName(*account) : QString::fromLatin1(kSignedOutFolderName);
     const QString folder = QDir(applicationSupportFolder()).filePath(QLatin1String(kAccountsFolderName) + u'/' + name);
-    if (!makeOwnerOnlyFolder(folder))
-        qCWarning(lcModel) << "could not create the account folder" << name;
+    if (!makeOwnerOnlyFolder(folder)) {
+        const int error = errno;
+        qCWarning(lcModel).noquote() << "could not make the account folder" << folder << "(mkdir):"
+                                     << QString::fromLocal8Bit(std::strerror(error));
+    }
     return folder;
 }
 

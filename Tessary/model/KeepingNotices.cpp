@@ -57,6 +57,52 @@ KeepingNotices::KeepingNotices(AppModel &model)
     m_observation.emplace([this](const QString &path, const QString &target) {
         QMetaObject::invokeMethod(this, [this, path, target] { heardSetAside(path, target); }, Qt::QueuedConnection);
     });
+    m_refusedWrites.emplace([this](const QString &path, const QString &failure) {
+        QMetaObject::invokeMethod(this, [this, path, failure] { heardRefusedWrite(path, failure); },
+                                  Qt::QueuedConnection);
+    });
+}
+
+QStringList KeepingNotices::settingsFolders() const
+{
+    QStringList folders;
+    const AppEnvironment &environment = m_model.environment();
+    for (const std::shared_ptr<Defaults> &defaults : {environment.defaults, environment.standardDefaults}) {
+        const auto *settings = dynamic_cast<const SettingsDefaults *>(defaults.get());
+        if (!settings)
+            continue;
+        const QString folder = QDir::cleanPath(QFileInfo(settings->filePath()).absolutePath());
+        if (!folders.contains(folder))
+            folders.append(folder);
+    }
+    return folders;
+}
+
+void KeepingNotices::heardRefusedWrite(const QString &path, const QString &failure)
+{
+    // The program's own files only: a film or a project the person placed elsewhere says so where it is written.
+    const AppEnvironment &environment = m_model.environment();
+    if (liesIn(path, environment.dataRoot)) {
+        addUnwritableFolder(m_model.folders().applicationSupportFolder(), failure);
+        return;
+    }
+    if (liesIn(path, environment.cacheRoot)) {
+        addUnwritableFolder(environment.cacheFolder(), failure);
+        return;
+    }
+    for (const QString &folder : settingsFolders()) {
+        if (liesIn(path, folder)) {
+            addUnwritableFolder(folder, failure);
+            return;
+        }
+    }
+}
+
+void KeepingNotices::addUnwritableFolder(const QString &folder, const QString &failure)
+{
+    add(mcp::fillFormat(
+        m_model.localized(QStringLiteral("Nothing will be kept on this computer: the folder %@ cannot be written (%@).")),
+        {QDir::toNativeSeparators(folder), failure}));
 }
 
 void KeepingNotices::heardSetAside(const QString &path, const QString &target)
@@ -98,21 +144,25 @@ void KeepingNotices::dismiss(std::size_t index)
     emit changed();
 }
 
-void KeepingNotices::checkDataFolderWritable()
+void KeepingNotices::checkFoldersWritable()
 {
-    // The try runs on a worker (a slow disk must not hold the window); its answer comes back while the feature lives.
-    const QString folder = m_model.folders().applicationSupportFolder();
-    QThreadPool::globalInstance()->start([self = QPointer<KeepingNotices>(this), folder] {
-        const std::optional<QString> failure = folderWriteFailure(folder);
-        if (!failure)
-            return;
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, folder, failure] {
-            if (!self)
-                return;
-            self->add(mcp::fillFormat(self->m_model.localized(QStringLiteral(
-                                          "Nothing will be kept on this computer: the folder %@ cannot be written (%@).")),
-                {QDir::toNativeSeparators(folder), *failure}));
-        }, Qt::QueuedConnection);
+    // The tries run on a worker (a slow disk must not hold the window); their answers come back while the feature
+    // lives.
+    QStringList folders{m_model.folders().applicationSupportFolder()};
+    for (const QString &folder : settingsFolders()) {
+        if (!folders.contains(folder))
+            folders.append(folder);
+    }
+    QThreadPool::globalInstance()->start([self = QPointer<KeepingNotices>(this), folders] {
+        for (const QString &folder : folders) {
+            const std::optional<QString> failure = folderWriteFailure(folder);
+            if (!failure)
+                continue;
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [self, folder, failure] {
+                if (self)
+                    self->addUnwritableFolder(folder, *failure);
+            }, Qt::QueuedConnection);
+        }
     });
 }
 

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -13,8 +14,9 @@ namespace tessary {
 class AppModel;
 
 // What the person must be told about what this computer keeps: a store file of the program's that could not be read
-// and was set aside (naming the file, its new name and its folder), a data folder where nothing can be written
-// (naming the folder and the cause). Every notice stays in the list for Activity; the window shows the first one not
+// and was set aside (naming the file, its new name and its folder), a data or configuration folder where nothing can
+// be written (naming the folder and the cause), found at start or by the first whole-file write there refused for
+// want of room or of a writable file system. Every notice stays in the list for Activity; the window shows the first one not
 // dismissed. A feature object of the model; it hears of files set aside from the moment it is attached, and of those
 // set aside before (while the model read its stores), as long as they lie in the model's data or cache folders or are
 // the files of the settings stores it was given.
@@ -40,8 +42,9 @@ public:
     // Adds the sentence, translated; the same sentence again adds nothing.
     void add(const QString &text);
     void dismiss(std::size_t index);
-    // One notice when nothing can be written in the program's data folder. For the launch.
-    void checkDataFolderWritable();
+    // One notice for each of the program's data folder and the folders of its settings files where nothing can be
+    // written (a page written and synced). For the launch.
+    void checkFoldersWritable();
 
 signals:
     void changed();
@@ -49,10 +52,15 @@ signals:
 private:
     explicit KeepingNotices(AppModel &model);
     void heardSetAside(const QString &path, const QString &target);
+    void heardRefusedWrite(const QString &path, const QString &failure);
+    void addUnwritableFolder(const QString &folder, const QString &failure);
+    // The folders of the settings files the model was given.
+    [[nodiscard]] QStringList settingsFolders() const;
 
     AppModel &m_model;
     std::vector<Notice> m_notices;
     std::optional<keptfiles::SetAsideObservation> m_observation;
+    std::optional<keptfiles::RefusedWriteObservation> m_refusedWrites;
 };
 
 } // namespace tessary

@@ -19,6 +19,9 @@ namespace tessary {
 
 namespace {
 
+// What the write check writes: one page.
+constexpr qsizetype kWriteCheckBytes = 4096;
+
 QString systemError(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -63,8 +66,25 @@ std::optional<QString> folderWriteFailure(const QString &folder)
     const int descriptor = ::mkostemp(probe.data(), O_CLOEXEC);
     if (descriptor < 0)
         return systemError(errno);
-    ::close(descriptor);
+    // A full disk still makes an empty file: a page is written and synced, as a store's write would be.
+    const QByteArray page(kWriteCheckBytes, '\0');
+    int error = 0;
+    for (qsizetype written = 0; written < page.size() && !error;) {
+        const ssize_t done = ::write(descriptor, page.constData() + written, size_t(page.size() - written));
+        if (done > 0)
+            written += done;
+        else if (done == 0)
+            error = ENOSPC;
+        else if (errno != EINTR)
+            error = errno;
+    }
+    if (!error && ::fdatasync(descriptor) != 0 && errno != EINVAL)
+        error = errno;
+    if (::close(descriptor) != 0 && !error && errno != EINTR)
+        error = errno;
     ::unlink(probe.constData());
+    if (error)
+        return systemError(error);
     if (!QFileInfo(folder).isDir())
         return systemError(ENOTDIR);
     return std::nullopt;

@@ -48,8 +48,9 @@ private:
     QString m_failure;
 };
 
-// Why nothing can be written in `folder` (made when missing), in the system's words ("Read-only file system"); none
-// when a file can be made there. It tries with a file of its own, removed again at once. Blocking, but brief.
+// Why nothing can be written in `folder` (made when missing), in the system's words ("Read-only file system", "No
+// space left on device"); none when a file can be made there and a page written into it and synced. It tries with a
+// file of its own, removed again at once. Blocking, but brief.
 [[nodiscard]] std::optional<QString> folderWriteFailure(const QString &folder);
 
 // The data folder of the program: `<data root>/<bundle id>`.

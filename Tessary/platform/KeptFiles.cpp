@@ -58,6 +58,8 @@ bool readAll(int descriptor, qint64 sizeHint, qint64 limit, qsizetype room, QByt
     }
 }
 
+void announceRefusedWrite(const QString &path, const QString &failure);
+
 QString sizeText(qint64 bytes)
 {
     if (bytes >= 1024 * 1024)
@@ -82,6 +84,8 @@ bool Replacement::fail(int error)
 {
     m_error = systemText(error);
     cancel();
+    if (error == ENOSPC || error == EDQUOT || error == EROFS)
+        announceRefusedWrite(m_path, m_error);
     return false;
 }
 
@@ -109,8 +113,10 @@ bool Replacement::open()
     const QFileInfo destination(QDir::cleanPath(QDir(m_path).absolutePath()));
     const QString folder = destination.path();
     // Every folder the program makes for its own files is owner-only, made here rather than by each caller.
-    if (m_access == Access::ownerOnly && !makeOwnerOnlyFolder(folder))
-        return fail(QFileInfo(folder).exists() ? ENOTDIR : EACCES);
+    if (m_access == Access::ownerOnly && !makeOwnerOnlyFolder(folder)) {
+        const int error = errno;
+        return fail(error ? error : EACCES);
+    }
     m_destination = QFile::encodeName(destination.filePath());
 
     mode_t mode = m_access == Access::ownerOnly ? mode_t(S_IRUSR | S_IWUSR) : mode_t(0666);
@@ -284,7 +290,45 @@ void announceSetAside(const QString &path, const QString &target)
     slot.unheard.emplace_back(path, target);
 }
 
+struct RefusedWriteObserverSlot {
+    QMutex lock;
+    const void *owner = nullptr;
+    RefusedWriteObserver observer;
+};
+
+RefusedWriteObserverSlot &refusedWriteObserverSlot()
+{
+    static RefusedWriteObserverSlot slot;
+    return slot;
+}
+
+void announceRefusedWrite(const QString &path, const QString &failure)
+{
+    RefusedWriteObserverSlot &slot = refusedWriteObserverSlot();
+    const QMutexLocker locked(&slot.lock);
+    if (slot.observer)
+        slot.observer(path, failure);
+}
+
 } // namespace
+
+void setRefusedWriteObserver(const void *owner, RefusedWriteObserver observer)
+{
+    RefusedWriteObserverSlot &slot = refusedWriteObserverSlot();
+    const QMutexLocker locked(&slot.lock);
+    slot.owner = owner;
+    slot.observer = std::move(observer);
+}
+
+void clearRefusedWriteObserver(const void *owner)
+{
+    RefusedWriteObserverSlot &slot = refusedWriteObserverSlot();
+    const QMutexLocker locked(&slot.lock);
+    if (slot.owner != owner)
+        return;
+    slot.owner = nullptr;
+    slot.observer = nullptr;
+}
 
 void setSetAsideObserver(const void *owner, SetAsideObserver observer)
 {

@@ -108,4 +108,20 @@ public:
     SetAsideObservation &operator=(const SetAsideObservation &) = delete;
 };
 
+// Hears of each whole-file write refused for want of room or of a file system that takes writes (ENOSPC, EDQUOT,
+// EROFS): the destination's path and the failure's text, on the thread that wrote. As for the files set aside, the
+// process has one observer at a time; a write refused while none listens is heard by nobody.
+using RefusedWriteObserver = std::function<void(const QString &path, const QString &failure)>;
+void setRefusedWriteObserver(const void *owner, RefusedWriteObserver observer);
+void clearRefusedWriteObserver(const void *owner);
+
+// An observer of refused writes installed for as long as the object lives.
+class RefusedWriteObservation final {
+public:
+    explicit RefusedWriteObservation(RefusedWriteObserver observer) { setRefusedWriteObserver(this, std::move(observer)); }
+    ~RefusedWriteObservation() { clearRefusedWriteObserver(this); }
+    RefusedWriteObservation(const RefusedWriteObservation &) = delete;
+    RefusedWriteObservation &operator=(const RefusedWriteObservation &) = delete;
+};
+
 } // namespace tessary::keptfiles

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+
 #include <sys/stat.h>
 
 namespace tessary {
@@ -23,11 +25,26 @@ bool makeOwnerOnlyFolder(const QString &path)
         current = parent;
     }
     for (const QString &folder : std::as_const(missing)) {
-        if (!QDir().mkdir(folder) && !QFileInfo(folder).isDir())
-            return false;
+        const QByteArray name = QFile::encodeName(folder);
+        if (::mkdir(name.constData(), 0700) != 0) {
+            const int error = errno;
+            struct stat status {};
+            if (error != EEXIST || ::stat(name.constData(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+                errno = error == EEXIST ? ENOTDIR : error;
+                return false;
+            }
+            continue;
+        }
         QFile::setPermissions(folder, kOwnerOnlyFolder);
     }
-    return QFileInfo(absolute).isDir();
+    struct stat status {};
+    if (::stat(QFile::encodeName(absolute).constData(), &status) != 0)
+        return false;
+    if (!S_ISDIR(status.st_mode)) {
+        errno = ENOTDIR;
+        return false;
+    }
+    return true;
 }
 
 void applyOwnerOnly(const QString &path)

@@ -12,7 +12,8 @@ inline constexpr QFileDevice::Permissions kOwnerOnlyFile = QFileDevice::ReadOwne
 inline constexpr QFileDevice::Permissions kOwnerOnlyFolder =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 
-// Creates a folder and its missing parents, leaving the new ones owner-only. True when the folder exists after.
+// Creates a folder and its missing parents, leaving the new ones owner-only. True when the folder exists after;
+// otherwise errno holds the cause (the failed mkdir's own, or ENOTDIR when something else is in the way).
 bool makeOwnerOnlyFolder(const QString &path);
 // Narrows an existing regular file to its owner (nothing happens when there is none; a link is left alone).
 void applyOwnerOnly(const QString &path);

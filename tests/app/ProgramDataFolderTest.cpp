@@ -1,6 +1,7 @@
 // One program per data folder: the real program started twice at once on one home runs once, the other launch
 // ends saying why (or hands itself to the first), and a launch that finds the folder held writes nothing there.
 #include "Tessary/app/ProgramRelaunch.h"
+#include "Tessary/auth/CallbackHandoff.h"
 #include "Tessary/platform/AppInfo.h"
 #include "Tessary/platform/DataFolderLock.h"
 
@@ -11,11 +12,13 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 using namespace tessary;
 
@@ -97,22 +100,35 @@ TEST(ProgramDataFolder, TwoProgramsStartedAtOnceOnOneHomeRunOnce)
             startProgram(homeEnvironment(home, firstRuntime.path())),
             startProgram(homeEnvironment(home, test.sharedRuntimeFolder ? firstRuntime.path() : secondRuntime.path())),
         };
-        const auto ended = [&launches] {
-            return launches[0]->state() == QProcess::NotRunning || launches[1]->state() == QProcess::NotRunning;
+        // The other launch ends at once when it handed itself over, or says why it cannot and waits in its window.
+        QString said[2];
+        const auto refusedOrEnded = [&]() -> std::optional<int> {
+            for (int index = 0; index < 2; ++index) {
+                said[index] += QString::fromLocal8Bit(launches[index]->readAllStandardError());
+                if (launches[index]->state() == QProcess::NotRunning
+                    || said[index].contains(dataFolderInUseMessage(dataFolder)))
+                    return index;
+            }
+            return std::nullopt;
         };
-        ASSERT_TRUE(QTest::qWaitFor(ended, kProgramLimitMs));
-        QProcess &other = launches[0]->state() == QProcess::NotRunning ? *launches[0] : *launches[1];
-        QProcess &running = &other == launches[0].get() ? *launches[1] : *launches[0];
-        const QString said = QString::fromLocal8Bit(other.readAllStandardError());
-        EXPECT_EQ(other.exitStatus(), QProcess::NormalExit) << said.toStdString();
-        // It says why it ends: it brought the running program forward, or that program holds the folder.
-        if (other.exitCode() == 0) {
+        std::optional<int> otherIndex;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (otherIndex = refusedOrEnded()).has_value(); }, kProgramLimitMs));
+        QProcess &other = *launches[*otherIndex];
+        QProcess &running = *launches[1 - *otherIndex];
+        if (other.state() == QProcess::NotRunning) {
+            // It brought the running program forward.
+            said[*otherIndex] += QString::fromLocal8Bit(other.readAllStandardError());
             EXPECT_TRUE(test.sharedRuntimeFolder);
-            EXPECT_TRUE(said.contains(QStringLiteral("Vemaris is already running; its window comes forward.")))
-                << said.toStdString();
+            EXPECT_EQ(other.exitStatus(), QProcess::NormalExit) << said[*otherIndex].toStdString();
+            EXPECT_EQ(other.exitCode(), 0);
+            EXPECT_TRUE(said[*otherIndex].contains(QStringLiteral("Vemaris is already running; its window comes forward.")))
+                << said[*otherIndex].toStdString();
         } else {
+            // That program holds the folder: the launch's window says so until it is closed (here: told to stop).
+            other.terminate();
+            ASSERT_TRUE(other.waitForFinished(kProgramLimitMs));
+            EXPECT_EQ(other.exitStatus(), QProcess::NormalExit);
             EXPECT_EQ(other.exitCode(), 1);
-            EXPECT_TRUE(said.contains(dataFolderInUseMessage(dataFolder))) << said.toStdString();
         }
 
         // The first one runs on and holds the folder; once it is gone the folder is free again.
@@ -144,8 +160,16 @@ TEST(ProgramDataFolder, ALaunchThatFindsTheFolderHeldWritesNothing)
     launch.setProgram(QStringLiteral(TESSARY_EXECUTABLE));
     launch.setProcessEnvironment(homeEnvironment(home, runtime.path()));
     launch.start();
+    // It says why on stderr and in its window, which holds it until it is closed (here: told to stop).
+    QString said;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        said += QString::fromLocal8Bit(launch.readAllStandardError());
+        return said.contains(dataFolderInUseMessage(dataFolder)) || launch.state() == QProcess::NotRunning;
+    }, kProgramLimitMs));
+    EXPECT_EQ(launch.state(), QProcess::Running) << said.toStdString();
+    launch.terminate();
     ASSERT_TRUE(launch.waitForFinished(kProgramLimitMs));
-    const QString said = QString::fromLocal8Bit(launch.readAllStandardError());
+    said += QString::fromLocal8Bit(launch.readAllStandardError());
     EXPECT_EQ(launch.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(launch.exitCode(), 1);
     EXPECT_TRUE(said.contains(dataFolderInUseMessage(dataFolder))) << said.toStdString();
@@ -193,4 +217,32 @@ TEST(ProgramDataFolder, ARestartNamesThisProcessToTheFreshInstanceOnly)
     relaunchProgram(services, [] {});
     EXPECT_EQ(seen, QByteArray::number(QCoreApplication::applicationPid()));
     EXPECT_FALSE(qEnvironmentVariableIsSet(kRestartedFromVariable));
+}
+
+// The program started from the build tree, as `make run` starts it, finds its helpers beside it as the package has
+// them and says nothing of them; told to stop, it ends by itself.
+TEST(ProgramLaunch, TheBuildTreesProgramFindsItsHelpersAndSaysNothingOfThem)
+{
+    QTemporaryDir home;
+    QTemporaryDir runtime;
+    ASSERT_TRUE(home.isValid() && runtime.isValid());
+    std::unique_ptr<QProcess> program = startProgram(homeEnvironment(home, runtime.path()));
+    // Past the helpers' check once its hand-off socket listens (the program's start).
+    const std::optional<QString> socket = callbackHandoffServerName(AppInfo::current().bundleId, runtime.path());
+    ASSERT_TRUE(socket);
+    QString said;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        said += QString::fromLocal8Bit(program->readAllStandardError());
+        QLocalSocket probe;
+        probe.connectToServer(*socket);
+        const bool listening = probe.waitForConnected(200);
+        probe.abort();
+        return listening || program->state() == QProcess::NotRunning;
+    }, kProgramLimitMs)) << said.toStdString();
+    ASSERT_EQ(program->state(), QProcess::Running) << said.toStdString();
+    program->terminate();
+    ASSERT_TRUE(program->waitForFinished(kProgramLimitMs));
+    said += QString::fromLocal8Bit(program->readAllStandardError());
+    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+    EXPECT_FALSE(said.contains(QStringLiteral("The helper program"))) << said.toStdString();
 }

@@ -107,6 +107,22 @@ TEST(ProgramKeeping, WhatCannotBeKeptIsNamedInTheWindowUntilClosedAndStaysInActi
                                                      .arg(QFileInfo(path).fileName()),
                     QDir::toNativeSeparators(QFileInfo(path).absolutePath())}};
             }},
+        {"a configuration folder where nothing can be written",
+            [](AppEnvironment &environment) {
+                // The settings' folder would be below a file: no setting can be kept.
+                QFile blocker(environment.dataRoot + QStringLiteral("-config"));
+                ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+                const QString folder = blocker.fileName() + QStringLiteral("/config");
+                environment.defaults = std::make_shared<SettingsDefaults>(folder + QStringLiteral("/defaults.ini"));
+                environment.standardDefaults = std::make_shared<SettingsDefaults>(folder + QStringLiteral("/standard.ini"));
+            },
+            [](AppModel &) {},
+            [](const AppEnvironment &environment) {
+                const QString path = dynamic_cast<const SettingsDefaults &>(*environment.defaults).filePath();
+                return std::vector<QStringList>{{QStringLiteral("Nothing will be kept on this computer: the folder"),
+                    QDir::toNativeSeparators(QFileInfo(path).absolutePath()) + QStringLiteral(" cannot be written"),
+                    QStringLiteral("Not a directory")}};
+            }},
         {"a data folder where nothing can be written",
             [](AppEnvironment &environment) {
                 // The data folder would be below a file: nothing can be made there.

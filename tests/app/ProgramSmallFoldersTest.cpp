@@ -1,0 +1,198 @@
+// The program on a disk that is full and on a home that is read-only, as tests/support/in-small-folders.sh gives them
+// (a small tmpfs and a read-only one in a private mount namespace; these cases skip themselves elsewhere). A data
+// folder that is full at start is named once in the window, with the system's reason, and so is the first store write
+// the disk refuses later; on a read-only home the data and configuration folders are named, and a result the library
+// cannot keep says why, in the system's own words.
+#include "Tessary/app/MainWindow.h"
+#include "Tessary/app/Program.h"
+#include "Tessary/app/RootNavigator.h"
+#include "Tessary/app/RootView.h"
+#include "Tessary/create/screen/CreateControls.h"
+#include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/model/KeepingNotices.h"
+#include "Tessary/platform/DataFolderLock.h"
+#include "Tessary/platform/Defaults.h"
+#include "tests/app/ProgramOnTestFolder.h"
+#include "tests/model/ModelTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QThreadPool>
+#include <QUuid>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace tessary;
+using namespace tessary::test;
+
+namespace {
+
+// The folder the namespace gives, or none outside it.
+std::optional<QString> namespaceFolder(const char *variable)
+{
+    const QString folder = qEnvironmentVariable(variable);
+    return folder.isEmpty() ? std::nullopt : std::optional(folder);
+}
+
+// Fills the file system of `path`'s folder with the file at `path` until a write is refused; true when the refusal
+// was "No space left on device".
+bool fillDisk(const QString &path)
+{
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (descriptor < 0)
+        return false;
+    const QByteArray chunk(64 * 1024, 'x');
+    int error = 0;
+    while (error == 0) {
+        if (::write(descriptor, chunk.constData(), size_t(chunk.size())) < 0 && errno != EINTR)
+            error = errno;
+    }
+    // What is left below a whole chunk goes too.
+    while (::write(descriptor, chunk.constData(), 1) == 1) {
+    }
+    ::close(descriptor);
+    return error == ENOSPC;
+}
+
+// The Create screen's image page, and its run line's sentence and reason; none (a failure said) when it does not come.
+CreateControls *imagePage(RootView &root)
+{
+    root.navigator().open(AppTool::image);
+    CreateControls *controls = nullptr;
+    if (!waitUntil([&] {
+            controls = root.detail() ? root.detail()->findChild<CreateControls *>() : nullptr;
+            return controls && controls->isVisible();
+        })) {
+        ADD_FAILURE() << "no image page";
+        return nullptr;
+    }
+    return controls;
+}
+
+// A finished picture handed to the library, as a generation's end hands it.
+void finishPicture(AppModel &model)
+{
+    GeneratedAsset picture;
+    picture.id = QUuid::createUuid();
+    picture.kind = MediaKind::image;
+    picture.providerName = QStringLiteral("Vemaris");
+    picture.sourceURL = QUrl(QStringLiteral("https://media.vemaris.com/harbour.png"));
+    QCoro::waitFor(GenerationRuns::of(model)->completeGeneration({picture}, QStringLiteral("Image ready"), std::nullopt,
+        std::nullopt, QStringLiteral("Vemaris"), QStringLiteral("image-1"), std::nullopt));
+}
+
+QString unwritableFolderNotice(const QString &folder, const QString &reason)
+{
+    return QStringLiteral("Nothing will be kept on this computer: the folder %1 cannot be written (%2).")
+        .arg(QDir::toNativeSeparators(folder), reason);
+}
+
+QStringList noticeTexts(const KeepingNotices &keeping)
+{
+    QStringList texts;
+    for (const KeepingNotices::Notice &notice : keeping.notices())
+        texts << notice.text;
+    return texts;
+}
+
+} // namespace
+
+TEST(ProgramSmallFolders, AFullDataFolderIsNamedAtStartOrAtTheFirstStoreWriteItRefuses)
+{
+    const std::optional<QString> small = namespaceFolder("TESSARY_TEST_SMALL_FOLDER");
+    if (!small)
+        GTEST_SKIP() << "needs the folders of tests/support/in-small-folders.sh";
+    const QString filler = QDir(*small).filePath(QStringLiteral("filler"));
+    const QString noSpace = QString::fromLocal8Bit(std::strerror(ENOSPC));
+    for (const bool fullAtStart : {true, false}) {
+        SCOPED_TRACE(fullAtStart ? "full at start" : "full once started");
+        const QString dataRoot = QDir(*small).filePath(QStringLiteral("data"));
+        ASSERT_TRUE(QDir().mkpath(dataRoot));
+        if (fullAtStart)
+            ASSERT_TRUE(fillDisk(filler));
+        ProgramOnTestFolder stand([&dataRoot](AppEnvironment &environment) { environment.dataRoot = dataRoot; });
+        ASSERT_NE(stand.program.model(), nullptr);
+        AppModel &model = *stand.program.model();
+        stand.program.start();
+        model.setRequiresWelcome(false);
+        KeepingNotices &keeping = *KeepingNotices::of(model);
+        const QString named = unwritableFolderNotice(model.folders().applicationSupportFolder(), noSpace);
+        if (!fullAtStart) {
+            // The start's check found room; then the disk fills, and the library's record is refused.
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::processEvents();
+            ASSERT_EQ(noticeTexts(keeping), QStringList());
+            ASSERT_TRUE(fillDisk(filler));
+            finishPicture(model);
+        }
+        ASSERT_TRUE(waitUntil([&] { return !keeping.notices().empty(); }, std::chrono::seconds(10)));
+        EXPECT_EQ(noticeTexts(keeping), QStringList{named});
+        RootView &root = stand.program.window().root();
+        ASSERT_TRUE(waitUntil([&] { return root.keepingBanner() != nullptr; }));
+        QStringList shown;
+        for (const QLabel *label : root.keepingBanner()->findChildren<QLabel *>())
+            shown << label->text();
+        EXPECT_TRUE(shown.contains(named)) << shown.join(u'|').toStdString();
+
+        // Another refused write says nothing new.
+        finishPicture(model);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(noticeTexts(keeping), QStringList{named});
+        ASSERT_TRUE(QFile::remove(filler));
+        ASSERT_TRUE(QDir(dataRoot).removeRecursively());
+    }
+}
+
+TEST(ProgramSmallFolders, AReadOnlyHomeIsNamedWithTheSystemsOwnReason)
+{
+    const std::optional<QString> readOnly = namespaceFolder("TESSARY_TEST_READ_ONLY_FOLDER");
+    if (!readOnly)
+        GTEST_SKIP() << "needs the folders of tests/support/in-small-folders.sh";
+    const QString reason = QString::fromLocal8Bit(std::strerror(EROFS));
+    const QDir home(*readOnly);
+    const QString configuration = home.filePath(QStringLiteral(".config/com.vemaris.tessary"));
+    ProgramOnTestFolder stand([&](AppEnvironment &environment) {
+        environment.dataRoot = home.filePath(QStringLiteral(".local/share"));
+        environment.defaults = std::make_shared<SettingsDefaults>(QDir(configuration).filePath(QStringLiteral("defaults.ini")));
+        environment.standardDefaults =
+            std::make_shared<SettingsDefaults>(QDir(configuration).filePath(QStringLiteral("standard.ini")));
+    });
+    ASSERT_NE(stand.program.model(), nullptr);
+    AppModel &model = *stand.program.model();
+    stand.program.start();
+    model.setRequiresWelcome(false);
+
+    // What the launch says on stderr when the data folder cannot be held.
+    EXPECT_EQ(DataFolderLock::take(model.folders().applicationSupportFolder()).failure(), reason);
+
+    // The window names both folders.
+    KeepingNotices &keeping = *KeepingNotices::of(model);
+    ASSERT_TRUE(waitUntil([&] { return keeping.notices().size() >= 2; }, std::chrono::seconds(10)))
+        << noticeTexts(keeping).join(u'|').toStdString();
+    QStringList expected{unwritableFolderNotice(model.folders().applicationSupportFolder(), reason),
+                         unwritableFolderNotice(configuration, reason)};
+    QStringList texts = noticeTexts(keeping);
+    expected.sort();
+    texts.sort();
+    EXPECT_EQ(texts, expected);
+
+    // A result the library cannot keep says why as the system does.
+    CreateControls *controls = imagePage(stand.program.window().root());
+    ASSERT_NE(controls, nullptr);
+    finishPicture(model);
+    ASSERT_TRUE(waitUntil([&] { return controls->runLine()->isVisible(); }));
+    auto *detail = controls->runLine()->findChild<QLabel *>(QStringLiteral("CreateControls.runLine.detail"));
+    ASSERT_NE(detail, nullptr);
+    EXPECT_TRUE(detail->text().contains(reason)) << detail->text().toStdString();
+    EXPECT_FALSE(detail->text().contains(QString::fromLocal8Bit(std::strerror(EACCES)))) << detail->text().toStdString();
+}
