@@ -137,6 +137,9 @@ QCoro::Task<> NarrationState::reload(QString storyboardID)
         const QString threadID = co_await ensuring;
         if (!self)
             co_return;
+        // The voicing's held requests are found on this thread from now on, before any pricing.
+        if (m_storyboardID == storyboardID && m_voiceBatch)
+            m_voiceBatch->learnThread(threadID);
         const ProductionReader reader(callerFor(m_hub, this, *scope), m_bootClock);
         auto reading = reader.read(QStringLiteral("project_settings"), threadID);
         settings = co_await reading;

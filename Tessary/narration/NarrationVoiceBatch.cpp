@@ -84,6 +84,14 @@ std::vector<StoryboardScene> NarrationVoiceBatch::heldScenes(const std::vector<S
     return held;
 }
 
+void NarrationVoiceBatch::learnThread(const QString &threadID)
+{
+    if (m_busy || !m_items.empty() || m_thread == threadID)
+        return;
+    m_thread = threadID;
+    Q_EMIT changed();
+}
+
 bool NarrationVoiceBatch::checksAgainOnly() const
 {
     return !m_items.empty()

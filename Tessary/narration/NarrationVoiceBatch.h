@@ -59,8 +59,11 @@ public:
     // The sum of the items' credits.
     [[nodiscard]] double total() const;
     // Of `scenes`, those whose voicing is held for the account signed in now (a confirmed request whose answer was
-    // lost, kept for Check again), on the film's thread found by the last pricing; none before one.
+    // lost, kept for Check again), on the film's thread found by the last pricing or learnt; none before either.
     [[nodiscard]] std::vector<StoryboardScene> heldScenes(const std::vector<StoryboardScene> &scenes) const;
+    // The film's thread as the film's narration learnt it on opening: held requests are found before any pricing
+    // (after a relaunch, the buttons over them read Check again). Ignored while busy or while items are priced.
+    void learnThread(const QString &threadID);
     // Every priced item is a held request: running the batch checks them again, nothing new is charged.
     [[nodiscard]] bool checksAgainOnly() const;
 

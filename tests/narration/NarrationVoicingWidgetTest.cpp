@@ -121,6 +121,15 @@ TEST(NarrationVoicingWidget, OverAHeldVoicingTheButtonIsCheckAgainAndAsksNothing
     EXPECT_EQ(buttons.waitingButton()->text(), QStringLiteral("Check again"));
     EXPECT_TRUE(buttons.waitingButton()->isEnabled());
 
+    // The film opened anew, as after a relaunch (its batch has priced nothing yet): its button reads Check again too.
+    {
+        NarrationState reopened(*f.model);
+        run(reopened.reload(QStringLiteral("f1")));
+        NarrationVoiceButtons again(reopened);
+        again.setScenes(VoiceFixture::scenes(2), {});
+        EXPECT_EQ(again.waitingButton()->text(), QStringLiteral("Check again"));
+    }
+
     const size_t quotes = f.quoted.size();
     buttons.waitingButton()->click();
     ASSERT_TRUE(waitUntil([&] { return f.confirmed.size() == 2u && !f.state().voiceBatch().busy(); }));

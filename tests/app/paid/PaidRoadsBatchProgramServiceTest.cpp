@@ -403,11 +403,14 @@ public:
                 && !batch()->busy() && !batch()->failure() && batch()->heldDraws().isEmpty();
         }, 60s);
     }
-    // The batch stopped at the lost item: the row reads Check again beside the lost text.
+    // The batch stopped at the lost item: the row reads Check again beside the lost text, and says that it goes on
+    // with the other item under the approval given (after a relaunch there is none: the held draw goes alone).
     bool showsLost() override
     {
+        const QString checkAgain = m_relaunched ? QStringLiteral("Check again")
+                                                : QStringLiteral("Check again, then draw 1 more as approved");
         return waitUntil([&] {
-            return batch() && !batch()->busy() && m_step->drawAllButton()->text() == QStringLiteral("Check again")
+            return batch() && !batch()->busy() && m_step->drawAllButton()->text() == checkAgain
                 && m_step->drawAllButton()->isEnabled() && m_step->batchFailureLine()->text() == paidCallLostText()
                 && program->model().savedWork().confirmedCallReceipts().size() == 1;
         }, 30s);

@@ -238,3 +238,74 @@ TEST(StoryboardHomeProgramService, ALostTranslationIsCheckedAgainWithoutAQuestio
     EXPECT_EQ(ledger.value(sent[0]).toObject().value(QStringLiteral("credits")).toDouble(), 25.0);
     EXPECT_TRUE(waitUntil([&] { return started.model().savedWork().confirmedCallReceipts().empty(); }));
 }
+
+// A translation into another language than the first, its answer lost, then the sheet closed and opened anew (a new
+// sheet knows nothing of the last one, as after a relaunch): it opens on that language, says the translation was sent
+// before, and its button checks the held request again with no question; charged once.
+TEST(StoryboardHomeProgramService, AHeldTranslationOpensTheSheetOnItsLanguageAndIsCheckedAgainOnce)
+{
+    StartedProgramOnStandIn started;
+    ASSERT_NO_FATAL_FAILURE(started.start());
+    QAService &qa = started.qa;
+    ShellRequests::of(started.model())->requestTool(AppTool::storyboards);
+    StoryboardWorkspaceView *workspace = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        workspace = qobject_cast<StoryboardWorkspaceView *>(started.window().root().detail());
+        return workspace && workspace->home() && workspace->home()->isVisible();
+    }, std::chrono::seconds(30)));
+    StoryboardRecentStrip &strip = *workspace->home();
+    StoryboardTranslateSheet *sheet = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openTranslateSheet(strip, sheet));
+    int other = -1;
+    for (int index = 0; index < sheet->languagePicker()->count() && other < 0; ++index) {
+        if (sheet->languagePicker()->itemData(index).toString() != sheet->state().language())
+            other = index;
+    }
+    ASSERT_GE(other, 0);
+    const QString language = sheet->languagePicker()->itemData(other).toString();
+    sheet->languagePicker()->setCurrentIndex(other);
+    ASSERT_TRUE(waitUntil([&] { return sheet->state().quotedLanguage() == language && sheet->translateButton()->isEnabled(); },
+        std::chrono::seconds(30)));
+
+    qa.setScenario(QJsonObject{{QStringLiteral("dropConfirmedReplies"), 1}});
+    const qint64 before = lastSequence(qa);
+    sheet->translateButton()->click();
+    QMessageBox *question = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (question = translateQuestion(*sheet)) != nullptr; }));
+    auto *confirm = question->findChild<QPushButton *>(QStringLiteral("storyboardTranslateConfirmButton"));
+    ASSERT_NE(confirm, nullptr);
+    confirm->click();
+    ASSERT_TRUE(waitUntil([&] { return sheet->translateButton()->text() == u"Check again"; }, std::chrono::seconds(30)));
+    sheet->cancelButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return strip.translateSheet()->sheet() == nullptr; }));
+
+    // Opened anew: on the held translation's language, which it names, with Check again.
+    chooseFromMenu(*streetCard(strip), 2);
+    ASSERT_TRUE(waitUntil([&] { return strip.translateSheet()->sheet() != nullptr; }));
+    sheet = qobject_cast<StoryboardTranslateSheet *>(strip.translateSheet()->sheet()->view());
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return sheet->translateButton()->text() == u"Check again" && sheet->translateButton()->isEnabled(); },
+        std::chrono::seconds(30))) << sheet->translateButton()->text().toStdString();
+    EXPECT_EQ(sheet->state().language(), language);
+    EXPECT_EQ(sheet->languagePicker()->currentData().toString(), language);
+    EXPECT_TRUE(sheet->usuallyLabel()->isVisible());
+    EXPECT_TRUE(sheet->usuallyLabel()->text().contains(QStringLiteral("was sent before"))) << sheet->usuallyLabel()->text().toStdString();
+
+    sheet->translateButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return sheet->doneLabel()->isVisible(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(translateQuestion(*sheet), nullptr) << "Check again asked a price";
+    std::vector<QString> sent;
+    for (const QJsonObject &run : actionsSince(qa, before, QStringLiteral("translate_project"))) {
+        if (run.value(QStringLiteral("confirm")).toBool()) {
+            sent.push_back(run.value(QStringLiteral("op_id")).toString());
+            EXPECT_EQ(run.value(QStringLiteral("parameters")).toObject().value(QStringLiteral("target_language")).toString(),
+                language);
+        }
+    }
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0], sent[1]) << "checked under the op id sent";
+    const QJsonObject ledger = QJsonDocument::fromJson(qa.controlRequest("GET", QStringLiteral("/__paid-actions")))
+                                   .object().value(QStringLiteral("ledger")).toObject();
+    EXPECT_EQ(ledger.keys(), QStringList{sent[0]}) << "charged once";
+    EXPECT_TRUE(waitUntil([&] { return started.model().savedWork().confirmedCallReceipts().empty(); }));
+}

@@ -124,6 +124,9 @@ TEST(ProductionSummaryBars, TheReferencesBarFollowsTheDrawnAndProposedCounts)
         QStringList secondary;
         const char *primary;
         const char *label;
+        // A held draw of the batch, and the items its Check again draws after it under the approval given.
+        bool held = false;
+        qint64 after = 0;
     };
     const Case cases[] = {
         {0, 0, false, {"own", "next"}, "suggest", "Suggest references"},
@@ -131,11 +134,15 @@ TEST(ProductionSummaryBars, TheReferencesBarFollowsTheDrawnAndProposedCounts)
         {0, 1, false, {"own", "next"}, "suggest", "Suggest references"},
         {2, 2, false, {"own", "next"}, "draw-proposed", "Draw 2 proposed"},
         {0, 3, true, {"own", "next"}, "draw-proposed", "Pricing the references…"},
+        {0, 3, false, {"own", "next"}, "draw-proposed", "Check again", true, 0},
+        {0, 3, false, {"own", "next"}, "draw-proposed", "Check again, then draw 2 more as approved", true, 2},
     };
     for (const Case &c : cases) {
         SummaryBarFacts facts;
         facts.board = board(c.drawn, c.proposed);
         facts.referenceBatchBusy = c.busy;
+        facts.referenceBatchHeld = c.held;
+        facts.referenceBatchItemsAfterHeld = c.after;
         const StepSummaryBarModel bar = referencesBar(facts, {}, english);
         EXPECT_EQ(ids(bar.secondary), c.secondary) << c.drawn << "/" << c.proposed;
         ASSERT_TRUE(bar.primary);

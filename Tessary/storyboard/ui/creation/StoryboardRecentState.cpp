@@ -330,6 +330,7 @@ void StoryboardTranslateState::setLanguage(QString code)
 {
     if (code == m_language)
         return;
+    m_languageChosen = true;
     m_language = std::move(code);
     Q_EMIT changed();
     if (m_operation && m_operation->busy())
@@ -369,6 +370,23 @@ QCoro::Task<bool> StoryboardTranslateState::ensureThread(QString scope)
     co_return true;
 }
 
+std::optional<QString> StoryboardTranslateState::findHeldLanguage(const QString &scope) const
+{
+    if (!m_model || !m_thread)
+        return std::nullopt;
+    QStringList codes{m_language};
+    for (const FilmLanguage &offered : languages()) {
+        if (!codes.contains(offered.code))
+            codes << offered.code;
+    }
+    for (const QString &code : codes) {
+        if (ScenePaidAction::holdsRequest(&m_model->savedWork(), QStringLiteral("translate_project"), *m_thread, scope,
+                QStringLiteral("project.") + code))
+            return code;
+    }
+    return std::nullopt;
+}
+
 QCoro::Task<> StoryboardTranslateState::quote()
 {
     const QPointer<WorkspaceToolHub> hub(m_model ? WorkspaceToolHub::of(*m_model) : nullptr);
@@ -377,10 +395,18 @@ QCoro::Task<> StoryboardTranslateState::quote()
         co_return;
     const QPointer<StoryboardTranslateState> self(this);
     const quint64 serial = ++m_quotes;
-    const QString language = m_language;
     const bool threadReady = co_await ensureThread(*scope);
     if (!threadReady || !self)
         co_return;
+    // A translation sent before whose answer was lost is this sheet's until settled: it opens on its language.
+    if (!m_languageChosen && serial == m_quotes) {
+        m_heldLanguage = findHeldLanguage(*scope);
+        if (m_heldLanguage && *m_heldLanguage != m_language) {
+            m_language = *m_heldLanguage;
+            Q_EMIT changed();
+        }
+    }
+    const QString language = m_language;
     // (Texts made outside the awaited expression: GCC mishandles literals inside it.)
     const QString action = QStringLiteral("translate_project");
     JSONValue::Object parameters{{QStringLiteral("target_language"), JSONValue(language)}};

@@ -136,6 +136,9 @@ public:
     [[nodiscard]] ScenePaidAction *operation() const { return m_operation; }
     // The language the shown price was quoted for; none before the first quote ends.
     [[nodiscard]] const std::optional<QString> &quotedLanguage() const { return m_quotedLanguage; }
+    // The language of a translation of this film sent before and held (its answer lost, kept for Check again): the
+    // sheet opens on it. None when there is none.
+    [[nodiscard]] const std::optional<QString> &heldLanguage() const { return m_heldLanguage; }
     // The credits Translate asks to confirm: the price of the language chosen now, while nothing runs and the
     // translation has not been made; none otherwise.
     [[nodiscard]] std::optional<double> confirmableCredits() const;
@@ -150,6 +153,8 @@ Q_SIGNALS:
 private:
     [[nodiscard]] QString quoteKey() const;
     QCoro::Task<bool> ensureThread(QString scope);
+    // The first language offered whose translation is held for the account, on the film's thread.
+    [[nodiscard]] std::optional<QString> findHeldLanguage(const QString &scope) const;
 
     QPointer<AppModel> m_model;
     StoryboardProject m_project;
@@ -159,6 +164,9 @@ private:
     QString m_language = QStringLiteral("es-ES");
     std::optional<QString> m_thread;
     std::optional<QString> m_quotedLanguage;
+    std::optional<QString> m_heldLanguage;
+    // The person chose a language: a held translation no longer picks it.
+    bool m_languageChosen = false;
     bool m_quoteAfterRun = false;
     quint64 m_quotes = 0;
 };

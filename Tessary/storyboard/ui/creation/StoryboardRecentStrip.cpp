@@ -682,7 +682,21 @@ void StoryboardTranslateSheet::sync()
         setTextColor(m_price, StoryboardPalette::red());
     else
         m_price->setPalette(QPalette());
-    const QString usually = current && operation ? translateUsuallyText(price, operation->usuallyUpTo(), language) : QString();
+    // The sheet follows a held translation's language, and says that it was sent before.
+    if (const int index = m_languages->findData(m_state->language()); index >= 0 && index != m_languages->currentIndex()) {
+        const QSignalBlocker quiet(m_languages);
+        m_languages->setCurrentIndex(index);
+    }
+    const bool heldHere = operation && operation->lost() && m_state->heldLanguage() == m_state->language();
+    QString heldLabel = m_state->language();
+    for (const FilmLanguage &offered : m_state->languages()) {
+        if (offered.code == m_state->language())
+            heldLabel = offered.label;
+    }
+    const QString usually = heldHere
+        ? uiText("The translation into %@ was sent before and its answer was lost.").replace(QStringLiteral("%@"), heldLabel)
+        : current && operation ? translateUsuallyText(price, operation->usuallyUpTo(), language)
+                               : QString();
     m_usually->setText(usually);
     m_usually->setVisible(!usually.isEmpty());
     const std::optional<QString> error = operation ? operation->error() : std::nullopt;

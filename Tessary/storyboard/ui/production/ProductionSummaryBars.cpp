@@ -258,7 +258,10 @@ StepSummaryBarModel referencesBar(const SummaryBarFacts &facts, const SummaryBar
         bar.secondary.push_back(frames);
     if (proposed >= 2) {
         bar.primary = drawAction("draw-proposed", facts.referenceBatchBusy, text(lookup, "Pricing the references…"),
-            facts.referenceBatchHeld ? text(lookup, "Check again") : counted(lookup, "Draw %lld proposed", {proposed}),
+            !facts.referenceBatchHeld                ? counted(lookup, "Draw %lld proposed", {proposed})
+                : facts.referenceBatchItemsAfterHeld > 0 ? counted(lookup, "Check again, then draw %lld more as approved",
+                                                               {facts.referenceBatchItemsAfterHeld})
+                                                         : text(lookup, "Check again"),
             intents.drawProposedReferences);
     } else if (drawn > 0 && proposed == 0) {
         bar.primary = frames;

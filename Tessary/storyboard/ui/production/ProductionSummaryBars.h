@@ -53,6 +53,8 @@ struct SummaryBarFacts {
     bool referenceBatchBusy = false;
     // A draw of a proposal whose answer was lost is held: the batch's action checks it again.
     bool referenceBatchHeld = false;
+    // The batch's items its Check again draws after the held ones, under the approval given.
+    qint64 referenceBatchItemsAfterHeld = 0;
     bool addCharacterTool = true;
     bool addReferenceTool = true;
     BatchPricingState pricing;

@@ -223,8 +223,11 @@ void ReferenceStep::refresh()
     m_drawRow->setVisible(board.referenceSlots.size() >= 2);
     // Over a draw whose answer was lost the row checks it again; its line says why.
     const bool held = batch && !batch->heldDraws().empty();
-    m_drawAll->setText(held ? text("Check again")
-                            : mcp::fillFormat(text("Generate all proposed (%lld)"), {QString::number(board.referenceSlots.size())}));
+    // A check that goes on with the batch's other items under the approval given says so.
+    const int after = held ? batch->itemsAfterHeld() : 0;
+    m_drawAll->setText(!held   ? mcp::fillFormat(text("Generate all proposed (%lld)"), {QString::number(board.referenceSlots.size())})
+            : after > 0 ? mcp::fillFormat(text("Check again, then draw %lld more as approved"), {QString::number(after)})
+                        : text("Check again"));
     m_drawAll->setEnabled(!busy);
     m_progress->setVisible(busy && !batch->items().empty());
     if (busy && !batch->items().empty())

@@ -125,6 +125,7 @@ void StoryboardProductionView::syncSummaryBar(const ProductionInputs &inputs, bo
     facts.portraitsQuoting = m_state->batches().portraitsQuoting;
     facts.referenceBatchBusy = m_referenceBatch && m_referenceBatch->busy();
     facts.referenceBatchHeld = m_referenceBatch && !m_referenceBatch->heldDraws().empty();
+    facts.referenceBatchItemsAfterHeld = facts.referenceBatchHeld ? m_referenceBatch->itemsAfterHeld() : 0;
     if (const StoryboardRendering *rendering = StoryboardRendering::of(model)) {
         facts.pricing.pricing = rendering->storyboardPricing();
         facts.pricing.loading = rendering->storyboardPricingLoading();

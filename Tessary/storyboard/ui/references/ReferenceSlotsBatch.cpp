@@ -12,6 +12,8 @@
 #include "Tessary/storyboard/ui/references/ReferenceDrawRules.h"
 #include "Tessary/storyboard/ui/workspace/HubToolCaller.h"
 
+#include <algorithm>
+
 namespace tessary {
 
 ReferenceSlotsBatch::ReferenceSlotsBatch(AppModel &model, QObject *parent)
@@ -272,6 +274,30 @@ QCoro::Task<> ReferenceSlotsBatch::findHeld()
     noteHeld();
 }
 
+bool ReferenceSlotsBatch::holdsOwnItems(const QStringList &held) const
+{
+    const WorkspaceToolHub *hub = m_model ? WorkspaceToolHub::of(*m_model) : nullptr;
+    const StoryboardProjects *projects = m_model ? StoryboardProjects::of(*m_model) : nullptr;
+    const std::optional<QString> scope = hub ? hub->accountScope() : std::nullopt;
+    if (held.empty() || !scope || !projects)
+        return false;
+    return m_pricedScope == scope && m_storyboardID == projects->selectedStoryboardID().value_or(QString())
+        && m_thread == knownThread() && std::all_of(held.begin(), held.end(), [this](const QString &target) {
+               return std::any_of(m_items.begin(), m_items.end(), [&target](const Item &item) {
+                   return item.action && item.action->pending() && item.target == target;
+               });
+           });
+}
+
+int ReferenceSlotsBatch::itemsAfterHeld() const
+{
+    if (!holdsOwnItems(heldDraws()))
+        return 0;
+    return int(std::count_if(m_items.begin(), m_items.end(), [](const Item &item) {
+        return item.action && !item.action->complete() && !item.action->pending();
+    }));
+}
+
 QCoro::Task<> ReferenceSlotsBatch::checkAgain()
 {
     const QPointer<ReferenceSlotsBatch> self(this);
@@ -284,13 +310,7 @@ QCoro::Task<> ReferenceSlotsBatch::checkAgain()
         co_return;
     const QString film = projects->selectedStoryboardID().value_or(QString());
     // The batch confirmed in this run holds them: it goes on from where it stopped, under that confirmation.
-    const bool ours = m_pricedScope == scope && m_storyboardID == film && m_thread == thread
-        && std::all_of(held.begin(), held.end(), [this](const QString &target) {
-               return std::any_of(m_items.begin(), m_items.end(), [&target](const Item &item) {
-                   return item.action && item.action->pending() && item.target == target;
-               });
-           });
-    if (ours) {
+    if (holdsOwnItems(held)) {
         setFailure(std::nullopt);
         co_await run();
         co_return;

@@ -71,6 +71,9 @@ public:
     // price asked. When they belong to the batch confirmed in this run of the program, its items not sent yet are
     // drawn after them under that confirmation; otherwise only the held ones go. Nothing without a held draw.
     QCoro::Task<> checkAgain();
+    // The items checkAgain draws after the held ones under the confirmation given in this run of the program (the
+    // batch's items not sent yet); 0 when only the held draws go.
+    [[nodiscard]] int itemsAfterHeld() const;
 
 Q_SIGNALS:
     void changed();
@@ -82,6 +85,8 @@ private:
     void setDone(int done);
     // The open film's id and the signed-in account when the thread known is theirs.
     [[nodiscard]] std::optional<QString> knownThread() const;
+    // Whether the held draws belong to the batch confirmed in this run (for the open film and the account signed in).
+    [[nodiscard]] bool holdsOwnItems(const QStringList &held) const;
     // Emits changed when the held proposals are not those last seen.
     void noteHeld();
 
