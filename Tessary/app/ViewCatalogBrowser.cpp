@@ -38,6 +38,8 @@ ClientToolRowInputs clientToolRowInputs(AppModel &model, ChatBrowser *browser, c
         inputs.failure = tools->failedCalls().at(id);
     else
         inputs.failure = call.failure;
+    if (tools && tools->callProgress().count(id))
+        inputs.progress = tools->callProgress().at(id);
     if (browser && browser->silentReads().count(id))
         inputs.silentSite = browser->silentReads().at(id);
     if (browser) {

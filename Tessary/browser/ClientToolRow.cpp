@@ -128,8 +128,12 @@ QString clientToolSubject(const ClientToolRowInputs &inputs)
         return QStringLiteral("“") + clientToolArgumentText(inputs.call, QStringLiteral("query")) + QStringLiteral("”");
     if (name.startsWith(QLatin1String("local_browser_")))
         return {};
-    if (inputs.service)
-        return inputs.service->service + QStringLiteral(" · ") + inputs.service->tool;
+    if (inputs.service) {
+        const QString subject = inputs.service->service + QStringLiteral(" · ") + inputs.service->tool;
+        if (inputs.progress && !inputs.progress->isEmpty() && !inputs.failure && !inputs.done)
+            return subject + QStringLiteral(" — ") + *inputs.progress;
+        return subject;
+    }
     return {};
 }
 
@@ -165,6 +169,8 @@ QString clientToolTitle(const ClientToolRowInputs &inputs)
             return mcp::fillFormat(text("Used %@ · %@"), {service, tool});
         if (isServiceToolRefusal(*inputs.failure))
             return mcp::fillFormat(text("Not allowed: %@ · %@"), {service, tool});
+        if (isServiceToolStop(*inputs.failure))
+            return mcp::fillFormat(text("Stopped: %@ · %@"), {service, tool});
         const QString reason = clientToolFailureReason(*inputs.service, *inputs.failure);
         const QString title = mcp::fillFormat(text("Could not use %@ · %@"), {service, tool});
         return reason.isEmpty() ? title : title + QStringLiteral(": ") + reason;

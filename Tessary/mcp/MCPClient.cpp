@@ -17,6 +17,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <limits>
 
@@ -168,6 +169,14 @@ JSONValue MCPClient::RPCRequest::toJSON() const
 {
     JSONValue::Object members;
     members.emplace(QStringLiteral("jsonrpc"), jsonrpc);
+    if (answers) {
+        members.emplace(QStringLiteral("id"), *answers);
+        if (error)
+            members.emplace(QStringLiteral("error"), *error);
+        else
+            members.emplace(QStringLiteral("result"), result.value_or(JSONValue(JSONValue::Object{})));
+        return JSONValue(std::move(members));
+    }
     if (id)
         members.emplace(QStringLiteral("id"), *id);
     members.emplace(QStringLiteral("method"), method);
@@ -187,6 +196,31 @@ MCPClient::RPCEnvelope MCPClient::RPCEnvelope::read(QByteArrayView bytes)
     if (const JSONValue *error = json.find(u"error"); error && !error->isNull())
         envelope.error = RPCErrorPayload::fromJSON(*error);
     return envelope;
+}
+
+QString MCPClient::numberText(double value)
+{
+    // A whole number as its digits; any other as the shortest text that reads back as the same number.
+    if (std::trunc(value) == value && std::abs(value) < 1e15)
+        return QString::number(value, 'f', 0);
+    for (int precision = 1; precision <= 17; ++precision) {
+        const QString text = QString::number(value, 'g', precision);
+        if (text.toDouble() == value)
+            return text;
+    }
+    return QString::number(value, 'g', 17);
+}
+
+QString MCPClient::Progress::text() const
+{
+    QString amount;
+    if (total && *total > 0)
+        amount = QStringLiteral("%1 of %2").arg(numberText(progress), numberText(*total));
+    else
+        amount = numberText(progress);
+    if (message && !message->trimmed().isEmpty())
+        return message->trimmed() + QStringLiteral(" (") + amount + u')';
+    return QStringLiteral("Working… ") + amount;
 }
 
 // MARK: - Construction and sessions
@@ -473,12 +507,17 @@ QCoro::Task<QByteArray> MCPClient::sendAttempt(RPCRequest message, bool expectsR
     // An event stream may stay open after the reply: the reading stops as soon as the reply is in.
     auto streamReader = std::make_shared<EventStreamReader>();
     auto streamConsumed = std::make_shared<qsizetype>(0);
+    // The call's progress token, by which a request of the server's own on its stream is told to it.
+    std::optional<QString> streamToken;
+    if (message.params)
+        streamToken = (*message.params)[u"_meta"][u"progressToken"].plainText();
     try {
         HTTPExchangeOptions options;
         options.cancellation = cancellation;
         if (expectsReply) {
             const QPointer<MCPClient> self(this);
-            options.isComplete = [self, streamReader, streamConsumed](const QByteArray &received, const QByteArray &type) {
+            options.isComplete = [self, streamReader, streamConsumed, streamToken](const QByteArray &received,
+                                                                                  const QByteArray &type) {
                 if (!QString::fromUtf8(type).toLower().contains(u"text/event-stream"))
                     return false;
                 // A new body after a redirect is read from its start.
@@ -491,7 +530,7 @@ QCoro::Task<QByteArray> MCPClient::sendAttempt(RPCRequest message, bool expectsR
                 // Progress notices come while the call runs, before its result.
                 const std::vector<QByteArray> messages = streamReader->takeServerMessages();
                 if (self && !messages.empty())
-                    self->takeServerMessages(messages);
+                    self->takeServerMessages(messages, streamToken);
                 return streamReader->reply().has_value();
             };
         }
@@ -599,7 +638,7 @@ QCoro::Task<QByteArray> MCPClient::sendAttempt(RPCRequest message, bool expectsR
     EventStreamReader &reader = *streamReader;
     reader.append(QByteArrayView(response->body).sliced(std::min(*streamConsumed, response->body.size())));
     reader.finish();
-    takeServerMessages(reader.takeServerMessages());
+    takeServerMessages(reader.takeServerMessages(), streamToken);
     if (reader.reply())
         co_return *reader.reply();
     // A whole stream that says nothing usable is an unreadable answer; one that ended before its result (cut
@@ -667,9 +706,13 @@ QCoro::Task<QByteArray> MCPClient::resumeEventStream(QUrl url, std::optional<dou
         HTTPExchangeOptions options;
         options.method = "GET";
         options.cancellation = cancellation;
-        options.isComplete = [reader, consumed](const QByteArray &received, const QByteArray &) {
+        options.isComplete = [self, reader, consumed](const QByteArray &received, const QByteArray &) {
             reader->append(QByteArrayView(received).sliced(*consumed));
             *consumed = received.size();
+            // A request of the server's own on the resumed stream is answered as on the first one.
+            const std::vector<QByteArray> messages = reader->takeServerMessages();
+            if (self && !messages.empty())
+                self->takeServerMessages(messages);
             return reader->reply().has_value();
         };
         auto exchanged = exchange(request, QByteArray(), left, std::move(options));
@@ -820,11 +863,41 @@ QCoro::Task<void> MCPClient::renewSession(QString ended, CancellationToken cance
     (void)co_await renewal.wait(cancellation);
 }
 
-void MCPClient::takeServerMessages(const std::vector<QByteArray> &messages)
+void MCPClient::takeServerMessages(const std::vector<QByteArray> &messages, const std::optional<QString> &streamToken)
 {
     for (const QByteArray &bytes : messages) {
         const auto message = JSONValue::tryParse(bytes);
-        if (!message || (*message)[u"method"].asString() != u"notifications/progress")
+        if (!message || !message->isObject())
+            continue;
+        const std::optional<QString> method = (*message)[u"method"].asString();
+        if (!method)
+            continue;
+        // A request of the server's own (it has an id): the server waits for its answer, which goes out at once. The
+        // program answers ping and offers nothing else (its handshake declares no capabilities).
+        if (const JSONValue *requestID = message->find(u"id");
+            requestID && (requestID->asString() || requestID->asNumber())) {
+            if (*method == u"ping") {
+                answerServerRequest(*requestID, JSONValue(JSONValue::Object{}), std::nullopt);
+                continue;
+            }
+            qCInfo(lcMcp, "server request %s refused: not supported", qUtf8Printable(*method));
+            answerServerRequest(*requestID, std::nullopt,
+                                JSONValue::object({{QStringLiteral("code"), JSONValue(-32601)},
+                                                   {QStringLiteral("message"),
+                                                    JSONValue(QStringLiteral("Method not found: this client does not offer ")
+                                                              + *method)}}));
+            if (streamToken) {
+                const auto handler = m_progressHandlers.constFind(*streamToken);
+                if (handler != m_progressHandlers.cend() && *handler) {
+                    Progress notice;
+                    notice.refusedRequest = *method;
+                    const ProgressHandler report = *handler;
+                    report(notice);
+                }
+            }
+            continue;
+        }
+        if (*method != u"notifications/progress")
             continue;
         const JSONValue &params = (*message)[u"params"];
         const auto token = params[u"progressToken"].plainText();
@@ -842,6 +915,29 @@ void MCPClient::takeServerMessages(const std::vector<QByteArray> &messages)
         const ProgressHandler report = *handler;
         report(notice);
     }
+}
+
+void MCPClient::answerServerRequest(JSONValue requestID, std::optional<JSONValue> result, std::optional<JSONValue> error)
+{
+    RPCRequest answer;
+    answer.answers = std::move(requestID);
+    answer.result = std::move(result);
+    answer.error = std::move(error);
+    // Posted from the next turn of the event loop: the stream that carried the request is still being read here.
+    // Not awaited by the call; a failure to post it is ignored, as the server's own limit then ends its wait.
+    QMetaObject::invokeMethod(
+        this,
+        [self = QPointer<MCPClient>(this), answer = std::move(answer)]() mutable {
+            [](QPointer<MCPClient> client, RPCRequest message) -> QCoro::Task<void> {
+                if (!client)
+                    co_return;
+                try {
+                    co_await client->send(std::move(message), false, false, kCancelNoticeTimeoutSeconds, false);
+                } catch (...) {
+                }
+            }(self, std::move(answer));
+        },
+        Qt::QueuedConnection);
 }
 
 QCoro::Task<MCPCallResult> MCPClient::callToolReportingProgress(QString name, JSONValue::Object arguments,
@@ -953,25 +1049,41 @@ QCoro::Task<MCPServerInfo> MCPClient::handshake(CancellationToken cancellation)
         }
     } while (cursor && !cursor->isEmpty() && qsizetype(toolValues.size()) <= kMaxToolCount && pages < kMaxToolPages);
 
-    if (qsizetype(toolValues.size()) > kMaxToolCount)
-        throw MCPClientError::invalidResponse();
+    // A tool that cannot be read or offered is left out, named with why; the others serve.
+    using LeftOut = MCPLeftOutTool::Reason;
     std::vector<MCPTool> tools;
-    tools.reserve(toolValues.size());
+    std::vector<MCPLeftOutTool> leftOut;
+    tools.reserve(std::min<qsizetype>(qsizetype(toolValues.size()), kMaxToolCount));
     QSet<QString> names;
     for (const JSONValue &value : toolValues) {
-        // A tool that runs only as a task (the protocol's task augmentation) cannot be called by this client: it
-        // is neither listed nor offered.
-        if (value[u"execution"][u"taskSupport"].asString() == u"required") {
-            qCInfo(lcMcp, "tool %s left out: it runs only as a task",
-                   qUtf8Printable(value[u"name"].asString().value_or(QString())));
-            continue;
+        const QString name = value[u"name"].asString().value_or(QString());
+        const auto leaveOut = [&](LeftOut reason) {
+            leftOut.push_back(MCPLeftOutTool{name.left(kMaxToolNameLength), reason});
+            qCInfo(lcMcp, "tool %s left out (%d)", qUtf8Printable(name.left(kMaxToolNameLength)), int(reason));
+        };
+        if (!value.isObject()) {
+            leaveOut(LeftOut::unreadable);
+        } else if (name.isEmpty()) {
+            leaveOut(LeftOut::noName);
+        } else if (graphemeCount(name) > kMaxToolNameLength) {
+            leaveOut(LeftOut::nameTooLong);
+        } else if (names.contains(name)) {
+            leaveOut(LeftOut::sameName);
+        } else if (value[u"execution"][u"taskSupport"].asString() == u"required") {
+            // The protocol's task augmentation: this client cannot call a tool that runs only so.
+            leaveOut(LeftOut::taskOnly);
+        } else if (!value[u"inputSchema"].isObject()) {
+            leaveOut(LeftOut::noInputSchema);
+        } else if (qsizetype(tools.size()) >= kMaxToolCount) {
+            leaveOut(LeftOut::tooMany);
+        } else {
+            MCPTool tool;
+            tool.name = name;
+            tool.description = value[u"description"].asString();
+            tool.inputSchema = value[u"inputSchema"];
+            names.insert(name);
+            tools.push_back(std::move(tool));
         }
-        tools.push_back(MCPTool::fromJSON(value));
-    }
-    for (const MCPTool &tool : tools) {
-        if (tool.name.isEmpty() || graphemeCount(tool.name) > kMaxToolNameLength || names.contains(tool.name))
-            throw MCPClientError::invalidResponse();
-        names.insert(tool.name);
     }
 
     static const JSONValue emptyObject{JSONValue::Object{}};
@@ -981,6 +1093,7 @@ QCoro::Task<MCPServerInfo> MCPClient::handshake(CancellationToken cancellation)
     info.version = serverInfo[u"version"].stringValue();
     info.instructions = result[u"instructions"].stringValue();
     info.tools = std::move(tools);
+    info.leftOut = std::move(leftOut);
     co_return info;
 }
 

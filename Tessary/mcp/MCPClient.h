@@ -44,12 +44,16 @@ public:
     // Makes a new HTTP session; the client takes ownership.
     using SessionFactory = std::function<QNetworkAccessManager *()>;
 
-    // One outgoing JSON-RPC message; a notification has no id.
+    // One outgoing JSON-RPC message; a notification has no id. An answer to a request of the server's own carries
+    // the server's id (`answers`, a number or a text) with a result or an error, and no method.
     struct RPCRequest {
         QString jsonrpc = QStringLiteral("2.0");
         std::optional<qint64> id;
         QString method;
         std::optional<JSONValue> params;
+        std::optional<JSONValue> answers;
+        std::optional<JSONValue> result;
+        std::optional<JSONValue> error;
 
         [[nodiscard]] JSONValue toJSON() const;
         bool operator==(const RPCRequest &) const = default;
@@ -86,12 +90,21 @@ public:
                                         bool retryOnLostConnection = false, bool shared = false,
                                         CancellationToken cancellation = {});
     // What a server says of a call under way (notifications/progress): how far it is, of how much, in its words.
+    // A notice with `refusedRequest` tells instead that the server asked the program back for something it does not
+    // offer (the request's method, "roots/list" for one), and was answered at once that it is not supported.
     struct Progress {
         double progress = 0;
         std::optional<double> total;
         std::optional<QString> message;
+        std::optional<QString> refusedRequest;
         bool operator==(const Progress &) const = default;
+
+        // The line for a notice while the call runs: "Working… 3 of 10", or the server's own words with the amount
+        // after them ("Rendering frames (3 of 10)").
+        [[nodiscard]] QString text() const;
     };
+    // A number in its shortest plain form ("2.5", "1234567", "-3"), as progress amounts are written.
+    [[nodiscard]] static QString numberText(double value);
     using ProgressHandler = std::function<void(const Progress &)>;
     // Calls a tool as callTool does (never shared), asking the server for progress notices with a progress token of
     // its own in the call's "_meta"; each notice for it reaches `progress` as it arrives on the reply's stream.
@@ -206,8 +219,12 @@ private:
     // Opens a new session in place of `ended`, or joins the renewal already under way; nothing when another request
     // renewed it meanwhile.
     QCoro::Task<void> renewSession(QString ended, CancellationToken cancellation);
-    // Hands the progress notices among a stream's own messages to the calls that asked for them.
-    void takeServerMessages(const std::vector<QByteArray> &messages);
+    // Hands the progress notices among a stream's own messages to the calls that asked for them, and answers the
+    // server's own requests at once: ping with an empty result, anything else as not supported (-32601), told to the
+    // call whose stream carried it (by its progress token, when it has one).
+    void takeServerMessages(const std::vector<QByteArray> &messages, const std::optional<QString> &streamToken = {});
+    // Posts the answer to a request of the server's own, without waiting.
+    void answerServerRequest(JSONValue requestID, std::optional<JSONValue> result, std::optional<JSONValue> error);
     // Tells the server that the request `requestID` was cancelled (notifications/cancelled), without waiting.
     void notifyCancelled(qint64 requestID);
     QCoro::Task<MCPCallResult> callToolUnshared(QString name, JSONValue::Object arguments,

@@ -30,12 +30,25 @@ struct MCPTool {
     [[nodiscard]] JSONValue toJSON() const;
 };
 
+// A tool of a server's listing that cannot be offered, with why: it is no readable description, has no name or one
+// longer than 128 characters, another tool has its name, it says nothing of what it takes (no input schema object),
+// it runs only as a task, or the listing holds more than 256 tools. `name` is as the server gave it, cut to 128
+// characters; empty for none.
+struct MCPLeftOutTool {
+    enum class Reason { unreadable, noName, nameTooLong, sameName, noInputSchema, taskOnly, tooMany };
+    QString name;
+    Reason reason = Reason::unreadable;
+    bool operator==(const MCPLeftOutTool &) const = default;
+};
+
 // What the handshake and the tool listing tell about a server.
 struct MCPServerInfo {
     QString name;
     std::optional<QString> version;
     std::optional<QString> instructions;
     std::vector<MCPTool> tools;
+    // The tools of the listing that could not be read, in the listing's order: the server is still used without them.
+    std::vector<MCPLeftOutTool> leftOut;
 
     bool operator==(const MCPServerInfo &) const = default;
     friend size_t qHash(const MCPServerInfo &info, size_t seed = 0)

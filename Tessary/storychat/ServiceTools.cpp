@@ -46,6 +46,11 @@ bool isServiceToolRefusal(const QString &text)
     return text == QLatin1String(kServiceToolsOffText) || text.startsWith(QLatin1String(kServiceToolRefusedPrefix));
 }
 
+bool isServiceToolStop(const QString &text)
+{
+    return text == QLatin1String(kServiceToolStoppedText);
+}
+
 namespace {
 
 // A size in the plain form the chat model reads, whatever the person's language: "512 bytes", "12.3 KB".
@@ -328,8 +333,10 @@ ServiceTools::ServiceTools(AppModel &model)
     : m_model(&model)
 {
     candidates = [this] { return connectedCandidates(); };
-    callTool = [](std::shared_ptr<MCPClient> client, QString tool, JSONValue::Object arguments) {
-        return client->callTool(std::move(tool), std::move(arguments), kServiceToolTimeout, false, false);
+    callTool = [](std::shared_ptr<MCPClient> client, QString tool, JSONValue::Object arguments,
+                   MCPClient::ProgressHandler progress, CancellationToken stop) {
+        return client->callToolReportingProgress(std::move(tool), std::move(arguments), kServiceToolTimeout,
+            std::move(progress), std::move(stop));
     };
 }
 
@@ -419,7 +426,8 @@ std::vector<JSONValue> ServiceTools::serviceToolDefinitions(const std::vector<JS
     return std::move(offered.definitions);
 }
 
-QCoro::Task<ServiceToolAnswer> ServiceTools::runServiceTool(ServiceToolRoute route, JSONValue::Object arguments)
+QCoro::Task<ServiceToolAnswer> ServiceTools::runServiceTool(ServiceToolRoute route, JSONValue::Object arguments,
+    CancellationToken stop, MCPClient::ProgressHandler progress)
 {
     if (!m_model)
         co_return ServiceToolAnswer{QString::fromLatin1(kServiceToolsOffText), true};
@@ -477,12 +485,22 @@ QCoro::Task<ServiceToolAnswer> ServiceTools::runServiceTool(ServiceToolRoute rou
         co_return ServiceToolAnswer{route.service + QStringLiteral(" is not connected on this computer."), true};
     std::shared_ptr<MCPClient> chosen = client->second;
     MCPCallResult result;
+    if (stop.isCancelled())
+        co_return ServiceToolAnswer{QString::fromLatin1(kServiceToolStoppedText), true};
     try {
-        auto calling = callTool(chosen, route.tool, std::move(arguments));
+        auto calling = callTool(chosen, route.tool, std::move(arguments), std::move(progress), stop);
         result = co_await calling;
+    } catch (const CancellationError &) {
+        co_return ServiceToolAnswer{QString::fromLatin1(kServiceToolStoppedText), true};
     } catch (...) {
+        // A connected server that did not answer in time is slow, not gone.
+        const bool slow = chosen->lastConnectionFailure() == URLFailure::timedOut;
+        const QString reason = slow
+            ? QStringLiteral("it is slow: no answer within %1 seconds, so the call was given up.")
+                  .arg(qint64(kServiceToolTimeout))
+            : connectionErrorText(std::current_exception());
         co_return ServiceToolAnswer{route.service + QStringLiteral(" could not run ") + route.tool + QStringLiteral(": ")
-                + connectionErrorText(std::current_exception()),
+                + reason,
             true};
     }
     co_return serviceToolAnswer(result);

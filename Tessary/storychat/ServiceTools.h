@@ -3,7 +3,9 @@
 #include "Tessary/config/RoutingConfiguration.h"
 #include "Tessary/mcp/JSONValue.h"
 #include "Tessary/mcp/MCPCallResult.h"
+#include "Tessary/mcp/MCPClient.h"
 #include "Tessary/mcp/MCPTool.h"
+#include "Tessary/platform/async/Cancellation.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -109,6 +111,9 @@ inline constexpr char kServiceToolsOffText[] = "The person does not let the chat
 inline constexpr char kServiceToolRefusedPrefix[] = "The person did not allow using ";
 // Whether an answer's text is one of those refusals.
 [[nodiscard]] bool isServiceToolRefusal(const QString &text);
+// The text of a call the person stopped (the chat's Stop): the server was told to cancel it.
+inline constexpr char kServiceToolStoppedText[] = "The person stopped this call; the service was told to cancel it.";
+[[nodiscard]] bool isServiceToolStop(const QString &text);
 
 // What a service's result says to the chat model, every part in the order the service gave them: texts (an
 // embedded text resource's too), a picture named with its type and size ("[picture: image/png, 64×64]"), a sound or
@@ -133,8 +138,15 @@ public:
     [[nodiscard]] const std::map<QString, ServiceToolRoute> &serviceToolRoutes() const { return m_routes; }
     [[nodiscard]] qint64 serviceToolsOmitted() const { return m_omitted; }
 
-    // Runs a service tool for the chat model. Never throws.
-    QCoro::Task<ServiceToolAnswer> runServiceTool(ServiceToolRoute route, JSONValue::Object arguments);
+    // Runs a service tool for the chat model. Never throws. Cancelling `stop` ends the call at once and tells the
+    // server (notifications/cancelled); the answer is then kServiceToolStoppedText. The server's progress notices
+    // reach `progress` as they come.
+    QCoro::Task<ServiceToolAnswer> runServiceTool(ServiceToolRoute route, JSONValue::Object arguments,
+        CancellationToken stop, MCPClient::ProgressHandler progress);
+    QCoro::Task<ServiceToolAnswer> runServiceTool(ServiceToolRoute route, JSONValue::Object arguments)
+    {
+        return runServiceTool(std::move(route), std::move(arguments), CancellationToken(), MCPClient::ProgressHandler());
+    }
     [[nodiscard]] const std::optional<ServiceToolConsent> &serviceToolConsent() const { return m_consent; }
     void answerServiceToolConsent(bool allowed);
 
@@ -144,8 +156,10 @@ public:
     // Argument names besides "confirm" and the configuration's confirm, cost and op-id fields whose truthy value
     // asks the person even when everything is allowed.
     QStringList confirmFields;
-    // The call itself: 120 s, no retry, not shared.
-    std::function<QCoro::Task<MCPCallResult>(std::shared_ptr<MCPClient> client, QString tool, JSONValue::Object arguments)>
+    // The call itself: 120 s, no retry, not shared, with a progress token of its own; cancelling the token cancels it
+    // at the server.
+    std::function<QCoro::Task<MCPCallResult>(std::shared_ptr<MCPClient> client, QString tool, JSONValue::Object arguments,
+        MCPClient::ProgressHandler progress, CancellationToken stop)>
         callTool;
 
 signals:

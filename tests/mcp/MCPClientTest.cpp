@@ -930,41 +930,38 @@ TEST_F(MCPClientTest, ASessionIsRetiredOnlyOnceItsTokenRefreshHasEnded)
 
 TEST_F(MCPClientTest, ToolListingFollowsCursorsWithinItsLimits)
 {
-    enum class Outcome { tools, invalidResponse, unreadable };
+    // A tool that cannot be offered is left out with why, and the rest serve: the server is never refused for it.
+    using Reason = MCPLeftOutTool::Reason;
     struct Case {
         QString query;
-        Outcome outcome;
         int tools = 0;
         int pages = 0;
+        std::vector<MCPLeftOutTool> leftOut;
     };
+    const QString longName = QString(128, u't');
     const Case cases[] = {
-        {QStringLiteral("tools=256&pageSize=100"), Outcome::tools, 256, 3},
-        {QStringLiteral("tools=257"), Outcome::invalidResponse, 0, 1},
-        {QStringLiteral("tools=257&pageSize=100"), Outcome::invalidResponse, 0, 3},
-        {QStringLiteral("tools=25&pageSize=1"), Outcome::tools, 20, 20},
-        {QStringLiteral("tools=3&pageSize=1&endless=1"), Outcome::tools, 3, 20},
-        {QStringLiteral("tools=2&emptyCursor=1"), Outcome::tools, 2, 1},
-        {QStringLiteral("tools=5&pageSize=2&cursor=number"), Outcome::tools, 5, 3},
-        {QStringLiteral("tools=3&names=dup"), Outcome::invalidResponse, 0, 1},
-        {QStringLiteral("tools=3&names=empty"), Outcome::invalidResponse, 0, 1},
-        {QStringLiteral("tools=3&names=long"), Outcome::invalidResponse, 0, 1},
-        {QStringLiteral("tools=3&names=max"), Outcome::tools, 3, 1},
-        {QStringLiteral("tools=3&noSchema=1"), Outcome::unreadable, 0, 1},
+        {QStringLiteral("tools=256&pageSize=100"), 256, 3, {}},
+        {QStringLiteral("tools=257"), 256, 1, {{QStringLiteral("tool_257"), Reason::tooMany}}},
+        {QStringLiteral("tools=257&pageSize=100"), 256, 3, {{QStringLiteral("tool_257"), Reason::tooMany}}},
+        {QStringLiteral("tools=25&pageSize=1"), 20, 20, {}},
+        {QStringLiteral("tools=3&pageSize=1&endless=1"), 3, 20, {}},
+        {QStringLiteral("tools=2&emptyCursor=1"), 2, 1, {}},
+        {QStringLiteral("tools=5&pageSize=2&cursor=number"), 5, 3, {}},
+        {QStringLiteral("tools=3&names=dup"), 2, 1, {{QStringLiteral("tool_001"), Reason::sameName}}},
+        {QStringLiteral("tools=3&names=empty"), 2, 1, {{QString(), Reason::noName}}},
+        {QStringLiteral("tools=3&names=long"), 2, 1, {{longName, Reason::nameTooLong}}},
+        {QStringLiteral("tools=3&names=huge"), 2, 1, {{longName, Reason::nameTooLong}}},
+        {QStringLiteral("tools=3&names=none"), 2, 1, {{QString(), Reason::noName}}},
+        {QStringLiteral("tools=3&names=max"), 3, 1, {}},
+        {QStringLiteral("tools=3&noSchema=1"), 2, 1, {{QStringLiteral("tool_001"), Reason::noInputSchema}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.query.toStdString());
         service().reset();
         auto client = makeClient(https(u"/paging?" + c.query));
-        try {
-            const MCPServerInfo info = test::run(client->initializeSession());
-            EXPECT_EQ(c.outcome, Outcome::tools);
-            EXPECT_EQ(int(info.tools.size()), c.tools);
-        } catch (const MCPClientError &error) {
-            EXPECT_EQ(c.outcome, Outcome::invalidResponse);
-            EXPECT_EQ(error.errorCase(), MCPClientError::Case::invalidResponse);
-        } catch (const JSONDecodeError &) {
-            EXPECT_EQ(c.outcome, Outcome::unreadable);
-        }
+        const MCPServerInfo info = test::run(client->initializeSession());
+        EXPECT_EQ(int(info.tools.size()), c.tools);
+        EXPECT_EQ(info.leftOut, c.leftOut);
         QList<JSONValue> pages;
         for (const auto &entry : posts(QStringLiteral("/paging"))) {
             if (bodyOf(entry)[u"method"].asString() == QStringLiteral("tools/list"))

@@ -24,8 +24,8 @@ struct ServiceToolsFixture : StoryboardFixture {
         , tools(ServiceTools::attach(*model))
     {
         connect(workspaceProvider(), {"list_films", "read_scenes", "film_status"});
-        tools->callTool = [this](std::shared_ptr<MCPClient>, QString tool, JSONValue::Object arguments)
-            -> QCoro::Task<MCPCallResult> {
+        tools->callTool = [this](std::shared_ptr<MCPClient>, QString tool, JSONValue::Object arguments,
+                              MCPClient::ProgressHandler, CancellationToken) -> QCoro::Task<MCPCallResult> {
             calls.push_back({tool, arguments});
             co_return textResult(answerText);
         };

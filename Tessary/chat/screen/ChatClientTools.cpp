@@ -91,13 +91,20 @@ ChatClientTools *ChatClientTools::install(GeneralChatController &chat, AppModel 
         const ServiceTools *tools = owner ? ServiceTools::of(*owner) : nullptr;
         return tools && tools->serviceToolRoutes().contains(name);
     };
-    services.runService = [owner](ClientToolCall call) -> QCoro::Task<LocalToolResult> {
+    services.runService = [owner](ClientToolCall call, CancellationToken stop,
+                              std::function<void(const QString &)> progress) -> QCoro::Task<LocalToolResult> {
         ServiceTools *tools = owner ? ServiceTools::of(*owner) : nullptr;
         const auto route = tools ? tools->serviceToolRoutes().find(call.name)
                                  : std::map<QString, ServiceToolRoute>::const_iterator();
         if (!tools || route == tools->serviceToolRoutes().end())
             co_return unknownClientTool(call.name);
-        const ServiceToolAnswer answer = co_await tools->runServiceTool(route->second, call.arguments);
+        // The same words as the tool sheet's footer.
+        MCPClient::ProgressHandler notices = [progress](const MCPClient::Progress &notice) {
+            if (progress && !notice.refusedRequest)
+                progress(notice.text());
+        };
+        auto running = tools->runServiceTool(route->second, call.arguments, std::move(stop), std::move(notices));
+        const ServiceToolAnswer answer = co_await running;
         std::optional<LocalToolResult::Picture> picture;
         if (answer.picture)
             picture = LocalToolResult::Picture{answer.picture->base64, answer.picture->mime};
@@ -149,11 +156,19 @@ void ChatClientTools::followTurn()
     const bool active = m_chat.turn() && m_chat.turn()->isInProgress();
     const bool moved = m_chatShown && chat != m_chatShown;
     if ((moved && m_turnWasActive) || (m_turnWasActive && !active && !moved)) {
+        stopServiceCalls();
         if (m_services.stop)
             m_services.stop();
     }
     m_chatShown = chat;
     m_turnWasActive = active;
+}
+
+void ChatClientTools::stopServiceCalls()
+{
+    // The source is replaced first: what the cancellation sets off may start a call of its own.
+    CancellationSource stopping = std::exchange(m_serviceCalls, CancellationSource());
+    stopping.cancel();
 }
 
 void ChatClientTools::answerPendingClientTool()
@@ -194,12 +209,27 @@ QCoro::Task<> ChatClientTools::answer(ClientToolCall call, QString chatID)
     // The awaited result is assigned in a statement of its own: GCC 12 destroys the result of a co_await inside a
     // conditional operator twice.
     const std::function<QCoro::Task<LocalToolResult>(ClientToolCall)> *run = nullptr;
+    std::function<QCoro::Task<LocalToolResult>(ClientToolCall)> serviceRun;
+    const CancellationToken stop = m_serviceCalls.token();
+    if (runner == ClientToolRunner::service && m_services.runService) {
+        const auto runService = m_services.runService;
+        const QPointer<ChatClientTools> self(this);
+        const QString callID = call.callID;
+        serviceRun = [runService, stop, self, callID](ClientToolCall each) {
+            return runService(std::move(each), stop, [self, callID](const QString &progress) {
+                if (!self)
+                    return;
+                self->m_progress[callID] = progress;
+                emit self->callsChanged();
+            });
+        };
+    }
     switch (runner) {
     case ClientToolRunner::files:
         run = &m_services.runFiles;
         break;
     case ClientToolRunner::service:
-        run = &m_services.runService;
+        run = &serviceRun;
         break;
     case ClientToolRunner::browser:
         run = &m_services.runBrowser;
@@ -218,10 +248,16 @@ QCoro::Task<> ChatClientTools::answer(ClientToolCall call, QString chatID)
     }
     if (alive.expired())
         co_return;
+    m_progress.erase(call.callID);
     if (output.isError)
         m_failed[call.callID] = output.text;
     m_done.insert(call.callID);
     emit callsChanged();
+    // A call the person stopped sends no result: the answer it belonged to was stopped with it.
+    if (runner == ClientToolRunner::service && output.isError && isServiceToolStop(output.text)) {
+        co_await m_chat.loadThread({});
+        co_return;
+    }
 
     const JSONValue::Object arguments = clientToolResultArguments(chatID, call.callID, output);
     std::exception_ptr lastFailure;

@@ -53,7 +53,11 @@ public:
     struct Services {
         std::function<QCoro::Task<LocalToolResult>(ClientToolCall call)> runFiles;
         std::function<bool(const QString &name)> isServiceTool;
-        std::function<QCoro::Task<LocalToolResult>(ClientToolCall call)> runService;
+        // A connected service's tool: cancelling `stop` (the chat's Stop, or the end of the turn) cancels the call
+        // at the server at once. Its progress notices go to `progress` (the call's thread row shows them).
+        std::function<QCoro::Task<LocalToolResult>(ClientToolCall call, CancellationToken stop,
+            std::function<void(const QString &progress)> progress)>
+            runService;
         // Names the connected services' tools again, as a message offers them to the model.
         std::function<void()> nameServiceTools;
         // The browser's tool names now, and its run of one call.
@@ -76,6 +80,11 @@ public:
     // The call ids whose run has finished, and the failure texts of those that failed (for the thread's rows).
     [[nodiscard]] const QSet<QString> &doneCalls() const { return m_done; }
     [[nodiscard]] const std::map<QString, QString> &failedCalls() const { return m_failed; }
+    // What the server last said of the progress of a service call still running, by call id.
+    [[nodiscard]] const std::map<QString, QString> &callProgress() const { return m_progress; }
+    // The chat's Stop: every service call under way ends at once and its server is told (notifications/cancelled);
+    // their rows say they were stopped, and no result is sent for them.
+    void stopServiceCalls();
 
 signals:
     void callsChanged();
@@ -89,6 +98,9 @@ private:
     QSet<QString> m_answered;
     QSet<QString> m_done;
     std::map<QString, QString> m_failed;
+    std::map<QString, QString> m_progress;
+    // Ends the service calls under way (replaced after each stop, for the calls that come later).
+    CancellationSource m_serviceCalls;
     std::optional<QString> m_chatShown;
     bool m_turnWasActive = false;
     KeyedTaskSlots<QString> m_tasks;

@@ -1,5 +1,7 @@
 #include "Tessary/chat/screen/ChatSendController.h"
 
+#include "Tessary/chat/screen/ChatClientTools.h"
+
 #include "Tessary/chat/core/ChatFileAccess.h"
 #include "Tessary/chat/core/ChatReading.h"
 #include "Tessary/chat/core/LocalFileTools.h"
@@ -799,6 +801,9 @@ bool ChatSendController::canStop() const
 
 void ChatSendController::stopAnswer()
 {
+    // A connected service's call under way ends at once, its server told, before the service hears of the Stop.
+    if (ChatClientTools *tools = m_chat.clientTools())
+        tools->stopServiceCalls();
     // Each press its own call: presses are not merged.
     m_tasks.start(QStringLiteral("stop-") + QUuid::createUuid().toString(), [this](CancellationToken) { return runStop(); });
 }

@@ -117,6 +117,52 @@ bool googleSignInShown(bool nativeOAuth, bool regionalSite, const QString &inter
     return nativeOAuth && !regionalSite && !interfaceLanguage.toLower().startsWith(QLatin1String("ru"));
 }
 
+QString toolCountText(qint64 count, const std::function<QString(const char *)> &text)
+{
+    return (count == 1 ? text("%lld tool") : text("%lld tools")).replace(QLatin1String("%lld"), QString::number(count));
+}
+
+QString leftOutReasonText(MCPLeftOutTool::Reason reason, const std::function<QString(const char *)> &text)
+{
+    using Reason = MCPLeftOutTool::Reason;
+    switch (reason) {
+    case Reason::unreadable:
+        return text("its description could not be read");
+    case Reason::noName:
+        return text("it has no name");
+    case Reason::nameTooLong:
+        return text("its name is longer than 128 characters");
+    case Reason::sameName:
+        return text("another tool has the same name");
+    case Reason::noInputSchema:
+        return text("it does not say what it takes");
+    case Reason::taskOnly:
+        return text("it runs only as a background task");
+    case Reason::tooMany:
+        return text("the service lists more than 256 tools");
+    }
+    return {};
+}
+
+QString leftOutToolsText(const std::vector<MCPLeftOutTool> &leftOut, const std::function<QString(const char *)> &text)
+{
+    if (leftOut.empty())
+        return {};
+    constexpr std::size_t kNamed = 3;
+    QStringList named;
+    for (std::size_t index = 0; index < leftOut.size() && index < kNamed; ++index) {
+        const MCPLeftOutTool &tool = leftOut[index];
+        const QString name = tool.name.trimmed().isEmpty() ? text("a tool without a name") : tool.name;
+        named << name + QStringLiteral(" (") + leftOutReasonText(tool.reason, text) + u')';
+    }
+    QString line = text("Left out: %@").replace(QLatin1String("%@"), named.join(QStringLiteral("; ")));
+    if (leftOut.size() > kNamed) {
+        line += u' '
+            + text("and %lld more").replace(QLatin1String("%lld"), QString::number(qint64(leftOut.size() - kNamed)));
+    }
+    return line;
+}
+
 QString kindLabel(Kind kind)
 {
     switch (kind) {

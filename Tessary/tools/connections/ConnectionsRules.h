@@ -3,12 +3,14 @@
 #include "Tessary/config/ConnectorsCatalog.h"
 #include "Tessary/mcp/MCPProvider.h"
 #include "Tessary/mcp/MCPStoredCredential.h"
+#include "Tessary/mcp/MCPTool.h"
 #include "Tessary/model/AppModelTypes.h"
 #include "Tessary/model/CustomServices.h"
 
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -44,6 +46,16 @@ enum class FailureReason { refused, notAnswering, sessionEnded };
 // the sign-in), a refusal asks for a new sign-in (browser sign-in) or for a key.
 [[nodiscard]] RowState rowState(const std::optional<ConnectionStatus> &status, MCPProvider::Authentication::Kind kind,
     FailureReason reason = FailureReason::refused);
+
+// A connected service's tool count: "1 tool", "12 tools" (each form through `text`, the screens' wording).
+[[nodiscard]] QString toolCountText(qint64 count, const std::function<QString(const char *)> &text);
+// Why a tool of a service's listing was left out, as a phrase after its name ("it has no input schema").
+[[nodiscard]] QString leftOutReasonText(MCPLeftOutTool::Reason reason, const std::function<QString(const char *)> &text);
+// The line under a connected service that names the tools it lists but the program cannot offer: "Left out: tool_a
+// (it has no input schema); a tool without a name (it has no name)", the first three named, then "and 4 more"; empty
+// for none.
+[[nodiscard]] QString leftOutToolsText(const std::vector<MCPLeftOutTool> &leftOut,
+    const std::function<QString(const char *)> &text);
 
 // Whether the connection sheet's Connect button may be pressed: never while connecting or for a browser sign-in;
 // a user name (trimmed) and a password (as typed) for basic; a key (trimmed) for the key kinds; always for none.

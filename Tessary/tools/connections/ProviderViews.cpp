@@ -345,6 +345,11 @@ ProviderRow::ProviderRow(AppModel &model, MCPProvider provider, QWidget *parent)
     texts->addWidget(address);
     m_account = label(QString(), 10, this, QFont::Medium, true);
     texts->addWidget(m_account);
+    m_leftOut = label(QString(), 10, this, QFont::Normal, true);
+    m_leftOut->setObjectName(QStringLiteral("ProviderRow.leftOut"));
+    m_leftOut->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_leftOut->hide();
+    texts->addWidget(m_leftOut);
     row->addLayout(texts, 1);
     m_status = label(QString(), 12, this);
     m_status->setObjectName(QStringLiteral("ProviderRow.status"));
@@ -405,7 +410,7 @@ void ProviderRow::refresh()
     const connections::RowState state = rowStateOf(*m_model, m_provider);
     switch (state.status) {
     case Status::connected:
-        m_status->setText(text("%lld tools").replace(QLatin1String("%lld"), QString::number(state.tools)));
+        m_status->setText(connections::toolCountText(state.tools, [this](const char *key) { return text(key); }));
         setInk(m_status, namedColor(NamedColor::appMint, scheme));
         break;
     case Status::signInAgain:
@@ -434,6 +439,17 @@ void ProviderRow::refresh()
         break;
     }
     m_status->setToolTip(state.failure);
+    // The tools the service lists that cannot be offered, with why; the others serve.
+    QString leftOut;
+    if (state.status == Status::connected) {
+        if (const ProviderConnections *connections = ProviderConnections::of(*m_model)) {
+            const auto info = connections->serverInfo().find(m_provider.id);
+            if (info != connections->serverInfo().end())
+                leftOut = connections::leftOutToolsText(info->second.leftOut, [this](const char *key) { return text(key); });
+        }
+    }
+    m_leftOut->setText(leftOut);
+    m_leftOut->setVisible(!leftOut.isEmpty());
     const bool disconnect = state.action == connections::RowState::Action::disconnect;
     m_disconnect->setVisible(disconnect);
     m_action->setVisible(!disconnect);

@@ -100,6 +100,8 @@ public:
 
     [[nodiscard]] const MCPProvider &provider() const { return m_provider; }
     [[nodiscard]] QLabel *statusLabel() const { return m_status; }
+    // The tools the service lists but the program cannot offer, with why (hidden when none).
+    [[nodiscard]] QLabel *leftOutLabel() const { return m_leftOut; }
     [[nodiscard]] QPushButton *actionButton() const { return m_action; }
     [[nodiscard]] QToolButton *disconnectButton() const { return m_disconnect; }
     [[nodiscard]] QToolButton *removeButton() const { return m_remove; }
@@ -122,6 +124,7 @@ private:
     MCPProvider m_provider;
     QLabel *m_account = nullptr;
     QLabel *m_status = nullptr;
+    QLabel *m_leftOut = nullptr;
     QPushButton *m_action = nullptr;
     QToolButton *m_disconnect = nullptr;
     QToolButton *m_remove = nullptr;

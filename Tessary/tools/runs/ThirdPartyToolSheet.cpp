@@ -105,29 +105,28 @@ std::optional<double> readProviderNumber(const QString &text)
     return std::nullopt;
 }
 
+QString refusedServerRequestText(const QString &method)
+{
+    QString what;
+    if (method == u"roots/list")
+        what = QStringLiteral("the folders it may use");
+    else if (method == u"sampling/createMessage")
+        what = QStringLiteral("an answer from a language model");
+    else if (method == u"elicitation/create")
+        what = QStringLiteral("more information from you");
+    else
+        return QStringLiteral("The server asked for “%1”, which this app does not offer; it was told so.").arg(method);
+    return QStringLiteral("The server asked for %1 (%2), which this app does not offer; it was told so.").arg(what, method);
+}
+
 QString toolProgressText(const MCPClient::Progress &progress)
 {
-    QString amount;
-    if (progress.total && *progress.total > 0)
-        amount = QStringLiteral("%1 of %2").arg(providerNumberText(progress.progress), providerNumberText(*progress.total));
-    else
-        amount = providerNumberText(progress.progress);
-    if (progress.message && !progress.message->trimmed().isEmpty())
-        return progress.message->trimmed() + QStringLiteral(" (") + amount + u')';
-    return QStringLiteral("Working… ") + amount;
+    return progress.text();
 }
 
 QString providerNumberText(double value)
 {
-    // A whole number as its digits; any other as the shortest text that reads back as the same number.
-    if (std::trunc(value) == value && std::abs(value) < 1e15)
-        return QString::number(value, 'f', 0);
-    for (int precision = 1; precision <= 17; ++precision) {
-        const QString text = QString::number(value, 'g', precision);
-        if (text.toDouble() == value)
-            return text;
-    }
-    return QString::number(value, 'g', 17);
+    return MCPClient::numberText(value);
 }
 
 ProviderNumberProblem providerNumberProblem(const ToolFormField &field, const QString &text)
@@ -612,6 +611,11 @@ ThirdPartyToolSheet::ThirdPartyToolSheet(MCPProvider provider, MCPTool tool, Ser
         form->addWidget(plainWrappedLabel(text("This tool takes no parameters."), 11, content, QFont::Normal, true));
     for (const ToolFormField &field : m_fields)
         form->addWidget(fieldRow(field, content));
+    m_asked = plainWrappedLabel(QString(), 11, content, QFont::Normal, true);
+    m_asked->setObjectName(QStringLiteral("ThirdPartyToolSheet.asked"));
+    m_asked->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_asked->hide();
+    form->addWidget(m_asked);
     m_results = new QWidget(content);
     m_results->setObjectName(QStringLiteral("ThirdPartyToolSheet.results"));
     m_resultsLayout = new QVBoxLayout(m_results);
@@ -1040,10 +1044,25 @@ QCoro::Task<> ThirdPartyToolSheet::run()
     const auto call = m_services.callTool;
     m_stopCall = CancellationSource();
     m_busy->setText(QStringLiteral("…"));
-    // The server's words on how far the call is, in the footer while it runs.
+    m_refusedRequests.clear();
+    m_asked->clear();
+    m_asked->hide();
+    // The server's words on how far the call is, in the footer while it runs; what it asked for and was refused,
+    // above the answer.
     MCPClient::ProgressHandler progress = [this, alive](const MCPClient::Progress &notice) {
         if (!*alive || !m_running)
             return;
+        if (notice.refusedRequest) {
+            if (m_refusedRequests.contains(*notice.refusedRequest))
+                return;
+            m_refusedRequests << *notice.refusedRequest;
+            QStringList lines;
+            for (const QString &method : std::as_const(m_refusedRequests))
+                lines << refusedServerRequestText(method);
+            m_asked->setText(lines.join(u'\n'));
+            m_asked->show();
+            return;
+        }
         m_busy->setText(toolProgressText(notice));
     };
     std::optional<MCPCallResult> result;

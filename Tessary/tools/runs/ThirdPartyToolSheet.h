@@ -50,6 +50,9 @@ void setProviderFieldChoice(ToolFormValues &values, const ToolFormField &field, 
 // The footer's line for a progress notice of a running call: "Working… 3 of 10", or the server's own words with the
 // amount after them ("Rendering frames (3 of 10)").
 [[nodiscard]] QString toolProgressText(const MCPClient::Progress &progress);
+// What a server asked the program back for during a call and was refused (a method it does not offer), as the sheet
+// says it: "The server asked for the folders it may use (roots/list), which this app does not offer; it was told so."
+[[nodiscard]] QString refusedServerRequestText(const QString &method);
 // A number as a number field writes it after a step: its shortest plain form ("2.5", "1234567", "-3").
 [[nodiscard]] QString providerNumberText(double value);
 // What keeps a number field's text from being sent: not a number, not whole for an integer field, or outside the
@@ -193,6 +196,8 @@ public:
     [[nodiscard]] QLabel *progressLabel() const { return m_busy; }
     [[nodiscard]] QPushButton *stopButton() const { return m_stop; }
     [[nodiscard]] QLabel *missingLabel() const { return m_missing; }
+    // What the server asked the program back for during the last call and was refused (hidden when nothing).
+    [[nodiscard]] QLabel *askedLabel() const { return m_asked; }
     // The question asked before a call, with its own Run and Cancel.
     [[nodiscard]] QWidget *question() const { return m_question; }
     [[nodiscard]] QLabel *questionTitle() const { return m_questionTitle; }
@@ -263,6 +268,9 @@ private:
     std::map<QString, QString> m_problems;
     std::map<QString, QLabel *> m_notes;
     QLabel *m_missing = nullptr;
+    QLabel *m_asked = nullptr;
+    // The methods the server asked for during the last call, in order, once each.
+    QStringList m_refusedRequests;
     QLabel *m_busy = nullptr;
     QPushButton *m_stop = nullptr;
     // Ends the call under way (and tells the server).

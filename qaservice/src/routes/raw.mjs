@@ -229,7 +229,8 @@ export function rawRouter() {
 //   cursor=string|number   the form of nextCursor (default string)
 //   endless=1      every page has a next cursor, even past the end (an empty page then)
 //   emptyCursor=1  the last page carries nextCursor ""
-//   names=dup|empty|long|max   the second tool is a duplicate of the first, empty, 129 or 128 characters long
+//   names=dup|empty|long|max|huge|none   the second tool is a duplicate of the first, empty, 129, 128 or 3,000
+//                  characters long, or has no name
 //   noSchema=1     the first tool has no inputSchema
 //   protocol=none|<version>   the protocolVersion of the handshake answer (default: the SDK's own)
 //   serverInfo=none           no serverInfo in the handshake answer
@@ -246,6 +247,8 @@ function pagingTools(query) {
     if (query.names === 'empty') tools[1].name = '';
     if (query.names === 'long') tools[1].name = 't'.repeat(129);
     if (query.names === 'max') tools[1].name = 't'.repeat(128);
+    if (query.names === 'huge') tools[1].name = 't'.repeat(3000);
+    if (query.names === 'none') delete tools[1].name;
   }
   if (tools.length >= 1 && query.noSchema === '1') delete tools[0].inputSchema;
   return tools;

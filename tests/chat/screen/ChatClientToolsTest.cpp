@@ -97,7 +97,8 @@ struct ToolsFixture {
             };
         };
         runners.runFiles = runner("files");
-        runners.runService = runner("service");
+        runners.runService = [serviceRunner = runner("service")](ClientToolCall call, CancellationToken,
+                                 std::function<void(const QString &)>) { return serviceRunner(std::move(call)); };
         runners.runBrowser = runner("browser");
         runners.isServiceTool = [this](const QString &name) { return serviceTools.contains(name); };
         runners.nameServiceTools = [this] {

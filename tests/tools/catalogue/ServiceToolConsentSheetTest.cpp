@@ -28,7 +28,8 @@ struct ConsentFixture : StoryboardFixture {
         : tools(ServiceTools::attach(*model))
     {
         model->setClient(kConsentService, fakeClient());
-        tools->callTool = [this](std::shared_ptr<MCPClient>, QString tool, JSONValue::Object) -> QCoro::Task<MCPCallResult> {
+        tools->callTool = [this](std::shared_ptr<MCPClient>, QString tool, JSONValue::Object, MCPClient::ProgressHandler,
+                              CancellationToken) -> QCoro::Task<MCPCallResult> {
             ++calls;
             co_return textResult(QStringLiteral("ran ") + tool);
         };
