@@ -235,6 +235,56 @@ void readKind(ToolFormField &field, const JSONValue &property, const QString &na
     field.multiline = maxLength && *maxLength > 200;
 }
 
+bool isNullSchema(const JSONValue &schema)
+{
+    return schema.isObject() && schema["type"].asString() == QStringLiteral("null");
+}
+
+// A property as the field reads it, without the null it may also take: a type list loses "null" (one type left is
+// the type), an anyOf or oneOf of one schema and {"type": "null"} is that schema under the property's own members
+// (title, description, default). Whether null was taken goes to `nullable`.
+JSONValue withoutNull(const JSONValue &property, bool &nullable)
+{
+    nullable = false;
+    const JSONValue::Object *members = property.asObject();
+    if (!members)
+        return property;
+    if (const auto *types = property["type"].asArray()) {
+        JSONValue::Array others;
+        for (const JSONValue &type : *types) {
+            if (type.asString() == QStringLiteral("null"))
+                nullable = true;
+            else
+                others.push_back(type);
+        }
+        if (!nullable)
+            return property;
+        JSONValue::Object read = *members;
+        read.insert_or_assign(QStringLiteral("type"), others.size() == 1 ? others.front() : JSONValue(std::move(others)));
+        return JSONValue(std::move(read));
+    }
+    for (const char *key : {"anyOf", "oneOf"}) {
+        const auto *choices = property[key].asArray();
+        if (!choices || choices->size() != 2)
+            continue;
+        const bool firstNull = isNullSchema((*choices)[0]);
+        const bool secondNull = isNullSchema((*choices)[1]);
+        if (firstNull == secondNull)
+            continue;
+        const JSONValue &other = firstNull ? (*choices)[1] : (*choices)[0];
+        if (!other.isObject())
+            continue;
+        nullable = true;
+        JSONValue::Object read = *other.asObject();
+        for (const auto &[name, value] : *members) {
+            if (name != QLatin1String(key))
+                read.insert_or_assign(name, value);
+        }
+        return JSONValue(std::move(read));
+    }
+    return property;
+}
+
 } // namespace
 
 std::vector<ToolFormField> parseToolFormFields(const JSONValue &schema)
@@ -286,10 +336,12 @@ std::vector<ToolFormField> parseToolFormFields(const JSONValue &schema)
 
     std::vector<ToolFormField> fields;
     for (const QString &name : order) {
-        const JSONValue &property = properties.at(name);
+        bool nullable = false;
+        const JSONValue property = withoutNull(properties.at(name), nullable);
         if (!property.isObject() || property["x-hidden"].asBool() == true)
             continue;
         ToolFormField field;
+        field.nullable = nullable;
         field.name = name;
         field.title = AppLanguage::localized(property["title"].plainText().value_or(titleFromName(name)));
         readKind(field, property, name);

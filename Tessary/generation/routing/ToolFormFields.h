@@ -57,6 +57,9 @@ struct ToolFormField {
     std::optional<QString> optionsFrom;
     // The property's type is "integer".
     bool isInteger = false;
+    // The property also takes null: a type list with "null" (["number", "null"]) or an anyOf / oneOf of a type and
+    // {"type": "null"}. The field is then of the other type; left empty while required, it sends null.
+    bool nullable = false;
     // For an option value of this field, the other fields that become required while it is chosen.
     std::map<QString, QStringList> enumRequires;
 
@@ -87,7 +90,8 @@ struct ToolFormField {
 
 // The fields of a schema's properties in form order: the names of "x-order" first, then the fields that control
 // others, then required ones, then the rest (each group by name), a required long text moved to the front.
-// Properties that are not objects and those marked "x-hidden" give no field; a schema that is not an object with
+// A property that may also be null reads as its other type (nullable). Properties that are not objects and those
+// marked "x-hidden" give no field; a schema that is not an object with
 // a "properties" object gives none. Titles, help texts, labels and hints pass through the application's string
 // tables (help, labels and hints of single choices also through the music engine's wording); option previews are
 // kept only with https. Never fails.

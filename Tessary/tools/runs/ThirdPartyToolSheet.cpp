@@ -1,5 +1,7 @@
 #include "Tessary/tools/runs/ThirdPartyToolSheet.h"
 
+#include "Tessary/tools/runs/ToolArgumentCheck.h"
+
 #include "Tessary/config/LocalizedText.h"
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/media/CachedImageView.h"
@@ -318,7 +320,34 @@ JSONValue::Object providerArguments(const std::vector<ToolFormField> &fields, co
         if (std::optional<JSONValue> sent = providerSentValue(*field, value))
             arguments.insert_or_assign(name, std::move(*sent));
     }
+    for (const ToolFormField &field : fields) {
+        if (arguments.count(field.name))
+            continue;
+        // A switch always has a value; a required field that takes null and was left empty sends null.
+        if (field.kind == ToolFormField::Kind::toggle)
+            arguments.emplace(field.name, JSONValue(false));
+        else if (field.required && field.nullable)
+            arguments.emplace(field.name, JSONValue());
+    }
     return arguments;
+}
+
+ToolFormValues providerInitialValues(const std::vector<ToolFormField> &fields)
+{
+    ToolFormValues values = initialToolFormValues(fields);
+    for (const ToolFormField &field : fields) {
+        if (field.kind != ToolFormField::Kind::toggle)
+            continue;
+        const auto stored = values.find(field.name);
+        if (stored == values.end() || !listItem(QStringLiteral("boolean"), stored->second))
+            values.insert_or_assign(field.name, JSONValue(false));
+    }
+    return values;
+}
+
+bool providerFieldIsNeeded(const ToolFormField &field)
+{
+    return field.kind != ToolFormField::Kind::toggle && !field.nullable;
 }
 
 QString toolResultMediaExtension(const QString &mimeType)
@@ -563,7 +592,7 @@ ThirdPartyToolSheet::ThirdPartyToolSheet(MCPProvider provider, MCPTool tool, Ser
     , m_tool(std::move(tool))
     , m_services(std::move(services))
     , m_fields(parseToolFormFields(m_tool.inputSchema))
-    , m_values(initialToolFormValues(m_fields))
+    , m_values(providerInitialValues(m_fields))
     , m_files(std::make_unique<ToolResultFiles>())
 {
     setObjectName(QStringLiteral("ThirdPartyToolSheet"));
@@ -768,12 +797,27 @@ void ThirdPartyToolSheet::setProblem(const ToolFormField &field, const QString &
         m_problems[field.name] = problem;
 }
 
+const JSONValue &ThirdPartyToolSheet::propertySchema(const QString &name) const
+{
+    return m_tool.inputSchema[u"properties"][name];
+}
+
 void ThirdPartyToolSheet::takeReading(const ToolFormField &field, const ProviderFieldReading &reading)
 {
-    setProblem(field, reading.problem);
+    // What reads is checked against the property's whole schema, members and items at every depth; the first fault
+    // is named at the field and keeps Run waiting.
+    ProviderFieldReading checked = reading;
+    if (checked.value && checked.problem.isEmpty()) {
+        const std::vector<ToolArgumentFault> faults = checkToolArgument(propertySchema(field.name), *checked.value);
+        if (!faults.empty()) {
+            checked.problem = faults.front().text();
+            checked.value.reset();
+        }
+    }
+    setProblem(field, checked.problem);
     edit([&](ToolFormValues &values) {
-        if (reading.value)
-            values[field.name] = *reading.value;
+        if (checked.value)
+            values[field.name] = *checked.value;
         else
             values.erase(field.name);
     });
@@ -804,6 +848,7 @@ QWidget *ThirdPartyToolSheet::fieldRow(const ToolFormField &field, QWidget *pare
     };
 
     QWidget *control = nullptr;
+    QLabel *membersLabel = nullptr;
     const bool textKind = field.kind == Kind::text || field.kind == Kind::media || field.kind == Kind::mediaList;
     if (field.kind == Kind::text && field.shape == ToolFormField::Shape::list) {
         // One row per item, each read by the item type; the list sends nothing until every filled row reads.
@@ -835,6 +880,13 @@ QWidget *ThirdPartyToolSheet::fieldRow(const ToolFormField &field, QWidget *pare
         connect(editor, &QPlainTextEdit::textChanged, this, take);
         take();
         control = editor;
+        // The members the schema names, the needed ones first, under the box.
+        if (const QString members = toolSchemaMembersText(propertySchema(field.name)); !members.isEmpty()) {
+            editor->setAccessibleDescription(members);
+            QLabel *named = plainWrappedLabel(members, 10.5, row, QFont::Normal, true);
+            named->setObjectName(QStringLiteral("ThirdPartyToolSheet.members.") + field.name);
+            membersLabel = named;
+        }
         addNote();
     } else if (textKind) {
         // A text control: every change taken in, typed or set by an assistive technology; the stored text shown
@@ -969,6 +1021,8 @@ QWidget *ThirdPartyToolSheet::fieldRow(const ToolFormField &field, QWidget *pare
         number->editor()->setAccessibleName(field.title);
     m_controls[field.name] = control;
     column->addWidget(control, 0, field.kind == Kind::number || field.kind == Kind::toggle ? Qt::AlignLeft : Qt::Alignment());
+    if (membersLabel)
+        column->addWidget(membersLabel);
     if (const auto note = m_notes.find(field.name); note != m_notes.end())
         column->addWidget(note->second);
     if (field.help)
@@ -978,7 +1032,8 @@ QWidget *ThirdPartyToolSheet::fieldRow(const ToolFormField &field, QWidget *pare
 
 QString ThirdPartyToolSheet::waitingReason() const
 {
-    const std::vector<ToolFormField> missing = missingRequiredFields(m_values, m_fields);
+    std::vector<ToolFormField> missing = missingRequiredFields(m_values, m_fields);
+    std::erase_if(missing, [](const ToolFormField &field) { return !providerFieldIsNeeded(field); });
     // A typed value that cannot be sent is named before a missing one: it is what the person just did.
     for (const ToolFormField &field : m_fields) {
         if (const auto problem = m_problems.find(field.name); problem != m_problems.end())

@@ -78,8 +78,13 @@ struct ProviderFieldReading {
 // the wrong type): a number given as a text sends the number, a chosen option the schema's own value (1, not "1"),
 // a list its items of the item type.
 [[nodiscard]] std::optional<JSONValue> providerSentValue(const ToolFormField &field, const JSONValue &value);
-// The arguments a call sends: every stored value as providerSentValue makes it.
+// The arguments a call sends: every stored value as providerSentValue makes it; a switch without one false, a
+// required field that takes null and holds nothing null.
 [[nodiscard]] JSONValue::Object providerArguments(const std::vector<ToolFormField> &fields, const ToolFormValues &values);
+// The values a form starts with: the schema's defaults, and every switch its default or false (it always has one).
+[[nodiscard]] ToolFormValues providerInitialValues(const std::vector<ToolFormField> &fields);
+// Whether a required field keeps Run waiting while empty: not a switch (never empty) nor one that takes null.
+[[nodiscard]] bool providerFieldIsNeeded(const ToolFormField &field);
 
 // The player of a result: a clip with its picture, anything else as sound alone (the player's bar).
 [[nodiscard]] QWidget *makeToolResultPlayer(const QUrl &url, bool video, QWidget *parent);
@@ -237,7 +242,10 @@ private:
     void edit(const std::function<void(ToolFormValues &)> &change, QWidget *from = nullptr);
     // Notes (or clears, for an empty text) why a field's typed value cannot be sent.
     void setProblem(const ToolFormField &field, const QString &problem);
-    // Stores what a list or JSON field's control reads as (nothing while it cannot be sent) with its problem.
+    // The schema of the tool's property `name` (null when it names none).
+    [[nodiscard]] const JSONValue &propertySchema(const QString &name) const;
+    // Stores what a list or JSON field's control reads as (nothing while it cannot be sent) with its problem, after
+    // checking it against the property's schema.
     void takeReading(const ToolFormField &field, const ProviderFieldReading &reading);
     void refresh();
     void rebuildResults();

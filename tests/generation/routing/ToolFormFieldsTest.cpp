@@ -226,3 +226,32 @@ TEST(ToolFormFields, ScalarKinds)
     EXPECT_FALSE(open.minimum);
     EXPECT_FALSE(open.maximum);
 }
+
+TEST(ToolFormFields, APropertyThatMayBeNullReadsAsItsOtherType)
+{
+    const struct {
+        const char *property;
+        Kind kind;
+        bool nullable;
+        bool isInteger;
+        std::optional<QString> help;
+    } cases[] = {
+        {R"({"type":["number","null"]})", Kind::number, true, false, std::nullopt},
+        {R"({"type":["integer","null"],"minimum":1})", Kind::number, true, true, std::nullopt},
+        {R"({"type":["null","boolean"]})", Kind::toggle, true, false, std::nullopt},
+        {R"({"anyOf":[{"type":"number"},{"type":"null"}],"description":"How far"})", Kind::number, true, false,
+            QStringLiteral("How far")},
+        {R"({"oneOf":[{"type":"null"},{"type":"string","maxLength":500}]})", Kind::text, true, false, std::nullopt},
+        {R"({"type":"number"})", Kind::number, false, false, std::nullopt},
+        // Two types besides null, or a choice of two real types, are no single kind: a text.
+        {R"({"anyOf":[{"type":"number"},{"type":"string"}]})", Kind::text, false, false, std::nullopt},
+    };
+    for (const auto &entry : cases) {
+        const ToolFormField field = fieldOf("f", entry.property);
+        EXPECT_EQ(field.kind, entry.kind) << entry.property;
+        EXPECT_EQ(field.nullable, entry.nullable) << entry.property;
+        EXPECT_EQ(field.isInteger, entry.isInteger) << entry.property;
+        EXPECT_EQ(field.help, entry.help) << entry.property;
+    }
+    EXPECT_EQ(fieldOf("f", R"({"type":["integer","null"],"minimum":1})").minimum, 1.0);
+}

@@ -71,6 +71,12 @@ struct SheetFixture {
                                 MCPClient::ProgressHandler progress, CancellationToken cancellation) -> QCoro::Task<MCPCallResult> {
             calls.push_back({providerID, tool, JSONValue(arguments)});
             lastCancellation = cancellation;
+            if (askedBack) {
+                MCPClient::Progress notice;
+                notice.refusedRequest = *askedBack;
+                progress(notice);
+                progress(notice);
+            }
             if (hold) {
                 // A long call: it tells how far it is, then waits for the test (or its stop).
                 progress(MCPClient::Progress{3, 10, QStringLiteral("Rendering frames")});
@@ -118,6 +124,8 @@ struct SheetFixture {
     std::vector<Call> calls;
     JSONValue answer = payload(R"({"content":[{"type":"text","text":"Postcard: hello"}]})");
     std::optional<MCPClientError> failure;
+    // When set, the server asks the program back for this during a call (refused at once by the client).
+    std::optional<QString> askedBack;
     // When set, a call reports progress and waits for it.
     std::optional<Completion<>> hold;
     // The cancellation the last call was given.
@@ -336,6 +344,18 @@ TEST(ThirdPartyToolSheet, ListsObjectsAndOptionsAreSentAsTheSchemaAsks)
             R"({"value":[{"a":1}]})", {}},
         {"a list of objects as one", R"({"type":"array","items":{"type":"object"}})", json(QStringLiteral("{\"a\": 1}")),
             nullptr, QStringLiteral("Value: Enter a list in JSON, such as [1, 2].")},
+        // Members and items are checked against the schema at every depth, each fault named at its place.
+        {"an object's member of the wrong type",
+            R"({"type":"object","required":["name","age"],"properties":{"name":{"type":"string"},"age":{"type":"number"}}})",
+            json(QStringLiteral("{\"name\": \"Ana\", \"age\": \"34\"}")), nullptr, QStringLiteral("Value: age must be a number.")},
+        {"an object without a needed member",
+            R"({"type":"object","required":["name","age"],"properties":{"name":{"type":"string"},"age":{"type":"number"}}})",
+            json(QStringLiteral("{\"name\": \"Ana\"}")), nullptr, QStringLiteral("Value: Needs its member “age”.")},
+        {"a list of lists with a text among numbers",
+            R"({"type":"array","items":{"type":"array","items":{"type":"number"}}})", json(QStringLiteral("[[1, \"x\"]]")),
+            nullptr, QStringLiteral("Value: [1][2] must be a number.")},
+        {"a list of lists that fits", R"({"type":"array","items":{"type":"array","items":{"type":"number"}}})",
+            json(QStringLiteral("[[1, 2], [3]]")), R"({"value":[[1,2],[3]]})", {}},
     };
     for (const Case &each : cases) {
         SCOPED_TRACE(each.name);
@@ -359,6 +379,43 @@ TEST(ThirdPartyToolSheet, ListsObjectsAndOptionsAreSentAsTheSchemaAsks)
         EXPECT_EQ(fixture.calls[0].arguments, JSONValue::parse(QByteArray(each.sent)))
             << fixture.calls[0].arguments.prettyJSONText().toStdString();
     }
+}
+
+// A JSON box names the members its schema takes, the needed ones first.
+TEST(ThirdPartyToolSheet, AJSONBoxNamesTheMembersItTakes)
+{
+    SheetFixture fixture(R"({"type":"object","properties":{"value":{"type":"object","required":["name"],
+        "properties":{"name":{"type":"string"},"age":{"type":"number"}}}}})");
+    const auto *members = fixture.sheet->findChild<QLabel *>(QStringLiteral("ThirdPartyToolSheet.members.value"));
+    ASSERT_NE(members, nullptr);
+    EXPECT_EQ(members->text(), QStringLiteral("Members: name (needed), age"));
+    EXPECT_EQ(fixture.control<QPlainTextEdit>("value")->accessibleDescription(), members->text());
+}
+
+// A switch always has a value, its default or false, and never keeps Run waiting; a required field that takes null
+// sends null while empty, an optional one nothing, and a number once typed.
+TEST(ThirdPartyToolSheet, SwitchesAndNullsAreSentAsTheSchemaAllows)
+{
+    const char schema[] = R"({"type":"object","required":["ratio","urgent","label"],"properties":{
+        "ratio":{"type":["number","null"]},"note":{"anyOf":[{"type":"string"},{"type":"null"}]},
+        "label":{"anyOf":[{"type":"string"},{"type":"null"}]},
+        "urgent":{"type":"boolean"},"loud":{"type":"boolean","default":true}}})";
+    SheetFixture fixture(schema);
+    EXPECT_TRUE(fixture.sheet->runButton()->isEnabled()) << fixture.sheet->waitingReason().toStdString();
+    EXPECT_NE(fixture.control<QAbstractSpinBox>("ratio"), nullptr);
+    fixture.runConfirmed();
+    ASSERT_EQ(fixture.calls.size(), 1u);
+    EXPECT_EQ(fixture.calls[0].arguments, JSONValue::parse(R"({"ratio":null,"label":null,"urgent":false,"loud":true})"));
+
+    auto *ratio = fixture.control<QAbstractSpinBox>("ratio");
+    ASSERT_NE(ratio, nullptr);
+    ratio->setFocus();
+    QTest::keyClicks(ratio, QStringLiteral("2.5"));
+    fixture.control<QCheckBox>("urgent")->setChecked(true);
+    fixture.settle();
+    fixture.runConfirmed();
+    ASSERT_EQ(fixture.calls.size(), 2u);
+    EXPECT_EQ(fixture.calls[1].arguments, JSONValue::parse(R"({"ratio":2.5,"label":null,"urgent":true,"loud":true})"));
 }
 
 // A list's rows are added and removed with their buttons; what is left is what is sent.
@@ -665,6 +722,25 @@ TEST(ThirdPartyToolSheet, ALongCallShowsItsProgressAndStops)
     fixture.sheet.reset();
     fixture.settle();
     EXPECT_TRUE(token.isCancelled());
+}
+
+// What the server asked for during a call and was refused is said above the answer, once; the next call starts clean.
+TEST(ThirdPartyToolSheet, WhatTheServerAskedForIsSaid)
+{
+    SheetFixture fixture(R"({"type":"object","properties":{}})");
+    fixture.askedBack = QStringLiteral("roots/list");
+    fixture.runConfirmed();
+    ASSERT_TRUE(fixture.sheet->askedLabel()->isVisible());
+    EXPECT_EQ(fixture.sheet->askedLabel()->text(),
+        QStringLiteral("The server asked for the folders it may use (roots/list), which this app does not offer; it was "
+                       "told so."));
+    EXPECT_EQ(fixture.sheet->output(), QStringLiteral("Postcard: hello"));
+    EXPECT_EQ(refusedServerRequestText(QStringLiteral("tasks/get")),
+        QStringLiteral("The server asked for “tasks/get”, which this app does not offer; it was told so."));
+
+    fixture.askedBack.reset();
+    fixture.runConfirmed();
+    EXPECT_FALSE(fixture.sheet->askedLabel()->isVisible());
 }
 
 TEST(ThirdPartyToolSheet, AnErrorShowsItsTextAndAnEmptyAnswerSaysSo)
