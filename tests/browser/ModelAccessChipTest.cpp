@@ -246,6 +246,14 @@ TEST(ClientToolRow, SubjectsAndTitlesByTool)
         EXPECT_EQ(clientToolSubject(inputs), QString::fromUtf8(each.subject));
         EXPECT_EQ(clientToolTitle(inputs), QString::fromUtf8(each.title));
     }
+    // While a service's call runs, its row follows the service's progress; once it ended, the title says how.
+    ClientToolRowInputs running;
+    running.call = call(QStringLiteral("local_notes_find"), {});
+    running.service = route;
+    running.progress = QStringLiteral("Searching (2 of 5)");
+    EXPECT_EQ(clientToolSubject(running), QStringLiteral("Notes · find — Searching (2 of 5)"));
+    running.done = true;
+    EXPECT_EQ(clientToolSubject(running), QStringLiteral("Notes · find"));
     // Arguments as text: a truth value, a list (nothing), a URL that does not parse (no address).
     EXPECT_EQ(clientToolArgumentText(call(QStringLiteral("x"), {{QStringLiteral("a"), JSONValue(true)}}), QStringLiteral("a")),
         QStringLiteral("true"));
@@ -299,6 +307,7 @@ TEST(ClientToolRow, AServicesCallsReadAsTheyEnded)
         {"Used Workbench · broken_tool", std::nullopt},
         {"Could not use Workbench · broken_tool: disk quota exceeded", QStringLiteral("disk quota exceeded")},
         {"Not allowed: Workbench · broken_tool", QStringLiteral("The person did not allow using Workbench · broken_tool.")},
+        {"Stopped: Workbench · broken_tool", QString::fromLatin1(kServiceToolStoppedText)},
     };
     const ColorScheme before = Appearance::instance().colorScheme();
     for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {

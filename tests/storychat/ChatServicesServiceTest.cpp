@@ -10,6 +10,7 @@
 #include "Tessary/storychat/ChatServices.h"
 #include "Tessary/storychat/ServiceTools.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
+#include "tests/qaservice/RealMCPServer.h"
 #include "tests/storyboard/projects/WorkspaceServiceSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -299,4 +300,44 @@ TEST(ChatToolHubService, AnErrorAnswerChangesNothingAndAnUnreadableWriteHasForgo
     EXPECT_FALSE(projects->storyChatBalanceFetchedAt());
     (void)run(fixture.services->loadHomeChatModels());
     EXPECT_EQ(fixture.service.toolCalls(QLatin1String("chat_models")), 2);
+}
+
+// The chat's Stop during a call of another service's tool that does not answer (a server on tmcp): the call ends at
+// once, saying it was stopped, and the server is told at once; the call carried a progress token of its own.
+TEST(ChatServicesService, StoppingAServiceToolCallReachesTheServer)
+{
+    ChatServiceFixture fixture;
+    RealMCPServer server(RealMCPServer::Kind::tmcp);
+    ServiceTools *tools = ServiceTools::attach(*fixture.model);
+    fixture.environment.defaults->setValue(QString::fromLatin1(kServiceToolsModeKey), QStringLiteral("allowEverything"));
+    const MCPProvider waiting{QUuid::createUuid(), QStringLiteral("Waiting room"), server.endpoint(),
+        MCPProvider::Authentication(MCPProvider::Authentication::Kind::none), false};
+    auto providers = fixture.model->providers();
+    providers.push_back(waiting);
+    fixture.model->setProviders(providers);
+    run(fixture.connections->connect(waiting.id));
+    ASSERT_TRUE(fixture.model->hasClient(waiting.id));
+
+    CancellationSource stop;
+    std::optional<ServiceToolAnswer> answer;
+    auto calling = [](ServiceTools *serviceTools, ServiceToolRoute route, CancellationToken token,
+                       std::optional<ServiceToolAnswer> &out) -> QCoro::Task<> {
+        out = co_await serviceTools->runServiceTool(std::move(route), {}, std::move(token), {});
+    }(tools, ServiceToolRoute{waiting.id, waiting.name, QStringLiteral("wait")}, stop.token(), answer);
+    const auto messageOf = [&](const QString &method) -> std::optional<QJsonObject> {
+        for (const QJsonValue &each : server.received()) {
+            if (each.toObject().value(QStringLiteral("method")).toString() == method)
+                return each.toObject();
+        }
+        return std::nullopt;
+    };
+    ASSERT_TRUE(waitUntil([&] { return messageOf(QStringLiteral("tools/call")).has_value(); }));
+    const QJsonObject call = *messageOf(QStringLiteral("tools/call"));
+    EXPECT_FALSE(call[QStringLiteral("params")][QStringLiteral("_meta")][QStringLiteral("progressToken")].toString().isEmpty());
+    stop.cancel();
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(*answer, (ServiceToolAnswer{QString::fromLatin1(kServiceToolStoppedText), true}));
+    ASSERT_TRUE(waitUntil([&] { return messageOf(QStringLiteral("notifications/cancelled")).has_value(); }));
+    EXPECT_EQ(messageOf(QStringLiteral("notifications/cancelled"))->value(QStringLiteral("params"))[QStringLiteral("requestId")],
+        call.value(QStringLiteral("id")));
 }

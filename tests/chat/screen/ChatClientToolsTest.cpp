@@ -5,6 +5,8 @@
 
 #include "Tessary/chat/screen/GeneralChatController.h"
 #include "Tessary/platform/Defaults.h"
+#include "Tessary/platform/async/Completion.h"
+#include "Tessary/storychat/ServiceTools.h"
 #include "Tessary/platform/async/TestSleeper.h"
 #include "tests/support/TestSupport.h"
 
@@ -46,6 +48,9 @@ struct ToolsFixture {
     // the heap like a real runner's).
     std::optional<LocalToolResult> answerAfterWait;
     int stops = 0;
+    // The stop tokens the service calls were given; while set, a service call waits for its stop.
+    std::vector<CancellationToken> serviceStops;
+    bool holdService = false;
     // The service tools named now, those a naming adds, and the namings asked for.
     QSet<QString> serviceTools{QStringLiteral("local_notes_add")};
     QSet<QString> namedLater;
@@ -97,8 +102,20 @@ struct ToolsFixture {
             };
         };
         runners.runFiles = runner("files");
-        runners.runService = [serviceRunner = runner("service")](ClientToolCall call, CancellationToken,
-                                 std::function<void(const QString &)>) { return serviceRunner(std::move(call)); };
+        runners.runService = [this, serviceRunner = runner("service")](ClientToolCall call, CancellationToken stop,
+                                 std::function<void(const QString &)> progress) -> QCoro::Task<LocalToolResult> {
+            serviceStops.push_back(stop);
+            if (!holdService)
+                co_return co_await serviceRunner(std::move(call));
+            // A call that never answers: it tells how far it is and ends only when stopped, as the service tools
+            // answer then.
+            progress(QStringLiteral("Counting (1 of 3)"));
+            try {
+                co_await Completion<>().wait(stop);
+            } catch (const CancellationError &) {
+            }
+            co_return LocalToolResult{QString::fromLatin1(kServiceToolStoppedText), std::nullopt, true};
+        };
         runners.runBrowser = runner("browser");
         runners.isServiceTool = [this](const QString &name) { return serviceTools.contains(name); };
         runners.nameServiceTools = [this] {
@@ -292,4 +309,38 @@ TEST(ChatClientTools, TheEndOfTheTurnStopsWhatStillWorksForIt)
     (void)test::run(fixture.controller->loadThread({}));
     turns();
     EXPECT_EQ(fixture.stops, 1) << "only when it ends";
+}
+
+// The chat's Stop ends a service call at once (its token cancelled, so the client tells the server); its row reads
+// stopped, no result is sent for it, and a later call gets a token of its own.
+TEST(ChatClientTools, StopEndsAServiceCallAtOnceAndSendsNoResultForIt)
+{
+    ToolsFixture fixture;
+    (void)waitUntil([&] { return fixture.tools->doneCalls().contains(QStringLiteral("call-1")); }, 5s);
+    fixture.calls.clear();
+    fixture.holdService = true;
+    fixture.turn = R"({"id": "t2", "status": "waiting_client", "pending_client_tool":
+        {"call_id": "call-2", "name": "local_notes_add", "arguments": {}, "status": "waiting"}})";
+    (void)test::run(fixture.controller->loadThread({}));
+    ASSERT_TRUE(waitUntil([&] { return fixture.tools->callProgress().count(QStringLiteral("call-2")) > 0; }, 5s));
+    EXPECT_EQ(fixture.tools->callProgress().at(QStringLiteral("call-2")), QStringLiteral("Counting (1 of 3)"));
+    ASSERT_EQ(fixture.serviceStops.size(), 1u);
+    EXPECT_FALSE(fixture.serviceStops[0].isCancelled());
+
+    fixture.tools->stopServiceCalls();
+    EXPECT_TRUE(fixture.serviceStops[0].isCancelled());
+    ASSERT_TRUE(waitUntil([&] { return fixture.tools->doneCalls().contains(QStringLiteral("call-2")); }, 5s));
+    turns();
+    EXPECT_EQ(fixture.tools->failedCalls().at(QStringLiteral("call-2")), QString::fromLatin1(kServiceToolStoppedText));
+    EXPECT_EQ(fixture.tools->callProgress().count(QStringLiteral("call-2")), 0u);
+    EXPECT_TRUE(fixture.results().empty());
+
+    fixture.holdService = false;
+    fixture.turn = R"({"id": "t3", "status": "waiting_client", "pending_client_tool":
+        {"call_id": "call-3", "name": "local_notes_add", "arguments": {}, "status": "waiting"}})";
+    (void)test::run(fixture.controller->loadThread({}));
+    ASSERT_TRUE(waitUntil([&] { return fixture.tools->doneCalls().contains(QStringLiteral("call-3")); }, 5s));
+    ASSERT_EQ(fixture.serviceStops.size(), 2u);
+    EXPECT_FALSE(fixture.serviceStops[1].isCancelled());
+    EXPECT_EQ(fixture.results().size(), 1u);
 }

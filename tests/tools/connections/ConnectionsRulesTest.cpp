@@ -218,3 +218,19 @@ TEST(ConnectionsRules, LabelsAndGlyphLetters)
     EXPECT_EQ(glyphLetter(QStringLiteral("🎬 Films")), QStringLiteral("🎬"));
     EXPECT_EQ(glyphLetter(QStringLiteral("e\u0301cole")), QStringLiteral("e\u0301"));
 }
+
+TEST(ConnectionsRules, ToolsLeftOutAreNamedWithWhyTheFirstThreeThenACount)
+{
+    using Reason = MCPLeftOutTool::Reason;
+    const auto same = [](const char *key) { return QString::fromUtf8(key); };
+    EXPECT_EQ(connections::toolCountText(1, same), QStringLiteral("1 tool"));
+    EXPECT_EQ(connections::toolCountText(0, same), QStringLiteral("0 tools"));
+    EXPECT_EQ(connections::toolCountText(40, same), QStringLiteral("40 tools"));
+    EXPECT_EQ(connections::leftOutToolsText({}, same), QString());
+    const std::vector<MCPLeftOutTool> many{{QStringLiteral("a"), Reason::sameName}, {QStringLiteral("b"), Reason::taskOnly},
+        {QString(200, u't').left(128), Reason::nameTooLong}, {QStringLiteral("d"), Reason::tooMany},
+        {QStringLiteral("e"), Reason::tooMany}};
+    EXPECT_EQ(connections::leftOutToolsText(many, same),
+        QStringLiteral("Left out: a (another tool has the same name); b (it runs only as a background task); ")
+            + QString(128, u't') + QStringLiteral(" (its name is longer than 128 characters) and 2 more"));
+}

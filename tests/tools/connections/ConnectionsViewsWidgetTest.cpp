@@ -166,6 +166,34 @@ TEST(ConnectionsViews, RowsOfferWhatTheStatusAllowsAndAskBeforeRemovingAConnecte
                          QStringLiteral("Remove Films?"), QStringLiteral("Remove Films?")}));
 }
 
+// A connected service whose listing held tools that cannot be offered names them with why; the others count.
+TEST(ConnectionsViews, AConnectedServicesRowNamesTheToolsLeftOut)
+{
+    ViewsFixture fixture;
+    const QUuid notes = fixture.own("Notes", "https://notes.example.com/mcp", ConnectionStatus::connected(1));
+    const QUuid films = fixture.own("Films", "https://films.example.com/mcp", ConnectionStatus::connected(2));
+    ProviderConnections *connections = ProviderConnections::of(*fixture.model);
+    ASSERT_NE(connections, nullptr);
+    MCPServerInfo info;
+    info.name = QStringLiteral("Notes");
+    info.tools = {MCPTool{QStringLiteral("add_note"), std::nullopt, JSONValue::parse(R"({"type":"object"})")}};
+    info.leftOut = {{QStringLiteral("broken"), MCPLeftOutTool::Reason::noInputSchema}, {QString(), MCPLeftOutTool::Reason::noName}};
+    connections->setServerInfo(notes, info);
+    ConnectionsView view(*fixture.model);
+    view.resize(660, 560);
+    view.show();
+    fixture.settle();
+    ProviderRow *notesRow = rowOf(view, notes);
+    ProviderRow *filmsRow = rowOf(view, films);
+    ASSERT_TRUE(notesRow && filmsRow);
+    EXPECT_EQ(notesRow->statusLabel()->text(), QStringLiteral("1 tool"));
+    EXPECT_TRUE(notesRow->leftOutLabel()->isVisible());
+    EXPECT_EQ(notesRow->leftOutLabel()->text(),
+        QStringLiteral("Left out: broken (it does not say what it takes); a tool without a name (it has no name)"));
+    EXPECT_EQ(filmsRow->statusLabel()->text(), QStringLiteral("2 tools"));
+    EXPECT_FALSE(filmsRow->leftOutLabel()->isVisible());
+}
+
 // A saved service without sign-in whose server is down at launch: its row says the server is not answering (no key
 // is asked for), and Connect tries again, without a sheet, saying the same while it stays down.
 TEST(ConnectionsViews, AServiceWithoutSignInThatIsDownAtLaunchReadsNotAnsweringAndConnectTriesAgain)
