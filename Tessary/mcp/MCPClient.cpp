@@ -97,7 +97,8 @@ bool isEventStream(const HTTPResponse &response)
 // before the server had written all of it. A whole text, even a malformed one, closes what it opens.
 bool endsInsideJSONValue(QByteArrayView text)
 {
-    qsizetype depth = 0;
+    // The brackets still open, innermost last: a closer that does not match one is a malformed text, never cut.
+    QByteArray open;
     bool inString = false;
     bool escaped = false;
     for (const char c : text) {
@@ -110,14 +111,17 @@ bool endsInsideJSONValue(QByteArrayView text)
                 inString = false;
             continue;
         }
-        if (c == '"')
+        if (c == '"') {
             inString = true;
-        else if (c == '{' || c == '[')
-            ++depth;
-        else if ((c == '}' || c == ']') && depth > 0)
-            --depth;
+        } else if (c == '{' || c == '[') {
+            open.append(c);
+        } else if (c == '}' || c == ']') {
+            if (open.isEmpty() || open.back() != (c == '}' ? '{' : '['))
+                return false;
+            open.chop(1);
+        }
     }
-    return inString || depth > 0;
+    return inString || !open.isEmpty();
 }
 
 // A JSON answer whose length was not announced (chunked, or ended by closing) and that stops inside a value was
@@ -576,7 +580,7 @@ QCoro::Task<QByteArray> MCPClient::sendAttempt(RPCRequest message, bool expectsR
     if (onSiteHost)
         siteDomain().resetTimeoutCount();
     if (response->bodyTooLarge)
-        throw MCPClientError::invalidResponse();
+        throw MCPClientError::answerTooLarge();
     takeSessionID(*response);
 
     const int status = response->statusCode;
@@ -621,6 +625,11 @@ QCoro::Task<QByteArray> MCPClient::sendAttempt(RPCRequest message, bool expectsR
     if (isGatewayStatus(status)) {
         qCInfo(lcMcp, "gateway %d %s", status, qUtf8Printable(QString::fromUtf8(response->body.left(kGatewayExcerptBytes))));
         throw MCPClientError::connectionLost(u"HTTP " + QString::number(status));
+    }
+    if (status >= 300 && status <= 399) {
+        // A redirection the exchange did not follow (another host or port, or too many): said as such.
+        throw MCPClientError::redirected(
+            status, QString::fromUtf8(response->header("Location").value_or(QByteArray())).trimmed());
     }
     if (status < 200 || status > 299) {
         QStringDecoder decoder(QStringDecoder::Utf8);
@@ -718,7 +727,7 @@ QCoro::Task<QByteArray> MCPClient::resumeEventStream(QUrl url, std::optional<dou
         auto exchanged = exchange(request, QByteArray(), left, std::move(options));
         const HTTPResponse response = co_await exchanged;
         if (response.bodyTooLarge)
-            throw MCPClientError::invalidResponse();
+            throw MCPClientError::answerTooLarge();
         takeSessionID(response);
         if (response.statusCode < 200 || response.statusCode > 299 || !isEventStream(response))
             break;
@@ -813,7 +822,15 @@ QCoro::Task<JSONValue> MCPClient::requestMessage(QString method, std::optional<J
         throw;
     }
 
-    const RPCEnvelope envelope = RPCEnvelope::read(bytes);
+    // An answer that is no JSON-RPC message is unreadable, whatever the parser's own words for it.
+    std::optional<RPCEnvelope> read;
+    try {
+        read = RPCEnvelope::read(bytes);
+    } catch (const JSONDecodeError &error) {
+        qCInfo(lcMcp, "unreadable answer to %s: %s", qUtf8Printable(message.method), error.what());
+        throw MCPClientError::unreadableAnswer();
+    }
+    const RPCEnvelope &envelope = *read;
     if (envelope.error) {
         if (envelope.error->code == kUnauthorizedRPCCode || envelope.error->message.toUpper().contains(u"UNAUTHORIZED"))
             throw MCPClientError::unauthorized();
@@ -1009,6 +1026,8 @@ QCoro::Task<MCPServerInfo> MCPClient::handshake(CancellationToken cancellation)
         if (error.errorCase() == MCPClientError::Case::transport
             && (status == 404 || status == 405 || status == 406 || status == 415))
             throw MCPClientError::notMCPServer(status);
+        if (error.isUnreadableAnswer())
+            throw MCPClientError::notMCPServer(0);
         throw;
     } catch (const JSONDecodeError &) {
         throw MCPClientError::notMCPServer(0);

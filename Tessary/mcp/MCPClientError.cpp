@@ -96,6 +96,30 @@ MCPClientError MCPClientError::invalidResponse()
     return MCPClientError(Case::invalidResponse, 0, {}, std::nullopt);
 }
 
+MCPClientError MCPClientError::answerTooLarge()
+{
+    MCPClientError error(Case::invalidResponse, 0, {}, std::nullopt);
+    error.m_variant = Variant::tooLarge;
+    error.m_what = error.message().toUtf8();
+    return error;
+}
+
+MCPClientError MCPClientError::unreadableAnswer()
+{
+    MCPClientError error(Case::invalidResponse, 0, {}, std::nullopt);
+    error.m_variant = Variant::unreadable;
+    error.m_what = error.message().toUtf8();
+    return error;
+}
+
+MCPClientError MCPClientError::redirected(qint64 statusCode, QString location)
+{
+    MCPClientError error(Case::transport, statusCode, std::move(location), std::nullopt);
+    error.m_variant = Variant::redirected;
+    error.m_what = error.message().toUtf8();
+    return error;
+}
+
 MCPClientError MCPClientError::missingResult()
 {
     return MCPClientError(Case::missingResult, 0, {}, std::nullopt);
@@ -140,6 +164,8 @@ QString MCPClientError::message() const
             return clientText(texts::kNotMCPServer);
         if (m_variant == Variant::sessionEnded)
             return clientText(texts::kSessionEndedAgain);
+        if (m_variant == Variant::redirected)
+            return fillFormat(clientText(texts::kRedirected), {m_text.isEmpty() ? QStringLiteral("?") : m_text});
         if (m_statusCode < 1)
             return bodyText(m_text);
         // A web page or unreadable bytes say nothing a person can use: the status's own phrase stands instead.
@@ -151,7 +177,7 @@ QString MCPClientError::message() const
     case Case::connectionLost:
         return clientText(m_variant == Variant::secureConnection ? texts::kSecureConnectionFailed : texts::kConnectionLost);
     case Case::invalidResponse:
-        return clientText(texts::kInvalidResponse);
+        return clientText(m_variant == Variant::tooLarge ? texts::kAnswerTooLarge : texts::kInvalidResponse);
     case Case::missingResult:
         return clientText(texts::kMissingResult);
     case Case::unauthorized:

@@ -40,6 +40,15 @@ public:
     // The diagnostic is for logs, never shown.
     [[nodiscard]] static MCPClientError connectionLost(QString diagnostic);
     [[nodiscard]] static MCPClientError invalidResponse();
+    // An `invalidResponse` whose body was beyond the 32 MiB an answer may have (it says so).
+    [[nodiscard]] static MCPClientError answerTooLarge();
+    // An `invalidResponse` that is no JSON-RPC message at all (not JSON, not an object): the opening request's
+    // reader takes it for an address that is no MCP server.
+    [[nodiscard]] static MCPClientError unreadableAnswer();
+    [[nodiscard]] bool isUnreadableAnswer() const { return m_variant == Variant::unreadable; }
+    // A `transport` refusal: the server answered with a redirection (its status) to `location`, which is not
+    // followed (another host or port, or one redirection too many).
+    [[nodiscard]] static MCPClientError redirected(qint64 statusCode, QString location);
     [[nodiscard]] static MCPClientError missingResult();
     [[nodiscard]] static MCPClientError unauthorized();
     // An `unauthorized` refusal (HTTP 403) of a credential that was accepted but lacks the access `what` names
@@ -108,7 +117,7 @@ private:
     std::optional<RPCErrorPayload> m_payload;
     bool m_afterNewSignIn = false;
     // Which of the refusals with a message of their own a `transport` or `connectionLost` error is.
-    enum class Variant { plain, notMCPServer, secureConnection, sessionEnded };
+    enum class Variant { plain, notMCPServer, secureConnection, sessionEnded, tooLarge, unreadable, redirected };
     Variant m_variant = Variant::plain;
     QByteArray m_what;
 };

@@ -14,6 +14,9 @@ namespace tessary::mcp::texts {
 inline constexpr char kServerError[] = "Server error %lld: %@";
 inline constexpr char kConnectionLost[] = "The server is not answering.";
 inline constexpr char kInvalidResponse[] = "The server's answer could not be read.";
+inline constexpr char kAnswerTooLarge[] = "The server's answer is larger than 32 MiB, more than Vemaris reads.";
+inline constexpr char kRedirected[] = "The server sent this request on to another address (%@). Vemaris does not "
+                                      "follow it there: if the service has moved, add it under its new address.";
 inline constexpr char kMissingResult[] = "The server returned nothing.";
 inline constexpr char kUnauthorized[] = "This key was not accepted.";
 inline constexpr char kNoAccess[] = "This account has no access to %@.";

@@ -90,6 +90,10 @@ QCoro::Task<std::optional<bool>> probeRequiresAuthorization(QNetworkAccessManage
     const bool webPage = type.startsWith("text/html") || type.startsWith("application/xhtml");
     if (code == 404 || code == 405 || (code >= 200 && code <= 299 && webPage))
         throw MCPClientError::notMCPServer(code);
+    // A redirection is never followed (nothing travels to another host): the address is not where the service
+    // answers, whatever its sign-in.
+    if (code >= 300 && code <= 399)
+        throw MCPClientError::redirected(code, QString::fromUtf8(reply->rawHeader(QByteArrayLiteral("Location"))).trimmed());
     if (code >= 200 && code <= 299) {
         endProbeSession(network, endpoint, reply->rawHeader(QByteArrayLiteral("Mcp-Session-Id")));
         co_return false;

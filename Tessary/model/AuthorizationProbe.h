@@ -17,9 +17,9 @@ namespace tessary {
 [[nodiscard]] QByteArray authorizationProbeBody();
 
 // Asks an MCP endpoint, without any credential, whether it demands authorization: true for 401 and 403, false
-// for 2xx, none for any other status, a redirect (never followed, so nothing travels to another host), a
-// transport failure or a time-out. Only the status and headers are read. A 404, a 405 or a web page (an HTML
-// answer) throws MCPClientError::notMCPServer: no MCP server answers there. A session the server opened for the
+// for 2xx, none for any other status, a transport failure or a time-out. Only the status and headers are read. A
+// 404, a 405 or a web page (an HTML answer) throws MCPClientError::notMCPServer: no MCP server answers there; a
+// redirect throws MCPClientError::redirected (it is never followed, so nothing travels to another host). A session the server opened for the
 // probe is ended at once (DELETE).
 [[nodiscard]] QCoro::Task<std::optional<bool>> probeRequiresAuthorization(QNetworkAccessManager &network,
     const QUrl &endpoint, std::chrono::milliseconds timeout = std::chrono::seconds(15), CancellationToken token = {});

@@ -272,6 +272,8 @@ TEST_F(MCPClientTest, RepliesAreReadAsTheProtocolSays)
         {"empty-200", Outcome::missingResult},
         {"other-id", Outcome::result, R"({"ok":true})"},
         {"not-json", Outcome::unreadable},
+        // Brackets that do not match are a broken answer, not one cut short (which would read as a lost connection).
+        {"broken-json-chunked", Outcome::unreadable},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.reply);
@@ -291,10 +293,15 @@ TEST_F(MCPClientTest, RepliesAreReadAsTheProtocolSays)
                 break;
             case Outcome::missingResult: EXPECT_EQ(error.errorCase(), MCPClientError::Case::missingResult); break;
             case Outcome::invalidResponse: EXPECT_EQ(error.errorCase(), MCPClientError::Case::invalidResponse); break;
+            case Outcome::unreadable:
+                // Said in the program's words, never the parser's.
+                EXPECT_TRUE(error.isUnreadableAnswer());
+                EXPECT_EQ(error.message(), QStringLiteral("The server's answer could not be read."));
+                // Never taken for a lost connection and sent again.
+                EXPECT_EQ(posts(u"/raw/reply/" + QString::fromLatin1(c.reply)).size(), 1) << loggedRequests();
+                break;
             default: ADD_FAILURE() << "unexpected MCPClientError " << error.message().toStdString();
             }
-        } catch (const JSONDecodeError &) {
-            EXPECT_EQ(c.outcome, Outcome::unreadable);
         }
     }
 }
@@ -351,8 +358,14 @@ TEST_F(MCPClientTest, HTTPStatusesBecomeTheirErrors)
         if (!c.text.isEmpty()) {
             EXPECT_EQ(error.text(), c.text);
         }
-        // Nothing here is retried, and a refused redirect is not followed.
+        // Nothing here is retried, and a refused redirect is not followed: it is said as such, with where it led.
         EXPECT_EQ(posts().size(), 1) << loggedRequests();
+        if (c.path.startsWith(u"/raw/redirect/")) {
+            EXPECT_TRUE(error.message().startsWith(QStringLiteral("The server sent this request on to another address (")))
+                << error.message().toStdString();
+            EXPECT_FALSE(error.text().isEmpty());
+            EXPECT_TRUE(error.message().contains(error.text()));
+        }
     }
 }
 
@@ -447,8 +460,9 @@ TEST_F(MCPClientTest, BodiesPastTheLimitAreRefused)
     EXPECT_EQ(expectClientError(atLimit->request(QStringLiteral("probe"), std::nullopt)).errorCase(),
               MCPClientError::Case::missingResult);
     auto overLimit = makeClient(https(u"/raw/oversize?bytes=" + QString::number(limit + 1)));
-    EXPECT_EQ(expectClientError(overLimit->request(QStringLiteral("probe"), std::nullopt)).errorCase(),
-              MCPClientError::Case::invalidResponse);
+    const MCPClientError tooLarge = expectClientError(overLimit->request(QStringLiteral("probe"), std::nullopt));
+    EXPECT_EQ(tooLarge.errorCase(), MCPClientError::Case::invalidResponse);
+    EXPECT_EQ(tooLarge.message(), QStringLiteral("The server's answer is larger than 32 MiB, more than Vemaris reads."));
 }
 
 // Addresses that are no MCP server of this transport: a path the stand-in's web server does not know (its HTML

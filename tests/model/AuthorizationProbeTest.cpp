@@ -66,7 +66,6 @@ TEST(AuthorizationProbe, ReadsOnlyTheStatus)
         {"HTTP/1.1 403 Forbidden", "", true},
         {"HTTP/1.1 200 OK", "", false},
         {"HTTP/1.1 204 No Content", "", false},
-        {"HTTP/1.1 302 Found", "Location: https://elsewhere.example.com/\r\n", std::nullopt},
         {"HTTP/1.1 500 Internal Server Error", "", std::nullopt},
         {"HTTP/1.1 400 Bad Request", "", std::nullopt},
     };
@@ -89,6 +88,17 @@ TEST(AuthorizationProbe, ReadsOnlyTheStatus)
             EXPECT_EQ(error.message(), MCPClientError::notMCPServer(0).message());
         }
     }
+    // A redirection is named with where it leads, never followed nor taken for a question about signing in.
+    OneAnswerServer moved("HTTP/1.1 302 Found", "Location: https://elsewhere.example.com/\r\n");
+    try {
+        (void)test::run(probeRequiresAuthorization(network, moved.url()));
+        ADD_FAILURE() << "a redirection was taken for an answer";
+    } catch (const MCPClientError &error) {
+        EXPECT_EQ(error.message(),
+            QStringLiteral("The server sent this request on to another address (https://elsewhere.example.com/). "
+                           "Vemaris does not follow it there: if the service has moved, add it under its new address."));
+    }
+    EXPECT_EQ(moved.request().count("POST "), 1);
 }
 
 // A server that opened a session for the probe is told to end it, with its id.

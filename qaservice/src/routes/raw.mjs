@@ -102,6 +102,12 @@ export function rawRouter() {
     const { type, body } = make(requestId(req));
     res.status(200).set('Content-Type', type).send(Buffer.from(body, 'utf8'));
   };
+  // A broken JSON answer sent in chunks (no length announced): its brackets do not match.
+  router.post('/raw/reply/broken-json-chunked', (req, res) => {
+    res.status(200).set('Content-Type', 'application/json');
+    res.write(`{"jsonrpc":"2.0","id":${JSON.stringify(requestId(req))},"result":{"a":[1,2}`);
+    res.end('}');
+  });
   router.post('/raw/reply/:name', cannedReply);
   router.get('/raw/reply/:name', cannedReply);
 

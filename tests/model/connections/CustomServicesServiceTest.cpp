@@ -115,11 +115,20 @@ TEST(CustomServicesService, ProbeReadsOnlyTheStatus)
     const struct {
         int status;
         std::optional<bool> expected;
-    } cases[] = {{401, true}, {403, true}, {204, false}, {302, std::nullopt}, {500, std::nullopt}};
+    } cases[] = {{401, true}, {403, true}, {204, false}, {500, std::nullopt}};
     for (const auto &testCase : cases) {
         SCOPED_TRACE(testCase.status);
         fixture.service.setScenario(QJsonObject{{"mcpStatus", testCase.status}});
         EXPECT_EQ(run(probeRequiresAuthorization(network, fixture.service.httpEndpoint())), testCase.expected);
+    }
+    // A redirection is said as such (never followed, never a question about signing in).
+    fixture.service.setScenario(QJsonObject{{"mcpStatus", 302}});
+    try {
+        (void)run(probeRequiresAuthorization(network, fixture.service.httpEndpoint()));
+        ADD_FAILURE() << "a redirection was taken for an answer";
+    } catch (const MCPClientError &error) {
+        EXPECT_EQ(error.errorCase(), MCPClientError::Case::transport);
+        EXPECT_EQ(error.statusCode(), 302);
     }
     fixture.service.reset();
     EXPECT_EQ(run(probeRequiresAuthorization(network, fixture.service.httpEndpoint())), true);
