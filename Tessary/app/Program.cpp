@@ -778,12 +778,13 @@ void Program::releaseSettingsWrites()
 
 void Program::start()
 {
-    (void)m_handoffReceiver->listen();
+    // Told to stop from the first moment another program can see this one (its hand-off socket): the stop is heard.
     if (!m_stopSignals)
         m_stopSignals = std::make_unique<StopSignalWatch>([controller = QPointer<AppController>(m_controller.get())] {
             if (controller)
                 controller->stopNow();
         });
+    (void)m_handoffReceiver->listen();
     // The launch is the first usage event (held while the consent question is open).
     if (auto *usage = dynamic_cast<UsageQueue *>(m_controller->analytics().get()))
         usage->recordLaunch();
