@@ -24,6 +24,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <tuple>
 
 namespace tessary {
 
@@ -200,10 +201,19 @@ QCoro::Task<QString> GenerationRuns::checkKeptCall(QUuid receiptID)
     } else {
         // A paid road's call, read for what became of it through the account's own client: its provider's, else
         // the film workspace's (the storyboard road's calls).
+        // Sent only where the tool is listed: a server without it would refuse the call, and the receipt of a call
+        // that may have been charged would go.
+        const QString notHere = model().localized(QStringLiteral(
+            "This request cannot be checked from here: open it where it was made to check again without paying twice."));
+        const auto lists = [&](const std::vector<MCPTool> &tools) {
+            return std::any_of(tools.begin(), tools.end(), [&](const MCPTool &tool) { return tool.name == receipt.toolName; });
+        };
         using Caller = std::function<QCoro::Task<MCPCallResult>(const ConfirmedCallReceipt &sent)>;
         Caller call;
         if (const auto own = model().clients().find(receipt.providerID);
             !receipt.providerID.isNull() && own != model().clients().end()) {
+            if (!lists(providerTools(model(), receipt.providerID)))
+                co_return notHere;
             call = [client = own->second](const ConfirmedCallReceipt &sent) -> QCoro::Task<MCPCallResult> {
                 co_return co_await client->callTool(sent.toolName, sent.arguments);
             };
@@ -212,9 +222,10 @@ QCoro::Task<QString> GenerationRuns::checkKeptCall(QUuid receiptID)
             if (!projects)
                 co_return fillName(model().localized(QStringLiteral("Connect %@ to check on the paid request.")), receipt.providerName);
             std::shared_ptr<MCPClient> client;
+            QUuid workspaceProvider;
             try {
                 auto connecting = projects->currentWorkspaceClient();
-                client = (co_await std::move(connecting)).second;
+                std::tie(workspaceProvider, client) = co_await std::move(connecting);
             } catch (...) {
                 if (!self)
                     co_return QString();
@@ -222,6 +233,9 @@ QCoro::Task<QString> GenerationRuns::checkKeptCall(QUuid receiptID)
             }
             if (!self || !projects)
                 co_return QString();
+            const std::vector<MCPTool> *listed = projects->serverTools(workspaceProvider);
+            if (!listed || !lists(*listed))
+                co_return notHere;
             call = [projects, client](const ConfirmedCallReceipt &sent) -> QCoro::Task<MCPCallResult> {
                 if (!projects)
                     throw CancellationError();

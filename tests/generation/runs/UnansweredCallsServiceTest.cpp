@@ -436,4 +436,21 @@ TEST(UnansweredCallsService, ActivitysCheckAgainSendsAPaidRoadsKeptCallItselfAnd
         EXPECT_EQ(keptReceipts(runs).size(), testCase.keptAfter);
         EXPECT_TRUE(runs.model().savedWork().sendingReceiptIDs().isEmpty());
     }
+
+    // A call of a tool its service does not list is not sent there (it would be refused, and its receipt would go).
+    RunsServiceFixture runs(QJsonObject{{QStringLiteral("generationPrice"), 40}});
+    ConfirmedCallReceipt elsewhere;
+    elsewhere.id = QUuid::createUuid();
+    elsewhere.createdAt = QDateTime::currentDateTimeUtc();
+    elsewhere.providerID = runs.provider.id;
+    elsewhere.providerName = QStringLiteral("Stand-in");
+    elsewhere.toolName = QStringLiteral("run_tool_elsewhere");
+    elsewhere.arguments = {{QStringLiteral("confirm"), JSONValue(true)}, {QStringLiteral("op_id"), JSONValue(QStringLiteral("op-1"))}};
+    elsewhere.road = QStringLiteral("tool");
+    elsewhere.roadKey = QStringLiteral("sheet-1");
+    elsewhere.account = QStringLiteral("local");
+    runs.model().savedWork().keepReceipt(elsewhere);
+    EXPECT_TRUE(run(runs.runs->checkKeptCall(elsewhere.id)).startsWith(QStringLiteral("This request cannot be checked from here")));
+    EXPECT_TRUE(runs.toolCalls("run_tool_elsewhere").empty());
+    EXPECT_EQ(keptReceipts(runs).size(), 1u);
 }
