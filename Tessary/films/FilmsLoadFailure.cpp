@@ -13,12 +13,14 @@
 
 namespace tessary {
 
-FilmsLoadFailure::FilmsLoadFailure(StoryChatLists *lists, std::function<QString(const char *)> text, QWidget *parent)
+FilmsLoadFailure::FilmsLoadFailure(StoryChatLists *lists, std::function<QString(const char *)> text, QWidget *parent,
+    Page page)
     : QWidget(parent)
     , m_lists(lists)
+    , m_page(page)
     , m_text(std::move(text))
 {
-    setObjectName(QStringLiteral("films.loadFailure"));
+    setObjectName(page == Page::first ? QStringLiteral("films.loadFailure") : QStringLiteral("films.moreFailure"));
     auto *line = new QHBoxLayout(this);
     line->setContentsMargins(9, 4, 9, 4);
     line->setSpacing(8);
@@ -39,23 +41,26 @@ FilmsLoadFailure::FilmsLoadFailure(StoryChatLists *lists, std::function<QString(
     follow();
 }
 
-bool FilmsLoadFailure::applies(const StoryChatLists *lists)
+bool FilmsLoadFailure::applies(const StoryChatLists *lists, Page page)
 {
-    return lists && lists->storyChatFilmsFailed() && lists->storyChatFilms().empty()
-        && !lists->storyChatFilmsLoading();
+    if (!lists || lists->storyChatFilmsLoading())
+        return false;
+    if (page == Page::later)
+        return lists->storyChatFilmsMoreFailed() && !lists->storyChatFilms().empty();
+    return lists->storyChatFilmsFailed() && lists->storyChatFilms().empty();
 }
 
 void FilmsLoadFailure::retranslate()
 {
     const auto text = [this](const char *key) { return m_text ? m_text(key) : QString::fromUtf8(key); };
-    m_message->setText(text("Films could not be loaded."));
+    m_message->setText(m_page == Page::first ? text("Films could not be loaded.") : text("More films could not be loaded."));
     m_message->setStyleSheet(textColorRule(namedColor(NamedColor::appCoral, Appearance::instance().colorScheme())));
     m_retry->setText(text("Try again"));
 }
 
 void FilmsLoadFailure::follow()
 {
-    setVisible(applies(m_lists));
+    setVisible(applies(m_lists, m_page));
 }
 
 void FilmsLoadFailure::retry()
@@ -63,10 +68,11 @@ void FilmsLoadFailure::retry()
     QPointer<StoryChatLists> lists = m_lists;
     if (!lists || lists->storyChatFilmsLoading())
         return;
-    m_retrySlot.start([lists](CancellationToken) -> QCoro::Task<> {
+    const bool more = m_page == Page::later;
+    m_retrySlot.start([lists, more](CancellationToken) -> QCoro::Task<> {
         // Still failing, the line stays and can be pressed again.
         if (lists)
-            co_await awaitQuietly(lists->loadStoryChatFilms(false));
+            co_await awaitQuietly(lists->loadStoryChatFilms(more));
     });
 }
 

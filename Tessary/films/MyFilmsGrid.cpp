@@ -218,6 +218,12 @@ MyFilmsGrid::MyFilmsGrid(AppModel &model, std::function<void(const StoryChatConv
     source.ringRadius = MyFilmCard::kRadius;
     m_grid->setSource(std::move(source));
     column->addWidget(m_grid);
+    // Cards that grow (a page came) or a view that changes size may bring the end within reach.
+    m_grid->installEventFilter(this);
+
+    m_moreFailure = new FilmsLoadFailure(m_lists, [this](const char *key) { return text(QString::fromUtf8(key)); }, this,
+        FilmsLoadFailure::Page::later);
+    column->addWidget(m_moreFailure);
 
     if (m_lists)
         connect(m_lists, &StoryChatLists::storyChatFilmsChanged, this, &MyFilmsGrid::rebuild);
@@ -246,6 +252,7 @@ void MyFilmsGrid::retranslate()
     m_empty->setText(text(QStringLiteral("No films yet: pick a director above to make your first")));
     m_empty->setStyleSheet(textColorRule(secondaryColor(scheme)));
     m_failure->retranslate();
+    m_moreFailure->retranslate();
     rebuild();
 }
 
@@ -256,11 +263,19 @@ void MyFilmsGrid::changeEvent(QEvent *event)
         retranslate();
 }
 
+bool MyFilmsGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_grid && event->type() == QEvent::Resize)
+        QMetaObject::invokeMethod(this, &MyFilmsGrid::loadMoreIfNear, Qt::QueuedConnection);
+    return QWidget::eventFilter(watched, event);
+}
+
 void MyFilmsGrid::rebuild()
 {
     const myfilmsgrid::GridFace face = myfilmsgrid::gridFace(m_lists);
     m_loadingRow->setVisible(face == myfilmsgrid::GridFace::loading);
     m_failure->follow();
+    m_moreFailure->follow();
     m_empty->setVisible(face == myfilmsgrid::GridFace::empty);
     m_grid->setVisible(face == myfilmsgrid::GridFace::cards);
 
@@ -303,8 +318,6 @@ void MyFilmsGrid::rebuild()
     }
     m_cards = std::move(cards);
     m_grid->itemsChanged();
-    // A page that does not fill the view asks for the next one.
-    QMetaObject::invokeMethod(this, &MyFilmsGrid::loadMoreIfNear, Qt::QueuedConnection);
 }
 
 void MyFilmsGrid::followScrollArea()

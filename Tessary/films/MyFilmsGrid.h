@@ -62,8 +62,10 @@ private:
 
 // The person's films on the Create screen's films page, under the directors home: a card a film, newest first, in
 // as many columns as fit. It follows the story-chat films list (read again whenever it changes), reads the list's
-// next page once the person scrolls near the end of the cards, and stands for the list's first read: loading,
-// failed (with "Try again") or empty. The cards are one stop of the keyboard and one list to a screen reader (arrows,
+// next page once the end of the cards comes near the bottom of the view (as the person scrolls, or as the cards or
+// the view change size; never merely because the list changed), says under the cards when such a read failed (with
+// "Try again", the only way that page is read again), and stands for the list's first read: loading, failed (with
+// "Try again") or empty. The cards are one stop of the keyboard and one list to a screen reader (arrows,
 // Home and End, Return opens), each named by its title and described by where it stands; a press hands the film to
 // `openFilm`. Main thread only.
 class MyFilmsGrid final : public QWidget {
@@ -79,6 +81,8 @@ public:
     [[nodiscard]] QLabel *emptyLabel() const { return m_empty; }
     [[nodiscard]] FilmBusyIndicator *loadingIndicator() const { return m_loading; }
     [[nodiscard]] FilmsLoadFailure *loadFailure() const { return m_failure; }
+    // The line under the cards when a later page could not be read.
+    [[nodiscard]] FilmsLoadFailure *moreFailure() const { return m_moreFailure; }
     // The pictures (the program's pipeline when none is set).
     void setImagePipeline(ImagePipeline *pipeline);
     // Reads the next page when the end of the cards is in reach of the view it scrolls in.
@@ -87,6 +91,7 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void rebuild();
@@ -104,6 +109,7 @@ private:
     FilmsLoadFailure *m_failure;
     QLabel *m_empty;
     TileGrid *m_grid;
+    FilmsLoadFailure *m_moreFailure;
     SquareGridLayout *m_layout;
     std::vector<MyFilmCard *> m_cards;
     QPointer<QScrollArea> m_scrollArea;

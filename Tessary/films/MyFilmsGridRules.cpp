@@ -110,7 +110,8 @@ GridFace gridFace(const StoryChatLists *lists)
 
 bool wantsNextPage(const StoryChatLists *lists, int cardsBottom, int viewBottom, int reach)
 {
-    if (!lists || lists->storyChatFilmsLoading() || !lists->storyChatFilmsNextOffset())
+    if (!lists || lists->storyChatFilmsLoading() || !lists->storyChatFilmsNextOffset()
+        || lists->storyChatFilmsMoreFailed())
         return false;
     return cardsBottom - viewBottom <= reach;
 }

@@ -45,8 +45,8 @@ struct FilmState {
 enum class GridFace { loading, failed, empty, cards };
 [[nodiscard]] GridFace gridFace(const StoryChatLists *lists);
 
-// Whether another page should be read now: the service has one, none is being read, and the end of the cards is
-// within `reach` pixels of the bottom of the view (`cardsBottom` and `viewBottom` in one coordinate system).
+// Whether another page should be read now: the service has one, none is being read, the last read of one did not
+// fail (then only the person's Try again reads it), and the end of the cards is within `reach` pixels of the bottom of the view (`cardsBottom` and `viewBottom` in one coordinate system).
 [[nodiscard]] bool wantsNextPage(const StoryChatLists *lists, int cardsBottom, int viewBottom, int reach);
 
 } // namespace myfilmsgrid

@@ -295,12 +295,14 @@ void StoryChatLists::clearStoryChatFilms()
 {
     m_threadSnapshots.clear();
     m_threadSnapshotScope.clear();
-    if (m_storyChatFilms.empty() && !m_storyChatFilmsNextOffset && !m_storyChatFilmsRead && !m_storyChatFilmsFailed)
+    if (m_storyChatFilms.empty() && !m_storyChatFilmsNextOffset && !m_storyChatFilmsRead && !m_storyChatFilmsFailed
+        && !m_storyChatFilmsMoreFailed)
         return;
     m_storyChatFilms.clear();
     m_storyChatFilmsNextOffset.reset();
     m_storyChatFilmsRead = false;
     m_storyChatFilmsFailed = false;
+    m_storyChatFilmsMoreFailed = false;
     emit storyChatFilmsChanged();
 }
 
@@ -318,6 +320,8 @@ QCoro::Task<> StoryChatLists::loadStoryChatFilms(bool more)
             // A failed first page is no empty list: the blocks say it failed and offer another try.
             if (!more)
                 m_storyChatFilmsFailed = true;
+            else if (!isCancellation(std::current_exception()))
+                m_storyChatFilmsMoreFailed = true;
             setStoryChatFilmsLoading(false);
         }
         throw;
@@ -331,6 +335,7 @@ QCoro::Task<> StoryChatLists::loadStoryChatFilms(bool more)
         m_storyChatFilms = std::move(page.films);
     m_storyChatFilmsNextOffset = page.nextOffset;
     m_storyChatFilmsLoading = false;
+    m_storyChatFilmsMoreFailed = false;
     if (!more) {
         m_storyChatFilmsRead = true;
         m_storyChatFilmsFailed = false;
@@ -344,6 +349,7 @@ void StoryChatLists::replaceStoryChatFilms(StoryChatFilmPage page)
     m_storyChatFilmsNextOffset = page.nextOffset;
     m_storyChatFilmsRead = true;
     m_storyChatFilmsFailed = false;
+    m_storyChatFilmsMoreFailed = false;
     emit storyChatFilmsChanged();
 }
 

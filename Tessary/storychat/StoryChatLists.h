@@ -72,6 +72,9 @@ public:
     [[nodiscard]] bool storyChatFilmsRead() const { return m_storyChatFilmsRead; }
     // Whether the last read of the first page failed (the list keeps what it held).
     [[nodiscard]] bool storyChatFilmsFailed() const { return m_storyChatFilmsFailed; }
+    // Whether the last read of a later page failed (until a read of any page succeeds): nobody reads the next page
+    // again on their own then, only when the person asks.
+    [[nodiscard]] bool storyChatFilmsMoreFailed() const { return m_storyChatFilmsMoreFailed; }
     [[nodiscard]] const std::vector<ChatModelOption> &chatModels() const { return m_chatModels; }
     [[nodiscard]] const std::optional<QString> &selectedChatModel() const { return m_selectedChatModel; }
 
@@ -153,6 +156,7 @@ private:
     bool m_storyChatFilmsLoading = false;
     bool m_storyChatFilmsRead = false;
     bool m_storyChatFilmsFailed = false;
+    bool m_storyChatFilmsMoreFailed = false;
     std::optional<QString> m_lastStoryChatThreadID;
     QString m_threadSnapshotScope;
     std::map<QString, StoryChatThreadSnapshot> m_threadSnapshots;

@@ -231,3 +231,42 @@ TEST(MyFilmsGrid, MoreCardsComeAsThePersonScrollsAndTheKeyboardOpensOne)
     ASSERT_TRUE(waitUntil([&] { return !shown.grid->cards().empty() && shown.grid->cards().front()->film().id == "new"; }));
     EXPECT_EQ(grid->currentItem(), 2);
 }
+
+// A later page refused with the end of the cards in view: it is asked for once, the line under the cards says so,
+// and nothing reads it again by itself (the list's change, the grid made again, the view scrolled); Try again reads
+// it, and the pages after it come as the end stays in view.
+TEST(MyFilmsGrid, ALaterPageThatFailsIsAskedForOnceSaidUnderTheCardsAndReadAgainOnTryAgain)
+{
+    FilmsFixture f;
+    f.numberedFilms(12);
+    f.pageSize = 3;
+    f.load();
+    ASSERT_EQ(f.listReads, 1);
+    f.failLists = 1;
+    ShownGrid shown(f, 900);
+    FilmsLoadFailure *more = shown.grid->moreFailure();
+    ASSERT_NE(more, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return more->isVisible(); }));
+    for (int turn = 0; turn < 50; ++turn) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    }
+    QScrollBar *bar = shown.area->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.listReads, 2) << "the refused page is asked for once";
+    EXPECT_EQ(shown.grid->cards().size(), 3u);
+    EXPECT_EQ(more->messageLabel()->text(), QStringLiteral("More films could not be loaded."));
+    EXPECT_EQ(more->retryButton()->text(), QStringLiteral("Try again"));
+    EXPECT_FALSE(shown.grid->loadFailure()->isVisible()) << "the first page's line is not this one";
+    EXPECT_TRUE(shown.grid->grid()->isVisible());
+    EXPECT_GT(more->mapTo(shown.grid, QPoint(0, 0)).y(), shown.grid->grid()->mapTo(shown.grid, QPoint(0, 0)).y())
+        << "under the cards";
+    saveUiScreenshot(*shown.area, QStringLiteral("my-films-later-page-failed"));
+
+    more->retryButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return shown.grid->cards().size() == 12; }));
+    EXPECT_EQ(titles(shown.grid->cards()).mid(3, 3), (QStringList{"Film 4", "Film 5", "Film 6"}));
+    EXPECT_FALSE(more->isVisible());
+    EXPECT_EQ(f.listReads, 5) << "the first page, the refusal, then pages two to four once each";
+}

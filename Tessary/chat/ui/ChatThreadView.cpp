@@ -95,10 +95,15 @@ protected:
                 return;
             self->m_started = true;
             self->m_load.start(*self->m_picture, 420, [self](std::optional<QImage> image) {
-                if (self && image) {
-                    self->m_image = QPixmap::fromImage(*image);
-                    self->update();
+                if (!self)
+                    return;
+                if (!image) {
+                    // Tried again the next time the card is shown, as every picture is.
+                    self->m_started = false;
+                    return;
                 }
+                self->m_image = QPixmap::fromImage(*image);
+                self->update();
             });
         });
     }
@@ -180,7 +185,8 @@ GenerationFrameInputs generationInputs(const Message &message, const std::vector
 // --- ChatPictureCard ---
 
 ChatPictureCard::ChatPictureCard(QUrl url, MediaKind kind, QWidget *parent)
-    : QAbstractButton(parent), m_url(std::move(url)), m_kind(kind)
+    : QAbstractButton(parent), m_url(std::move(url)), m_kind(kind),
+      m_showing(this, [this] { startLoad(); }, [this] { m_load.cancel(); })
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
@@ -195,12 +201,10 @@ QSize ChatPictureCard::sizeHint() const
     return {kGridColumn, kGridColumn};
 }
 
-void ChatPictureCard::showEvent(QShowEvent *event)
+void ChatPictureCard::startLoad()
 {
-    QAbstractButton::showEvent(event);
-    if (m_loadStarted)
+    if (!m_picture.isNull())
         return;
-    m_loadStarted = true;
     const QPointer<ChatPictureCard> self(this);
     m_load.start(m_url, kMaxPixel, [self](std::optional<QImage> image) {
         if (self && image) {

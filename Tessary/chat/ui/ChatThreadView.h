@@ -108,7 +108,9 @@ struct ChatThreadServices {
 [[nodiscard]] GenerationFrameInputs generationInputs(const Message &message, const std::vector<Message> &messages);
 
 // One picture of a message as a square tile (the picture fills it, cropped): a click opens it, it drags out as a
-// file and its context menu holds the file actions. The thread decides what opening does.
+// file and its context menu holds the file actions. The thread decides what opening does. Like the program's other
+// pictures, it loads whenever it is shown without its picture (a load that failed is tried again then) and stops
+// loading when hidden.
 class ChatPictureCard final : public QAbstractButton {
     Q_OBJECT
 
@@ -132,18 +134,19 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void showEvent(QShowEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    void startLoad();
+
     QUrl m_url;
     MediaKind m_kind;
     CachedImageLoad m_load;
     QPixmap m_picture;
-    bool m_loadStarted = false;
     QPoint m_pressedAt;
+    ShowingWatch m_showing;
 };
 
 // The thread of the open chat, in its scroll area: "Earlier messages" while older ones exist, the loading line or
