@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -478,4 +479,33 @@ TEST(ChatThreadView, AnOpenProposalIsChosenPricedAndRunOrAskedAboutAndAScriptMak
     EXPECT_EQ(fixture.callsOf("chat_make_film"), 1u);
     EXPECT_TRUE(script->filmButton()->isEnabled());
     EXPECT_TRUE(fixture.openedFilms.isEmpty());
+}
+
+// A picture of a message whose load failed is tried again the next time its card is shown, as the program's other
+// pictures are, and then shows; one that loaded is not read again.
+TEST(ChatPictureCard, APictureThatFailedToLoadIsTriedAgainWhenTheCardIsShownAgain)
+{
+    installApplicationUi(false);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("still-%1.png").arg(QUuid::createUuid().toString(QUuid::Id128)));
+    ImagePipeline pipeline(ImagePipeline::programSettings());
+    QWidget window;
+    auto *card = new ChatPictureCard(QUrl::fromLocalFile(path), MediaKind::image, &window);
+    card->setPipeline(&pipeline);
+    card->setGeometry(0, 0, 200, 200);
+    window.resize(220, 220);
+    window.show();
+    // Not there yet: the load ends with nothing.
+    ASSERT_EQ(pipeline.inFlightCount(), 1);
+    ASSERT_TRUE(waitUntil([&] { return pipeline.inFlightCount() == 0; }));
+    turns();
+    EXPECT_FALSE(card->hasPicture());
+
+    QImage picture(64, 64, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(picture.save(path, "PNG"));
+    card->hide();
+    card->show();
+    ASSERT_TRUE(waitUntil([&] { return card->hasPicture(); }));
 }
