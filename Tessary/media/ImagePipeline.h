@@ -3,6 +3,7 @@
 #include "Tessary/media/MediaCache.h"
 #include "Tessary/platform/async/Cancellation.h"
 #include "Tessary/platform/async/SharedLoads.h"
+#include "Tessary/storyboard/editing/PictureFileCheck.h"
 
 #include <QCache>
 #include <QCoroTask>
@@ -20,10 +21,8 @@ class QNetworkAccessManager;
 
 namespace tessary {
 
-// Decoding limits for pictures that come from outside: a header above this many pixels on a side is refused before
-// any pixel is allocated, and the decoder's own allocation limit stops what the header does not tell.
-inline constexpr int kMaxPictureSide = 16'384;
-inline constexpr int kPictureAllocationLimitMegabytes = 512;
+// The decoding limits for pictures that come from outside (kMaxPictureSide, kPictureAllocationLimitMegabytes) are the
+// ones a chosen picture is checked against before it is sent.
 // The smallest box a picture is decoded into, whatever the caller asks.
 inline constexpr int kMinimumDecodeBox = 64;
 

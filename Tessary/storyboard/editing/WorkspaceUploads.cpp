@@ -4,6 +4,7 @@
 #include "Tessary/mcp/MediaLinkRule.h"
 #include "Tessary/platform/async/NetworkAwait.h"
 #include "Tessary/platform/pictures/HeifPicture.h"
+#include "Tessary/storyboard/editing/PictureFileCheck.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -261,12 +262,18 @@ QByteArray readInlinePictureFile(const QString &path)
 
 InlinePicture inlinePicture(const QString &fileName, const QByteArray &bytes)
 {
-    const auto type = typeOfName(fileName);
+    // The bytes say what they are, whatever the name: no picture, or one too large to decode, goes nowhere.
+    QBuffer header;
+    header.setData(bytes);
+    header.open(QIODevice::ReadOnly);
+    if (const std::optional<QString> refusal = pictureRefusal(readPictureHeader(header), fileName))
+        refuse(*refusal);
+    const QMimeType type = QMimeDatabase().mimeTypeForData(bytes);
     static const QStringList asTheyAre{
         QStringLiteral("image/png"), QStringLiteral("image/jpeg"), QStringLiteral("image/webp")};
     InlinePicture picture;
-    if (type && asTheyAre.contains(type->name())) {
-        picture = InlinePicture{fileName, type->name(), bytes};
+    if (asTheyAre.contains(type.name())) {
+        picture = InlinePicture{fileName, type.name(), bytes};
     } else {
         QBuffer source;
         source.setData(bytes);
@@ -277,7 +284,7 @@ InlinePicture inlinePicture(const QString &fileName, const QByteArray &bytes)
         if (image.isNull()) {
             if (auto decoded = decodeHeifPicture(bytes))
                 image = std::move(*decoded);
-            else if (const auto missing = missingHeifDecoder(); missing && type && type->name().startsWith(QLatin1String("image/hei")))
+            else if (const auto missing = missingHeifDecoder(); missing && type.name().startsWith(QLatin1String("image/hei")))
                 refuse(*missing);
         }
         QByteArray jpeg;

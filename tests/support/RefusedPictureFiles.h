@@ -1,0 +1,78 @@
+#pragma once
+
+// Files chosen to be sent as pictures that are none, or too large to use, each with the sentence that refuses it:
+// for the composers and the upload, which must turn them away before a byte of them goes anywhere.
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QStringLiteral>
+
+#include <vector>
+
+namespace tessary::test {
+
+// A PNG whose header claims `width` × `height` and holds no pixels (its chunks' checksums are right, so a decoder
+// reads the size).
+inline QByteArray pngHeaderClaiming(quint32 width, quint32 height)
+{
+    const auto bigEndian = [](quint32 value) -> QByteArray {
+        QByteArray bytes(4, '\0');
+        for (int index = 0; index < 4; ++index)
+            bytes[index] = char((value >> (24 - 8 * index)) & 0xFF);
+        return bytes;
+    };
+    const auto crc32 = [](const QByteArray &bytes) -> quint32 {
+        quint32 crc = 0xFFFFFFFFu;
+        for (const char each : bytes) {
+            crc ^= quint8(each);
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+        return crc ^ 0xFFFFFFFFu;
+    };
+    const auto chunk = [&](const QByteArray &type, const QByteArray &data) -> QByteArray {
+        return bigEndian(quint32(data.size())) + type + data + bigEndian(crc32(type + data));
+    };
+    // Eight bits a channel, RGB, no interlacing; an empty picture data chunk, where a reader stops reading the header.
+    return QByteArray(QByteArray("\x89PNG\r\n\x1a\n", 8)
+        + chunk("IHDR", bigEndian(width) + bigEndian(height) + QByteArray("\x08\x02\x00\x00\x00", 5))
+        + chunk("IDAT", QByteArray()) + chunk("IEND", QByteArray()));
+}
+
+struct RefusedPictureFile {
+    QString name;
+    QString path;
+    QString sentence;
+};
+
+// Writes the files into `folder`: a short text named as a PNG, an empty PNG, a PNG claiming 100000 × 100000, one
+// claiming a side wider than the program decodes, one whose pixels pass the decoder's allocation, a folder named as
+// a picture.
+inline std::vector<RefusedPictureFile> writeRefusedPictureFiles(const QString &folder)
+{
+    const auto write = [&folder](const QString &name, const QByteArray &bytes) {
+        const QString path = QDir(folder).filePath(name);
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(bytes);
+        return path;
+    };
+    std::vector<RefusedPictureFile> files;
+    files.push_back({QStringLiteral("text.png"), write(QStringLiteral("text.png"), QByteArray("just some text")),
+        QStringLiteral("text.png is not a picture")});
+    files.push_back({QStringLiteral("empty.png"), write(QStringLiteral("empty.png"), QByteArray()),
+        QStringLiteral("empty.png is not a picture")});
+    files.push_back({QStringLiteral("oversized.png"), write(QStringLiteral("oversized.png"), pngHeaderClaiming(100000, 100000)),
+        QStringLiteral("oversized.png is too large to use (100000 × 100000)")});
+    files.push_back({QStringLiteral("banner.png"), write(QStringLiteral("banner.png"), pngHeaderClaiming(20000, 10)),
+        QStringLiteral("banner.png is too large to use (20000 × 10)")});
+    files.push_back({QStringLiteral("poster.png"), write(QStringLiteral("poster.png"), pngHeaderClaiming(12000, 12000)),
+        QStringLiteral("poster.png is too large to use (12000 × 12000)")});
+    QDir(folder).mkdir(QStringLiteral("album.png"));
+    files.push_back({QStringLiteral("album.png"), QDir(folder).filePath(QStringLiteral("album.png")),
+        QStringLiteral("album.png is not a picture")});
+    return files;
+}
+
+} // namespace tessary::test
