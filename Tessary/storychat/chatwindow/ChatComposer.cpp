@@ -340,7 +340,8 @@ void ChatComposer::rebuildChips()
         row->setSpacing(6);
         QLabel *name = smallLabel(chip, "chatScreen.attachmentName", 11);
         name->setText(attachment.file.fileName());
-        setTextColour(name, attachment.uploadedID ? primaryColor(scheme) : secondaryColor(scheme));
+        // Dimmed while its send uploads it.
+        setTextColour(name, m_state->uploadingPictures() && !attachment.uploadedID ? secondaryColor(scheme) : primaryColor(scheme));
         row->addWidget(name);
         auto *remove = new TessaryButton(ButtonKind::quiet, chip);
         remove->setObjectName(QStringLiteral("chatScreen.removeAttachment"));

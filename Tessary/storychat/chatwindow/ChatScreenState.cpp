@@ -15,6 +15,7 @@
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/billing/Credits.h"
 #include "Tessary/billing/SpendRules.h"
+#include "Tessary/storyboard/editing/PictureFileCheck.h"
 #include "Tessary/storyboard/editing/StoryboardEditing.h"
 #include "Tessary/storychat/StoryChatDecisionRequest.h"
 #include "Tessary/storychat/StoryChatEnvironment.h"
@@ -26,7 +27,10 @@
 #include "Tessary/storychat/workspace/StoryChatThreadOpening.h"
 #include "Tessary/ui/ShellRequests.h"
 
+#include <QCoroFuture>
+#include <QFileInfo>
 #include <QTimer>
+#include <QtConcurrent>
 
 #include <algorithm>
 
@@ -825,36 +829,58 @@ QCoro::Task<> ChatScreenState::attach(QUrl file)
     if (!file.isLocalFile())
         co_return;
     QPointer<ChatScreenState> self(this);
-    StoryChatAttachment attachment;
-    attachment.file = file;
-    const QUuid id = attachment.id;
-    m_attachments.push_back(attachment);
-    emit sendingChanged();
-    std::optional<QString> uploaded;
-    std::exception_ptr failure;
-    try {
-        if (!uploadPicture)
-            throw MCPClientError::invalidResponse();
-        const auto upload = uploadPicture;
-        uploaded = co_await upload(file.toLocalFile());
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const QString path = file.toLocalFile();
+    const PictureHeader header = co_await QtConcurrent::run([path] { return readPictureFileHeader(path); });
     if (!self)
         co_return;
-    const auto found = std::find_if(m_attachments.begin(), m_attachments.end(),
-        [&id](const StoryChatAttachment &each) { return each.id == id; });
-    // Removed or sent away meanwhile: the upload finishes into nothing.
-    if (found == m_attachments.end())
+    if (const std::optional<QString> refusal = pictureRefusal(header, QFileInfo(path).fileName())) {
+        setError(*refusal);
         co_return;
-    if (uploaded && !uploaded->isEmpty()) {
-        found->uploadedID = uploaded;
-    } else {
-        m_attachments.erase(found);
-        if (!isCancellation(failure))
-            setError(failure ? actionFailureMessage(failure) : MCPClientError::invalidResponse().message());
     }
+    StoryChatAttachment attachment;
+    attachment.file = file;
+    m_attachments.push_back(attachment);
     emit sendingChanged();
+}
+
+QCoro::Task<bool> ChatScreenState::uploadAttachments()
+{
+    QPointer<ChatScreenState> self(this);
+    std::vector<QUuid> waiting;
+    for (const StoryChatAttachment &attachment : m_attachments) {
+        if (!attachment.uploadedID)
+            waiting.push_back(attachment.id);
+    }
+    for (const QUuid &id : waiting) {
+        const auto find = [this, &id] {
+            return std::find_if(m_attachments.begin(), m_attachments.end(),
+                [&id](const StoryChatAttachment &each) { return each.id == id; });
+        };
+        // Removed meanwhile: nothing of it goes.
+        if (find() == m_attachments.end())
+            continue;
+        std::optional<QString> uploaded;
+        std::exception_ptr failure;
+        try {
+            if (!uploadPicture)
+                throw MCPClientError::invalidResponse();
+            const auto upload = uploadPicture;
+            uploaded = co_await upload(find()->file.toLocalFile());
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return false;
+        const auto found = find();
+        if (!uploaded || uploaded->isEmpty()) {
+            if (!isCancellation(failure))
+                setError(failure ? actionFailureMessage(failure) : MCPClientError::invalidResponse().message());
+            co_return false;
+        }
+        if (found != m_attachments.end())
+            found->uploadedID = uploaded;
+    }
+    co_return true;
 }
 
 void ChatScreenState::removeAttachment(const QUuid &id)
@@ -871,8 +897,7 @@ bool ChatScreenState::canSend() const
         return false;
     if (m_text.trimmed().isEmpty())
         return false;
-    return std::none_of(m_attachments.begin(), m_attachments.end(),
-        [](const StoryChatAttachment &each) { return !each.uploadedID; });
+    return !m_uploadingPictures;
 }
 
 QString ChatScreenState::sendLabel() const
@@ -890,6 +915,20 @@ QCoro::Task<> ChatScreenState::send()
 {
     if (!canSend())
         co_return;
+    // The pictures leave the computer now, not when they were attached.
+    if (std::any_of(m_attachments.begin(), m_attachments.end(),
+            [](const StoryChatAttachment &each) { return !each.uploadedID; })) {
+        QPointer<ChatScreenState> self(this);
+        m_uploadingPictures = true;
+        emit sendingChanged();
+        const bool uploaded = co_await uploadAttachments();
+        if (!self)
+            co_return;
+        m_uploadingPictures = false;
+        emit sendingChanged();
+        if (!uploaded || !canSend())
+            co_return;
+    }
     const std::optional<QString> scope = accountScope();
     if (!scope)
         co_return;

@@ -148,17 +148,21 @@ public:
     // The manner of the next requests: the idea state keeps it per thread of a film, and on a film's thread the
     // window's manner follows the film's Creativity; every request sends it.
     void setCreativity(QString creativity);
-    // The pictures attached in the composer, in drop order: each is uploaded at once; a failed upload leaves the list
-    // and shows its message.
+    // The pictures attached in the composer, in drop order. A file is read by its header first (off the main thread):
+    // one that is no picture, or too large to use, is not attached and the error says so by its name. Nothing of a
+    // picture leaves the computer before Send: the send uploads the pictures not uploaded yet, one after another; a
+    // failed upload keeps them all and the text, shows its message and sends nothing.
     [[nodiscard]] const std::vector<StoryChatAttachment> &attachments() const { return m_attachments; }
     QCoro::Task<> attach(QUrl file);
     void removeAttachment(const QUuid &id);
+    // Whether a send is uploading its pictures.
+    [[nodiscard]] bool uploadingPictures() const { return m_uploadingPictures; }
     // How a picture is uploaded: the storyboard editing's reference upload unless set (tests).
     std::function<QCoro::Task<QString>(QString path)> uploadPicture;
 
     // Sending with a price. A message may go when nothing runs or waits in the session, no message of this window is
-    // on its way, nothing is being read, a thread is open, the text is not blank and no attached picture is still
-    // uploading (a message never leaves without a picture the person attached).
+    // on its way, nothing is being read, a thread is open, the text is not blank and no send is uploading its
+    // pictures (a message never leaves without a picture the person attached).
     [[nodiscard]] bool canSend() const;
     [[nodiscard]] bool quoting() const { return m_quoting; }
     [[nodiscard]] bool confirming() const { return m_confirming; }
@@ -169,8 +173,9 @@ public:
     [[nodiscard]] QString sendLabel() const;
     // The confirmation's send button: the price, or "Send and pay with credits" without one.
     [[nodiscard]] QString confirmationLabel() const;
-    // Prices the composer's message (asked with "confirm" false under the op_id its delivery uses), then sends it
-    // when a spend rule covers the price or asks the person (every other case, also without a readable price).
+    // Uploads the composer's pictures, prices its message (asked with "confirm" false under the op_id its delivery
+    // uses), then sends it when a spend rule covers the price or asks the person (every other case, also without a
+    // readable price).
     QCoro::Task<> send();
     QCoro::Task<> quoteAndSend(StoryChatIntent intent);
     // The confirmation's send button.
@@ -261,6 +266,8 @@ signals:
     void composerFocusRequested();
 
 private:
+    // Uploads the attached pictures not uploaded yet; false (with the error shown) when one could not be.
+    QCoro::Task<bool> uploadAttachments();
     void accountChanged();
     void startAccountTask();
     void startDecisionsTask();
@@ -310,6 +317,7 @@ private:
     std::optional<PendingDecision> m_pendingDecision;
     std::optional<StoryChatIntent> m_heldCommand;
     std::vector<StoryChatAttachment> m_attachments;
+    bool m_uploadingPictures = false;
     std::optional<StoryChatIntent> m_outgoingIntent;
     bool m_quoting = false;
     bool m_confirming = false;

@@ -2,9 +2,11 @@
 // Cancel, a refused submit kept for a retry under the same op_id, a delivery refused for credits priced and asked
 // again on Retry, the model menu's labels and a refused choice, the compaction note.
 #include "tests/storychat/chatwindow/ChatScreenFixture.h"
+#include "tests/support/RefusedPictureFiles.h"
 #include "tests/support/UiScreenshot.h"
 
 #include "Tessary/billing/Credits.h"
+#include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/billing/SpendRules.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/storychat/StoryChatLists.h"
@@ -21,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -107,19 +110,36 @@ struct ChatSendingTest : ChatScreenFixture, ::testing::Test {
     void openThread()
     {
         makeScreen();
-        screen->uploadPicture = [this](QString) -> QCoro::Task<QString> {
+        screen->uploadPicture = [this](QString path) -> QCoro::Task<QString> {
+            uploaded.append(QFileInfo(path).fileName());
             if (uploadGate)
                 co_await uploadGate->wait();
-            co_return QStringLiteral("img-1");
+            if (uploadFails)
+                throw MCPClientError::transport(0, QStringLiteral("The upload was cut off."));
+            co_return QStringLiteral("img-%1").arg(uploaded.size());
         };
         screen->start();
         ASSERT_TRUE(waitUntil([this] { return screen->selected() && !screen->busy(); }));
     }
 
+    // The delivered messages: the ones sent with confirm true.
+    [[nodiscard]] std::vector<JSONValue::Object> deliveries() const
+    {
+        std::vector<JSONValue::Object> found;
+        for (const JSONValue::Object &each : sends()) {
+            if (JSONValue(each)["confirm"].asBool() == true)
+                found.push_back(each);
+        }
+        return found;
+    }
+
     std::shared_ptr<Completion<>> uploadGate;
+    bool uploadFails = false;
+    // The names of the files uploaded, in order.
+    QStringList uploaded;
 };
 
-TEST_F(ChatSendingTest, CanSendWaitsForTextAPictureStillUploadingAndAFreeSession)
+TEST_F(ChatSendingTest, CanSendWaitsForTextThePicturesUploadingOnSendAndAFreeSession)
 {
     ASSERT_NO_FATAL_FAILURE(openThread());
     screen->setText(QStringLiteral(" \n\t "));
@@ -127,15 +147,41 @@ TEST_F(ChatSendingTest, CanSendWaitsForTextAPictureStillUploadingAndAFreeSession
     screen->setText(QStringLiteral("Rain, please"));
     EXPECT_TRUE(screen->canSend());
 
+    // Attached, a picture waits in the composer; it goes up with Send, and the message waits for it.
     QTemporaryDir folder;
     const QString picture = folder.filePath(QStringLiteral("still.png"));
     QImage(4, 4, QImage::Format_RGB32).save(picture);
-    uploadGate = std::make_shared<Completion<>>();
-    auto attaching = screen->attach(QUrl::fromLocalFile(picture));
-    EXPECT_FALSE(screen->canSend());
-    uploadGate->complete();
-    run(std::move(attaching));
+    run(screen->attach(QUrl::fromLocalFile(picture)));
     ASSERT_EQ(screen->attachments().size(), 1u);
+    EXPECT_TRUE(uploaded.isEmpty()) << "nothing leaves before Send";
+    EXPECT_TRUE(screen->canSend());
+    uploadGate = std::make_shared<Completion<>>();
+    auto sending = screen->send();
+    EXPECT_TRUE(screen->uploadingPictures());
+    EXPECT_FALSE(screen->canSend());
+    EXPECT_TRUE(sends().empty()) << "not priced before its pictures are up";
+    uploadGate->complete();
+    run(std::move(sending));
+    EXPECT_EQ(uploaded, QStringList{QStringLiteral("still.png")});
+    ASSERT_TRUE(screen->confirming());
+    ASSERT_EQ(sends().size(), 1u);
+    const JSONValue::Array *ids = JSONValue(sends().front())["uploaded_image_ids"].asArray();
+    ASSERT_NE(ids, nullptr);
+    ASSERT_EQ(ids->size(), 1u);
+    EXPECT_EQ(ids->front().plainText(), QStringLiteral("img-1"));
+    EXPECT_TRUE(screen->attachments().empty());
+    screen->discardPending();
+
+    // An upload that fails on Send keeps the text and the picture, says why and prices nothing.
+    run(screen->attach(QUrl::fromLocalFile(picture)));
+    screen->setText(QStringLiteral("Rain again"));
+    uploadFails = true;
+    run(screen->send());
+    EXPECT_EQ(screen->error(), std::optional(QStringLiteral("The upload was cut off.")));
+    EXPECT_EQ(screen->attachments().size(), 1u);
+    EXPECT_EQ(screen->text(), QStringLiteral("Rain again"));
+    EXPECT_EQ(sends().size(), 1u);
+    EXPECT_FALSE(screen->uploadingPictures());
     EXPECT_TRUE(screen->canSend());
 
     StoryChatIntent running;
@@ -144,6 +190,42 @@ TEST_F(ChatSendingTest, CanSendWaitsForTextAPictureStillUploadingAndAFreeSession
     running.content = QStringLiteral("Earlier");
     screen->session()->submit(running);
     EXPECT_FALSE(screen->canSend());
+}
+
+// Files dropped on the composer that are no picture, or too large to use, are refused with their sentence and never
+// attached; a picture dropped and removed again never leaves the computer; the message then sent and paid for carries
+// no picture, and nothing was uploaded.
+TEST_F(ChatSendingTest, FilesThatAreNoPictureToUseAreRefusedByNameAndNothingIsUploadedOrPaidForThem)
+{
+    ASSERT_NO_FATAL_FAILURE(openThread());
+    ChatComposer composer(screen.get());
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const RefusedPictureFile &file : writeRefusedPictureFiles(folder.path())) {
+        SCOPED_TRACE(file.name.toStdString());
+        screen->setError(std::nullopt);
+        // Dropped: a folder is not taken at all; a file is read and refused.
+        if (composer.acceptFiles({QUrl::fromLocalFile(file.path)}))
+            EXPECT_TRUE(waitUntil([&] { return screen->error().has_value(); }));
+        else
+            run(screen->attach(QUrl::fromLocalFile(file.path)));
+        EXPECT_EQ(screen->error(), std::optional(file.sentence));
+        EXPECT_TRUE(screen->attachments().empty());
+    }
+    const QString picture = folder.filePath(QStringLiteral("still.png"));
+    QImage(4, 4, QImage::Format_RGB32).save(picture);
+    run(screen->attach(QUrl::fromLocalFile(picture)));
+    ASSERT_EQ(screen->attachments().size(), 1u);
+    screen->removeAttachment(screen->attachments().front().id);
+
+    screen->setText(QStringLiteral("Make it rain"));
+    run(screen->send());
+    ASSERT_TRUE(screen->confirming());
+    screen->confirmSend();
+    ASSERT_TRUE(waitUntil([this] { return !deliveries().empty(); }));
+    EXPECT_EQ(deliveries().size(), 1u);
+    EXPECT_FALSE(JSONValue(deliveries().front()).asObject()->contains(QStringLiteral("uploaded_image_ids")));
+    EXPECT_TRUE(uploaded.isEmpty());
 }
 
 TEST_F(ChatSendingTest, APriceAsksFirstAndCancelPutsTheTextBackOnlyIntoAnEmptyComposer)
