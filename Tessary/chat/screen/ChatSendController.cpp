@@ -317,14 +317,17 @@ bool ChatSendController::canSend() const
         return false;
     if (m_chat.draftText().trimmed().isEmpty())
         return false;
-    const std::vector<ChatAttachment> attachments = m_chat.draftAttachments();
-    return std::all_of(attachments.begin(), attachments.end(),
-        [](const ChatAttachment &attachment) { return attachment.url.has_value(); });
+    return !m_chat.uploadingPictures();
 }
 
 QCoro::Task<> ChatSendController::send()
 {
     if (!canSend())
+        co_return;
+    // The draft's pictures leave the computer now, not when they were attached.
+    const std::weak_ptr<bool> alive = m_alive;
+    const bool uploaded = co_await m_chat.uploadDraftPictures();
+    if (alive.expired() || !uploaded || !canSend())
         co_return;
     const std::optional<QString> chatID = m_chat.selected() ? std::optional(m_chat.selected()->id) : std::nullopt;
     const std::vector<ChatAttachment> attachments = m_chat.draftAttachments();

@@ -137,7 +137,8 @@ public:
     static ChatSendController *install(GeneralChatController &chat, AppModel &model);
 
     // The composer's send: nothing unless the chat can send (no turn under way, no message of this chat on its way,
-    // text that is not blank, every picture uploaded).
+    // text that is not blank, no pictures being uploaded); the draft's pictures are uploaded first, and a failed upload
+    // sends nothing.
     QCoro::Task<> send();
     [[nodiscard]] bool canSend() const;
 

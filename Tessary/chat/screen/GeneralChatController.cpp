@@ -19,6 +19,7 @@
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/async/Sleeper.h"
+#include "Tessary/storyboard/editing/PictureFileCheck.h"
 #include "Tessary/storyboard/editing/StoryboardEditing.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/storychat/ChatServices.h"
@@ -1405,55 +1406,79 @@ std::vector<ChatAttachment> GeneralChatController::draftAttachments() const
 
 void GeneralChatController::attachPictures(const QStringList &paths)
 {
-    QStringList notPictures;
-    QStringList tooLarge;
+    QStringList problems;
     const QString key = draftKey();
     for (const QString &path : paths) {
         const std::optional<PictureRefusal> refusal = pictureRefusal(path);
         const QString name = QFileInfo(path).fileName();
         if (refusal == PictureRefusal::tooLarge) {
-            tooLarge.append(name);
+            problems.append(QStringLiteral("%1 is larger than 20 MB").arg(name));
             continue;
         }
-        if (refusal || !m_services.uploadPicture) {
-            notPictures.append(name);
+        const std::optional<QString> unusable = refusal || !m_services.uploadPicture
+            ? tessary::pictureRefusal(PictureHeader{}, name)
+            : tessary::pictureRefusal(readPictureFileHeader(path), name);
+        if (unusable) {
+            problems.append(*unusable);
             continue;
         }
-        const QUrl file = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
         std::vector<ChatAttachment> list = m_drafts.attachments(key);
-        list.push_back(ChatAttachment{file, std::nullopt});
+        list.push_back(ChatAttachment{QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()), std::nullopt});
         m_drafts.setAttachments(key, std::move(list));
-        m_changes.start(QStringLiteral("attach:") + QUuid::createUuid().toString(),
-            [this, key, file](CancellationToken) -> QCoro::Task<> {
-                const QPointer<GeneralChatController> self(this);
-                try {
-                    const QUrl address = co_await m_services.uploadPicture(file.toLocalFile());
-                    if (!self)
-                        co_return;
-                    std::vector<ChatAttachment> entries = m_drafts.attachments(key);
-                    const auto waiting = std::find_if(entries.begin(), entries.end(),
-                        [&](const ChatAttachment &each) { return each.file == file && !each.url; });
-                    if (waiting == entries.end())
-                        co_return; // removed meanwhile
-                    waiting->url = address;
-                    m_drafts.setAttachments(key, std::move(entries));
-                } catch (...) {
-                    if (!self || isCancellation(std::current_exception()))
-                        co_return;
-                    std::vector<ChatAttachment> entries = m_drafts.attachments(key);
-                    std::erase_if(entries, [&](const ChatAttachment &each) { return each.file == file && !each.url; });
-                    m_drafts.setAttachments(key, std::move(entries));
-                    showFailure(failureText(std::current_exception()));
-                }
-            });
     }
-    QStringList problems;
-    if (!notPictures.isEmpty())
-        problems.append(QStringLiteral("Not a picture: %1").arg(notPictures.join(QStringLiteral(", "))));
-    if (!tooLarge.isEmpty())
-        problems.append(QStringLiteral("Larger than 20 MB: %1").arg(tooLarge.join(QStringLiteral(", "))));
     if (!problems.isEmpty())
         showFailure(problems.join(QStringLiteral(". ")));
+}
+
+QCoro::Task<bool> GeneralChatController::uploadDraftPictures()
+{
+    const QPointer<GeneralChatController> self(this);
+    const QString key = draftKey();
+    std::vector<QUrl> waiting;
+    for (const ChatAttachment &attachment : m_drafts.attachments(key)) {
+        if (!attachment.url)
+            waiting.push_back(attachment.file);
+    }
+    if (waiting.empty())
+        co_return true;
+    if (m_uploadingPictures || !m_services.uploadPicture)
+        co_return false;
+    m_uploadingPictures = true;
+    emit uploadingPicturesChanged();
+    bool uploaded = true;
+    for (const QUrl &file : waiting) {
+        const auto stillWaiting = [this, &key, &file] {
+            const std::vector<ChatAttachment> entries = m_drafts.attachments(key);
+            return std::any_of(entries.begin(), entries.end(),
+                [&](const ChatAttachment &each) { return each.file == file && !each.url; });
+        };
+        // Removed meanwhile: nothing of it goes.
+        if (!stillWaiting())
+            continue;
+        try {
+            const auto upload = m_services.uploadPicture;
+            const QUrl address = co_await upload(file.toLocalFile());
+            if (!self)
+                co_return false;
+            std::vector<ChatAttachment> entries = m_drafts.attachments(key);
+            const auto found = std::find_if(entries.begin(), entries.end(),
+                [&](const ChatAttachment &each) { return each.file == file && !each.url; });
+            if (found != entries.end()) {
+                found->url = address;
+                m_drafts.setAttachments(key, std::move(entries));
+            }
+        } catch (...) {
+            if (!self)
+                co_return false;
+            if (!isCancellation(std::current_exception()))
+                showFailure(failureText(std::current_exception()));
+            uploaded = false;
+            break;
+        }
+    }
+    m_uploadingPictures = false;
+    emit uploadingPicturesChanged();
+    co_return uploaded && draftKey() == key;
 }
 
 void GeneralChatController::removeAttachment(qsizetype index)

@@ -226,11 +226,16 @@ public:
     void setDraftText(const QString &text);
     [[nodiscard]] std::vector<ChatAttachment> draftAttachments() const;
     [[nodiscard]] ChatDraftStore &drafts() { return m_drafts; }
-    // Adds pictures to the draft on screen and uploads each at once; files that are no pictures by their content,
-    // above 20 MB, folders or special files are named in the error and never leave this computer. An upload's address
-    // goes to the draft it was attached to (also when another chat is on screen by then); a failed upload leaves the
-    // draft with the error.
+    // Adds pictures to the draft on screen, read by their header first: files that are no pictures by their content,
+    // too large to use, above 20 MB, folders or special files are named in the error, each with its sentence, and
+    // never leave this computer. Nothing is uploaded before the message is sent.
     void attachPictures(const QStringList &paths);
+    // The send's first step: uploads the pictures of the draft on screen that have no address yet, one after another,
+    // each address going to the draft it was attached to. True once every picture of that draft has its address and
+    // that draft is still the one on screen; a failed upload keeps the draft as it is and shows its message (false).
+    QCoro::Task<bool> uploadDraftPictures();
+    // Whether the draft's pictures are being uploaded (the message waits for them).
+    [[nodiscard]] bool uploadingPictures() const { return m_uploadingPictures; }
     // Removes the draft's picture at a position (nothing for a position that is not there).
     void removeAttachment(qsizetype index);
 
@@ -342,6 +347,7 @@ signals:
     void renamingChanged();
     void retryingChanged();
     void askingProposalChanged();
+    void uploadingPicturesChanged();
     // A deletion began to wait for its undo (the views offer it in the window's Edit menu), and it was sent (the
     // undo is no longer offered).
     void deletionPending(const GeneralChat::Summary &chat);
@@ -431,6 +437,7 @@ private:
     // Menu changes and deletions, one task per change: kept while the screen goes, cancelled only with the
     // controller.
     KeyedTaskSlots<QString> m_changes;
+    bool m_uploadingPictures = false;
     // Expires first thing in the destructor: a read awaited by a caller whose token nothing cancels (the send road,
     // the cards) finds the controller gone when its answer comes.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

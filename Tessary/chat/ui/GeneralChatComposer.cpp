@@ -193,6 +193,7 @@ GeneralChatComposer::GeneralChatComposer(GeneralChatController *controller, std:
         connect(&m_controller->drafts(), &ChatDraftStore::pendingChanged, this, &GeneralChatComposer::refresh);
         connect(&m_controller->drafts(), &ChatDraftStore::textsChanged, this, &GeneralChatComposer::refresh);
         connect(&m_controller->drafts(), &ChatDraftStore::attachmentsChanged, this, &GeneralChatComposer::refresh);
+        connect(m_controller, &GeneralChatController::uploadingPicturesChanged, this, &GeneralChatComposer::refresh);
         connect(m_controller, &GeneralChatController::composerFocusRequested, this, [this] { m_field->setFocus(); });
     }
     followColorScheme(this, [this](ColorScheme) { retranslate(); });
@@ -322,7 +323,8 @@ void GeneralChatComposer::rebuildChips()
     // Made again only when the list changed (the chips' names and their waiting marks).
     QStringList shown;
     for (const ChatAttachment &attachment : attachments)
-        shown << attachment.file.toString() + (attachment.url ? QStringLiteral("|up") : QString());
+        shown << attachment.file.toString() + (attachment.url ? QStringLiteral("|up") : QString())
+                + (m_controller->uploadingPictures() ? QStringLiteral("|uploading") : QString());
     if (m_chips->property("shown").toStringList() == shown && !shown.isEmpty() == m_chips->isVisibleTo(this))
         return;
     m_chips->setProperty("shown", shown);
@@ -342,7 +344,9 @@ void GeneralChatComposer::rebuildChips()
         auto *chip = new ChipButton(m_chips);
         chip->setObjectName(QStringLiteral("chat.composer.attachment"));
         const QString name = QFileInfo(attachment.file.toLocalFile()).fileName();
-        chip->setTitle(attachment.url ? name : name + QStringLiteral(" · ") + text("Uploading…"));
+        // Pictures go up with the message: only then is one marked as waiting.
+        chip->setTitle(attachment.url || !m_controller->uploadingPictures() ? name
+                                                                             : name + QStringLiteral(" · ") + text("Uploading…"));
         chip->setPicture(symbolIcon(QStringLiteral("xmark")));
         chip->setColors(std::nullopt, withOpacity(primaryColor(scheme), 0.06));
         chip->setToolTip(text("Remove the attachment"));

@@ -21,6 +21,7 @@
 #include "Tessary/storychat/ChatServices.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "tests/app/service/ProgramOnStandIn.h"
+#include "tests/support/RefusedPictureFiles.h"
 #include "tests/support/ScriptedFileChooser.h"
 #include "tests/support/UiScreenshot.h"
 
@@ -567,9 +568,10 @@ TEST(GeneralChatProgramService, AProposalCardRunsOnceThroughALostAnswerAndAScrip
         QCoreApplication::processEvents();
 }
 
-// Pictures for a message: the composer's picker hands a picture to the stand-in's upload, a file that only says it is
-// one is refused before any traffic, and the message carries the uploaded address.
-TEST(GeneralChatProgramService, APickedPictureIsUploadedAndSentWithTheMessageAndAFalseOneNeverLeaves)
+// Pictures for a message: files that are no picture, or too large to use, are refused by name before any traffic;
+// a picture picked and removed again never leaves; the picked picture goes up to the stand-in only with Send, once,
+// and the message carries the uploaded address.
+TEST(GeneralChatProgramService, APickedPictureIsUploadedOnSendAndFalseOnesNeverLeave)
 {
     auto chooser = std::make_shared<test::ScriptedFileChooser>();
     ProgramOnStandIn::Setup setup = manualTime();
@@ -585,9 +587,10 @@ TEST(GeneralChatProgramService, APickedPictureIsUploadedAndSentWithTheMessageAnd
         file.write(bytes);
         return file.fileName();
     };
-    const QString picture = write("pier.png",
-        QByteArray::fromHex("89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c4890000000d49444154789c63f8cfc0f01f0005"
-                            "00020188d3c70000000049454e44ae426082"));
+    const QByteArray png = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c4890000000d49444154789c63f8cfc0f01f0005"
+                                               "00020188d3c70000000049454e44ae426082");
+    const QString picture = write("pier.png", png);
+    const QString other = write("gull.png", png);
     const QString paper = write("paper.png", QByteArrayLiteral("%PDF-1.4\n1 0 obj\n<<>>\nendobj\n"));
     GeneralChatController *chat = nullptr;
     ASSERT_NO_FATAL_FAILURE(showChatDestination(standIn, chat));
@@ -596,40 +599,47 @@ TEST(GeneralChatProgramService, APickedPictureIsUploadedAndSentWithTheMessageAnd
     ASSERT_NE(view, nullptr);
     GeneralChatComposer *composer = view->composer();
 
-    // A PDF named like a picture, dropped: refused by its content, nothing uploaded.
+    // Dropped: a PDF named like a picture, a text, headers too large to decode; each refused with its sentence.
     view->dropFiles({QUrl::fromLocalFile(paper)});
-    EXPECT_EQ(chat->error(), QStringLiteral("Not a picture: paper.png"));
+    EXPECT_EQ(chat->error(), QStringLiteral("paper.png is not a picture"));
+    for (const test::RefusedPictureFile &file : test::writeRefusedPictureFiles(folder.path())) {
+        SCOPED_TRACE(file.name.toStdString());
+        view->dropFiles({QUrl::fromLocalFile(file.path)});
+        EXPECT_EQ(chat->error(), file.sentence);
+    }
     EXPECT_TRUE(chat->draftAttachments().empty());
-    // The picker's picture goes up at once.
-    chooser->fileListAnswers.push_back(QStringList{picture});
+    // Picked: a chip each, nothing uploaded; one removed again.
+    chooser->fileListAnswers.push_back(QStringList{picture, other});
     ASSERT_TRUE(composer->attachButton()->isEnabled());
     composer->attachButton()->click();
-    ASSERT_TRUE(waitUntil([&] {
-        const auto attached = chat->draftAttachments();
-        return attached.size() == 1 && attached.front().url.has_value();
-    }, 30s));
-    EXPECT_EQ(standIn.service.toolCalls(QLatin1String("upload_media")), 1);
-    const QString address = chat->draftAttachments().front().url->toString();
-    EXPECT_TRUE(address.startsWith(QStringLiteral("https://")));
+    ASSERT_TRUE(waitUntil([&] { return chat->draftAttachments().size() == 2; }, 30s));
+    chat->removeAttachment(1);
+    ASSERT_EQ(chat->draftAttachments().size(), 1u);
+    EXPECT_EQ(standIn.service.toolCalls(QLatin1String("upload_media")), 0);
 
     QPlainTextEdit *field = composer->field();
     field->setFocus();
     QTest::keyClicks(field, QStringLiteral("Like this pier"));
     QTest::keyClick(field, Qt::Key_Return);
     const auto confirmed = [&] {
+        std::vector<QJsonObject> found;
         for (const QJsonObject &each : standIn.service.toolArguments(QLatin1String("chat_send"))) {
             if (each["confirm"].toBool())
-                return each;
+                found.push_back(each);
         }
-        return QJsonObject();
+        return found;
     };
     ASSERT_TRUE(waitUntil([&] {
         if (auto *send = window.findChild<QAbstractButton *>(QStringLiteral("chat.sendQuestion.send")); send && send->isVisible())
             send->click();
-        return !confirmed().isEmpty();
+        return !confirmed().empty();
     }, 30s));
-    EXPECT_EQ(confirmed()["content"].toString(), QStringLiteral("Like this pier"));
-    EXPECT_EQ(confirmed()["image_urls"].toArray(), QJsonArray{address});
+    EXPECT_EQ(standIn.service.toolCalls(QLatin1String("upload_media")), 1) << "the picture that was sent, once";
+    ASSERT_EQ(confirmed().size(), 1u) << "one message paid for";
+    EXPECT_EQ(confirmed().front()["content"].toString(), QStringLiteral("Like this pier"));
+    const QJsonArray sent = confirmed().front()["image_urls"].toArray();
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_TRUE(sent.first().toString().startsWith(QStringLiteral("https://")));
     EXPECT_TRUE(chat->draftAttachments().empty()) << "sent with the message";
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();

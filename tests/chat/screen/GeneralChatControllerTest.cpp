@@ -14,6 +14,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QBuffer>
+#include <QImage>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -1100,7 +1103,7 @@ TEST(GeneralChatController, AScriptsFilmIsMadeOnceAtATimeAndItsStoryboardOpened)
     EXPECT_EQ(refreshes, 1);
 }
 
-TEST(GeneralChatController, PicturesAreCheckedUploadedIntoTheirOwnDraftAndAFailedOneLeavesIt)
+TEST(GeneralChatController, PicturesAreCheckedAttachedAndUploadedOnSendIntoTheirOwnDraftAndAFailedOneStays)
 {
     Fixture f;
     f.controller->appear();
@@ -1114,41 +1117,68 @@ TEST(GeneralChatController, PicturesAreCheckedUploadedIntoTheirOwnDraftAndAFaile
         file.write(bytes);
         return file.fileName();
     };
-    // The smallest PNG there is: the signature and an IHDR chunk are enough for its content to read as PNG.
-    const QByteArray png = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c489");
-    const QString one = write("one.png", png);
-    const QString two = write("two.png", png);
+    const auto png = [] {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImage(2, 2, QImage::Format_RGB32).save(&buffer, "PNG");
+        return bytes;
+    };
+    const QString one = write("one.png", png());
+    const QString two = write("two.png", png());
     const QString paper = write("paper.png", QByteArrayLiteral("%PDF-1.4\n"));
 
-    // Refused files never reach the upload and are named; the pictures wait for their address.
+    // Refused files are named with their sentence; the pictures wait in the draft, nothing is uploaded yet.
     f.controller->attachPictures({one, paper, two});
     settle();
-    ASSERT_EQ(f.uploads.size(), 2u);
-    EXPECT_EQ(f.controller->error(), QStringLiteral("Not a picture: paper.png"));
+    EXPECT_TRUE(f.uploads.empty());
+    EXPECT_EQ(f.controller->error(), QStringLiteral("paper.png is not a picture"));
     ASSERT_EQ(f.controller->draftAttachments().size(), 2u);
     EXPECT_FALSE(f.controller->draftAttachments()[0].url);
 
-    // Another chat comes on screen before the first upload ends: its address goes to c1's draft, not to c2's.
+    // The send uploads them one after another. Another chat comes on screen before the first upload ends: its
+    // address goes to c1's draft, not to c2's, and nothing is sent from c2.
+    std::optional<bool> uploaded;
+    QCoro::connect(f.controller->uploadDraftPictures(), f.controller.get(), [&uploaded](bool done) { uploaded = done; });
+    settle();
+    ASSERT_EQ(f.uploads.size(), 1u);
+    EXPECT_TRUE(f.controller->uploadingPictures());
     f.controller->requestOpen(listedChat(*f.controller, QStringLiteral("c2")));
     settle();
     EXPECT_TRUE(f.controller->draftAttachments().empty());
     f.uploads[0]->reply.complete(QUrl(QStringLiteral("https://media.example/one.jpg")));
     settle();
     EXPECT_TRUE(f.controller->draftAttachments().empty());
-    const std::vector<ChatAttachment> first = f.controller->drafts().attachments(QStringLiteral("c1"));
+    std::vector<ChatAttachment> first = f.controller->drafts().attachments(QStringLiteral("c1"));
     ASSERT_EQ(first.size(), 2u);
     EXPECT_EQ(first[0].url, QUrl(QStringLiteral("https://media.example/one.jpg")));
-    // A failed upload leaves that draft and says why.
+    // A failed upload keeps that draft as it was and says why.
+    ASSERT_EQ(f.uploads.size(), 2u);
     f.uploads[1]->reply.fail(std::make_exception_ptr(MCPClientError::transport(0, QStringLiteral("Upload refused"))));
     settle();
-    EXPECT_EQ(f.controller->drafts().attachments(QStringLiteral("c1")).size(), 1u);
+    EXPECT_EQ(uploaded, std::optional(false));
+    EXPECT_FALSE(f.controller->uploadingPictures());
+    first = f.controller->drafts().attachments(QStringLiteral("c1"));
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_FALSE(first[1].url);
     EXPECT_EQ(f.controller->error(), QStringLiteral("Upload refused"));
 
-    // Removing by position; a position that is not there removes nothing; the last removal leaves no entry.
+    // Back on c1, only the picture without an address goes up again.
     f.controller->requestOpen(listedChat(*f.controller, QStringLiteral("c1")));
     settle();
+    uploaded.reset();
+    QCoro::connect(f.controller->uploadDraftPictures(), f.controller.get(), [&uploaded](bool done) { uploaded = done; });
+    settle();
+    ASSERT_EQ(f.uploads.size(), 3u);
+    EXPECT_EQ(QFileInfo(f.uploads[2]->path).fileName(), QStringLiteral("two.png"));
+    f.uploads[2]->reply.complete(QUrl(QStringLiteral("https://media.example/two.jpg")));
+    settle();
+    EXPECT_EQ(uploaded, std::optional(true));
+
+    // Removing by position; a position that is not there removes nothing; the last removal leaves no entry.
     f.controller->removeAttachment(5);
-    EXPECT_EQ(f.controller->draftAttachments().size(), 1u);
+    EXPECT_EQ(f.controller->draftAttachments().size(), 2u);
+    f.controller->removeAttachment(0);
     f.controller->removeAttachment(0);
     EXPECT_TRUE(f.controller->draftAttachments().empty());
     EXPECT_FALSE(f.controller->drafts().attachments(QStringLiteral("c1")).size());

@@ -228,7 +228,7 @@ TEST(GeneralChatComposer, TheStatusLineNamesTheModelItsMenuLocksWhatNeedsASubscr
     EXPECT_EQ(composer->modelStateLabel()->text(), QStringLiteral("Free chat · 10% left"));
     EXPECT_EQ(composer->modelStateLabel()->toolTip(), QStringLiteral("800 of 8,000 tokens left this week"));
 
-    // Pictures from the picker: uploaded, a chip each; its removal.
+    // Pictures from the picker: a chip each, nothing uploaded before Send; removed, it never goes.
     QTemporaryDir folder;
     QFile picture(QDir(folder.path()).filePath(QStringLiteral("pier.png")));
     ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
@@ -236,10 +236,10 @@ TEST(GeneralChatComposer, TheStatusLineNamesTheModelItsMenuLocksWhatNeedsASubscr
     picture.close();
     chooser->fileListAnswers.push_back(QStringList{picture.fileName()});
     composer->attachButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return fixture.controller->draftAttachments().size() == 1
-                                     && fixture.controller->draftAttachments()[0].url.has_value(); }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return fixture.controller->draftAttachments().size() == 1; }, 5s));
     turns();
-    EXPECT_EQ(fixture.uploaded, QStringList{picture.fileName()});
+    EXPECT_TRUE(fixture.uploaded.isEmpty());
+    EXPECT_FALSE(fixture.controller->draftAttachments()[0].url);
     const auto chips = [&] { return composer->attachmentRow()->findChildren<ChipButton *>(QStringLiteral("chat.composer.attachment")); };
     ASSERT_EQ(chips().size(), 1);
     EXPECT_EQ(chips().front()->title(), QStringLiteral("pier.png"));
@@ -248,6 +248,7 @@ TEST(GeneralChatComposer, TheStatusLineNamesTheModelItsMenuLocksWhatNeedsASubscr
     turns();
     EXPECT_TRUE(fixture.controller->draftAttachments().empty());
     EXPECT_FALSE(composer->attachmentRow()->isVisibleTo(&fixture.window));
+    EXPECT_TRUE(fixture.uploaded.isEmpty());
 
     // Dictation: disabled with its reason without a microphone; with one, the words go into the field.
     EXPECT_FALSE(composer->dictateButton()->isEnabled());
