@@ -173,6 +173,12 @@ CreateControls::CreateControls(AppModel &model, CreationKind page, QWidget *pare
     m_improveNote->hide();
     column->addWidget(m_improveNote);
 
+    m_promptCount = smallLabel(10, this);
+    m_promptCount->setObjectName(QStringLiteral("CreateControls.promptCount"));
+    m_promptCount->setAlignment(Qt::AlignRight);
+    m_promptCount->hide();
+    column->addWidget(m_promptCount);
+
     m_problem = smallLabel(11, this);
     m_problem->setObjectName(QStringLiteral("CreateControls.problem"));
     m_problem->setWordWrap(true);
@@ -509,6 +515,12 @@ void CreateControls::refresh()
     m_create->setToolTip(problem ? m_model->localized(*problem) : text("Nothing is spent until you confirm this price"));
     m_problem->setText(problem && !draft.prompt.trimmed().isEmpty() ? m_model->localized(*problem) : QString());
     m_problem->setVisible(!m_problem->text().isEmpty());
+    const qsizetype longest = draft.longestPromptLength();
+    const std::optional<QString> count = promptCountText(longest, language);
+    m_promptCount->setText(count.value_or(QString()));
+    m_promptCount->setAccessibleName(count ? text("Characters") + QStringLiteral(" ") + *count : QString());
+    setInk(m_promptCount, longest > kMaxPromptLength ? namedColor(NamedColor::appCoral) : secondaryColor(colorSchemeOf(this)));
+    m_promptCount->setVisible(count.has_value());
     const bool engineChoice = m_engine->isVisible() || !engineOptions(*m_runs).empty();
     const bool unpriced = inputs.status.which == PriceStatus::Case::failed && !relaxedFree(inputs);
     m_notice->setVisible(unpriced || (!inputs.hasTool && !inputs.invalid));

@@ -211,6 +211,8 @@ public:
     [[nodiscard]] QWidget *priceNotice() const { return m_notice; }
     [[nodiscard]] QAbstractButton *retryButton() const { return m_retry; }
     [[nodiscard]] QLabel *problemLabel() const { return m_problem; }
+    // The count of the longest prompt field's characters once it nears the limit.
+    [[nodiscard]] QLabel *promptCountLabel() const { return m_promptCount; }
     [[nodiscard]] QLabel *priceNoticeLabel() const { return m_noticeText; }
     [[nodiscard]] QLabel *priceNoticeDetail() const { return m_noticeDetail; }
     // The run's line (its state, its failure or a lost answer) with Check again.
@@ -320,6 +322,7 @@ private:
     ChipButton *m_instrumental;
     QPointer<QWidget> m_soundChip;
     QLabel *m_problem;
+    QLabel *m_promptCount;
     QWidget *m_runLine = nullptr;
     QWidget *m_notificationsNote = nullptr;
     QAbstractButton *m_notificationsTurnOn = nullptr;

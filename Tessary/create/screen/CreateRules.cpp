@@ -6,6 +6,7 @@
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/ModelInputs.h"
 #include "Tessary/model/ModelRules.h"
+#include "Tessary/platform/LocaleFormat.h"
 #include "Tessary/platform/TextForms.h"
 
 #include <QLocale>
@@ -439,6 +440,14 @@ std::vector<VideoShot> setShotPrompt(std::vector<VideoShot> shots, const QUuid &
             shot.prompt = prompt;
     }
     return shots;
+}
+
+std::optional<QString> promptCountText(qsizetype length, const QString &language)
+{
+    if (length < kPromptCountFrom)
+        return std::nullopt;
+    return localeformat::wholeNumber(double(length), language) + QStringLiteral(" / ")
+        + localeformat::wholeNumber(double(kMaxPromptLength), language);
 }
 
 QString priceNoticeText(bool hasTool, bool engineChoice)

@@ -1,5 +1,7 @@
 #include "Tessary/generation/data/GenerationDraft.h"
 
+#include <algorithm>
+
 #include "Tessary/platform/TextForms.h"
 
 #include <QRegularExpression>
@@ -72,6 +74,27 @@ bool GenerationDraft::effectiveInstrumental() const
 QString defaultModelKey(CreationKind kind)
 {
     return QStringLiteral("defaults.model.") + rawValue(kind);
+}
+
+qsizetype promptLength(const QString &text)
+{
+    // Surrogate pairs are one character each; a text of no more units than the limit is within it either way.
+    qsizetype length = text.size();
+    for (const QChar unit : text) {
+        if (unit.isLowSurrogate())
+            --length;
+    }
+    return length;
+}
+
+qsizetype GenerationDraft::longestPromptLength() const
+{
+    qsizetype longest = 0;
+    for (const QString *text : {&prompt, &negativePrompt, &musicStyle, &lyrics, &soundPrompt})
+        longest = std::max(longest, promptLength(*text));
+    for (const VideoShot &shot : videoShots)
+        longest = std::max(longest, promptLength(shot.prompt));
+    return longest;
 }
 
 } // namespace tessary

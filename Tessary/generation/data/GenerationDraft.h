@@ -42,6 +42,13 @@ struct VideoShot {
     bool operator==(const VideoShot &) const = default;
 };
 
+// The longest text the program sends in any prompt field of a draft (the prompt, the negative prompt, each shot,
+// the music style and lyrics, the sound), in characters (Unicode scalar values). No engine's tool says a limit of
+// its own; this is well above any description a person writes, and far below what a paste can bring in.
+inline constexpr qsizetype kMaxPromptLength = 10'000;
+// The characters of a text as kMaxPromptLength counts them.
+[[nodiscard]] qsizetype promptLength(const QString &text);
+
 // The whole state of the Create screen and the studio composer. Lives only in memory.
 struct GenerationDraft {
     CreationKind kind = CreationKind::image;
@@ -96,6 +103,8 @@ struct GenerationDraft {
     // What an advanced music request describes itself with: the style, else the first lyric line that is not a
     // section tag, else the title; at most 500 characters.
     [[nodiscard]] QString advancedMusicPrompt() const;
+    // The longest of the draft's prompt fields, in characters (promptLength).
+    [[nodiscard]] qsizetype longestPromptLength() const;
     // Advanced music is instrumental exactly when it has no lyrics; the other modes follow the switch.
     [[nodiscard]] bool effectiveInstrumental() const;
 

@@ -1,6 +1,8 @@
 #include "Tessary/generation/runs/GenerationRuns.h"
 
+#include "Tessary/model/AppEnvironment.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/platform/LocaleFormat.h"
 
 #include <algorithm>
 
@@ -24,6 +26,14 @@ QString withNumber(QString text, qint64 number)
 std::optional<QString> GenerationRuns::validateDraft() const
 {
     const GenerationDraft &draft = model().draft();
+    // Before anything else, so that nothing of such a draft is priced or sent.
+    if (const qsizetype longest = draft.longestPromptLength(); longest > kMaxPromptLength) {
+        const auto &interface = model().environment().interfaceLanguage;
+        const QString language = interface ? interface() : QStringLiteral("en");
+        return model().localized(QStringLiteral("The prompt is too long: %1 of %2 characters."))
+            .arg(localeformat::wholeNumber(double(longest), language),
+                localeformat::wholeNumber(double(kMaxPromptLength), language));
+    }
     const bool music = draft.kind == CreationKind::music;
     if (music && draft.musicMode == MusicMode::sounds && !soundRoute())
         return QStringLiteral("Sounds are coming soon.");

@@ -490,3 +490,75 @@ TEST(CreateControlsWidget, ThePromptReadsOnTheCardInBothAppearances)
         }
     }
 }
+
+// A prompt past the program's limit, in any prompt field of a draft (the pasted megabyte on Image, the negative
+// prompt, a shot, the lyrics), says so with its count under the field and can be neither priced nor started; at the
+// limit it goes. The count shows only near the limit; a character outside the basic plane counts once.
+TEST(CreateControlsWidget, APromptPastTheLimitSaysSoWithItsCountAndCannotStart)
+{
+    ControlsFixture fixture(CreationKind::image);
+    fixture.connectTools({runsTool("make_image", R"({"type":"object","properties":{"prompt":{},"confirm":{}}})")});
+    fixture.settle();
+    CreateControls &controls = *fixture.controls;
+    ASSERT_TRUE(canSubmit(controls.buttonInputs()));
+    EXPECT_FALSE(controls.promptCountLabel()->isVisibleTo(&controls));
+
+    const QString tooLong = QStringLiteral("The prompt is too long: %1 of 10,000 characters.");
+    struct Case {
+        const char *name;
+        std::function<void(GenerationDraft &, const QString &)> put;
+    };
+    const Case fields[] = {
+        {"prompt", [](GenerationDraft &draft, const QString &text) { draft.prompt = text; }},
+        {"negative prompt", [](GenerationDraft &draft, const QString &text) { draft.negativePrompt = text; }},
+        {"lyrics", [](GenerationDraft &draft, const QString &text) { draft.lyrics = text; }},
+        {"sound", [](GenerationDraft &draft, const QString &text) { draft.soundPrompt = text; }},
+    };
+    for (const Case &field : fields) {
+        SCOPED_TRACE(field.name);
+        fixture.editDraft([&](GenerationDraft &draft) {
+            draft.prompt = QStringLiteral("A lighthouse at dusk");
+            field.put(draft, QString(kMaxPromptLength + 1, u'w'));
+        });
+        fixture.settle();
+        EXPECT_EQ(controls.problemLabel()->text(), tooLong.arg(QStringLiteral("10,001")));
+        EXPECT_FALSE(canSubmit(controls.buttonInputs()));
+        EXPECT_FALSE(controls.createButton()->isEnabled());
+        EXPECT_EQ(controls.promptCountLabel()->text(), QStringLiteral("10,001 / 10,000"));
+        EXPECT_TRUE(controls.promptCountLabel()->isVisibleTo(&controls));
+        // At the limit: counted, and it may go.
+        fixture.editDraft([&](GenerationDraft &draft) { field.put(draft, QString(kMaxPromptLength, u'w')); });
+        fixture.settle();
+        EXPECT_TRUE(canSubmit(controls.buttonInputs()));
+        EXPECT_EQ(controls.promptCountLabel()->text(), QStringLiteral("10,000 / 10,000"));
+        fixture.editDraft([&](GenerationDraft &draft) { field.put(draft, QString()); });
+    }
+
+    // A shot of a multi-shot clip is a prompt field too.
+    fixture.editDraft([](GenerationDraft &draft) {
+        draft.prompt = QStringLiteral("A lighthouse at dusk");
+        VideoShot shot;
+        shot.prompt = QString(kMaxPromptLength + 5, u's');
+        shot.seconds = 3;
+        draft.videoShots = {shot};
+    });
+    EXPECT_EQ(fixture.runs->validateDraft(), tooLong.arg(QStringLiteral("10,005")));
+    fixture.editDraft([](GenerationDraft &draft) { draft.videoShots.clear(); });
+
+    // Pasted into the field: a megabyte of words. Return starts nothing.
+    QPlainTextEdit *prompt = controls.promptField();
+    prompt->setFocus();
+    prompt->setPlainText(QStringLiteral("harbour ").repeated(128 * 1024));
+    fixture.settle();
+    EXPECT_EQ(fixture.model->draft().prompt.size(), 1024 * 1024);
+    EXPECT_EQ(controls.problemLabel()->text(), tooLong.arg(QStringLiteral("1,048,576")));
+    QTest::keyClick(prompt, Qt::Key_Return);
+    fixture.settle();
+    EXPECT_FALSE(fixture.model->generationState().isBusy()) << "nothing prepared, priced or run";
+    EXPECT_FALSE(controls.createButton()->isEnabled());
+
+    // Characters, not code units: a picture sign outside the basic plane is one.
+    EXPECT_EQ(promptLength(QStringLiteral("a\U0001F30A b")), 4);
+    EXPECT_EQ(promptCountText(kPromptCountFrom - 1, QStringLiteral("en")), std::nullopt);
+    EXPECT_EQ(promptCountText(kPromptCountFrom, QStringLiteral("en")), QStringLiteral("8,000 / 10,000"));
+}
