@@ -1,6 +1,8 @@
 #include "Tessary/browser/AddressInput.h"
 
 #include "Tessary/browser/BrowserKeys.h"
+#include "Tessary/browser/PrivateNetwork.h"
+#include "Tessary/config/AppLanguage.h"
 #include "Tessary/platform/Defaults.h"
 
 #include <QRegularExpression>
@@ -24,7 +26,66 @@ std::optional<QUrl> strictURL(const QString &text)
     return url;
 }
 
+// Text that names an address of some other kind than a web page: a scheme the field never opens, written as an
+// address ("file:///…", "ftp://…") or one that stands alone ("javascript:…", "data:…", "about:blank").
+bool namesOtherAddress(const QString &trimmed)
+{
+    static const QRegularExpression space(QStringLiteral(R"(\s)"));
+    if (trimmed.contains(space))
+        return false;
+    static const QRegularExpression leading(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*):"));
+    const QRegularExpressionMatch match = leading.match(trimmed);
+    if (!match.hasMatch())
+        return false;
+    const QString scheme = match.captured(1).toLower();
+    if (scheme == u"http" || scheme == u"https")
+        return false;
+    static const QStringList standalone{QStringLiteral("javascript"), QStringLiteral("data"), QStringLiteral("about"),
+        QStringLiteral("mailto"), QStringLiteral("tel"), QStringLiteral("blob"), QStringLiteral("view-source"),
+        QStringLiteral("chrome"), QStringLiteral("qrc")};
+    return standalone.contains(scheme) || trimmed.mid(scheme.size(), 3) == QLatin1String("://");
+}
+
+QUrl searchFor(const QString &trimmed, const QUrl &searchPage)
+{
+    // Percent-encoded before it goes in, so that "+", "&" and "=" of the text reach the search as themselves.
+    QUrl search = searchPage;
+    QUrlQuery query(search);
+    query.removeAllQueryItems(QStringLiteral("q"));
+    query.addQueryItem(QStringLiteral("q"), QString::fromLatin1(QUrl::toPercentEncoding(trimmed)));
+    search.setQuery(query);
+    return search;
+}
+
+QString quoted(const QString &text)
+{
+    constexpr qsizetype kShown = 60;
+    const QString shown = text.size() > kShown ? text.left(kShown - 1) + QStringLiteral("…") : text;
+    return QStringLiteral("“") + shown + QStringLiteral("”");
+}
+
 } // namespace
+
+std::optional<QString> addressFieldLine(const QString &text, const QUrl &searchPage)
+{
+    const std::optional<QUrl> url = parseAddressInput(text, searchPage);
+    if (!url)
+        return std::nullopt;
+    const QString trimmed = text.trimmed();
+    QString engine = searchPage.host();
+    if (engine.startsWith(QLatin1String("www.")))
+        engine = engine.mid(4);
+    if (*url != searchFor(trimmed, searchPage)) {
+        if (isPrivateNetworkHost(url->host()))
+            return AppLanguage::localized(QStringLiteral("Opens %1 on this computer or its local network")).arg(url->host());
+        return AppLanguage::localized(QStringLiteral("Opens %1")).arg(url->host());
+    }
+    if (namesOtherAddress(trimmed)) {
+        return AppLanguage::localized(QStringLiteral("Only web pages open here. Searches %1 for %2"))
+            .arg(engine, quoted(trimmed));
+    }
+    return AppLanguage::localized(QStringLiteral("Searches %1 for %2")).arg(engine, quoted(trimmed));
+}
 
 QUrl searchPage(const Defaults &defaults)
 {
@@ -57,13 +118,7 @@ std::optional<QUrl> parseAddressInput(const QString &text, const QUrl &searchPag
             return url;
     }
 
-    // Percent-encoded before it goes in, so that "+", "&" and "=" of the text reach the search as themselves.
-    QUrl search = searchPage;
-    QUrlQuery query(search);
-    query.removeAllQueryItems(QStringLiteral("q"));
-    query.addQueryItem(QStringLiteral("q"), QString::fromLatin1(QUrl::toPercentEncoding(trimmed)));
-    search.setQuery(query);
-    return search;
+    return searchFor(trimmed, searchPage);
 }
 
 } // namespace tessary

@@ -19,4 +19,11 @@ class Defaults;
 // searched for on `searchPage`, trimmed, as its query item "q".
 [[nodiscard]] std::optional<QUrl> parseAddressInput(const QString &text, const QUrl &searchPage);
 
+// What the address field opens for `text`, said in the line under it while it is typed: "Opens news.example",
+// "Opens 192.168.1.1 on this computer or its local network", "Searches duckduckgo.com for “rain at sea”", and for
+// an address of another kind than a web page (file:, javascript:, data:, about:, ftp:, mailto: and the like), which
+// the field never opens: "Only web pages open here. Searches duckduckgo.com for “file:///etc/passwd”". None for
+// blank text. In the interface language; a long text is cut with "…".
+[[nodiscard]] std::optional<QString> addressFieldLine(const QString &text, const QUrl &searchPage);
+
 } // namespace tessary

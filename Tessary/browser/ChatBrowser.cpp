@@ -418,6 +418,12 @@ std::optional<QUrl> ChatBrowser::addressFor(const QString &text) const
     return parseAddressInput(text, search);
 }
 
+std::optional<QString> ChatBrowser::addressLine(const QString &text) const
+{
+    const QUrl search = m_defaults ? searchPage(*m_defaults) : QUrl(QString::fromLatin1(kDefaultSearchAddress));
+    return addressFieldLine(text, search);
+}
+
 void ChatBrowser::setOpenElsewhere(std::shared_ptr<BrowserOpener> opener,
     std::function<QCoro::Task<bool>(QUrl)> confirm)
 {

@@ -123,6 +123,8 @@ public:
     void remember(const QUrl &url);
     // What the address field loads for `text` (none for blank text), searching on the stored search page.
     [[nodiscard]] std::optional<QUrl> addressFor(const QString &text) const;
+    // The line under the address field for what `text` opens (addressFieldLine on this browser's search page).
+    [[nodiscard]] std::optional<QString> addressLine(const QString &text) const;
 
     // --- Downloads, oldest first.
     [[nodiscard]] const std::vector<BrowserDownload> &downloads() const { return m_downloads; }

@@ -29,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace tessary {
 
@@ -163,9 +164,14 @@ BrowserAddressField::BrowserAddressField(QWidget *parent) : QLineEdit(parent)
     setFont(uiFont(12.5));
     setFixedHeight(28);
     setTextMargins(10, 0, 10, 0);
-    connect(this, &QLineEdit::textEdited, this, [this] { m_typing = true; });
+    connect(this, &QLineEdit::textEdited, this, [this] {
+        if (std::exchange(m_typing, true))
+            return;
+        Q_EMIT typingChanged();
+    });
     connect(this, &QLineEdit::returnPressed, this, [this] {
-        m_typing = false;
+        if (std::exchange(m_typing, false))
+            Q_EMIT typingChanged();
         const QString typed = text();
         clearFocus();
         Q_EMIT submitted(typed);
@@ -205,7 +211,8 @@ void BrowserAddressField::focusInEvent(QFocusEvent *event)
 void BrowserAddressField::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
-    m_typing = false;
+    if (std::exchange(m_typing, false))
+        Q_EMIT typingChanged();
 }
 
 void BrowserAddressField::mousePressEvent(QMouseEvent *event)
@@ -427,6 +434,16 @@ ChatBrowserPanel::ChatBrowserPanel(ChatBrowser &browser, QWidget *parent) : QWid
     });
     barRow->addWidget(m_openElsewhere);
     column->addWidget(m_bar);
+    m_addressLine = new QLabel(this);
+    m_addressLine->setObjectName(QStringLiteral("ChatBrowserPanel.addressLine"));
+    m_addressLine->setFont(uiFont(11));
+    m_addressLine->setTextFormat(Qt::PlainText);
+    m_addressLine->setWordWrap(true);
+    m_addressLine->setContentsMargins(16, 0, 16, 6);
+    m_addressLine->hide();
+    column->addWidget(m_addressLine);
+    connect(m_address, &QLineEdit::textChanged, this, &ChatBrowserPanel::refreshAddressLine);
+    connect(m_address, &BrowserAddressField::typingChanged, this, &ChatBrowserPanel::refreshAddressLine);
     column->addWidget(divider(this));
 
     // The page, the start page over a tab that shows nothing, an empty area without a tab.
@@ -601,6 +618,8 @@ void ChatBrowserPanel::refreshBar()
 {
     BrowserTab *tab = m_shownTab;
     m_bar->setVisible(tab != nullptr);
+    if (!tab)
+        m_addressLine->hide();
     // Named while the bar is hidden too, for the moment it shows.
     setControlName(*m_back, text("Back"));
     setControlName(*m_forward, text("Forward"));
@@ -615,6 +634,7 @@ void ChatBrowserPanel::refreshBar()
     m_reload->setToolTip(tab->isLoading() ? text("Stop") : text("Reload"));
     m_reload->setAccessibleName(m_reload->toolTip());
     m_address->showAddress(tab->url());
+    refreshAddressLine();
     m_progress->setVisible(tab->isLoading());
     m_progress->setValue(int(std::lround(std::clamp(tab->progress(), 0.0, 1.0) * 100)));
     m_openElsewhere->setVisible(!tab->url().isEmpty());
@@ -625,6 +645,23 @@ void ChatBrowserPanel::refreshBar()
                 field->focusAndSelectAll();
         });
     }
+}
+
+void ChatBrowserPanel::refreshAddressLine()
+{
+    // While the person types: what the text opens. Otherwise why the tab's last load failed, if it did.
+    std::optional<QString> line;
+    bool failure = false;
+    if (m_address->isTyping() && m_browser) {
+        line = m_browser->addressLine(m_address->text());
+    } else if (m_shownTab && m_shownTab->loadError()) {
+        line = m_shownTab->loadError();
+        failure = true;
+    }
+    const ColorScheme scheme = Appearance::instance().colorScheme();
+    m_addressLine->setStyleSheet(textColorRule(failure ? namedColor(NamedColor::appCoral, scheme) : secondaryColor(scheme)));
+    m_addressLine->setText(line.value_or(QString()));
+    m_addressLine->setVisible(line.has_value() && m_shownTab != nullptr);
 }
 
 void ChatBrowserPanel::refreshPage()

@@ -45,6 +45,8 @@ public:
 Q_SIGNALS:
     // Return, with the text as typed.
     void submitted(const QString &text);
+    // The person began typing, or stopped (Return, or the focus went elsewhere).
+    void typingChanged();
 
 protected:
     void focusInEvent(QFocusEvent *event) override;
@@ -99,7 +101,8 @@ private:
 
 // The browser beside the chat: the tab strip (a chip per tab, new tab, expand, close), the notice while the chat
 // model uses the browser (with Stop), the selected tab's bar (back, forward, reload or stop, the address field,
-// open in the default browser), its page or, while it shows nothing, the start page with the recent sites, and the
+// open in the default browser) with the line under the field (what the typed text opens, or why the tab's last load
+// failed), its page or, while it shows nothing, the start page with the recent sites, and the
 // newest download's row. It sits beside the chat at its width, takes the whole width while expanded, and is hidden
 // while the browser is closed. Parts carry object names ("ChatBrowserPanel.newTab", ".stop", ".address", ...).
 class ChatBrowserPanel final : public QWidget {
@@ -111,6 +114,7 @@ public:
 
     [[nodiscard]] ChatBrowser *browser() const { return m_browser; }
     [[nodiscard]] BrowserAddressField *addressField() const { return m_address; }
+    [[nodiscard]] QLabel *addressLine() const { return m_addressLine; }
     [[nodiscard]] QWidget *modelNotice() const { return m_notice; }
     [[nodiscard]] TessaryButton *stopButton() const { return m_stop; }
     [[nodiscard]] QWidget *startPage() const { return m_startPage; }
@@ -133,6 +137,7 @@ private:
     void rebuildChips();
     void refreshBar();
     void refreshPage();
+    void refreshAddressLine();
     void refreshDownloads();
     void refreshPanel();
     void followSelectedTab();
@@ -159,6 +164,7 @@ private:
     BrowserAddressField *m_address;
     QProgressBar *m_progress;
     ToolbarGlyphButton *m_openElsewhere;
+    QLabel *m_addressLine;
     QStackedWidget *m_pages;
     QWidget *m_startPage;
     QLabel *m_startHint;

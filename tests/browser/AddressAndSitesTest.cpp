@@ -82,6 +82,49 @@ TEST(AddressInput, AddressesLoadAsTypedOrOverTheirSchemeAndEverythingElseIsSearc
     EXPECT_EQ(QUrlQuery(*search).queryItems().size(), 1);
 }
 
+// The line under the field says what the typed text opens: a web page, a place on this computer or its network, or
+// a search, and that addresses of other kinds do not open here (what Open Location… is given is never dropped
+// without a word).
+TEST(AddressInput, TheLineUnderTheFieldSaysWhatTheTextOpens)
+{
+    const QUrl search(QStringLiteral("https://www.search.example/find"));
+    const struct {
+        const char *typed;
+        const char *line; // nullptr: none
+    } cases[] = {
+        {"news.example/today", "Opens news.example"},
+        {"https://news.example/a?b=1", "Opens news.example"},
+        {"192.168.1.1", "Opens 192.168.1.1 on this computer or its local network"},
+        {"localhost:8080/x", "Opens localhost on this computer or its local network"},
+        {"http://printer.local/", "Opens printer.local on this computer or its local network"},
+        {"file:///etc/passwd", "Only web pages open here. Searches search.example for “file:///etc/passwd”"},
+        {"javascript:alert(1)", "Only web pages open here. Searches search.example for “javascript:alert(1)”"},
+        {"data:text/html,<b>hi</b>", "Only web pages open here. Searches search.example for “data:text/html,<b>hi</b>”"},
+        {"about:blank", "Only web pages open here. Searches search.example for “about:blank”"},
+        {"ftp://files.example/a", "Only web pages open here. Searches search.example for “ftp://files.example/a”"},
+        {"rain at sea", "Searches search.example for “rain at sea”"},
+        {"  word  ", "Searches search.example for “word”"},
+        {"note: buy milk", "Searches search.example for “note: buy milk”"},
+        {"LOCALHOST:8080", "Searches search.example for “LOCALHOST:8080”"},
+        {"   ", nullptr},
+        {"", nullptr},
+    };
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.typed);
+        const std::optional<QString> line = addressFieldLine(QString::fromUtf8(each.typed), search);
+        if (each.line)
+            EXPECT_EQ(line, std::optional(QString::fromUtf8(each.line)));
+        else
+            EXPECT_EQ(line, std::nullopt);
+    }
+    // A long text is cut in the line, not in the search.
+    const QString words = QStringLiteral("lighthouse ").repeated(20).trimmed();
+    const std::optional<QString> line = addressFieldLine(words, search);
+    ASSERT_TRUE(line);
+    EXPECT_TRUE(line->endsWith(QStringLiteral("…”")));
+    EXPECT_LT(line->size(), 100);
+}
+
 TEST(AddressInput, TheSearchPageIsAStoredHttpsAddressOrTheDefault)
 {
     MemoryDefaults defaults;

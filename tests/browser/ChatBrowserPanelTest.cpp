@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QTest>
+#include <QUrlQuery>
 
 using namespace tessary;
 using namespace tessary::test;
@@ -91,6 +93,57 @@ TEST(ChatBrowserPanel, ItsWidthLeavesTheChatRoomAndItsEdgeDragsWithinLimits)
     EXPECT_FALSE(f.panel->isVisible());
     EXPECT_FALSE(f.browser.isOnScreen());
     EXPECT_EQ(f.browser.tabs().size(), tabs);
+}
+
+// Open Location… never drops what it is given without a word: the line under the field says what the typed text
+// opens (a page, a search, or that other kinds of address do not open here) and Return opens it, words and other
+// addresses as a search; a load that fails on a tab that shows nothing says why under the field.
+TEST(ChatBrowserPanel, TheLineUnderTheFieldSaysWhatOpensThereAndWhyALoadFailed)
+{
+    PanelFixture f;
+    f.browser.openTab(std::nullopt, true);
+    BrowserAddressField *field = f.panel->addressField();
+    ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }, std::chrono::seconds(5)));
+    QLabel *line = f.panel->addressLine();
+    ASSERT_NE(line, nullptr);
+    EXPECT_FALSE(line->isVisible()) << "nothing typed";
+    FakeTab *tab = fake(f.browser.selectedTab());
+    const struct {
+        const char *typed;
+        const char *line;
+        const char *searched; // nullptr: `loaded` is the address loaded as typed
+        const char *loaded;
+    } cases[] = {
+        {"file:///etc/passwd", "Only web pages open here. Searches duckduckgo.com for “file:///etc/passwd”", "file:///etc/passwd", nullptr},
+        {"javascript:alert(1)", "Only web pages open here. Searches duckduckgo.com for “javascript:alert(1)”", "javascript:alert(1)", nullptr},
+        {"about:blank", "Only web pages open here. Searches duckduckgo.com for “about:blank”", "about:blank", nullptr},
+        {"192.168.1.20", "Opens 192.168.1.20 on this computer or its local network", nullptr, "http://192.168.1.20"},
+        {"rain at sea", "Searches duckduckgo.com for “rain at sea”", "rain at sea", nullptr},
+    };
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.typed);
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, QString::fromUtf8(each.typed));
+        EXPECT_TRUE(line->isVisible());
+        EXPECT_EQ(line->text(), QString::fromUtf8(each.line));
+        const size_t loads = tab->loads.size();
+        QTest::keyClick(field, Qt::Key_Return);
+        ASSERT_EQ(tab->loads.size(), loads + 1) << "opened, not dropped";
+        if (each.searched) {
+            EXPECT_EQ(tab->loads.back().host(), QStringLiteral("duckduckgo.com"));
+            EXPECT_EQ(QUrlQuery(tab->loads.back()).queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded),
+                QString::fromUtf8(each.searched));
+        } else {
+            EXPECT_EQ(tab->loads.back(), QUrl(QString::fromUtf8(each.loaded)));
+        }
+        EXPECT_FALSE(line->isVisible()) << "opened: the line goes";
+    }
+
+    // The tab could not reach what was opened: the line says why.
+    tab->setLoadError(QStringLiteral("This site could not be reached."));
+    ASSERT_TRUE(line->isVisible());
+    EXPECT_EQ(line->text(), QStringLiteral("This site could not be reached."));
 }
 
 TEST(ChatBrowserPanel, TheStartPageOffersTheRecentSitesAndTheFieldSelectsItsAddress)
