@@ -1,10 +1,14 @@
 #include "Tessary/media/QtPlayerEngine.h"
 
+#include "Tessary/media/ClipCache.h"
+
 #include <QAudioOutput>
+#include <QVideoFrame>
 #include <QVideoSink>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tessary {
 
@@ -12,6 +16,12 @@ QtPlayerEngine::QtPlayerEngine(QObject *parent, Content content)
     : PlayerEngine(parent), m_sink(new QVideoSink(this)), m_content(content)
 {
     m_player.setVideoSink(m_sink);
+    connect(m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
+        if (m_frameShown || !frame.isValid())
+            return;
+        m_frameShown = true;
+        applyPendingPositionSoon();
+    });
     m_loadWatch.setSingleShot(true);
     m_loadWatch.setInterval(kLongestLocalLoad);
     connect(&m_loadWatch, &QTimer::timeout, this, &QtPlayerEngine::giveUpStuckLoad);
@@ -21,6 +31,7 @@ QtPlayerEngine::QtPlayerEngine(QObject *parent, Content content)
             linkAudioOutputBeforeStart();
         if (status != QMediaPlayer::LoadingMedia)
             m_loadWatch.stop();
+        applyPendingPositionSoon();
         updatePlaying();
         if (status == QMediaPlayer::EndOfMedia) {
             m_playRequested = false;
@@ -33,7 +44,10 @@ QtPlayerEngine::QtPlayerEngine(QObject *parent, Content content)
         if (error != QMediaPlayer::NoError)
             reportFailure();
     });
-    connect(&m_player, &QMediaPlayer::durationChanged, this, &PlayerEngine::durationChanged);
+    connect(&m_player, &QMediaPlayer::durationChanged, this, [this] {
+        applyPendingPositionSoon();
+        Q_EMIT durationChanged();
+    });
     connect(&m_devices, &QMediaDevices::audioOutputsChanged, this, &QtPlayerEngine::followAudioOutputs);
     followAudioOutputs();
 }
@@ -52,22 +66,65 @@ void QtPlayerEngine::setSource(const QUrl &source)
     m_playRequested = false;
     m_loadWatch.stop();
     m_source = source;
+    m_pendingPosition.reset();
+    m_pausedWhileFetching = false;
+    const quint64 item = ++m_item;
+    m_fetching = !source.isEmpty() && !source.isLocalFile();
+    if (m_fetching) {
+        // The item before stops now; this one plays from its copy once it is on disk.
+        m_player.setSource(QUrl());
+        updatePlaying();
+        auto fetching = playCopy(source, item);
+        Q_UNUSED(fetching);
+        return;
+    }
     m_settingSource = true;
     m_player.setSource(source);
     m_settingSource = false;
     updatePlaying();
 }
 
+QCoro::Task<> QtPlayerEngine::playCopy(QUrl source, quint64 item)
+{
+    const QPointer<QtPlayerEngine> self(this);
+    const LocalCopy copying = m_localCopy ? m_localCopy : [](QUrl url) { return ClipCache::shared().localFile(std::move(url)); };
+    const std::optional<QUrl> copy = co_await copying(std::move(source));
+    // Gone, or another item set meanwhile: this copy plays nowhere.
+    if (!self || item != m_item)
+        co_return;
+    m_fetching = false;
+    if (!copy || !copy->isLocalFile()) {
+        reportFailure();
+        co_return;
+    }
+    m_frameShown = false;
+    m_settingSource = true;
+    m_player.setSource(*copy);
+    m_settingSource = false;
+    applyPendingPosition();
+    updatePlaying();
+    if (m_playRequested) {
+        m_player.play();
+        watchLoad();
+    } else if (m_pausedWhileFetching) {
+        // Paused, a new item shows its first frame.
+        m_player.pause();
+    }
+}
+
 void QtPlayerEngine::play()
 {
     m_playRequested = true;
+    m_pausedWhileFetching = false;
+    if (m_fetching)
+        return;
     m_player.play();
     watchLoad();
 }
 
 void QtPlayerEngine::watchLoad()
 {
-    if (m_loadWatch.isActive() || m_failed || !m_source.isLocalFile()
+    if (m_loadWatch.isActive() || m_failed || m_player.source().isEmpty()
         || m_player.mediaStatus() != QMediaPlayer::LoadingMedia)
         return;
     m_loadWatch.start();
@@ -87,6 +144,10 @@ void QtPlayerEngine::giveUpStuckLoad()
 void QtPlayerEngine::pause()
 {
     m_playRequested = false;
+    if (m_fetching) {
+        m_pausedWhileFetching = true;
+        return;
+    }
     m_player.pause();
 }
 
@@ -94,7 +155,32 @@ void QtPlayerEngine::setPosition(double seconds)
 {
     if (!std::isfinite(seconds))
         return;
+    if (m_fetching || m_pendingPosition) {
+        m_pendingPosition = std::max(0.0, seconds);
+        applyPendingPosition();
+        return;
+    }
     m_player.setPosition(qint64(std::llround(std::max(0.0, seconds) * 1000.0)));
+}
+
+void QtPlayerEngine::applyPendingPositionSoon()
+{
+    // Not from inside the backend's own report: a seek made there is lost as well.
+    if (m_pendingPosition)
+        QMetaObject::invokeMethod(this, &QtPlayerEngine::applyPendingPosition, Qt::QueuedConnection);
+}
+
+void QtPlayerEngine::applyPendingPosition()
+{
+    // The backend drops a seek asked for before the copy it is given is ready: it is made once that copy is loaded,
+    // knows its length and (with pictures) showed its first frame.
+    const QMediaPlayer::MediaStatus status = m_player.mediaStatus();
+    if (m_fetching || !m_pendingPosition || m_player.duration() <= 0
+        || (status != QMediaPlayer::LoadedMedia && status != QMediaPlayer::BufferedMedia)
+        || (m_content == Content::picturesAndSound && !m_frameShown))
+        return;
+    const double seconds = *std::exchange(m_pendingPosition, std::nullopt);
+    m_player.setPosition(qint64(std::llround(seconds * 1000.0)));
 }
 
 void QtPlayerEngine::setMuted(bool muted)

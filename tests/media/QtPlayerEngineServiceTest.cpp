@@ -4,6 +4,7 @@
 #include "Tessary/media/VideoSurface.h"
 #include "Tessary/media/TessaryVideoPlayerController.h"
 #include "Tessary/media/VideoFrameImage.h"
+#include "Tessary/platform/async/Completion.h"
 #include "tests/qaservice/QAService.h"
 #include "tests/support/TestSupport.h"
 
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <QVideoFrame>
 #include <QVideoSink>
 
@@ -110,16 +112,10 @@ TEST_F(QtPlayerEngineService, PausedSeeksShowTheFrameOfTheTime)
     }
     EXPECT_FALSE(m_engine.isPlaying());
 
-    // Each seek read the clip from its time's place with a range request (0.4 s lies before 1.0 s, 1.6 s after).
-    QList<qint64> starts;
-    for (const auto &entry : m_service.log(0, QStringLiteral("/media/red-time.mp4"))) {
-        const QString range = entry.header(QStringLiteral("Range")).value_or(QString());
-        if (range.startsWith(u"bytes="))
-            starts << range.mid(6).section(u'-', 0, 0).toLongLong();
-    }
-    ASSERT_EQ(starts.size(), 3) << "ranged reads";
-    EXPECT_LT(starts[1], starts[0]);
-    EXPECT_GT(starts[2], starts[0]);
+    // The seeks were made in the local copy: the media stack read nothing over the network, not a range of it.
+    EXPECT_TRUE(m_engine.mediaPlayer().source().isLocalFile()) << m_engine.mediaPlayer().source().toString().toStdString();
+    for (const auto &entry : m_service.log(0, QStringLiteral("/media/red-time.mp4")))
+        EXPECT_FALSE(entry.header(QStringLiteral("Range")).has_value()) << "a whole copy, never a stream";
 }
 
 TEST_F(QtPlayerEngineService, MissingClipFailsOnce)
@@ -334,10 +330,83 @@ TEST_F(QtPlayerEngineService, ALocalClipStillLoadingLongAfterPlayFailsOnce)
     EXPECT_EQ(failures, 1);
 }
 
-// A clip over the network has no bound on its load: the link and the server set its pace.
-TEST_F(QtPlayerEngineService, AClipOverTheNetworkHasNoLoadBound)
+// A clip at a remote address plays from its local copy, and the media player is never given the address: until the
+// copy is there nothing plays and play and a seek wait for it; a copy that cannot be had fails the item once; the
+// copy of an item replaced meanwhile plays nowhere.
+TEST_F(QtPlayerEngineService, ARemoteClipPlaysFromItsLocalCopyOnly)
 {
-    m_engine.setSource(fixture(QStringLiteral("red-time.mp4")));
+    auto copies = std::make_shared<std::vector<std::pair<QUrl, std::shared_ptr<Completion<std::optional<QUrl>>>>>>();
+    m_engine.setLocalCopy([copies](QUrl url) -> QCoro::Task<std::optional<QUrl>> {
+        auto answer = std::make_shared<Completion<std::optional<QUrl>>>();
+        copies->emplace_back(url, answer);
+        co_return co_await answer->wait();
+    });
+    int failures = 0;
+    QObject::connect(&m_engine, &PlayerEngine::failed, &m_engine, [&failures] { ++failures; });
+    const QUrl remote = fixture(QStringLiteral("red-time.mp4"));
+    m_engine.setSource(remote);
+    m_engine.setPosition(1.0);
     m_engine.play();
-    EXPECT_FALSE(m_engine.loadWatch().isActive());
+    m_engine.pause();
+    m_engine.play();
+    m_engine.pause();
+    ASSERT_EQ(copies->size(), 1u);
+    EXPECT_EQ(copies->front().first, remote);
+    EXPECT_TRUE(m_engine.isFetchingCopy());
+    EXPECT_EQ(m_engine.source(), remote) << "the item is still the one set";
+    EXPECT_TRUE(m_engine.mediaPlayer().source().isEmpty());
+    EXPECT_FALSE(m_engine.isPlaying());
+    EXPECT_FALSE(m_engine.isPlayRequested());
+    EXPECT_EQ(m_engine.position(), 1.0);
+
+    copies->front().second->complete(localFixture(QStringLiteral("red-time.mp4")));
+    ASSERT_TRUE(test::waitUntil([&] { return !m_engine.isFetchingCopy(); }));
+    EXPECT_EQ(m_engine.mediaPlayer().source(), localFixture(QStringLiteral("red-time.mp4")));
+    // Paused where the seek made while the copy came put it; then it plays.
+    EXPECT_TRUE(test::waitUntil([&] { return std::abs(m_lastSeconds - 1.0) < 0.06; }, std::chrono::seconds(15)))
+        << "showed " << m_lastSeconds;
+    EXPECT_FALSE(m_engine.isPlaying());
+    m_engine.play();
+    ASSERT_TRUE(test::waitUntil([&] { return m_engine.isPlaying(); }, std::chrono::seconds(15)));
+    EXPECT_EQ(failures, 0);
+
+    // Replaced while its copy comes: the earlier item's copy is dropped, the later one's missing copy fails once.
+    m_engine.setSource(fixture(QStringLiteral("clip.mp4")));
+    m_engine.setSource(fixture(QStringLiteral("no-such-clip.mp4")));
+    m_engine.play();
+    ASSERT_EQ(copies->size(), 3u);
+    (*copies)[1].second->complete(localFixture(QStringLiteral("clip.mp4")));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(m_engine.mediaPlayer().source().isEmpty());
+    EXPECT_TRUE(m_engine.isFetchingCopy());
+    (*copies)[2].second->complete(std::nullopt);
+    ASSERT_TRUE(test::waitUntil([&] { return failures > 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(failures, 1);
+    EXPECT_FALSE(m_engine.isPlaying());
+    EXPECT_TRUE(m_engine.mediaPlayer().source().isEmpty()) << "never the address";
+}
+
+// The roads' own players, as the program makes them, given a clip at the stand-in's http address that no cache holds
+// yet: the loop of the directors' showcase and the Home reels, and a video player's controller (its fallback when
+// nothing is cached, also for another service's media) play it from a file, never from the address.
+TEST_F(QtPlayerEngineService, TheProgramsPlayersAreGivenOnlyFiles)
+{
+    const auto fresh = [this](const char *name) {
+        return fixture(QString::fromLatin1(name) + QStringLiteral("?fresh=") + QUuid::createUuid().toString(QUuid::Id128));
+    };
+    const auto mediaSource = [](PlayerEngine *engine) {
+        auto *player = qobject_cast<QtPlayerEngine *>(engine);
+        return player ? player->mediaPlayer().source() : QUrl(QStringLiteral("about:not-the-program's-player"));
+    };
+    StyleLoopPlayer loop(fresh("red-time.mp4"), true);
+    loop.resize(160, 120);
+    loop.show();
+    EXPECT_FALSE(mediaSource(loop.engine()).isValid() && !mediaSource(loop.engine()).isLocalFile());
+    ASSERT_TRUE(test::waitUntil([&] { return loop.surfaceShown(); }, std::chrono::seconds(15)));
+    EXPECT_TRUE(mediaSource(loop.engine()).isLocalFile()) << mediaSource(loop.engine()).toString().toStdString();
+
+    TessaryVideoPlayerController controller(fresh("clip.mp4"), true, {});
+    ASSERT_TRUE(test::waitUntil([&] { return controller.isPlaying(); }, std::chrono::seconds(15)));
+    EXPECT_TRUE(mediaSource(controller.player()).isLocalFile()) << mediaSource(controller.player()).toString().toStdString();
 }
