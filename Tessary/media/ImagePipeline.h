@@ -3,7 +3,7 @@
 #include "Tessary/media/MediaCache.h"
 #include "Tessary/platform/async/Cancellation.h"
 #include "Tessary/platform/async/SharedLoads.h"
-#include "Tessary/storyboard/editing/PictureFileCheck.h"
+#include "Tessary/platform/pictures/PictureReader.h"
 
 #include <QCache>
 #include <QCoroTask>

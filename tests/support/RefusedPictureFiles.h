@@ -62,7 +62,7 @@ inline std::vector<RefusedPictureFile> writeRefusedPictureFiles(const QString &f
     files.push_back({QStringLiteral("text.png"), write(QStringLiteral("text.png"), QByteArray("just some text")),
         QStringLiteral("text.png is not a picture")});
     files.push_back({QStringLiteral("empty.png"), write(QStringLiteral("empty.png"), QByteArray()),
-        QStringLiteral("empty.png is not a picture")});
+        QStringLiteral("empty.png could not be read: the file is empty")});
     files.push_back({QStringLiteral("oversized.png"), write(QStringLiteral("oversized.png"), pngHeaderClaiming(100000, 100000)),
         QStringLiteral("oversized.png is too large to use (100000 × 100000)")});
     files.push_back({QStringLiteral("banner.png"), write(QStringLiteral("banner.png"), pngHeaderClaiming(20000, 10)),
@@ -71,7 +71,7 @@ inline std::vector<RefusedPictureFile> writeRefusedPictureFiles(const QString &f
         QStringLiteral("poster.png is too large to use (12000 × 12000)")});
     QDir(folder).mkdir(QStringLiteral("album.png"));
     files.push_back({QStringLiteral("album.png"), QDir(folder).filePath(QStringLiteral("album.png")),
-        QStringLiteral("album.png is not a picture")});
+        QStringLiteral("album.png is not a regular file")});
     return files;
 }
 

@@ -19,7 +19,7 @@
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/async/Sleeper.h"
-#include "Tessary/storyboard/editing/PictureFileCheck.h"
+#include "Tessary/platform/pictures/PictureReader.h"
 #include "Tessary/storyboard/editing/StoryboardEditing.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/storychat/ChatServices.h"
@@ -1409,15 +1409,14 @@ void GeneralChatController::attachPictures(const QStringList &paths)
     QStringList problems;
     const QString key = draftKey();
     for (const QString &path : paths) {
-        const std::optional<PictureRefusal> refusal = pictureRefusal(path);
         const QString name = QFileInfo(path).fileName();
-        if (refusal == PictureRefusal::tooLarge) {
+        if (pictureRefusal(path) == PictureRefusal::tooLarge) {
             problems.append(QStringLiteral("%1 is larger than 20 MB").arg(name));
             continue;
         }
-        const std::optional<QString> unusable = refusal || !m_services.uploadPicture
-            ? tessary::pictureRefusal(PictureHeader{}, name)
-            : tessary::pictureRefusal(readPictureFileHeader(path), name);
+        std::optional<QString> unusable = chosenPictureFileRefusal(path);
+        if (!unusable && !m_services.uploadPicture)
+            unusable = name + QStringLiteral(" is not a picture");
         if (unusable) {
             problems.append(*unusable);
             continue;

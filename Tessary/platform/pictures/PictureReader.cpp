@@ -65,6 +65,51 @@ PictureRead readHeif(QIODevice &device, const PictureReadOptions &options)
     return PictureRead{std::move(*image), {}};
 }
 
+// Why a path is no file to read: it is missing or no regular file (a folder, a FIFO, a device); empty otherwise.
+QString fileRefusal(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QStringLiteral("the file does not exist");
+    if (!info.isFile())
+        return QStringLiteral("it is not a regular file");
+    return {};
+}
+
+// Why a picture's header refuses it (as PictureRead::failure), empty when it is a picture within the limits.
+QString headerRefusal(QIODevice &device, const PictureReadOptions &options)
+{
+    const QByteArray head = device.peek(16);
+    if (head.isEmpty())
+        return device.errorString().isEmpty() || device.atEnd() ? QStringLiteral("the file is empty") : device.errorString();
+    if (looksLikeHeifPicture(head)) {
+        if (const std::optional<QString> missing = missingHeifDecoder())
+            return *missing;
+        if (!canDecodeHeifPictures())
+            return QStringLiteral("this build reads no HEIC pictures");
+        const qint64 limit = options.allocationLimitMegabytes * kMegabyte;
+        const QByteArray bytes = device.read(limit + 1);
+        if (bytes.size() > limit)
+            return QStringLiteral("the file is too large");
+        const std::optional<QSize> stored = heifPictureSize(bytes);
+        return stored ? sizeRefusal(*stored, options) : QStringLiteral("its HEIC picture cannot be decoded");
+    }
+    QImageReader reader(&device);
+    reader.setDecideFormatFromContent(true);
+    if (!reader.canRead())
+        return QStringLiteral("it is not a picture");
+    return sizeRefusal(reader.size(), options);
+}
+
+// A reader's phrase about a chosen file, as a sentence naming it: "it is …" takes the name, anything else follows
+// "<name> could not be read: ".
+QString chosenPictureSentence(const QString &fileName, const QString &refusal)
+{
+    if (refusal.startsWith(QLatin1String("it ")))
+        return fileName + refusal.mid(2);
+    return fileName + QStringLiteral(" could not be read: ") + refusal;
+}
+
 } // namespace
 
 PictureRead readPicture(QIODevice &device, const PictureReadOptions &options)
@@ -111,15 +156,34 @@ PictureRead readPicture(QIODevice &device, const PictureReadOptions &options)
 
 PictureRead readPictureFile(const QString &path, const PictureReadOptions &options)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return refused(QStringLiteral("the file does not exist"));
-    if (!info.isFile())
-        return refused(QStringLiteral("it is not a regular file"));
+    if (QString refusal = fileRefusal(path); !refusal.isEmpty())
+        return refused(std::move(refusal));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return refused(file.errorString());
     return readPicture(file, options);
+}
+
+std::optional<QString> chosenPictureRefusal(QIODevice &device, const QString &fileName)
+{
+    PictureReadOptions options;
+    options.largestSide = kMaxPictureSide;
+    options.allocationLimitMegabytes = kPictureAllocationLimitMegabytes;
+    const QString refusal = headerRefusal(device, options);
+    if (refusal.isEmpty())
+        return std::nullopt;
+    return chosenPictureSentence(fileName, refusal);
+}
+
+std::optional<QString> chosenPictureFileRefusal(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    if (QString refusal = fileRefusal(path); !refusal.isEmpty())
+        return chosenPictureSentence(name, refusal);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return chosenPictureSentence(name, file.errorString());
+    return chosenPictureRefusal(file, name);
 }
 
 } // namespace tessary

@@ -5,7 +5,14 @@
 #include <QSize>
 #include <QString>
 
+#include <optional>
+
 namespace tessary {
+
+// Decoding limits for pictures that come from outside: a header above this many pixels on a side is refused before
+// any pixel is allocated, and the decoder's own allocation limit stops what the header does not tell.
+inline constexpr int kMaxPictureSide = 16'384;
+inline constexpr int kPictureAllocationLimitMegabytes = 512;
 
 // How a picture is read.
 struct PictureReadOptions {
@@ -31,5 +38,14 @@ struct PictureRead {
 [[nodiscard]] PictureRead readPicture(QIODevice &device, const PictureReadOptions &options);
 // The same for a file; only a regular file is opened (a FIFO would block the reader for good).
 [[nodiscard]] PictureRead readPictureFile(const QString &path, const PictureReadOptions &options);
+
+// A picture chosen to be sent (attached to a message, uploaded), checked before anything of it leaves the computer:
+// its content must be a picture of a kind these readers take (never its name) and its stated size within
+// kMaxPictureSide and kPictureAllocationLimitMegabytes. Reads the header only (a HEIF file's boxes), nothing is
+// decoded. None when it may go; else the sentence naming it by `fileName`: "text.png is not a picture",
+// "oversized.png is too large to use (100000 × 100000)", "empty.png could not be read: the file is empty". Any thread.
+[[nodiscard]] std::optional<QString> chosenPictureRefusal(QIODevice &device, const QString &fileName);
+// The same for a file, named by its file name; only a regular file is opened.
+[[nodiscard]] std::optional<QString> chosenPictureFileRefusal(const QString &path);
 
 } // namespace tessary

@@ -4,7 +4,7 @@
 #include "Tessary/mcp/MediaLinkRule.h"
 #include "Tessary/platform/async/NetworkAwait.h"
 #include "Tessary/platform/pictures/HeifPicture.h"
-#include "Tessary/storyboard/editing/PictureFileCheck.h"
+#include "Tessary/platform/pictures/PictureReader.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -266,7 +266,7 @@ InlinePicture inlinePicture(const QString &fileName, const QByteArray &bytes)
     QBuffer header;
     header.setData(bytes);
     header.open(QIODevice::ReadOnly);
-    if (const std::optional<QString> refusal = pictureRefusal(readPictureHeader(header), fileName))
+    if (const std::optional<QString> refusal = chosenPictureRefusal(header, fileName))
         refuse(*refusal);
     const QMimeType type = QMimeDatabase().mimeTypeForData(bytes);
     static const QStringList asTheyAre{

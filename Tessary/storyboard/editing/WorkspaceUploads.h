@@ -82,7 +82,7 @@ inline constexpr qint64 kInlinePictureReadLimit = 100LL * 1024 * 1024;
 [[nodiscard]] QByteArray readInlinePictureFile(const QString &path);
 
 // Bytes that are no picture by their header, or one too large to decode, are refused with their sentence
-// (pictureRefusal under `fileName`) before anything else. PNG, JPEG and WebP (by their content) go as they are; any
+// (chosenPictureRefusal under `fileName`) before anything else. PNG, JPEG and WebP (by their content) go as they are; any
 // other picture is decoded and written as JPEG at quality 90 under its name stem + ".jpg". Throws
 // MCPClientError::transport(0, <that sentence>), transport(0, "Choose an image file.") when it cannot be decoded or
 // written, transport(0, "The picture is larger than 20 MB.") above the limit.

@@ -15,7 +15,7 @@
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/billing/Credits.h"
 #include "Tessary/billing/SpendRules.h"
-#include "Tessary/storyboard/editing/PictureFileCheck.h"
+#include "Tessary/platform/pictures/PictureReader.h"
 #include "Tessary/storyboard/editing/StoryboardEditing.h"
 #include "Tessary/storychat/StoryChatDecisionRequest.h"
 #include "Tessary/storychat/StoryChatEnvironment.h"
@@ -830,10 +830,10 @@ QCoro::Task<> ChatScreenState::attach(QUrl file)
         co_return;
     QPointer<ChatScreenState> self(this);
     const QString path = file.toLocalFile();
-    const PictureHeader header = co_await QtConcurrent::run([path] { return readPictureFileHeader(path); });
+    const std::optional<QString> refusal = co_await QtConcurrent::run([path] { return chosenPictureFileRefusal(path); });
     if (!self)
         co_return;
-    if (const std::optional<QString> refusal = pictureRefusal(header, QFileInfo(path).fileName())) {
+    if (refusal) {
         setError(*refusal);
         co_return;
     }
