@@ -363,18 +363,19 @@ QCoro::Task<> PlanPurchase::confirmChange(SubscriptionPlan plan)
         *answer = co_await credits->buySubscription(plan.id, yearly, std::nullopt, true);
     };
     m_paid->setQuote({m_changeTerms && m_changeTerms->amount ? *m_changeTerms->amount : 0, std::nullopt});
-    JSONValue::Object arguments{{QStringLiteral("plan"), JSONValue(plan.id)},
-        {QStringLiteral("period"), JSONValue(QString::fromLatin1(yearly ? "yearly" : "monthly"))},
-        {QStringLiteral("confirm"), JSONValue(true)}};
-    ConfirmedCallReceipt receipt = paidCallReceipt(*m_paid, QStringLiteral("buy_subscription"), std::move(arguments),
-        now());
-    receipt.expectedCost = m_changeTerms ? m_changeTerms->amount : std::nullopt;
-    receipt.prompt = shownName(plan, m_language);
-    receipt.context = JSONValue::Object{{QStringLiteral("plan"), JSONValue(plan.id)}, {QStringLiteral("name"), JSONValue(plan.name)},
-        {QStringLiteral("action"), JSONValue(plan.action)}};
+    // What the receipt shows of the change; nothing of it is sent again.
+    PaidCallRequest request;
+    request.toolName = QStringLiteral("buy_subscription");
+    request.arguments = JSONValue::Object{{QStringLiteral("plan"), JSONValue(plan.id)},
+        {QStringLiteral("period"), JSONValue(QString::fromLatin1(yearly ? "yearly" : "monthly"))}};
+    request.sendsExpectedCost = false;
+    request.takesOperationID = false;
+    request.details.prompt = shownName(plan, m_language);
+    request.details.context = JSONValue::Object{{QStringLiteral("plan"), JSONValue(plan.id)},
+        {QStringLiteral("name"), JSONValue(plan.name)}, {QStringLiteral("action"), JSONValue(plan.action)}};
     if (m_planBefore)
-        receipt.context->emplace(QStringLiteral("planBefore"), JSONValue(*m_planBefore));
-    const PaidCallEnd end = co_await m_paid->send(std::move(receipt), sender);
+        request.details.context->emplace(QStringLiteral("planBefore"), JSONValue(*m_planBefore));
+    const PaidCallEnd end = co_await m_paid->send(std::move(request), sender);
     if (!self)
         co_return;
     if (end == PaidCallEnd::lost || end == PaidCallEnd::mismatched) {

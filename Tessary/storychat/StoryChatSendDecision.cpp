@@ -3,7 +3,7 @@
 #include "Tessary/billing/SpendRules.h"
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/mcp/MCPTexts.h"
-#include "Tessary/model/ModelRules.h"
+#include "Tessary/model/PaidCall.h"
 
 namespace tessary {
 
@@ -16,7 +16,7 @@ DirectorSendDecision directorSendDecision(std::optional<double> estimate, const 
     decision.confirm = false;
     decision.spendNotice = mcp::fillFormat(
         AppLanguage::localized(QStringLiteral("Sent under your rule for messages to the director: \u2248 %@ cr.")),
-        {formatPrice(*estimate, language)});
+        {paidPriceText(PaidCallQuote{*estimate}, language)});
     return decision;
 }
 
@@ -25,7 +25,7 @@ QString directorSendLabel(std::optional<double> estimate, const QString &languag
     if (!estimate)
         return AppLanguage::localized(QStringLiteral("Send and pay with credits"));
     return mcp::fillFormat(AppLanguage::localized(QStringLiteral("Send \u00b7 \u2248 %@ cr")),
-        {formatPrice(*estimate, language)});
+        {paidPriceText(PaidCallQuote{*estimate}, language)});
 }
 
 std::optional<double> directorMessageExpectedCost(std::optional<double> estimate,

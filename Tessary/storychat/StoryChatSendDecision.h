@@ -24,8 +24,8 @@ struct DirectorSendDecision {
 [[nodiscard]] DirectorSendDecision directorSendDecision(std::optional<double> estimate, const SpendRules &rules,
     std::optional<double> balance, const QString &language);
 
-// The label of the button that sends a priced message: "Send · ≈ 150 cr" (whole credits, grouped in `language`),
-// or "Send and pay with credits" without a price.
+// The label of the button that sends a priced message: "Send · ≈ 12.5 cr" (the figure sent as its expected cost, as
+// paidPriceText writes it in `language`), or "Send and pay with credits" without a price.
 [[nodiscard]] QString directorSendLabel(std::optional<double> estimate, const QString &language);
 
 // The expected cost a confirmed message to a director carries: the estimate the person saw or the rule allowed, when

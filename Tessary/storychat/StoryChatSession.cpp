@@ -174,41 +174,10 @@ void StoryChatSession::noteKeptMessage()
     emit lostMessageChanged();
 }
 
-QCoro::Task<QString> StoryChatSession::deliverMessage(StoryChatIntent asked, QString thread, WorkspaceToolCaller toolCaller)
+QCoro::Task<QString> StoryChatSession::deliverMessage(StoryChatIntent asked, QString thread, std::optional<QString> project,
+    WorkspaceToolCaller toolCaller)
 {
     QPointer<StoryChatSession> self(this);
-    // Check again: the held call exactly as it went. Otherwise a new receipt, on disk before anything is sent.
-    std::optional<ConfirmedCallReceipt> receipt = keptMessage();
-    if (!receipt) {
-        JSONValue::Object sendArguments = arguments({{QStringLiteral("thread_id"), JSONValue(thread)},
-            {QStringLiteral("content"), JSONValue(asked.content)}, {QStringLiteral("confirm"), JSONValue(true)},
-            {QStringLiteral("op_id"), JSONValue(asked.id + QStringLiteral(".message"))}});
-        if (asked.model && !asked.model->isEmpty())
-            sendArguments.emplace(QStringLiteral("model"), JSONValue(*asked.model));
-        if (asked.creativity)
-            sendArguments.emplace(QStringLiteral("creativity"), JSONValue(*asked.creativity));
-        if (asked.imageIDs && !asked.imageIDs->isEmpty()) {
-            JSONValue::Array ids;
-            for (const QString &imageID : *asked.imageIDs)
-                ids.emplace_back(imageID);
-            sendArguments.emplace(QStringLiteral("uploaded_image_ids"), JSONValue(std::move(ids)));
-        }
-        if (asked.messageCost)
-            sendArguments.emplace(QStringLiteral("expected_cost"), JSONValue(*asked.messageCost));
-        receipt = newPaidReceipt(QString::fromLatin1(kSendTool), std::move(sendArguments),
-            asked.id + QStringLiteral(".message"), asked.messageCost, QDateTime::currentDateTimeUtc());
-        receipt->providerName = QStringLiteral("Vemaris");
-        receipt->road = QString::fromLatin1(kMessageRoad);
-        receipt->roadKey = asked.id;
-        receipt->prompt = asked.content;
-        if (std::exception_ptr unwritten = keepPaidReceipt(m_savedWork, *receipt)) {
-            m_messageRefused = true;
-            std::rethrow_exception(unwritten);
-        }
-    }
-    m_heldMessage = receipt;
-    emit lostMessageChanged();
-
     const auto answer = std::make_shared<std::optional<QString>>();
     const auto thrown = std::make_shared<std::exception_ptr>();
     const PaidCall::Sender sender = [toolCaller, answer, thrown](const ConfirmedCallReceipt &sent) -> QCoro::Task<> {
@@ -235,8 +204,52 @@ QCoro::Task<QString> StoryChatSession::deliverMessage(StoryChatIntent asked, QSt
             throw MCPClientError::invalidResponse();
         *answer = std::move(turn);
     };
-    auto sending = sendPaidReceipt(m_savedWork, *receipt, sender);
-    const PaidCallOutcome outcome = co_await std::move(sending);
+    // Check again: the held call exactly as it went. Otherwise a new call through the paid road, its receipt on disk
+    // before anything is sent.
+    PaidCallOutcome outcome;
+    if (std::optional<ConfirmedCallReceipt> kept = keptMessage()) {
+        m_heldMessage = kept;
+        emit lostMessageChanged();
+        auto sending = sendPaidReceipt(m_savedWork, *kept, sender);
+        outcome = co_await std::move(sending);
+    } else {
+        JSONValue::Object sendArguments = arguments({{QStringLiteral("thread_id"), JSONValue(thread)},
+            {QStringLiteral("content"), JSONValue(asked.content)}});
+        if (asked.model && !asked.model->isEmpty())
+            sendArguments.emplace(QStringLiteral("model"), JSONValue(*asked.model));
+        if (asked.creativity)
+            sendArguments.emplace(QStringLiteral("creativity"), JSONValue(*asked.creativity));
+        if (asked.imageIDs && !asked.imageIDs->isEmpty()) {
+            JSONValue::Array ids;
+            for (const QString &imageID : *asked.imageIDs)
+                ids.emplace_back(imageID);
+            sendArguments.emplace(QStringLiteral("uploaded_image_ids"), JSONValue(std::move(ids)));
+        }
+        PaidCall paid(m_savedWork, QString::fromLatin1(kMessageRoad), asked.id);
+        // The message's own operation id; the estimate the person saw (or the rule allowed) as its expected cost,
+        // when the service takes one.
+        paid.setQuote({asked.messageCost.value_or(0), asked.id + QStringLiteral(".message")});
+        PaidCallRequest request;
+        request.toolName = QString::fromLatin1(kSendTool);
+        request.arguments = std::move(sendArguments);
+        request.sendsExpectedCost = asked.messageCost.has_value();
+        request.details.prompt = asked.content;
+        // The call on its way is this session's held message.
+        connect(&paid, &PaidCall::changed, this, [this, held = &paid] {
+            if (held->isSending() && held->receipt() && m_heldMessage != held->receipt()) {
+                m_heldMessage = held->receipt();
+                emit lostMessageChanged();
+            }
+        });
+        // The receipt names the film the message is about.
+        auto sending = paid.send(std::move(request), sender, PaidWorkPlace{std::move(project), {}, {}});
+        const PaidCallEnd end = co_await std::move(sending);
+        if (!self)
+            throw CancellationError();
+        outcome = PaidCallOutcome{end, paid.lastFailure()};
+        if (end == PaidCallEnd::lost || end == PaidCallEnd::mismatched)
+            m_heldMessage = paid.receipt();
+    }
     if (!self)
         throw CancellationError();
     switch (outcome.end) {
@@ -653,7 +666,7 @@ QCoro::Task<> StoryChatSession::runRoad(StoryChatIntent intent, WorkspaceToolCal
     std::optional<QString> messageTurn = asked.messageTurnID;
     if (!messageTurn) {
         setStatus(text("Sending to director…"));
-        auto delivering = deliverMessage(asked, *thread, toolCaller);
+        auto delivering = deliverMessage(asked, *thread, project, toolCaller);
         messageTurn = co_await delivering;
         alive();
         progress.messageTurnID = messageTurn;

@@ -161,7 +161,9 @@ private:
     QCoro::Task<> runRoad(StoryChatIntent intent, WorkspaceToolCaller toolCaller);
     // Delivers the request's message on the paid road; its turn id. Throws the refusal, or the lost text while the
     // receipt stays held.
-    QCoro::Task<QString> deliverMessage(StoryChatIntent asked, QString thread, WorkspaceToolCaller toolCaller);
+    // `project`: the film the message is about, named in its receipt.
+    QCoro::Task<QString> deliverMessage(StoryChatIntent asked, QString thread, std::optional<QString> project,
+        WorkspaceToolCaller toolCaller);
     // The pending request's message receipt held here or kept in the saved work, unless it is on its way.
     [[nodiscard]] std::optional<ConfirmedCallReceipt> keptMessage() const;
     // A lost message found among the saved receipts (after a launch's restore) shows as lost.

@@ -152,6 +152,14 @@ SendDecision sendDecision(const SendQuote &quote, bool sendsFree)
     return *deciding >= kConfirmFrom ? SendDecision::confirm : SendDecision::deliver;
 }
 
+PaidCallQuote sendPaidQuote(const SendQuote &quote)
+{
+    PaidCallQuote paid{quote.low.value_or(0), std::nullopt, quote.high};
+    if (quote.opID && !quote.opID->isEmpty())
+        paid.opID = quote.opID;
+    return paid;
+}
+
 QString confirmSendLabel(const std::optional<SendQuote> &quote, const QString &language,
     const std::function<QString(const QString &)> &localized)
 {
@@ -161,21 +169,11 @@ QString confirmSendLabel(const std::optional<SendQuote> &quote, const QString &l
     };
     if (!quote || !quote->low)
         return text("Send · Price unknown");
-    if (quote->high && *quote->high > *quote->low) {
-        return text("Send · %1–%2 cr")
-            .arg(formatCredits(*quote->low, language), formatCredits(*quote->high, language));
-    }
-    return text("Send · from %1 cr").arg(formatCredits(*quote->low, language));
-}
-
-JSONValue::Object deliveryArguments(JSONValue::Object arguments, const std::optional<SendQuote> &quote,
-    const QString &opID)
-{
-    arguments.insert_or_assign(QStringLiteral("confirm"), JSONValue(true));
-    if (quote && quote->low)
-        arguments.insert_or_assign(QStringLiteral("expected_cost"), JSONValue(*quote->low));
-    arguments.insert_or_assign(QStringLiteral("op_id"), JSONValue(opID));
-    return arguments;
+    // The figures of the expected cost that is sent, as every price is written.
+    const PaidCallQuote paid = sendPaidQuote(*quote);
+    if (paid.upTo && *paid.upTo > paid.cost)
+        return text("Send · %1").arg(paidPriceCreditsText(paid, language));
+    return text("Send · from %1 cr").arg(paidPriceText(paid, language));
 }
 
 bool isAmbiguousSendFailure(const std::exception_ptr &failure)
@@ -545,14 +543,15 @@ QCoro::Task<> ChatSendController::deliver(QUuid pendingID)
     if (paid.isLost()) {
         end = co_await paid.checkAgain(call);
     } else {
-        // The op_id: the service's, else one made here; kept on the receipt for Check again.
-        const QString opID = quote && quote->opID && !quote->opID->isEmpty() ? *quote->opID : uuidText(QUuid::createUuid());
-        paid.setQuote({quote && quote->low ? *quote->low : 0, opID});
-        ConfirmedCallReceipt receipt = paidCallReceipt(paid, QStringLiteral("chat_send"),
-            deliveryArguments(*arguments, quote, opID), m_chat.now());
-        receipt.expectedCost = quote ? quote->low : std::nullopt;
-        receipt.prompt = text(*arguments, u"content").value_or(QString());
-        end = co_await paid.send(std::move(receipt), call);
+        // Confirmed at the quote's low price (when it names one) under the service's op_id, else one the paid road
+        // makes; kept on the receipt for Check again.
+        paid.setQuote(quote ? sendPaidQuote(*quote) : PaidCallQuote{});
+        PaidCallRequest request;
+        request.toolName = QStringLiteral("chat_send");
+        request.arguments = *arguments;
+        request.sendsExpectedCost = quote && quote->low;
+        request.details.prompt = text(*arguments, u"content").value_or(QString());
+        end = co_await paid.send(std::move(request), call);
     }
     if (alive.expired())
         co_return;

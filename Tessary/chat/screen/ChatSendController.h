@@ -4,6 +4,7 @@
 #include "Tessary/chat/core/ChatMessages.h"
 #include "Tessary/chat/core/ChatSummaries.h"
 #include "Tessary/mcp/JSONValue.h"
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/platform/async/Cancellation.h"
 #include "Tessary/platform/async/KeyedTaskSlot.h"
 
@@ -22,7 +23,6 @@
 
 namespace tessary {
 class AppModel;
-class PaidCall;
 class SavedWork;
 class Sleeper;
 } // namespace tessary
@@ -77,15 +77,14 @@ struct SendEstimate {
 enum class SendDecision { deliver, confirm, confirmWithoutPrice };
 [[nodiscard]] SendDecision sendDecision(const SendQuote &quote, bool sendsFree);
 
-// The confirmation's send button: "Send · %1–%2 cr" for a range, "Send · from %1 cr" for a low price, "Send · Price
-// unknown" without one (texts through `localized`, credits by formatCredits).
+// The paid road's quote of a message: the low price as the expected cost (0 without one), the typical high as how
+// far it may go, the service's op_id (none when blank).
+[[nodiscard]] PaidCallQuote sendPaidQuote(const SendQuote &quote);
+
+// The confirmation's send button: "Send · from %1 cr, up to %2 cr" for a range, "Send · from %1 cr" for a low price,
+// "Send · Price unknown" without one (texts through `localized`, figures as paidPriceText writes the cost sent).
 [[nodiscard]] QString confirmSendLabel(const std::optional<SendQuote> &quote, const QString &language,
     const std::function<QString(const QString &)> &localized = {});
-
-// The confirmed chat_send: the stored arguments with confirm true, expected_cost (the quote's low, when there is one)
-// and op_id.
-[[nodiscard]] JSONValue::Object deliveryArguments(JSONValue::Object arguments, const std::optional<SendQuote> &quote,
-    const QString &opID);
 
 // Whether the service may have done what a failed delivery asked (a time-out, a lost connection, an answer that could
 // not be read, no answer or the server failing on its side): the paid call holds it for Check again under the same

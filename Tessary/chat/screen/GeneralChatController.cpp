@@ -9,6 +9,7 @@
 
 #include "Tessary/chat/core/ChatReading.h"
 #include "Tessary/chat/core/ChatStreams.h"
+#include "Tessary/config/LocalizedText.h"
 #include "Tessary/generation/routing/GenerationFailure.h"
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/model/AppEnvironment.h"
@@ -799,12 +800,11 @@ QCoro::Task<> GeneralChatController::quoteRetry(QString messageID, JSONValue::Ob
     const std::optional<double> price = quotedPrice(reply);
     if (!price) {
         // Never taken as free: nothing is asked and nothing made.
-        m_retryFailures[messageID] = QStringLiteral("The server did not name a price for this");
+        m_retryFailures[messageID] = applicationText(QStringLiteral("The server did not name a price for this"));
         emit threadChanged();
         co_return;
     }
-    arguments.insert_or_assign(QStringLiteral("op_id"), JSONValue(quotedOperationID(reply)));
-    m_retrying = RetryRun{QUuid::createUuid(), messageID, std::move(arguments), *price};
+    m_retrying = RetryRun{QUuid::createUuid(), messageID, std::move(arguments), *price, quotedOperationID(reply)};
     emit retryingChanged();
 }
 
@@ -859,12 +859,12 @@ QCoro::Task<std::optional<QString>> GeneralChatController::sendConfirmedRun(Retr
     if (paid.isLost()) {
         end = co_await paid.checkAgain(sender);
     } else {
-        const auto opID = run.arguments.find(QStringLiteral("op_id"));
-        paid.setQuote({run.cost, opID == run.arguments.end() ? std::nullopt : opID->second.plainText()});
-        const QDateTime now = m_services.clock ? m_services.clock->currentDateTime() : QDateTime::currentDateTimeUtc();
-        ConfirmedCallReceipt receipt = paidCallReceipt(paid, QStringLiteral("chat_run_proposal"), confirmedRunArguments(run), now);
-        receipt.prompt = m_selected ? m_selected->title : QString();
-        end = co_await paid.send(std::move(receipt), sender);
+        paid.setQuote({run.cost, run.opID});
+        PaidCallRequest request;
+        request.toolName = QStringLiteral("chat_run_proposal");
+        request.arguments = std::move(run.arguments);
+        request.details.prompt = m_selected ? m_selected->title : QString();
+        end = co_await paid.send(std::move(request), sender);
     }
     if (!self)
         co_return std::nullopt;
@@ -973,16 +973,15 @@ QCoro::Task<std::optional<QString>> GeneralChatController::runProposal(QString m
         co_return std::nullopt;
     const std::optional<double> price = quotedPrice(reply);
     if (!price)
-        co_return finish(QStringLiteral("The server did not name a price for this"));
-    // The person agreed to the price the card showed (whole credits): a dearer quote is not confirmed for them but
-    // asked about again with the new price.
-    if (!shownPrice || *price > *shownPrice + 0.5) {
+        co_return finish(applicationText(QStringLiteral("The server did not name a price for this")));
+    // The person agreed to the price the card showed: a dearer quote is not confirmed for them but asked about again
+    // with the new price.
+    if (!quoteWithinShownPrice(*price, shownPrice)) {
         askRunProposal(ProposalRunRequest{messageID, provider, aspect, resolution, *price});
         co_return finish(std::nullopt);
     }
-    arguments.insert_or_assign(QStringLiteral("op_id"), JSONValue(quotedOperationID(reply)));
-    std::optional<QString> failure
-        = co_await sendConfirmedRun(RetryRun{QUuid::createUuid(), messageID, std::move(arguments), *price});
+    std::optional<QString> failure = co_await sendConfirmedRun(
+        RetryRun{QUuid::createUuid(), messageID, std::move(arguments), *price, quotedOperationID(reply)});
     co_return finish(std::move(failure));
 }
 

@@ -1,6 +1,6 @@
 #include "Tessary/chat/screen/ProposalQuote.h"
 
-#include "Tessary/model/ModelRules.h"
+#include "Tessary/model/PaidCall.h"
 
 #include <cmath>
 
@@ -42,15 +42,12 @@ QString repeatQuestionTitle(double cost, const QString &language)
 {
     if (!std::isfinite(cost) || cost < 0)
         return QStringLiteral("Price unknown");
-    return QStringLiteral("Create again for %1 cr?").arg(formatPrice(cost, language));
+    return QStringLiteral("Create again for %1 cr?").arg(paidPriceText(PaidCallQuote{cost}, language));
 }
 
-JSONValue::Object confirmedRunArguments(const RetryRun &run)
+bool quoteWithinShownPrice(double quoted, std::optional<double> shown)
 {
-    JSONValue::Object arguments = run.arguments;
-    arguments.insert_or_assign(QStringLiteral("confirm"), JSONValue(true));
-    arguments.insert_or_assign(QStringLiteral("expected_cost"), JSONValue(run.cost));
-    return arguments;
+    return shown && std::isfinite(quoted) && quoted <= *shown + 1e-9;
 }
 
 } // namespace tessary::GeneralChat

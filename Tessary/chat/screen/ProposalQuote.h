@@ -15,9 +15,10 @@ struct RetryRun {
     QUuid id = QUuid::createUuid();
     // The message that carries the generation; a failure is filed under it.
     QString messageID;
-    // The confirmed call's arguments, op_id included, without confirm and expected_cost.
+    // The run's own arguments: the paid road adds confirm, expected_cost (the cost) and op_id (the quote's).
     JSONValue::Object arguments;
     double cost = 0;
+    std::optional<QString> opID;
 
     bool operator==(const RetryRun &) const = default;
 };
@@ -28,10 +29,11 @@ struct RetryRun {
 // The quote's "op_id" in its plain form (a text, a number without grouping, a flag); a new upper-case UUID when
 // the reply has none that reads.
 [[nodiscard]] QString quotedOperationID(const JSONValue::Object &reply);
-// The question's title: "Create again for %1 cr?" with the price as every price is written, or "Price unknown"
-// for a price that cannot be shown (nothing is made then).
+// The question's title: "Create again for %1 cr?" with the price as every price is written (paidPriceText), or
+// "Price unknown" for a price that cannot be shown (nothing is made then).
 [[nodiscard]] QString repeatQuestionTitle(double cost, const QString &language);
-// The confirmed call's arguments: the run's, with "confirm" true and "expected_cost" the price.
-[[nodiscard]] JSONValue::Object confirmedRunArguments(const RetryRun &run);
+// Whether a quote stays within the price the person agreed to, to the smallest fraction: a dearer one (12.5 for a
+// card that showed 12.4) is asked about again with its own figure.
+[[nodiscard]] bool quoteWithinShownPrice(double quoted, std::optional<double> shown);
 
 } // namespace tessary::GeneralChat

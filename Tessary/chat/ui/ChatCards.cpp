@@ -2,6 +2,7 @@
 
 #include "Tessary/chat/screen/GeneralChatController.h"
 #include "Tessary/model/ModelRules.h"
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/ChipButton.h"
 #include "Tessary/ui/Fonts.h"
@@ -42,7 +43,7 @@ QLabel *symbolLabel(const QString &symbol, const QColor &tint, int size, QWidget
 QString creditsText(const QString &format, double credits, const QString &language)
 {
     QString filled = format;
-    return filled.replace(QStringLiteral("%@"), formatCredits(credits, language));
+    return filled.replace(QStringLiteral("%@"), paidPriceText(PaidCallQuote{credits}, language));
 }
 
 } // namespace

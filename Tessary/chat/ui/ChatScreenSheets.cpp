@@ -5,6 +5,7 @@
 #include "Tessary/chat/screen/GeneralChatController.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/ModelRules.h"
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/TessaryButton.h"
 
@@ -151,7 +152,7 @@ QWidget *makeProposalQuestion(GeneralChatController &controller, AppModel *model
     const double cost = controller.askingProposal() ? controller.askingProposal()->price : std::nan("");
     const QString format = model ? model->localized(QStringLiteral("Create for %@ cr?")) : QStringLiteral("Create for %@ cr?");
     const QString title = std::isfinite(cost) ? QString(format).replace(QStringLiteral("%@"),
-                                                    formatCredits(cost, interfaceLanguage(model)))
+                                                    paidPriceText(PaidCallQuote{cost}, interfaceLanguage(model)))
                                               : QString();
     const QPointer<GeneralChatController> state(&controller);
     return pricedQuestion(QStringLiteral("chat.proposalQuestion"), title, cost, model,

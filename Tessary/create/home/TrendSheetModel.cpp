@@ -310,21 +310,22 @@ QCoro::Task<> TrendSheetModel::startRun()
         auto checking = m_paid->checkAgain(sender);
         end = co_await std::move(checking);
     } else {
-        const std::optional<QString> opID = paidCallOperationID(m_opID,
-            catalogue->workspaceToolTakes(QString::fromLatin1(kRunTool), QStringLiteral("op_id")));
-        m_paid->setQuote({*m_price, opID});
-        ConfirmedCallReceipt receipt = paidCallReceipt(*m_paid, QString::fromLatin1(kRunTool),
-            CatalogueService::trendRunArguments(m_trend.slug, *photos, m_resolution, *m_price, opID), m_model->now());
-        receipt.kind = CreationKind::video;
-        receipt.prompt = m_trend.title;
+        // Confirmed at the price the sheet showed, under the quote's operation id.
+        m_paid->setQuote({*m_price, m_opID});
+        PaidCallRequest request;
+        request.toolName = QString::fromLatin1(kRunTool);
+        request.arguments = CatalogueService::trendRunArguments(m_trend.slug, *photos, m_resolution);
+        request.takesOperationID = catalogue->workspaceToolTakes(QString::fromLatin1(kRunTool), QStringLiteral("op_id"));
+        request.details.kind = CreationKind::video;
+        request.details.prompt = m_trend.title;
         if (auto *projects = StoryboardProjects::of(*m_model)) {
             if (const auto workspace = projects->currentStoryboardWorkspace()) {
-                receipt.providerID = workspace->providerId;
+                request.details.providerID = workspace->providerId;
                 if (const MCPProvider *provider = m_model->provider(workspace->providerId))
-                    receipt.providerName = provider->name;
+                    request.details.providerName = provider->name;
             }
         }
-        auto sending = m_paid->send(std::move(receipt), sender);
+        auto sending = m_paid->send(std::move(request), sender);
         end = co_await std::move(sending);
     }
     if (!self)

@@ -209,7 +209,7 @@ void MusicLyricsSheet::redraw()
     QColor color = primaryColor(scheme);
     if (stage.which == Case::quoted)
         shown = text(QStringLiteral("The server asks %@ credits for this. Nothing is spent until you confirm."))
-                    .replace(QLatin1String("%@"), wholeCreditsText(stage.cost));
+                    .replace(QLatin1String("%@"), musicPriceText(stage.cost));
     else if (stage.which == Case::writing)
         shown = text(QStringLiteral("Writing…"));
     else if (stage.which == Case::failed || stage.which == Case::lost) {
@@ -230,7 +230,7 @@ void MusicLyricsSheet::redraw()
         m_action->setEnabled(true);
         m_action->setDefault(true);
     } else if (stage.which == Case::quoted) {
-        m_action->setText(text(QString::fromUtf8("Confirm · %@ cr")).replace(QLatin1String("%@"), wholeCreditsText(stage.cost)));
+        m_action->setText(text(QString::fromUtf8("Confirm · %@ cr")).replace(QLatin1String("%@"), musicPriceText(stage.cost)));
         m_action->setEnabled(true);
         m_action->setDefault(true);
     } else {

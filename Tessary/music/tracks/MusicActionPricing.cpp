@@ -2,7 +2,6 @@
 
 #include "Tessary/config/AppLanguage.h"
 
-#include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -103,9 +102,9 @@ bool replyIsTrue(const JSONValue::Object &reply, const char *key)
     return found != reply.end() && found->second.asBool() == std::optional<bool>(true);
 }
 
-QString wholeCreditsText(double cost)
+QString musicPriceText(double cost)
 {
-    return QLocale(AppLanguage::current()).toString(qint64(std::llround(std::clamp(cost, -9.0e15, 9.0e15))));
+    return paidPriceText(PaidCallQuote{cost}, AppLanguage::current());
 }
 
 QCoro::Task<MusicPaidAnswer> sendMusicPaidCall(PaidCall &paid, QString toolName, JSONValue::Object arguments,
@@ -115,7 +114,7 @@ QCoro::Task<MusicPaidAnswer> sendMusicPaidCall(PaidCall &paid, QString toolName,
     // The receipt's arguments are sent as they are: Check again repeats the operation id and cost.
     const PaidCall::Sender sender = [call, reply](const ConfirmedCallReceipt &receipt) -> QCoro::Task<> {
         const MusicConfirmation sent{receipt.expectedCost.value_or(0), receipt.operationID};
-        // The services put the confirmation in themselves.
+        // The services are handed the receipt's confirmation with its own arguments: the call goes as it was built.
         auto calling = call(confirmedArguments(receipt.arguments, std::nullopt), sent);
         *reply = co_await std::move(calling);
         // A new price names the new quote's operation id: nothing started, nothing to check.
@@ -128,10 +127,13 @@ QCoro::Task<MusicPaidAnswer> sendMusicPaidCall(PaidCall &paid, QString toolName,
         end = co_await std::move(checking);
     } else {
         paid.setQuote({confirmation.cost, confirmation.opID});
-        ConfirmedCallReceipt receipt = paidCallReceipt(paid, std::move(toolName),
-            confirmedArguments(std::move(arguments), confirmation), QDateTime::currentDateTimeUtc());
-        receipt.kind = CreationKind::music;
-        auto sending = paid.send(std::move(receipt), sender);
+        PaidCallRequest request;
+        request.toolName = std::move(toolName);
+        request.arguments = std::move(arguments);
+        // Only a quote's operation id is sent: the music tools number their starts themselves.
+        request.takesOperationID = false;
+        request.details.kind = CreationKind::music;
+        auto sending = paid.send(std::move(request), sender);
         end = co_await std::move(sending);
     }
     co_return MusicPaidAnswer{end, std::move(*reply)};

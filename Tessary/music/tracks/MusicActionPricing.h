@@ -51,10 +51,11 @@ struct MusicConfirmation {
 [[nodiscard]] std::optional<QString> replyText(const JSONValue::Object &reply, const char *key);
 // Whether a member of the reply is the boolean true.
 [[nodiscard]] bool replyIsTrue(const JSONValue::Object &reply, const char *key);
-// A price as the sheets show it: whole credits in the interface language's number format ("1,250").
-[[nodiscard]] QString wholeCreditsText(double cost);
+// A price as the sheets show it: the figure that is sent, as every price is written (paidPriceText: "12.4",
+// "1,250").
+[[nodiscard]] QString musicPriceText(double cost);
 
-// A confirmed music call (a track action, a voice, lyrics) through the program's paid road: sent with the quote's
+// A confirmed music call (a track action, a voice, lyrics) through the program's paid road: confirmed at the quote's
 // price and operation id under a receipt written first, or, when `paid` holds a lost call, that same call again.
 // `call` sends a tool's arguments with a confirmation (as the services do). The reply of an answered call.
 struct MusicPaidAnswer {

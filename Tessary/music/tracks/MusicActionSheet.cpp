@@ -192,7 +192,7 @@ QString MusicActionSheet::text(const QString &english) const
 
 QString MusicActionSheet::credits(double cost) const
 {
-    return wholeCreditsText(cost);
+    return musicPriceText(cost);
 }
 
 QWidget *MusicActionSheet::fieldView(MusicActionField field, QWidget *parent)

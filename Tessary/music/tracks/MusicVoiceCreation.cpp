@@ -341,7 +341,7 @@ void MusicVoiceCreateView::redraw()
     switch (stage.which) {
     case Case::quoted:
         shown = text(QStringLiteral("The server asks %@ credits for this. Nothing is spent until you confirm."))
-                    .replace(QLatin1String("%@"), wholeCreditsText(stage.cost));
+                    .replace(QLatin1String("%@"), musicPriceText(stage.cost));
         break;
     case Case::failed:
     case Case::lost:
@@ -377,7 +377,7 @@ void MusicVoiceCreateView::redraw()
         m_main->setToolTip(QString());
         m_main->setDefault(true);
     } else if (stage.which == Case::quoted) {
-        m_main->setText(text(QString::fromUtf8("Confirm · %@ cr")).replace(QLatin1String("%@"), wholeCreditsText(stage.cost)));
+        m_main->setText(text(QString::fromUtf8("Confirm · %@ cr")).replace(QLatin1String("%@"), musicPriceText(stage.cost)));
         m_main->setEnabled(true);
         m_main->setToolTip(QString());
         m_main->setDefault(true);

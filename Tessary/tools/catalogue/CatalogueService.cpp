@@ -97,6 +97,17 @@ public:
             throw CancellationError();
         return m_service->poll(std::move(runID), std::move(kind), std::move(token));
     }
+    QCoro::Task<ToolOutcome> runConfirmed(ConfirmedCallReceipt receipt, CancellationToken token) override
+    {
+        if (!m_service)
+            throw CancellationError();
+        return m_service->runConfirmed(std::move(receipt), std::move(token));
+    }
+    bool takesRightsConfirmation() const override
+    {
+        return m_service
+            && m_service->workspaceToolTakes(QString::fromLatin1(catalogue::kRunTool), QStringLiteral("rights_confirmed"));
+    }
     bool takesOperationID(CatalogEntryKind kind) const override
     {
         return m_service
@@ -415,32 +426,12 @@ QCoro::Task<ToolOutcome> CatalogueService::paidRun(QString tool, JSONValue::Obje
     const JSONValue::Object answer = co_await calling;
     // An answer for another request or cost is no answer to this one.
     checkPaidAnswer(answer, opID, expectedCost);
-    co_return toolOutcome(answer, std::nullopt, std::nullopt);
-}
-
-QCoro::Task<ToolOutcome> CatalogueService::runEffect(QString slug, JSONValue::Object params, double expectedCost,
-    std::optional<QString> opID)
-{
-    JSONValue::Object arguments{{QStringLiteral("slug"), JSONValue(slug)}, {QStringLiteral("params"), JSONValue(std::move(params))},
-        {QStringLiteral("confirm"), JSONValue(true)}, {QStringLiteral("expected_cost"), JSONValue(expectedCost)}};
-    if (opID)
-        arguments.emplace(QStringLiteral("op_id"), JSONValue(*opID));
-    return paidRun(QString::fromLatin1(catalogue::kRunEffect), std::move(arguments));
-}
-
-QCoro::Task<ToolOutcome> CatalogueService::runTool(QString tool, JSONValue::Object params, double expectedCost,
-    std::optional<QString> opID, bool rightsConfirmed)
-{
-    JSONValue::Object arguments{{QStringLiteral("tool"), JSONValue(tool)}, {QStringLiteral("params"), JSONValue(std::move(params))},
-        {QStringLiteral("confirm"), JSONValue(true)}, {QStringLiteral("expected_cost"), JSONValue(expectedCost)}};
-    if (opID)
-        arguments.emplace(QStringLiteral("op_id"), JSONValue(*opID));
-    // Only a service that knows the answer is sent it.
-    if (rightsConfirmed) {
-        if (workspaceToolTakes(QString::fromLatin1(catalogue::kRunTool), QStringLiteral("rights_confirmed")))
-            arguments.emplace(QStringLiteral("rights_confirmed"), JSONValue(true));
+    try {
+        co_return toolOutcome(answer, std::nullopt, std::nullopt);
+    } catch (const MCPClientError &) {
+        // Neither a result nor a run to wait on: the service may still have taken the run and charged it.
+        throw PaidAnswerUnreadable(mcp::clientText(catalogue::kNoOutcome));
     }
-    return paidRun(QString::fromLatin1(catalogue::kRunTool), std::move(arguments));
 }
 
 QCoro::Task<ToolOutcome> CatalogueService::runFreeTool(QString tool, JSONValue::Object params)
@@ -495,19 +486,20 @@ QCoro::Task<ToolOutcome> CatalogueService::run(ToolRunRequest request, Cancellat
         break;
     case ToolRunRequest::Kind::effect:
     case ToolRunRequest::Kind::tool:
-        // A paid run never starts without the price the person saw.
-        if (!request.expectedCost)
-            throw MCPClientError::transport(0, mcp::clientText(catalogue::kNoPrice));
-        if (request.kind == ToolRunRequest::Kind::effect)
-            running.emplace(runEffect(std::move(request.id), std::move(request.params), *request.expectedCost,
-                std::move(request.opID)));
-        else
-            running.emplace(runTool(std::move(request.id), std::move(request.params), *request.expectedCost,
-                std::move(request.opID), request.rightsConfirmed));
-        break;
+        // A paid run goes only through the paid road, confirmed at the price the person saw (runConfirmed).
+        throw MCPClientError::transport(0, mcp::clientText(catalogue::kNoPrice));
     }
     // A run that started is never abandoned: its outcome comes back even when the sheet went meanwhile.
     co_return co_await std::move(*running);
+}
+
+QCoro::Task<ToolOutcome> CatalogueService::runConfirmed(ConfirmedCallReceipt receipt, CancellationToken token)
+{
+    if (token.isCancelled())
+        throw CancellationError();
+    // A run that started is never abandoned: its outcome comes back even when the sheet went meanwhile.
+    auto running = paidRun(std::move(receipt.toolName), std::move(receipt.arguments));
+    co_return co_await std::move(running);
 }
 
 QCoro::Task<ToolOutcome> CatalogueService::poll(QString runID, QString kind, CancellationToken token)
@@ -659,16 +651,12 @@ QCoro::Task<CatalogueService::TrendQuote> CatalogueService::quoteTrend(QString s
 }
 
 JSONValue::Object CatalogueService::trendRunArguments(const QString &slug, const QList<QUrl> &photoURLs,
-    const QString &resolution, double expectedCost, const std::optional<QString> &opID)
+    const QString &resolution)
 {
     // The trend sheet asks the person to confirm the rights to the photos before it runs.
-    JSONValue::Object arguments{{QStringLiteral("slug"), JSONValue(slug)},
+    return JSONValue::Object{{QStringLiteral("slug"), JSONValue(slug)},
         {QStringLiteral("photo_urls"), JSONValue(photoArray(photoURLs))}, {QStringLiteral("resolution"), JSONValue(resolution)},
-        {QStringLiteral("confirm"), JSONValue(true)}, {QStringLiteral("expected_cost"), JSONValue(expectedCost)},
         {QStringLiteral("rights_confirmed"), JSONValue(true)}};
-    if (opID)
-        arguments.emplace(QStringLiteral("op_id"), JSONValue(*opID));
-    return arguments;
 }
 
 QCoro::Task<QString> CatalogueService::runTrend(JSONValue::Object arguments)
@@ -678,8 +666,9 @@ QCoro::Task<QString> CatalogueService::runTrend(JSONValue::Object arguments)
     auto calling = spendingCall({QString::fromLatin1(catalogue::kRunTrend), std::move(arguments), catalogue::kRunSeconds, false});
     const JSONValue::Object answer = co_await calling;
     const std::optional<QString> jobID = catalogText(JSONValue(answer)[u"job_id"]);
+    // No job to follow: the service may still have started the trend and charged it.
     if (!jobID || jobID->isEmpty())
-        throw MCPClientError::transport(0, mcp::clientText(catalogue::kNoOutcome));
+        throw PaidAnswerUnreadable(mcp::clientText(catalogue::kNoOutcome));
     co_return *jobID;
 }
 

@@ -111,12 +111,6 @@ public:
     // tool declares "op_id", so that the confirmed run and any repeat of it carry the same id.
     QCoro::Task<ToolQuote> quoteEffect(QString slug, JSONValue::Object params);
     QCoro::Task<ToolQuote> quoteTool(QString tool, JSONValue::Object params);
-    // Confirmed runs with the quoted cost and operation id; the balance is read again afterwards, whatever the
-    // outcome.
-    QCoro::Task<ToolOutcome> runEffect(QString slug, JSONValue::Object params, double expectedCost,
-        std::optional<QString> opID);
-    QCoro::Task<ToolOutcome> runTool(QString tool, JSONValue::Object params, double expectedCost,
-        std::optional<QString> opID, bool rightsConfirmed);
     // A tool that costs nothing, with a new operation id each call.
     QCoro::Task<ToolOutcome> runFreeTool(QString tool, JSONValue::Object params);
     // One poll of a running tool.
@@ -129,6 +123,10 @@ public:
     QCoro::Task<ToolQuote> quote(CatalogEntryKind kind, QString id, JSONValue::Object params,
         CancellationToken token) override;
     QCoro::Task<ToolOutcome> run(ToolRunRequest request, CancellationToken token) override;
+    // A confirmed paid run of a tool or an effect, its receipt's arguments sent as they are, the answer checked
+    // against its operation id and cost; the balance is read again afterwards, whatever the outcome. An answer with
+    // neither a result nor a run to wait on throws PaidAnswerUnreadable.
+    QCoro::Task<ToolOutcome> runConfirmed(ConfirmedCallReceipt receipt, CancellationToken token) override;
     QCoro::Task<ToolOutcome> poll(QString runID, QString kind, CancellationToken token) override;
     // The calls for a run sheet to hold; once this feature is gone they end with CancellationError.
     [[nodiscard]] std::shared_ptr<ToolRunCalls> toolRunCalls();
@@ -149,12 +147,12 @@ public:
         bool operator==(const TrendQuote &) const = default;
     };
     QCoro::Task<TrendQuote> quoteTrend(QString slug, QList<QUrl> photoURLs, QString resolution);
-    // The confirmed start of a trend as it is sent (and kept in its receipt): the photos, the quality, the
-    // confirmation of the rights, the expected cost and the quote's operation id.
+    // The arguments of a trend's start to which the paid road adds its confirmation, cost and operation id: the
+    // photos, the quality and the confirmation of the rights.
     [[nodiscard]] static JSONValue::Object trendRunArguments(const QString &slug, const QList<QUrl> &photoURLs,
-        const QString &resolution, double expectedCost, const std::optional<QString> &opID);
-    // Sends `arguments` (trendRunArguments) as they are; the job id. The balance is read again afterwards, whatever
-    // the outcome.
+        const QString &resolution);
+    // Sends a confirmed start's `arguments` as they are; the job id. An answer without one throws
+    // PaidAnswerUnreadable (the trend may have started). The balance is read again afterwards, whatever the outcome.
     QCoro::Task<QString> runTrend(JSONValue::Object arguments);
     QCoro::Task<TrendProgress> trendResult(QString jobID);
     // Puts the finished video first in the library, writes the library and posts the ready notice (when the

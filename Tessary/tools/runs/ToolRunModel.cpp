@@ -182,18 +182,24 @@ std::optional<PendingGeneration> toolRunPendingGeneration(const ToolRunJob &job,
 
 // --- Receipts
 
-JSONValue::Object toolRunReceiptArguments(const ToolRunRequest &request)
+JSONValue::Object toolRunArguments(const ToolRunRequest &request, bool takesRightsConfirmation)
 {
     const bool effect = request.kind == ToolRunRequest::Kind::effect;
     JSONValue::Object arguments{{QString::fromLatin1(effect ? "slug" : "tool"), JSONValue(request.id)},
-        {QStringLiteral("params"), JSONValue(request.params)}, {QStringLiteral("confirm"), JSONValue(true)}};
-    if (request.expectedCost)
-        arguments.emplace(QStringLiteral("expected_cost"), JSONValue(*request.expectedCost));
-    if (request.opID)
-        arguments.emplace(QStringLiteral("op_id"), JSONValue(*request.opID));
-    if (request.rightsConfirmed)
+        {QStringLiteral("params"), JSONValue(request.params)}};
+    // Only a service that knows the answer is sent it.
+    if (request.rightsConfirmed && takesRightsConfirmation)
         arguments.emplace(QStringLiteral("rights_confirmed"), JSONValue(true));
     return arguments;
+}
+
+QCoro::Task<ToolOutcome> ToolRunCalls::runConfirmed(ConfirmedCallReceipt receipt, CancellationToken token)
+{
+    std::optional<ToolRunRequest> request =
+        toolRunRequestOf(receipt.arguments, receipt.operationID, receipt.expectedCost);
+    if (!request)
+        throw PaidCallRefusal(AppLanguage::localized(QStringLiteral("This request cannot be sent again.")));
+    co_return co_await run(std::move(*request), std::move(token));
 }
 
 std::optional<ToolRunRequest> toolRunRequestOf(const JSONValue::Object &arguments, const std::optional<QString> &opID,
@@ -507,12 +513,6 @@ QCoro::Task<> ToolRunModel::run()
             request.rightsConfirmed = needsConsent() && m_faceConsent;
         }
         if (request.kind != ToolRunRequest::Kind::freeTool) {
-            const CatalogEntryKind entry = m_source.isEffect() ? CatalogEntryKind::effect : CatalogEntryKind::tool;
-            if (!m_opID) {
-                m_opID = paidCallOperationID(std::nullopt, m_calls->takesOperationID(entry));
-                if (m_opID)
-                    m_paid->setQuote({*m_price, m_opID});
-            }
             request.opID = m_opID;
             request.expectedCost = m_price;
         }
@@ -537,31 +537,37 @@ QCoro::Task<> ToolRunModel::run()
             error = std::current_exception();
         }
     } else {
-        // The paid road: the receipt is written before the call goes out and kept until an answer is read.
-        const PaidCall::Sender sender = [calls, request, started](const ConfirmedCallReceipt &) -> QCoro::Task<> {
-            auto starting = calls->run(request, {});
+        // The paid road: the receipt is written before the call goes out and kept until an answer is read; the
+        // call goes exactly as its receipt holds it.
+        const PaidCall::Sender sender = [calls, started](const ConfirmedCallReceipt &receipt) -> QCoro::Task<> {
+            auto starting = calls->runConfirmed(receipt, {});
             *started = co_await std::move(starting);
         };
         if (lost) {
             auto checking = m_paid->checkAgain(sender);
             end = co_await std::move(checking);
         } else {
-            ConfirmedCallReceipt receipt = paidCallReceipt(*m_paid,
-                QString::fromLatin1(request.kind == ToolRunRequest::Kind::effect ? "run_effect" : "run_tool"),
-                toolRunReceiptArguments(request), m_runs ? m_runs->model().now() : QDateTime::currentDateTimeUtc());
-            receipt.prompt = queue->prompt;
-            receipt.kind = toolRunCreationKind(m_resultKind).value_or(CreationKind::image);
+            const CatalogEntryKind entry = m_source.isEffect() ? CatalogEntryKind::effect : CatalogEntryKind::tool;
+            PaidCallRequest paid;
+            paid.toolName = QString::fromLatin1(request.kind == ToolRunRequest::Kind::effect ? "run_effect" : "run_tool");
+            paid.arguments = toolRunArguments(request, m_calls->takesRightsConfirmation());
+            paid.takesOperationID = m_calls->takesOperationID(entry);
+            paid.details.prompt = queue->prompt;
+            paid.details.kind = toolRunCreationKind(m_resultKind).value_or(CreationKind::image);
             if (m_runs) {
                 AppModel &model = m_runs->model();
                 const auto *projects = StoryboardProjects::of(model);
                 if (const auto workspace = projects ? projects->currentStoryboardWorkspace() : std::nullopt) {
-                    receipt.providerID = workspace->providerId;
+                    paid.details.providerID = workspace->providerId;
                     if (const MCPProvider *provider = model.provider(workspace->providerId))
-                        receipt.providerName = provider->name;
+                        paid.details.providerName = provider->name;
                 }
             }
-            auto sending = m_paid->send(std::move(receipt), sender);
+            auto sending = m_paid->send(std::move(paid), sender);
             end = co_await std::move(sending);
+            // The operation id the run went under (the quote's, else one the paid road made).
+            if (self && m_paid->receipt())
+                m_opID = m_paid->receipt()->operationID;
         }
         if (self && end != PaidCallEnd::answered)
             error = m_paid->lastFailure();

@@ -1,5 +1,8 @@
 #include "Tessary/tools/runs/ToolRunSheet.h"
 
+#include "Tessary/billing/BillingViewStyle.h"
+#include "Tessary/billing/Credits.h"
+#include "Tessary/config/AppLanguage.h"
 #include "Tessary/media/CachedImageView.h"
 #include "Tessary/media/TessaryVideoPlayer.h"
 #include "Tessary/model/AppModel.h"
@@ -965,6 +968,13 @@ void ToolRunSheet::rebuildResults()
             QLabel *detail = label(*failure->detail, 10.5, host, QFont::Normal, true);
             detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
             m_resultsLayout->addWidget(detail);
+        }
+        // Refused for credits: the way to more, as on every paid road.
+        Credits *credits = m_model ? Credits::of(*m_model) : nullptr;
+        if (billingview::offersGetCredits(credits, failure->message)) {
+            QPushButton *getCredits = billingview::getCreditsButton(credits, AppLanguage::current(), host);
+            getCredits->show();
+            m_resultsLayout->addWidget(getCredits, 0, Qt::AlignLeft);
         }
     }
     m_results->setVisible(m_resultsLayout->count() > 0);

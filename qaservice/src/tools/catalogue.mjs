@@ -14,7 +14,9 @@
 //                      trend job past its running polls reports failed with this text), "rightsInSchema": bool (run_tool declares rights_confirmed in sessions
 //                      opened from now on), "prices": {tool or effect: credits}, "tariffs": {tool id: tariff}
 //                      (the tariff list_tools shows for that tool and run_tool follows: a tool listed free is then
-//                      quoted and charged like any paid one)}
+//                      quoted and charged like any paid one), "blankRunAnswers": n (the next n confirmed runs of a
+//                      tool, an effect or a trend are carried out and charged, then answered with neither a result,
+//                      a ticket nor a job; a repeat of the op_id answers the run's own answer; counts down)}
 //   GET  /__catalogue  {"charges": {op_id: {tool, credits}}, "calls": [{tool, args}], "deletedVoices": [...],
 //                       "balance": n}
 import { randomUUID } from 'node:crypto';
@@ -89,6 +91,7 @@ function resetCatalogue() {
   cat.transientFailureOnce = false;
   cat.trendFailure = null;
   cat.rightsInSchema = true;
+  cat.blankRunAnswers = 0;
   // Credits by tool id or effect slug; any other costs 4.
   cat.prices = { image_upscale: 4, lip_sync: 30 };
   // Tool id → the tariff listed in place of the catalogue's own.
@@ -106,6 +109,16 @@ resetCatalogue();
 
 function text(value) {
   return { content: [{ type: 'text', text: JSON.stringify(value) }] };
+}
+
+// What a confirmed run that was just charged answers: its own answer, or, while blankRunAnswers counts, one that
+// names neither a result, a ticket nor a job.
+function chargedAnswer(answer) {
+  if (cat.blankRunAnswers > 0) {
+    cat.blankRunAnswers -= 1;
+    return text({ accepted: true });
+  }
+  return text(answer);
 }
 
 function errorResult(code, detail) {
@@ -155,7 +168,7 @@ function paidRun(id, { expected_cost, op_id }) {
   const answer = { ...runAnswer(id), op_id: key };
   spendCredits(credits);
   cat.charges.set(key, { tool: id, credits, answer });
-  return text(answer);
+  return chargedAnswer(answer);
 }
 
 export function register(server, { state }) {
@@ -300,7 +313,7 @@ export function register(server, { state }) {
       const answer = { job_id: jobID };
       spendCredits(credits);
       cat.charges.set(args.op_id ?? randomUUID(), { tool: `trend:${trend.slug}`, credits, answer });
-      return text(answer);
+      return chargedAnswer(answer);
     },
   );
 
@@ -348,6 +361,12 @@ export function catalogueRoutes() {
       if (body.trendFailure !== undefined) {
         if (body.trendFailure !== null && typeof body.trendFailure !== 'string') throw new SteeringRefusal('trendFailure must be a text or null');
         cat.trendFailure = body.trendFailure;
+      }
+      if (body.blankRunAnswers !== undefined) {
+        if (!Number.isInteger(body.blankRunAnswers) || body.blankRunAnswers < 0) {
+          throw new SteeringRefusal('blankRunAnswers must be a whole number');
+        }
+        cat.blankRunAnswers = body.blankRunAnswers;
       }
       if (body.runningPolls !== undefined) {
         if (!Number.isInteger(body.runningPolls) || body.runningPolls < 0) throw new SteeringRefusal('runningPolls must be a whole number');

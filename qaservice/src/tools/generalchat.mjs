@@ -175,7 +175,7 @@ function addMediaChat(mediaBase) {
 // A chat whose answers wait on the person, on top of the list: a proposal still open (two engines with their quotes
 // by resolution and shape) and a film script not made yet. Its confirmed run settles the proposal and adds the
 // finished picture (the seed's fixture under `mediaBase`); making the film names the seeded film.
-function addProposalChat(mediaBase) {
+function addProposalChat(mediaBase, price) {
   const record = {
     chat_id: 'chat-proposal',
     title: 'Lighthouse at dawn',
@@ -214,6 +214,14 @@ function addProposalChat(mediaBase) {
       },
     ],
   };
+  // Every engine, resolution and shape at one price when asked (a price with a fraction, say).
+  if (price !== undefined) {
+    for (const provider of record.messages[1].proposal.providers) {
+      for (const shapes of Object.values(provider.quotes_by_resolution)) {
+        for (const shape of Object.keys(shapes)) shapes[shape] = price;
+      }
+    }
+  }
   chat.records.set(record.chat_id, record);
   if (!chat.chats.includes(record.chat_id)) chat.chats.unshift(record.chat_id);
 }
@@ -692,8 +700,9 @@ function isCount(value) {
 // message carries the other members as given, e.g. images and film_handoff; an image address starting with "/" is
 // served by the listener this request came to), "datedChats": true or {"now": "<ISO time>"} (adds four chats dated from the stand-in's
 // clock or that time: one today, a pinned one yesterday, one three days and one eight days ago; false takes them
-// away), "proposalChat": bool (adds "Lighthouse at dawn", chat-proposal, on top: an open proposal whose confirmed
-// run settles it and adds its picture, and a script whose film is the seeded one; false takes it away),
+// away), "proposalChat": bool or {"price": n} (adds "Lighthouse at dawn", chat-proposal, on top: an open proposal
+// whose confirmed run settles it and adds its picture, and a script whose film is the seeded one; with a price every
+// engine, resolution and shape of the proposal is quoted at it; false takes it away),
 // "clientToolWait": {chat_id, name, arguments} (the chat's turn waits for that tool call on
 // the person's computer; its chat_tool_result lets the turn answer)}. GET shows
 // the chats in list order, their records, the batches received, the film links, the confirmed sends and runs, the
@@ -751,8 +760,10 @@ export function generalChatRoutes() {
         chat.chats = chat.chats.filter((id) => id !== 'chat-proposal');
       } else if (body.proposalChat === true) {
         addProposalChat(requestBase);
+      } else if (typeof body.proposalChat?.price === 'number' && body.proposalChat.price >= 0) {
+        addProposalChat(requestBase, body.proposalChat.price);
       } else if (body.proposalChat !== undefined) {
-        throw new SteeringRefusal('proposalChat must be true or false');
+        throw new SteeringRefusal('proposalChat must be true, false or {"price": n}');
       }
       if (body.mediaChat === false) {
         chat.records.delete('chat-media');

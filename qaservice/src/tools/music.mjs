@@ -51,8 +51,13 @@ function defaultVoices() {
 
 const music = {};
 
+const VOICE_PRICE = 12;
+const LYRICS_PRICE = 5;
+
 function resetMusic() {
   music.prices = defaultPrices();
+  // The prices of a voice made from a recording and of lyrics.
+  music.startPrices = { voice: VOICE_PRICE, lyrics: LYRICS_PRICE };
   music.voices = defaultVoices();
   // op_id → {action, credits}: every price answered.
   music.quotes = new Map();
@@ -103,8 +108,6 @@ defineKnob('musicLyricsOutcome', {
   check: (value) => ['variants', 'fail', 'pending'].includes(value),
   description: 'music_lyrics_result after one pending answer: two variants, status "FAILED", or pending for ever',
 });
-const VOICE_PRICE = 12;
-const LYRICS_PRICE = 5;
 
 function textResult(value, isError = false) {
   return { ...(isError ? { isError: true } : {}), content: [{ type: 'text', text: JSON.stringify(value) }] };
@@ -256,16 +259,16 @@ function createVoice(args, state) {
   };
   // A voice from one of the account's songs is free; a recording is priced first.
   if (!hasUpload) return textResult(start());
-  if (args.confirm !== true) return textResult(quote('voice', VOICE_PRICE, state));
-  return textResult(paidStart('voice', args, VOICE_PRICE, start));
+  if (args.confirm !== true) return textResult(quote('voice', music.startPrices.voice, state));
+  return textResult(paidStart('voice', args, music.startPrices.voice, start));
 }
 
 function writeLyrics(args) {
   if (typeof args.prompt !== 'string' || args.prompt.trim() === '') {
     return textResult({ error: 'MISSING_PROMPT', detail: 'Say what the song is about.' }, true);
   }
-  if (args.confirm !== true) return textResult(quote('lyrics', LYRICS_PRICE, { knobs: { musicOpIDForm: 'text' } }));
-  return textResult(paidStart('lyrics', args, LYRICS_PRICE, () => {
+  if (args.confirm !== true) return textResult(quote('lyrics', music.startPrices.lyrics, { knobs: { musicOpIDForm: 'text' } }));
+  return textResult(paidStart('lyrics', args, music.startPrices.lyrics, () => {
     const taskID = `lyrics-${randomUUID()}`;
     music.lyricsTasks.set(taskID, { polls: 0, prompt: args.prompt });
     return { task_id: taskID, status: 'pending' };
@@ -289,7 +292,8 @@ function lyricsResult(taskID, state) {
   });
 }
 
-// GET /__music: prices, voices, quotes and charges by op_id, jobs by id. POST {voices?, prices?} replaces them.
+// GET /__music: prices, voices, quotes and charges by op_id, jobs by id. POST {voices?, prices?} replaces them;
+// POST {startPrices: {voice?, lyrics?}} sets the price of a voice from a recording and of lyrics.
 export function musicRoutes() {
   return featureControlRoute('/__music', {
     show: () => ({
@@ -303,7 +307,7 @@ export function musicRoutes() {
       paidStarts: Object.fromEntries(music.paidStarts),
     }),
     apply: (body) => {
-      const unknown = Object.keys(body).find((key) => key !== 'voices' && key !== 'prices');
+      const unknown = Object.keys(body).find((key) => !['voices', 'prices', 'startPrices'].includes(key));
       if (unknown !== undefined) throw new SteeringRefusal(`unknown member ${unknown}`);
       if (body.voices !== undefined) {
         if (!Array.isArray(body.voices)) throw new SteeringRefusal('voices must be an array');
@@ -314,6 +318,14 @@ export function musicRoutes() {
           throw new SteeringRefusal('prices must be an object');
         }
         music.prices = body.prices;
+      }
+      if (body.startPrices !== undefined) {
+        const prices = body.startPrices;
+        if (prices === null || typeof prices !== 'object'
+          || !Object.entries(prices).every(([kind, price]) => ['voice', 'lyrics'].includes(kind) && typeof price === 'number' && price >= 0)) {
+          throw new SteeringRefusal('startPrices must map voice and lyrics to prices');
+        }
+        Object.assign(music.startPrices, prices);
       }
     },
   });

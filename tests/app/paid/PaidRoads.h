@@ -213,6 +213,7 @@ public:
         m_sheet->runButton()->click();
     }
     std::vector<Charge> charges() override { return catalogueCharges(*program); }
+    [[nodiscard]] ToolRunSheet *sheet() const { return m_sheet; }
 
 protected:
     ToolRunSheet *m_sheet = nullptr;

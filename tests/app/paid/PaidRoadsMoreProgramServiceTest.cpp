@@ -146,7 +146,15 @@ class MorePaidVoiceCreationRoad final : public Road {
     using Case = MusicVoiceCreation::Stage::Case;
 
 public:
+    // At the service's price, or at `price` (one with a fraction: shown, asked and sent as it is).
+    explicit MorePaidVoiceCreationRoad(std::optional<double> price = std::nullopt) : m_price(price) {}
     QLatin1String tool() const override { return QLatin1String("music_voice_create"); }
+    void steer(QAService &qa) override
+    {
+        if (m_price)
+            (void)qa.controlRequest("POST", QStringLiteral("/__music"),
+                QJsonDocument(QJsonObject{{"startPrices", QJsonObject{{"voice", *m_price}}}}).toJson());
+    }
     void reach(RoadProgram &program) override
     {
         MusicOperations *music = MusicOperations::of(program.model());
@@ -173,7 +181,12 @@ public:
         ASSERT_TRUE(m_view->mainButton()->isEnabled()) << m_view->mainButton()->toolTip().toStdString();
         ASSERT_TRUE(pricedAgain()) << m_view->creation()->stage().text.toStdString();
     }
-    std::optional<double> priceShown() override { return creditsShown(m_view->mainButton()->text()); }
+    std::optional<double> priceShown() override
+    {
+        if (m_price)
+            EXPECT_EQ(creditsShown(m_view->mainButton()->text()), m_price) << m_view->mainButton()->text().toStdString();
+        return creditsShown(m_view->mainButton()->text());
+    }
     void press() override { m_view->mainButton()->click(); }
     bool answered() override
     {
@@ -207,6 +220,7 @@ public:
 private:
     Case stage() const { return m_view->creation()->stage().which; }
 
+    std::optional<double> m_price;
     MusicVoiceCreateView *m_view = nullptr;
 };
 
@@ -295,11 +309,13 @@ class MorePaidChatSendRoad final : public Road {
     using GeneralChatView = GeneralChat::GeneralChatView;
 
 public:
+    // A price from which the send question asks first: whole, or with a fraction.
+    explicit MorePaidChatSendRoad(double price = 250) : m_price(price) {}
     QLatin1String tool() const override { return QLatin1String("chat_send"); }
     void steer(QAService &qa) override
     {
-        // A price from which the send question asks first.
-        (void)qa.controlRequest("POST", QStringLiteral("/__generalchat"), R"({"chatEstimate":{"cost_credits":250}})");
+        (void)qa.controlRequest("POST", QStringLiteral("/__generalchat"),
+            QJsonDocument(QJsonObject{{"chatEstimate", QJsonObject{{"cost_credits", m_price}}}}).toJson());
     }
     void reach(RoadProgram &program) override
     {
@@ -326,7 +342,12 @@ public:
         QTest::keyClick(m_view->composer()->field(), Qt::Key_Return);
         ASSERT_TRUE(questionShown());
     }
-    std::optional<double> priceShown() override { return m_send ? creditsShown(m_send->text()) : std::nullopt; }
+    std::optional<double> priceShown() override
+    {
+        if (m_send)
+            EXPECT_EQ(creditsShown(m_send->text()), m_price) << m_send->text().toStdString();
+        return m_send ? creditsShown(m_send->text()) : std::nullopt;
+    }
     void press() override
     {
         ASSERT_TRUE(m_send);
@@ -388,6 +409,7 @@ private:
         return shown ? shown->findChild<QAbstractButton *>(QStringLiteral("retry")) : nullptr;
     }
 
+    double m_price = 250;
     GeneralChatController *m_chat = nullptr;
     GeneralChatView *m_view = nullptr;
     QPointer<QAbstractButton> m_send;
@@ -480,10 +502,12 @@ const std::vector<RoadRow> &morePaidRoads()
 {
     static const std::vector<RoadRow> rows{
         {"a voice creation", [] { return std::make_unique<MorePaidVoiceCreationRoad>(); }},
+        {"a voice creation at 12.4", [] { return std::make_unique<MorePaidVoiceCreationRoad>(12.4); }},
         {"the viewer's Upscale", [] { return std::make_unique<MorePaidViewerUpscaleRoad>(); }},
         {"the voice-over", [] { return std::make_unique<MorePaidVoiceOverRoad>(); }},
         {"Shoot all", [] { return std::make_unique<MorePaidShootAllRoad>(); }},
         {"a general chat message send", [] { return std::make_unique<MorePaidChatSendRoad>(); }},
+        {"a general chat message send at 212.5", [] { return std::make_unique<MorePaidChatSendRoad>(212.5); }},
         {"a prompt improvement", [] { return std::make_unique<MorePaidImprovementRoad>(); }},
     };
     return rows;

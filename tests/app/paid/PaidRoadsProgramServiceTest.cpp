@@ -52,6 +52,7 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -309,11 +310,19 @@ std::vector<Charge> musicCharges(RoadProgram &program, const char *kind)
     return keyedCharges(program, "/__music", kind, "credits");
 }
 
-// An extension of the seeded song in its action sheet: Extend prices it, Confirm starts it.
+// An extension of the seeded song in its action sheet: Extend prices it, Confirm starts it; at the service's price,
+// or at `price` (one with a fraction: shown, asked and sent as it is).
 class MusicActionRoad final : public Road {
 public:
+    explicit MusicActionRoad(std::optional<double> price = std::nullopt) : m_price(price) {}
     QLatin1String tool() const override { return QLatin1String("music_action"); }
-    void steer(QAService &qa) override { qa.setScenario({{QStringLiteral("musicPendingPolls"), 1}}); }
+    void steer(QAService &qa) override
+    {
+        qa.setScenario({{QStringLiteral("musicPendingPolls"), 1}});
+        if (m_price)
+            (void)qa.controlRequest("POST", QStringLiteral("/__music"),
+                QJsonDocument(QJsonObject{{"prices", QJsonObject{{"extend", *m_price}}}}).toJson());
+    }
     void reach(RoadProgram &program) override
     {
         MusicOperations *music = MusicOperations::of(program.model());
@@ -339,7 +348,12 @@ public:
         ASSERT_NO_FATAL_FAILURE(priceIt());
     }
     std::optional<double> priceShown() override { return creditsShown(m_sheet->confirmButton()->text()); }
-    void press() override { m_sheet->confirmButton()->click(); }
+    void press() override
+    {
+        if (m_price)
+            EXPECT_EQ(creditsShown(m_sheet->confirmButton()->text()), m_price) << m_sheet->confirmButton()->text().toStdString();
+        m_sheet->confirmButton()->click();
+    }
     bool answered() override
     {
         return waitUntil([&] { return stage() == MusicActionRun::Stage::Case::newTrack; }, 40s);
@@ -382,13 +396,21 @@ private:
             << m_sheet->run()->stage().text.toStdString();
     }
 
+    std::optional<double> m_price;
     MusicActionSheet *m_sheet = nullptr;
 };
 
-// The lyrics sheet: its button prices the idea, then confirms.
+// The lyrics sheet: its button prices the idea, then confirms; at the service's price or at `price`.
 class LyricsRoad final : public Road {
 public:
+    explicit LyricsRoad(std::optional<double> price = std::nullopt) : m_price(price) {}
     QLatin1String tool() const override { return QLatin1String("music_lyrics"); }
+    void steer(QAService &qa) override
+    {
+        if (m_price)
+            (void)qa.controlRequest("POST", QStringLiteral("/__music"),
+                QJsonDocument(QJsonObject{{"startPrices", QJsonObject{{"lyrics", *m_price}}}}).toJson());
+    }
     void reach(RoadProgram &program) override
     {
         MusicOperations *music = MusicOperations::of(program.model());
@@ -403,7 +425,12 @@ public:
         m_sheet->actionButton()->click();
         ASSERT_TRUE(waitUntil([&] { return stage() == MusicLyricsRun::Stage::Case::quoted; }, 20s));
     }
-    std::optional<double> priceShown() override { return creditsShown(m_sheet->actionButton()->text()); }
+    std::optional<double> priceShown() override
+    {
+        if (m_price)
+            EXPECT_EQ(creditsShown(m_sheet->actionButton()->text()), m_price) << m_sheet->actionButton()->text().toStdString();
+        return creditsShown(m_sheet->actionButton()->text());
+    }
     void press() override { m_sheet->actionButton()->click(); }
     bool answered() override { return waitUntil([&] { return stage() == MusicLyricsRun::Stage::Case::ready; }, 30s); }
     bool showsLost() override
@@ -432,6 +459,7 @@ private:
     MusicLyricsRun *run() const { return MusicOperations::of(program->model())->lyricsRun(); }
     MusicLyricsRun::Stage::Case stage() const { return run()->stage().which; }
 
+    std::optional<double> m_price;
     MusicLyricsSheet *m_sheet = nullptr;
 };
 
@@ -510,10 +538,14 @@ class GeneralChatRoad final : public Road {
     using ProposalCard = GeneralChat::ProposalCard;
 
 public:
+    // The proposal at its seeded prices, or every engine and shape of it at `price`.
+    explicit GeneralChatRoad(std::optional<double> price = std::nullopt) : m_price(price) {}
     QLatin1String tool() const override { return QLatin1String("chat_run_proposal"); }
     void steer(QAService &qa) override
     {
-        (void)qa.controlRequest("POST", QStringLiteral("/__generalchat"), R"({"proposalChat":true})");
+        const QJsonValue proposal = m_price ? QJsonValue(QJsonObject{{"price", *m_price}}) : QJsonValue(true);
+        (void)qa.controlRequest("POST", QStringLiteral("/__generalchat"),
+            QJsonDocument(QJsonObject{{"proposalChat", proposal}}).toJson());
     }
     void reach(RoadProgram &program) override
     {
@@ -535,11 +567,21 @@ public:
     std::optional<double> priceShown() override { return creditsShown(card()->createButton()->text()); }
     void press() override
     {
+        const std::optional<double> label = creditsShown(card()->createButton()->text());
+        if (m_price)
+            EXPECT_EQ(label, m_price) << card()->createButton()->text().toStdString();
         card()->createButton()->click();
         // Without a balance that makes the price small, the price question asks first.
         ASSERT_TRUE(waitUntil([&] { return m_chat->askingProposal().has_value() || m_chat->runningProposal(kMessage); }, 10s));
         if (!m_chat->askingProposal())
             return;
+        // The question names the figure of the card's button.
+        QLabel *title = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            title = program->started.window().findChild<QLabel *>(QStringLiteral("chat.proposalQuestion.title"));
+            return title && title->isVisible();
+        }, 10s));
+        EXPECT_EQ(creditsShown(title->text()), label) << title->text().toStdString();
         QAbstractButton *confirm = nullptr;
         ASSERT_TRUE(waitUntil([&] {
             confirm = program->started.window().findChild<QAbstractButton *>(QStringLiteral("chat.proposalQuestion.create"));
@@ -583,6 +625,7 @@ public:
 
 private:
     static constexpr QLatin1String kMessage{"cp-m2"};
+    std::optional<double> m_price;
     ProposalCard *card() const
     {
         QWidget *row = m_view ? m_view->threadView()->row(QString(kMessage)) : nullptr;
@@ -683,9 +726,12 @@ const std::vector<RoadRow> &roads()
         {"an effect run", [] { return std::make_unique<EffectRunRoad>(); }},
         {"a trend", [] { return std::make_unique<TrendRoad>(); }},
         {"a music action", [] { return std::make_unique<MusicActionRoad>(); }},
+        {"a music action at 12.4", [] { return std::make_unique<MusicActionRoad>(12.4); }},
         {"lyrics", [] { return std::make_unique<LyricsRoad>(); }},
+        {"lyrics at 12.4", [] { return std::make_unique<LyricsRoad>(12.4); }},
         {"the scene shoot sheet", [] { return std::make_unique<SceneShootRoad>(); }},
         {"a general chat paid send", [] { return std::make_unique<GeneralChatRoad>(); }},
+        {"a general chat paid send at 12.5", [] { return std::make_unique<GeneralChatRoad>(12.5); }},
         {"a plan change", [] { return std::make_unique<PlanChangeRoad>(); }},
     };
     return rows;
@@ -694,3 +740,93 @@ const std::vector<RoadRow> &roads()
 } // namespace
 
 TESSARY_PAID_ROADS_TABLE(PaidRoadsProgramService, roads);
+
+namespace {
+
+// The confirmed calls of a tool, in the order they reached the stand-in.
+std::vector<QJsonObject> confirmedCallsOf(RoadProgram &program, QLatin1String tool)
+{
+    std::vector<QJsonObject> confirmed;
+    for (const QJsonObject &arguments : program.qa().toolArguments(tool)) {
+        if (arguments.value(QStringLiteral("confirm")) == QJsonValue(true))
+            confirmed.push_back(arguments);
+    }
+    return confirmed;
+}
+
+const std::vector<RoadRow> &catalogueRoads()
+{
+    static const std::vector<RoadRow> rows{
+        {"a tool run", [] { return std::make_unique<ToolRunRoad>(); }},
+        {"an effect run", [] { return std::make_unique<EffectRunRoad>(); }},
+        {"a trend", [] { return std::make_unique<TrendRoad>(); }},
+    };
+    return rows;
+}
+
+} // namespace
+
+// The service carried the run out and charged it, then answered with neither a result, a ticket nor a job: the road
+// holds it as lost (never as a refusal that prices anew), and Check again asks for it under the same operation id.
+class PaidRoadsUnreadableAnswer : public testing::TestWithParam<size_t> {};
+
+TEST_P(PaidRoadsUnreadableAnswer, IsHeldAndCheckAgainSendsTheSameOperationIDChargedOnce)
+{
+    const RoadRow &row = catalogueRoads()[GetParam()];
+    SCOPED_TRACE(row.name);
+    std::unique_ptr<Road> road = row.make();
+    RoadProgram program;
+    road->program = &program;
+    ASSERT_NO_FATAL_FAILURE(program.started.start([&](QAService &qa) { road->steer(qa); }));
+    ASSERT_NO_FATAL_FAILURE(road->reach(program));
+    ASSERT_NO_FATAL_FAILURE(road->fill(program));
+    (void)program.qa().controlRequest("POST", QStringLiteral("/__catalogue"), R"({"blankRunAnswers":1})");
+    ASSERT_NO_FATAL_FAILURE(road->press());
+    ASSERT_TRUE(road->showsLost()) << "held with Check again";
+    EXPECT_EQ(road->charges().size(), 1u) << "the stand-in took the run and charged it";
+    road->checkAgain();
+    EXPECT_TRUE(road->answered());
+
+    const std::vector<QJsonObject> confirmed = confirmedCallsOf(program, road->tool());
+    ASSERT_EQ(confirmed.size(), 2u);
+    const QString opID = confirmed[0].value(QStringLiteral("op_id")).toString();
+    EXPECT_FALSE(opID.isEmpty());
+    EXPECT_EQ(confirmed[1].value(QStringLiteral("op_id")).toString(), opID) << "Check again sends the same operation id";
+    EXPECT_EQ(confirmed[1].value(QStringLiteral("expected_cost")), confirmed[0].value(QStringLiteral("expected_cost")));
+    const std::vector<Charge> charges = road->charges();
+    ASSERT_EQ(charges.size(), 1u);
+    EXPECT_EQ(charges[0].opID, opID);
+    EXPECT_TRUE(waitUntil([&] { return program.model().savedWork().confirmedCallReceipts().empty(); }, 10s));
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, PaidRoadsUnreadableAnswer, testing::Range<size_t>(0, catalogueRoads().size()),
+    [](const testing::TestParamInfo<size_t> &info) {
+        return paidRoadCaseName(catalogueRoads()[info.param], Ending::lostThenCheckAgain);
+    });
+
+// An effect refused for want of credits says so in the program's words and offers Get credits, as every paid road
+// does; nothing is charged and nothing stays held.
+TEST(PaidRoadsRefusal, AnEffectRefusedForCreditsReadsNotEnoughCreditsWithGetCredits)
+{
+    EffectRunRoad road;
+    RoadProgram program;
+    road.program = &program;
+    ASSERT_NO_FATAL_FAILURE(program.started.start({}));
+    ASSERT_NO_FATAL_FAILURE(road.reach(program));
+    ASSERT_NO_FATAL_FAILURE(road.fill(program));
+    (void)program.qa().controlRequest("POST", QStringLiteral("/__billing"), R"({"balance":0})");
+    road.press();
+    ToolRunSheet *sheet = road.sheet();
+    ASSERT_TRUE(waitUntil([&] { return sheet->runModel().failure().has_value() && !sheet->runModel().running(); }, 30s));
+    EXPECT_TRUE(sheet->runModel().failure()->message.startsWith(QStringLiteral("Not enough credits")))
+        << sheet->runModel().failure()->message.toStdString();
+    auto *shown = sheet->findChild<QLabel *>(QStringLiteral("ToolRunSheet.failure"));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->text(), sheet->runModel().failure()->message);
+    auto *getCredits = sheet->findChild<QPushButton *>(QStringLiteral("getCredits"));
+    ASSERT_NE(getCredits, nullptr);
+    EXPECT_TRUE(getCredits->isVisible());
+    EXPECT_FALSE(sheet->runModel().hasLostRun());
+    EXPECT_TRUE(road.charges().empty());
+    EXPECT_TRUE(program.model().savedWork().confirmedCallReceipts().empty());
+}

@@ -1,6 +1,7 @@
 // The catalogue of the program as main() puts it together, signed in to the stand-in: its tools and paged effects,
 // a paid tool quoted, run (twice, with one operation id) and polled to its result with one charge, the trends, and a
 // local file uploaded for a tool. Real time, so every call runs against its real limit.
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/tools/catalogue/CatalogueService.h"
 #include "tests/app/service/ProgramOnStandIn.h"
@@ -51,10 +52,16 @@ TEST(CatalogueProgramService, ListsQuotesRunsAndPollsAPaidToolWithOneCharge)
 
     const ToolRunRequest request{ToolRunRequest::Kind::tool, QStringLiteral("image_upscale"), params, quote.opID,
         quote.credits, false};
-    const ToolOutcome started = run(calls->run(request, {}));
+    // Confirmed as the paid road builds the call, at the quote's price and operation id.
+    PaidCallRequest paid;
+    paid.toolName = QStringLiteral("run_tool");
+    paid.arguments = toolRunArguments(request, calls->takesRightsConfirmation());
+    const ConfirmedCallReceipt receipt = confirmedCallReceipt(std::move(paid), {quote.credits, quote.opID},
+        *PaidWork::of(QStringLiteral("local"), QStringLiteral("tool")), QDateTime::currentDateTimeUtc());
+    const ToolOutcome started = run(calls->runConfirmed(receipt, {}));
     ASSERT_EQ(started.which, ToolOutcome::Case::running);
     // The same run sent again (an answer lost on the way) is the same run, not a second charge.
-    EXPECT_EQ(run(calls->run(request, {})), started);
+    EXPECT_EQ(run(calls->runConfirmed(receipt, {})), started);
 
     ToolOutcome outcome = started;
     for (int poll = 0; poll < 5 && outcome.which == ToolOutcome::Case::running; ++poll)

@@ -212,16 +212,17 @@ TEST(ChatSendRules, ThePriceDecidesWhetherThePersonIsAsked)
     EXPECT_TRUE(readSendEstimate(object(R"({"started": true, "cost_credits": 900})")).started);
     EXPECT_EQ(readSendEstimate(object(R"({"op_id": 42})")).quote.opID, QStringLiteral("42"));
 
-    EXPECT_EQ(confirmSendLabel(SendQuote{150.0, 240.0, {}}, QStringLiteral("en")), QStringLiteral("Send · 150–240 cr"));
+    // The figures are those of the expected cost sent, fractions and all.
+    EXPECT_EQ(confirmSendLabel(SendQuote{150.0, 240.0, {}}, QStringLiteral("en")),
+        QStringLiteral("Send · from 150 cr, up to 240 cr"));
     EXPECT_EQ(confirmSendLabel(SendQuote{260.0, std::nullopt, {}}, QStringLiteral("en")), QStringLiteral("Send · from 260 cr"));
     EXPECT_EQ(confirmSendLabel(SendQuote{260.0, 260.0, {}}, QStringLiteral("en")), QStringLiteral("Send · from 260 cr"));
+    EXPECT_EQ(confirmSendLabel(SendQuote{212.5, std::nullopt, {}}, QStringLiteral("en")), QStringLiteral("Send · from 212.5 cr"));
+    EXPECT_EQ(confirmSendLabel(SendQuote{12.5, 250.0, {}}, QStringLiteral("en")),
+        QStringLiteral("Send · from 12.5 cr, up to 250 cr"));
     EXPECT_EQ(confirmSendLabel(std::nullopt, QStringLiteral("en")), QStringLiteral("Send · Price unknown"));
-
-    const JSONValue::Object delivered = deliveryArguments(object(R"({"content": "Hi"})"), SendQuote{12.0, 20.0, {}},
-        QStringLiteral("op-7"));
-    EXPECT_EQ(JSONValue(delivered), JSONValue(object(R"({"content": "Hi", "confirm": true, "expected_cost": 12,
-        "op_id": "op-7"})")));
-    EXPECT_FALSE(deliveryArguments({}, std::nullopt, QStringLiteral("x")).contains(QStringLiteral("expected_cost")));
+    EXPECT_EQ(sendPaidQuote(SendQuote{12.5, 20.0, QStringLiteral("op-7")}), (PaidCallQuote{12.5, QStringLiteral("op-7"), 20.0}));
+    EXPECT_EQ(sendPaidQuote(SendQuote{std::nullopt, std::nullopt, QString()}), (PaidCallQuote{0, std::nullopt, std::nullopt}));
 
     EXPECT_TRUE(isAmbiguousSendFailure(std::make_exception_ptr(MCPClientError::connectionLost(QStringLiteral("gone")))));
     EXPECT_TRUE(isAmbiguousSendFailure(std::make_exception_ptr(MCPClientError::invalidResponse())));
@@ -240,7 +241,7 @@ TEST(ChatSendController, ADearMessageWaitsForTheQuestionAndCancelPutsItsTextBack
     ChatDraftStore &drafts = fixture.controller->drafts();
     ASSERT_EQ(drafts.pending().size(), 1u);
     EXPECT_TRUE(drafts.confirmingSend());
-    EXPECT_EQ(fixture.sending->confirmLabel(), QStringLiteral("Send · 250–320 cr"));
+    EXPECT_EQ(fixture.sending->confirmLabel(), QStringLiteral("Send · from 250 cr, up to 320 cr"));
     EXPECT_TRUE(fixture.sends(true).empty());
     EXPECT_TRUE(fixture.controller->draftText().isEmpty());
 

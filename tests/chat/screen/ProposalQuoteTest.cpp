@@ -60,18 +60,16 @@ TEST(ProposalQuote, TheOperationIdIsThePlainFormOrAFreshUuid)
     }
 }
 
-TEST(ProposalQuote, TheQuestionNamesThePriceAndTheConfirmedCallSendsItBack)
+TEST(ProposalQuote, TheQuestionNamesThePriceAndOnlyTheShownPriceIsConfirmed)
 {
     EXPECT_EQ(repeatQuestionTitle(12, QStringLiteral("en")), QStringLiteral("Create again for 12 cr?"));
     EXPECT_EQ(repeatQuestionTitle(12.41, QStringLiteral("en")), QStringLiteral("Create again for 12.5 cr?"));
     EXPECT_EQ(repeatQuestionTitle(std::nan(""), QStringLiteral("en")), QStringLiteral("Price unknown"));
 
-    RetryRun run;
-    run.messageID = QStringLiteral("m1");
-    run.arguments = reply({{"chat_id", JSONValue(QStringLiteral("c1"))}, {"op_id", JSONValue(QStringLiteral("op-7"))},
-        {"confirm", JSONValue(false)}});
-    run.cost = 12.5;
-    EXPECT_EQ(confirmedRunArguments(run),
-        reply({{"chat_id", JSONValue(QStringLiteral("c1"))}, {"op_id", JSONValue(QStringLiteral("op-7"))},
-            {"confirm", JSONValue(true)}, {"expected_cost", JSONValue(12.5)}}));
+    // The card shows 12.4: a quote of 12.4 (or less) is confirmed, 12.5 (what a whole 12 hid before) is asked again.
+    EXPECT_TRUE(quoteWithinShownPrice(12.4, 12.4));
+    EXPECT_TRUE(quoteWithinShownPrice(12, 12.4));
+    EXPECT_FALSE(quoteWithinShownPrice(12.5, 12.4));
+    EXPECT_FALSE(quoteWithinShownPrice(12.4, std::nullopt));
+    EXPECT_FALSE(quoteWithinShownPrice(std::nan(""), 12.4));
 }

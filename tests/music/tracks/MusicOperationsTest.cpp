@@ -550,6 +550,8 @@ TEST(MusicOperations, AnActionsPriceWithinTheMusicSpendRuleStartsWithoutAskingAn
         SCOPED_TRACE(each.what);
         MusicFixture fixture;
         WorkspaceToolHub::attach(*fixture.model);
+        // A paid start goes only under an account: the one signed in.
+        fixture.model->hooks().paidCallAccount = [] { return std::optional<QString>(QStringLiteral("acct-1")); };
         Credits *credits = Credits::attach(*fixture.model);
         credits->followAccountScope();
         credits->spendRules().setLimit(each.ceiling, SpendKind::music);

@@ -7,6 +7,7 @@
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/model/LocalStores.h"
+#include "Tessary/model/PaidCall.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,16 @@ using namespace tessary::test;
 using namespace std::chrono_literals;
 
 namespace {
+
+// A confirmed call of `tool` at `quote`, as the paid road builds it.
+ConfirmedCallReceipt confirmedRun(const char *tool, JSONValue::Object arguments, PaidCallQuote quote)
+{
+    PaidCallRequest request;
+    request.toolName = QString::fromLatin1(tool);
+    request.arguments = std::move(arguments);
+    return confirmedCallReceipt(std::move(request), quote,
+        *PaidWork::of(QStringLiteral("acct-1"), QStringLiteral("work")), QDateTime::currentDateTimeUtc());
+}
 
 QCoro::Task<bool> finished(QCoro::Task<> task)
 {
@@ -37,6 +48,8 @@ QString errorText(const Delivery<T> &delivery)
         return error.message();
     } catch (const CancellationError &) {
         return QStringLiteral("cancelled");
+    } catch (const PaidAnswerUnreadable &unreadable) {
+        return unreadable.message();
     } catch (...) {
         return QStringLiteral("other");
     }
@@ -144,7 +157,10 @@ TEST(CatalogueService, AQuoteThenRunCarriesConfirmationCostAndOneOperationID)
     f.projects->setStoryChatBalanceFetchedAt(QDateTime::currentDateTimeUtc());
     ToolRunRequest request{ToolRunRequest::Kind::tool, QStringLiteral("upscale"), {}, quote.opID, quote.credits, true};
     const std::shared_ptr<ToolRunCalls> calls = f.catalogue->toolRunCalls();
-    EXPECT_EQ(run(calls->run(request, {})), ToolOutcome::running(QStringLiteral("7"), QStringLiteral("image")));
+    EXPECT_TRUE(calls->takesRightsConfirmation());
+    const ConfirmedCallReceipt receipt =
+        confirmedRun("run_tool", toolRunArguments(request, calls->takesRightsConfirmation()), {quote.credits, quote.opID});
+    EXPECT_EQ(run(calls->runConfirmed(receipt, {})), ToolOutcome::running(QStringLiteral("7"), QStringLiteral("image")));
     const JSONValue sent(f.lastArguments("run_tool"));
     EXPECT_EQ(sent["confirm"].asBool(), true);
     EXPECT_EQ(sent["expected_cost"].asNumber(), 4.0);
@@ -154,12 +170,11 @@ TEST(CatalogueService, AQuoteThenRunCarriesConfirmationCostAndOneOperationID)
     EXPECT_FALSE(f.projects->storyChatBalanceFetchedAt().has_value());
 
     // Sent again, the same run carries the same id.
-    (void)run(calls->run(request, {}));
+    (void)run(calls->runConfirmed(receipt, {}));
     EXPECT_EQ(JSONValue(f.lastArguments("run_tool"))["op_id"].plainText(), quote.opID);
     EXPECT_EQ(f.sent("run_tool"), 3);
 
-    // A paid run without the price the person saw never starts.
-    request.expectedCost.reset();
+    // A paid run goes only confirmed through the paid road: run() never starts one.
     EXPECT_THROW((void)run(calls->run(request, {})), MCPClientError);
     EXPECT_EQ(f.sent("run_tool"), 3);
 
@@ -168,9 +183,41 @@ TEST(CatalogueService, AQuoteThenRunCarriesConfirmationCostAndOneOperationID)
     const ToolQuote effect = run(f.catalogue->quoteEffect(QStringLiteral("melt"), {}));
     EXPECT_EQ(effect, (ToolQuote{12.5, QStringLiteral("42"), true}));
     f.answer("run_effect", R"({"ready": true, "url": "https://media.vemaris.com/clip.mp4", "kind": "video"})");
-    (void)run(f.catalogue->runEffect(QStringLiteral("melt"), {}, 12.5, effect.opID));
+    const ToolRunRequest melt{ToolRunRequest::Kind::effect, QStringLiteral("melt"), {}, {}, {}, false};
+    (void)run(calls->runConfirmed(confirmedRun("run_effect", toolRunArguments(melt, true), {12.5, effect.opID}), {}));
     EXPECT_EQ(JSONValue(f.lastArguments("run_effect")).serialized(),
         QByteArray(R"({"confirm":true,"expected_cost":12.5,"op_id":"42","params":{},"slug":"melt"})"));
+}
+
+TEST(CatalogueService, AConfirmedRunAnsweredWithoutAResultOrATicketIsHeldAsLost)
+{
+    // The service may have taken the run and charged it: the answer is unreadable, never a refusal.
+    CatalogueFixture f;
+    const std::shared_ptr<ToolRunCalls> calls = f.catalogue->toolRunCalls();
+    const ToolRunRequest upscale{ToolRunRequest::Kind::tool, QStringLiteral("upscale"), {}, {}, {}, false};
+    const ToolRunRequest melt{ToolRunRequest::Kind::effect, QStringLiteral("melt"), {}, {}, {}, false};
+    for (const char *answer : {R"({})", R"({"ready": false})", R"({"ready": true, "kind": "image"})"}) {
+        SCOPED_TRACE(answer);
+        f.answer("run_tool", answer);
+        auto tool = f.start(calls->runConfirmed(confirmedRun("run_tool", toolRunArguments(upscale, true), {4, QStringLiteral("op-1")}), {}));
+        f.answer("run_effect", answer);
+        auto effect = f.start(calls->runConfirmed(confirmedRun("run_effect", toolRunArguments(melt, true), {12.5, QStringLiteral("op-2")}), {}));
+        ASSERT_TRUE(waitUntil([&] { return tool->count == 1 && effect->count == 1; }));
+        EXPECT_EQ(paidCallEnd(tool->error), PaidCallEnd::lost);
+        EXPECT_EQ(paidCallEnd(effect->error), PaidCallEnd::lost);
+    }
+    f.answer("run_trend", R"({"job_id": ""})");
+    auto trend = f.start(f.catalogue->runTrend(confirmedRun("run_trend",
+        CatalogueService::trendRunArguments(QStringLiteral("dance"), {}, QStringLiteral("480p")), {20, QStringLiteral("op-3")}).arguments));
+    ASSERT_TRUE(waitUntil([&] { return trend->count == 1; }));
+    EXPECT_EQ(paidCallEnd(trend->error), PaidCallEnd::lost);
+    // A refusal the service names stays a refusal.
+    f.server.handlers[QStringLiteral("run_tool")] = [](const auto &) {
+        return textResult(R"({"error": "INSUFFICIENT_CREDITS", "detail": "Not enough credits."})", true);
+    };
+    auto refused = f.start(calls->runConfirmed(confirmedRun("run_tool", toolRunArguments(upscale, true), {4, QStringLiteral("op-4")}), {}));
+    ASSERT_TRUE(waitUntil([&] { return refused->count == 1; }));
+    EXPECT_EQ(paidCallEnd(refused->error), PaidCallEnd::refused);
 }
 
 TEST(CatalogueService, FreeRunsRightsAndBalance)
@@ -188,7 +235,11 @@ TEST(CatalogueService, FreeRunsRightsAndBalance)
     f.offer({tool("run_tool", schemaWith({"tool", "params"})), tool("list_tools")});
     f.projects->setStoryChatBalanceFetchedAt(QDateTime::currentDateTimeUtc());
     f.answer("run_tool", R"({"ready": false})");
-    auto failed = f.start(f.catalogue->runTool(QStringLiteral("lip_sync"), {}, 30, QStringLiteral("op-1"), true));
+    const std::shared_ptr<ToolRunCalls> calls = f.catalogue->toolRunCalls();
+    EXPECT_FALSE(calls->takesRightsConfirmation());
+    const ToolRunRequest lipSync{ToolRunRequest::Kind::tool, QStringLiteral("lip_sync"), {}, {}, {}, true};
+    auto failed = f.start(calls->runConfirmed(
+        confirmedRun("run_tool", toolRunArguments(lipSync, calls->takesRightsConfirmation()), {30, QStringLiteral("op-1")}), {}));
     ASSERT_TRUE(waitUntil([&] { return failed->count == 1; }));
     EXPECT_EQ(errorText(*failed), QStringLiteral("The server answered without a result and without a ticket to wait on"));
     EXPECT_FALSE(f.lastArguments("run_tool").contains(QStringLiteral("rights_confirmed")));
@@ -197,7 +248,8 @@ TEST(CatalogueService, FreeRunsRightsAndBalance)
     // Without a workspace: nothing is sent and the balance time stays.
     CatalogueFixture bare(configuration("1", {managedProvider(kWorkspaceProvider, "Plain")}));
     bare.projects->setStoryChatBalanceFetchedAt(QDateTime::currentDateTimeUtc());
-    auto none = bare.start(bare.catalogue->runTool(QStringLiteral("lip_sync"), {}, 30, std::nullopt, false));
+    auto none = bare.start(bare.catalogue->toolRunCalls()->runConfirmed(
+        confirmedRun("run_tool", toolRunArguments(lipSync, false), {30, std::nullopt}), {}));
     ASSERT_TRUE(waitUntil([&] { return none->count == 1; }));
     EXPECT_EQ(errorText(*none), QStringLiteral("The server's answer could not be read."));
     EXPECT_TRUE(bare.projects->storyChatBalanceFetchedAt().has_value());
@@ -351,16 +403,16 @@ TEST(CatalogueService, TrendRunsSendTheRightsAndNameTheirJob)
     CatalogueFixture f;
     f.answer("run_trend", R"({"job_id": 12})");
     f.projects->setStoryChatBalanceFetchedAt(QDateTime::currentDateTimeUtc());
-    EXPECT_EQ(run(f.catalogue->runTrend(CatalogueService::trendRunArguments(QStringLiteral("dance"),
-                  {QUrl("https://media.vemaris.com/me.png")}, QStringLiteral("480p"), 20, QStringLiteral("op-7")))),
+    EXPECT_EQ(run(f.catalogue->runTrend(confirmedRun("run_trend", CatalogueService::trendRunArguments(QStringLiteral("dance"),
+                  {QUrl("https://media.vemaris.com/me.png")}, QStringLiteral("480p")), {20, QStringLiteral("op-7")}).arguments)),
         QStringLiteral("12"));
     EXPECT_EQ(JSONValue(f.lastArguments("run_trend")).serialized(),
         QByteArray(R"({"confirm":true,"expected_cost":20,"op_id":"op-7","photo_urls":["https://media.vemaris.com/me.png"],)"
                    R"("resolution":"480p","rights_confirmed":true,"slug":"dance"})"));
     EXPECT_FALSE(f.projects->storyChatBalanceFetchedAt().has_value());
     f.answer("run_trend", R"({"job_id": ""})");
-    auto empty = f.start(f.catalogue->runTrend(
-        CatalogueService::trendRunArguments(QStringLiteral("dance"), {}, QStringLiteral("480p"), 20, std::nullopt)));
+    auto empty = f.start(f.catalogue->runTrend(confirmedRun("run_trend",
+        CatalogueService::trendRunArguments(QStringLiteral("dance"), {}, QStringLiteral("480p")), {20, std::nullopt}).arguments));
     ASSERT_TRUE(waitUntil([&] { return empty->count == 1; }));
     EXPECT_EQ(errorText(*empty), QStringLiteral("The server answered without a result and without a ticket to wait on"));
     f.answer("video_result", R"({"status": "running", "progress": 40})");
