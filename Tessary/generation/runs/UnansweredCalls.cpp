@@ -246,8 +246,14 @@ QCoro::Task<QString> GenerationRuns::checkKeptCall(QUuid receiptID)
             QStringLiteral("The service asks for its price to be confirmed again: it was not carried out."));
         const PaidCall::Sender sender = [call, askedAgain](const ConfirmedCallReceipt &sent) -> QCoro::Task<> {
             const MCPCallResult answer = co_await call(sent);
-            if (answer.isError)
+            if (answer.isError) {
+                // The service took this operation id before: the call went through then (the roads follow the
+                // work it names).
+                const std::optional<JSONValue> said = JSONValue::tryParse(answer.text().toUtf8());
+                if (said && (*said)[QStringLiteral("error")].plainText() == QStringLiteral("DUPLICATE"))
+                    co_return;
                 throw PaidCallRefusal(answer.text());
+            }
             const JSONValue::Object members = answerMembers(answer);
             checkPaidAnswer(members, sent.operationID, sent.expectedCost);
             const auto asked = members.find(QStringLiteral("confirm_required"));

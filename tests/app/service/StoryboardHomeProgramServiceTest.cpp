@@ -7,6 +7,7 @@
 #include "Tessary/app/RootView.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/SavedWork.h"
+#include "Tessary/settings/ActivityView.h"
 #include "Tessary/storyboard/actions/ScenePaidAction.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/ui/creation/StoryboardRecentStrip.h"
@@ -30,6 +31,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 using namespace tessary;
 using namespace tessary::test;
@@ -308,4 +310,58 @@ TEST(StoryboardHomeProgramService, AHeldTranslationOpensTheSheetOnItsLanguageAnd
                                    .object().value(QStringLiteral("ledger")).toObject();
     EXPECT_EQ(ledger.keys(), QStringList{sent[0]}) << "charged once";
     EXPECT_TRUE(waitUntil([&] { return started.model().savedWork().confirmedCallReceipts().empty(); }));
+}
+
+// A translation whose answer was lost, its sheet closed: Activity names it a translation, and its Check again sends
+// the call itself under its op id and says that it went through and what was charged; charged once.
+TEST(StoryboardHomeProgramService, ActivityChecksAHeldTranslationItselfAndSaysItWentThrough)
+{
+    StartedProgramOnStandIn started;
+    ASSERT_NO_FATAL_FAILURE(started.start());
+    QAService &qa = started.qa;
+    ShellRequests::of(started.model())->requestTool(AppTool::storyboards);
+    StoryboardWorkspaceView *workspace = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        workspace = qobject_cast<StoryboardWorkspaceView *>(started.window().root().detail());
+        return workspace && workspace->home() && workspace->home()->isVisible();
+    }, std::chrono::seconds(30)));
+    StoryboardTranslateSheet *sheet = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openTranslateSheet(*workspace->home(), sheet));
+    qa.setScenario(QJsonObject{{QStringLiteral("dropConfirmedReplies"), 1}});
+    const qint64 before = lastSequence(qa);
+    sheet->translateButton()->click();
+    QMessageBox *question = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (question = translateQuestion(*sheet)) != nullptr; }));
+    auto *confirm = question->findChild<QPushButton *>(QStringLiteral("storyboardTranslateConfirmButton"));
+    ASSERT_NE(confirm, nullptr);
+    confirm->click();
+    ASSERT_TRUE(waitUntil([&] { return sheet->translateButton()->text() == u"Check again"; }, std::chrono::seconds(30)));
+    sheet->cancelButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return workspace->home()->translateSheet()->sheet() == nullptr; }));
+
+    ShellRequests::of(started.model())->requestTool(AppTool::activity);
+    ActivityView *activity = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        activity = started.window().root().findChild<ActivityView *>();
+        return activity && activity->isVisible() && activity->cards(QStringLiteral("activity.keptCall")).size() == 1;
+    }, std::chrono::seconds(30)));
+    QWidget *card = activity->cards(QStringLiteral("activity.keptCall")).front();
+    EXPECT_EQ(card->findChild<QLabel *>(QStringLiteral("activity.cardTitle"))->text(), QStringLiteral("Translation"));
+    auto *check = card->findChild<QToolButton *>(QStringLiteral("activity.checkAgain"));
+    ASSERT_NE(check, nullptr) << "a paid road's held call is checked from Activity too";
+    check->click();
+    ASSERT_TRUE(waitUntil([&] { return started.model().savedWork().confirmedCallReceipts().empty(); }, std::chrono::seconds(30)));
+    EXPECT_TRUE(waitUntil([&] {
+        return activity->latestUpdateLabel()->text() == QStringLiteral("It went through: 25 cr were charged.");
+    })) << activity->latestUpdateLabel()->text().toStdString();
+    std::vector<QString> sent;
+    for (const QJsonObject &run : actionsSince(qa, before, QStringLiteral("translate_project"))) {
+        if (run.value(QStringLiteral("confirm")).toBool())
+            sent.push_back(run.value(QStringLiteral("op_id")).toString());
+    }
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0], sent[1]) << "checked under the op id sent";
+    const QJsonObject ledger = QJsonDocument::fromJson(qa.controlRequest("GET", QStringLiteral("/__paid-actions")))
+                                   .object().value(QStringLiteral("ledger")).toObject();
+    EXPECT_EQ(ledger.keys(), QStringList{sent[0]}) << "charged once";
 }
