@@ -156,6 +156,7 @@ AgentTrainingView::AgentTrainingView(AgentTrainingConversation *conversation, QW
     titleFont.setBold(true);
     titleFont.setPointSizeF(20);
     title->setFont(titleFont);
+    setWindowTitle(title->text());
     header->addWidget(title);
     header->addWidget(new QLabel(m_conversation->name(), this));
     header->addStretch(1);

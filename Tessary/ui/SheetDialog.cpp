@@ -2,8 +2,11 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFontInfo>
 #include <QHash>
+#include <QLabel>
 #include <QList>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace tessary {
@@ -276,8 +279,29 @@ SheetDialog::~SheetDialog()
     holdBehind(false, false);
 }
 
+QString sheetHeading(const QWidget &view)
+{
+    QString heading;
+    int largest = 0;
+    for (const QLabel *label : view.findChildren<QLabel *>()) {
+        const QString shown = label->text().trimmed();
+        if (shown.isEmpty() || !label->isVisibleTo(&view) || label->textFormat() == Qt::RichText
+            || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(shown)))
+            continue;
+        const int size = QFontInfo(label->font()).pixelSize();
+        if (size > largest) {
+            largest = size;
+            heading = shown;
+        }
+    }
+    return heading;
+}
+
 void SheetDialog::showEvent(QShowEvent *event)
 {
+    // A view that names itself nothing is named by the heading it shows.
+    if (windowTitle().isEmpty() && m_view)
+        setWindowTitle(sheetHeading(*m_view));
     QDialog::showEvent(event);
     holdBehind(true);
 }

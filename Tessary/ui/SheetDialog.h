@@ -7,7 +7,8 @@
 
 namespace tessary {
 
-// A sheet: a window-modal dialog over `window` hosting one view, which it takes. While the view's dynamic property
+// A sheet: a window-modal dialog over `window` hosting one view, which it takes, named by the view's window title as
+// it changes, else (a view that sets none) by its heading when it shows. While the view's dynamic property
 // kRefusesDismissalProperty is true (work under way that must not be left), Escape and the window manager's close do
 // not close the sheet; done() still closes it. While a sheet is shown its modality keeps the pointer and the keys
 // from what lies behind it (the window's own widgets); while accessibility is active those are disabled too, so
@@ -39,6 +40,9 @@ private:
     QPointer<QWidget> m_window;
     bool m_holding = false;
 };
+
+// A sheet's title as it shows it: the text of its view's largest label on show (the first of them), empty without one.
+[[nodiscard]] QString sheetHeading(const QWidget &view);
 
 // Has sheets, and every other window-modal window (a question), follow whether accessibility is active from now on:
 // while one is shown over a window and a screen reader listens, the window's own widgets are held as a sheet holds

@@ -1,5 +1,6 @@
 #include "Tessary/ui/ApplicationUi.h"
 #include "Tessary/ui/ChipButton.h"
+#include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Popover.h"
 #include "Tessary/ui/PopoverMenu.h"
@@ -553,6 +554,25 @@ TEST(SheetDialog, IsNamedByItsViewsTitle)
     view->setWindowTitle(QStringLiteral("The take"));
     EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("The take"));
     sheet->done(0);
+
+    // A view that sets no title: the sheet is named by the heading it shows, its largest words.
+    auto *untitled = new QWidget;
+    auto *column = new QVBoxLayout(untitled);
+    auto *note = new QLabel(QStringLiteral("Nothing is charged yet."));
+    note->setFont(uiFont(11));
+    auto *heading = new QLabel(QStringLiteral("Generate a reference"));
+    heading->setFont(uiFont(20, QFont::DemiBold));
+    auto *hidden = new QLabel(QStringLiteral("A bigger hidden line"));
+    hidden->setFont(uiFont(30));
+    hidden->hide();
+    column->addWidget(note);
+    column->addWidget(heading);
+    column->addWidget(hidden);
+    auto *second = new SheetDialog(&window, untitled);
+    second->open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(second));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(second)->text(QAccessible::Name), QStringLiteral("Generate a reference"));
+    second->done(0);
 }
 
 // While a sheet is over a window and a screen reader listens, the window's widgets refuse its press (the modality

@@ -86,6 +86,7 @@ void ReferenceSlotSheet::build()
 
     m_name = plainLabel(this, uiFont(20, QFont::DemiBold));
     m_name->setText(m_state->slot().name);
+    setWindowTitle(m_name->text());
     layout->addWidget(m_name);
     m_kind = plainLabel(this, uiFont(11));
     m_kind->setText(m_state->slot().assetType);
