@@ -437,13 +437,21 @@ void PromptSpotlight::place()
         const int bodyY = below ? field.bottom() + 1 + kBubbleGap : field.top() - kBubbleGap - bodyHeight;
         return QRect(bodyX, bodyY, width - 2 * shadow, bodyHeight);
     };
-    // The asked side, unless the bubble would lie over a control there and not on the other side (a click meant for
-    // the control would land on the bubble).
+    // The asked side, unless the bubble would lie over a control there (a click meant for the control would land on
+    // the bubble): then the other side, or, with controls on both, inside a field tall enough at its foot.
     bool below = m_bubbleBelow;
-    if (coversControl(host, bodyAt(below)) && !coversControl(host, bodyAt(!below)))
-        below = !below;
+    QRect body = bodyAt(below);
+    if (coversControl(host, body)) {
+        const QRect inside(bodyX, field.bottom() - kBubbleGap - bodyHeight + 1, body.width(), bodyHeight);
+        if (!coversControl(host, bodyAt(!below))) {
+            below = !below;
+            body = bodyAt(below);
+        } else if (inside.top() - field.top() >= bodyHeight / 2) {
+            below = true;
+            body = inside;
+        }
+    }
     m_bubble->setPointsUp(below);
-    const QRect body = bodyAt(below);
     m_bubble->setGeometry(body.x() - shadow, body.y() - shadow, width, height);
 }
 

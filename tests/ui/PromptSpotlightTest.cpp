@@ -214,17 +214,20 @@ TEST(PromptSpotlight, ChangingTheSectionResetsAndRunsTheNewSectionsTest)
 // land on it) and not on the other side; with controls on both sides it keeps the side asked.
 TEST(PromptSpotlight, TheBubbleLiesOverNoControlWhereTheOtherSideIsClear)
 {
+    enum class Place { above, below, inside };
     struct Case {
         const char *name;
         bool controlAbove;
         bool controlBelow;
-        bool expectBelow;
+        int fieldHeight;
+        Place expected;
     };
     const Case cases[] = {
-        {"nothing around", false, false, false},
-        {"buttons above", true, false, true},
-        {"a button below", false, true, false},
-        {"both sides", true, true, false},
+        {"nothing around", false, false, 44, Place::above},
+        {"buttons above", true, false, 44, Place::below},
+        {"a button below", false, true, 44, Place::above},
+        {"both sides, a tall field", true, true, 110, Place::inside},
+        {"both sides, a short field", true, true, 44, Place::above},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -235,7 +238,7 @@ TEST(PromptSpotlight, TheBubbleLiesOverNoControlWhereTheOtherSideIsClear)
         QWidget window;
         window.resize(460, 400);
         auto *field = new QLineEdit(&window);
-        field->setGeometry(40, 150, 360, 44);
+        field->setGeometry(40, 150, 360, c.fieldHeight);
         std::vector<QPushButton *> controls;
         if (c.controlAbove) {
             for (int x : {40, 130}) {
@@ -246,7 +249,7 @@ TEST(PromptSpotlight, TheBubbleLiesOverNoControlWhereTheOtherSideIsClear)
         }
         if (c.controlBelow) {
             auto *button = new QPushButton(QStringLiteral("Instrumental"), &window);
-            button->setGeometry(40, 204, 120, 26);
+            button->setGeometry(40, 150 + c.fieldHeight + 10, 120, 26);
             controls.push_back(button);
         }
         PromptSpotlight spotlight(field, QStringLiteral("music"), QStringLiteral("Describe the song here"), defaults, sleeper);
@@ -257,12 +260,14 @@ TEST(PromptSpotlight, TheBubbleLiesOverNoControlWhereTheOtherSideIsClear)
         drainSpotlightEvents();
         ASSERT_TRUE(spotlight.isBubbleShown());
         const QRect body = spotlight.bubble()->bodyRect().translated(spotlight.bubble()->pos());
-        EXPECT_EQ(spotlight.bubble()->pointsUp(), c.expectBelow);
-        if (c.expectBelow)
+        EXPECT_EQ(spotlight.bubble()->pointsUp(), c.expected != Place::above);
+        if (c.expected == Place::below)
             EXPECT_EQ(body.top(), field->geometry().bottom() + 1 + PromptSpotlight::kBubbleGap);
-        else
+        else if (c.expected == Place::above)
             EXPECT_EQ(body.bottom(), field->geometry().top() - PromptSpotlight::kBubbleGap - 1);
-        if (c.controlAbove != c.controlBelow) {
+        else
+            EXPECT_TRUE(field->geometry().contains(body)) << body.y() << " " << body.height();
+        if (c.expected != Place::above || !c.controlAbove) {
             for (QPushButton *control : controls)
                 EXPECT_FALSE(control->geometry().intersects(body)) << control->text().toStdString();
         }
