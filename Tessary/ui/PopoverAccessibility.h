@@ -10,10 +10,10 @@ class ChipButton;
 // listed instead under the control it opened from, and its parent is that control. A PopoverMenu is a menu button to
 // a screen reader: named by its own name, else the text of its label, else its tooltip, else (a menu that only
 // serves the control it lies over, as a chip's) that control's name; expanded while open, with the popover as its
-// last child, and pressed or asked for its menu it opens. Every button with a menu (a tool button's or a push button's, the
-// account's, the Music form's voice) is a menu button the same way, its menu its child while open, a menu given to it
-// after its face was made included (found as it shows); a split button lists its menu itself. Installed once, with
-// the program's interface (and by the first popover).
+// last child, and pressed or asked for its menu it opens. Every button with a menu (a tool button's or a push
+// button's: the account's, the Music form's voice) is a menu button the same way, its menu its child while open, a
+// menu given to it after its face was made included (found as it shows); a split button lists its menu itself.
+// Installed once, with the program's interface (and by the first popover).
 void installPopoverAccessibility();
 
 // Every other button a popover opens from (the balance, the film picker, a chip) is a menu button the same way, the
