@@ -208,7 +208,8 @@ TEST(MusicStudioForm, TheSongDescriptionIsSpotlitOnItsFirstThreeShowings)
         return form.findChild<PromptSpotlight *>(QStringLiteral("MusicStudioForm.songDescription.spotlight"));
     };
 
-    // The first showing glows and brings the hint bubble above the field, inside the card.
+    // The first showing glows and brings the hint bubble by the field, inside the card, over none of its controls (the
+    // mode switch and "+ Inspo" above it, Instrumental below: it stands inside the field, at its foot).
     MusicStudioForm form(*fixture.model);
     form.show();
     PromptSpotlight *spotlight = spotlightOf(form);
@@ -235,8 +236,14 @@ TEST(MusicStudioForm, TheSongDescriptionIsSpotlitOnItsFirstThreeShowings)
     ASSERT_TRUE(bubbled);
     EXPECT_EQ(spotlight->bubble()->parentWidget(), &form);
     auto *description = form.findChild<QPlainTextEdit *>(QStringLiteral("MusicStudioForm.songDescription"));
-    EXPECT_LE(bubbleBody.bottom(), description->mapTo(&form, QPoint(0, 0)).y());
+    ASSERT_NE(description, nullptr);
     EXPECT_TRUE(form.rect().contains(bubbleBody)) << bubbleBody.y() << " " << bubbleBody.height();
+    for (QAbstractButton *control : form.findChildren<QAbstractButton *>()) {
+        if (!control->isVisible() || spotlight->bubble()->isAncestorOf(control))
+            continue;
+        EXPECT_FALSE(QRect(control->mapTo(&form, QPoint(0, 0)), control->size()).intersects(bubbleBody))
+            << control->objectName().toStdString() << " " << control->text().toStdString();
+    }
 
     // Other modes have no spotlight and count nothing; each return to Simple is a showing, up to three.
     const std::pair<MusicMode, int> steps[] = {{MusicMode::advanced, 1}, {MusicMode::sounds, 1},
