@@ -243,6 +243,6 @@ TEST(ProgramLaunch, TheBuildTreesProgramFindsItsHelpersAndSaysNothingOfThem)
     program->terminate();
     ASSERT_TRUE(program->waitForFinished(kProgramLimitMs));
     said += QString::fromLocal8Bit(program->readAllStandardError());
-    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit) << said.toStdString();
     EXPECT_FALSE(said.contains(QStringLiteral("The helper program"))) << said.toStdString();
 }
