@@ -619,7 +619,7 @@ const std::vector<GalleryScene> &galleryScenes()
                            "question asks: \"Send · ≈ 4 cr\", remember up to a ceiling, or Cancel")},
         {QStringLiteral("filmDecisions"),
             QStringLiteral("The first film's dock open over the composer with two decisions of the director: a storm "
-                           "to reshoot for 13 cr (the recommended option, in the accent colour) and music to add, "
+                           "to reshoot for 12.5 cr (the recommended option, in the accent colour) and music to add, "
                            "its reasons unfolded")},
         {QStringLiteral("filmIdeaStage"),
             QStringLiteral("The first film on its Idea stage: the bar with its four scenes, its target length and "

@@ -76,14 +76,14 @@ TEST(FilmDecisionsProgramService, APricedDecisionIsConfirmedChargedOnceAndItsCom
     QTest::mouseClick(dock->banner(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return dock->cards().size() == 1 && dock->panel()->isVisible(); }));
     StoryChatDecisionCapsule *reshoot = dock->cards().front()->optionButtons().front();
-    EXPECT_EQ(reshoot->price(), u"\u00b7 13 cr");
+    EXPECT_EQ(reshoot->price(), u"\u00b7 12.5 cr");
     QTest::mouseClick(reshoot, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return workspace->decisionQuestion() != nullptr; }, std::chrono::seconds(10)));
     QMessageBox *question = workspace->decisionQuestion();
     EXPECT_EQ(question->text(), u"Choose this option?");
     QAbstractButton *confirm = nullptr;
     for (QAbstractButton *button : question->buttons()) {
-        if (button->text() == u"Reshoot \u00b7 13 cr")
+        if (button->text() == u"Reshoot \u00b7 12.5 cr")
             confirm = button;
     }
     ASSERT_NE(confirm, nullptr);
