@@ -9,6 +9,7 @@ namespace tessary {
 
 namespace playertexts {
 inline constexpr char kVideoPlayer[] = "Video player";
+inline constexpr char kSoundPlayer[] = "Sound player";
 inline constexpr char kPlay[] = "Play";
 inline constexpr char kPause[] = "Pause";
 inline constexpr char kMute[] = "Mute";

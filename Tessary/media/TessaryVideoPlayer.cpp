@@ -141,13 +141,13 @@ QLabel *timeLabel(QWidget *parent)
 
 } // namespace
 
-ControlBarItems controlBarItems(double width)
+ControlBarItems controlBarItems(double width, bool sound)
 {
     ControlBarItems items;
     items.currentTime = width >= 330;
     items.duration = width >= 410;
     items.mute = width >= 285;
-    items.fullScreen = width >= 235;
+    items.fullScreen = !sound && width >= 235;
     items.spacing = width < 330 ? 7 : 10;
     items.padding = width < 330 ? 9 : 13;
     return items;
@@ -270,7 +270,7 @@ void TessaryVideoPlayer::build()
 
 void TessaryVideoPlayer::retranslate()
 {
-    setAccessibleName(mediaText(playertexts::kVideoPlayer));
+    setAccessibleName(mediaText(m_sound ? playertexts::kSoundPlayer : playertexts::kVideoPlayer));
     m_slider->setAccessibleName(mediaText(playertexts::kPlaybackPosition));
     static_cast<SilentPreviewBadge *>(m_badge)->setText(mediaText(playertexts::kSilentPreview));
     m_fullScreenButton->setAccessibleName(mediaText(playertexts::kFullScreen));
@@ -288,6 +288,19 @@ void TessaryVideoPlayer::setStyle(Style style)
     m_failure->setFont(uiFont(m_style == Style::thumbnail ? 11 : 13, QFont::Medium));
     layoutChildren();
     refresh();
+}
+
+void TessaryVideoPlayer::setSound(bool sound)
+{
+    if (sound == m_sound)
+        return;
+    m_sound = sound;
+    retranslate();
+}
+
+bool TessaryVideoPlayer::fullScreenOffered() const
+{
+    return !m_fullScreenButton->isHidden();
 }
 
 void TessaryVideoPlayer::setKeep(QList<StoryboardCut> keep)
@@ -358,9 +371,10 @@ void TessaryVideoPlayer::refresh()
     m_failure->setHidden(!failed);
     m_badge->setHidden(!previewing);
     m_playMark->setHidden(!thumbnail || previewing || failed);
-    m_controls->setHidden(thumbnail || !showsControls(m_hovering, playing, m_scrubbing));
+    // A sound has no picture to uncover: its bar stays.
+    m_controls->setHidden(thumbnail || (!m_sound && !showsControls(m_hovering, playing, m_scrubbing)));
 
-    const ControlBarItems items = controlBarItems(width());
+    const ControlBarItems items = controlBarItems(width(), m_sound);
     m_currentLabel->setVisible(items.currentTime);
     m_durationLabel->setVisible(items.duration);
     m_muteButton->setVisible(items.mute);

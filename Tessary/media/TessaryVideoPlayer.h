@@ -33,7 +33,8 @@ struct ControlBarItems {
 
     bool operator==(const ControlBarItems &) const = default;
 };
-[[nodiscard]] ControlBarItems controlBarItems(double width);
+// A sound's bar never offers full screen: there is no picture to fill it with.
+[[nodiscard]] ControlBarItems controlBarItems(double width, bool sound = false);
 // A time as "m:ss", or "h:mm:ss" from an hour on; anything not finite, or below zero, is "0:00".
 [[nodiscard]] QString timeText(double seconds);
 // The full player's controls show while the pointer is over it, while it does not play, and while scrubbing.
@@ -60,6 +61,10 @@ public:
     [[nodiscard]] TessaryVideoPlayerController &controller() { return *m_controller; }
     [[nodiscard]] Style style() const { return m_style; }
     void setStyle(Style style);
+    // A sound plays in the same bar, named a sound player, without full screen, the bar always shown.
+    [[nodiscard]] bool isSound() const { return m_sound; }
+    void setSound(bool sound);
+    [[nodiscard]] bool fullScreenOffered() const;
     void setKeep(QList<StoryboardCut> keep);
     void setPoster(const std::optional<QUrl> &poster);
     // For tests and callers that load pictures their own way.
@@ -119,6 +124,7 @@ private:
     bool m_scrubbing = false;
     double m_scrubPosition = 0;
     bool m_started = false;
+    bool m_sound = false;
 };
 
 } // namespace tessary

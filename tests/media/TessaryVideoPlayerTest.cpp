@@ -58,6 +58,32 @@ TEST(VideoPlayerView, ControlBarFitsItsWidth)
                             Case{260, {false, false, false, true, 7, 9}}, Case{235, {false, false, false, true, 7, 9}},
                             Case{234, {false, false, false, false, 7, 9}}, Case{230, {false, false, false, false, 7, 9}}})
         EXPECT_EQ(controlBarItems(row.width), row.items) << row.width;
+    // A sound's bar keeps everything else at every width, never full screen.
+    for (const double width : {1000.0, 500.0, 300.0, 235.0, 200.0}) {
+        ControlBarItems sound = controlBarItems(width);
+        sound.fullScreen = false;
+        EXPECT_EQ(controlBarItems(width, true), sound) << width;
+    }
+}
+
+// A sound plays in the same bar: named a sound player, with play, position and mute, and no full screen at any width.
+TEST(VideoPlayerView, ASoundPlayerIsNamedSoAndOffersNoFullScreen)
+{
+    PlayerViewRig rig;
+    TessaryVideoPlayer player(QUrl(QStringLiteral("https://media.vemaris.com/u/tune.mp3")), TessaryVideoPlayerStyle::full,
+        false, {}, std::nullopt, nullptr, rig.services());
+    player.resize(480, 44);
+    player.show();
+    EXPECT_EQ(player.accessibleName(), QStringLiteral("Video player"));
+    EXPECT_TRUE(player.fullScreenOffered());
+    player.setSound(true);
+    EXPECT_EQ(player.accessibleName(), QStringLiteral("Sound player"));
+    EXPECT_FALSE(player.fullScreenOffered());
+    player.resize(900, 44);
+    QCoreApplication::processEvents();
+    player.controller().togglePlayPause();
+    EXPECT_FALSE(player.fullScreenOffered());
+    EXPECT_TRUE(player.controlsShown()) << "the bar is the whole of a sound's player";
 }
 
 TEST(VideoPlayerView, TimesReadAsMinutesOrHours)

@@ -23,6 +23,7 @@
 #include "Tessary/ui/VerticalScrollArea.h"
 #include "Tessary/ui/WrappedLabel.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -31,6 +32,7 @@
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -406,6 +408,7 @@ QWidget *makeToolResultPlayer(const QUrl &url, bool video, QWidget *parent)
         services.makeEngine = [] { return std::make_unique<QtPlayerEngine>(nullptr, QtPlayerEngine::Content::soundOnly); };
     }
     auto *player = new TessaryVideoPlayer(url, TessaryVideoPlayerStyle::full, false, {}, std::nullopt, parent, std::move(services));
+    player->setSound(!video);
     player->setFixedHeight(video ? 240 : 44);
     return player;
 }
@@ -453,6 +456,24 @@ QImage fittedResultPicture(const QByteArray &bytes)
     return decoded->scaled(fitted, Qt::KeepAspectRatio, growing ? Qt::FastTransformation : Qt::SmoothTransformation);
 }
 
+QSize resultPictureSize(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return {};
+    QImageReader reader(&buffer);
+    QSize size = reader.size();
+    if (size.isValid() && reader.transformation().testFlag(QImageIOHandler::TransformationRotate90))
+        size.transpose();
+    return size;
+}
+
+QString pixelSizeText(const QSize &size)
+{
+    return QStringLiteral("%1 × %2").arg(size.width()).arg(size.height());
+}
+
 ToolResultMedia::ToolResultMedia(MCPCallResult::Media media, ToolResultFiles &files, std::shared_ptr<FileChooser> chooser,
     QString downloadsFolder, std::function<QString(const char *)> text, QWidget *parent, std::optional<QString> fileName)
     : QWidget(parent)
@@ -486,21 +507,24 @@ ToolResultMedia::ToolResultMedia(MCPCallResult::Media media, ToolResultFiles &fi
         view->setFixedSize(kResultPictureBox);
         column->addWidget(view, 0, Qt::AlignLeft);
         m_pictureRead = false;
-        auto *watcher = new QFutureWatcher<QImage>(this);
+        auto *watcher = new QFutureWatcher<std::pair<QImage, QSize>>(this);
         connect(watcher, &QFutureWatcherBase::finished, this, [this, view, watcher] {
             watcher->deleteLater();
             m_pictureRead = true;
-            const QImage shown = watcher->result();
+            const auto [shown, own] = watcher->result();
             if (shown.isNull()) {
                 view->hide();
             } else {
                 view->setFixedSize(shown.size());
                 view->setPixmap(QPixmap::fromImage(shown));
-                view->setAccessibleDescription(QStringLiteral("%1×%2").arg(shown.width()).arg(shown.height()));
+                // The picture as the service made it, whatever room it is shown in.
+                view->setAccessibleDescription(own.isValid() ? pixelSizeText(own) : QString());
             }
             emit pictureRead();
         });
-        watcher->setFuture(QtConcurrent::run([bytes = *m_media.data] { return fittedResultPicture(bytes); }));
+        watcher->setFuture(QtConcurrent::run([bytes = *m_media.data] {
+            return std::pair<QImage, QSize>(fittedResultPicture(bytes), resultPictureSize(bytes));
+        }));
     } else if (picture && m_media.url) {
         auto *view = new CachedImageView(900, this);
         view->setObjectName(QStringLiteral("ToolResultMedia.picture"));

@@ -119,6 +119,11 @@ inline constexpr QSize kResultPictureBox{440, 300};
 // Picture bytes another service sent, decoded within the program's picture limits and fitted into the box (a small
 // picture grows to it); null for bytes that are no picture or beyond the limits. Any thread.
 [[nodiscard]] QImage fittedResultPicture(const QByteArray &bytes);
+// The picture's own size in pixels, upright as its orientation tag turns it (read from its header); invalid for bytes
+// that are no picture. Any thread.
+[[nodiscard]] QSize resultPictureSize(const QByteArray &bytes);
+// A size in pixels as a person reads it: "64 × 48".
+[[nodiscard]] QString pixelSizeText(const QSize &size);
 
 class ToolResultMedia final : public QWidget {
     Q_OBJECT
