@@ -32,6 +32,8 @@ ClientToolRowInputs clientToolRowInputs(AppModel &model, ChatBrowser *browser, c
     const GeneralChat::ChatClientTools *tools = chat ? chat->clientTools() : nullptr;
     const QString &id = call.callID;
     inputs.done = (browser && browser->doneCalls().contains(id)) || (tools && tools->doneCalls().contains(id));
+    inputs.unanswered = tools && chat
+        && GeneralChat::clientToolCallUnanswered(call, chat->turn(), tools->takenUpCalls().contains(id));
     if (browser && browser->failedCalls().count(id))
         inputs.failure = browser->failedCalls().at(id);
     else if (tools && tools->failedCalls().count(id))
@@ -63,8 +65,9 @@ ClientToolRowInputs clientToolRowInputs(AppModel &model, ChatBrowser *browser, c
         && questionOpen;
     if (services) {
         const auto route = services->serviceToolRoutes().find(call.name);
-        if (route != services->serviceToolRoutes().end())
-            inputs.service = route->second;
+        // A tool the message did not offer is named all the same.
+        inputs.service = route != services->serviceToolRoutes().end() ? std::optional(route->second)
+                                                                      : services->leftOutRoute(call.name);
     }
     return inputs;
 }

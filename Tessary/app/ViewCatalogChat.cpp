@@ -8,12 +8,14 @@
 #include "Tessary/chat/ui/DictationRecorder.h"
 #include "Tessary/chat/ui/FileConsentSheet.h"
 #include "Tessary/chat/ui/GeneralChatView.h"
+#include "Tessary/chat/ui/ServiceToolsNote.h"
 #include "Tessary/library/ui/AssetActions.h"
 #include "Tessary/library/ui/AssetViewer.h"
 #include "Tessary/library/ui/GenerationFrameServices.h"
 #include "Tessary/media/LocalMediaFiles.h"
 #include "Tessary/media/MediaPreviewDialog.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/storychat/ServiceTools.h"
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/storychat/chatwindow/ChatScreen.h"
 #include "Tessary/storychat/chatwindow/ChatScreenState.h"
@@ -120,6 +122,14 @@ GeneralChat::ChatThreadServices chatThreadServices(ViewContext &context)
     services.composer.fileChooser = model->environment().fileChooser;
     services.composer.makeAccessChip = [owner](QWidget *parent) -> QWidget * {
         return owner ? modelAccessChip(*owner, parent) : nullptr;
+    };
+    services.composer.makeServiceToolsNote = [owner](QWidget *parent) -> QWidget * {
+        if (!owner || !ServiceTools::of(*owner))
+            return nullptr;
+        return new GeneralChat::ServiceToolsNote(ServiceTools::of(*owner), [owner] {
+            if (owner)
+                owner->openSettingsWindow(QStringLiteral("connections"));
+        }, [owner](const QString &key) { return owner ? owner->localized(key) : key; }, parent);
     };
     // Dictation through the program's transcriber, one recorder for this chat view.
     auto recorder = std::make_shared<GeneralChat::DictationRecorder>(model->environment().transcriber);

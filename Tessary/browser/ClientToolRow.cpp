@@ -93,6 +93,8 @@ ClientToolPhase clientToolPhase(const ClientToolRowInputs &inputs)
         return ClientToolPhase::done;
     if (inputs.call.status == QStringLiteral("timed_out"))
         return ClientToolPhase::timedOut;
+    if (inputs.unanswered)
+        return ClientToolPhase::unanswered;
     return inputs.asking ? ClientToolPhase::asking : ClientToolPhase::running;
 }
 
@@ -268,6 +270,18 @@ void ClientToolRow::rebuild()
         link->setForegroundRole(QPalette::PlaceholderText);
         connect(link, &QPushButton::clicked, this, [open = m_inputs.open, address = *url] { open(address); });
         m_row->addWidget(link);
+    } else if (phase == ClientToolPhase::unanswered) {
+        // Ended, not running: no busy line for a call nothing works on any more.
+        const QString subject = clientToolSubject(m_inputs);
+        if (!subject.isEmpty()) {
+            QLabel *named = rowLabel(subject, this);
+            named->setObjectName(QStringLiteral("clientToolRow.text"));
+            m_row->addWidget(named);
+        }
+        QLabel *none = rowLabel(text("No answer: the program was closed"), this);
+        none->setObjectName(QStringLiteral("clientToolRow.noAnswer"));
+        setTextColor(none, tertiaryColor(currentColorScheme()));
+        m_row->addWidget(none);
     } else if (phase == ClientToolPhase::timedOut) {
         QLabel *subject = rowLabel(clientToolSubject(m_inputs), this);
         subject->setObjectName(QStringLiteral("clientToolRow.text"));

@@ -25,6 +25,8 @@ struct ClientToolRowInputs {
     // Adds a folder for the folder tools; none: no "Add folder…".
     std::function<void()> addFolder;
     std::optional<QString> failure;
+    // The call was left without an answer when the program was closed: it no longer runs.
+    bool unanswered = false;
     bool done = false;
     bool asking = false;
     std::optional<ServiceToolRoute> service;
@@ -32,14 +34,14 @@ struct ClientToolRowInputs {
     std::optional<QString> progress;
 };
 
-enum class ClientToolPhase { asking, running, done, failed, timedOut };
+enum class ClientToolPhase { asking, running, done, failed, timedOut, unanswered };
 
 // One argument of the call as text: a text as it is, a number in the interface locale, a truth value as "true" or
 // "false"; anything else (missing, an object, a list, null) the empty text.
 [[nodiscard]] QString clientToolArgumentText(const GeneralChat::ClientToolCall &call, const QString &key);
 // The "url" argument as an address; none when it is missing, not a text or a number, or does not parse.
 [[nodiscard]] std::optional<QUrl> clientToolCallURL(const GeneralChat::ClientToolCall &call);
-// The first that holds: failed, done, answered (done), timed out, asking, running.
+// The first that holds: failed, done, answered (done), timed out, unanswered, asking, running.
 [[nodiscard]] ClientToolPhase clientToolPhase(const ClientToolRowInputs &inputs);
 [[nodiscard]] QString clientToolSymbol(const QString &toolName);
 // The few words while the call runs or after a time-out, and its title once it ended: for a service's tool "Used

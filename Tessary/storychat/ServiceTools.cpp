@@ -180,20 +180,36 @@ QString ServiceToolRoute::localName(const QString &service, const QString &tool,
     return trimmedUnderscores(name.left(kHashedNamePrefix)) + u'_' + QString::fromLatin1(digest.left(8));
 }
 
-ServiceToolDefinitions serviceToolDefinitionsWithin(const std::vector<ServiceToolCandidate> &candidates, qint64 toolSlots,
-    qint64 bytes, const QSet<QString> &taken)
+QString serviceToolChoiceKey(const QUuid &providerID, const QString &tool)
 {
+    return providerID.toString(QUuid::WithoutBraces).toUpper() + u'/' + tool;
+}
+
+ServiceToolDefinitions serviceToolDefinitionsWithin(const std::vector<ServiceToolCandidate> &candidates, qint64 toolSlots,
+    qint64 bytes, const QSet<QString> &taken, const QSet<QString> &leftOutByPerson)
+{
+    using Reason = ServiceToolLeftOut::Reason;
     ServiceToolDefinitions result;
     QSet<QString> given = taken;
     // The definitions go out as one JSON array: "[" and "]" and a comma between two.
     qint64 used = 2;
     for (const ServiceToolCandidate &candidate : candidates) {
         for (const MCPTool &tool : candidate.tools) {
-            if (qint64(result.definitions.size()) >= toolSlots) {
-                ++result.omitted;
+            const QString name = ServiceToolRoute::localName(candidate.service, tool.name, given);
+            const ServiceToolRoute route{candidate.providerID, candidate.service, tool.name};
+            const auto leaveOut = [&](Reason reason) {
+                if (reason != Reason::leftOutByPerson)
+                    ++result.omitted;
+                result.leftOut.push_back(ServiceToolLeftOut{route, name, reason});
+            };
+            if (leftOutByPerson.contains(serviceToolChoiceKey(candidate.providerID, tool.name))) {
+                leaveOut(Reason::leftOutByPerson);
                 continue;
             }
-            const QString name = ServiceToolRoute::localName(candidate.service, tool.name, given);
+            if (qint64(result.definitions.size()) >= toolSlots) {
+                leaveOut(Reason::noRoom);
+                continue;
+            }
             const JSONValue schema = tool.inputSchema.isObject()
                 ? tool.inputSchema
                 : JSONValue::object({{"type", "object"}, {"properties", JSONValue(JSONValue::Object{})}});
@@ -205,21 +221,93 @@ ServiceToolDefinitions serviceToolDefinitionsWithin(const std::vector<ServiceToo
             try {
                 size = definition.serialized().size();
             } catch (const JSONEncodeError &) {
-                ++result.omitted;
+                leaveOut(Reason::notEncodable);
                 continue;
             }
             const qint64 withComma = size + (result.definitions.empty() ? 0 : 1);
             if (used + withComma > bytes) {
-                ++result.omitted;
+                leaveOut(Reason::tooLarge);
                 continue;
             }
             used += withComma;
             result.definitions.push_back(definition);
             given.insert(name);
-            result.routes[name] = ServiceToolRoute{candidate.providerID, candidate.service, tool.name};
+            result.routes[name] = route;
         }
     }
     return result;
+}
+
+QStringList serviceToolsLeftOutLines(const std::vector<ServiceToolLeftOut> &leftOut, qint64 toolLimit,
+    const std::function<QString(const char *)> &text)
+{
+    using Reason = ServiceToolLeftOut::Reason;
+    constexpr qsizetype kNamed = 3;
+    QStringList lines;
+    for (const Reason reason : {Reason::noRoom, Reason::tooLarge, Reason::notEncodable, Reason::leftOutByPerson}) {
+        QStringList named;
+        qint64 more = 0;
+        for (const ServiceToolLeftOut &each : leftOut) {
+            if (each.reason != reason)
+                continue;
+            if (named.size() < kNamed)
+                named << each.route.service + QStringLiteral(" · ") + each.route.tool;
+            else
+                ++more;
+        }
+        if (named.isEmpty())
+            continue;
+        QString names = named.join(QStringLiteral(", "));
+        if (more > 0)
+            names += u' ' + text("and %lld more").replace(QLatin1String("%lld"), QString::number(more));
+        QString line;
+        switch (reason) {
+        case Reason::noRoom:
+            line = text("No room among the %lld tools a message may offer (the services listed first go first): %@")
+                       .replace(QLatin1String("%lld"), QString::number(toolLimit));
+            break;
+        case Reason::tooLarge:
+            line = text("Too large to send with the other tools: %@");
+            break;
+        case Reason::notEncodable:
+            line = text("A description that cannot be sent: %@");
+            break;
+        case Reason::leftOutByPerson:
+            line = text("Left out by you: %@");
+            break;
+        }
+        lines << line.replace(QLatin1String("%@"), names);
+    }
+    return lines;
+}
+
+QString serviceToolsLeftOutCount(qint64 count, const std::function<QString(const char *)> &text)
+{
+    return (count == 1 ? text("%lld service tool not offered") : text("%lld service tools not offered"))
+        .replace(QLatin1String("%lld"), QString::number(count));
+}
+
+QString serviceToolNotOfferedText(const ServiceToolLeftOut &leftOut, qint64 toolLimit)
+{
+    using Reason = ServiceToolLeftOut::Reason;
+    QString why;
+    switch (leftOut.reason) {
+    case Reason::noRoom:
+        why = QStringLiteral("there was no room for it among the %1 tools a message may offer").arg(toolLimit);
+        break;
+    case Reason::tooLarge:
+        why = QStringLiteral("its description was too large to send with the other tools");
+        break;
+    case Reason::notEncodable:
+        why = QStringLiteral("its description cannot be sent");
+        break;
+    case Reason::leftOutByPerson:
+        why = QStringLiteral("the person left it out");
+        break;
+    }
+    return leftOut.route.service + QStringLiteral(" could not run ") + leftOut.route.tool
+        + QStringLiteral(": it is not offered to the chat now (") + why
+        + QStringLiteral("). The person chooses the chat's tools in Settings › Connections.");
 }
 
 qint64 clientToolLimit(const std::vector<MCPTool> &serviceTools)
@@ -332,6 +420,11 @@ ServiceTools *ServiceTools::of(const AppModel &model)
 ServiceTools::ServiceTools(AppModel &model)
     : m_model(&model)
 {
+    connect(&model, &AppModel::providersChanged, this, &ServiceTools::offerChanged);
+    if (ProviderConnections *connections = ProviderConnections::of(model)) {
+        connect(connections, &ProviderConnections::serverInfoChanged, this, &ServiceTools::offerChanged);
+        connect(connections, &ProviderConnections::connectionsChanged, this, &ServiceTools::offerChanged);
+    }
     candidates = [this] { return connectedCandidates(); };
     callTool = [](std::shared_ptr<MCPClient> client, QString tool, JSONValue::Object arguments,
                    MCPClient::ProgressHandler progress, CancellationToken stop) {
@@ -396,15 +489,9 @@ std::vector<ServiceToolCandidate> ServiceTools::connectedCandidates() const
     return offered;
 }
 
-std::vector<JSONValue> ServiceTools::serviceToolDefinitions(const std::vector<JSONValue> &chosen)
+ServiceToolDefinitions ServiceTools::offerAfter(const std::vector<JSONValue> &chosen) const
 {
-    if (!m_model || serviceToolMode(*m_model->environment().defaults) == ServiceToolMode::off) {
-        m_routes.clear();
-        m_omitted = 0;
-        emit routesChanged();
-        return {};
-    }
-    const qint64 toolSlots = std::max<qint64>(0, clientToolLimit(serviceTools()) - qint64(chosen.size()));
+    const qint64 toolSlots = std::max<qint64>(0, serviceToolLimit() - qint64(chosen.size()));
     qint64 taken = 0;
     try {
         taken = JSONValue(JSONValue::Array(chosen.begin(), chosen.end())).serialized().size();
@@ -418,11 +505,25 @@ std::vector<JSONValue> ServiceTools::serviceToolDefinitions(const std::vector<JS
         if (const auto name = tool["name"].plainText())
             chosenNames.insert(*name);
     }
-    ServiceToolDefinitions offered = serviceToolDefinitionsWithin(candidates ? candidates() : connectedCandidates(),
-        toolSlots, bytes, chosenNames);
+    return serviceToolDefinitionsWithin(serviceToolCandidates(), toolSlots, bytes, chosenNames, leftOutByPerson());
+}
+
+std::vector<JSONValue> ServiceTools::serviceToolDefinitions(const std::vector<JSONValue> &chosen)
+{
+    if (!m_model || serviceToolMode(*m_model->environment().defaults) == ServiceToolMode::off) {
+        m_routes.clear();
+        m_omitted = 0;
+        m_leftOut.clear();
+        emit routesChanged();
+        emit offerChanged();
+        return {};
+    }
+    ServiceToolDefinitions offered = offerAfter(chosen);
     m_routes = std::move(offered.routes);
     m_omitted = offered.omitted;
+    m_leftOut = std::move(offered.leftOut);
     emit routesChanged();
+    emit offerChanged();
     return std::move(offered.definitions);
 }
 
@@ -514,6 +615,76 @@ void ServiceTools::answerServiceToolConsent(bool allowed)
     emit consentChanged();
     if (answer)
         answer(allowed);
+}
+
+ServiceToolDefinitions ServiceTools::nextServiceToolOffer() const
+{
+    if (!m_model || serviceToolMode(*m_model->environment().defaults) == ServiceToolMode::off)
+        return {};
+    return offerAfter(otherClientTools ? otherClientTools() : std::vector<JSONValue>());
+}
+
+qint64 ServiceTools::serviceToolLimit() const
+{
+    return clientToolLimit(serviceTools());
+}
+
+std::vector<ServiceToolCandidate> ServiceTools::serviceToolCandidates() const
+{
+    return candidates ? candidates() : connectedCandidates();
+}
+
+QSet<QString> ServiceTools::leftOutByPerson() const
+{
+    if (!m_model)
+        return {};
+    const QStringList keys = m_model->environment().defaults->value(QString::fromLatin1(kServiceToolsLeftOutKey)).toStringList();
+    return QSet<QString>(keys.begin(), keys.end());
+}
+
+bool ServiceTools::isServiceToolChosen(const QUuid &providerID, const QString &tool) const
+{
+    return !leftOutByPerson().contains(serviceToolChoiceKey(providerID, tool));
+}
+
+void ServiceTools::setServiceToolChosen(const QUuid &providerID, const QString &tool, bool chosen)
+{
+    if (!m_model)
+        return;
+    QSet<QString> keys = leftOutByPerson();
+    const QString key = serviceToolChoiceKey(providerID, tool);
+    if (chosen == !keys.contains(key))
+        return;
+    if (chosen)
+        keys.remove(key);
+    else
+        keys.insert(key);
+    QStringList stored(keys.begin(), keys.end());
+    stored.sort();
+    m_model->environment().defaults->setValue(QString::fromLatin1(kServiceToolsLeftOutKey), stored);
+    emit offerChanged();
+}
+
+std::optional<ServiceToolRoute> ServiceTools::leftOutRoute(const QString &localName) const
+{
+    if (m_routes.contains(localName))
+        return std::nullopt;
+    for (const ServiceToolLeftOut &each : m_leftOut) {
+        if (each.localName == localName)
+            return each.route;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> ServiceTools::notOfferedToolText(const QString &localName) const
+{
+    if (m_routes.contains(localName))
+        return std::nullopt;
+    for (const ServiceToolLeftOut &each : m_leftOut) {
+        if (each.localName == localName)
+            return serviceToolNotOfferedText(each, serviceToolLimit());
+    }
+    return std::nullopt;
 }
 
 } // namespace tessary

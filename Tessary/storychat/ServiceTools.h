@@ -28,6 +28,8 @@ class MCPClient;
 // How far the chat model may use the tools of the person's connected services ("chat.serviceToolsMode").
 enum class ServiceToolMode { ask, allowEverything, off };
 inline constexpr char kServiceToolsModeKey[] = "chat.serviceToolsMode";
+// The service tools the person keeps from the chat: a list of serviceToolChoiceKey texts.
+inline constexpr char kServiceToolsLeftOutKey[] = "chat.serviceToolsLeftOut";
 // "ask" for a missing key or any other text.
 [[nodiscard]] ServiceToolMode serviceToolMode(const Defaults &defaults);
 [[nodiscard]] QString serviceToolModeRawValue(ServiceToolMode mode);
@@ -54,17 +56,46 @@ struct ServiceToolCandidate {
     std::vector<MCPTool> tools;
 };
 
+// A connected service's tool that a message does not offer the chat model, and why: the person left it out, no
+// slot was left of the message's tool limit, its definition did not fit in the bytes left, or it cannot be encoded.
+struct ServiceToolLeftOut {
+    enum class Reason { leftOutByPerson, noRoom, tooLarge, notEncodable };
+    ServiceToolRoute route;
+    // The name the chat model would know it by (it may still call it by a name an earlier message gave).
+    QString localName;
+    Reason reason = Reason::noRoom;
+    bool operator==(const ServiceToolLeftOut &) const = default;
+};
+
 struct ServiceToolDefinitions {
     std::vector<JSONValue> definitions;
     std::map<QString, ServiceToolRoute> routes; // by local tool name
+    // The tools that did not fit (those the person left out are not counted).
     qint64 omitted = 0;
+    // Every tool not offered, in the candidates' order.
+    std::vector<ServiceToolLeftOut> leftOut;
 };
+// The key of one service's tool in the person's choice of tools the chat does not get: the provider id (upper case,
+// no braces), "/" and the tool's name.
+[[nodiscard]] QString serviceToolChoiceKey(const QUuid &providerID, const QString &tool);
 // Names each tool by its local name (none of `taken` nor of those given before it), builds its definition (name, a
 // description of at most 1000 characters led by the service's name, its input schema or an empty object schema) and
 // keeps those that fit within `toolSlots` tools and `bytes` of JSON, in order; the rest count as omitted, and a later
-// smaller one may still fit. Each definition is encoded once.
+// smaller one may still fit. A tool whose choice key is in `leftOutByPerson` takes no room and is listed as left out
+// by the person. Each definition is encoded once.
 [[nodiscard]] ServiceToolDefinitions serviceToolDefinitionsWithin(const std::vector<ServiceToolCandidate> &candidates,
-    qint64 toolSlots, qint64 bytes, const QSet<QString> &taken = {});
+    qint64 toolSlots, qint64 bytes, const QSet<QString> &taken = {}, const QSet<QString> &leftOutByPerson = {});
+// What the person is told of the tools a message does not offer, one line per reason (no room, too large, not
+// encodable, left out by the person), each naming its first three tools as "<service> · <tool>" and how many more: "No room among the 40 tools a message
+// may offer (the services listed first go first): Notes · add_note, Notes · list_notes and 2 more". `toolLimit` is
+// the message's tool limit; every text goes through `text`.
+[[nodiscard]] QStringList serviceToolsLeftOutLines(const std::vector<ServiceToolLeftOut> &leftOut, qint64 toolLimit,
+    const std::function<QString(const char *)> &text);
+// "1 service tool not offered", "13 service tools not offered".
+[[nodiscard]] QString serviceToolsLeftOutCount(qint64 count, const std::function<QString(const char *)> &text);
+// The answer to the chat model's call of a tool the message did not offer: "<service> could not run <tool>: it is not
+// offered to the chat now (<why>). The person chooses the chat's tools in Settings › Connections."
+[[nodiscard]] QString serviceToolNotOfferedText(const ServiceToolLeftOut &leftOut, qint64 toolLimit);
 // The client tool limit chat_send's schema sets (client_tools.maxItems, a number or a whole-number text), capped
 // at 40; 40 without one.
 [[nodiscard]] qint64 clientToolLimit(const std::vector<MCPTool> &serviceTools);
@@ -137,6 +168,22 @@ public:
     std::vector<JSONValue> serviceToolDefinitions(const std::vector<JSONValue> &chosen);
     [[nodiscard]] const std::map<QString, ServiceToolRoute> &serviceToolRoutes() const { return m_routes; }
     [[nodiscard]] qint64 serviceToolsOmitted() const { return m_omitted; }
+    // The tools the last offer left out, with why.
+    [[nodiscard]] const std::vector<ServiceToolLeftOut> &serviceToolsLeftOut() const { return m_leftOut; }
+    // What a message would offer now, after the chat's own tools (`otherClientTools`), without publishing anything;
+    // nothing while the person keeps the services off.
+    [[nodiscard]] ServiceToolDefinitions nextServiceToolOffer() const;
+    // The message's tool limit now (chat_send's client_tools.maxItems, at most 40).
+    [[nodiscard]] qint64 serviceToolLimit() const;
+    // The person's choice ("chat.serviceToolsLeftOut"): whether a service's tool may be offered to the chat.
+    [[nodiscard]] bool isServiceToolChosen(const QUuid &providerID, const QString &tool) const;
+    void setServiceToolChosen(const QUuid &providerID, const QString &tool, bool chosen);
+    // The connected services whose tools may be offered, as the next message takes them.
+    [[nodiscard]] std::vector<ServiceToolCandidate> serviceToolCandidates() const;
+    // The answer to a call of `localName` when it names a tool the last offer left out; none otherwise.
+    [[nodiscard]] std::optional<QString> notOfferedToolText(const QString &localName) const;
+    // The tool the last offer left out under `localName`; none otherwise.
+    [[nodiscard]] std::optional<ServiceToolRoute> leftOutRoute(const QString &localName) const;
 
     // Runs a service tool for the chat model. Never throws. Cancelling `stop` ends the call at once and tells the
     // server (notifications/cancelled); the answer is then kServiceToolStoppedText. The server's progress notices
@@ -153,6 +200,8 @@ public:
     // --- Seams
     // The connected services offered to the chat model (every connected provider but the service's own).
     std::function<std::vector<ServiceToolCandidate>()> candidates;
+    // The chat's own tools a message offers before the services' (the chat screen fills it); none: none.
+    std::function<std::vector<JSONValue>()> otherClientTools;
     // Argument names besides "confirm" and the configuration's confirm, cost and op-id fields whose truthy value
     // asks the person even when everything is allowed.
     QStringList confirmFields;
@@ -165,6 +214,9 @@ public:
 signals:
     void routesChanged();
     void consentChanged();
+    // What the next message would offer may have changed: an offer was made, the person's choice or the connected
+    // services changed.
+    void offerChanged();
 
 private:
     explicit ServiceTools(AppModel &model);
@@ -172,10 +224,13 @@ private:
     // The description the route's service gives its tool; none when it is not listed.
     [[nodiscard]] std::optional<QString> toolDescription(const ServiceToolRoute &route) const;
     [[nodiscard]] QUuid serviceProviderID() const;
+    [[nodiscard]] QSet<QString> leftOutByPerson() const;
+    [[nodiscard]] ServiceToolDefinitions offerAfter(const std::vector<JSONValue> &chosen) const;
 
     QPointer<AppModel> m_model;
     std::map<QString, ServiceToolRoute> m_routes;
     qint64 m_omitted = 0;
+    std::vector<ServiceToolLeftOut> m_leftOut;
     std::optional<ServiceToolConsent> m_consent;
     std::function<void(bool)> m_answer;
 };

@@ -350,3 +350,123 @@ TEST(ServiceToolNames, DefinitionsNameClashesAndKeepTheirLimits)
     EXPECT_EQ(description.size(), 1000);
     EXPECT_EQ(description, QStringLiteral("Notes: ") + QString(993, u'd'));
 }
+
+// Every tool a message does not offer is named with why, under the local name the chat model would know it by; the
+// person's own choice takes no room, so a tool after it fits in its place.
+TEST(ServiceToolBudget, EveryToolLeftOutIsNamedWithWhy)
+{
+    using Reason = ServiceToolLeftOut::Reason;
+    const QUuid workbench = QUuid::fromString(QStringLiteral("{66666666-6666-6666-6666-666666666666}"));
+    std::vector<MCPTool> large = manyTools(1, 3000);
+    large[0].name = QStringLiteral("describe_everything");
+    const std::vector<ServiceToolCandidate> candidates{
+        {kOtherService, QStringLiteral("Notes"), manyTools(3)},
+        {workbench, QStringLiteral("Workbench"), {large[0], MCPTool{QStringLiteral("slow_count"), std::nullopt, {}}}},
+    };
+    const auto routeOf = [&](const ServiceToolCandidate &candidate, const QString &tool) {
+        return ServiceToolRoute{candidate.providerID, candidate.service, tool};
+    };
+    const QSet<QString> personLeftOut{serviceToolChoiceKey(kOtherService, QStringLiteral("tool_1"))};
+    EXPECT_EQ(*personLeftOut.begin(), QStringLiteral("55555555-5555-5555-5555-555555555555/tool_1"));
+
+    // Two slots and room for small definitions only.
+    const ServiceToolDefinitions offer = serviceToolDefinitionsWithin(candidates, 2, 1500, {}, personLeftOut);
+    EXPECT_EQ(offer.definitions.size(), 2u);
+    EXPECT_TRUE(offer.routes.contains(QStringLiteral("local_notes_tool_0")));
+    EXPECT_TRUE(offer.routes.contains(QStringLiteral("local_notes_tool_2"))) << "the tool the person left out takes no slot";
+    EXPECT_EQ(offer.leftOut,
+        (std::vector<ServiceToolLeftOut>{
+            {routeOf(candidates[0], QStringLiteral("tool_1")), QStringLiteral("local_notes_tool_1"), Reason::leftOutByPerson},
+            {routeOf(candidates[1], QStringLiteral("describe_everything")), QStringLiteral("local_workbench_describe_everything"),
+                Reason::noRoom},
+            {routeOf(candidates[1], QStringLiteral("slow_count")), QStringLiteral("local_workbench_slow_count"), Reason::noRoom},
+        }));
+    EXPECT_EQ(offer.omitted, 2) << "what the person left out did not fail to fit";
+
+    // With slots to spare, the large one is too large and the small one after it still fits.
+    const ServiceToolDefinitions roomy = serviceToolDefinitionsWithin(candidates, 40, 1500, {}, personLeftOut);
+    ASSERT_EQ(roomy.leftOut.size(), 2u);
+    EXPECT_EQ(roomy.leftOut[1].reason, Reason::tooLarge);
+    EXPECT_EQ(roomy.leftOut[1].route.tool, QStringLiteral("describe_everything"));
+    EXPECT_TRUE(roomy.routes.contains(QStringLiteral("local_workbench_slow_count")));
+    EXPECT_EQ(roomy.omitted, 1);
+}
+
+TEST(ServiceToolBudget, ThePersonIsToldWhichToolsAreLeftOutAndWhy)
+{
+    using Reason = ServiceToolLeftOut::Reason;
+    const auto tool = [](const char *service, const char *name, Reason reason) {
+        return ServiceToolLeftOut{{kOtherService, QString::fromLatin1(service), QString::fromLatin1(name)}, QString(), reason};
+    };
+    const std::vector<ServiceToolLeftOut> leftOut{tool("Notes", "add_note", Reason::leftOutByPerson),
+        tool("Workbench", "slow_count", Reason::noRoom), tool("Workbench", "fast_count", Reason::noRoom),
+        tool("Workbench", "reset", Reason::noRoom), tool("Workbench", "sum", Reason::noRoom),
+        tool("Workbench", "render", Reason::noRoom), tool("Atlas", "describe", Reason::tooLarge)};
+    const auto plain = [](const char *key) { return QString::fromUtf8(key); };
+    EXPECT_EQ(serviceToolsLeftOutLines(leftOut, 40, plain),
+        (QStringList{QStringLiteral("No room among the 40 tools a message may offer (the services listed first go first): "
+                                    "Workbench · slow_count, Workbench · fast_count, Workbench · reset and 2 more"),
+            QStringLiteral("Too large to send with the other tools: Atlas · describe"),
+            QStringLiteral("Left out by you: Notes · add_note")}));
+    EXPECT_TRUE(serviceToolsLeftOutLines({}, 40, plain).isEmpty());
+    EXPECT_EQ(serviceToolsLeftOutCount(1, plain), QStringLiteral("1 service tool not offered"));
+    EXPECT_EQ(serviceToolsLeftOutCount(13, plain), QStringLiteral("13 service tools not offered"));
+    EXPECT_EQ(serviceToolNotOfferedText(leftOut[1], 40),
+        QStringLiteral("Workbench could not run slow_count: it is not offered to the chat now (there was no room for it "
+                       "among the 40 tools a message may offer). The person chooses the chat's tools in Settings › "
+                       "Connections."));
+    EXPECT_EQ(serviceToolNotOfferedText(leftOut[0], 40),
+        QStringLiteral("Notes could not run add_note: it is not offered to the chat now (the person left it out). The "
+                       "person chooses the chat's tools in Settings › Connections."));
+}
+
+// The person's choice is stored at once and the next offer follows it, after the chat's own tools; a call of a name
+// the last offer left out gets the program's sentence, an offered or unknown name none.
+TEST(ServiceToolBudget, ThePersonsChoiceIsStoredAndTheNextOfferFollowsIt)
+{
+    ServiceToolsFixture fixture;
+    fixture.tools->candidates = [] {
+        return std::vector<ServiceToolCandidate>{{kOtherService, QStringLiteral("Notes"), manyTools(40)}};
+    };
+    fixture.tools->otherClientTools = [] { return std::vector<JSONValue>(9, JSONValue::object({{"name", "browser"}})); };
+    int changes = 0;
+    QObject::connect(fixture.tools, &ServiceTools::offerChanged, [&] { ++changes; });
+
+    ServiceToolDefinitions next = fixture.tools->nextServiceToolOffer();
+    EXPECT_EQ(next.definitions.size(), 31u);
+    EXPECT_EQ(next.leftOut.size(), 9u);
+    EXPECT_TRUE(fixture.tools->serviceToolRoutes().empty()) << "a look publishes nothing";
+    EXPECT_EQ(changes, 0);
+
+    EXPECT_TRUE(fixture.tools->isServiceToolChosen(kOtherService, QStringLiteral("tool_0")));
+    fixture.tools->setServiceToolChosen(kOtherService, QStringLiteral("tool_0"), false);
+    fixture.tools->setServiceToolChosen(kOtherService, QStringLiteral("tool_0"), false);
+    EXPECT_EQ(changes, 1) << "only a change is announced";
+    EXPECT_FALSE(fixture.tools->isServiceToolChosen(kOtherService, QStringLiteral("tool_0")));
+    EXPECT_EQ(fixture.environment.defaults->value(QString::fromLatin1(kServiceToolsLeftOutKey)).toStringList(),
+        QStringList{QStringLiteral("55555555-5555-5555-5555-555555555555/tool_0")});
+    next = fixture.tools->nextServiceToolOffer();
+    ASSERT_EQ(next.leftOut.size(), 9u);
+    EXPECT_EQ(next.leftOut.front().reason, ServiceToolLeftOut::Reason::leftOutByPerson);
+    EXPECT_EQ(next.leftOut.back().route.tool, QStringLiteral("tool_39"));
+    EXPECT_EQ(next.routes.at(QStringLiteral("local_notes_tool_31")).tool, QStringLiteral("tool_31"))
+        << "the slot it gave up went to the next tool";
+
+    const std::vector<JSONValue> chosen(9, JSONValue::object({{"name", "browser"}}));
+    EXPECT_EQ(fixture.tools->serviceToolDefinitions(chosen).size(), 31u);
+    EXPECT_EQ(fixture.tools->serviceToolsOmitted(), 8);
+    EXPECT_EQ(fixture.tools->serviceToolsLeftOut().size(), 9u);
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(*fixture.tools->notOfferedToolText(QStringLiteral("local_notes_tool_39")),
+        QStringLiteral("Notes could not run tool_39: it is not offered to the chat now (there was no room for it among the "
+                       "40 tools a message may offer). The person chooses the chat's tools in Settings › Connections."));
+    EXPECT_EQ(fixture.tools->leftOutRoute(QStringLiteral("local_notes_tool_0")),
+        (ServiceToolRoute{kOtherService, QStringLiteral("Notes"), QStringLiteral("tool_0")}));
+    EXPECT_FALSE(fixture.tools->notOfferedToolText(QStringLiteral("local_notes_tool_1")));
+    EXPECT_FALSE(fixture.tools->notOfferedToolText(QStringLiteral("local_nothing_at_all")));
+
+    fixture.tools->setServiceToolChosen(kOtherService, QStringLiteral("tool_0"), true);
+    EXPECT_TRUE(fixture.environment.defaults->value(QString::fromLatin1(kServiceToolsLeftOutKey)).toStringList().isEmpty());
+    fixture.setMode("off");
+    EXPECT_TRUE(fixture.tools->nextServiceToolOffer().leftOut.empty()) << "with the services off the chip says it";
+}

@@ -55,6 +55,18 @@ JSONValue::Object clientToolResultArguments(const QString &chatID, const QString
     return arguments;
 }
 
+bool clientToolCallUnanswered(const ClientToolCall &call, const std::optional<Turn> &turn, bool takenUp)
+{
+    if (takenUp || call.failure)
+        return false;
+    if (call.status == QStringLiteral("answered") || call.status == QStringLiteral("timed_out"))
+        return false;
+    // The call the turn waits for is taken up as soon as the thread is read.
+    const bool awaited = turn && turn->status == QLatin1String("waiting_client") && turn->pendingClientTool
+        && turn->pendingClientTool->callID == call.callID;
+    return !awaited;
+}
+
 ChatClientTools::ChatClientTools(GeneralChatController &chat, Services services, QObject *parent)
     : QObject(parent), m_chat(chat), m_services(std::move(services))
 {
@@ -113,6 +125,12 @@ ChatClientTools *ChatClientTools::install(GeneralChatController &chat, AppModel 
     services.nameServiceTools = [owner, screen] {
         if (owner && screen)
             (void)offeredClientTools(*owner, screen.data());
+    };
+    services.unknownTool = [owner](const QString &name) {
+        const ServiceTools *tools = owner ? ServiceTools::of(*owner) : nullptr;
+        if (const std::optional<QString> notOffered = tools ? tools->notOfferedToolText(name) : std::nullopt)
+            return LocalToolResult::failure(*notOffered);
+        return unknownClientTool(name);
     };
     services.browserTools = [browsing] {
         QSet<QString> names;
@@ -244,7 +262,7 @@ QCoro::Task<> ChatClientTools::answer(ClientToolCall call, QString chatID)
         QCoro::Task<LocalToolResult> running = runWith(call);
         output = co_await running;
     } else {
-        output = unknownClientTool(call.name);
+        output = m_services.unknownTool ? m_services.unknownTool(call.name) : unknownClientTool(call.name);
     }
     if (alive.expired())
         co_return;

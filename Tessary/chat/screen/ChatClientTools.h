@@ -36,6 +36,10 @@ enum class ClientToolRunner { files, service, browser, unknown };
 // is_error true only for a failed run (absent otherwise).
 [[nodiscard]] JSONValue::Object clientToolResultArguments(const QString &chatID, const QString &callID,
     const LocalToolResult &output);
+// Whether a call of the thread was left without an answer: the service names it neither answered nor timed out, yet
+// nothing of this run of the program holds it: it was not taken up since the program started and the turn does not
+// wait for it now (the program was closed while it ran, or before it was taken up).
+[[nodiscard]] bool clientToolCallUnanswered(const ClientToolCall &call, const std::optional<Turn> &turn, bool takenUp);
 
 // The chat model's calls of tools on this computer in the general chat: after every read of the thread a call the
 // turn waits for ("waiting_client") is taken up once per call id while the program runs, run by its runner (whose
@@ -60,6 +64,9 @@ public:
             runService;
         // Names the connected services' tools again, as a message offers them to the model.
         std::function<void()> nameServiceTools;
+        // The answer to a name no runner serves: a connected service's tool the message did not offer is named
+        // with why; none: "This app has no tool named <name>.".
+        std::function<LocalToolResult(const QString &name)> unknownTool;
         // The browser's tool names now, and its run of one call.
         std::function<QSet<QString>()> browserTools;
         std::function<QCoro::Task<LocalToolResult>(ClientToolCall call)> runBrowser;
@@ -77,6 +84,8 @@ public:
 
     // Takes up the call the open chat's turn waits for, once per call id (after each read of the thread).
     void answerPendingClientTool();
+    // The call ids this run has taken up, finished or not.
+    [[nodiscard]] const QSet<QString> &takenUpCalls() const { return m_answered; }
     // The call ids whose run has finished, and the failure texts of those that failed (for the thread's rows).
     [[nodiscard]] const QSet<QString> &doneCalls() const { return m_done; }
     [[nodiscard]] const std::map<QString, QString> &failedCalls() const { return m_failed; }

@@ -209,7 +209,7 @@ std::optional<QString> createdChatID(const JSONValue::Object &result)
     return std::nullopt;
 }
 
-std::vector<JSONValue> offeredClientTools(AppModel &model, GeneralChatController *screen)
+std::vector<JSONValue> localClientTools(AppModel &model, GeneralChatController *screen)
 {
     std::vector<JSONValue> tools;
     ModelBrowsers *browsers = ModelBrowsers::of(model);
@@ -222,6 +222,12 @@ std::vector<JSONValue> offeredClientTools(AppModel &model, GeneralChatController
         std::vector<JSONValue> folder = localFileToolDefinitions();
         tools.insert(tools.end(), folder.begin(), folder.end());
     }
+    return tools;
+}
+
+std::vector<JSONValue> offeredClientTools(AppModel &model, GeneralChatController *screen)
+{
+    std::vector<JSONValue> tools = localClientTools(model, screen);
     if (ServiceTools *service = ServiceTools::of(model)) {
         std::vector<JSONValue> more = service->serviceToolDefinitions(tools);
         tools.insert(tools.end(), more.begin(), more.end());

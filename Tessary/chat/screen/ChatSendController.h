@@ -50,6 +50,8 @@ struct SendOptions {
 // browser tools, the file tools unless the person keeps files closed, then the tools of the connected services
 // (whose local names and routes this publishes).
 [[nodiscard]] std::vector<JSONValue> offeredClientTools(AppModel &model, GeneralChatController *screen);
+// The chat's own tools of such a message, before the services': the browser's and the file tools.
+[[nodiscard]] std::vector<JSONValue> localClientTools(AppModel &model, GeneralChatController *screen);
 
 // The arguments of the first chat_send: the trimmed text (none when blank, or without a chat and not a new chat),
 // chat_id, model, the uploaded pictures' addresses, then lang, cards, connections, local_servers and client_tools

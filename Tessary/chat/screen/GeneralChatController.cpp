@@ -24,6 +24,7 @@
 #include "Tessary/storyboard/editing/StoryboardEditing.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/storychat/ChatServices.h"
+#include "Tessary/storychat/ServiceTools.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "Tessary/platform/ThrownText.h"
 
@@ -132,6 +133,12 @@ GeneralChatController *GeneralChatController::attach(AppModel &model)
     model.addFeature(controller);
     controller->setSending(ChatSendController::install(*controller, model));
     controller->setClientTools(ChatClientTools::install(*controller, model));
+    // What the services' tools are told they share a message with, for the views that say which do not fit.
+    if (ServiceTools *services = ServiceTools::of(model)) {
+        services->otherClientTools = [owner = QPointer<AppModel>(&model), screen = QPointer<GeneralChatController>(controller)] {
+            return owner && screen ? localClientTools(*owner, screen.data()) : std::vector<JSONValue>();
+        };
+    }
 
     // The account follows the providers and their connections while the screen is shown.
     connect(&model, &AppModel::providersChanged, controller, &GeneralChatController::accountScopeMayHaveChanged);

@@ -152,6 +152,8 @@ GeneralChatComposer::GeneralChatComposer(GeneralChatController *controller, std:
     // Shown while the service takes the program's own tools.
     if (m_services.makeAccessChip && (m_access = m_services.makeAccessChip(this)))
         statusRow->addWidget(m_access);
+    if (m_services.makeServiceToolsNote && (m_serviceToolsNote = m_services.makeServiceToolsNote(this)))
+        statusRow->addWidget(m_serviceToolsNote);
     m_modelState = new QLabel(this);
     m_modelState->setObjectName(QStringLiteral("chat.composer.modelState"));
     m_modelState->setFont(uiFont(11));

@@ -36,6 +36,8 @@ struct ComposerServices {
     std::shared_ptr<FileChooser> fileChooser;
     // The chip that shows and sets how far the chat model may go (browser, files, services); none: no chip.
     std::function<QWidget *(QWidget *parent)> makeAccessChip;
+    // The note beside it that names the services' tools a message would not offer; none: no note.
+    std::function<QWidget *(QWidget *parent)> makeServiceToolsNote;
     // Dictation: whether it can start now (none: it can; otherwise why not), and the words of one recording.
     std::function<std::optional<QString>()> dictationUnavailable;
     std::function<QCoro::Task<QString>()> dictate;
@@ -61,6 +63,7 @@ public:
     [[nodiscard]] QLabel *freeChatLine() const { return m_freeLine; }
     [[nodiscard]] ChipButton *modelMenu() const { return m_modelMenu; }
     [[nodiscard]] QWidget *accessChip() const { return m_access; }
+    [[nodiscard]] QWidget *serviceToolsNote() const { return m_serviceToolsNote; }
     [[nodiscard]] QLabel *modelStateLabel() const { return m_modelState; }
     [[nodiscard]] QAbstractButton *attachButton() const { return m_attach; }
     [[nodiscard]] QAbstractButton *dictateButton() const { return m_dictate; }
@@ -101,6 +104,7 @@ private:
     ComposerServices m_services;
     ChipButton *m_modelMenu = nullptr;
     QWidget *m_access = nullptr;
+    QWidget *m_serviceToolsNote = nullptr;
     QLabel *m_modelState = nullptr;
     QAbstractButton *m_attach = nullptr;
     QAbstractButton *m_dictate = nullptr;

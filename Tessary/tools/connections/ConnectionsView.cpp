@@ -10,6 +10,7 @@
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/platform/async/Cancellation.h"
 #include "Tessary/storychat/ServiceTools.h"
+#include "Tessary/tools/connections/ChatToolChoiceView.h"
 #include "Tessary/tools/connections/Connections.h"
 #include "Tessary/tools/connections/ProviderViews.h"
 #include "Tessary/tools/connections/ConnectionsText.h"
@@ -391,9 +392,20 @@ ConnectionsView::ConnectionsView(AppModel &model, QWidget *parent)
                             "the Access menu under the chat field."),
         11, m_yours, QFont::Normal, true);
     yours->addWidget(m_chatNote);
+    // Which of the services' tools the chat does not get, and why; the person chooses them in a sheet of their own.
     m_omitted = label(QString(), 11, m_yours);
+    m_omitted->setObjectName(QStringLiteral("ConnectionsView.leftOut"));
+    m_omitted->setTextInteractionFlags(Qt::TextSelectableByMouse);
     setInk(m_omitted, namedColor(NamedColor::appCoral, Appearance::instance().colorScheme()));
     yours->addWidget(m_omitted);
+    QToolButton *chooseTools = linkButton(text("Choose the chat's tools…"), m_yours);
+    chooseTools->setObjectName(QStringLiteral("ConnectionsView.chooseTools"));
+    connect(chooseTools, &QToolButton::clicked, this, [this] {
+        if (m_model)
+            presentConnectionsSheet(this, new ChatToolChoiceView(*m_model));
+    });
+    m_chooseTools = chooseTools;
+    yours->addWidget(chooseTools, 0, Qt::AlignLeft);
     services->addWidget(m_yours);
     m_discover = new ConnectorsDiscover(model, [this] { openAddForm(std::nullopt, std::nullopt); }, page);
     services->addWidget(m_discover);
@@ -405,6 +417,8 @@ ConnectionsView::ConnectionsView(AppModel &model, QWidget *parent)
     setWidget(page);
 
     connect(&model, &AppModel::providersChanged, this, &ConnectionsView::rebuild);
+    if (ServiceTools *tools = ServiceTools::of(model))
+        connect(tools, &ServiceTools::offerChanged, this, &ConnectionsView::refreshLeftOut);
     connect(&model.library(), &LibraryState::changed, this, &ConnectionsView::refreshAccount);
     if (Credits *credits = Credits::of(model))
         connect(credits, &Credits::balanceChanged, this, &ConnectionsView::refreshAccount);
@@ -470,12 +484,32 @@ void ConnectionsView::rebuild()
         [](const MCPProvider &provider) { return !provider.isBuiltIn; });
     m_empty->setVisible(!hasOwn);
     m_chatNote->setVisible(hasOwn);
-    const qint64 omitted = ServiceTools::of(*m_model) ? ServiceTools::of(*m_model)->serviceToolsOmitted() : 0;
-    m_omitted->setText(text("%lld tools of your services did not fit in the chat and are not offered to it; the services "
-                            "listed first go first.")
-                           .replace(QLatin1String("%lld"), QString::number(omitted)));
-    m_omitted->setVisible(omitted > 0);
+    refreshLeftOut();
     refreshAccount();
+}
+
+void ConnectionsView::refreshLeftOut()
+{
+    const ServiceTools *tools = m_model ? ServiceTools::of(*m_model) : nullptr;
+    const ServiceToolDefinitions offer = tools ? tools->nextServiceToolOffer() : ServiceToolDefinitions();
+    const auto words = [this](const char *key) { return text(key); };
+    QStringList lines;
+    if (!offer.leftOut.empty()) {
+        const qint64 count = qint64(offer.leftOut.size());
+        lines << (count == 1 ? text("The chat does not get 1 tool of your services:")
+                             : text("The chat does not get %lld tools of your services:")
+                                   .replace(QLatin1String("%lld"), QString::number(count)));
+        for (const QString &line : serviceToolsLeftOutLines(offer.leftOut, tools->serviceToolLimit(), words))
+            lines << QStringLiteral("• ") + line;
+    }
+    m_omitted->setText(lines.join(u'\n'));
+    m_omitted->setVisible(!lines.isEmpty());
+    bool anyTool = false;
+    if (tools) {
+        for (const ServiceToolCandidate &candidate : tools->serviceToolCandidates())
+            anyTool = anyTool || !candidate.tools.empty();
+    }
+    m_chooseTools->setVisible(anyTool);
 }
 
 void ConnectionsView::refreshAccount()
@@ -504,6 +538,8 @@ void ConnectionsView::showEvent(QShowEvent *event)
     if (m_model && std::none_of(m_model->providers().begin(), m_model->providers().end(),
                        [](const MCPProvider &provider) { return !provider.isBuiltIn; }))
         setTab(Tab::discover);
+    // The chat's own tools may have changed meanwhile (its browser or folders switched on or off).
+    refreshLeftOut();
     handleConnectionsRequest();
 }
 

@@ -82,6 +82,10 @@ public:
     [[nodiscard]] QAbstractButton *manualLink() const { return m_manual; }
     // The add form opened last (none once closed).
     [[nodiscard]] QWidget *addForm() const { return m_addForm; }
+    // The lines that name the services' tools the chat does not get, with why (hidden when none), and the link to
+    // the sheet where the person chooses them.
+    [[nodiscard]] QLabel *leftOutLine() const { return m_omitted; }
+    [[nodiscard]] QAbstractButton *chooseToolsLink() const { return m_chooseTools; }
 
     void handleConnectionsRequest();
     void openAddForm(std::optional<QUrl> url, std::optional<QString> name);
@@ -92,6 +96,7 @@ protected:
 private:
     void rebuild();
     void refreshAccount();
+    void refreshLeftOut();
     [[nodiscard]] QString text(const char *key) const;
 
     QPointer<AppModel> m_model;
@@ -106,6 +111,7 @@ private:
     QWidget *m_empty = nullptr;
     QLabel *m_chatNote = nullptr;
     QLabel *m_omitted = nullptr;
+    QAbstractButton *m_chooseTools = nullptr;
     ConnectorsDiscover *m_discover = nullptr;
     QPointer<QWidget> m_addForm;
     std::vector<QUuid> m_shownProviders;

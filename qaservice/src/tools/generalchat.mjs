@@ -618,8 +618,10 @@ export function register(server, { state }) {
     },
     async (args) => {
       chat.toolResults.push(args);
-      // The waiting turn goes on with an answer once its call is answered.
+      // The waiting turn goes on with an answer once its call is answered; the call's message says it was.
       const record = chat.records.get(args.chat_id);
+      const called = record?.messages.find((message) => message.client_tool?.call_id === args.call_id);
+      if (called) called.client_tool = { ...called.client_tool, status: 'answered' };
       if (record?.turn?.status === 'waiting_client' && record.turn.pending?.call_id === args.call_id) {
         record.turn = { id: record.turn.id, status: 'running', readsBeforeAnswer: 0, answer: 'Thanks, I have what I needed.' };
       }

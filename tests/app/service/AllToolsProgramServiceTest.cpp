@@ -70,23 +70,6 @@ AllToolsView *openAllTools(ProgramOnStandIn &standIn)
     return view;
 }
 
-// A second service of the stand-in's, at `path`, connected by the person with the stand-in's key.
-MCPProvider connectStandInService(ProgramOnStandIn &standIn, const QString &name, const char *path)
-{
-    AppModel &model = *standIn.program->model();
-    QUrl endpoint = standIn.service.httpEndpoint();
-    endpoint.setPath(QString::fromLatin1(path));
-    const MCPProvider provider{QUuid::createUuid(), name, endpoint,
-        MCPProvider::Authentication(MCPProvider::Authentication::Kind::bearer), false};
-    auto providers = model.providers();
-    providers.push_back(provider);
-    model.setProviders(providers);
-    MCPStoredCredential key;
-    key.secret = standIn.service.key();
-    run(ProviderConnections::of(model)->connect(provider.id, key, true));
-    return provider;
-}
-
 // The view of the sheet of kind `View` shown over the window, if any.
 template <typename View> View *shownSheetView(const RootView &root)
 {
@@ -113,7 +96,7 @@ TEST(AllToolsProgramService, TheDestinationShowsTheGridAndAServiceToolAsksOverTh
     EXPECT_EQ(view->groupChips().size(), 5u);
 
     // The second provider, connected by the person.
-    const MCPProvider notes = connectStandInService(standIn, QStringLiteral("Notes"), "/notes-mcp");
+    const MCPProvider notes = standIn.connectService(QStringLiteral("Notes"), "/notes-mcp");
     // Its tools have a section of their own on the screen.
     ASSERT_TRUE(waitUntil([&] { return !view->serviceTiles().empty(); }, std::chrono::seconds(20)));
 
@@ -152,7 +135,7 @@ TEST(AllToolsProgramService, AServiceToolCallThatWaitedForTheProgramAsksOverTheW
     Program &program = *standIn.program;
     AppModel &model = *program.model();
     ASSERT_NE(openAllTools(standIn), nullptr);
-    const MCPProvider notes = connectStandInService(standIn, QStringLiteral("Notes"), "/notes-mcp");
+    const MCPProvider notes = standIn.connectService(QStringLiteral("Notes"), "/notes-mcp");
     ASSERT_TRUE(model.hasClient(notes.id));
 
     // The pinned chat, the first the chat screen opens, waits for the model's call of the notes' add_note.
@@ -234,7 +217,7 @@ TEST(AllToolsProgramService, AnotherServicesToolRunsAfterTheQuestionAndItsSoundI
     RootView &root = program.window().root();
 
     // A service whose tools answer with a picture and a sound, connected by the person.
-    connectStandInService(standIn, QStringLiteral("Postcards"), "/postcards-mcp");
+    standIn.connectService(QStringLiteral("Postcards"), "/postcards-mcp");
     AllToolsTile *make = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         for (AllToolsTile *tile : view->serviceTiles()) {
@@ -291,7 +274,7 @@ TEST(AllToolsProgramService, AnotherServicesListAndObjectArgumentsAreSentAsTheSc
     AllToolsView *view = openAllTools(standIn);
     ASSERT_NE(view, nullptr);
     RootView &root = program.window().root();
-    connectStandInService(standIn, QStringLiteral("Postcards"), "/postcards-mcp");
+    standIn.connectService(QStringLiteral("Postcards"), "/postcards-mcp");
     AllToolsTile *pack = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         for (AllToolsTile *tile : view->serviceTiles()) {

@@ -19,6 +19,10 @@
 #include "Tessary/library/ui/AssetViewer.h"
 #include "Tessary/platform/async/TestSleeper.h"
 #include "Tessary/storychat/ChatServices.h"
+#include "Tessary/storychat/ServiceTools.h"
+#include "Tessary/app/SettingsWindow.h"
+#include "Tessary/tools/connections/ChatToolChoiceView.h"
+#include "Tessary/tools/connections/ConnectionsView.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "tests/app/service/ProgramOnStandIn.h"
 #include "tests/support/RefusedPictureFiles.h"
@@ -33,6 +37,7 @@
 #include <QPlainTextEdit>
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QAction>
 #include <QJsonArray>
 #include <QMenu>
@@ -643,4 +648,142 @@ TEST(GeneralChatProgramService, APickedPictureIsUploadedOnSendAndFalseOnesNeverL
     EXPECT_TRUE(chat->draftAttachments().empty()) << "sent with the message";
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();
+}
+
+// Four services connected, more tools than a message may offer: the composer's note and Settings › Connections name
+// the services' tools the chat does not get, and why; the person leaves one out in Connections' sheet, and the next
+// message offers the next tool in its place, never more than 40; a call of a tool the message did not offer is
+// answered with the program's sentence naming it, and its row names the service and the tool.
+TEST(GeneralChatProgramService, ToolsThatDoNotFitTheChatAreNamedAndThePersonChoosesThem)
+{
+    ProgramOnStandIn standIn(manualTime());
+    AppModel &model = *standIn.program->model();
+    standIn.connectService(QStringLiteral("Notes"), "/notes-mcp");
+    standIn.connectService(QStringLiteral("Postcards"), "/postcards-mcp");
+    const MCPProvider workbench = standIn.connectService(QStringLiteral("Workbench"), "/mcp");
+    GeneralChatController *chat = nullptr;
+    showChatDestination(standIn, chat);
+    ASSERT_NE(chat, nullptr);
+    ServiceTools *tools = ServiceTools::of(model);
+    ASSERT_NE(tools, nullptr);
+    std::size_t serviceToolCount = 0;
+    for (const ServiceToolCandidate &candidate : tools->serviceToolCandidates())
+        serviceToolCount += candidate.tools.size();
+    ASSERT_GT(serviceToolCount, 40u);
+    const std::size_t ownTools = localClientTools(model, chat).size();
+    ASSERT_GT(ownTools, 0u);
+    const ServiceToolDefinitions next = tools->nextServiceToolOffer();
+    EXPECT_EQ(next.definitions.size(), 40 - ownTools);
+    const std::size_t leftOutCount = next.leftOut.size();
+    EXPECT_EQ(leftOutCount, serviceToolCount - next.definitions.size());
+    const ServiceToolLeftOut firstLeftOut = next.leftOut.front();
+    ASSERT_EQ(firstLeftOut.reason, ServiceToolLeftOut::Reason::noRoom);
+
+    // Beside the composer: how many are not offered, named in its tooltip.
+    MainWindow &window = standIn.program->window();
+    auto *view = window.root().detail()->findChild<GeneralChatView *>();
+    ASSERT_NE(view, nullptr);
+    auto *note = qobject_cast<QAbstractButton *>(view->composer()->serviceToolsNote());
+    ASSERT_NE(note, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return note->isVisible(); }, 10s));
+    EXPECT_EQ(note->text(), QStringLiteral("%1 service tools not offered").arg(leftOutCount));
+    EXPECT_TRUE(note->toolTip().contains(QStringLiteral("No room among the 40 tools a message may offer")));
+    EXPECT_TRUE(note->toolTip().contains(firstLeftOut.route.service + QStringLiteral(" · ") + firstLeftOut.route.tool));
+
+    // Pressed, it opens Settings › Connections, which says the same.
+    note->click();
+    SettingsWindow *settings = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (settings = standIn.program->controller().settingsWindow()) != nullptr; }, 10s));
+    EXPECT_EQ(settings->currentTag(), QStringLiteral("connections"));
+    auto *connections = settings->findChild<ConnectionsView *>();
+    ASSERT_NE(connections, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return connections->leftOutLine()->isVisible(); }, 10s));
+    EXPECT_TRUE(connections->leftOutLine()->text().startsWith(
+        QStringLiteral("The chat does not get %1 tools of your services:").arg(leftOutCount)));
+
+    // A message offers 40 tools, the services' first ones.
+    const auto passing = [&](const std::function<bool()> &condition) {
+        auto sleeper = std::static_pointer_cast<TestSleeper>(model.environment().sleeper);
+        return [sleeper, condition] {
+            sleeper->advance(1s);
+            return condition();
+        };
+    };
+    const auto sendMessage = [&](const QString &content) -> QJsonArray {
+        chat->setDraftText(content);
+        (void)run(chat->send(*chat));
+        QAbstractButton *send = nullptr;
+        if (!waitUntil([&] {
+                send = window.findChild<QAbstractButton *>(QStringLiteral("chat.sendQuestion.send"));
+                return send && send->isVisible();
+            }, 30s))
+            return {};
+        send->click();
+        (void)waitUntil(passing([&] { return chat->drafts().pending().empty(); }), 30s);
+        for (const QJsonObject &each : standIn.service.toolArguments(QLatin1String("chat_send"))) {
+            if (each["content"].toString() == content && each["confirm"].toBool())
+                return each["client_tools"].toArray();
+        }
+        return {};
+    };
+    const auto names = [](const QJsonArray &definitions) {
+        QSet<QString> found;
+        for (const QJsonValue &each : definitions)
+            found.insert(each.toObject()["name"].toString());
+        return found;
+    };
+    const QJsonArray first = sendMessage(QStringLiteral("What can you reach?"));
+    ASSERT_EQ(first.size(), 40);
+    EXPECT_FALSE(names(first).contains(firstLeftOut.localName));
+
+    // The person leaves out the first service tool offered: the next message offers the first one left out instead.
+    QString givenName;
+    for (const QJsonValue &each : first) {
+        givenName = each.toObject()["name"].toString();
+        if (tools->serviceToolRoutes().contains(givenName))
+            break;
+    }
+    ASSERT_TRUE(tools->serviceToolRoutes().contains(givenName));
+    const ServiceToolRoute given = tools->serviceToolRoutes().at(givenName);
+    connections->chooseToolsLink()->click();
+    ChatToolChoiceView *choice = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (choice = settings->findChild<ChatToolChoiceView *>()) != nullptr; }, 10s));
+    QCheckBox *box = choice->toolBox(given.providerID, given.tool);
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->isChecked());
+    box->click();
+    EXPECT_TRUE(connections->leftOutLine()->text().contains(
+        QStringLiteral("Left out by you: ") + given.service + QStringLiteral(" · ") + given.tool));
+    const QJsonArray second = sendMessage(QStringLiteral("And now?"));
+    ASSERT_EQ(second.size(), 40);
+    EXPECT_FALSE(names(second).contains(givenName));
+    EXPECT_TRUE(names(second).contains(firstLeftOut.localName));
+
+    // The chat model calls a tool the message did not offer: the program's sentence goes back, naming it.
+    const ServiceToolLeftOut notOffered = tools->serviceToolsLeftOut().back();
+    ASSERT_EQ(notOffered.reason, ServiceToolLeftOut::Reason::noRoom);
+    EXPECT_EQ(notOffered.route.providerID, workbench.id) << "the services listed first go first";
+    const int resultsBefore = standIn.service.toolCalls(QLatin1String("chat_tool_result"));
+    standIn.steer("/__generalchat", QJsonObject{{"clientToolWait",
+        QJsonObject{{"chat_id", chat->selected()->id}, {"name", notOffered.localName}, {"arguments", QJsonObject{}}}}});
+    chat->windowActivated();
+    ASSERT_TRUE(waitUntil(passing([&] {
+        return standIn.service.toolCalls(QLatin1String("chat_tool_result")) == resultsBefore + 1;
+    }), 30s));
+    const QJsonObject result = standIn.service.toolArguments(QLatin1String("chat_tool_result")).back();
+    EXPECT_EQ(result["is_error"].toBool(), true);
+    EXPECT_EQ(result["result"].toObject()["text"].toString(), serviceToolNotOfferedText(notOffered, 40));
+    EXPECT_FALSE(result["result"].toObject()["text"].toString().contains(notOffered.localName));
+    ClientToolRow *row = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (ClientToolRow *each : window.findChildren<ClientToolRow *>()) {
+            if (each->inputs().call.name == notOffered.localName && each->phase() == ClientToolPhase::failed)
+                row = each;
+        }
+        return row != nullptr;
+    }, 30s));
+    EXPECT_TRUE(row->findChild<QLabel *>(QStringLiteral("clientToolRow.text"))
+                    ->text()
+                    .startsWith(QStringLiteral("Could not use Workbench · ") + notOffered.route.tool
+                        + QStringLiteral(": it is not offered to the chat now")));
 }

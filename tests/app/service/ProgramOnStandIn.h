@@ -152,6 +152,23 @@ struct ProgramOnStandIn {
         return true;
     }
 
+    // A second service of the stand-in's, at `path` ("/notes-mcp"), connected by the person with the stand-in's key.
+    MCPProvider connectService(const QString &name, const char *path)
+    {
+        AppModel &model = *program->model();
+        QUrl endpoint = service.httpEndpoint();
+        endpoint.setPath(QString::fromLatin1(path));
+        const MCPProvider provider{QUuid::createUuid(), name, endpoint,
+            MCPProvider::Authentication(MCPProvider::Authentication::Kind::bearer), false};
+        auto providers = model.providers();
+        providers.push_back(provider);
+        model.setProviders(providers);
+        MCPStoredCredential key;
+        key.secret = service.key();
+        run(ProviderConnections::of(model)->connect(provider.id, key, true));
+        return provider;
+    }
+
     [[nodiscard]] ProductionReader reader() const { return ProductionReader(toolCaller(), program->environment().bootClock); }
 
     void steer(const char *path, const QJsonObject &body) const { service.steer(path, body); }
