@@ -271,6 +271,8 @@ test('a turn steered to wait for a client tool names the call and answers once t
     const answered = (await call('chat_read', { chat_id: 'chat-2' })).value;
     assert.equal(answered.turn.status, 'complete');
     assert.equal(answered.messages.at(-1).content, 'Thanks, I have what I needed.');
+    // The call's own message says it was answered.
+    assert.equal(answered.messages.find((message) => message.client_tool?.call_id === pending.call_id).client_tool.status, 'answered');
   });
   const shown = await controlRequest(base, 'GET', '/__generalchat');
   assert.equal(shown.toolResults[0].is_error, true);

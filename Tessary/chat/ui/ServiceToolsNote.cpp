@@ -29,7 +29,7 @@ ServiceToolsNote::ServiceToolsNote(ServiceTools *tools, std::function<void()> op
     refresh();
 }
 
-QString ServiceToolsNote::text(const char *key) const
+QString ServiceToolsNote::localizedText(const char *key) const
 {
     const QString raw = QString::fromUtf8(key);
     return m_localized ? m_localized(raw) : raw;
@@ -42,11 +42,11 @@ void ServiceToolsNote::refresh()
     setVisible(count > 0);
     if (count == 0)
         return;
-    const auto words = [this](const char *key) { return text(key); };
+    const auto words = [this](const char *key) { return localizedText(key); };
     setText(serviceToolsLeftOutCount(count, words));
-    setAccessibleName(QToolButton::text());
+    setAccessibleName(text());
     QStringList tip = serviceToolsLeftOutLines(offer.leftOut, m_tools->serviceToolLimit(), words);
-    tip << text("Choose the chat's tools in Settings › Connections.");
+    tip << localizedText("Choose the chat's tools in Settings › Connections.");
     setToolTip(tip.join(u'\n'));
     QPalette palette = this->palette();
     const QColor alert = namedColor(NamedColor::appCoral, currentColorScheme());

@@ -28,7 +28,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    [[nodiscard]] QString text(const char *key) const;
+    [[nodiscard]] QString localizedText(const char *key) const;
 
     QPointer<ServiceTools> m_tools;
     std::function<void()> m_openChoice;

@@ -709,22 +709,24 @@ TEST(GeneralChatProgramService, ToolsThatDoNotFitTheChatAreNamedAndThePersonChoo
             return condition();
         };
     };
+    // Sent from the composer's road; a price question, when the service asks one, is answered with Send.
     const auto sendMessage = [&](const QString &content) -> QJsonArray {
+        const auto confirmed = [&]() -> std::optional<QJsonArray> {
+            for (const QJsonObject &each : standIn.service.toolArguments(QLatin1String("chat_send"))) {
+                if (each["content"].toString() == content && each["confirm"].toBool())
+                    return each["client_tools"].toArray();
+            }
+            return std::nullopt;
+        };
         chat->setDraftText(content);
         (void)run(chat->send(*chat));
-        QAbstractButton *send = nullptr;
-        if (!waitUntil([&] {
-                send = window.findChild<QAbstractButton *>(QStringLiteral("chat.sendQuestion.send"));
-                return send && send->isVisible();
-            }, 30s))
-            return {};
-        send->click();
-        (void)waitUntil(passing([&] { return chat->drafts().pending().empty(); }), 30s);
-        for (const QJsonObject &each : standIn.service.toolArguments(QLatin1String("chat_send"))) {
-            if (each["content"].toString() == content && each["confirm"].toBool())
-                return each["client_tools"].toArray();
-        }
-        return {};
+        (void)waitUntil(passing([&] {
+            auto *send = window.findChild<QAbstractButton *>(QStringLiteral("chat.sendQuestion.send"));
+            if (send && send->isVisible())
+                send->click();
+            return confirmed().has_value() && chat->drafts().pending().empty();
+        }), 30s);
+        return confirmed().value_or(QJsonArray());
     };
     const auto names = [](const QJsonArray &definitions) {
         QSet<QString> found;
