@@ -252,7 +252,13 @@ QCoro::Task<QString> GenerationRuns::checkKeptCall(QUuid receiptID)
                 const std::optional<JSONValue> said = JSONValue::tryParse(answer.text().toUtf8());
                 if (said && (*said)[QStringLiteral("error")].plainText() == QStringLiteral("DUPLICATE"))
                     co_return;
-                throw PaidCallRefusal(answer.text());
+                // In the program's words where it names a known kind (not enough credits...), else the service's own
+                // sentence rather than its raw answer.
+                const GenerationFailure failure = classifyFailureMessage(answer.text());
+                const std::optional<QString> detail = said ? (*said)[QStringLiteral("detail")].plainText() : std::nullopt;
+                throw PaidCallRefusal(failure.kind != GenerationFailure::Kind::other ? failure.message
+                        : detail && !detail->trimmed().isEmpty()                 ? detail->trimmed()
+                                                                                 : failure.message);
             }
             const JSONValue::Object members = answerMembers(answer);
             checkPaidAnswer(members, sent.operationID, sent.expectedCost);

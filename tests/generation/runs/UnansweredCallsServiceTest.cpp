@@ -427,8 +427,8 @@ TEST(UnansweredCallsService, ActivitysCheckAgainSendsAPaidRoadsKeptCallItselfAnd
         runs.fixture.service.setScenario(testCase.scenario);
         const QString said = run(runs.runs->checkKeptCall(kept[0].id));
         if (testCase.said.isEmpty())
-            EXPECT_TRUE(said.startsWith(QStringLiteral("It was refused: ")) && said.endsWith(QStringLiteral(" Nothing was charged.")))
-                << said.toStdString();
+            EXPECT_TRUE(said.startsWith(QStringLiteral("It was refused: ")) && said.endsWith(QStringLiteral(" Nothing was charged."))
+                && !said.contains(u'{')) << said.toStdString();
         else
             EXPECT_EQ(said, testCase.said);
         EXPECT_EQ(confirmedOperationIDs(runs), QStringList(2, operationID)) << "the same call, under its operation id";
