@@ -35,9 +35,10 @@ QString text(const char *key, const QString &language)
     return applicationText(QString::fromUtf8(key), language);
 }
 
+// A price as the run sends it, written as every paid button and question writes one.
 QString shown(double credits, const QString &language)
 {
-    return formatPrice(paidShownCredits(credits), language);
+    return paidPriceText(PaidCallQuote{credits, std::nullopt, std::nullopt}, language);
 }
 
 QLabel *captionNote(QWidget *parent, const QColor &color, bool selectable)
@@ -76,16 +77,11 @@ std::optional<double> paidPriceCredits(const ScenePaidAction::Price &price)
     return std::nullopt;
 }
 
-double paidShownCredits(double credits)
-{
-    return ScenePaidAction::shownCredits(credits);
-}
-
 QString paidButtonLabel(const QString &title, const ScenePaidAction::Price &price, const QString &language)
 {
     switch (price.kind) {
     case Kind::credits:
-        if (paidShownCredits(price.amount) == 0)
+        if (price.amount == 0)
             return mcp::fillFormat(text("%@ · free", language), {title});
         return mcp::fillFormat(text("%@ · %@ cr", language), {title, shown(price.amount, language)});
     case Kind::estimate:
@@ -107,7 +103,7 @@ std::vector<PaidConfirmAction> paidConfirmActions(const ScenePaidAction::Price &
             title = text("Confirm", language);
         else if (price.kind == Kind::estimate)
             title = mcp::fillFormat(text("Confirm the estimate · ≈ %@ cr", language), {shown(*credits, language)});
-        else if (paidShownCredits(*credits) != 0)
+        else if (*credits != 0)
             title = mcp::fillFormat(text("Confirm · %@ cr", language), {shown(*credits, language)});
         else
             title = text("Confirm · free", language);
@@ -250,7 +246,7 @@ QString PaidProductionButton::confirmMessage() const
     // The warning names the figure the dialog's buttons show.
     const auto credits = priceCredits();
     const auto aboveUsual = m_credits
-        ? m_credits->spendRules().aboveUsualText(spendKind(), credits ? std::optional(paidShownCredits(*credits)) : std::nullopt,
+        ? m_credits->spendRules().aboveUsualText(spendKind(), credits,
               m_language)
         : std::nullopt;
     return paidConfirmMessage(m_setup.explanation, m_operation->price(), aboveUsual, m_language);
@@ -373,7 +369,8 @@ QCoro::Task<> PaidProductionButton::run(double credits)
         co_return;
     QPointer<PaidProductionButton> self(this);
     WorkspaceToolCaller call = workspaceToolCaller(m_hub, *scope);
-    co_await m_operation->run(m_setup.action, credits, *m_thread, *scope, m_setup.target, std::move(call));
+    co_await m_operation->run(m_setup.action, credits, *m_thread, *scope, m_setup.target, std::move(call),
+        PaidWorkPlace{m_setup.storyboardID, std::nullopt, std::nullopt});
     if (!self || !m_operation->complete())
         co_return;
     if (QPointer<StoryboardProjects> projects = m_projects) {

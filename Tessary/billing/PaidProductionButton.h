@@ -35,10 +35,8 @@ class WorkspaceToolHub;
 // The credits a price stands for: the amount of an exact price or an estimate, 0 for an unpriced action, none for
 // every price that cannot be confirmed.
 [[nodiscard]] std::optional<double> paidPriceCredits(const ScenePaidAction::Price &price);
-// The figure shown for a price: never below the price nor below the whole credits the run sends as expected_cost
-// (half away from zero), so 12.5 reads 13, 12.4 reads 12.4 and 0.4 reads 0.4; only 0 is free.
-[[nodiscard]] double paidShownCredits(double credits);
-// "<title> · <n> cr", "<title> · ≈ <n> cr, estimate", "<title> · free", else the title alone.
+// "<title> · <n> cr", "<title> · ≈ <n> cr, estimate", "<title> · free", else the title alone; n the credits the run
+// sends, as paidPriceText writes them (12.5 reads 12.5); only 0 is free.
 [[nodiscard]] QString paidButtonLabel(const QString &title, const ScenePaidAction::Price &price, const QString &language);
 
 struct PaidConfirmAction {

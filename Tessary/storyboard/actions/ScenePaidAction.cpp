@@ -170,24 +170,32 @@ std::optional<QString> answeredTurn(const SavedWork *savedWork, const ConfirmedC
     return turn ? turn->plainText() : std::nullopt;
 }
 
-// The confirmed request of a quoted receipt, exactly as sent.
-JSONValue::Object confirmedArguments(const QString &threadID, const QString &action,
+// The action's own arguments of a quoted receipt's confirmed request; the road of paid calls adds "confirm", the
+// op_id and the expected cost.
+JSONValue::Object actionArguments(const QString &threadID, const QString &action,
     const ScenePaidAction::Receipt &receipt)
 {
-    JSONValue::Object arguments{{QStringLiteral("thread_id"), JSONValue(threadID)},
-        {QStringLiteral("action"), JSONValue(action)}, {QStringLiteral("parameters"), JSONValue(receipt.parameters)},
-        {QStringLiteral("confirm"), JSONValue(true)}, {QStringLiteral("op_id"), JSONValue(receipt.id)}};
-    if (receipt.estimate != true && receipt.unpriced != true && ScenePaidAction::acceptsExpectedCost())
-        arguments.emplace(QStringLiteral("expected_cost"), JSONValue(ScenePaidAction::sentCredits(receipt.credits)));
-    return arguments;
+    return {{QStringLiteral("thread_id"), JSONValue(threadID)}, {QStringLiteral("action"), JSONValue(action)},
+        {QStringLiteral("parameters"), JSONValue(receipt.parameters)}};
 }
 
-// The expected cost a receipt's confirmed request sends, if any.
-std::optional<double> sentExpectedCost(const ScenePaidAction::Receipt &receipt)
+// Whether a receipt's confirmed request sends its price as the expected cost: an exact price or the admission of a
+// variable one, when the service takes it; never for an action priced only afterwards.
+bool sendsExpectedCost(const ScenePaidAction::Receipt &receipt)
 {
-    if (receipt.estimate == true || receipt.unpriced == true || !ScenePaidAction::acceptsExpectedCost())
+    return receipt.unpriced != true && ScenePaidAction::acceptsExpectedCost();
+}
+
+// The charge an answer may report for a kept call: the expected cost of an exact price; none for a variable price
+// (the work may cost more than its admission) or one that was not sent.
+std::optional<double> exactCharge(const ConfirmedCallReceipt &receipt)
+{
+    if (!receipt.arguments.count(QStringLiteral("expected_cost")))
         return std::nullopt;
-    return ScenePaidAction::sentCredits(receipt.credits);
+    const JSONValue *estimate = receipt.context ? member(*receipt.context, "estimate") : nullptr;
+    if (estimate && estimate->asBool() == true)
+        return std::nullopt;
+    return receipt.expectedCost;
 }
 
 // Sends one confirmed request (or, when the service answered it with a turn before, follows that turn) and reads
@@ -210,7 +218,7 @@ QCoro::Task<> sendConfirmedAction(ConfirmedCallReceipt receipt, WorkspaceToolCal
             turn = error.turnID();
         }
         if (!turn) {
-            checkPaidAnswer(reply, receipt.operationID, receipt.expectedCost);
+            checkPaidAnswer(reply, receipt.operationID, exactCharge(receipt));
             const JSONValue *changed = member(reply, "price_changed");
             const std::optional<double> newPrice =
                 changed && changed->asBool() == true ? priceNumber(member(reply, "estimated_credits")) : std::nullopt;
@@ -380,20 +388,20 @@ bool ScenePaidAction::toolsAcceptExpectedCost(const std::vector<MCPTool> &tools)
     return properties && properties->isObject() && properties->find("expected_cost");
 }
 
-double ScenePaidAction::sentCredits(double credits)
-{
-    return std::round(credits);
-}
-
-double ScenePaidAction::shownCredits(double credits)
-{
-    return shownPrice(std::max(credits, sentCredits(credits)));
-}
-
 QString ScenePaidAction::priceChangedText(double credits)
 {
     return mcp::fillFormat(mcp::clientText("The price changed to %@ cr. Confirm again to go on."),
-        {formatPrice(shownCredits(credits), AppLanguage::current())});
+        {paidPriceText(PaidCallQuote{credits, std::nullopt, std::nullopt}, AppLanguage::current())});
+}
+
+PaidCallQuote ScenePaidAction::paidQuote() const
+{
+    if (!m_receipt)
+        return {};
+    std::optional<double> upTo;
+    if (m_receipt->estimate == true && m_usuallyUpTo && std::isfinite(*m_usuallyUpTo))
+        upTo = m_usuallyUpTo;
+    return PaidCallQuote{m_receipt->credits, m_receipt->id, upTo};
 }
 
 QCoro::Task<> ScenePaidAction::quote(QString action, JSONValue::Object parameters, QString threadID, QString scope,
@@ -558,13 +566,19 @@ bool ScenePaidAction::takeUpStoredReceipt(const QString &storedKey, const QStrin
     // An unconfirmed one was never sent.
     if (!stored->confirmed)
         return true;
-    ConfirmedCallReceipt kept = newPaidReceipt(QString::fromLatin1(kProductionTool),
-        confirmedArguments(threadID, action, *stored), stored->id, sentExpectedCost(*stored),
-        QDateTime::currentDateTimeUtc());
-    kept.providerName = QStringLiteral("Vemaris");
+    // Earlier versions sent whole credits as the expected cost; the kept call is the one they sent.
+    const std::optional<PaidWork> work = currentPaidWork(m_savedWork, storedKey);
+    if (!work)
+        return true;
+    const bool sentCost = stored->estimate != true && stored->unpriced != true && acceptsExpectedCost();
+    ConfirmedCallReceipt kept = confirmedCallReceipt(
+        PaidCallRequest{QString::fromLatin1(kProductionTool), actionArguments(threadID, action, *stored), sentCost, true,
+            ConfirmedCallReceipt{}},
+        PaidCallQuote{std::round(stored->credits), stored->id, std::nullopt}, *work, QDateTime::currentDateTimeUtc());
     kept.road = QString::fromLatin1(kPaidRoad);
-    kept.roadKey = storedKey;
     kept.context = receiptContext(*stored);
+    if (!sentCost)
+        kept.expectedCost.reset();
     try {
         m_savedWork->keepReceipt(kept);
     } catch (const LocalStoreError &error) {
@@ -601,7 +615,7 @@ void ScenePaidAction::showHeld()
 }
 
 QCoro::Task<> ScenePaidAction::run(QString action, double credits, QString threadID, QString scope, QString key,
-    WorkspaceToolCaller call)
+    WorkspaceToolCaller call, PaidWorkPlace place)
 {
     // Other credits than the quoted ones (NaN included) were never confirmed by the person.
     if (!knownActions().contains(action) || m_busy || !m_receipt || !(m_receipt->credits == credits))
@@ -626,14 +640,12 @@ QCoro::Task<> ScenePaidAction::run(QString action, double credits, QString threa
         end = co_await checking;
     } else {
         const Receipt &quoted = *m_receipt;
-        ConfirmedCallReceipt receipt = newPaidReceipt(QString::fromLatin1(kProductionTool),
-            confirmedArguments(threadID, action, quoted), quoted.id, sentExpectedCost(quoted),
-            QDateTime::currentDateTimeUtc());
-        receipt.providerName = QStringLiteral("Vemaris");
-        receipt.context = receiptContext(quoted);
-        m_paid->setQuote({quoted.credits, quoted.id});
+        PaidCallRequest request{QString::fromLatin1(kProductionTool), actionArguments(threadID, action, quoted),
+            sendsExpectedCost(quoted), true, ConfirmedCallReceipt{}};
+        request.details.context = receiptContext(quoted);
+        m_paid->setQuote(paidQuote());
         setPending(true);
-        auto sending = m_paid->send(std::move(receipt), std::move(sender));
+        auto sending = m_paid->send(std::move(request), std::move(sender), std::move(place));
         end = co_await sending;
     }
     if (!self)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tessary/mcp/MCPTool.h"
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/storyboard/actions/StoryChatActionProtocol.h"
 
 #include <QObject>
@@ -15,10 +16,8 @@
 namespace tessary {
 
 class Defaults;
-class PaidCall;
 class SavedWork;
 class Sleeper;
-struct ConfirmedCallReceipt;
 
 // One production action that costs credits: the quote asks the service for the price without starting anything
 // and keeps an unconfirmed receipt in memory; the confirmed run goes through the program's paid call (road
@@ -123,11 +122,12 @@ public:
         WorkspaceToolCaller call);
 
     // Runs the quoted request once the person confirmed `credits`, which must equal the receipt's; a held request
-    // is checked again instead (the same call, or the turn it was answered with). Never fails: the outcome is in
-    // the properties and the kept receipts; a refusal prices the action anew (the refusal stays the error). Does
-    // nothing for an unknown action, while busy, without a receipt or for other credits.
+    // is checked again instead (the same call, or the turn it was answered with). The receipt names the work's
+    // `place` (the film, the scene or slot). Never fails: the outcome is in the properties and the kept receipts; a
+    // refusal prices the action anew (the refusal stays the error). Does nothing for an unknown action, while busy,
+    // without a receipt or for other credits.
     QCoro::Task<> run(QString action, double credits, QString threadID, QString scope, QString key,
-        WorkspaceToolCaller call);
+        WorkspaceToolCaller call, PaidWorkPlace place = {});
 
     // Whether a confirmed request under these four parts is held in the saved work (its answer lost, kept for Check
     // again), other than one set aside by Make another.
@@ -138,13 +138,13 @@ public:
     // until the next quote, which asks under a new op_id. Only while a held request is lost.
     void makeAnother();
 
-    // The whole credits a run sends as expected_cost for a price: rounded half away from zero.
-    [[nodiscard]] static double sentCredits(double credits);
-    // The figure a price is shown as: never below the price nor below what a run sends for it, so the larger of
-    // the two as formatPrice shows it (12.5 reads 13, 12.4 reads 12.4, 0.4 reads 0.4).
-    [[nodiscard]] static double shownCredits(double credits);
-    // "The price changed to <n> cr. Confirm again to go on.", n the shown figure written as formatPrice writes it.
+    // "The price changed to <n> cr. Confirm again to go on.", n as paidPriceText writes it.
     [[nodiscard]] static QString priceChangedText(double credits);
+
+    // The quote a run confirms and sends: the receipt's credits (an exact price, or the admission of a variable one
+    // with the typical high as its ceiling) and its op_id; a zero quote without a receipt. Every button and question
+    // writes its price from this (paidPriceText).
+    [[nodiscard]] PaidCallQuote paidQuote() const;
 
 Q_SIGNALS:
     void busyChanged();

@@ -3,6 +3,8 @@
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/mcp/MCPTexts.h"
+#include "Tessary/model/PaidCall.h"
+#include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/LocaleFormat.h"
 #include "Tessary/storyboard/actions/StoryChatActionProtocol.h"
 #include "Tessary/storyboard/data/StoryboardPricingSnapshot.h"
@@ -59,9 +61,60 @@ std::optional<QString> scalarText(const JSONValue &value)
 
 } // namespace
 
-ScenePreparation::ScenePreparation(QObject *parent)
+constexpr char kPaidRoad[] = "scene.prepare";
+
+ScenePreparation::ScenePreparation(SavedWork *savedWork, QObject *parent)
     : QObject(parent)
+    , m_savedWork(savedWork)
 {
+}
+
+QString ScenePreparation::receiptKey(const QString &storyboardID, const QString &sceneUID)
+{
+    return storyboardID + u'|' + sceneUID;
+}
+
+bool ScenePreparation::held() const
+{
+    return m_paid && m_paid->isLost();
+}
+
+bool ScenePreparation::usePaidCall(const QString &storyboardID, const QString &sceneUID)
+{
+    const QString key = receiptKey(storyboardID, sceneUID);
+    if (!m_paid || m_paid->roadKey() != key) {
+        // Another scene's call: a start held there stays kept under its own key for the next quote of that scene.
+        delete m_paid;
+        m_paid = new PaidCall(m_savedWork, QString::fromLatin1(kPaidRoad), key, this);
+        connect(m_paid, &PaidCall::followedElsewhere, this, [this] {
+            if (m_starting)
+                return;
+            if (m_paid->isLost()) {
+                showHeld();
+                return;
+            }
+            // Settled elsewhere (Activity): the next start is priced anew.
+            m_identity = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            setQuote(std::nullopt);
+            setError(std::nullopt);
+            Q_EMIT errorChanged();
+        });
+    }
+    return m_paid->isLost() || m_paid->pickUpKept();
+}
+
+void ScenePreparation::showHeld()
+{
+    // What the held start was sent at: nothing is asked of the service, and the start checks it again.
+    const ConfirmedCallReceipt &kept = *m_paid->receipt();
+    m_operationID = kept.operationID.value_or(QString());
+    setAvailability(Availability::ready);
+    setLoading(false);
+    setStarted(false);
+    setQuote(Quote{kept.expectedCost.value_or(0), {}, std::nullopt, std::nullopt});
+    setError(m_paid->lostText());
+    // The held state changed even when the quote and the text did not.
+    Q_EMIT errorChanged();
 }
 
 void ScenePreparation::reset()
@@ -94,6 +147,11 @@ QCoro::Task<> ScenePreparation::quote(QString storyboardID, QString sceneUID, st
         co_return;
     const QString token = QUuid::createUuid().toString(QUuid::WithoutBraces);
     m_identity = token;
+    m_lastQuote = QuoteRequest{storyboardID, sceneUID, tools, call};
+    if (usePaidCall(storyboardID, sceneUID)) {
+        showHeld();
+        co_return;
+    }
     m_operationID = token.toUpper();
     setQuote(std::nullopt);
     setError(std::nullopt);
@@ -147,34 +205,67 @@ QCoro::Task<> ScenePreparation::start(QString storyboardID, QString sceneUID, do
     // Only the price the person was shown goes out: a held quote, and exactly its credits.
     if (m_starting || m_started || !m_quote || !(m_quote->credits == expectedCost) || !isUsablePrice(expectedCost))
         co_return;
+    const bool held = usePaidCall(storyboardID, sceneUID);
     setStarting(true);
     setError(std::nullopt);
 
     QPointer<ScenePreparation> self(this);
-    bool started = false;
-    std::exception_ptr failure;
-    try {
-        JSONValue::Object arguments = sceneArguments(storyboardID, sceneUID);
-        arguments.emplace(QStringLiteral("confirm"), JSONValue(true));
-        arguments.emplace(QStringLiteral("expected_cost"), JSONValue(expectedCost + 0.0));
-        arguments.emplace(QStringLiteral("op_id"), JSONValue(m_operationID));
-        auto starting = call(kPrepareScene, std::move(arguments));
-        JSONValue::Object answer = co_await starting;
+    // The confirmed call as its receipt holds it; anything but a plain "started": true means the service wants
+    // another price and started nothing.
+    const PaidCall::Sender sender = [call](const ConfirmedCallReceipt &receipt) -> QCoro::Task<> {
+        JSONValue::Object answer;
+        try {
+            auto starting = call(receipt.toolName, receipt.arguments);
+            answer = co_await starting;
+        } catch (const StoryChatRemoteError &) {
+            // The service refused it for sure (no budget, already running): nothing was started.
+            throw PaidCallRefusal(message(std::current_exception()));
+        }
         const JSONValue reply(std::move(answer));
-        // Anything but a plain "started": true means the service wants another price; nothing was started.
         if (reply["started"].asBool() != true)
-            refuse("The price changed and nothing was started. Check the new price.");
-        started = true;
-    } catch (...) {
-        failure = std::current_exception();
+            throw PaidCallRefusal(mcp::clientText("The price changed and nothing was started. Check the new price."));
+    };
+    PaidCallEnd end = PaidCallEnd::refused;
+    if (held) {
+        auto checking = m_paid->checkAgain(sender);
+        end = co_await checking;
+    } else {
+        m_paid->setQuote(PaidCallQuote{expectedCost + 0.0, m_operationID, std::nullopt});
+        PaidCallRequest request{kPrepareScene, sceneArguments(storyboardID, sceneUID), true, true, ConfirmedCallReceipt{}};
+        request.details.prompt = sceneUID;
+        auto sending = m_paid->send(std::move(request), sender, PaidWorkPlace{storyboardID, sceneUID, std::nullopt});
+        end = co_await sending;
     }
     // Neither a newer quote (refused meanwhile) nor a reset supersedes a start: its answer always counts.
     if (!self)
         co_return;
-    if (started)
+    switch (end) {
+    case PaidCallEnd::answered:
         setStarted(true);
-    else
-        setError(message(failure));
+        break;
+    case PaidCallEnd::lost:
+    case PaidCallEnd::mismatched:
+    case PaidCallEnd::onItsWay:
+        // It may have started and been charged: the same start is checked again, never paid for twice.
+        setError(end == PaidCallEnd::onItsWay ? paidCallOnItsWayText() : m_paid->lostText());
+        break;
+    case PaidCallEnd::refused: {
+        // Its operation id is spent: the scene is priced anew under a new one, the refusal stays in sight.
+        const std::exception_ptr failure = m_paid->lastFailure();
+        const QString refusal = paidCallRefusalText(failure).value_or(failure ? message(failure) : QString());
+        setQuote(std::nullopt);
+        setStarting(false);
+        if (m_lastQuote && m_lastQuote->storyboardID == storyboardID && m_lastQuote->sceneUID == sceneUID) {
+            const QuoteRequest again = *m_lastQuote;
+            auto quoting = quote(again.storyboardID, again.sceneUID, again.tools, again.call);
+            co_await quoting;
+            if (!self)
+                co_return;
+        }
+        setError(refusal);
+        co_return;
+    }
+    }
     setStarting(false);
 }
 

@@ -5,6 +5,7 @@
 #include "Tessary/storyboard/projects/ActionResultReader.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 
 #include <exception>
@@ -13,12 +14,18 @@
 
 namespace tessary {
 
+class PaidCall;
+class SavedWork;
+
 // Prices and starts the preparation of one scene through the workspace tool `prepare_scene`: an estimate-only call
-// that charges nothing, then, once the person confirmed that price, a confirming call carrying it. Overlapping
-// quotes are settled by a token renewed by every quote and reset: a quote's reply is applied only while its token
-// is still in force. Each quote names the operation id its start carries. A start is never superseded: while it waits no quote or start goes out, a reset keeps it
-// waiting, and its answer is applied, so that a start the service charged is never dropped or paid twice.
-// A plain object owned by its caller. Main thread only.
+// that charges nothing, then, once the person confirmed that price, the confirmed start through the program's paid
+// road (road "scene.prepare", keyed by the film and the scene under the account signed in): its receipt is written
+// before it is sent, with the quote's operation id and exactly the credits shown as the expected cost. A start whose
+// answer was lost is held (on disk too, across a quit): every quote of the same film and scene picks it up instead of
+// asking a new price, and the next start checks it again (the same operation id and cost), never a new charge.
+// Overlapping quotes are settled by a token renewed by every quote and reset: a quote's reply is applied only while
+// its token is still in force. A start is never superseded: while it waits no quote or start goes out, a reset keeps
+// it waiting, and its answer is applied. A plain object owned by its caller. Main thread only.
 class ScenePreparation final : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
@@ -38,7 +45,11 @@ public:
         bool operator==(const Quote &) const = default;
     };
 
-    explicit ScenePreparation(QObject *parent = nullptr);
+    // `savedWork` keeps the receipts of confirmed starts across a quit; none: they live here only (tests of the logic).
+    explicit ScenePreparation(SavedWork *savedWork = nullptr, QObject *parent = nullptr);
+
+    // "<film>|<scene uid>": the key a start's receipt is kept under (with the account it names).
+    [[nodiscard]] static QString receiptKey(const QString &storyboardID, const QString &sceneUID);
 
     [[nodiscard]] Availability availability() const { return m_availability; }
     [[nodiscard]] const std::optional<Quote> &quote() const { return m_quote; }
@@ -46,6 +57,8 @@ public:
     [[nodiscard]] bool starting() const { return m_starting; }
     [[nodiscard]] bool started() const { return m_started; }
     [[nodiscard]] const std::optional<QString> &error() const { return m_error; }
+    // A confirmed start is held, its answer lost: the quote is the one it was sent at, and start checks it again.
+    [[nodiscard]] bool held() const;
     // The operation id of the quote in force (upper-case UUID text), sent with its start, so that a start sent
     // again for the same quote is one preparation to the service; empty before the first quote.
     [[nodiscard]] const QString &operationID() const { return m_operationID; }
@@ -61,8 +74,9 @@ public:
     // Asks the price of preparing the scene. Never fails; the outcome is in availability, quote, loading and
     // error. Does nothing while a start waits.
     QCoro::Task<> quote(QString storyboardID, QString sceneUID, std::vector<MCPTool> tools, WorkspaceToolCaller call);
-    // Starts the preparation at the confirmed price, with the quote's operation id. Never fails; the outcome is in starting, started and error.
-    // Does nothing while starting or once started, without a quote, or for a cost other than the quote's credits.
+    // Starts the preparation at the confirmed price, with the quote's operation id, or checks the held start again.
+    // Never fails; the outcome is in starting, started, held and error. Does nothing while starting or once started,
+    // without a quote, or for a cost other than the quote's credits.
     QCoro::Task<> start(QString storyboardID, QString sceneUID, double expectedCost, WorkspaceToolCaller call);
 
     // The text a person sees for a failure: the two budget codes get their own sentences, anything else its
@@ -87,6 +101,10 @@ private:
     void setStarting(bool starting);
     void setStarted(bool started);
     void setError(std::optional<QString> error);
+    // The paid call of the film and scene, made anew (and its held start picked up) when they change; true when a
+    // start is held.
+    bool usePaidCall(const QString &storyboardID, const QString &sceneUID);
+    void showHeld();
 
     Availability m_availability = Availability::unknown;
     std::optional<Quote> m_quote;
@@ -96,6 +114,16 @@ private:
     std::optional<QString> m_error;
     QString m_identity;
     QString m_operationID;
+    QPointer<SavedWork> m_savedWork;
+    PaidCall *m_paid = nullptr;
+    // The last quote's request, asked again after a refusal.
+    struct QuoteRequest {
+        QString storyboardID;
+        QString sceneUID;
+        std::vector<MCPTool> tools;
+        WorkspaceToolCaller call;
+    };
+    std::optional<QuoteRequest> m_lastQuote;
 };
 
 } // namespace tessary

@@ -128,14 +128,6 @@ bool isUsablePrice(double credits)
     return std::isfinite(credits) && credits >= 0 && credits <= kLargestPriceCredits;
 }
 
-std::optional<double> expectedCostSent(double price)
-{
-    if (!isUsablePrice(price))
-        return std::nullopt;
-    // Whole credits as a JSON number (never a 64-bit integer that could wrap), negative zero as 0.
-    return std::round(price) + 0.0;
-}
-
 std::optional<double> priceCredits(const JSONValue &value)
 {
     const auto amount = value.doubleValue();

@@ -63,10 +63,6 @@ inline constexpr double kLargestPriceCredits = 1e9;
 // A price read from a reply: a JSON number, or a string that is wholly a decimal number, that is a usable price;
 // negative zero reads as 0. None otherwise.
 [[nodiscard]] std::optional<double> priceCredits(const JSONValue &value);
-// The amount a confirmed paid call sends as `expected_cost` (and its question shows): the quoted price rounded half
-// away from zero, as a whole number held in a double. None when the price is not a usable price (nothing is then
-// sent).
-[[nodiscard]] std::optional<double> expectedCostSent(double price);
 
 // The short price text after a storyboard action: " · 12 cr.", " · calculating…" or " · price unavailable".
 // Credits are written in the interface language's number style.

@@ -685,9 +685,8 @@ QCoro::Task<bool> StoryboardProjects::createStoryboard(JSONValue::Object argumen
             // the confirmed call carries the same op_id, so a repeat never makes a second film.
             if (const JSONValue *asked = sj::member(object, u"confirm_required"); asked && asked->asBool() == true) {
                 const JSONValue *cost = sj::member(object, u"cost_credits");
-                // The whole credits the question shows are the credits sent.
-                const std::optional<double> priced = cost ? priceCredits(*cost) : std::nullopt;
-                const std::optional<double> credits = priced ? expectedCostSent(*priced) : std::nullopt;
+                // The credits the question shows are the credits sent, fraction and all.
+                const std::optional<double> credits = cost ? priceCredits(*cost) : std::nullopt;
                 if (!credits)
                     throw failure(QStringLiteral("The server did not return a price"));
                 if (!confirm)
@@ -700,14 +699,10 @@ QCoro::Task<bool> StoryboardProjects::createStoryboard(JSONValue::Object argumen
                     setStoryboardState(StoryboardWorkspaceState::idle());
                     co_return false;
                 }
-                JSONValue::Object confirmedArguments = request.arguments;
-                confirmedArguments[QStringLiteral("confirm")] = JSONValue(true);
-                confirmedArguments[QStringLiteral("expected_cost")] = JSONValue(*credits);
-                paidCall->setQuote({*credits, operationID});
-                ConfirmedCallReceipt receipt = paidCallReceipt(*paidCall, request.name, std::move(confirmedArguments),
-                    QDateTime::currentDateTimeUtc());
-                receipt.prompt = sj::text(receipt.arguments, u"title").value_or(QString());
-                const PaidCallEnd end = co_await paidCall->send(std::move(receipt), sender);
+                paidCall->setQuote({*credits + 0.0, operationID, std::nullopt});
+                PaidCallRequest confirmed{request.name, request.arguments, true, true, ConfirmedCallReceipt{}};
+                confirmed.details.prompt = sj::text(request.arguments, u"title").value_or(QString());
+                const PaidCallEnd end = co_await paidCall->send(std::move(confirmed), sender);
                 if (!self)
                     co_return false;
                 if (!settle(end))

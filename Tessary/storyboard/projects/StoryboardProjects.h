@@ -155,12 +155,12 @@ public:
 
     // --- Creation
     // Decides a creation the service prices before it starts (its answer asks for confirmation with
-    // "cost_credits"): given the whole credits that will be sent (the quote rounded half away from zero), true to go on.
+    // "cost_credits"): given the credits that will be sent (the quote as the service named it), true to go on.
     using CreationConfirmation = std::function<QCoro::Task<bool>(double credits)>;
     // Creates a project from the wizard's values under the caller's operation id, reloads the list and opens
     // it. True when created and opened; failures show in the state and the status line. When the service asks for
     // confirmation first, `confirm` decides: the confirmed call repeats the arguments and the operation id with
-    // "confirm" and those whole credits as "expected_cost"; a refusal ends it with the state idle and nothing more sent. An
+    // "confirm" and those credits as "expected_cost"; a refusal ends it with the state idle and nothing more sent. An
     // answer asking for confirmation without a readable price, or one no `confirm` can decide, is a failure.
     // The confirmed call goes through `paid` (road "storyboard.create"; none: one keyed by the operation id): its
     // receipt is kept before it is sent, and a lost answer leaves it lost there, the state failed with its text. A

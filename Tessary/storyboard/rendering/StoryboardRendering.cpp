@@ -181,18 +181,30 @@ QCoro::Task<std::optional<MCPCallResult>> StoryboardRendering::jobCall(std::shar
     co_return result;
 }
 
-QCoro::Task<> StoryboardRendering::startSceneGeneration(StoryboardScene scene, JSONValue::Object extras,
-    QString operationID, double expectedCost)
+PaidCallRequest StoryboardRendering::sceneShootRequest(const StoryboardScene &scene, const JSONValue::Object &extras) const
 {
-    QPointer<StoryboardRendering> self(this);
     const auto workspace = m_projects->currentStoryboardWorkspace();
     const auto storyboardID = m_projects->selectedStoryboardID();
     if (!workspace || !storyboardID)
         throw MCPClientError::invalidResponse();
-    // Only a price the quote could have named is confirmed; anything else sends nothing.
-    const std::optional<double> expected = expectedCostSent(expectedCost);
-    if (!expected)
-        throw MCPClientError::transport(0, m_model->localized(QStringLiteral("The server did not name a price for this tool")));
+    JSONValue::Object arguments = sceneGenerationArguments(*storyboardID, scene.uid, StoryboardMediaType::video);
+    for (const auto &[key, value] : extras)
+        arguments[key] = value;
+    // The price question's own paid members are not the request's: the road of paid calls writes them.
+    for (const QString &paid : paidCallMemberNames())
+        arguments.erase(paid);
+    PaidCallRequest request;
+    request.toolName = storyboardToolName(*workspace, kStartRole, kStartDefault);
+    request.arguments = std::move(arguments);
+    return request;
+}
+
+QCoro::Task<> StoryboardRendering::sendSceneShoot(QString toolName, JSONValue::Object arguments)
+{
+    QPointer<StoryboardRendering> self(this);
+    const auto workspace = m_projects->currentStoryboardWorkspace();
+    if (!workspace)
+        throw MCPClientError::invalidResponse();
     // Whatever happens from here, the next balance refresh asks the service: a charge may have been made.
     QPointer<StoryboardProjects> projects = m_projects;
     struct ForgetBalance {
@@ -208,14 +220,7 @@ QCoro::Task<> StoryboardRendering::startSceneGeneration(StoryboardScene scene, J
     const std::shared_ptr<MCPClient> client = co_await connecting;
     if (!self || !m_projects)
         throw CancellationError();
-    JSONValue::Object arguments = sceneGenerationArguments(*storyboardID, scene.uid, StoryboardMediaType::video);
-    for (auto &[key, value] : extras)
-        arguments[key] = value;
-    arguments[QStringLiteral("confirm")] = JSONValue(true);
-    arguments[QStringLiteral("expected_cost")] = JSONValue(*expected);
-    arguments[QStringLiteral("op_id")] = JSONValue(operationID);
-    auto calling = jobCall(client,
-        StoryboardToolCall{storyboardToolName(*workspace, kStartRole, kStartDefault), arguments, std::nullopt}, {});
+    auto calling = jobCall(client, StoryboardToolCall{std::move(toolName), std::move(arguments), std::nullopt}, {});
     const std::optional<MCPCallResult> result = co_await calling;
     if (!self || !result)
         throw CancellationError();

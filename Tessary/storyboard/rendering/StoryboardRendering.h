@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Tessary/model/PaidCall.h"
+
 #include "Tessary/config/CreationKind.h"
 #include "Tessary/config/WorkspaceConfiguration.h"
 #include "Tessary/generation/data/GeneratedAsset.h"
@@ -131,12 +133,14 @@ public:
     // price (`priceCredits`). Throws MCPClientError (invalidResponse without a workspace or open storyboard;
     // transport(0, text) for an error reply or "The server did not name a price for this tool").
     QCoro::Task<std::pair<double, QString>> quoteSceneGeneration(StoryboardScene scene, JSONValue::Object extras);
-    // Starts the quoted re-shoot: `confirm`, `expected_cost` (rounded) and `op_id` win over the extras. An expected
-    // cost that is no usable price sends nothing ("The server did not name a price for this tool"). The balance
-    // reading is forgotten however it ends, once something may have been sent; the storyboard is reloaded after a
-    // start.
-    QCoro::Task<> startSceneGeneration(StoryboardScene scene, JSONValue::Object extras, QString operationID,
-        double expectedCost);
+    // The re-shoot's own start call for the open storyboard: the start tool's name and the scene's video arguments
+    // with the extras over them (the road of paid calls adds "confirm", "op_id" and "expected_cost"). Throws
+    // MCPClientError::invalidResponse without a workspace or open storyboard.
+    [[nodiscard]] PaidCallRequest sceneShootRequest(const StoryboardScene &scene, const JSONValue::Object &extras) const;
+    // Sends a confirmed re-shoot exactly as its receipt holds it. The balance reading is forgotten however it ends,
+    // once something may have been sent; the storyboard is reloaded after a start. Throws the call's failure
+    // (MCPClientError::transport(0, text) for an error reply).
+    QCoro::Task<> sendSceneShoot(QString toolName, JSONValue::Object arguments);
 
     // --- Capabilities of the start tool as the workspace server lists it
     [[nodiscard]] bool startSceneGenerationAccepts(const QString &property) const;

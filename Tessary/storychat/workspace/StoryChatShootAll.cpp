@@ -9,6 +9,7 @@
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/ModelRules.h"
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/storyboard/ui/workspace/HubToolCaller.h"
@@ -133,11 +134,17 @@ bool shootAllStartsWithoutAsking(const AgentRunState::Quote &quote, const SpendR
     return rules.allowsWithoutAsking(SpendKind::agentRun, quote.total, balance);
 }
 
+// A run's price as the start sends it (its expected cost), written as every paid button and question writes one.
+static QString shootAllPrice(double credits, const QString &language)
+{
+    return paidPriceText(PaidCallQuote{credits, std::nullopt, std::nullopt}, language);
+}
+
 std::optional<QString> shootAllEstimate(const AgentRunState &run, const QString &language)
 {
     if (!run.remainingCredits() || !run.pendingScenes() || *run.pendingScenes() <= 0)
         return std::nullopt;
-    return mcp::fillFormat(storyChatText("%@ cr"), {formatCredits(*run.remainingCredits(), language)});
+    return mcp::fillFormat(storyChatText("%@ cr"), {shootAllPrice(*run.remainingCredits(), language)});
 }
 
 QString shootAllSummary(const AgentRunState::Quote &quote, std::optional<double> balance,
@@ -145,7 +152,7 @@ QString shootAllSummary(const AgentRunState::Quote &quote, std::optional<double>
 {
     QStringList lines;
     lines << mcp::fillFormat(storyChatText("%@ scenes · %@ cr. — price from the server."),
-        {QLocale(language).toString(quote.scenes), formatCredits(quote.total, language)});
+        {QLocale(language).toString(quote.scenes), shootAllPrice(quote.total, language)});
     if (const std::optional<qint64> seconds = videoSecondsForCredits(creditsPerSecond, quote.total))
         lines << videoLengthText(*seconds, language);
     if (balance && quote.total > *balance) {
@@ -174,7 +181,7 @@ ShootAllQuestion ShootAllQuestion::of(const AgentRunState::Quote &quote, std::op
         question.confirmLabel = storyChatText("Not enough credits · Buy and shoot");
         return question;
     }
-    question.confirmLabel = mcp::fillFormat(storyChatText("Shoot for %@ cr"), {formatCredits(quote.total, language)});
+    question.confirmLabel = mcp::fillFormat(storyChatText("Shoot for %@ cr"), {shootAllPrice(quote.total, language)});
     if (quote.total > 0) {
         question.rememberCeiling = SpendRules::suggestedCeiling(quote.total);
         question.rememberLabel = spendRuleConfirmTitle(SpendKind::agentRun, quote.total, language);

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
@@ -258,5 +260,65 @@ TEST(ScenePaidActionService, APreparationIsPricedAndStartedOncePerScene)
     const QJsonObject state = fixture.paidState();
     EXPECT_EQ(state[QStringLiteral("prepared")].toObject().keys(), QStringList{QStringLiteral("film-1|4")});
     EXPECT_EQ(state[QStringLiteral("balance")].toDouble(), 90);
-    EXPECT_EQ(fixture.toolCalls("prepare_scene"), 6);
+    // Each refusal prices the scene again at once.
+    EXPECT_EQ(fixture.toolCalls("prepare_scene"), 8);
+}
+
+// A preparation whose answer was lost stays held for its film and scene: another scene shown and back, and a new
+// object over the same saved work (the program quit and started again) find it without a new price, and Check again
+// sends the same call: one charge, at the fractional price shown.
+TEST(ScenePaidActionService, ALostPreparationIsHeldAcrossAnotherSceneAndARelaunchAndChargedOnce)
+{
+    PaidServiceFixture fixture({{QStringLiteral("prepareCredits"), 12.5}});
+    const std::vector<MCPTool> tools = fixture.hub->workspaceTools();
+    SavedWork &saved = fixture.model->savedWork();
+    const QString film = QStringLiteral("film-1");
+
+    auto first = std::make_unique<ScenePreparation>(&saved);
+    run(first->quote(film, QStringLiteral("4"), tools, fixture.caller()));
+    ASSERT_TRUE(first->quote());
+    EXPECT_EQ(first->quote()->credits, 12.5);
+    const QString op = first->operationID();
+
+    fixture.service.setScenario(QJsonObject{{QStringLiteral("dropConfirmedReplies"), 1}});
+    run(first->start(film, QStringLiteral("4"), 12.5, fixture.caller()));
+    EXPECT_TRUE(first->held());
+    EXPECT_FALSE(first->started());
+    EXPECT_EQ(first->error(), paidCallLostText());
+    ASSERT_EQ(saved.confirmedCallReceipts().size(), 1u);
+    const ConfirmedCallReceipt kept = saved.confirmedCallReceipts().front();
+    EXPECT_EQ(kept.operationID, op);
+    EXPECT_EQ(kept.expectedCost, 12.5);
+    EXPECT_EQ(kept.film, film);
+    EXPECT_EQ(kept.scene, QStringLiteral("4"));
+    EXPECT_TRUE(kept.account.has_value());
+
+    // Another scene is priced as usual; back on the first, the held start is shown again without a price asked.
+    run(first->quote(film, QStringLiteral("5"), tools, fixture.caller()));
+    EXPECT_FALSE(first->held());
+    EXPECT_NE(first->operationID(), op);
+    const int asked = fixture.toolCalls("prepare_scene");
+    run(first->quote(film, QStringLiteral("4"), tools, fixture.caller()));
+    EXPECT_TRUE(first->held());
+    EXPECT_EQ(first->operationID(), op);
+    EXPECT_EQ(first->quote()->credits, 12.5);
+    EXPECT_EQ(fixture.toolCalls("prepare_scene"), asked);
+    first.reset();
+
+    // After a relaunch: held again, and Check again is answered by the start the service already made.
+    ScenePreparation second(&saved);
+    run(second.quote(film, QStringLiteral("4"), tools, fixture.caller()));
+    ASSERT_TRUE(second.held());
+    EXPECT_EQ(second.operationID(), op);
+    run(second.start(film, QStringLiteral("4"), second.quote()->credits, fixture.caller()));
+    EXPECT_TRUE(second.started());
+    EXPECT_FALSE(second.held());
+    EXPECT_TRUE(saved.confirmedCallReceipts().empty());
+
+    const QJsonObject state = fixture.paidState();
+    const QJsonArray starts = state[QStringLiteral("prepareStarts")].toArray();
+    ASSERT_EQ(starts.size(), 1);
+    EXPECT_EQ(starts[0].toObject()[QStringLiteral("op_id")].toString(), op);
+    EXPECT_EQ(starts[0].toObject()[QStringLiteral("expected_cost")].toDouble(), 12.5);
+    EXPECT_EQ(state[QStringLiteral("balance")].toDouble(), 120 - 12.5);
 }

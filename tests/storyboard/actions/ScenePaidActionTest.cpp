@@ -454,13 +454,13 @@ TEST(ScenePaidAction, ConfirmedRunKeepsTheReceiptBeforeSendingAndLetsItGoAtTheEn
 
     EXPECT_EQ(fixture.log,
         (QStringList{QStringLiteral("receipts [%1]").arg(op),
-            QStringLiteral(R"(storychat_production_action {"action":"translate_project","confirm":true,"expected_cost":13,"op_id":"%1","parameters":{"language":"de"},"thread_id":"th-7"})")
+            QStringLiteral(R"(storychat_production_action {"action":"translate_project","confirm":true,"expected_cost":12.5,"op_id":"%1","parameters":{"language":"de"},"thread_id":"th-7"})")
                 .arg(op),
             QStringLiteral("receipts [%1:42]").arg(op), QStringLiteral(R"(storychat_turn_status {"turn_id":"42"})"),
             QStringLiteral(R"(storychat_action_result {"offset":0,"turn_id":"42"})"), QStringLiteral("receipts []")}));
     ASSERT_TRUE(keptWhenSent);
     EXPECT_EQ(keptWhenSent->operationID, op);
-    EXPECT_EQ(keptWhenSent->expectedCost, 13);
+    EXPECT_EQ(keptWhenSent->expectedCost, 12.5);
     EXPECT_EQ(keptWhenSent->toolName, QStringLiteral("storychat_production_action"));
     EXPECT_TRUE(fixture.paid.complete());
     EXPECT_FALSE(fixture.paid.pending());
@@ -504,7 +504,8 @@ TEST(ScenePaidAction, RunGuardsChangeNothing)
     EXPECT_EQ(fixture.calls(QStringLiteral("storychat_turn_status")), 1);
 }
 
-TEST(ScenePaidAction, ExpectedCostOnlyForExactPricesTheServiceTakes)
+// The expected cost is the quoted figure, fraction and all: an exact price, or the admission of a variable one.
+TEST(ScenePaidAction, ExpectedCostIsTheQuotedFigureWhereTheServiceTakesIt)
 {
     struct Case {
         const char *quote;
@@ -513,11 +514,11 @@ TEST(ScenePaidAction, ExpectedCostOnlyForExactPricesTheServiceTakes)
         std::optional<double> sent;
     };
     const std::vector<Case> cases{
-        {R"({"confirm_required": true, "variable_cost": false, "estimated_credits": 12.5})", true, true, 13},
-        {R"({"confirm_required": true, "variable_cost": false, "estimated_credits": 12.49})", true, true, 12},
+        {R"({"confirm_required": true, "variable_cost": false, "estimated_credits": 12.5})", true, true, 12.5},
+        {R"({"confirm_required": true, "variable_cost": false, "estimated_credits": 12.49})", true, true, 12.49},
         {R"({"confirm_required": true, "variable_cost": false, "estimated_credits": 12.5})", false, true, std::nullopt},
         {R"({"confirm_required": true, "variable_cost": false, "estimated_credits": 12.5})", true, false, std::nullopt},
-        {R"({"confirm_required": true, "variable_cost": true, "estimated_admission_credits": 40})", true, true, std::nullopt},
+        {R"({"confirm_required": true, "variable_cost": true, "estimated_admission_credits": 40})", true, true, 40},
     };
     for (const Case &row : cases) {
         PaidActionFixture fixture;
@@ -574,8 +575,8 @@ TEST(ScenePaidAction, PriceChangeDropsTheRequestAndAsksAgain)
     EXPECT_FALSE(fixture.paid.priceChanged());
     EXPECT_TRUE(fixture.paid.complete());
 
-    // The sentence never names less than the price or the whole number the next run sends.
-    EXPECT_EQ(ScenePaidAction::priceChangedText(12.5), QStringLiteral("The price changed to 13 cr. Confirm again to go on."));
+    // The sentence names the figure the next run sends.
+    EXPECT_EQ(ScenePaidAction::priceChangedText(12.5), QStringLiteral("The price changed to 12.5 cr. Confirm again to go on."));
     EXPECT_EQ(ScenePaidAction::priceChangedText(12.4), QStringLiteral("The price changed to 12.4 cr. Confirm again to go on."));
     AppLanguage::setChosen(QStringLiteral("de"));
     EXPECT_EQ(ScenePaidAction::priceChangedText(1250), QStringLiteral("The price changed to 1.250 cr. Confirm again to go on."));

@@ -3,6 +3,7 @@
 // reset) and its two code messages.
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/platform/async/Completion.h"
 #include "Tessary/storyboard/actions/ScenePreparation.h"
 #include "Tessary/storyboard/projects/StoryChatRemoteError.h"
@@ -214,14 +215,16 @@ TEST(ScenePreparation, StartOutcomes)
     for (const Case &row : cases) {
         PreparationFixture failing;
         failing.quote();
-        const auto quoted = failing.preparation.quote();
         failing.reply = row.reply;
         failing.thrown = row.thrown;
         failing.start(30);
         EXPECT_EQ(failing.preparation.error(), row.error) << row.name;
         EXPECT_FALSE(failing.preparation.started()) << row.name;
         EXPECT_FALSE(failing.preparation.starting()) << row.name;
-        EXPECT_EQ(failing.preparation.quote(), quoted) << row.name;
+        EXPECT_FALSE(failing.preparation.held()) << row.name;
+        // Refused for sure: its operation id is spent, and the price is asked again at once.
+        ASSERT_EQ(failing.log.size(), 3) << row.name;
+        EXPECT_TRUE(failing.log[2].contains(QStringLiteral(R"("estimate_only":true)"))) << row.name;
     }
 }
 
@@ -323,20 +326,29 @@ TEST(ScenePreparation, AStartSendsOnlyTheQuotedPrice)
     EXPECT_TRUE(zero.log[1].contains(QStringLiteral(R"("expected_cost":0,)"))) << zero.log[1].toStdString();
 }
 
-TEST(ScenePreparation, ARetriedStartKeepsTheQuotesOperationAndANewQuoteNamesAnother)
+TEST(ScenePreparation, ALostStartIsHeldAndCheckedAgainUnderItsOperationAndANewQuoteAfterItNamesAnother)
 {
     PreparationFixture fixture;
     fixture.quote();
     const QString first = fixture.preparation.operationID();
-    fixture.thrown = std::make_exception_ptr(MCPClientError::transport(0, QStringLiteral("The connection was lost.")));
+    fixture.thrown = std::make_exception_ptr(MCPClientError::connectionLost(QStringLiteral("reset")));
     fixture.start(30);
+    EXPECT_TRUE(fixture.preparation.held());
+    EXPECT_EQ(fixture.preparation.error(), paidCallLostText());
+    // Quoted again while held (the scene shown anew): nothing is asked, the held start stays at its price.
+    fixture.quote();
+    EXPECT_TRUE(fixture.preparation.held());
+    EXPECT_EQ(fixture.preparation.quote()->credits, 30);
+    EXPECT_EQ(fixture.preparation.operationID(), first);
     fixture.thrown = nullptr;
     fixture.reply = R"({"started": true})";
     fixture.start(30);
+    EXPECT_TRUE(fixture.preparation.started());
+    EXPECT_FALSE(fixture.preparation.held());
     ASSERT_EQ(fixture.log.size(), 3);
     const QString sent = QStringLiteral(R"("op_id":"%1")").arg(first);
     EXPECT_TRUE(fixture.log[1].contains(sent)) << fixture.log[1].toStdString();
-    EXPECT_TRUE(fixture.log[2].contains(sent)) << fixture.log[2].toStdString();
+    EXPECT_EQ(fixture.log[2], fixture.log[1]) << "Check again sends the call exactly as it went";
 
     fixture.reply = R"({"estimate_only": true, "estimate_credits": 30})";
     fixture.quote();

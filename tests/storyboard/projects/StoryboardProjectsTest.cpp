@@ -519,10 +519,10 @@ TEST(StoryboardCreation, APricedCreationIsDecidedFirstAndTheConfirmedCallRepeats
         // The first call never carries a confirmation of its own, whatever the caller's values held.
         EXPECT_EQ(JSONValue(fixture.server.calls[0].arguments), JSONValue::parse(R"({"idea": "Harbour", "op_id": "OP-9"})"));
         if (each.calls == 2) {
-            // Quoted 12.5: the whole credits asked about are the credits sent.
-            EXPECT_EQ(asked, std::vector<double>{13});
+            // Quoted 12.5: the credits asked about are the credits sent, fraction and all.
+            EXPECT_EQ(asked, std::vector<double>{12.5});
             EXPECT_EQ(JSONValue(fixture.server.calls[1].arguments),
-                JSONValue::parse(R"({"idea": "Harbour", "op_id": "OP-9", "confirm": true, "expected_cost": 13})"));
+                JSONValue::parse(R"({"idea": "Harbour", "op_id": "OP-9", "confirm": true, "expected_cost": 12.5})"));
             EXPECT_EQ(fixture.projects->selectedStoryboardID(), QStringLiteral("new-9"));
         }
         if (each.failure)

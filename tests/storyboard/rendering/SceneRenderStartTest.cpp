@@ -101,39 +101,38 @@ TEST(ShootSheet, QuoteExtrasWinAndUnusablePricesAreRefused)
     EXPECT_TRUE(closed.server.calls.empty());
 }
 
-TEST(ShootSheet, StartSendsTheRoundedQuoteUnderTheQuotedOperationAndForgetsTheBalance)
+TEST(ShootSheet, TheStartIsSentAsItsReceiptHoldsItAndForgetsTheBalance)
 {
-    struct Case {
-        double quoted;
-        double sent;
-    } cases[] = {{12.5, 13}, {12.49, 12}, {0, 0}, {7, 7}};
-    for (const auto &each : cases) {
-        SCOPED_TRACE(each.quoted);
-        RenderingFixture fixture;
-        fixture.answer("start_scene_generation", R"({"started":true})");
-        fixture.projects->setStoryChatBalanceFetchedAt(QDateTime::currentDateTimeUtc());
-        run(fixture.rendering->startSceneGeneration(renderScene("s2", 1),
-            {{QStringLiteral("confirm"), JSONValue(false)}, {QStringLiteral("expected_cost"), JSONValue(1.0)},
-                {QStringLiteral("op_id"), JSONValue(QStringLiteral("other"))}, {QStringLiteral("force"), JSONValue(true)}},
-            QStringLiteral("op-7"), each.quoted));
-        const auto starts = fixture.callsOf("start_scene_generation");
-        ASSERT_EQ(starts.size(), 1u);
-        EXPECT_EQ(argumentOf(starts[0], "confirm"), JSONValue(true));
-        EXPECT_EQ(argumentOf(starts[0], "expected_cost"), JSONValue(each.sent));
-        EXPECT_EQ(argumentOf(starts[0], "op_id"), JSONValue(QStringLiteral("op-7")));
-        EXPECT_EQ(argumentOf(starts[0], "force"), JSONValue(true));
-        EXPECT_EQ(argumentOf(starts[0], "kind"), JSONValue(QStringLiteral("video")));
-        EXPECT_FALSE(fixture.projects->storyChatBalanceFetchedAt());
-        // The storyboard is read again after the start.
-        EXPECT_EQ(fixture.loads.size(), 1u);
-    }
+    RenderingFixture fixture;
+    fixture.answer("start_scene_generation", R"({"started":true})");
+    fixture.projects->setStoryChatBalanceFetchedAt(QDateTime::currentDateTimeUtc());
+    // The request: the scene's video start with the extras over it, and no paid member of its own.
+    const PaidCallRequest request = fixture.rendering->sceneShootRequest(renderScene("s2", 1),
+        {{QStringLiteral("force"), JSONValue(true)}, {QStringLiteral("kind"), JSONValue(QStringLiteral("video"))}});
+    EXPECT_EQ(request.toolName, QStringLiteral("start_scene_generation"));
+    EXPECT_EQ(request.arguments.at(QStringLiteral("force")), JSONValue(true));
+    for (const QString &paid : paidCallMemberNames())
+        EXPECT_FALSE(request.arguments.count(paid)) << paid.toStdString();
+    // The receipt's call goes out exactly, fraction and all.
+    const PaidWork work = *PaidWork::of(QStringLiteral("local"), QStringLiteral("film|s2|force"));
+    const ConfirmedCallReceipt receipt = confirmedCallReceipt(request,
+        PaidCallQuote{12.5, QStringLiteral("op-7"), std::nullopt}, work, QDateTime::currentDateTimeUtc());
+    run(fixture.rendering->sendSceneShoot(receipt.toolName, receipt.arguments));
+    const auto starts = fixture.callsOf("start_scene_generation");
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(JSONValue(starts[0].arguments), JSONValue(receipt.arguments));
+    EXPECT_EQ(argumentOf(starts[0], "expected_cost"), JSONValue(12.5));
+    EXPECT_EQ(argumentOf(starts[0], "op_id"), JSONValue(QStringLiteral("op-7")));
+    EXPECT_FALSE(fixture.projects->storyChatBalanceFetchedAt());
+    // The storyboard is read again after the start.
+    EXPECT_EQ(fixture.loads.size(), 1u);
 
     RenderingFixture failing;
     failing.server.handlers[QStringLiteral("start_scene_generation")] = [](const auto &) {
         return textResult(QStringLiteral("No budget left."), true);
     };
     failing.projects->setStoryChatBalanceFetchedAt(QDateTime::currentDateTimeUtc());
-    EXPECT_EQ(renderFailure(failing.rendering->startSceneGeneration(renderScene("s2", 1), {}, QStringLiteral("op-1"), 4)),
+    EXPECT_EQ(renderFailure(failing.rendering->sendSceneShoot(receipt.toolName, receipt.arguments)),
         QStringLiteral("No budget left."));
     EXPECT_FALSE(failing.projects->storyChatBalanceFetchedAt());
     EXPECT_TRUE(failing.loads.empty());
@@ -172,24 +171,8 @@ TEST(HostilePrices, AreNeitherShownNorSentNorTakenOnTrust)
             EXPECT_EQ(renderFailure(sheet.rendering->quoteSceneGeneration(renderScene("s1", 0), {})), noPrice);
         }
 
-        // The shoot sheet's start: a price it could not have quoted sends nothing; the rest goes out as whole
-        // credits, never as a wrapped or negative number.
-        RenderingFixture start;
-        start.answer("start_scene_generation", R"({"started":true})");
-        if (each.price) {
-            run(start.rendering->startSceneGeneration(renderScene("s1", 0), {}, QStringLiteral("op-1"), each.value));
-            ASSERT_EQ(start.callsOf("start_scene_generation").size(), 1u);
-            const QByteArray wire = JSONValue(start.callsOf("start_scene_generation")[0].arguments).serialized();
-            const QByteArray sent = QByteArray("\"expected_cost\":") + QByteArray::number(qint64(*each.price)) + ',';
-            EXPECT_TRUE(wire.contains(sent)) << wire.constData();
-        } else {
-            EXPECT_EQ(renderFailure(start.rendering->startSceneGeneration(renderScene("s1", 0), {}, QStringLiteral("op-1"),
-                          each.value)),
-                noPrice);
-            EXPECT_TRUE(start.callsOf("start_scene_generation").empty());
-            EXPECT_TRUE(start.loads.empty());
-        }
-        EXPECT_EQ(expectedCostSent(each.value), each.price);
+        // Only a usable price can be confirmed.
+        EXPECT_EQ(isUsablePrice(each.value), each.price.has_value());
 
         // The project engine's quote.
         RenderingFixture engine;

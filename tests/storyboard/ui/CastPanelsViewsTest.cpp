@@ -86,8 +86,8 @@ TEST(CharacterDrawPanel, AsksThePriceOncePerSourceAndPromptAndShowsItOnBothButto
     ASSERT_TRUE(waitUntil([&] { return panel.price().has_value(); }));
     // A choice that names no source: the first one, asked in the portrait shape with the appearance.
     EXPECT_EQ(service.quotes, QStringList({QStringLiteral("flux|Grey coat, sixty|4:5")}));
-    EXPECT_EQ(panel.fullBodyButton()->text(), QStringLiteral("Full body · 12 cr"));
-    EXPECT_EQ(panel.portraitButton()->text(), QStringLiteral("Portrait · 12 cr"));
+    EXPECT_EQ(panel.fullBodyButton()->text(), QStringLiteral("Full body · 12.4 cr"));
+    EXPECT_EQ(panel.portraitButton()->text(), QStringLiteral("Portrait · 12.4 cr"));
     EXPECT_FALSE(panel.pricing());
 
     // What the price does not depend on asks nothing; the same source chosen again neither.

@@ -129,10 +129,11 @@ TEST(CharacterDrawRules, ThePriceKeyChangesWithTheSourceOrThePromptOnly)
     EXPECT_NE(portraitPriceKey(other, source("flux")), key);
 }
 
-TEST(CharacterDrawRules, PricedTitlesShowWholeCreditsInTheInterfaceLanguage)
+TEST(CharacterDrawRules, PricedTitlesShowTheCreditsSentInTheInterfaceLanguage)
 {
     const auto same = [](const QString &text) { return text; };
-    EXPECT_EQ(pricedDrawTitle(QStringLiteral("Portrait"), 12.4, QStringLiteral("en"), same), QStringLiteral("Portrait · 12 cr"));
+    EXPECT_EQ(pricedDrawTitle(QStringLiteral("Portrait"), 12.4, QStringLiteral("en"), same), QStringLiteral("Portrait · 12.4 cr"));
+    EXPECT_EQ(pricedDrawTitle(QStringLiteral("Portrait"), 12.5, QStringLiteral("en"), same), QStringLiteral("Portrait · 12.5 cr"));
     EXPECT_EQ(pricedDrawTitle(QStringLiteral("Full body"), 1200, QStringLiteral("en"), same),
         QStringLiteral("Full body · 1,200 cr"));
     EXPECT_EQ(pricedDrawTitle(QStringLiteral("Portrait"), std::nullopt, QStringLiteral("en"), same), QStringLiteral("Portrait"));

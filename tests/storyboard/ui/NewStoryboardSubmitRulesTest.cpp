@@ -139,9 +139,9 @@ TEST(NewStoryboardSubmitRules, TheButtonAndTheConfirmationNameTheScriptModelsPri
     EXPECT_EQ(creationPriceText(1234.4, QStringLiteral("de")), QStringLiteral("≈1.234 cr"));
 }
 
-// The price question's button names the whole credits the confirmed creation sends, rounded half away from zero; a
-// quote that is no price gives no button.
-TEST(NewStoryboardSubmitRules, ThePriceQuestionNamesTheWholeCreditsSent)
+// The price question's button names the credits the confirmed creation sends, fraction and all; a quote that is no
+// price gives no button.
+TEST(NewStoryboardSubmitRules, ThePriceQuestionNamesTheCreditsSent)
 {
     const QString format = QStringLiteral("Confirm · %1 cr");
     struct Case {
@@ -149,9 +149,9 @@ TEST(NewStoryboardSubmitRules, ThePriceQuestionNamesTheWholeCreditsSent)
         const char *language;
         std::optional<QString> label;
     } cases[] = {
-        {12.4, "en", QStringLiteral("Confirm · 12 cr")},
-        {12.5, "en", QStringLiteral("Confirm · 13 cr")},
-        {13.5, "en", QStringLiteral("Confirm · 14 cr")},
+        {12.4, "en", QStringLiteral("Confirm · 12.4 cr")},
+        {12.5, "en", QStringLiteral("Confirm · 12.5 cr")},
+        {62.5, "en", QStringLiteral("Confirm · 62.5 cr")},
         {1200, "en", QStringLiteral("Confirm · 1,200 cr")},
         {0, "en", QStringLiteral("Confirm · 0 cr")},
         {-1, "en", std::nullopt},
@@ -161,9 +161,6 @@ TEST(NewStoryboardSubmitRules, ThePriceQuestionNamesTheWholeCreditsSent)
     for (const Case &each : cases)
         EXPECT_EQ(creationConfirmTitle(format, each.credits, QString::fromLatin1(each.language)), each.label)
             << each.credits;
-    // The figure shown is the figure sent.
-    EXPECT_EQ(expectedCostSent(12.5), 13.0);
-    EXPECT_EQ(expectedCostSent(12.4), 12.0);
 }
 
 TEST(NewStoryboardSubmitRules, ARepeatOfTheSameCreationKeepsItsOperationID)
@@ -178,7 +175,7 @@ TEST(NewStoryboardSubmitRules, ARepeatOfTheSameCreationKeepsItsOperationID)
     // Changed answers are another creation.
     const QString other = ids.idFor(changed);
     EXPECT_NE(other, once);
-    // After a success the same answers make a new film.
-    ids.succeeded();
+    // After a success (or a refusal) the same answers make a new film under a new id.
+    ids.end();
     EXPECT_NE(ids.idFor(changed), other);
 }

@@ -127,8 +127,8 @@ TEST(ReferenceDrawRules, EachPriceEitherAddsItsCreditsOrEndsThePass)
         SCOPED_TRACE(int(c.price.kind));
         EXPECT_EQ(referencePriceStep(c.price), c.expected);
     }
-    // The total is what the items send as expected_cost: 12.5 goes as 13.
-    EXPECT_EQ(referenceBatchTotal({4, 12.5, 0}), 17);
+    // The total is what the items send as expected_cost: 12.5 goes as 12.5.
+    EXPECT_EQ(referenceBatchTotal({4, 12.5, 0}), 16.5);
     EXPECT_EQ(referenceBatchTotal({}), 0);
     EXPECT_EQ(referenceBatchSummary(3, 12, QStringLiteral("en")), QStringLiteral("3 references · 12 cr"));
     EXPECT_EQ(referenceBatchSummary(1, 4, QStringLiteral("en")), QStringLiteral("1 reference · 4 cr"));

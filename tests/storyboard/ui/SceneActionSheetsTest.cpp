@@ -5,10 +5,13 @@
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/async/TestSleeper.h"
 #include "Tessary/storyboard/actions/SceneFreeAction.h"
+#include "Tessary/model/PaidCall.h"
+#include "Tessary/storyboard/ui/scenedetail/SceneShootSheet.h"
 #include "Tessary/storyboard/ui/scenereview/SceneActionSheets.h"
 #include "Tessary/storyboard/ui/scenereview/SceneActionStates.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/SheetDialog.h"
+#include "Tessary/ui/TessaryButton.h"
 #include "tests/storyboard/actions/FreeActionReceipts.h"
 #include "tests/storyboard/actions/ScriptedActionTools.h"
 #include "tests/support/TestSupport.h"
@@ -20,6 +23,7 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
 
 #include <cmath>
@@ -576,4 +580,54 @@ TEST(SceneReferenceActionSheet, TheVideoReferenceModeAsDrawn)
     ASSERT_TRUE(waitUntil([&] { return sheet->state().saved(); }));
     EXPECT_TRUE(sheet->findChild<QWidget *>(QStringLiteral("SceneReferenceActionSheet.saved"))->isVisibleTo(sheet));
     EXPECT_FALSE(sheet->saveButton()->isEnabled());
+}
+
+// "Shoot anyway" after a lost answer, in its sheet over a window as the program opens it: the lost text is read in
+// full and every button keeps the height and width its text asks, inside the sheet.
+TEST(SceneShootSheetView, ALostShotLaysOutItsTextAndButtonsInFull)
+{
+    int starts = 0;
+    SceneShootModel::Services services;
+    services.quote = [](StoryboardScene, JSONValue::Object) -> QCoro::Task<std::pair<double, QString>> {
+        co_return std::pair(12.5, QStringLiteral("op-1"));
+    };
+    services.request = [](StoryboardScene, JSONValue::Object extras) -> PaidCallRequest {
+        return PaidCallRequest{QStringLiteral("start_scene_generation"), std::move(extras), true, true, {}};
+    };
+    services.send = [&starts](QString, JSONValue::Object) -> QCoro::Task<> {
+        ++starts;
+        throw MCPClientError::connectionLost(QStringLiteral("reset"));
+        co_return;
+    };
+    StoryboardScene scene;
+    scene.uid = QStringLiteral("s3");
+    scene.position = 2;
+    QMainWindow window;
+    window.resize(1280, 800);
+    window.show();
+    auto *sheet = new SceneShootSheet(new SceneShootModel(scene, SceneShootModel::Mode::force, services));
+    auto *dialog = new SheetDialog(&window, sheet);
+    dialog->open();
+    ASSERT_TRUE(waitUntil([&] { return sheet->confirmButton()->isVisible() && sheet->confirmButton()->isEnabled(); }));
+    EXPECT_EQ(sheet->confirmButton()->text(), QStringLiteral("Shoot anyway · 12.5 cr"));
+    sheet->confirmButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return sheet->model().lost() && !sheet->model().running(); }));
+    EXPECT_EQ(starts, 1);
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(sheet->confirmButton()->text(), QStringLiteral("Check again"));
+    EXPECT_EQ(sheet->priceButton()->text(), QStringLiteral("Make another · charged again"));
+    QLabel *failure = sheet->failureLabel();
+    EXPECT_EQ(failure->text(), paidCallLostText());
+    EXPECT_GE(failure->height(), failure->heightForWidth(failure->width())) << "the lost text is not cut";
+    const QRect inside = sheet->rect();
+    for (TessaryButton *button : {sheet->cancelButton(), sheet->priceButton(), sheet->confirmButton()}) {
+        SCOPED_TRACE(button->text().toStdString());
+        ASSERT_TRUE(button->isVisible());
+        EXPECT_GE(button->height(), button->sizeHint().height()) << "squashed to " << button->height() << " px";
+        EXPECT_GE(button->width(), button->sizeHint().width());
+        EXPECT_TRUE(inside.contains(QRect(button->mapTo(sheet, QPoint(0, 0)), button->size())));
+    }
+    EXPECT_TRUE(dialog->rect().contains(QRect(sheet->mapTo(dialog, QPoint(0, 0)), sheet->size())));
+    dialog->close();
 }

@@ -127,7 +127,7 @@ TEST(SceneAgentReport, PreparationStartsAtTheUnroundedQuoteAndReadsAgain)
         run(report.quotePreparation());
         ASSERT_TRUE(report.preparationSection().button);
         EXPECT_EQ(report.preparationSection().button->label,
-            credits == std::string_view("0") ? QStringLiteral("Prepare scene 1 · free") : QStringLiteral("Prepare scene 1 · 3 cr"));
+            credits == std::string_view("0") ? QStringLiteral("Prepare scene 1 · free") : QStringLiteral("Prepare scene 1 · 2.6 cr"));
         const double cost = report.preparation().quote()->credits;
         run(report.startPreparation(cost));
         const std::vector<JSONValue> sent = f.callsOf("prepare_scene");

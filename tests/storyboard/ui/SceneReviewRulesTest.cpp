@@ -136,7 +136,7 @@ TEST(SceneReviewRules, FootageRowsByOutcome)
     EXPECT_EQ(rows.headline, QStringLiteral("Problems found"));
     EXPECT_EQ(rows.headlineTone, ReviewTone::amber);
     EXPECT_EQ(rows.shortfall, (FootageShortfall{QStringLiteral("Only 1 of 4 planned actions made it on screen"),
-                                  QStringLiteral("Redo · 3 cr")}));
+                                  QStringLiteral("Redo · 2.6 cr")}));
     EXPECT_FALSE(rows.counts);
     EXPECT_FALSE(footageRows(shortCheck, 2.6, false, en).shortfall->redoTitle);
     EXPECT_FALSE(footageRows(shortCheck, std::nullopt, true, en).shortfall->redoTitle);
@@ -242,8 +242,15 @@ TEST(SceneReviewRules, PreparationSectionStates)
     EXPECT_FALSE(section.shareLine);
 
     section = preparationSection(PreparationSnapshot{Availability::ready, priced, false, true}, false, 2, en);
-    EXPECT_EQ(section.button, (PreparationSection::Button{QStringLiteral("Prepare scene 3 · 3 cr"), false, true}));
+    EXPECT_EQ(section.button, (PreparationSection::Button{QStringLiteral("Prepare scene 3 · 2.6 cr"), false, true}));
     EXPECT_EQ(section.shareLine, QStringLiteral("12.5% of balance"));
+
+    // A held start (its answer lost) reads Check again, with the lost text beside it and no share of the balance.
+    section = preparationSection(
+        PreparationSnapshot{Availability::ready, priced, false, false, false, paidCallLostText(), std::nullopt, true}, false, 2, en);
+    EXPECT_EQ(section.button, (PreparationSection::Button{QStringLiteral("Check again"), true, false}));
+    EXPECT_EQ(section.error, (ReportFailure{paidCallLostText(), false}));
+    EXPECT_FALSE(section.shareLine);
 
     ScenePreparation::Quote noShare = priced;
     noShare.shareOfBalance = 0;
@@ -283,7 +290,7 @@ TEST(SceneReviewRules, PreparationSectionStates)
     EXPECT_TRUE(section.error->director);
 }
 
-TEST(SceneReviewRules, ConfirmationRoundsThePriceInItsTexts)
+TEST(SceneReviewRules, ConfirmationNamesThePriceSentInItsTexts)
 {
     ReviewEnglish english;
     const QString en = QStringLiteral("en");
@@ -292,7 +299,9 @@ TEST(SceneReviewRules, ConfirmationRoundsThePriceInItsTexts)
     EXPECT_EQ(free.confirmTitle, QStringLiteral("Prepare for free"));
     const PreparationConfirmation priced =
         preparationConfirmation({2.6, {QStringLiteral("Director review"), QStringLiteral("Shot plan: 2")}, std::nullopt, std::nullopt}, en);
-    EXPECT_EQ(priced.confirmTitle, QStringLiteral("Prepare for 3 cr"));
+    EXPECT_EQ(priced.confirmTitle, QStringLiteral("Prepare for 2.6 cr"));
+    EXPECT_EQ(preparationConfirmation({12.5, {}, std::nullopt, std::nullopt}, en).confirmTitle,
+        QStringLiteral("Prepare for 12.5 cr"));
     EXPECT_EQ(priced.message, QStringLiteral("Director review\nShot plan: 2\nThe agent prepares the scene without shooting it. "
                                              "It usually takes 2 to 5 minutes."));
 }

@@ -1,6 +1,6 @@
 // The shoot sheet's state over scripted prices and starts: force mode asks the price when it appears, edit mode
 // needs an instruction (sent trimmed), any change of it drops the price (and a price asked meanwhile), the start sends
-// the quote's operation id and cost, a failed start drops the quote and shows the service's words, and a price that
+// the quote's operation id and cost (12.5 shown is 12.5 sent), a failed start drops the quote and shows the service's words, and a price that
 // cannot be sent never enables the start.
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/model/PaidCall.h"
@@ -28,6 +28,8 @@ struct ScriptedShots {
         JSONValue::Object extras;
         QString operationID;
         double cost;
+        // The call as it went out.
+        JSONValue::Object sent;
     };
     std::vector<Start> started;
     double price = 12.5;
@@ -53,8 +55,17 @@ struct ScriptedShots {
             }
             co_return std::pair(answer, operationID);
         };
-        made.start = [this](StoryboardScene, JSONValue::Object extras, QString operationID, double cost) -> QCoro::Task<> {
-            started.push_back({extras, operationID, cost});
+        made.request = [](StoryboardScene scene, JSONValue::Object extras) -> PaidCallRequest {
+            extras.emplace(QStringLiteral("scene_uid"), JSONValue(scene.uid));
+            return PaidCallRequest{QStringLiteral("start_scene_generation"), std::move(extras), true, true, {}};
+        };
+        made.send = [this](QString, JSONValue::Object arguments) -> QCoro::Task<> {
+            Start start{arguments, arguments.at(QStringLiteral("op_id")).plainText().value_or(QString()),
+                arguments.at(QStringLiteral("expected_cost")).doubleValue().value_or(-1), arguments};
+            for (const QString &paid : paidCallMemberNames())
+                start.extras.erase(paid);
+            start.extras.erase(QStringLiteral("scene_uid"));
+            started.push_back(std::move(start));
             if (startFailure)
                 throw MCPClientError::transport(0, *startFailure);
             if (loseStarts > 0) {
@@ -88,11 +99,14 @@ TEST(SceneShoot, ForceAsksAtOnceAndStartsWithTheQuotesOperationAndCost)
     ASSERT_TRUE(waitUntil([&] { return model.quote().has_value(); }));
     ASSERT_EQ(shots.quoted.size(), 1u);
     EXPECT_EQ(JSONValue(shots.quoted[0]), JSONValue(JSONValue::Object{{QStringLiteral("force"), JSONValue(true)}}));
-    EXPECT_EQ(sceneShootConfirmLabel(model.mode(), model.quote()->cost, QStringLiteral("en")), QStringLiteral("Shoot anyway · 13 cr"));
+    // The button shows the figure sent as the expected cost, fraction and all.
+    EXPECT_EQ(sceneShootConfirmLabel(model.mode(), model.quote()->cost, QStringLiteral("en")), QStringLiteral("Shoot anyway · 12.5 cr"));
     run(model.shoot());
     ASSERT_EQ(shots.started.size(), 1u);
     EXPECT_EQ(shots.started[0].operationID, QStringLiteral("op-1"));
     EXPECT_EQ(shots.started[0].cost, 12.5);
+    EXPECT_EQ(shots.started[0].sent.at(QStringLiteral("confirm")), JSONValue(true));
+    EXPECT_EQ(shots.started[0].sent.at(QStringLiteral("force")), JSONValue(true));
     EXPECT_EQ(closes, 1);
 }
 

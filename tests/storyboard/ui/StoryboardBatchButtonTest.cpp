@@ -47,18 +47,23 @@ TEST(BatchButtonRules, ReceiptKeyParametersAndIdentity)
         QStringLiteral("film-1/images/true/0"));
 }
 
-TEST(BatchButtonRules, CreditsAreTheWholeNumberTheRunSendsAndABadFigureIsNeverFree)
+TEST(BatchButtonRules, CreditsAreTheFigureTheRunSendsAndABadFigureIsNeverFree)
 {
     struct Case {
         double credits;
         const char *text;
     };
-    const Case cases[] = {{12.6, "13"}, {12.5, "13"}, {13.5, "14"}, {13.45, "13"}, {12.4, "12"}, {0.4, "0"},
-        {0, "0"}, {1234.6, "1,235"}};
+    const Case cases[] = {{12.6, "12.6"}, {12.5, "12.5"}, {62.5, "62.5"}, {12.4, "12.4"}, {0.4, "0.4"}, {0, "0"},
+        {1234.6, "1,234.6"}, {40, "40"}};
     for (const Case &c : cases)
         EXPECT_EQ(batchCreditText(c.credits, QStringLiteral("en")), QString::fromLatin1(c.text)) << c.credits;
-    EXPECT_EQ(batchConfirmTitle(12.6, QStringLiteral("en")), QStringLiteral("Confirm · 13 cr"));
-    EXPECT_EQ(batchPriceSuffix(1234.6, QStringLiteral("en")), QStringLiteral("· 1,235 cr"));
+    // A variable price is named as such: what it is admitted for, and what it may come to.
+    const QString en = QStringLiteral("en");
+    EXPECT_EQ(batchConfirmTitle(PaidCallQuote{12.5, std::nullopt, std::nullopt}, en), QStringLiteral("Confirm · 12.5 cr"));
+    EXPECT_EQ(batchConfirmTitle(PaidCallQuote{40, std::nullopt, 120.0}, en),
+        QStringLiteral("Confirm · from 40 cr, up to 120 cr"));
+    EXPECT_EQ(batchPriceSuffix(PaidCallQuote{1234.6, std::nullopt, std::nullopt}, en), QStringLiteral("· 1,234.6 cr"));
+    EXPECT_EQ(batchPriceSuffix(PaidCallQuote{40, std::nullopt, 120.0}, en), QStringLiteral("· from 40 cr, up to 120 cr"));
 
     const QString unreadable = MCPClientError::invalidResponse().message();
     for (const double bad : {-1.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
@@ -89,7 +94,7 @@ TEST(BatchButtonRules, TooltipTakesTheFirstRowThatApplies)
             QStringLiteral("Pricing is down.")},
         {"not named, with an error", Price::of(Kind::notNamed), error, notNamed},
         {"an error over a price", Price::exactly(12.6), error, *error},
-        {"priced", Price::exactly(12.6), std::nullopt, QStringLiteral("Draw all frames · 13 cr")},
+        {"priced", Price::exactly(12.6), std::nullopt, QStringLiteral("Draw all frames · 12.6 cr")},
         {"an estimate", Price::estimated(40), std::nullopt, QStringLiteral("Draw all frames · 40 cr")},
         {"none", Price::of(Kind::unknown), std::nullopt, title},
         {"loading", Price::of(Kind::loading), std::nullopt, title},
@@ -116,7 +121,7 @@ TEST(BatchButtonController, ACompactButtonMakesNoCallUntilPressed)
     const JSONValue quote = f.requests("generate_all", false)[0];
     EXPECT_EQ(quote["thread_id"], JSONValue("th-9"));
     EXPECT_EQ(quote["parameters"], JSONValue::parse(R"({"generate_type": "images"})"));
-    EXPECT_EQ(button.tooltip(), QStringLiteral("Draw all frames · 13 cr"));
+    EXPECT_EQ(button.tooltip(), QStringLiteral("Draw all frames · 12.6 cr"));
 }
 
 TEST(BatchButtonController, APricedButtonAsksAtOnceAndQuotesAgainAfterAFinishedBatch)
@@ -133,14 +138,14 @@ TEST(BatchButtonController, APricedButtonAsksAtOnceAndQuotesAgainAfterAFinishedB
     EXPECT_TRUE(button.confirming());
     EXPECT_EQ(f.requests("generate_all", false).size(), 1u);
 
-    // Confirming runs at the price shown, with the whole number as the expected cost, then reloads the film.
+    // Confirming runs at the price shown, sent as the expected cost as it was named, then reloads the film.
     button.confirm();
     ASSERT_TRUE(waitUntil([&] { return f.loads.size() == 1; }));
     EXPECT_FALSE(button.confirming());
     EXPECT_TRUE(button.operation().complete());
     const auto runs = f.requests("generate_all", true);
     ASSERT_EQ(runs.size(), 1u);
-    EXPECT_EQ(runs[0]["expected_cost"], JSONValue(13));
+    EXPECT_EQ(runs[0]["expected_cost"], JSONValue(12.6));
     EXPECT_EQ(runs[0]["op_id"], f.requests("generate_all", false)[0]["op_id"]);
     EXPECT_EQ(f.sent("list_films"), 1);
     // The finished request's receipt is gone.
@@ -154,7 +159,7 @@ TEST(BatchButtonController, APricedButtonAsksAtOnceAndQuotesAgainAfterAFinishedB
     ScenePaidAction::setAcceptsExpectedCost({});
 }
 
-TEST(BatchButtonController, AChangedPriceAsksAgainWithTheNewWholeNumber)
+TEST(BatchButtonController, AChangedPriceAsksAgainWithTheNewFigure)
 {
     PaidWorkspaceFixture f;
     ScenePaidAction::setAcceptsExpectedCost([] { return true; });
@@ -166,7 +171,8 @@ TEST(BatchButtonController, AChangedPriceAsksAgainWithTheNewWholeNumber)
     button.confirm();
     ASSERT_TRUE(waitUntil([&] { return button.confirming(); }));
     EXPECT_EQ(button.confirmingCredits(), 20.5);
-    EXPECT_EQ(batchConfirmTitle(*button.confirmingCredits(), QStringLiteral("en")), QStringLiteral("Confirm · 21 cr"));
+    ASSERT_TRUE(button.confirmingQuote().has_value());
+    EXPECT_EQ(batchConfirmTitle(*button.confirmingQuote(), QStringLiteral("en")), QStringLiteral("Confirm · 20.5 cr"));
     EXPECT_EQ(button.tooltip(), ScenePaidAction::priceChangedText(20.5));
     // Nothing ran and nothing was reloaded.
     EXPECT_TRUE(f.loads.empty());
@@ -176,7 +182,7 @@ TEST(BatchButtonController, AChangedPriceAsksAgainWithTheNewWholeNumber)
     ASSERT_TRUE(waitUntil([&] { return button.operation().complete(); }));
     const auto runs = f.requests("generate_all", true);
     ASSERT_EQ(runs.size(), 2u);
-    EXPECT_EQ(runs[1]["expected_cost"], JSONValue(21));
+    EXPECT_EQ(runs[1]["expected_cost"], JSONValue(20.5));
     EXPECT_NE(runs[1]["op_id"], runs[0]["op_id"]);
     ASSERT_TRUE(waitUntil([&] { return f.loads.size() == 1; }));
     ScenePaidAction::setAcceptsExpectedCost({});
@@ -311,7 +317,9 @@ TEST(BatchButtonController, AServerThatNamesNoPriceNeverAsks)
     EXPECT_TRUE(f.requests("generate_all", true).empty());
 }
 
-TEST(BatchButtonController, AFailedRunShowsItsTextAndStillReloadsTheFilm)
+// An answer that is no turn of the request may come from a service that took it: the batch is held, and the film is
+// not read again as if the batch had ended (its reading would report the generations finished).
+TEST(BatchButtonController, AnAnswerWithoutATurnIsHeldAndTheFilmIsNotReadAsEnded)
 {
     PaidWorkspaceFixture f;
     // A confirmed request without a turn has started nothing.
@@ -323,6 +331,8 @@ TEST(BatchButtonController, AFailedRunShowsItsTextAndStillReloadsTheFilm)
     EXPECT_EQ(button.operation().error(), MCPClientError::invalidResponse().message());
     EXPECT_EQ(button.tooltip(), MCPClientError::invalidResponse().message());
     EXPECT_FALSE(button.operation().complete());
+    EXPECT_TRUE(button.operation().pending());
     EXPECT_EQ(f.callsOf("storychat_turn_status").size(), 0u);
-    EXPECT_EQ(f.loads.size(), 1u);
+    EXPECT_TRUE(f.loads.empty());
+    EXPECT_EQ(f.model->activityText(), MCPClientError::invalidResponse().message());
 }

@@ -100,8 +100,8 @@ TEST(StoryboardBatchButtonView, TheFullButtonShowsItsSpinnerThenItsPriceAndDimsO
     f.releases.back().complete();
     ASSERT_TRUE(waitUntil([&] { return !button.priceText().isEmpty(); }));
     EXPECT_FALSE(button.showsSpinner());
-    EXPECT_EQ(button.priceText(), QStringLiteral("· 13 cr"));
-    EXPECT_EQ(button.toolTip(), QStringLiteral("Draw all frames · 13 cr"));
+    EXPECT_EQ(button.priceText(), QStringLiteral("· 12.6 cr"));
+    EXPECT_EQ(button.toolTip(), QStringLiteral("Draw all frames · 12.6 cr"));
     EXPECT_GT(button.sizeHint().width(), narrow);
     EXPECT_TRUE(button.isEnabled());
     EXPECT_EQ(button.shownOpacity(), 1.0);
@@ -125,7 +125,7 @@ TEST(StoryboardBatchButtonView, TheFullButtonShowsItsSpinnerThenItsPriceAndDimsO
     EXPECT_EQ(f.requests("generate_all", false).size(), 2u);
 }
 
-TEST(StoryboardBatchButtonView, AClickAsksWithTheWholeNumberAndOnlyConfirmRuns)
+TEST(StoryboardBatchButtonView, AClickAsksWithTheFigureSentAndOnlyConfirmRuns)
 {
     darkPaidViews();
     PaidWorkspaceFixture f;
@@ -142,7 +142,7 @@ TEST(StoryboardBatchButtonView, AClickAsksWithTheWholeNumberAndOnlyConfirmRuns)
     for (QAbstractButton *each : dialog->buttons())
         titles.append(each->text());
     titles.sort();
-    EXPECT_EQ(titles, (QStringList{QStringLiteral("Cancel"), QStringLiteral("Confirm · 13 cr")}));
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Cancel"), QStringLiteral("Confirm · 12.6 cr")}));
     EXPECT_EQ(f.requests("generate_all", false).size(), 1u);
 
     // Cancel only closes the question.
@@ -154,7 +154,7 @@ TEST(StoryboardBatchButtonView, AClickAsksWithTheWholeNumberAndOnlyConfirmRuns)
 
     QTest::mouseClick(&button, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return button.confirmationDialog() != nullptr; }));
-    button.dialogButton(QStringLiteral("Confirm · 13 cr"))->click();
+    button.dialogButton(QStringLiteral("Confirm · 12.6 cr"))->click();
     ASSERT_TRUE(waitUntil([&] { return f.loads.size() == 1; }));
     EXPECT_EQ(button.confirmationDialog(), nullptr);
     EXPECT_EQ(f.requests("generate_all", true).size(), 1u);
@@ -170,8 +170,8 @@ TEST(StoryboardBatchButtonView, AChangedPriceOpensTheQuestionAgainWithTheNewFigu
     button.show();
     QTest::mouseClick(&button, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return button.confirmationDialog() != nullptr; }));
-    button.dialogButton(QStringLiteral("Confirm · 13 cr"))->click();
-    ASSERT_TRUE(waitUntil([&] { return button.dialogButton(QStringLiteral("Confirm · 21 cr")) != nullptr; }));
+    button.dialogButton(QStringLiteral("Confirm · 12.6 cr"))->click();
+    ASSERT_TRUE(waitUntil([&] { return button.dialogButton(QStringLiteral("Confirm · 20.5 cr")) != nullptr; }));
     EXPECT_TRUE(f.loads.empty());
     EXPECT_EQ(button.toolTip(), ScenePaidAction::priceChangedText(20.5));
 }
@@ -194,7 +194,7 @@ TEST(StoryboardBatchButtonView, TheCompactTileShowsNoPriceAndQuotesOnlyWhenPress
     QTest::mouseClick(&button, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return button.confirmationDialog() != nullptr; }));
     EXPECT_FALSE(button.showsSpinner());
-    EXPECT_EQ(button.toolTip(), QStringLiteral("Draw all frames · 13 cr"));
+    EXPECT_EQ(button.toolTip(), QStringLiteral("Draw all frames · 12.6 cr"));
     button.dialogButton(QStringLiteral("Cancel"))->click();
 }
 
@@ -238,9 +238,9 @@ TEST(StoryboardExportSheetView, ThePriceLineForEachAnswer)
         {"free", QStringLiteral(R"({"confirm_required": true, "variable_cost": false, "estimated_credits": 0})"),
             QStringLiteral("Assembling is free."), secondary, true},
         {"priced", QStringLiteral(R"({"confirm_required": true, "variable_cost": false, "estimated_credits": 1234.6})"),
-            QStringLiteral("Price: 1,235 cr"), primary, true},
+            QStringLiteral("Price: 1,234.6 cr"), primary, true},
         {"estimate", QStringLiteral(R"({"confirm_required": true, "variable_cost": true, "estimated_admission_credits": 1234.6})"),
-            QStringLiteral("Estimate: ≈ 1,235 cr; the work can cost more."), primary, true},
+            QStringLiteral("Estimate: ≈ 1,234.6 cr; the work can cost more."), primary, true},
         {"unavailable", QStringLiteral(R"({"confirm_required": true, "variable_cost": false, "estimated_credits": -3})"),
             MCPClientError::invalidResponse().message(), StoryboardPalette::red(), false},
         {"unpriced", QStringLiteral(R"({"confirm_required": true})"), QStringLiteral("Price not given"), secondary, true},
@@ -346,7 +346,7 @@ TEST(StoryboardPaidViews, AHeldRequestReadsCheckAgainAndGoesOutAsItWasWithoutAQu
     ASSERT_TRUE(waitUntil([&] { return !button.priceText().isEmpty(); }));
     QTest::mouseClick(&button, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return button.confirmationDialog() != nullptr; }));
-    button.dialogButton(QStringLiteral("Confirm · 13 cr"))->click();
+    button.dialogButton(QStringLiteral("Confirm · 12.6 cr"))->click();
     ASSERT_TRUE(waitUntil([&] { return button.controller().operation().lost(); }));
     EXPECT_EQ(button.priceText(), QStringLiteral("· Check again"));
     EXPECT_EQ(button.toolTip(), unreadable);

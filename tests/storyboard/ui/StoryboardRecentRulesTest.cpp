@@ -80,7 +80,7 @@ TEST(StoryboardRecentRules, TheTranslatePriceLines)
 {
     using Price = ScenePaidAction::Price;
     const QString en = QStringLiteral("en");
-    EXPECT_EQ(translatePriceText(Price::exactly(1234.6), en), QStringLiteral("Price: 1,235 cr"));
+    EXPECT_EQ(translatePriceText(Price::exactly(1234.6), en), QStringLiteral("Price: 1,234.6 cr"));
     EXPECT_EQ(translatePriceText(Price::estimated(40), en), QStringLiteral("Estimate: ≈ 40 cr; the work can cost more."));
     EXPECT_EQ(translatePriceText(Price::unavailableBecause(QStringLiteral("No budget.")), en), QStringLiteral("No budget."));
     EXPECT_TRUE(translatePriceText(Price::of(Price::Kind::notNamed), en).startsWith(QStringLiteral("The server does not name")));

@@ -2,6 +2,7 @@
 
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/model/ModelRules.h"
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/platform/TextForms.h"
 #include "Tessary/storyboard/data/StoryboardReading.h"
 
@@ -108,7 +109,8 @@ QString pricedDrawTitle(const QString &title, std::optional<double> price, const
     if (!price)
         return title;
     const QString format = QStringLiteral("%@ · %@ cr");
-    return mcp::fillFormat(localize ? localize(format) : format, {title, formatCredits(*price, language)});
+    return mcp::fillFormat(localize ? localize(format) : format,
+        {title, paidPriceText(PaidCallQuote{*price, std::nullopt, std::nullopt}, language)});
 }
 
 const QStringList &portraitFileTypes()

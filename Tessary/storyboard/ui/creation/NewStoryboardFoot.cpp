@@ -1,6 +1,8 @@
 #include "Tessary/storyboard/ui/creation/NewStoryboardFoot.h"
 
+#include "Tessary/billing/BillingViewStyle.h"
 #include "Tessary/billing/Credits.h"
+#include "Tessary/generation/routing/GenerationFailure.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/PaidCall.h"
 #include "Tessary/model/SavedWork.h"
@@ -49,6 +51,9 @@ NewStoryboardFoot::NewStoryboardFoot(AppModel &model, NewStoryboardState &state,
     m_error->setStyleSheet(textColorRule(StoryboardPalette::orange()));
     m_error->hide();
     column->addWidget(m_error);
+    // Beside a refusal for want of credits.
+    m_getCredits = billingview::getCreditsButton(Credits::of(model), language(), this);
+    column->addWidget(m_getCredits, 0, Qt::AlignLeft);
 
     m_create = new TessaryButton(ButtonKind::primary, this);
     m_create->setObjectName(QStringLiteral("newStoryboardCreate"));
@@ -146,8 +151,11 @@ QCoro::Task<> NewStoryboardFoot::create(JSONValue::Object arguments, std::option
     QPointer<NewStoryboardFoot> self(this);
     StoryboardProjects *projects = m_model ? StoryboardProjects::of(*m_model) : nullptr;
     bool made = false;
+    std::exception_ptr failureBefore;
     if (projects) {
         const QString operationID = m_operations.idFor(arguments);
+        // What the paid call last ended with before this creation: a refusal of this one comes after it.
+        failureBefore = m_paid->lastFailure();
         auto creating = projects->createStoryboard(arguments, operationID, [self](double credits) -> QCoro::Task<bool> {
             if (!self)
                 co_return false;
@@ -159,7 +167,7 @@ QCoro::Task<> NewStoryboardFoot::create(JSONValue::Object arguments, std::option
         co_return;
     m_submitting = false;
     if (made) {
-        m_operations.succeeded();
+        m_operations.end();
         if (StoryboardDraft *draft = m_model ? StoryboardDraft::of(*m_model) : nullptr)
             draft->clear();
         const bool fromScratch = extra && extra->count(QStringLiteral("from_scratch"));
@@ -173,10 +181,21 @@ QCoro::Task<> NewStoryboardFoot::create(JSONValue::Object arguments, std::option
         emit created();
         co_return;
     }
+    const std::exception_ptr failure = m_paid->lastFailure();
+    const bool refusedHere = !m_paid->isLost() && failure && failure != failureBefore
+        && paidCallEnd(failure) == PaidCallEnd::refused;
+    if (refusedHere) {
+        // The confirmed creation was refused for sure (not enough credits, a changed price): its operation id is
+        // spent, and the next press prices a new one.
+        m_operations.end();
+    }
     if (m_paid->isLost())
         m_localError = m_paid->lostText();
     else if (const std::optional<QString> refusal = paidCallRefusalText(m_paid->lastFailure()))
         m_localError = *refusal;
+    else if (refusedHere)
+        // The service's refusal in the program's words ("Not enough credits", with Get credits beside it).
+        m_localError = classifyFailure(failure).message;
     else
         m_localError = m_model ? m_model->localized(
                            QStringLiteral("Vemaris could not create the storyboard. Check the connection and try again."))
@@ -190,7 +209,7 @@ void NewStoryboardFoot::makeAnother()
         return;
     m_paid->makeAnother();
     // A new creation under a new operation id.
-    m_operations.succeeded();
+    m_operations.end();
     m_localError.reset();
     sync();
     askToWriteTheScript();
@@ -199,7 +218,7 @@ void NewStoryboardFoot::makeAnother()
 QCoro::Task<bool> NewStoryboardFoot::confirmQuote(double credits)
 {
     // The service named the script's price: the person says yes to that figure too before it is charged. `credits`
-    // are the whole credits the confirmed call sends; the button says exactly those.
+    // are the credits the confirmed call sends; the button says exactly those.
     const std::optional<QString> label = creationConfirmTitle(
         m_model ? m_model->localized(QStringLiteral("Confirm · %1 cr")) : QStringLiteral("Confirm · %1 cr"), credits,
         language());
@@ -212,7 +231,7 @@ QCoro::Task<bool> NewStoryboardFoot::confirmQuote(double credits)
     const QString title = m_model ? m_model->localized(QStringLiteral("Write the script?")) : QString();
     dialog->setWindowTitle(title);
     dialog->setText(title);
-    dialog->setInformativeText(creationPriceText(credits, language()));
+    dialog->setInformativeText(paidPriceCreditsText(PaidCallQuote{credits, std::nullopt, std::nullopt}, language()));
     QPushButton *confirm = dialog->addButton(*label, QMessageBox::AcceptRole);
     confirm->setObjectName(QStringLiteral("newStoryboardConfirmPriceButton"));
     dialog->addButton(m_model ? m_model->localized(QStringLiteral("Cancel")) : QStringLiteral("Cancel"),
@@ -247,6 +266,7 @@ void NewStoryboardFoot::sync()
         m_secondary->setEnabled(!m_submitting && !m_state->isUploading() && !lost);
     m_error->setText(m_localError.value_or(QString()));
     m_error->setVisible(m_localError.has_value());
+    m_getCredits->setVisible(!m_submitting && billingview::offersGetCredits(Credits::of(*m_model), m_localError));
 }
 
 } // namespace tessary

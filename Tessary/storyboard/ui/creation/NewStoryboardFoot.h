@@ -10,6 +10,7 @@
 
 class QLabel;
 class QMessageBox;
+class QPushButton;
 
 namespace tessary {
 
@@ -35,6 +36,8 @@ public:
     [[nodiscard]] QLabel *errorLabel() const { return m_error; }
     // Shown while a lost creation is held: lets it go and asks for a new, charged one.
     [[nodiscard]] TessaryButton *makeAnotherButton() const { return m_makeAnother; }
+    // Shown beside a refusal for want of credits.
+    [[nodiscard]] QPushButton *getCreditsButton() const { return m_getCredits; }
     [[nodiscard]] const PaidCall &paidCall() const { return *m_paid; }
     [[nodiscard]] bool isSubmitting() const { return m_submitting; }
     // The open "Write the script?" question, or none.
@@ -62,6 +65,7 @@ private:
     TessaryButton *m_create = nullptr;
     TessaryButton *m_secondary = nullptr;
     TessaryButton *m_makeAnother = nullptr;
+    QPushButton *m_getCredits = nullptr;
     PaidCall *m_paid = nullptr;
     QPointer<QMessageBox> m_confirmation;
     std::optional<QString> m_localError;

@@ -1,6 +1,7 @@
 #include "Tessary/storyboard/ui/creation/NewStoryboardSubmitRules.h"
 
 #include "Tessary/mcp/MCPTexts.h"
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/storyboard/data/StoryboardPricingSnapshot.h"
 #include "Tessary/storyboard/ui/creation/NewStoryboardAnswerRules.h"
 
@@ -114,10 +115,9 @@ QString creationPriceText(double credits, const QString &language)
 
 std::optional<QString> creationConfirmTitle(const QString &format, double credits, const QString &language)
 {
-    const std::optional<double> sent = expectedCostSent(credits);
-    if (!sent)
+    if (!isUsablePrice(credits))
         return std::nullopt;
-    return format.arg(wholeNumber(*sent, language));
+    return format.arg(paidPriceText(PaidCallQuote{credits, std::nullopt, std::nullopt}, language));
 }
 
 QString creationSubmitTitle(const QString &label, const std::optional<ScriptModelPrice> &price, bool submitting,
@@ -151,7 +151,7 @@ QString CreationOperationIDs::idFor(const JSONValue::Object &arguments)
     return m_id;
 }
 
-void CreationOperationIDs::succeeded()
+void CreationOperationIDs::end()
 {
     m_arguments.reset();
     m_id.clear();

@@ -32,9 +32,8 @@ namespace tessary {
 
 // "≈120 cr": the credits without a fraction, in the interface language's digits.
 [[nodiscard]] QString creationPriceText(double credits, const QString &language);
-// The price question's confirming button: `format` ("Confirm · %1 cr", translated) filled with the whole credits
-// `expected_cost` sends (half away from zero: 12.5 is 13) in the interface language's digits; none when the quote
-// is no price.
+// The price question's confirming button: `format` ("Confirm · %1 cr", translated) filled with the credits
+// `expected_cost` sends, as paidPriceText writes them (12.5 reads 12.5); none when the quote is no price.
 [[nodiscard]] std::optional<QString> creationConfirmTitle(const QString &format, double credits, const QString &language);
 // The create button's title: "AI is writing your script…" while sending; else the label, with " · ≈120 cr" when
 // the script model's typical price is known. `label` comes translated.
@@ -45,12 +44,14 @@ namespace tessary {
 [[nodiscard]] QString creationConfirmationMessage(const std::optional<ScriptModelPrice> &price, bool videoUploaded,
     const QString &language);
 
-// The operation id of a creation: the same one for a repeat of the same arguments until one succeeds (a reply lost
-// on the way makes no second film and no second charge), a new one when the arguments change.
+// The operation id of a creation: the same one for a repeat of the same arguments until one succeeds or is refused (a
+// reply lost on the way makes no second film and no second charge; a refused id is spent), a new one when the
+// arguments change.
 class CreationOperationIDs {
 public:
     [[nodiscard]] QString idFor(const JSONValue::Object &arguments);
-    void succeeded();
+    // The creation under the id succeeded or was refused for sure: the next one gets a new id.
+    void end();
 
 private:
     std::optional<JSONValue::Object> m_arguments;

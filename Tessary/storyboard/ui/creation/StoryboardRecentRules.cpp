@@ -23,9 +23,9 @@ bool holdsLineBreak(const QString &text)
     });
 }
 
-QString wholeCredits(double credits, const QString &language)
+QString priceText(double credits, const QString &language)
 {
-    return formatCredits(ScenePaidAction::sentCredits(credits), language);
+    return paidPriceText(PaidCallQuote{credits, std::nullopt, std::nullopt}, language);
 }
 
 } // namespace
@@ -104,10 +104,10 @@ QString translatePriceText(const ScenePaidAction::Price &price, const QString &l
     switch (price.kind) {
     case Kind::credits:
         return applicationText(QStringLiteral("Price: %@ cr"), language)
-            .replace(QStringLiteral("%@"), wholeCredits(price.amount, language));
+            .replace(QStringLiteral("%@"), priceText(price.amount, language));
     case Kind::estimate:
         return applicationText(QStringLiteral("Estimate: ≈ %@ cr; the work can cost more."), language)
-            .replace(QStringLiteral("%@"), wholeCredits(price.amount, language));
+            .replace(QStringLiteral("%@"), priceText(price.amount, language));
     case Kind::unavailable:
         return price.reason;
     case Kind::notNamed:
@@ -128,7 +128,7 @@ QString translateUsuallyText(const ScenePaidAction::Price &price, std::optional<
     if (price.kind != ScenePaidAction::Price::Kind::estimate || !usuallyUpTo || !(*usuallyUpTo > price.amount))
         return {};
     return applicationText(QStringLiteral("usually up to %@"), language)
-        .replace(QStringLiteral("%@"), wholeCredits(*usuallyUpTo, language));
+        .replace(QStringLiteral("%@"), priceText(*usuallyUpTo, language));
 }
 
 std::optional<double> translateConfirmableCredits(const ScenePaidAction::Price &price)

@@ -736,7 +736,7 @@ void StoryboardTranslateSheet::askToConfirm()
     dialog->setIcon(QMessageBox::Question);
     dialog->setText(uiText("Translate a copy?"));
     QPushButton *confirm = dialog->addButton(uiText("Confirm · %@ cr").replace(QStringLiteral("%@"),
-        formatCredits(ScenePaidAction::sentCredits(*credits), AppLanguage::current())), QMessageBox::AcceptRole);
+        paidPriceText(PaidCallQuote{*credits, std::nullopt, std::nullopt}, AppLanguage::current())), QMessageBox::AcceptRole);
     confirm->setObjectName(QStringLiteral("storyboardTranslateConfirmButton"));
     dialog->addButton(uiText("Cancel"), QMessageBox::RejectRole);
     connect(confirm, &QPushButton::clicked, this, run);

@@ -100,7 +100,7 @@ double referenceBatchTotal(const std::vector<double> &credits)
 {
     double total = 0;
     for (const double each : credits)
-        total += ScenePaidAction::sentCredits(each);
+        total += each;
     return total;
 }
 

@@ -8,6 +8,7 @@
 #include "Tessary/model/ModelRules.h"
 #include "Tessary/model/PaidCall.h"
 #include "Tessary/model/SavedWork.h"
+#include "Tessary/storyboard/data/StoryboardPricingSnapshot.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/rendering/StoryboardRendering.h"
 #include "Tessary/ui/Fonts.h"
@@ -49,11 +50,15 @@ SceneShootModel::Services SceneShootModel::Services::of(AppModel &model)
             throw MCPClientError::invalidResponse();
         co_return co_await rendering->quoteSceneGeneration(std::move(scene), std::move(extras));
     };
-    services.start = [rendering](StoryboardScene scene, JSONValue::Object extras, QString operationID,
-                         double cost) -> QCoro::Task<> {
+    services.request = [rendering](StoryboardScene scene, JSONValue::Object extras) -> PaidCallRequest {
         if (!rendering)
             throw MCPClientError::invalidResponse();
-        co_await rendering->startSceneGeneration(std::move(scene), std::move(extras), std::move(operationID), cost);
+        return rendering->sceneShootRequest(scene, extras);
+    };
+    services.send = [rendering](QString toolName, JSONValue::Object arguments) -> QCoro::Task<> {
+        if (!rendering)
+            throw MCPClientError::invalidResponse();
+        co_await rendering->sendSceneShoot(std::move(toolName), std::move(arguments));
     };
     services.savedWork = &model.savedWork();
     if (const StoryboardProjects *projects = StoryboardProjects::of(model))
@@ -149,7 +154,7 @@ QCoro::Task<> SceneShootModel::checkPrice()
     try {
         const auto [cost, operationID] = co_await m_services.quote(m_scene, extraArguments());
         // A price that cannot be sent is no price: the start stays out of reach.
-        if (!expectedCostSent(cost))
+        if (!isUsablePrice(cost))
             failure = text("The server did not name a price for this tool");
         else
             quoted = Quote{cost, operationID};
@@ -168,34 +173,50 @@ QCoro::Task<> SceneShootModel::checkPrice()
 
 QCoro::Task<> SceneShootModel::shoot()
 {
-    if (!m_quote || m_running || !m_services.start)
+    if (!m_quote || m_running || !m_services.send || !m_services.request)
         co_return;
     const QPointer<SceneShootModel> self(this);
     const Quote quote = *m_quote;
     m_running = true;
     m_failure.reset();
     emit changed();
-    const auto start = m_services.start;
+    const auto send = m_services.send;
+    const auto request = m_services.request;
     const StoryboardScene scene = m_scene;
-    const PaidCall::Sender sender = [start, scene](const ConfirmedCallReceipt &receipt) -> QCoro::Task<> {
-        co_await start(scene, receipt.context.value_or(JSONValue::Object{}), receipt.operationID.value_or(QString()),
-            receipt.expectedCost.value_or(0));
+    const PaidCall::Sender sender = [send, request, scene](const ConfirmedCallReceipt &receipt) -> QCoro::Task<> {
+        if (receipt.arguments.count(QStringLiteral("confirm"))) {
+            co_await send(receipt.toolName, receipt.arguments);
+            co_return;
+        }
+        // Kept by an earlier version, which made the call from the scene and its extras when it sent it, with the
+        // whole credits as its expected cost: sent again as that version sent it.
+        const std::optional<PaidWork> work = PaidWork::of(receipt.account.value_or(QStringLiteral("local")),
+            receipt.roadKey.value_or(QStringLiteral("scene.shoot")));
+        const ConfirmedCallReceipt earlier = confirmedCallReceipt(request(scene, receipt.context.value_or(JSONValue::Object{})),
+            PaidCallQuote{std::round(receipt.expectedCost.value_or(0)), receipt.operationID, std::nullopt}, *work,
+            receipt.createdAt);
+        co_await send(earlier.toolName, earlier.arguments);
     };
-    PaidCallEnd end;
+    PaidCallEnd end = PaidCallEnd::refused;
+    std::optional<QString> unsent;
     if (m_paid->isLost()) {
         end = co_await m_paid->checkAgain(sender);
     } else {
-        m_paid->setQuote({quote.cost, quote.operationID});
-        JSONValue::Object arguments = extraArguments();
-        arguments.emplace(QStringLiteral("scene_uid"), JSONValue(m_scene.uid));
-        arguments.emplace(QStringLiteral("op_id"), JSONValue(quote.operationID));
-        arguments.emplace(QStringLiteral("expected_cost"), JSONValue(quote.cost));
-        ConfirmedCallReceipt receipt = paidCallReceipt(*m_paid, QStringLiteral("scene_generation"), std::move(arguments),
-            QDateTime::currentDateTimeUtc());
-        receipt.kind = CreationKind::video;
-        receipt.prompt = m_mode == Mode::edit ? m_instruction.trimmed() : m_scene.promptPreview;
-        receipt.context = extraArguments();
-        end = co_await m_paid->send(std::move(receipt), sender);
+        std::optional<PaidCallRequest> call;
+        try {
+            call = request(m_scene, extraArguments());
+        } catch (...) {
+            unsent = classifyFailure(std::current_exception()).message;
+        }
+        if (call) {
+            m_paid->setQuote({quote.cost, quote.operationID, std::nullopt});
+            call->details.kind = CreationKind::video;
+            call->details.prompt = m_mode == Mode::edit ? m_instruction.trimmed() : m_scene.promptPreview;
+            call->details.context = extraArguments();
+            const std::optional<QString> film =
+                m_services.filmID.isEmpty() ? std::nullopt : std::optional<QString>(m_services.filmID);
+            end = co_await m_paid->send(std::move(*call), sender, PaidWorkPlace{film, m_scene.uid, std::nullopt});
+        }
     }
     if (!self)
         co_return;
@@ -207,7 +228,9 @@ QCoro::Task<> SceneShootModel::shoot()
         co_return;
     }
     if (end != PaidCallEnd::answered) {
-        m_failure = m_paid->lastFailure() ? classifyFailure(m_paid->lastFailure()).message : text("The shot did not start.");
+        m_failure = unsent ? unsent
+            : m_paid->lastFailure() ? classifyFailure(m_paid->lastFailure()).message
+                                    : text("The shot did not start.");
         m_quote.reset();
         emit changed();
         co_return;
@@ -218,9 +241,8 @@ QCoro::Task<> SceneShootModel::shoot()
 
 QString sceneShootConfirmLabel(SceneShootModel::Mode mode, double cost, const QString &language)
 {
-    const double sent = expectedCostSent(cost).value_or(cost);
-    return mcp::fillFormat(text("%@ · %@ cr"),
-        {text(mode == SceneShootModel::Mode::edit ? "Edit clip" : "Shoot anyway"), formatCredits(sent, language)});
+    return mcp::fillFormat(text("%@ · %@"), {text(mode == SceneShootModel::Mode::edit ? "Edit clip" : "Shoot anyway"),
+                                                 paidPriceCreditsText(PaidCallQuote{cost, std::nullopt, std::nullopt}, language)});
 }
 
 SceneShootSheet::SceneShootSheet(SceneShootModel *model, QWidget *parent)
@@ -330,6 +352,12 @@ void SceneShootSheet::sync()
     m_failure->setVisible(m_model->failure().has_value());
     if (m_instruction)
         m_instruction->setReadOnly(m_model->running());
+    // As tall as its width asks for what it shows now (a wrapped failure, the lost call's buttons), so that its sheet
+    // grows with it rather than cutting the text and squashing the buttons.
+    if (QLayout *column = layout()) {
+        column->activate();
+        setMinimumHeight(column->totalHeightForWidth(width()));
+    }
 }
 
 QWidget *makeSceneShootSheet(AppModel &model, const StoryboardScene &scene, SceneShootModel::Mode mode, QWidget *parent)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tessary/mcp/JSONValue.h"
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/storyboard/data/StoryboardScene.h"
 
 #include <QCoroTask>
@@ -18,7 +19,6 @@ class QPlainTextEdit;
 namespace tessary {
 
 class AppModel;
-class PaidCall;
 class SavedWork;
 class TessaryButton;
 
@@ -42,7 +42,11 @@ public:
     // What it calls (the storyboard rendering's by default, fakes in tests); both throw their failures.
     struct Services {
         std::function<QCoro::Task<std::pair<double, QString>>(StoryboardScene scene, JSONValue::Object extras)> quote;
-        std::function<QCoro::Task<>(StoryboardScene scene, JSONValue::Object extras, QString operationID, double cost)> start;
+        // The start's own call for the scene and the extras (the paid members are the paid road's); throws when
+        // there is no film to shoot for.
+        std::function<PaidCallRequest(StoryboardScene scene, JSONValue::Object extras)> request;
+        // Sends a confirmed start exactly as its receipt holds it.
+        std::function<QCoro::Task<>(QString toolName, JSONValue::Object arguments)> send;
         // Keeps the receipts of confirmed shots across a quit; none: they live in the model only.
         QPointer<SavedWork> savedWork;
         // The film the scene belongs to (the open one): a shot is held for its own film's scene only, as films
@@ -105,7 +109,8 @@ private:
 
 // The shoot sheet (480 wide): the title ("Shoot scene N anyway?" / "Edit the clip of scene N"), what it does, the
 // instruction (edit), the failure, "Cancel" and "Check the price" or the confirming button with the price
-// ("Shoot anyway · 13 cr"). It takes its model.
+// ("Shoot anyway · 12.5 cr"); after a lost answer "Make another · charged again" and "Check again" on a row of their
+// own under the failure, each as tall as its text asks. Every text wraps rather than being cut. It takes its model.
 class SceneShootSheet final : public QWidget {
     Q_OBJECT
 
@@ -136,8 +141,8 @@ private:
     bool m_appeared = false;
 };
 
-// The "%@ · %@ cr" label of the confirming button: "Shoot anyway" or "Edit clip" and the whole credits the start
-// sends as its expected cost, in the interface language.
+// The "%@ · %@ cr" label of the confirming button: "Shoot anyway" or "Edit clip" and the credits the start sends as
+// its expected cost, as paidPriceText writes them in the interface language.
 [[nodiscard]] QString sceneShootConfirmLabel(SceneShootModel::Mode mode, double cost, const QString &language);
 
 [[nodiscard]] QWidget *makeSceneShootSheet(AppModel &model, const StoryboardScene &scene, SceneShootModel::Mode mode,

@@ -6,6 +6,7 @@
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/OpenStoryboard.h"
+#include "Tessary/model/SavedWork.h"
 #include "Tessary/storyboard/editing/StoryboardEditing.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/storyboard/rendering/StoryboardRendering.h"
@@ -70,6 +71,7 @@ SceneReportServices SceneReportServices::of(AppModel &model)
         const Credits *credits = held ? Credits::of(*held) : nullptr;
         return credits ? credits->storyChatBalance() : std::nullopt;
     };
+    services.savedWork = &model.savedWork();
     return services;
 }
 
@@ -86,7 +88,7 @@ SceneAgentReport::SceneAgentReport(SceneReportServices services, StoryboardScene
     : QObject(parent)
     , m_services(std::move(services))
     , m_scene(std::move(scene))
-    , m_preparation(new ScenePreparation(this))
+    , m_preparation(new ScenePreparation(m_services.savedWork.data(), this))
 {
     for (auto signal : {&ScenePreparation::availabilityChanged, &ScenePreparation::quoteChanged,
              &ScenePreparation::loadingChanged, &ScenePreparation::startingChanged, &ScenePreparation::startedChanged,

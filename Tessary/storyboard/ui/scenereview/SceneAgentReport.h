@@ -12,6 +12,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -21,6 +22,7 @@
 namespace tessary {
 
 class AppModel;
+class SavedWork;
 
 // What the scene agent report reads and calls, filled from the model by `of` and by tests with fakes.
 struct SceneReportServices {
@@ -40,6 +42,8 @@ struct SceneReportServices {
     std::function<QString()> language;
     // The account's balance now, when known.
     std::function<std::optional<double>()> balance;
+    // Keeps the receipts of confirmed preparations across a quit; none: they live in the report only.
+    QPointer<SavedWork> savedWork;
 
     [[nodiscard]] static SceneReportServices of(AppModel &model);
 };

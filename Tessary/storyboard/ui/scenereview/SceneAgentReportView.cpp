@@ -451,6 +451,11 @@ void SceneAgentReportView::confirmPreparation()
     const std::optional<ScenePreparation::Quote> quote = m_report->preparation().quote();
     if (!quote || m_confirmation)
         return;
+    // Check again: the held start goes as it was sent, nothing is asked or charged anew.
+    if (m_report->preparation().held()) {
+        m_report->confirmPreparation(quote->credits);
+        return;
+    }
     const PreparationConfirmation texts = preparationConfirmation(*quote, m_report->language());
     auto *box = new QMessageBox(this);
     box->setObjectName(QStringLiteral("SceneAgentReport.confirmation"));

@@ -265,13 +265,13 @@ QString checkedAtText(const QString &raw, const QString &language)
 
 QString preparationPriceText(double credits, const QString &language)
 {
-    return formatPrice(ScenePaidAction::shownCredits(credits), language);
+    return paidPriceText(PaidCallQuote{credits, std::nullopt, std::nullopt}, language);
 }
 
 PreparationSnapshot PreparationSnapshot::of(const ScenePreparation &preparation)
 {
     return PreparationSnapshot{preparation.availability(), preparation.quote(), preparation.loading(),
-        preparation.starting(), preparation.started(), preparation.error()};
+        preparation.starting(), preparation.started(), preparation.error(), std::nullopt, preparation.held()};
 }
 
 PreparationSection preparationSection(const PreparationSnapshot &state, bool sceneHasVideo, qint64 scenePosition,
@@ -292,14 +292,15 @@ PreparationSection preparationSection(const PreparationSnapshot &state, bool sce
             section.startedLabel = text("Preparation started. It usually takes 2 to 5 minutes.");
         } else if (state.quote) {
             const QString number = QString::number(sceneNumber(scenePosition));
-            const QString label = state.quote->credits == 0
+            const QString label = state.held ? text("Check again")
+                : state.quote->credits == 0
                 ? mcp::fillFormat(text("Prepare scene %lld · free"), {number})
                 : mcp::fillFormat(text("Prepare scene %lld · %@ cr"),
                       {number, preparationPriceText(state.quote->credits, language)});
             section.button = PreparationSection::Button{label, !state.starting, state.starting};
             const std::optional<double> share = state.balance ? shareOfBalance(state.quote->credits, state.balance)
                                                               : state.quote->shareOfBalance;
-            if (share && *share > 0) {
+            if (!state.held && share && *share > 0) {
                 const double tenths = std::round(*share * 10) / 10;
                 const QString shown = QLocale(language).toString(tenths, 'g', QLocale::FloatingPointShortest);
                 section.shareLine = text("%@% of balance").replace(QLatin1String("%@"), shown);

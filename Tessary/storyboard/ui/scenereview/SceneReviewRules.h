@@ -131,8 +131,8 @@ struct FootageRows {
 
 // --- The preparation offer
 
-// A credit amount on the prepare and confirm buttons: as every price reads, never below the amount sent (2.6
-// reads "3").
+// A credit amount on the prepare and confirm buttons: the amount sent, as paidPriceText writes it (12.5 reads
+// "12.5").
 [[nodiscard]] QString preparationPriceText(double credits, const QString &language);
 
 // What the preparation section shows, from the preparation's state.
@@ -145,6 +145,8 @@ struct PreparationSnapshot {
     std::optional<QString> error;
     // The balance now, when known: the share of it the price takes follows it (the quote's own share otherwise).
     std::optional<double> balance;
+    // A confirmed start is held, its answer lost: the button checks it again.
+    bool held = false;
 
     [[nodiscard]] static PreparationSnapshot of(const ScenePreparation &preparation);
 };

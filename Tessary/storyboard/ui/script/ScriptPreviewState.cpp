@@ -18,9 +18,9 @@ namespace tessary {
 
 namespace {
 
-QString wholeCredits(double credits, const QString &language)
+QString priceText(double credits, const QString &language)
 {
-    return formatCredits(ScenePaidAction::sentCredits(credits), language);
+    return paidPriceText(PaidCallQuote{credits, std::nullopt, std::nullopt}, language);
 }
 
 } // namespace
@@ -40,12 +40,12 @@ QString scriptRegenerateHelp(const ScenePaidAction &script, const QString &langu
     const auto text = [&language](const char *key) { return applicationText(QString::fromUtf8(key), language); };
     switch (price.kind) {
     case Kind::credits:
-        return text("Writes a new script on this project · ") + wholeCredits(price.amount, language) + text(" cr");
+        return text("Writes a new script on this project · ") + priceText(price.amount, language) + text(" cr");
     case Kind::estimate: {
-        QString help = text("Writes a new script on this project · ≈ ") + wholeCredits(price.amount, language)
+        QString help = text("Writes a new script on this project · ≈ ") + priceText(price.amount, language)
             + text(" cr, estimate");
         if (script.usuallyUpTo() && *script.usuallyUpTo() > price.amount)
-            help += QStringLiteral(" · ") + text("usually up to ") + wholeCredits(*script.usuallyUpTo(), language);
+            help += QStringLiteral(" · ") + text("usually up to ") + priceText(*script.usuallyUpTo(), language);
         return help;
     }
     case Kind::unavailable:
@@ -63,7 +63,7 @@ QString scriptRegenerateHelp(const ScenePaidAction &script, const QString &langu
 QString scriptConfirmTitle(double credits, const QString &language)
 {
     return applicationText(QStringLiteral("Confirm · %@ cr"), language)
-        .replace(QStringLiteral("%@"), wholeCredits(credits, language));
+        .replace(QStringLiteral("%@"), priceText(credits, language));
 }
 
 ScriptPreviewState::ScriptPreviewState(AppModel &model, QString storyboardID, QObject *parent)

@@ -7,6 +7,7 @@
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/ModelRules.h"
+#include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/storyboard/projects/FilmThread.h"
@@ -69,7 +70,7 @@ std::optional<double> batchNamedCredits(const ScenePaidAction::Price &price)
 
 QString batchCreditText(double credits, const QString &language)
 {
-    return formatCredits(ScenePaidAction::sentCredits(credits), language);
+    return paidPriceText(PaidCallQuote{credits, std::nullopt, std::nullopt}, language);
 }
 
 QString batchTooltip(const QString &title, const ScenePaidAction::Price &price, const std::optional<QString> &error,
@@ -87,14 +88,29 @@ QString batchTooltip(const QString &title, const ScenePaidAction::Price &price, 
     return title;
 }
 
-QString batchConfirmTitle(double credits, const QString &language)
+QString batchConfirmTitle(const PaidCallQuote &quote, const QString &language)
 {
-    return mcp::fillFormat(text("Confirm · %@ cr", language), {batchCreditText(credits, language)});
+    return mcp::fillFormat(text("Confirm · %@", language), {paidPriceCreditsText(quote, language)});
 }
 
-QString batchPriceSuffix(double credits, const QString &language)
+QString batchPriceSuffix(const PaidCallQuote &quote, const QString &language)
 {
-    return mcp::fillFormat(text("· %@ cr", language), {batchCreditText(credits, language)});
+    return mcp::fillFormat(text("· %@", language), {paidPriceCreditsText(quote, language)});
+}
+
+bool holdsBatch(const SavedWork &savedWork, const QString &projectID, const QString &scope, const QString &receiptKey)
+{
+    const QString road = QStringLiteral("scene.paid");
+    const QString prefix = QStringLiteral("scene.paid.") + scope + u'.';
+    const QString suffix = u'.' + receiptKey + u'.' + QString::fromLatin1(BatchButtonController::kAction);
+    for (const ConfirmedCallReceipt &receipt : savedWork.confirmedCallReceipts()) {
+        if (receipt.road != road || receipt.film != projectID || !receipt.roadKey || isSetAsidePaidReceipt(receipt)
+            || !savedWork.isOfCurrentAccount(receipt))
+            continue;
+        if (receipt.roadKey->startsWith(prefix) && receipt.roadKey->endsWith(suffix))
+            return true;
+    }
+    return false;
 }
 
 void BatchRequest::setValue(std::optional<QString> value)
@@ -208,8 +224,16 @@ void BatchButtonController::setShown(bool shown)
 
 void BatchButtonController::followIdentity()
 {
-    if (!m_shown || m_setup.compact)
+    if (!m_shown)
         return;
+    // A compact button asks for no price before it is pressed, unless a batch of its own is held (its answer lost,
+    // before a quit too): the quote then picks it up without asking the service, and the button shows Check again.
+    if (m_setup.compact) {
+        const std::optional<QString> scope = accountScope();
+        if (!m_model || !scope || m_operation->pending()
+            || !holdsBatch(m_model->savedWork(), m_setup.projectID, *scope, batchReceiptKey(m_setup.generateType, m_setup.force)))
+            return;
+    }
     QPointer<BatchButtonController> self(this);
     m_prefetch.start(identity(), [self](CancellationToken) -> QCoro::Task<> {
         if (self)
@@ -259,6 +283,7 @@ void BatchButtonController::setConfirming(bool confirming)
         return;
     m_confirming = confirming;
     m_confirmingCredits = offer;
+    m_confirmingQuote = offer ? std::optional(m_operation->paidQuote()) : std::nullopt;
     Q_EMIT confirmingChanged();
 }
 
@@ -308,11 +333,18 @@ QCoro::Task<> BatchButtonController::run(double credits)
     QPointer<BatchButtonController> self(this);
     QPointer<StoryboardProjects> projects = m_projects;
     co_await m_operation->run(QString::fromLatin1(kAction), credits, *m_thread, *scope,
-        batchReceiptKey(m_setup.generateType, m_setup.force), toolCaller(*scope));
+        batchReceiptKey(m_setup.generateType, m_setup.force), toolCaller(*scope),
+        PaidWorkPlace{m_setup.projectID, std::nullopt, std::nullopt});
     if (!self)
         co_return;
     if (m_operation->priceChanged()) {
         setConfirming(true);
+        co_return;
+    }
+    if (m_operation->pending()) {
+        // Lost or still on its way: the film is not read as if the batch had ended; the status line says it is held.
+        if (m_model && m_operation->error())
+            m_model->setActivityText(*m_operation->error());
         co_return;
     }
     if (projects)

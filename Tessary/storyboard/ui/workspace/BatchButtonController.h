@@ -17,6 +17,7 @@ namespace tessary {
 
 class AppModel;
 class Defaults;
+class SavedWork;
 class Sleeper;
 class StoryboardProjects;
 class WorkspaceToolHub;
@@ -36,17 +37,20 @@ class WorkspaceToolHub;
 [[nodiscard]] ScenePaidAction::Price batchPrice(const ScenePaidAction::Price &price);
 // The credits of a named price (an exact one or an estimate, as batchPrice takes it); none otherwise.
 [[nodiscard]] std::optional<double> batchNamedCredits(const ScenePaidAction::Price &price);
-// The credits as the button and its dialog write them: the whole number a run sends as expected_cost (half away
-// from zero), grouped as the interface language does.
+// Credits as the button writes them: the figure a run sends as expected_cost, as paidPriceText writes it.
 [[nodiscard]] QString batchCreditText(double credits, const QString &language);
 // The button's tooltip, the first that applies: the unavailable price's reason; the not-named text; the error; the
 // title with the named price ("<title> · <n> cr"); the title.
 [[nodiscard]] QString batchTooltip(const QString &title, const ScenePaidAction::Price &price,
     const std::optional<QString> &error, const QString &language);
-// "Confirm · <n> cr".
-[[nodiscard]] QString batchConfirmTitle(double credits, const QString &language);
-// "· <n> cr", shown after the title of a full button with a named price.
-[[nodiscard]] QString batchPriceSuffix(double credits, const QString &language);
+// "Confirm · <n> cr", or for a variable price "Confirm · from <n> cr, up to <m> cr".
+[[nodiscard]] QString batchConfirmTitle(const PaidCallQuote &quote, const QString &language);
+// "· <n> cr" (or "· from <n> cr, up to <m> cr"), shown after the title of a full button with a named price.
+[[nodiscard]] QString batchPriceSuffix(const PaidCallQuote &quote, const QString &language);
+// Whether the saved work holds a batch of the film under the account `scope` names and the receipt key (whatever
+// its thread), its answer lost, for the account signed in now; one set aside by Make another is not held.
+[[nodiscard]] bool holdsBatch(const SavedWork &savedWork, const QString &projectID, const QString &scope,
+    const QString &receiptKey);
 
 // A channel through which one view asks a batch button to start: it sets a generate type, the plain (not force)
 // button of that type takes the request, clears it and starts as if pressed. Other values are left as they are.
@@ -108,6 +112,8 @@ public:
     // Whether the confirmation is asked now, and the credits it offers: the named price when it opened.
     [[nodiscard]] bool confirming() const { return m_confirming; }
     [[nodiscard]] const std::optional<double> &confirmingCredits() const { return m_confirmingCredits; }
+    // The quote the question names (a variable price with its ceiling).
+    [[nodiscard]] const std::optional<PaidCallQuote> &confirmingQuote() const { return m_confirmingQuote; }
 
     // The request channel to follow from now on (its present value is not taken); none stops following.
     void setRequest(BatchRequest *request);
@@ -151,6 +157,7 @@ private:
     std::optional<QString> m_thread;
     bool m_confirming = false;
     std::optional<double> m_confirmingCredits;
+    std::optional<PaidCallQuote> m_confirmingQuote;
     bool m_shown = false;
     QPointer<BatchRequest> m_request;
     KeyedTaskSlot<QString> m_prefetch;

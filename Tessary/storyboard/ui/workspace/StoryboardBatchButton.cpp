@@ -102,8 +102,8 @@ QString StoryboardBatchButton::priceText() const
 {
     if (m_controller->operation().lost())
         return applicationText(QStringLiteral("· Check again"), m_controller->language());
-    const auto credits = m_controller->namedCredits();
-    return credits ? batchPriceSuffix(*credits, m_controller->language()) : QString();
+    return m_controller->namedCredits() ? batchPriceSuffix(m_controller->operation().paidQuote(), m_controller->language())
+                                        : QString();
 }
 
 bool StoryboardBatchButton::showsSpinner() const
@@ -127,6 +127,9 @@ void StoryboardBatchButton::redraw()
 {
     setEnabled(!m_disabled && !m_controller->operation().busy());
     setToolTip(m_controller->tooltip());
+    // A held batch says so on the button itself, compact or not.
+    const QString held = m_controller->operation().lost() ? priceText() : QString();
+    setAccessibleName(held.isEmpty() ? m_setup.action.title : m_setup.action.title + u' ' + held);
     m_spinner.setActive(showsSpinner());
     if (m_shadow)
         m_shadow->setColor(withOpacity(firstColor(QColor(Qt::transparent)), m_disabled ? 0.0 : 0.45));
@@ -242,8 +245,8 @@ void StoryboardBatchButton::openDialog()
     dialog->setInformativeText(m_setup.confirmMessage);
     const QString language = m_controller->language();
     QPushButton *confirm = nullptr;
-    if (const auto credits = m_controller->confirmingCredits())
-        confirm = dialog->addButton(batchConfirmTitle(*credits, language), QMessageBox::AcceptRole);
+    if (const auto &quote = m_controller->confirmingQuote())
+        confirm = dialog->addButton(batchConfirmTitle(*quote, language), QMessageBox::AcceptRole);
     QPushButton *cancel = dialog->addButton(applicationText(QStringLiteral("Cancel"), language), QMessageBox::RejectRole);
     dialog->setEscapeButton(cancel);
     // The confirm button runs; any other close (Cancel, Escape, the window manager) only closes the question.

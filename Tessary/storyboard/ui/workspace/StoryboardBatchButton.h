@@ -39,7 +39,9 @@ public:
     // The placing view's switch: dims the button and keeps it from being pressed; a full button still quotes.
     void setBatchDisabled(bool disabled);
     [[nodiscard]] bool isBatchDisabled() const { return m_disabled; }
-    [[nodiscard]] bool isCompact() const { return m_setup.action.compact; }
+    // Drawn as the compact icon: a compact button while no batch of its own is held (a held one shows its title
+    // and Check again in full).
+    [[nodiscard]] bool isCompact() const { return m_setup.action.compact && !m_controller->operation().lost(); }
     // What the full button shows after its title; empty without a named price.
     [[nodiscard]] QString priceText() const;
     [[nodiscard]] bool showsSpinner() const;
