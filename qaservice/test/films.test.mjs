@@ -117,6 +117,25 @@ test('a priced create_film quotes first and makes one film per op_id, charged on
   assert.equal(refused.status, 400);
 });
 
+test('a confirmed create_film the balance does not cover is refused, and its op_id is answered so again', async () => {
+  await controlRequest(base, 'POST', '/__storyboard', { createCost: 25 });
+  const before = (await controlRequest(base, 'GET', '/__billing')).balance;
+  await controlRequest(base, 'POST', '/__billing', { balance: 10 });
+  await withClient(async (call) => {
+    const refused = await call('create_film', { op_id: 'film-short-1', idea: 'Harbour', confirm: true, expected_cost: 25 });
+    assert.equal(refused.isError, true);
+    assert.equal(refused.value.error, 'INSUFFICIENT_CREDITS');
+    await controlRequest(base, 'POST', '/__billing', { balance: 100 });
+    const repeated = await call('create_film', { op_id: 'film-short-1', idea: 'Harbour', confirm: true, expected_cost: 25 });
+    assert.equal(repeated.value.error, 'INSUFFICIENT_CREDITS');
+    const made = await call('create_film', { op_id: 'film-short-2', idea: 'Harbour', confirm: true, expected_cost: 25 });
+    assert.notEqual(made.isError, true);
+  });
+  const shown = await controlRequest(base, 'GET', '/__storyboard');
+  assert.deepEqual(shown.creationCharges.map((charge) => charge.op_id).slice(-1), ['film-short-2']);
+  await controlRequest(base, 'POST', '/__billing', { balance: before });
+});
+
 test('create_film with a script being written leaves the film writing, adds its scenes, or fails by the switch', async () => {
   // A writer that takes ten minutes a scene: the film stays writing and empty.
   await controlRequest(base, 'POST', '/__storyboard', { scriptWriting: { scenes: 2, everyMs: 600000 } });

@@ -142,8 +142,11 @@ test('voicing a scene take is priced per scene and charged once per op_id when c
     assert.deepEqual(await quote(2, 'Q-2'), { confirm_required: true, action: 'narration' });
 
     const confirmed = { thread_id: thread, action: 'narration', parameters: { action: 'voice', scene_index: 1 }, confirm: true, op_id: 'Q-1' };
-    const turn = (await call('storychat_production_action', { ...confirmed, expected_cost: 13 })).value.turn_id;
-    const again = await call('storychat_production_action', { ...confirmed, expected_cost: 13 });
+    // The figure named is the one expected back: the whole number above it is another price.
+    const rounded = (await call('storychat_production_action', { ...confirmed, op_id: 'Q-1R', expected_cost: 13 })).value;
+    assert.equal(rounded.price_changed, true);
+    const turn = (await call('storychat_production_action', { ...confirmed, expected_cost: 12.5 })).value.turn_id;
+    const again = await call('storychat_production_action', { ...confirmed, expected_cost: 12.5 });
     assert.equal(again.isError, true);
     assert.equal(again.value.turn_id, turn);
     for (let poll = 0; poll < 3; poll += 1) await call('storychat_turn_status', { turn_id: turn });

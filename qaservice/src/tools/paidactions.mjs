@@ -110,7 +110,8 @@ function narrationVoiceAnswer({ parameters, confirm, op_id, expected_cost, repea
     return { reply: errorResult('VOICE_FAILED', 'The narrator could not voice this scene.') };
   }
   const charge = Number(voiceCredits(sceneIndex));
-  if (expected_cost !== undefined && expected_cost !== Math.round(charge)) {
+  // The figure the service named is the one it expects back, fraction and all.
+  if (expected_cost !== undefined && expected_cost !== charge) {
     return { reply: text({ price_changed: true, estimated_credits: charge, detail: 'The price changed.' }) };
   }
   if (balanceCredits() < charge) return { reply: errorResult('INSUFFICIENT_CREDITS', 'Not enough credits.') };
@@ -257,8 +258,9 @@ export function paidProductionAnswer({ action, parameters, confirm, op_id, expec
     return { reply: text({ price_changed: true, estimated_credits: credits, detail: 'The price changed.' }) };
   }
   const charge = chargeOf(action);
-  // The service only knows the price moved when the client says what it expects to pay.
-  if (expected_cost !== undefined && expected_cost !== Math.round(charge)) {
+  // The service only knows the price moved when the client says what it expects to pay: the figure it named, fraction
+  // and all.
+  if (expected_cost !== undefined && expected_cost !== charge) {
     return { reply: text({ price_changed: true, estimated_credits: charge, detail: 'The price changed.' }) };
   }
   if (balanceCredits() < charge) return { reply: errorResult('INSUFFICIENT_CREDITS', 'Not enough credits.') };

@@ -8,7 +8,7 @@ import { z } from 'zod';
 import { featureControlRoute, SteeringRefusal } from '../control.mjs';
 import { filmCut } from '../filmcut.mjs';
 import { ownMediaURL } from '../routes/media.mjs';
-import { spendCredits } from './billing.mjs';
+import { balanceCredits, spendCredits } from './billing.mjs';
 import { filmAgentStatus } from './directorruns.mjs';
 
 const PAGE_LIMIT = 50;
@@ -41,6 +41,8 @@ const workspace = {
   gatherings: {},
   // op_id → storyboard_id of create_film, so that a repeated creation names the same film.
   createdByOperation: new Map(),
+  // op_id → {code, detail}: the confirmed creations refused (not enough credits), answered so again under that op_id.
+  refusedByOperation: new Map(),
   // The arguments of every create_film that made a film, in order.
   creations: [],
   // The credits create_film asks to confirm before it makes a film; null: it makes the film at once (free).
@@ -68,6 +70,7 @@ function resetWorkspace() {
   workspace.running = {};
   workspace.mostRunning = {};
   workspace.createdByOperation = new Map();
+  workspace.refusedByOperation = new Map();
   workspace.creations = [];
   workspace.createCost = null;
   workspace.creationCharges = [];
@@ -945,11 +948,19 @@ export function register(server, { state }) {
       const { op_id, title, output_mode, confirm, expected_cost } = args;
       const known = workspace.createdByOperation.get(op_id);
       if (known !== undefined) return text({ storyboard_id: known, writing_started: false });
+      // A confirmed creation refused under an op_id is answered with the same refusal whenever that op_id comes again.
+      const refused = workspace.refusedByOperation.get(op_id);
+      if (refused !== undefined && confirm === true) return errorResult(refused.code, refused.detail);
       const cost = workspace.createCost;
       if (cost !== null) {
         if (confirm !== true) return text({ confirm_required: true, cost_credits: cost, op_id });
         if (typeof expected_cost !== 'number' || expected_cost < cost) {
           return errorResult('PRICE_CHANGED', `The creation costs ${cost} credits.`);
+        }
+        if (balanceCredits() < cost) {
+          const refusal = { code: 'INSUFFICIENT_CREDITS', detail: 'Not enough credits.' };
+          if (op_id !== undefined) workspace.refusedByOperation.set(op_id, refusal);
+          return errorResult(refusal.code, refusal.detail);
         }
       }
       const id = workspace.nextId++;

@@ -226,10 +226,10 @@ TEST(NewStoryboardProgramService, APricedCreationShowsAndSendsTheSameWholeCredit
         price = started.window().findChild<QMessageBox *>(QStringLiteral("newStoryboardConfirmPrice"));
         return price && price->isVisible();
     }, std::chrono::seconds(30)));
-    EXPECT_EQ(price->informativeText(), QStringLiteral("≈13 cr"));
+    EXPECT_EQ(price->informativeText(), QStringLiteral("12.5 cr"));
     auto *confirm = price->findChild<QPushButton *>(QStringLiteral("newStoryboardConfirmPriceButton"));
     ASSERT_NE(confirm, nullptr);
-    EXPECT_EQ(confirm->text(), QStringLiteral("Confirm · 13 cr"));
+    EXPECT_EQ(confirm->text(), QStringLiteral("Confirm · 12.5 cr"));
     saveUiScreenshot(*price, QStringLiteral("StoryboardHome-CreationPrice"));
     confirm->click();
     StoryboardProjects *projects = StoryboardProjects::of(started.model());
@@ -239,7 +239,7 @@ TEST(NewStoryboardProgramService, APricedCreationShowsAndSendsTheSameWholeCredit
     ASSERT_EQ(sent.size(), 2u) << "priced, then confirmed";
     EXPECT_FALSE(sent[0].contains(QStringLiteral("expected_cost")));
     EXPECT_EQ(sent[1].value(QStringLiteral("confirm")), true);
-    EXPECT_EQ(sent[1].value(QStringLiteral("expected_cost")).toDouble(), 13.0);
+    EXPECT_EQ(sent[1].value(QStringLiteral("expected_cost")).toDouble(), 12.5);
     EXPECT_EQ(sent[1].value(QStringLiteral("op_id")), sent[0].value(QStringLiteral("op_id")));
     EXPECT_EQ(creations(), before + 1);
 }

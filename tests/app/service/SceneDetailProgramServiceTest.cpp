@@ -300,7 +300,7 @@ TEST(SceneDetailProgramService, ShootAnywayShowsThePriceThenStartsOneRenderWithI
     // Priced when it appears; nothing started yet.
     ASSERT_TRUE(waitUntil([&] { return sheet->confirmButton()->isVisible() && sheet->confirmButton()->isEnabled(); },
         std::chrono::seconds(30))) << sheet->failureLabel()->text().toStdString();
-    EXPECT_EQ(sheet->confirmButton()->text(), QStringLiteral("Shoot anyway · 13 cr"));
+    EXPECT_EQ(sheet->confirmButton()->text(), QStringLiteral("Shoot anyway · 12.5 cr"));
     const auto confirmedStarts = [&] {
         std::vector<QJsonObject> made;
         for (const auto &arguments : started.qa.toolArguments(QLatin1String("start_scene_generation"))) {
@@ -320,7 +320,7 @@ TEST(SceneDetailProgramService, ShootAnywayShowsThePriceThenStartsOneRenderWithI
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(starts[0].value(QStringLiteral("force")).toBool(), true);
     EXPECT_EQ(starts[0].value(QStringLiteral("op_id")).toString(), quotedOperation);
-    EXPECT_EQ(starts[0].value(QStringLiteral("expected_cost")).toDouble(), 13.0);
+    EXPECT_EQ(starts[0].value(QStringLiteral("expected_cost")).toDouble(), 12.5);
     const QJsonObject shown = QJsonDocument::fromJson(started.qa.controlRequest("GET", QStringLiteral("/__scene-starts"))).object();
     EXPECT_TRUE(shown.value(QStringLiteral("violations")).toArray().isEmpty());
 
