@@ -450,3 +450,49 @@ TEST(StoryboardPaidViews, Pictures)
     }
     Appearance::instance().setColorScheme(ColorScheme::dark);
 }
+
+// A batch the service prices as variable is asked as such and sends its admission as the expected cost; its answer
+// lost, the compact tile says Check again on itself (drawn in full, its name too), and so does a tile made again over
+// the same saved work (the program started again), without a new price or question: Check again sends the held call.
+TEST(StoryboardBatchButtonView, AVariableBatchIsAskedAsSuchAndAHeldOneSaysCheckAgainOnItsTileAfterARelaunchToo)
+{
+    darkPaidViews();
+    PaidWorkspaceFixture f;
+    ScenePaidAction::setAcceptsExpectedCost([] { return true; });
+    f.quotes[QStringLiteral("generate_all")] = QStringLiteral(
+        R"({"confirm_required": true, "variable_cost": true, "estimated_admission_credits": 40, "typical_high_credits": "120"})");
+    // An answer that is no turn: the service may have taken the batch.
+    f.runReplies = {QStringLiteral("{}")};
+    auto button = std::make_unique<StoryboardBatchButton>(*f.model, batchSetup(true));
+    button->show();
+    QTest::mouseClick(button.get(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return button->confirmationDialog() != nullptr; }));
+    const QString variable = QStringLiteral("Confirm · from 40 cr, up to 120 cr");
+    ASSERT_NE(button->dialogButton(variable), nullptr);
+    button->dialogButton(variable)->click();
+    ASSERT_TRUE(waitUntil([&] { return button->controller().operation().lost(); }));
+    const auto confirmed = [&] { return f.requests("generate_all", true); };
+    ASSERT_EQ(confirmed().size(), 1u);
+    EXPECT_EQ(confirmed()[0]["expected_cost"], JSONValue(40));
+    EXPECT_FALSE(button->isCompact());
+    EXPECT_EQ(button->priceText(), QStringLiteral("· Check again"));
+    EXPECT_EQ(button->accessibleName(), kTitle + QStringLiteral(" · Check again"));
+    EXPECT_EQ(button->sizeHint().height(), StoryboardBatchButton::kFullHeight);
+    EXPECT_TRUE(f.loads.empty()) << "the film is not read as if the batch had ended";
+    button.reset();
+
+    StoryboardBatchButton again(*f.model, batchSetup(true));
+    again.show();
+    ASSERT_TRUE(waitUntil([&] { return again.controller().operation().lost(); }));
+    EXPECT_EQ(again.accessibleName(), kTitle + QStringLiteral(" · Check again"));
+    EXPECT_FALSE(again.isCompact());
+    EXPECT_EQ(f.requests("generate_all", false).size(), 1u) << "no new price";
+    QTest::mouseClick(&again, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return again.controller().operation().complete(); }));
+    EXPECT_EQ(again.confirmationDialog(), nullptr) << "nothing new to confirm";
+    ASSERT_EQ(confirmed().size(), 2u);
+    EXPECT_EQ(confirmed()[1], confirmed()[0]) << "sent as it was";
+    EXPECT_TRUE(again.isCompact());
+    EXPECT_EQ(again.accessibleName(), kTitle);
+    ScenePaidAction::setAcceptsExpectedCost({});
+}
