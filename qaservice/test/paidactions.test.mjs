@@ -118,7 +118,7 @@ test('a started preparation joins the scene report; its op_id repeated starts no
     const again = await call('prepare_scene', { ...scene, confirm: true, expected_cost: 30, op_id: 'OP-P' });
     assert.deepEqual(again.value, { started: true, duplicate: true, storyboard_id: 'film-1', scene: { uid: '4' } });
     const state = await paidState();
-    assert.deepEqual(state.prepareStarts, [{ storyboard_id: 'film-1', uid: '4', op_id: 'OP-P', expected_cost: 30 }]);
+    assert.deepEqual(state.prepareStarts, [{ storyboard_id: 'film-1', uid: '4', op_id: 'OP-P', expected_cost: 30, charged: 30 }]);
     assert.equal(state.balance, 90);
     const steps = (await full('4')).agent_prep.steps;
     assert.deepEqual(steps.map((step) => step.step), ['cast_check', 'prepare_scene']);

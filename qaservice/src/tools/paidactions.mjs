@@ -46,7 +46,7 @@ function resetPaid() {
   // prepare_scene: whether its schema names estimate_only (sessions opened from now on), the estimate, the code a
   // start fails with ("NO_BUDGET", "ALREADY_RUNNING", "NO_AGENT" for estimates and starts, or null), the scenes
   // started: "<storyboard>|<uid>" → credits, and every start that began a preparation: {storyboard_id, uid, op_id,
-  // expected_cost}. A start repeating the op_id of the scene's start answers started again and charges nothing.
+  // expected_cost, charged}. A start repeating the op_id of the scene's start answers started again and charges nothing.
   paid.prepareEstimateOnly = true;
   paid.prepareCredits = 30;
   paid.prepareFailure = null;
@@ -322,7 +322,7 @@ export function register(server, { state }) {
       }
       if (expected_cost !== credits) return text({ estimate_only: false, started: false, estimate_credits: credits });
       paid.prepared.set(key, credits);
-      paid.prepareStarts.push({ storyboard_id, uid: scene?.uid, op_id, expected_cost });
+      paid.prepareStarts.push({ storyboard_id, uid: scene?.uid, op_id, expected_cost, charged: credits });
       spendCredits(credits);
       notePreparationStep(storyboard_id, scene?.uid, {
         step: 'prepare_scene', at: new Date().toISOString(), text: 'Scene plan checked against the script and the cast; ready to shoot.',

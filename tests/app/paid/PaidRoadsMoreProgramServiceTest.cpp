@@ -224,8 +224,8 @@ private:
     MusicVoiceCreateView *m_view = nullptr;
 };
 
-// --- Shoot all on the film screen: the seeded Night Ferry, four scenes left at 120 credits, its director assigned.
-// A lost start is settled by the status read that follows every start: the stand-in carried it out, so the run
+// --- Shoot all on the film screen: the seeded Night Ferry, four scenes left at 62.5 credits (shown, asked and sent
+// as 62.5), its director assigned. A lost start is settled by the status read that follows every start: the stand-in carried it out, so the run
 // shows going and Shoot all is not pressable again (a read that fails keeps the start held with Check again, which
 // the run state's unit tests show).
 
@@ -236,7 +236,7 @@ public:
     {
         (void)qa.controlRequest("POST", QStringLiteral("/__billing"), R"({"balance":500})");
         (void)qa.controlRequest("POST", QStringLiteral("/__director-runs"), QJsonDocument(QJsonObject{{QStringLiteral("films"),
-            QJsonObject{{QString::fromLatin1(kFerry), QJsonObject{{QStringLiteral("pending"), 4}, {QStringLiteral("price"), 120},
+            QJsonObject{{QString::fromLatin1(kFerry), QJsonObject{{QStringLiteral("pending"), 4}, {QStringLiteral("price"), 62.5},
                 {QStringLiteral("share"), 24}, {QStringLiteral("assigned"), true}}}}}}).toJson());
     }
     void reach(RoadProgram &program) override

@@ -468,8 +468,7 @@ private:
 class SceneShootRoad final : public Road {
 public:
     QLatin1String tool() const override { return QLatin1String("start_scene_generation"); }
-    // The stand-in's clip costs 12.5: the sheet shows and confirms 13 whole credits, and is charged the 12.5.
-    double charged(double) const override { return 12.5; }
+    // The stand-in's clip costs 12.5: the sheet shows, confirms and sends 12.5, and is charged the 12.5.
     void reach(RoadProgram &program) override
     {
         m_production = openStreet(program.started);

@@ -15,6 +15,9 @@
 #include "Tessary/storyboard/ui/scenecard/SceneClipTools.h"
 #include "Tessary/storyboard/ui/scenedetail/SceneDetailViews.h"
 #include "Tessary/storyboard/ui/production/WebStyleLayout.h"
+#include "Tessary/storyboard/ui/scenereview/SceneAgentReportView.h"
+#include "Tessary/storyboard/ui/workspace/StoryboardBatchButton.h"
+#include "Tessary/ui/SheetDialog.h"
 #include "Tessary/storyboard/ui/webcard/StoryboardWebSceneCard.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardFilmstrip.h"
 #include "Tessary/ui/TessaryButton.h"
@@ -39,7 +42,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// --- Storyboard creation: the wizard's create button over a creation the stand-in prices at 30 credits
+// --- Storyboard creation: the wizard's create button over a creation the stand-in prices at 12.5 credits (the figure
+// asked and sent, fraction and all); after a refusal the next creation goes under a new operation id
 
 class StoryboardTableCreationRoad final : public Road {
 public:
@@ -52,7 +56,7 @@ public:
     QLatin1String tool() const override { return QLatin1String("create_film"); }
     void steer(QAService &qa) override
     {
-        (void)qa.controlRequest("POST", QStringLiteral("/__storyboard"), R"({"createCost": 30})");
+        (void)qa.controlRequest("POST", QStringLiteral("/__storyboard"), R"({"createCost": 12.5})");
     }
     void reach(RoadProgram &program) override
     {
@@ -80,6 +84,8 @@ public:
         ASSERT_NE(m_confirm, nullptr);
         m_confirm->click();
     }
+    // A refusal spends the operation id: the creation asked for again is confirmed under a new one.
+    bool sendsAgainAfterRefusal() const override { return true; }
     bool answered() override
     {
         StoryboardProjects *projects = StoryboardProjects::of(program->model());
@@ -258,12 +264,17 @@ private:
     bool m_relaunched = false;
 };
 
-// --- A scene paid action: the web scene card's clip tool "Extend forward", priced on its button (the stand-in's
-// 10 credits), confirmed in its question; the road of every paid production button of the storyboard
+// --- A scene paid action: the web scene card's clip tool "Extend forward", priced on its button (the stand-in steered
+// to 12.4 credits), confirmed in its question; the road of every paid production button of the storyboard
 
 class StoryboardTableScenePaidActionRoad final : public Road {
 public:
     QLatin1String tool() const override { return QLatin1String("storychat_production_action"); }
+    // A fractional price: the button, its question, the expected cost and the charge are all 12.4.
+    void steer(QAService &qa) override
+    {
+        (void)qa.controlRequest("POST", QStringLiteral("/__paid-actions"), R"({"prices": {"advanced_scene": {"credits": 12.4}}})");
+    }
     void reach(RoadProgram &program) override
     {
         StoryboardProductionView *production = openStreet(program.started);
@@ -367,12 +378,221 @@ private:
     QPointer<PaidProductionButton> m_pressed;
 };
 
+// --- A scene's preparation: Rainy Street's third scene (no clip) in its preparation log, "Prepare scene 3 · 12.5 cr"
+// at the stand-in's fractional price, confirmed in its question ("Prepare for 12.5 cr"). A lost start is held for the
+// film and the scene: the log of another scene opened and the third one's again still read Check again (no price
+// asked anew), after a relaunch too, and Check again sends the held start.
+
+class StoryboardTablePreparationRoad final : public Road {
+public:
+    QLatin1String tool() const override { return QLatin1String("prepare_scene"); }
+    void steer(QAService &qa) override
+    {
+        (void)qa.controlRequest("POST", QStringLiteral("/__paid-actions"), R"({"prepareCredits": 12.5})");
+    }
+    void reach(RoadProgram &program) override
+    {
+        m_production = openStreet(program.started);
+        ASSERT_NE(m_production, nullptr);
+        ASSERT_NO_FATAL_FAILURE(openReport(2));
+    }
+    void fill(RoadProgram &) override
+    {
+        ASSERT_TRUE(waitUntil([&] { return prepare() && prepare()->isEnabled() && creditsShown(prepare()->text()); }, 30s));
+        EXPECT_EQ(prepare()->text(), QStringLiteral("Prepare scene 3 · 12.5 cr"));
+    }
+    std::optional<double> priceShown() override { return prepare() ? creditsShown(prepare()->text()) : std::nullopt; }
+    void press() override
+    {
+        ASSERT_NE(prepare(), nullptr);
+        prepare()->click();
+        QMessageBox *question = m_report ? m_report->confirmation() : nullptr;
+        ASSERT_NE(question, nullptr);
+        auto *confirm = question->findChild<QPushButton *>(QStringLiteral("SceneAgentReport.confirmation.prepare"));
+        ASSERT_NE(confirm, nullptr);
+        ASSERT_EQ(creditsShown(confirm->text()), priceShown()) << "the question names the price on the button";
+        confirm->click();
+    }
+    bool answered() override
+    {
+        return waitUntil([&] { return m_report && named("SceneAgentReport.preparation.started") != nullptr; }, 30s);
+    }
+    bool showsLost() override
+    {
+        if (!waitUntil([&] { return m_report && held() && !m_report->report().preparation().starting(); }, 30s))
+            return false;
+        // Another scene's log, then this one's again: the held start is shown again, nothing priced anew.
+        const int asked = program->qa().toolCalls(QLatin1String("prepare_scene"));
+        closeReport();
+        openReport(3);
+        EXPECT_TRUE(waitUntil([&] { return m_report && !m_report->report().preparation().loading(); }, 30s));
+        closeReport();
+        openReport(2);
+        return waitUntil([&] {
+            return m_report && held() && prepare() && prepare()->isEnabled() && prepare()->text() == QStringLiteral("Check again")
+                && m_report->report().preparation().error() == paidCallLostText();
+        }, 30s) && program->qa().toolCalls(QLatin1String("prepare_scene")) <= asked + 1;
+    }
+    bool pricedAgain() override
+    {
+        return waitUntil([&] {
+            return m_report && !held() && !m_report->report().preparation().starting() && prepare() && prepare()->isEnabled()
+                && creditsShown(prepare()->text());
+        }, 30s);
+    }
+    // Held: the button sends the held start without a question.
+    void checkAgain() override
+    {
+        ASSERT_NE(prepare(), nullptr);
+        prepare()->click();
+        EXPECT_EQ(m_report->confirmation(), nullptr) << "nothing new to confirm";
+    }
+    void pressPaidAgain() override
+    {
+        checkAgain();
+        if (QPushButton *again = prepare())
+            again->click();
+    }
+    bool offersMakeAnother() const override { return false; }
+    void makeAnother() override {}
+    std::vector<Charge> charges() override { return listedCharges(*program, "/__paid-actions", "prepareStarts", "charged"); }
+
+private:
+    bool held() const { return m_report && m_report->report().preparation().held(); }
+    QWidget *named(const char *name) const { return m_report ? m_report->findChild<QWidget *>(QString::fromLatin1(name)) : nullptr; }
+    QPushButton *prepare() const { return qobject_cast<QPushButton *>(named("SceneAgentReport.preparation.prepare")); }
+    // The preparation log of the film's scene at `index`, as the scene's "Preparation log" opens it.
+    void openReport(size_t index)
+    {
+        const std::vector<StoryboardScene> &scenes = StoryboardProjects::of(program->model())->storyboardScenes();
+        ASSERT_GT(scenes.size(), index);
+        const StoryboardScene scene = scenes.at(index);
+        m_production->state().editSheets([&](ProductionState::Sheets &fields) { fields.reportScene = scene; });
+        ASSERT_TRUE(waitUntil([&] {
+            SheetDialog *sheet = m_production->sheets().sheet(ProductionSheet::report);
+            m_report = sheet ? sheet->findChild<SceneAgentReportView *>() : nullptr;
+            return m_report != nullptr;
+        }, 30s));
+    }
+    void closeReport()
+    {
+        if (SheetDialog *sheet = m_production->sheets().sheet(ProductionSheet::report))
+            sheet->reject();
+        EXPECT_TRUE(waitUntil([&] { return m_production->sheets().sheet(ProductionSheet::report) == nullptr; }, 10s));
+        m_report = nullptr;
+    }
+
+    QPointer<StoryboardProductionView> m_production;
+    QPointer<SceneAgentReportView> m_report;
+};
+
+// --- The storyboard's "Animate All": a production batch the stand-in prices as variable (admission 40, up to 120),
+// asked as such ("Confirm · from 40 cr, up to 120 cr") and sent with its admission as the expected cost. A held batch
+// reads Check again on the button itself (its tile drawn in full, its name too) and in the status line, after a
+// relaunch too.
+
+class StoryboardTableAnimateAllRoad final : public Road {
+public:
+    QLatin1String tool() const override { return QLatin1String("storychat_production_action"); }
+    void reach(RoadProgram &program) override
+    {
+        StoryboardProductionView *production = openStreet(program.started);
+        ASSERT_NE(production, nullptr);
+        ASSERT_TRUE(waitUntil([&] {
+            m_button = production->findChild<StoryboardBatchButton *>(QStringLiteral("webToolbar.batch.videos"));
+            return m_button && m_button->isVisible() && !m_button->isBatchDisabled();
+        }, 30s));
+    }
+    // Pressed: the price is asked and its question is up.
+    void fill(RoadProgram &) override { ASSERT_NO_FATAL_FAILURE(askForThePrice()); }
+    // The admission the question names first ("from 40 cr, up to 120 cr").
+    std::optional<double> priceShown() override
+    {
+        static const QRegularExpression admission(QStringLiteral("from (\\d+(?:\\.\\d+)?) cr, up to (\\d+(?:\\.\\d+)?) cr"));
+        const QRegularExpressionMatch match = admission.match(m_confirm ? m_confirm->text() : QString());
+        if (!match.hasMatch())
+            return std::nullopt;
+        EXPECT_EQ(match.captured(2).toDouble(), 120) << "the question names the ceiling";
+        return match.captured(1).toDouble();
+    }
+    void press() override
+    {
+        ASSERT_NE(m_confirm, nullptr);
+        m_confirm->click();
+    }
+    bool answered() override
+    {
+        return waitUntil([&] {
+            return m_button && m_button->controller().operation().complete() && !m_button->controller().operation().busy()
+                && !held();
+        }, 60s);
+    }
+    bool showsLost() override
+    {
+        return waitUntil([&] {
+            if (!m_button)
+                return false;
+            const ScenePaidAction &operation = m_button->controller().operation();
+            return operation.lost() && !operation.busy() && held() && m_button->isEnabled() && !m_button->isCompact()
+                && m_button->priceText() == QStringLiteral("· Check again")
+                && m_button->accessibleName() == QStringLiteral("Animate All · Check again");
+        }, 30s) && program->model().activityText() == paidCallLostText();
+    }
+    bool pricedAgain() override
+    {
+        if (!waitUntil([&] {
+                return m_button && !m_button->controller().operation().pending() && !m_button->controller().operation().busy()
+                    && m_button->controller().namedCredits() && !held();
+            }, 30s))
+            return false;
+        askForThePrice();
+        return priceShown().has_value();
+    }
+    void checkAgain() override { m_button->click(); }
+    void pressPaidAgain() override
+    {
+        m_button->click();
+        m_button->click();
+    }
+    bool offersMakeAnother() const override { return false; }
+    void makeAnother() override {}
+    std::vector<Charge> charges() override { return paidActionCharges(*program); }
+
+private:
+    void askForThePrice()
+    {
+        ASSERT_TRUE(waitUntil([&] { return m_button && m_button->isEnabled(); }, 30s));
+        m_button->click();
+        ASSERT_TRUE(waitUntil([&] { return m_button->confirmationDialog() != nullptr; }, 30s));
+        m_confirm = nullptr;
+        for (QAbstractButton *each : m_button->confirmationDialog()->buttons()) {
+            if (each->text().startsWith(QStringLiteral("Confirm")))
+                m_confirm = each;
+        }
+        ASSERT_NE(m_confirm, nullptr);
+    }
+    // The batch's kept receipt, other than one set aside.
+    bool held() const
+    {
+        for (const ConfirmedCallReceipt &receipt : program->model().savedWork().confirmedCallReceipts()) {
+            if (receipt.road == QLatin1String("scene.paid") && !isSetAsidePaidReceipt(receipt))
+                return true;
+        }
+        return false;
+    }
+
+    QPointer<StoryboardBatchButton> m_button;
+    QPointer<QAbstractButton> m_confirm;
+};
+
 const std::vector<RoadRow> &storyboardRoads()
 {
     static const std::vector<RoadRow> rows{
         {"storyboard creation", [] { return std::make_unique<StoryboardTableCreationRoad>(); }},
         {"a scene clip on the project engine", [] { return std::make_unique<StoryboardTableSceneStartRoad>(); }},
         {"a scene paid action", [] { return std::make_unique<StoryboardTableScenePaidActionRoad>(); }},
+        {"a scene preparation", [] { return std::make_unique<StoryboardTablePreparationRoad>(); }},
+        {"animate all", [] { return std::make_unique<StoryboardTableAnimateAllRoad>(); }},
     };
     return rows;
 }

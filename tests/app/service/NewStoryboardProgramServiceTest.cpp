@@ -205,9 +205,9 @@ TEST(NewStoryboardProgramService, CreatingAsksToWriteTheScriptSendsOneCreationAn
     EXPECT_TRUE(foot->errorLabel()->isHidden());
 }
 
-// A creation the service prices at 12.5 credits: its question and button name 13, the confirmed create_film sends
-// expected_cost 13 under the priced call's operation, and one film is made.
-TEST(NewStoryboardProgramService, APricedCreationShowsAndSendsTheSameWholeCredits)
+// A creation the service prices at 12.5 credits: its question and button name 12.5, the confirmed create_film sends
+// expected_cost 12.5 under the priced call's operation, and one film is made.
+TEST(NewStoryboardProgramService, APricedCreationShowsAndSendsTheSameCredits)
 {
     const PicturesSettleAtEnd settle;
     StartedProgramOnStandIn started;
@@ -242,6 +242,58 @@ TEST(NewStoryboardProgramService, APricedCreationShowsAndSendsTheSameWholeCredit
     EXPECT_EQ(sent[1].value(QStringLiteral("expected_cost")).toDouble(), 12.5);
     EXPECT_EQ(sent[1].value(QStringLiteral("op_id")), sent[0].value(QStringLiteral("op_id")));
     EXPECT_EQ(creations(), before + 1);
+}
+
+// A creation refused for credits spends its operation id: with credits added, the next Create storyboard prices and
+// confirms under a new one, which makes the film and is charged once.
+TEST(NewStoryboardProgramService, ACreationRefusedForCreditsIsMadeUnderANewOperationOnceCreditsAreAdded)
+{
+    const PicturesSettleAtEnd settle;
+    StartedProgramOnStandIn started;
+    ASSERT_NO_FATAL_FAILURE(started.start([](QAService &qa) {
+        qa.controlRequest("POST", QStringLiteral("/__storyboard"), R"({"createCost": 25})");
+        qa.controlRequest("POST", QStringLiteral("/__billing"), R"({"balance": 10})");
+    }));
+    NewStoryboardView *wizard = nullptr;
+    ASSERT_NO_FATAL_FAILURE(wizardWithIdea(started, QStringLiteral("A lantern on the quay"), wizard));
+    NewStoryboardFoot *foot = wizard->foot();
+    const auto confirmThePrice = [&] {
+        QMessageBox *price = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            price = started.window().findChild<QMessageBox *>(QStringLiteral("newStoryboardConfirmPrice"));
+            return price && price->isVisible();
+        }, std::chrono::seconds(30)));
+        auto *confirm = price->findChild<QPushButton *>(QStringLiteral("newStoryboardConfirmPriceButton"));
+        ASSERT_NE(confirm, nullptr);
+        EXPECT_EQ(confirm->text(), QStringLiteral("Confirm · 25 cr"));
+        confirm->click();
+    };
+    ASSERT_NO_FATAL_FAILURE(confirmCreation(*foot));
+    ASSERT_NO_FATAL_FAILURE(confirmThePrice());
+    ASSERT_TRUE(waitUntil([&] { return !foot->isSubmitting() && foot->errorLabel()->isVisible(); }, std::chrono::seconds(30)));
+    EXPECT_FALSE(foot->paidCall().isLost()) << "refused for sure, nothing held";
+    EXPECT_TRUE(foot->createButton()->isEnabled());
+    EXPECT_TRUE(foot->errorLabel()->text().contains(QStringLiteral("Not enough credits"))) << foot->errorLabel()->text().toStdString();
+
+    started.qa.controlRequest("POST", QStringLiteral("/__billing"), R"({"balance": 100})");
+    ASSERT_NO_FATAL_FAILURE(confirmCreation(*foot));
+    ASSERT_NO_FATAL_FAILURE(confirmThePrice());
+    StoryboardProjects *projects = StoryboardProjects::of(started.model());
+    ASSERT_TRUE(waitUntil([&] { return projects->selectedStoryboardID().has_value() && !foot->isSubmitting(); },
+        std::chrono::seconds(30))) << foot->errorLabel()->text().toStdString();
+
+    std::vector<QString> confirmedIDs;
+    for (const QJsonObject &sent : started.qa.toolArguments(QLatin1String("create_film"))) {
+        if (sent.value(QStringLiteral("confirm")) == QJsonValue(true))
+            confirmedIDs.push_back(sent.value(QStringLiteral("op_id")).toString());
+    }
+    ASSERT_EQ(confirmedIDs.size(), 2u);
+    EXPECT_NE(confirmedIDs[0], confirmedIDs[1]) << "a refused operation id is never confirmed again";
+    const QJsonArray charges = QJsonDocument::fromJson(started.qa.controlRequest("GET", QStringLiteral("/__storyboard")))
+                                   .object().value(QStringLiteral("creationCharges")).toArray();
+    ASSERT_EQ(charges.size(), 1);
+    EXPECT_EQ(charges[0].toObject().value(QStringLiteral("op_id")).toString(), confirmedIDs[1]);
+    EXPECT_EQ(charges[0].toObject().value(QStringLiteral("charged")).toDouble(), 25);
 }
 
 TEST(NewStoryboardProgramService, TheStyleStripOffersTheServicesStylesAndSendsAnOwnStyleAsItsText)
