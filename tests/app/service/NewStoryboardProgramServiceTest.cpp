@@ -4,6 +4,7 @@
 // same folders.
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/RootView.h"
+#include "Tessary/billing/Credits.h"
 #include "Tessary/media/ImagePipeline.h"
 #include "Tessary/model/StoryboardDraft.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
@@ -274,6 +275,8 @@ TEST(NewStoryboardProgramService, ACreationRefusedForCreditsIsMadeUnderANewOpera
     EXPECT_FALSE(foot->paidCall().isLost()) << "refused for sure, nothing held";
     EXPECT_TRUE(foot->createButton()->isEnabled());
     EXPECT_TRUE(foot->errorLabel()->text().contains(QStringLiteral("Not enough credits"))) << foot->errorLabel()->text().toStdString();
+    const Credits *credits = Credits::of(started.model());
+    EXPECT_EQ(foot->getCreditsButton()->isVisible(), credits && credits->supportsBuyCredits()) << "Get credits beside it";
 
     started.qa.controlRequest("POST", QStringLiteral("/__billing"), R"({"balance": 100})");
     ASSERT_NO_FATAL_FAILURE(confirmCreation(*foot));
