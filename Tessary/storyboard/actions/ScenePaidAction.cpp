@@ -572,8 +572,7 @@ bool ScenePaidAction::takeUpStoredReceipt(const QString &storedKey, const QStrin
         return true;
     const bool sentCost = stored->estimate != true && stored->unpriced != true && acceptsExpectedCost();
     ConfirmedCallReceipt kept = confirmedCallReceipt(
-        PaidCallRequest{QString::fromLatin1(kProductionTool), actionArguments(threadID, action, *stored), sentCost, true,
-            ConfirmedCallReceipt{}},
+        PaidCallRequest{QString::fromLatin1(kProductionTool), actionArguments(threadID, action, *stored), sentCost},
         PaidCallQuote{std::round(stored->credits), stored->id, std::nullopt}, *work, QDateTime::currentDateTimeUtc());
     kept.road = QString::fromLatin1(kPaidRoad);
     kept.context = receiptContext(*stored);
@@ -641,7 +640,7 @@ QCoro::Task<> ScenePaidAction::run(QString action, double credits, QString threa
     } else {
         const Receipt &quoted = *m_receipt;
         PaidCallRequest request{QString::fromLatin1(kProductionTool), actionArguments(threadID, action, quoted),
-            sendsExpectedCost(quoted), true, ConfirmedCallReceipt{}};
+            sendsExpectedCost(quoted)};
         request.details.context = receiptContext(quoted);
         m_paid->setQuote(paidQuote());
         setPending(true);

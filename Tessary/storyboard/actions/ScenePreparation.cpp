@@ -231,7 +231,7 @@ QCoro::Task<> ScenePreparation::start(QString storyboardID, QString sceneUID, do
         end = co_await checking;
     } else {
         m_paid->setQuote(PaidCallQuote{expectedCost + 0.0, m_operationID, std::nullopt});
-        PaidCallRequest request{kPrepareScene, sceneArguments(storyboardID, sceneUID), true, true, ConfirmedCallReceipt{}};
+        PaidCallRequest request{kPrepareScene, sceneArguments(storyboardID, sceneUID)};
         request.details.prompt = sceneUID;
         auto sending = m_paid->send(std::move(request), sender, PaidWorkPlace{storyboardID, sceneUID, std::nullopt});
         end = co_await sending;

@@ -700,7 +700,7 @@ QCoro::Task<bool> StoryboardProjects::createStoryboard(JSONValue::Object argumen
                     co_return false;
                 }
                 paidCall->setQuote({*credits + 0.0, operationID, std::nullopt});
-                PaidCallRequest confirmed{request.name, request.arguments, true, true, ConfirmedCallReceipt{}};
+                PaidCallRequest confirmed{request.name, request.arguments};
                 confirmed.details.prompt = sj::text(request.arguments, u"title").value_or(QString());
                 const PaidCallEnd end = co_await paidCall->send(std::move(confirmed), sender);
                 if (!self)

@@ -592,7 +592,7 @@ TEST(SceneShootSheetView, ALostShotLaysOutItsTextAndButtonsInFull)
         co_return std::pair(12.5, QStringLiteral("op-1"));
     };
     services.request = [](StoryboardScene, JSONValue::Object extras) -> PaidCallRequest {
-        return PaidCallRequest{QStringLiteral("start_scene_generation"), std::move(extras), true, true, {}};
+        return PaidCallRequest{QStringLiteral("start_scene_generation"), std::move(extras)};
     };
     services.send = [&starts](QString, JSONValue::Object) -> QCoro::Task<> {
         ++starts;

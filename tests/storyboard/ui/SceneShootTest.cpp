@@ -57,7 +57,7 @@ struct ScriptedShots {
         };
         made.request = [](StoryboardScene scene, JSONValue::Object extras) -> PaidCallRequest {
             extras.emplace(QStringLiteral("scene_uid"), JSONValue(scene.uid));
-            return PaidCallRequest{QStringLiteral("start_scene_generation"), std::move(extras), true, true, {}};
+            return PaidCallRequest{QStringLiteral("start_scene_generation"), std::move(extras)};
         };
         made.send = [this](QString, JSONValue::Object arguments) -> QCoro::Task<> {
             Start start{arguments, arguments.at(QStringLiteral("op_id")).plainText().value_or(QString()),

@@ -140,6 +140,8 @@ BatchButtonController::BatchButtonController(AppModel &model, Setup setup, QObje
     // The number of scenes is part of the identity.
     if (m_projects)
         connect(m_projects, &StoryboardProjects::openStoryboardChanged, this, &BatchButtonController::followIdentity);
+    // A batch held from before a quit is found once the saved work and its account are known.
+    connect(&model.savedWork(), &SavedWork::changed, this, &BatchButtonController::followIdentity);
 }
 
 BatchButtonController::~BatchButtonController()
