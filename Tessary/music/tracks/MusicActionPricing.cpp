@@ -13,8 +13,6 @@ namespace tessary {
 
 namespace {
 
-constexpr QStringView kConfirmKey = u"confirm";
-constexpr QStringView kExpectedCostKey = u"expected_cost";
 constexpr QStringView kOperationIDKey = u"op_id";
 
 } // namespace
@@ -76,17 +74,12 @@ std::optional<MusicConfirmation> musicConfirmation(const JSONValue::Object &quot
     return confirmation;
 }
 
-JSONValue::Object confirmedArguments(JSONValue::Object arguments, const std::optional<MusicConfirmation> &confirmation)
+JSONValue::Object musicCallArguments(JSONValue::Object arguments, bool confirmed)
 {
-    arguments.erase(kConfirmKey);
-    arguments.erase(kExpectedCostKey);
-    arguments.erase(kOperationIDKey);
-    if (!confirmation)
+    if (confirmed)
         return arguments;
-    arguments[kConfirmKey.toString()] = JSONValue(true);
-    arguments[kExpectedCostKey.toString()] = JSONValue(confirmation->cost);
-    if (confirmation->opID)
-        arguments[kOperationIDKey.toString()] = JSONValue(*confirmation->opID);
+    for (const QString &name : paidCallMemberNames())
+        arguments.erase(name);
     return arguments;
 }
 
@@ -114,8 +107,8 @@ QCoro::Task<MusicPaidAnswer> sendMusicPaidCall(PaidCall &paid, QString toolName,
     // The receipt's arguments are sent as they are: Check again repeats the operation id and cost.
     const PaidCall::Sender sender = [call, reply](const ConfirmedCallReceipt &receipt) -> QCoro::Task<> {
         const MusicConfirmation sent{receipt.expectedCost.value_or(0), receipt.operationID};
-        // The services are handed the receipt's confirmation with its own arguments: the call goes as it was built.
-        auto calling = call(confirmedArguments(receipt.arguments, std::nullopt), sent);
+        // The call goes exactly as its receipt holds it.
+        auto calling = call(receipt.arguments, sent);
         *reply = co_await std::move(calling);
         // A new price names the new quote's operation id: nothing started, nothing to check.
         if (!replyIsTrue(*reply, "confirm_required"))

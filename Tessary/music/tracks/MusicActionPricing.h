@@ -41,11 +41,10 @@ struct MusicConfirmation {
 // 12345 is "12345" in every locale). None when the price is unreadable: nothing is confirmed at a guessed price.
 [[nodiscard]] std::optional<MusicConfirmation> musicConfirmation(const JSONValue::Object &quote);
 
-// A call's arguments with or without a confirmation: without one the caller's keys only (any confirm,
-// expected_cost or op_id of theirs taken out, so a price request can never start the work); with one also
-// confirm true, expected_cost and, when the quote gave one, op_id.
-[[nodiscard]] JSONValue::Object confirmedArguments(JSONValue::Object arguments,
-    const std::optional<MusicConfirmation> &confirmation);
+// A music call's arguments as they go: a price request (not confirmed) carries the caller's keys only (any confirm,
+// expected_cost or op_id of theirs taken out, so that it can never start the work); a confirmed call goes as the
+// paid road built it (its receipt's arguments), nothing added.
+[[nodiscard]] JSONValue::Object musicCallArguments(JSONValue::Object arguments, bool confirmed);
 
 // A member of a music tool's reply read as text (plainText: a number without grouping), none when absent.
 [[nodiscard]] std::optional<QString> replyText(const JSONValue::Object &reply, const char *key);
@@ -57,7 +56,8 @@ struct MusicConfirmation {
 
 // A confirmed music call (a track action, a voice, lyrics) through the program's paid road: confirmed at the quote's
 // price and operation id under a receipt written first, or, when `paid` holds a lost call, that same call again.
-// `call` sends a tool's arguments with a confirmation (as the services do). The reply of an answered call.
+// `call` sends a tool's confirmed arguments as they are, with the confirmation they carry. The reply of an answered
+// call.
 struct MusicPaidAnswer {
     PaidCallEnd end = PaidCallEnd::answered;
     JSONValue::Object reply;

@@ -163,7 +163,7 @@ QCoro::Task<JSONValue::Object> MusicOperations::callServiceToolConfirmed(QString
     std::exception_ptr failure;
     JSONValue::Object reply;
     try {
-        auto calling = callServiceTool(std::move(name), confirmedArguments(std::move(arguments), confirmation));
+        auto calling = callServiceTool(std::move(name), musicCallArguments(std::move(arguments), confirmed));
         reply = co_await std::move(calling);
     } catch (...) {
         failure = std::current_exception();

@@ -58,7 +58,8 @@ public:
     // --- Calls. Each returns the reply read as a JSON object and throws the call's error unchanged (the client's,
     // an error result as MCPClientError::transport(0, its text), or the unreadable-answer error).
 
-    // music_action with `action` set to the wire name: a price request without a confirmation, the start with one.
+    // music_action with `action` set to the wire name: a price request without a confirmation (the caller's paid
+    // members taken out), the start with one (its arguments the paid road's confirmed call, sent as they are).
     // After a start, answered or not, the next balance read asks the service.
     QCoro::Task<JSONValue::Object> runMusicAction(QString action, JSONValue::Object arguments,
         std::optional<MusicConfirmation> confirmation);

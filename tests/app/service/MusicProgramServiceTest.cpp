@@ -2,6 +2,7 @@
 // operations price a track action, start it with the quote's operation id and price, and follow it until ready.
 #include "Tessary/app/Program.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/model/QAOverride.h"
 #include "Tessary/music/tracks/MusicOperations.h"
 #include "tests/app/ProgramOnTestFolder.h"
@@ -41,7 +42,14 @@ TEST(MusicProgramService, ASignedInProgramQuotesStartsAndFollowsAMusicAction)
     arguments[QStringLiteral("track_id")] = JSONValue("t-3");
     const auto confirmation = musicConfirmation(run(music->runMusicAction(QStringLiteral("midi"), arguments, std::nullopt)));
     ASSERT_TRUE(confirmation && confirmation->opID);
-    const JSONValue::Object started = run(music->runMusicAction(QStringLiteral("midi"), arguments, confirmation));
+    // Confirmed as the paid road builds the call.
+    PaidCallRequest request;
+    request.arguments = arguments;
+    request.takesOperationID = false;
+    const JSONValue::Object confirmed = confirmedCallReceipt(std::move(request), {confirmation->cost, confirmation->opID},
+        *PaidWork::of(QStringLiteral("acct-1"), QStringLiteral("music")), QDateTime::currentDateTimeUtc())
+                                            .arguments;
+    const JSONValue::Object started = run(music->runMusicAction(QStringLiteral("midi"), confirmed, confirmation));
     const QString job = started.at(QStringLiteral("job_id")).plainText().value_or(QString());
     const QString operation = started.at(QStringLiteral("operation")).plainText().value_or(QString());
     ASSERT_FALSE(job.isEmpty());

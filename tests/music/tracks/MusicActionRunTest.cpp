@@ -121,7 +121,12 @@ TEST(MusicActionRun, AQuotedConfirmedCoverIsFollowedToANewTrackAndTheLibraryIsRe
     ASSERT_TRUE(waitUntil([&] { return job.stage().which == Case::newTrack; }));
     ASSERT_EQ(service.actionCalls.size(), 2u);
     EXPECT_EQ(service.actionCalls[1].confirmation, (MusicConfirmation{12.0, QStringLiteral("4411")}));
-    EXPECT_EQ(JSONValue(service.actionCalls[1].arguments).serialized(), JSONValue(coverArguments()).serialized());
+    // The confirmed call as the paid road built it: the form's arguments, the price and the quote's operation id.
+    const JSONValue::Object &confirmed = service.actionCalls[1].arguments;
+    EXPECT_EQ(JSONValue(musicCallArguments(confirmed, false)).serialized(), JSONValue(coverArguments()).serialized());
+    EXPECT_EQ(confirmed.at(QStringLiteral("confirm")), JSONValue(true));
+    EXPECT_EQ(confirmed.at(QStringLiteral("expected_cost")), JSONValue(12.0));
+    EXPECT_EQ(confirmed.at(QStringLiteral("op_id")), JSONValue(QStringLiteral("4411")));
     // Five polls, 5 s apart; the job id in its plain form and no operation for a new track.
     ASSERT_EQ(service.resultCalls.size(), 5u);
     EXPECT_EQ(service.resultCalls[0].jobID, QStringLiteral("77"));

@@ -3,6 +3,7 @@
 // under a German locale, a start at a risen price, the results of a job, the voices, and a file inspiration
 // uploaded through the workspace's storage.
 #include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/music/tracks/MusicOperations.h"
 #include "Tessary/storyboard/editing/StoryboardEditing.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
@@ -21,6 +22,18 @@ using namespace tessary;
 using namespace tessary::test;
 
 namespace {
+
+// A start's arguments as the paid road confirms them at `confirmation`.
+JSONValue::Object confirmedStart(JSONValue::Object arguments, const MusicConfirmation &confirmation)
+{
+    PaidCallRequest request;
+    request.arguments = std::move(arguments);
+    request.takesOperationID = false;
+    return confirmedCallReceipt(std::move(request), {confirmation.cost, confirmation.opID},
+        *PaidWork::of(QStringLiteral("acct-1"), QStringLiteral("music")), QDateTime::currentDateTimeUtc())
+        .arguments;
+}
+
 
 struct MusicServiceFixture : WorkspaceServiceFixture {
     MusicServiceFixture()
@@ -79,9 +92,11 @@ TEST(MusicOperationsService, AQuotedStartIsChargedOnceAndFollowedToItsResult)
     EXPECT_EQ(confirmation->cost, 10);
     EXPECT_EQ(fixture.musicState()[QStringLiteral("totalCharges")].toInt(), 0);
 
-    const JSONValue::Object started = run(music.runMusicAction(QStringLiteral("cover"), arguments, confirmation));
+    // Confirmed as the paid road builds the call.
+    const JSONValue::Object confirmed = confirmedStart(arguments, *confirmation);
+    const JSONValue::Object started = run(music.runMusicAction(QStringLiteral("cover"), confirmed, confirmation));
     // The answer of the start is lost to the person; the same start goes again and is the same job.
-    const JSONValue::Object again = run(music.runMusicAction(QStringLiteral("cover"), arguments, confirmation));
+    const JSONValue::Object again = run(music.runMusicAction(QStringLiteral("cover"), confirmed, confirmation));
     const QString job = text(started, "job_id");
     ASSERT_FALSE(job.isEmpty());
     EXPECT_EQ(text(again, "job_id"), job);
@@ -127,7 +142,8 @@ TEST(MusicOperationsService, ANumberOperationIDGoesBackAsItsDigitsUnderAGermanLo
     const auto confirmation = musicConfirmation(quote);
     ASSERT_TRUE(confirmation);
     EXPECT_EQ(confirmation->opID, QStringLiteral("12345"));
-    const JSONValue::Object started = run(fixture.music->runMusicAction(QStringLiteral("stems"), arguments, confirmation));
+    const JSONValue::Object started = run(
+        fixture.music->runMusicAction(QStringLiteral("stems"), confirmedStart(arguments, *confirmation), confirmation));
     QLocale::setDefault(saved);
 
     EXPECT_EQ(fixture.service.toolArguments(QLatin1String("music_action")).back()[QStringLiteral("op_id")],
@@ -151,13 +167,15 @@ TEST(MusicOperationsService, AStartAtARisenPriceIsAskedAgainAndChargedOnceAtTheN
     arguments[QStringLiteral("track_id")] = JSONValue("t-1");
     const auto first = musicConfirmation(run(fixture.music->runMusicAction(QStringLiteral("wav"), arguments, std::nullopt)));
     ASSERT_TRUE(first);
-    const JSONValue::Object moved = run(fixture.music->runMusicAction(QStringLiteral("wav"), arguments, first));
+    const JSONValue::Object moved =
+        run(fixture.music->runMusicAction(QStringLiteral("wav"), confirmedStart(arguments, *first), first));
     EXPECT_EQ(text(moved, "confirm_required"), QStringLiteral("true"));
     const auto second = musicConfirmation(moved);
     ASSERT_TRUE(second);
     EXPECT_EQ(second->cost, 7);
     EXPECT_NE(second->opID, first->opID);
-    const JSONValue::Object started = run(fixture.music->runMusicAction(QStringLiteral("wav"), arguments, second));
+    const JSONValue::Object started =
+        run(fixture.music->runMusicAction(QStringLiteral("wav"), confirmedStart(arguments, *second), second));
     EXPECT_FALSE(text(started, "job_id").isEmpty());
     const QJsonObject state = fixture.musicState();
     EXPECT_EQ(state[QStringLiteral("totalCharges")].toInt(), 1);

@@ -78,23 +78,21 @@ TEST(MusicOperations, AQuoteSendsTheCallersKeysAndAStartTheQuotesPriceAndOperati
         object(R"({"track_id":"t-1","prompt":"slower","action":"extend","confirm":true,"op_id":"x"})"), std::nullopt));
     const std::optional<MusicConfirmation> confirmation = musicConfirmation(quote);
     ASSERT_TRUE(confirmation);
-    const JSONValue::Object started = run(music.runMusicAction(QStringLiteral("cover"),
-        object(R"({"track_id":"t-1","prompt":"slower"})"), confirmation));
+    const JSONValue::Object confirmed = confirmedMusicCall(object(R"({"track_id":"t-1","prompt":"slower"})"), *confirmation);
+    const JSONValue::Object started = run(music.runMusicAction(QStringLiteral("cover"), confirmed, confirmation));
     EXPECT_EQ(started.at(QStringLiteral("job_id")), JSONValue("music-1"));
 
     // A start whose answer was lost goes again with the same id, so the service runs it once.
     fixture.answer = [](const MusicFixture::Call &) -> JSONValue {
         throw MCPClientError::transport(0, QStringLiteral("The network connection was lost."));
     };
-    EXPECT_THROW(run(music.runMusicAction(QStringLiteral("cover"), object(R"({"track_id":"t-1","prompt":"slower"})"),
-                     confirmation)),
-        MCPClientError);
+    EXPECT_THROW(run(music.runMusicAction(QStringLiteral("cover"), confirmed, confirmation)), MCPClientError);
     fixture.answer = [](const MusicFixture::Call &) { return reply(R"({"job_id":"music-1"})"); };
-    run(music.runMusicAction(QStringLiteral("cover"), object(R"({"track_id":"t-1","prompt":"slower"})"), confirmation));
+    run(music.runMusicAction(QStringLiteral("cover"), confirmed, confirmation));
 
     // A quote without an operation id: the start carries none.
-    run(music.runMusicAction(QStringLiteral("wav"), object(R"({"track_id":"t-2"})"),
-        musicConfirmation(object(R"({"cost_credits":"2"})"))));
+    const std::optional<MusicConfirmation> noID = musicConfirmation(object(R"({"cost_credits":"2"})"));
+    run(music.runMusicAction(QStringLiteral("wav"), confirmedMusicCall(object(R"({"track_id":"t-2"})"), *noID), noID));
     QLocale::setDefault(saved);
 
     ASSERT_EQ(fixture.calls.size(), 5u);
@@ -120,7 +118,8 @@ TEST(MusicOperations, TheBalanceIsReadAgainAfterEveryStartAnsweredOrNotButNotAft
     run(fixture.music->callServiceTool(QStringLiteral("music_voice_create"), {}));
     EXPECT_EQ(fixture.projects->storyChatBalanceFetchedAt(), readAt);
 
-    run(fixture.music->runMusicAction(QStringLiteral("cover"), {}, MusicConfirmation{10, QStringLiteral("op-1")}));
+    const MusicConfirmation cover{10, QStringLiteral("op-1")};
+    run(fixture.music->runMusicAction(QStringLiteral("cover"), confirmedMusicCall({}, cover), cover));
     EXPECT_EQ(fixture.projects->storyChatBalanceFetchedAt(), std::nullopt);
 
     fixture.projects->setStoryChatBalanceFetchedAt(readAt);
@@ -128,8 +127,9 @@ TEST(MusicOperations, TheBalanceIsReadAgainAfterEveryStartAnsweredOrNotButNotAft
         throw MCPClientError::transport(0, QStringLiteral("Not enough credits."));
     };
     try {
-        run(fixture.music->callServiceToolConfirmed(QStringLiteral("lyrics_write"), object(R"({"topic":"rain"})"),
-            MusicConfirmation{3, std::nullopt}));
+        const MusicConfirmation lyrics{3, std::nullopt};
+        run(fixture.music->callServiceToolConfirmed(QStringLiteral("lyrics_write"),
+            confirmedMusicCall(object(R"({"topic":"rain"})"), lyrics), lyrics));
         ADD_FAILURE() << "the failure reaches the caller";
     } catch (const MCPClientError &error) {
         EXPECT_EQ(error.message(), QStringLiteral("Not enough credits."));

@@ -4,6 +4,7 @@
 // attached, the person's own provider selected, and the music calls answered in process: every call is kept and
 // answered by `answer` (an empty object unless a test says otherwise; a throwing answer fails the call).
 #include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/music/tracks/MusicOperations.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
@@ -13,6 +14,18 @@
 #include <vector>
 
 namespace tessary::test {
+
+// A music start's arguments as the paid road confirms them at `confirmation` (its op_id only when the quote named
+// one).
+inline JSONValue::Object confirmedMusicCall(JSONValue::Object arguments, const MusicConfirmation &confirmation)
+{
+    PaidCallRequest request;
+    request.arguments = std::move(arguments);
+    request.takesOperationID = false;
+    return confirmedCallReceipt(std::move(request), {confirmation.cost, confirmation.opID},
+        *PaidWork::of(QStringLiteral("acct-1"), QStringLiteral("music")), QDateTime::currentDateTimeUtc())
+        .arguments;
+}
 
 inline MCPTool musicTool(const char *name, const char *schema = R"({"type":"object","properties":{"prompt":{"type":"string"}}})")
 {

@@ -252,17 +252,15 @@ TEST(MusicActionPricing, AQuoteAllowsAConfirmationOnlyAtAReadablePriceWithItsOpe
     EXPECT_EQ(read(R"({"cost_credits":null})"), std::nullopt);
 }
 
-TEST(MusicActionPricing, AQuoteCarriesOnlyTheCallersKeysAndAStartAddsTheConfirmation)
+TEST(MusicActionPricing, AQuoteCarriesOnlyTheCallersKeysAndAConfirmedCallGoesAsBuilt)
 {
-    const DefaultLocale german(QLocale(QLocale::German, QLocale::Germany));
     JSONValue::Object caller;
     caller[QStringLiteral("track_id")] = JSONValue("t-1");
     caller[QStringLiteral("confirm")] = JSONValue(true);
     caller[QStringLiteral("expected_cost")] = JSONValue(1);
     caller[QStringLiteral("op_id")] = JSONValue("mine");
-    EXPECT_EQ(JSONValue(confirmedArguments(caller, std::nullopt)).serialized(), QByteArray(R"({"track_id":"t-1"})"));
-    EXPECT_EQ(JSONValue(confirmedArguments(caller, MusicConfirmation{1234.5, QStringLiteral("12345")})).serialized(),
-        QByteArray(R"({"confirm":true,"expected_cost":1234.5,"op_id":"12345","track_id":"t-1"})"));
-    EXPECT_EQ(JSONValue(confirmedArguments(caller, MusicConfirmation{10, std::nullopt})).serialized(),
-        QByteArray(R"({"confirm":true,"expected_cost":10,"track_id":"t-1"})"));
+    EXPECT_EQ(JSONValue(musicCallArguments(caller, false)).serialized(), QByteArray(R"({"track_id":"t-1"})"));
+    // The paid road's call is sent as it is: nothing is written into it here.
+    EXPECT_EQ(JSONValue(musicCallArguments(caller, true)).serialized(),
+        QByteArray(R"({"confirm":true,"expected_cost":1,"op_id":"mine","track_id":"t-1"})"));
 }
