@@ -1,6 +1,7 @@
 #include "Tessary/mcp/MCPClient.h"
 
 #include "Tessary/mcp/EventStream.h"
+#include "Tessary/mcp/JSONPullReader.h"
 #include "Tessary/mcp/MCPWireConstants.h"
 #include "Tessary/mcp/OAuthRenewals.h"
 #include "Tessary/mcp/SiteDomain.h"
@@ -163,6 +164,51 @@ bool isVisibleASCII(QByteArrayView value)
 bool isConnectionLost(const MCPClientError &error)
 {
     return error.errorCase() == MCPClientError::Case::connectionLost;
+}
+
+// The names of each listed tool's inputSchema properties in the order the reply writes them, one list per element of
+// result.tools (empty for an element without such properties); none at all for a reply that cannot be read so.
+std::vector<QStringList> writtenPropertyOrders(const QByteArray &reply)
+{
+    std::vector<QStringList> orders;
+    try {
+        json::PullReader reader(reply);
+        reader.read([&](json::PullReader::Value &root) {
+            if (root.kind() != JSONValue::Kind::Object)
+                return;
+            root.members([&](std::string_view member, json::PullReader::Value &result) {
+                if (member != "result" || result.kind() != JSONValue::Kind::Object)
+                    return;
+                result.members([&](std::string_view key, json::PullReader::Value &tools) {
+                    if (key != "tools" || tools.kind() != JSONValue::Kind::Array)
+                        return;
+                    tools.elements([&](json::PullReader::Value &tool) {
+                        QStringList order;
+                        if (tool.kind() == JSONValue::Kind::Object) {
+                            tool.members([&](std::string_view field, json::PullReader::Value &schema) {
+                                if (field != "inputSchema" || schema.kind() != JSONValue::Kind::Object)
+                                    return;
+                                schema.members([&](std::string_view part, json::PullReader::Value &properties) {
+                                    if (part != "properties" || properties.kind() != JSONValue::Kind::Object)
+                                        return;
+                                    // A name written twice counts where it stands last, as the parsed value keeps it.
+                                    properties.members([&](std::string_view name, json::PullReader::Value &) {
+                                        const QString text = QString::fromUtf8(name.data(), qsizetype(name.size()));
+                                        order.removeAll(text);
+                                        order.append(text);
+                                    });
+                                });
+                            });
+                        }
+                        orders.push_back(std::move(order));
+                    });
+                });
+            });
+        });
+    } catch (const JSONDecodeError &) {
+        return {};
+    }
+    return orders;
 }
 
 } // namespace
@@ -773,6 +819,17 @@ QCoro::Task<JSONValue> MCPClient::requestMessage(QString method, std::optional<J
                                                  std::optional<double> timeout, bool retryOnLostConnection,
                                                  CancellationToken cancellation, bool renewsEndedSession)
 {
+    const QString name = method;
+    auto requesting = requestBytes(std::move(method), std::move(params), timeout, retryOnLostConnection,
+                                   std::move(cancellation), renewsEndedSession);
+    const QByteArray bytes = co_await requesting;
+    co_return replyResult(bytes, name);
+}
+
+QCoro::Task<QByteArray> MCPClient::requestBytes(QString method, std::optional<JSONValue> params,
+                                                std::optional<double> timeout, bool retryOnLostConnection,
+                                                CancellationToken cancellation, bool renewsEndedSession)
+{
     // Numbered before any wait, so ids are unique and rise in the order requests start.
     const RPCRequest message{QStringLiteral("2.0"), ++m_requestID, std::move(method), std::move(params)};
 
@@ -822,12 +879,17 @@ QCoro::Task<JSONValue> MCPClient::requestMessage(QString method, std::optional<J
         throw;
     }
 
+    co_return bytes;
+}
+
+JSONValue MCPClient::replyResult(const QByteArray &bytes, const QString &method)
+{
     // An answer that is no JSON-RPC message is unreadable, whatever the parser's own words for it.
     std::optional<RPCEnvelope> read;
     try {
         read = RPCEnvelope::read(bytes);
     } catch (const JSONDecodeError &error) {
-        qCInfo(lcMcp, "unreadable answer to %s: %s", qUtf8Printable(message.method), error.what());
+        qCInfo(lcMcp, "unreadable answer to %s: %s", qUtf8Printable(method), error.what());
         throw MCPClientError::unreadableAnswer();
     }
     const RPCEnvelope &envelope = *read;
@@ -837,7 +899,7 @@ QCoro::Task<JSONValue> MCPClient::requestMessage(QString method, std::optional<J
         throw MCPClientError::rpc(*envelope.error);
     }
     if (envelope.result)
-        co_return *envelope.result;
+        return *envelope.result;
     throw MCPClientError::missingResult();
 }
 
@@ -1051,18 +1113,27 @@ QCoro::Task<MCPServerInfo> MCPClient::handshake(CancellationToken cancellation)
     }
 
     JSONValue::Array toolValues;
+    std::vector<QStringList> propertyOrders;
     int pages = 0;
     std::optional<QString> cursor;
     do {
         JSONValue params = cursor ? JSONValue::object({{QStringLiteral("cursor"), *cursor}}) : JSONValue(JSONValue::Object{});
         QString listMethod = QStringLiteral("tools/list");
-        const JSONValue page = co_await requestMessage(std::move(listMethod), std::move(params),
-                                                       kHandshakeTimeoutSeconds, true, cancellation, false);
+        const QByteArray pageBytes = co_await requestBytes(std::move(listMethod), std::move(params),
+                                                           kHandshakeTimeoutSeconds, true, cancellation, false);
+        const JSONValue page = replyResult(pageBytes, QStringLiteral("tools/list"));
         ++pages;
         cursor.reset();
         if (page.isObject()) {
-            if (const auto *tools = page[u"tools"].asArray())
+            if (const auto *tools = page[u"tools"].asArray()) {
                 toolValues.insert(toolValues.end(), tools->begin(), tools->end());
+                // The order the server wrote each tool's properties in (the values above keep their members
+                // sorted); none where it cannot be told.
+                std::vector<QStringList> written = writtenPropertyOrders(pageBytes);
+                if (written.size() != tools->size())
+                    written.assign(tools->size(), QStringList());
+                propertyOrders.insert(propertyOrders.end(), written.begin(), written.end());
+            }
             // Sent back as plain text: a number cursor must not pick up the locale's digit grouping.
             cursor = page[u"nextCursor"].plainText();
         }
@@ -1074,7 +1145,8 @@ QCoro::Task<MCPServerInfo> MCPClient::handshake(CancellationToken cancellation)
     std::vector<MCPLeftOutTool> leftOut;
     tools.reserve(std::min<qsizetype>(qsizetype(toolValues.size()), kMaxToolCount));
     QSet<QString> names;
-    for (const JSONValue &value : toolValues) {
+    for (std::size_t index = 0; index < toolValues.size(); ++index) {
+        const JSONValue &value = toolValues[index];
         const QString name = value[u"name"].asString().value_or(QString());
         const auto leaveOut = [&](LeftOut reason) {
             leftOut.push_back(MCPLeftOutTool{name.left(kMaxToolNameLength), reason});
@@ -1100,6 +1172,8 @@ QCoro::Task<MCPServerInfo> MCPClient::handshake(CancellationToken cancellation)
             tool.name = name;
             tool.description = value[u"description"].asString();
             tool.inputSchema = value[u"inputSchema"];
+            if (index < propertyOrders.size())
+                tool.propertyOrder = propertyOrders[index];
             names.insert(name);
             tools.push_back(std::move(tool));
         }

@@ -213,6 +213,12 @@ private:
     QCoro::Task<JSONValue> requestMessage(QString method, std::optional<JSONValue> params,
                                           std::optional<double> timeout, bool retryOnLostConnection,
                                           CancellationToken cancellation, bool renewsEndedSession);
+    // The same request, handing back the bytes of the reply message as they came.
+    QCoro::Task<QByteArray> requestBytes(QString method, std::optional<JSONValue> params,
+                                         std::optional<double> timeout, bool retryOnLostConnection,
+                                         CancellationToken cancellation, bool renewsEndedSession);
+    // The result of a reply message to `method`, or its failure: unreadable, the server's error, no result.
+    [[nodiscard]] static JSONValue replyResult(const QByteArray &bytes, const QString &method);
     // Sends a request, once more after a lost connection when allowed.
     QCoro::Task<QByteArray> sendRequest(RPCRequest message, std::optional<double> timeout, bool retryOnLostConnection,
                                         CancellationToken cancellation);

@@ -17,6 +17,9 @@ struct MCPTool {
     std::optional<QString> description;
     // The JSON Schema of the arguments as the server sent it (any JSON value).
     JSONValue inputSchema;
+    // The names of the schema's properties in the order the server wrote them (a JSON value keeps an object's
+    // members sorted); empty when it was not told.
+    QStringList propertyOrder;
 
     bool operator==(const MCPTool &) const = default;
     friend size_t qHash(const MCPTool &tool, size_t seed = 0)

@@ -53,6 +53,12 @@ TEST(MCPClientRealServers, AServerAskingBackOnACallsStreamIsAnsweredAtOnce)
     const MCPServerInfo info = test::run(client->initializeSession());
     EXPECT_EQ(info.name, QStringLiteral("tmcp-standin"));
     EXPECT_TRUE(info.leftOut.empty());
+    // Each tool keeps the order its schema's properties were written in.
+    const auto typed = std::find_if(info.tools.begin(), info.tools.end(),
+        [](const MCPTool &tool) { return tool.name == QStringLiteral("typed_echo"); });
+    ASSERT_NE(typed, info.tools.end());
+    EXPECT_EQ(typed->propertyOrder, (QStringList{QStringLiteral("label"), QStringLiteral("ratio"), QStringLiteral("note"),
+                                        QStringLiteral("person"), QStringLiteral("grid"), QStringLiteral("urgent")}));
 
     std::vector<MCPClient::Progress> notices;
     const MCPCallResult result = test::run(client->callToolReportingProgress(QStringLiteral("ask_back"), {}, 30,

@@ -287,7 +287,7 @@ JSONValue withoutNull(const JSONValue &property, bool &nullable)
 
 } // namespace
 
-std::vector<ToolFormField> parseToolFormFields(const JSONValue &schema)
+std::vector<ToolFormField> parseToolFormFields(const JSONValue &schema, const QStringList &writtenOrder)
 {
     const JSONValue::Object &properties = propertiesObject(schema);
     if (properties.empty())
@@ -312,17 +312,24 @@ std::vector<ToolFormField> parseToolFormFields(const JSONValue &schema)
                 order.append(*name);
         }
     }
+    // The author's order where it is known; the rest after it, by name.
+    for (const QString &name : writtenOrder) {
+        if (properties.count(name) && !order.contains(name))
+            order.append(name);
+    }
+    const bool authored = !writtenOrder.isEmpty();
     QStringList rest;
     for (const auto &[name, property] : properties) {
         if (!order.contains(name))
             rest.append(name);
     }
     const auto rank = [&](const QString &name) { return controlling.contains(name) ? 0 : required.contains(name) ? 1 : 2; };
-    std::stable_sort(rest.begin(), rest.end(), [&](const QString &a, const QString &b) { return rank(a) < rank(b); });
+    if (!authored)
+        std::stable_sort(rest.begin(), rest.end(), [&](const QString &a, const QString &b) { return rank(a) < rank(b); });
     order.append(rest);
 
-    // A required long text (a prompt) leads the form.
-    for (qsizetype index = 0; index < order.size(); ++index) {
+    // A required long text (a prompt) leads the form, unless the author laid the form out.
+    for (qsizetype index = 0; index < order.size() && !authored; ++index) {
         const QString name = order[index]; // a copy: the list changes below
         const JSONValue &property = properties.at(name);
         const bool isString = property["type"].plainText().value_or(QStringLiteral("string")) == QLatin1String("string");

@@ -95,7 +95,10 @@ struct ToolFormField {
 // a "properties" object gives none. Titles, help texts, labels and hints pass through the application's string
 // tables (help, labels and hints of single choices also through the music engine's wording); option previews are
 // kept only with https. Never fails.
-[[nodiscard]] std::vector<ToolFormField> parseToolFormFields(const JSONValue &schema);
+// With `writtenOrder` (the properties as the schema's author wrote them), the fields follow it after "x-order"'s
+// names instead, the properties it does not name last by name: another service's form as its schema lays it out.
+[[nodiscard]] std::vector<ToolFormField> parseToolFormFields(const JSONValue &schema,
+    const QStringList &writtenOrder = {});
 // The plain text of a field's current value: its entry in `values`, else the default of the first field of that
 // name; none when neither is there or the value has no text (an object, an array, null).
 [[nodiscard]] std::optional<QString> currentToolFormText(const QString &name, const std::vector<ToolFormField> &fields,

@@ -615,7 +615,7 @@ ThirdPartyToolSheet::ThirdPartyToolSheet(MCPProvider provider, MCPTool tool, Ser
     , m_provider(std::move(provider))
     , m_tool(std::move(tool))
     , m_services(std::move(services))
-    , m_fields(parseToolFormFields(m_tool.inputSchema))
+    , m_fields(parseToolFormFields(m_tool.inputSchema, m_tool.propertyOrder))
     , m_values(providerInitialValues(m_fields))
     , m_files(std::make_unique<ToolResultFiles>())
 {

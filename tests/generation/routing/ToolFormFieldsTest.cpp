@@ -255,3 +255,19 @@ TEST(ToolFormFields, APropertyThatMayBeNullReadsAsItsOtherType)
     }
     EXPECT_EQ(fieldOf("f", R"({"type":["integer","null"],"minimum":1})").minimum, 1.0);
 }
+
+TEST(ToolFormFields, TheAuthorsOrderLaysOutTheFormWhereItIsKnown)
+{
+    const JSONValue schema = JSONValue::parse(R"({"required":["prompt","zeta"],"x-order":["mode"],"properties":{
+        "prompt":{"type":"string","maxLength":500},"zeta":{"type":"string"},"alpha":{"type":"string"},
+        "mode":{"type":"string"},"beta":{"type":"number"},"extra":{"type":"string"}}})");
+    // As written (beta after alpha, the required ones where they stand), x-order first, the unnamed rest by name.
+    EXPECT_EQ(namesOf(parseToolFormFields(schema, {QStringLiteral("zeta"), QStringLiteral("alpha"), QStringLiteral("prompt"),
+                  QStringLiteral("beta"), QStringLiteral("gone")})),
+        (QStringList{QStringLiteral("mode"), QStringLiteral("zeta"), QStringLiteral("alpha"), QStringLiteral("prompt"),
+            QStringLiteral("beta"), QStringLiteral("extra")}));
+    // Without it: required first, the long required text leading.
+    EXPECT_EQ(namesOf(parseToolFormFields(schema)),
+        (QStringList{QStringLiteral("prompt"), QStringLiteral("mode"), QStringLiteral("zeta"), QStringLiteral("alpha"),
+            QStringLiteral("beta"), QStringLiteral("extra")}));
+}
