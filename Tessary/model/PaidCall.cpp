@@ -97,7 +97,8 @@ ConfirmedCallReceipt confirmedCallReceipt(PaidCallRequest request, const PaidCal
     receipt.toolName = std::move(request.toolName);
     receipt.arguments = std::move(arguments);
     receipt.operationID = std::move(operationID);
-    receipt.expectedCost = quote.cost;
+    // A cost that is not sent is not confirmed: the answer's charge is not checked against one.
+    receipt.expectedCost = request.sendsExpectedCost && !request.costField.isEmpty() ? std::optional(quote.cost) : std::nullopt;
     if (receipt.providerName.isEmpty())
         receipt.providerName = QStringLiteral("Vemaris");
     receipt.account = work.account();

@@ -389,7 +389,8 @@ TEST(PaidCallRequests, TheRoadOfPaidCallsWritesThePaidMembersFromTheQuoteShown)
             EXPECT_NE(arguments.at(QStringLiteral("op_id")).plainText(), QStringLiteral("old"));
         else
             EXPECT_EQ(arguments.count(QStringLiteral("op_id")), 0u);
-        EXPECT_EQ(sent->expectedCost, c.quote.cost);
+        // A cost that is not sent is not confirmed either.
+        EXPECT_EQ(sent->expectedCost, c.sendsExpectedCost ? std::optional(c.quote.cost) : std::nullopt);
         EXPECT_EQ(sent->account, QStringLiteral("account-a"));
         EXPECT_EQ(sent->road, QStringLiteral("scene.shoot"));
         EXPECT_EQ(sent->roadKey, QStringLiteral("film-1/scene-2"));

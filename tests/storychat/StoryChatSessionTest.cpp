@@ -904,7 +904,7 @@ TEST(StoryChatPaidMessage, TheReceiptIsWrittenFirstAndGoesWithAnAnswerOrASureRef
         EXPECT_EQ(keptWhenSent->roadKey, QStringLiteral("REQ"));
         EXPECT_EQ(keptWhenSent->operationID, QStringLiteral("REQ.message"));
         // The receipt keeps the quote it was confirmed at (none is 0); the call carries it only as a price named.
-        EXPECT_EQ(keptWhenSent->expectedCost, each.cost.value_or(0));
+        EXPECT_EQ(keptWhenSent->expectedCost, each.cost);
         EXPECT_EQ(sent.at(QStringLiteral("op_id")), JSONValue("REQ.message"));
         if (each.cost)
             EXPECT_EQ(sent.at(QStringLiteral("expected_cost")), JSONValue(*each.cost));
