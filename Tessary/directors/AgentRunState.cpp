@@ -464,17 +464,12 @@ QCoro::Task<> AgentRunState::start(QString storyboardID, Quote expected, Workspa
         auto checking = paid->checkAgain(sender);
         end = co_await std::move(checking);
     } else {
-        JSONValue::Object arguments{{QStringLiteral("storyboard_id"), JSONValue(storyboardID)},
-            {QStringLiteral("action"), JSONValue("start")}, {QStringLiteral("confirm"), JSONValue(true)},
-            {QStringLiteral("expected_cost"), JSONValue(expected.total)}};
-        std::optional<QString> opID;
-        if (road.declaresOpID) {
-            opID = newUUIDText();
-            arguments.insert_or_assign(QStringLiteral("op_id"), JSONValue(*opID));
-        }
-        paid->setQuote(PaidCallQuote{expected.total, opID});
-        auto sending = paid->send(
-            paidCallReceipt(*paid, QStringLiteral("agent_run"), std::move(arguments), QDateTime::currentDateTimeUtc()), sender);
+        // The run goes at exactly the total the person confirmed, under an operation id where the tool takes one.
+        PaidCallRequest request{QStringLiteral("agent_run"),
+            {{QStringLiteral("storyboard_id"), JSONValue(storyboardID)}, {QStringLiteral("action"), JSONValue("start")}}};
+        request.takesOperationID = road.declaresOpID;
+        paid->setQuote(PaidCallQuote{expected.total, std::nullopt});
+        auto sending = paid->send(std::move(request), sender, PaidWorkPlace{storyboardID, std::nullopt, std::nullopt});
         end = co_await std::move(sending);
     }
     if (!self)

@@ -184,6 +184,38 @@ QString paidCallOnItsWayText()
     return applicationText(QStringLiteral("The paid request is on its way. Its answer shows here."));
 }
 
+namespace {
+
+// Writes a new call's receipt before anything is sent: none when it is on disk (or there is no store), else the
+// store's LocalStoreError (logged), or a PaidCallRefusal while no account is signed in or when the receipt names
+// another account. A call whose receipt could not be written is not sent: nothing is charged.
+std::exception_ptr keepPaidReceipt(SavedWork *savedWork, ConfirmedCallReceipt &receipt)
+{
+    if (!savedWork)
+        return nullptr;
+    // A call goes only under the account signed in now, and its receipt names it.
+    const std::optional<QString> account = savedWork->paidCallAccount();
+    if (!account) {
+        qCWarning(lcGeneration) << "a paid request was not sent: no account is signed in";
+        return std::make_exception_ptr(PaidCallRefusal(paidCallSignedOutText()));
+    }
+    if (receipt.account && receipt.account != account) {
+        qCWarning(lcGeneration) << "a paid request was not sent: it was made under another account";
+        return std::make_exception_ptr(PaidCallRefusal(paidCallOfAnotherAccountText()));
+    }
+    receipt.account = account;
+    // On disk before anything is sent.
+    try {
+        savedWork->keepReceipt(receipt);
+    } catch (const LocalStoreError &error) {
+        qCWarning(lcGeneration) << "a paid request was not sent: its receipt could not be written:" << error.message();
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
+} // namespace
+
 PaidCall::PaidCall(SavedWork *savedWork, QString road, QString roadKey, QObject *parent)
     : QObject(parent)
     , m_savedWork(savedWork)
@@ -407,61 +439,11 @@ void PaidCall::settle()
     setState(State::unpriced);
 }
 
-ConfirmedCallReceipt paidCallReceipt(const PaidCall &call, QString toolName, JSONValue::Object arguments,
-    const QDateTime &now)
-{
-    ConfirmedCallReceipt receipt = call.quote()
-        ? newPaidReceipt(std::move(toolName), std::move(arguments), call.quote()->opID, call.quote()->cost, now)
-        : newPaidReceipt(std::move(toolName), std::move(arguments), std::nullopt, std::nullopt, now);
-    receipt.providerName = QStringLiteral("Vemaris");
-    receipt.road = call.road();
-    receipt.roadKey = call.roadKey();
-    return receipt;
-}
-
-ConfirmedCallReceipt newPaidReceipt(QString toolName, JSONValue::Object arguments, std::optional<QString> operationID,
-    std::optional<double> expectedCost, const QDateTime &now)
-{
-    ConfirmedCallReceipt receipt;
-    receipt.id = QUuid::createUuid();
-    receipt.createdAt = now;
-    receipt.toolName = std::move(toolName);
-    receipt.arguments = std::move(arguments);
-    receipt.operationID = std::move(operationID);
-    receipt.expectedCost = expectedCost;
-    return receipt;
-}
-
 std::optional<QString> paidCallOperationID(const std::optional<QString> &quoted, bool toolTakesOne)
 {
     if (quoted || !toolTakesOne)
         return quoted;
     return uuidText(QUuid::createUuid());
-}
-
-std::exception_ptr keepPaidReceipt(SavedWork *savedWork, ConfirmedCallReceipt &receipt)
-{
-    if (!savedWork)
-        return nullptr;
-    // A call goes only under the account signed in now, and its receipt names it.
-    const std::optional<QString> account = savedWork->paidCallAccount();
-    if (!account) {
-        qCWarning(lcGeneration) << "a paid request was not sent: no account is signed in";
-        return std::make_exception_ptr(PaidCallRefusal(paidCallSignedOutText()));
-    }
-    if (receipt.account && receipt.account != account) {
-        qCWarning(lcGeneration) << "a paid request was not sent: it was made under another account";
-        return std::make_exception_ptr(PaidCallRefusal(paidCallOfAnotherAccountText()));
-    }
-    receipt.account = account;
-    // On disk before anything is sent.
-    try {
-        savedWork->keepReceipt(receipt);
-    } catch (const LocalStoreError &error) {
-        qCWarning(lcGeneration) << "a paid request was not sent: its receipt could not be written:" << error.message();
-        return std::current_exception();
-    }
-    return nullptr;
 }
 
 QCoro::Task<PaidCallOutcome> sendPaidReceipt(QPointer<SavedWork> savedWork, ConfirmedCallReceipt receipt,

@@ -211,10 +211,6 @@ public:
     // failure, PaidCallRefusal or PaidAnswerMismatch.
     using Sender = std::function<QCoro::Task<>(const ConfirmedCallReceipt &receipt)>;
 
-    // Sends the confirmed call: the receipt is written first (a receipt that cannot be written sends nothing and
-    // ends refused), then the sender runs. Only while quoted; a press while the call is on its way ends onItsWay
-    // at once and sends nothing.
-    QCoro::Task<PaidCallEnd> send(ConfirmedCallReceipt receipt, Sender sender);
     // Sends the road's request confirmed at the quote held now, under the account signed in now, for this road's
     // work (its key, and `place`): the one road of a confirmed call. Ends refused, sending nothing, without a quote or
     // while no account is signed in.
@@ -235,6 +231,10 @@ signals:
     void followedElsewhere();
 
 private:
+    // Sends the confirmed call: the receipt is written first (a receipt that cannot be written sends nothing and
+    // ends refused), then the sender runs. Only while quoted; a press while the call is on its way ends onItsWay
+    // at once and sends nothing.
+    QCoro::Task<PaidCallEnd> send(ConfirmedCallReceipt receipt, Sender sender);
     QCoro::Task<PaidCallEnd> sendHeld(Sender sender);
     void setState(State state);
     // Follows the kept receipts while nothing is on its way from here.
@@ -255,27 +255,13 @@ private:
     std::optional<PaidCallQuote> m_quoteBeforePickUp;
 };
 
-// A receipt for a road's call: a new id, the time, the road and its key, the tool and its arguments as sent, the
-// quote's operation id and cost.
-[[nodiscard]] ConfirmedCallReceipt paidCallReceipt(const PaidCall &call, QString toolName, JSONValue::Object arguments,
-    const QDateTime &now);
-
 // The pieces of the paid call that a road holding many calls at once uses as they are (the Create screen, whose
-// calls are keyed by the work they make and whose receipts carry no road, so that every launch sends them again).
-// PaidCall is made of the same pieces.
-
-// A new receipt: a new id, the time, the tool and its arguments as sent, the operation id and the expected cost.
-[[nodiscard]] ConfirmedCallReceipt newPaidReceipt(QString toolName, JSONValue::Object arguments,
-    std::optional<QString> operationID, std::optional<double> expectedCost, const QDateTime &now);
+// calls are keyed by the work they make and whose receipts carry no road, so that every launch sends them again):
+// confirmedCallReceipt() above, SavedWork::keepReceipt() and sendPaidReceipt() below. PaidCall is made of the same
+// pieces.
 
 // The operation id a confirmed call is sent under: the quote's, else a new one when the tool takes one, else none.
 [[nodiscard]] std::optional<QString> paidCallOperationID(const std::optional<QString> &quoted, bool toolTakesOne);
-
-// Writes a new call's receipt before anything is sent: none when it is on disk (or there is no store), else the
-// store's LocalStoreError (logged), or a PaidCallRefusal while no account is signed in or when the receipt names
-// another account. A call whose receipt could not be written is not sent: nothing is charged. A receipt that names no
-// account is given the account signed in now.
-[[nodiscard]] std::exception_ptr keepPaidReceipt(SavedWork *savedWork, ConfirmedCallReceipt &receipt);
 
 // How one sending of a receipt ended, and what its sender threw (none after an answer).
 struct PaidCallOutcome {

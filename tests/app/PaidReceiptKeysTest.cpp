@@ -74,7 +74,7 @@ void keepLostCall(AppModel &model, const RoadKeys &road, const QString &film, co
 {
     PaidCall call(&model.savedWork(), QString::fromLatin1(road.road), road.key(film, scope));
     call.setQuote({12, QStringLiteral("op-1")});
-    const PaidCallEnd end = run(call.send(paidCallReceipt(call, QStringLiteral("paid_tool"), {}, QDateTime::currentDateTimeUtc()),
+    const PaidCallEnd end = run(call.send(PaidCallRequest{QStringLiteral("paid_tool"), {}},
         [](const ConfirmedCallReceipt &) -> QCoro::Task<> {
             throw MCPClientError::connectionLost(QStringLiteral("reset"));
             co_return;

@@ -20,6 +20,12 @@ namespace {
 const JSONValue::Object kArguments{{QStringLiteral("confirm"), JSONValue(true)},
     {QStringLiteral("op_id"), JSONValue(QStringLiteral("op-1"))}, {QStringLiteral("expected_cost"), JSONValue(12.0)}};
 
+// The road's request of a tool run: the paid members are the road of paid calls' own.
+PaidCallRequest toolRequest()
+{
+    return PaidCallRequest{QStringLiteral("run_tool"), {}};
+}
+
 QDateTime when()
 {
     return QDateTime(QDate(2026, 5, 6), QTime(7, 8, 9), Qt::UTC);
@@ -41,7 +47,7 @@ struct PaidCallFixture : ModelFixture {
 // Sends the call's confirmed call, whose answer is lost on the way.
 PaidCallEnd lostSend(PaidCall &call)
 {
-    return run(call.send(paidCallReceipt(call, QStringLiteral("run_tool"), kArguments, when()),
+    return run(call.send(toolRequest(),
         [](const ConfirmedCallReceipt &) -> QCoro::Task<> {
             throw MCPClientError::connectionLost(QStringLiteral("reset"));
             co_return;
@@ -92,7 +98,7 @@ TEST(PaidCallOutcomes, EachAnswerEndsTheCallAsItSays)
         auto call = fixture.quotedCall();
         int sent = 0;
         bool receiptOnDiskWhenSent = false;
-        const PaidCallEnd end = run(call->send(paidCallReceipt(*call, QStringLiteral("run_tool"), kArguments, when()),
+        const PaidCallEnd end = run(call->send(toolRequest(),
             [&](const ConfirmedCallReceipt &receipt) -> QCoro::Task<> {
                 ++sent;
                 receiptOnDiskWhenSent = fixture.onDisk().size() == 1 && fixture.onDisk().front().id == receipt.id;
@@ -129,7 +135,7 @@ TEST(PaidCallOutcomes, CheckAgainSendsTheSameCallAndSettlesIt)
             throw MCPClientError::connectionLost(QStringLiteral("reset"));
         co_return;
     };
-    ASSERT_EQ(run(call->send(paidCallReceipt(*call, QStringLiteral("run_tool"), kArguments, when()), sender)),
+    ASSERT_EQ(run(call->send(toolRequest(), sender)),
         PaidCallEnd::lost);
     // A new price does not replace the price of the lost call.
     call->setQuote({99, QStringLiteral("op-9")});
@@ -152,9 +158,9 @@ TEST(PaidCallOutcomes, ASecondPressWhileTheCallTravelsSendsNothing)
         ++sent;
         (void)co_await release.wait();
     };
-    auto first = call->send(paidCallReceipt(*call, QStringLiteral("run_tool"), kArguments, when()), sender);
+    auto first = call->send(toolRequest(), sender);
     ASSERT_TRUE(call->isSending());
-    EXPECT_EQ(run(call->send(paidCallReceipt(*call, QStringLiteral("run_tool"), kArguments, when()), sender)),
+    EXPECT_EQ(run(call->send(toolRequest(), sender)),
         PaidCallEnd::onItsWay);
     EXPECT_EQ(run(call->checkAgain(sender)), PaidCallEnd::onItsWay);
     release.complete(true);
@@ -174,7 +180,7 @@ TEST(PaidCallOutcomes, MakeAnotherLetsTheLostCallGoAndPricesAnew)
             throw MCPClientError::connectionLost(QStringLiteral("reset"));
         co_return;
     };
-    ASSERT_EQ(run(call->send(paidCallReceipt(*call, QStringLiteral("run_tool"), kArguments, when()), sender)),
+    ASSERT_EQ(run(call->send(toolRequest(), sender)),
         PaidCallEnd::lost);
     call->makeAnother();
     EXPECT_EQ(call->state(), PaidCall::State::unpriced);
@@ -183,7 +189,7 @@ TEST(PaidCallOutcomes, MakeAnotherLetsTheLostCallGoAndPricesAnew)
     EXPECT_FALSE(fixture.model->savedWork().keptReceipt(QStringLiteral("tool"), QStringLiteral("sheet-1")));
     call->setQuote({14, QStringLiteral("op-2")});
     lose = false;
-    EXPECT_EQ(run(call->send(paidCallReceipt(*call, QStringLiteral("run_tool"), kArguments, when()), sender)),
+    EXPECT_EQ(run(call->send(toolRequest(), sender)),
         PaidCallEnd::answered);
     EXPECT_EQ(opIDs, (std::vector<std::optional<QString>>{QStringLiteral("op-1"), QStringLiteral("op-2")}));
     EXPECT_EQ(fixture.onDisk().size(), 1u);
@@ -313,7 +319,13 @@ TEST(PaidCallAccounts, AReceiptThatNamesNoAccountIsOfferedToNone)
 {
     // Written before receipts named their account: whichever account signs in, it is not that account's to send.
     PaidCallFixture fixture;
-    ConfirmedCallReceipt legacy = newPaidReceipt(QStringLiteral("run_tool"), kArguments, QStringLiteral("op-1"), 12, when());
+    ConfirmedCallReceipt legacy;
+    legacy.id = QUuid::createUuid();
+    legacy.createdAt = when();
+    legacy.toolName = QStringLiteral("run_tool");
+    legacy.arguments = kArguments;
+    legacy.operationID = QStringLiteral("op-1");
+    legacy.expectedCost = 12;
     legacy.road = QStringLiteral("tool");
     legacy.roadKey = QStringLiteral("sheet-1");
     fixture.model->savedWork().confirmedCallReceiptStore().save({legacy});
@@ -447,7 +459,7 @@ TEST(PaidCallOutcomes, AReceiptThatCannotBeWrittenSendsNothing)
     const QString path = fixture.model->folders().accountFolder() + QStringLiteral("/") + QString::fromLatin1(kConfirmedCallReceiptsFileName);
     ASSERT_TRUE(QDir().mkpath(path));
     int sent = 0;
-    EXPECT_EQ(run(call->send(paidCallReceipt(*call, QStringLiteral("run_tool"), kArguments, when()),
+    EXPECT_EQ(run(call->send(toolRequest(),
                   [&](const ConfirmedCallReceipt &) -> QCoro::Task<> {
                       ++sent;
                       co_return;

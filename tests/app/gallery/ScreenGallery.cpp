@@ -79,6 +79,7 @@
 #include "Tessary/generation/data/GenerationState.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/model/KeepingNotices.h"
+#include "Tessary/model/LocalStores.h"
 #include "Tessary/model/PaidCall.h"
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/async/Sleeper.h"
@@ -3191,17 +3192,22 @@ private:
         // The batch's confirmed draw of the same proposal, kept as it went out; its answer never came.
         const double credits = *draw->priceCredits();
         const QString opID = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-        ConfirmedCallReceipt kept = newPaidReceipt(QStringLiteral("storychat_production_action"),
+        const std::optional<PaidWork> work = currentPaidWork(&m_model.savedWork(),
+            ScenePaidAction::receiptKey(QStringLiteral("generate_reference"), *draw->thread(), *scope, panel->receiptKey()));
+        if (!work)
+            return aloneOver(host, std::move(screen));
+        PaidCallRequest request{QStringLiteral("storychat_production_action"),
             {{QStringLiteral("thread_id"), JSONValue(*draw->thread())}, {QStringLiteral("action"), JSONValue("generate_reference")},
-                {QStringLiteral("parameters"), JSONValue(panel->drawParameters())}, {QStringLiteral("confirm"), JSONValue(true)},
-                {QStringLiteral("op_id"), JSONValue(opID)}},
-            opID, credits, QDateTime::currentDateTimeUtc());
-        kept.providerName = QStringLiteral("Vemaris");
+                {QStringLiteral("parameters"), JSONValue(panel->drawParameters())}}};
+        request.details.context = JSONValue::Object{{QStringLiteral("credits"), JSONValue(credits)}};
+        ConfirmedCallReceipt kept = confirmedCallReceipt(std::move(request), PaidCallQuote{credits, opID}, *work,
+            QDateTime::currentDateTimeUtc());
         kept.road = QStringLiteral("scene.paid");
-        kept.roadKey = ScenePaidAction::receiptKey(QStringLiteral("generate_reference"), *draw->thread(), *scope,
-            panel->receiptKey());
-        kept.context = JSONValue::Object{{QStringLiteral("credits"), JSONValue(credits)}};
-        (void)keepPaidReceipt(&m_model.savedWork(), kept);
+        try {
+            m_model.savedWork().keepReceipt(kept);
+        } catch (const LocalStoreError &) {
+            return aloneOver(host, std::move(screen));
+        }
         waitFor([draw] { return draw && draw->makeAnotherButton()->isVisible(); }, std::chrono::seconds(10));
         QPointer<QWidget> held(host);
         QPointer<SavedWork> savedWork(&m_model.savedWork());
