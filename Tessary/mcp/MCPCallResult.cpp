@@ -1,5 +1,7 @@
 #include "Tessary/mcp/MCPCallResult.h"
 
+#include "Tessary/mcp/JSONPullReader.h"
+
 #include "Tessary/mcp/StrictBase64.h"
 
 namespace tessary {
@@ -16,7 +18,8 @@ bool isScalar(const JSONValue &value)
     return value.isString() || value.isNumber() || value.isBool();
 }
 
-void appendReadable(const JSONValue &value, int depth, QStringList &lines)
+void appendReadable(const JSONValue &value, int depth, QStringList &lines, const QString &place,
+    const std::map<QString, QStringList> &orders)
 {
     const QString indent(depth * 2, u' ');
     const auto scalar = [](const JSONValue &each) -> std::optional<QString> {
@@ -29,22 +32,37 @@ void appendReadable(const JSONValue &value, int depth, QStringList &lines)
         return each.plainText().value_or(QString());
     };
     if (const auto *object = value.asObject()) {
+        // The members in the order the server wrote them where it is known, any others after them by name.
+        QStringList names;
+        if (const auto written = orders.find(place); written != orders.end()) {
+            for (const QString &name : written->second) {
+                if (object->count(name) && !names.contains(name))
+                    names << name;
+            }
+        }
         for (const auto &[name, member] : *object) {
+            if (!names.contains(name))
+                names << name;
+        }
+        for (const QString &name : std::as_const(names)) {
+            const JSONValue &member = object->at(name);
             if (const auto text = scalar(member)) {
                 lines << indent + name + u": " + *text;
             } else {
                 lines << indent + name + u':';
-                appendReadable(member, depth + 1, lines);
+                appendReadable(member, depth + 1, lines, place + u'/' + name, orders);
             }
         }
     } else if (const auto *array = value.asArray()) {
+        qsizetype index = 0;
         for (const JSONValue &element : *array) {
             if (const auto text = scalar(element)) {
                 lines << indent + u"- " + *text;
             } else {
                 lines << indent + u'-';
-                appendReadable(element, depth + 1, lines);
+                appendReadable(element, depth + 1, lines, place + u'/' + QString::number(index), orders);
             }
+            ++index;
         }
     } else if (const auto text = scalar(value)) {
         lines << indent + *text;
@@ -64,11 +82,60 @@ QString resourceName(const QString &address)
 
 } // namespace
 
-QString MCPCallResult::readableList(const JSONValue &value)
+QString MCPCallResult::readableList(const JSONValue &value, const std::map<QString, QStringList> &memberOrders)
 {
     QStringList lines;
-    appendReadable(value, 0, lines);
+    appendReadable(value, 0, lines, QString(), memberOrders);
     return lines.join(u'\n');
+}
+
+namespace {
+
+// The member orders of every object inside `value`, by its place.
+void collectMemberOrders(json::PullReader::Value &value, const QString &place, std::map<QString, QStringList> &orders)
+{
+    if (value.kind() == JSONValue::Kind::Object) {
+        QStringList names;
+        value.members([&](std::string_view name, json::PullReader::Value &member) {
+            const QString text = QString::fromUtf8(name.data(), qsizetype(name.size()));
+            // A name written twice counts where it stands last, as the parsed value keeps it.
+            names.removeAll(text);
+            names << text;
+            collectMemberOrders(member, place + u'/' + text, orders);
+        });
+        orders[place] = std::move(names);
+    } else if (value.kind() == JSONValue::Kind::Array) {
+        qsizetype index = 0;
+        value.elements([&](json::PullReader::Value &element) {
+            collectMemberOrders(element, place + u'/' + QString::number(index), orders);
+            ++index;
+        });
+    }
+}
+
+} // namespace
+
+std::map<QString, QStringList> MCPCallResult::writtenMemberOrders(const QByteArray &reply)
+{
+    std::map<QString, QStringList> orders;
+    try {
+        json::PullReader reader(reply);
+        reader.read([&](json::PullReader::Value &root) {
+            if (root.kind() != JSONValue::Kind::Object)
+                return;
+            root.members([&](std::string_view member, json::PullReader::Value &result) {
+                if (member != "result" || result.kind() != JSONValue::Kind::Object)
+                    return;
+                result.members([&](std::string_view key, json::PullReader::Value &structured) {
+                    if (key == "structuredContent")
+                        collectMemberOrders(structured, QString(), orders);
+                });
+            });
+        });
+    } catch (const JSONDecodeError &) {
+        return {};
+    }
+    return orders;
 }
 
 std::vector<MCPCallResult::Part> MCPCallResult::parts() const
@@ -137,9 +204,9 @@ std::vector<MCPCallResult::Part> MCPCallResult::parts() const
             return parsed && *parsed == structured;
         };
         if (texts.size() == 1 && sameJSON(texts.front()->text))
-            texts.front()->text = readableList(structured);
+            texts.front()->text = readableList(structured, memberOrders);
         else if (list.empty())
-            list.push_back(Part{Part::Kind::text, readableList(structured), std::nullopt, {}, {}, {}});
+            list.push_back(Part{Part::Kind::text, readableList(structured, memberOrders), std::nullopt, {}, {}, {}});
     }
     return list;
 }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -52,6 +53,9 @@ struct MCPCallResult {
 
     JSONValue payload;
     bool isError = false;
+    // The order the server wrote the members of the structured content's objects in (a JSON value keeps them
+    // sorted), by each object's place: "" for the content itself, "/name", "/list/0" inside it. Empty when not told.
+    std::map<QString, QStringList> memberOrders;
 
     bool operator==(const MCPCallResult &) const = default;
     friend size_t qHash(const MCPCallResult &result, size_t seed = 0)
@@ -74,7 +78,11 @@ struct MCPCallResult {
     [[nodiscard]] std::vector<Part> parts() const;
     // A JSON value as readable lines: "name: value" for members, "- value" for elements, what is nested indented by
     // two blanks; texts as they are, numbers in their plain form.
-    [[nodiscard]] static QString readableList(const JSONValue &value);
+    [[nodiscard]] static QString readableList(const JSONValue &value,
+        const std::map<QString, QStringList> &memberOrders = {});
+    // The member orders of the structured content in a tools/call reply's own text (for memberOrders); none for a
+    // reply without one or that cannot be read so.
+    [[nodiscard]] static std::map<QString, QStringList> writtenMemberOrders(const QByteArray &reply);
 };
 
 } // namespace tessary

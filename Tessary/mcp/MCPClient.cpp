@@ -1037,11 +1037,11 @@ QCoro::Task<MCPCallResult> MCPClient::callToolReportingProgress(QString name, JS
                                           {QStringLiteral("_meta"),
                                            JSONValue::object({{QStringLiteral("progressToken"), token}})}});
     QString method = QStringLiteral("tools/call");
-    auto calling = request(std::move(method), std::move(params), timeout, false, std::move(cancellation));
-    const JSONValue result = co_await calling;
+    auto calling = requestBytes(std::move(method), std::move(params), timeout, false, std::move(cancellation), true);
+    const QByteArray reply = co_await calling;
     if (self)
         forgetSharedReads(name);
-    co_return MCPCallResult::fromPayload(result);
+    co_return callResultOf(reply);
 }
 
 void MCPClient::notifyCancelled(qint64 requestID)
@@ -1232,9 +1232,20 @@ QCoro::Task<MCPCallResult> MCPClient::callToolUnshared(QString name, JSONValue::
     JSONValue params = JSONValue::object({{QStringLiteral("name"), name},
                                           {QStringLiteral("arguments"), JSONValue(std::move(arguments))}});
     QString method = QStringLiteral("tools/call");
-    const JSONValue result
-        = co_await request(std::move(method), std::move(params), timeout, retryOnLostConnection, std::move(cancellation));
-    co_return MCPCallResult::fromPayload(result);
+    auto calling = requestBytes(std::move(method), std::move(params), timeout, retryOnLostConnection,
+                                std::move(cancellation), true);
+    const QByteArray reply = co_await calling;
+    co_return callResultOf(reply);
+}
+
+MCPCallResult MCPClient::callResultOf(const QByteArray &reply)
+{
+    MCPCallResult result = MCPCallResult::fromPayload(replyResult(reply, QStringLiteral("tools/call")));
+    // Structured content is shown in the order the server wrote it; only a reply that has some is read again.
+    const JSONValue &structured = result.payload[u"structuredContent"];
+    if (structured.isObject() || structured.isArray())
+        result.memberOrders = MCPCallResult::writtenMemberOrders(reply);
+    return result;
 }
 
 void MCPClient::forgetSharedReads(const QString &cause)

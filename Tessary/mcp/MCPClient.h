@@ -219,6 +219,8 @@ private:
                                          CancellationToken cancellation, bool renewsEndedSession);
     // The result of a reply message to `method`, or its failure: unreadable, the server's error, no result.
     [[nodiscard]] static JSONValue replyResult(const QByteArray &bytes, const QString &method);
+    // The result of a tools/call reply, with the order its structured content was written in.
+    [[nodiscard]] static MCPCallResult callResultOf(const QByteArray &reply);
     // Sends a request, once more after a lost connection when allowed.
     QCoro::Task<QByteArray> sendRequest(RPCRequest message, std::optional<double> timeout, bool retryOnLostConnection,
                                         CancellationToken cancellation);

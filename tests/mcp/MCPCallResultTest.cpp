@@ -224,3 +224,20 @@ TEST(CreditQuote, ReadsOnlyAConfirmedFiniteNonNegativePrice)
     }
     QLocale::setDefault(QLocale::c());
 }
+
+TEST(MCPCallResult, StructuredContentReadsInTheOrderItWasWritten)
+{
+    const QByteArray reply = R"({"jsonrpc":"2.0","id":3,"result":{"content":[],
+        "structuredContent":{"zeta":1,"alpha":{"y":true,"b":2},"list":[{"k":1,"c":2}],"mid":"x"}}})";
+    const std::map<QString, QStringList> orders = MCPCallResult::writtenMemberOrders(reply);
+    EXPECT_EQ(orders.at(QString()), (QStringList{"zeta", "alpha", "list", "mid"}));
+    EXPECT_EQ(orders.at(QStringLiteral("/alpha")), (QStringList{"y", "b"}));
+    EXPECT_EQ(orders.at(QStringLiteral("/list/0")), (QStringList{"k", "c"}));
+    MCPCallResult result = MCPCallResult::fromPayload(JSONValue::parse(reply)[u"result"]);
+    result.memberOrders = orders;
+    EXPECT_EQ(result.parts().at(0).text, QStringLiteral("zeta: 1\nalpha:\n  y: yes\n  b: 2\nlist:\n  -\n    k: 1\n    c: 2\nmid: x"));
+    // Without the written order (or for a reply that cannot be read so), by name.
+    EXPECT_TRUE(MCPCallResult::writtenMemberOrders("not json").empty());
+    result.memberOrders.clear();
+    EXPECT_TRUE(result.parts().at(0).text.startsWith(QStringLiteral("alpha:")));
+}

@@ -132,6 +132,12 @@ TEST(MCPClientRealServers, TheReferenceServersEndedSessionIsRenewedAndTheCallSen
     // Its tools that ask back for what the client does not offer are not listed: the handshake declared none.
     EXPECT_FALSE(std::any_of(info.tools.begin(), info.tools.end(),
         [](const MCPTool &tool) { return tool.name == QStringLiteral("get-roots-list"); }));
+    // A structured result reads in the order the server wrote it, not by name.
+    const MCPCallResult weather = test::run(client->callTool(QStringLiteral("get-structured-content"),
+        {{QStringLiteral("location"), JSONValue(QStringLiteral("New York"))}}, 30));
+    ASSERT_FALSE(weather.parts().empty());
+    EXPECT_EQ(weather.parts().front().text, QStringLiteral("temperature: 33\nconditions: Cloudy\nhumidity: 82"));
+
     const std::optional<QString> ended = client->sessionID();
     ASSERT_TRUE(ended);
 
