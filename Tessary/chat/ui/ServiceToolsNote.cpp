@@ -40,8 +40,11 @@ void ServiceToolsNote::refresh()
     const ServiceToolDefinitions offer = m_tools ? m_tools->nextServiceToolOffer() : ServiceToolDefinitions();
     const qint64 count = qint64(offer.leftOut.size());
     setVisible(count > 0);
-    if (count == 0)
+    if (count == 0) {
+        // Hidden, it still says what it is to whoever reads the tree.
+        setAccessibleName(localizedText("Service tools not offered to the chat"));
         return;
+    }
     const auto words = [this](const char *key) { return localizedText(key); };
     setText(serviceToolsLeftOutCount(count, words));
     setAccessibleName(text());

@@ -88,9 +88,9 @@ TEST(StoryboardPaidProgramService, AConfirmedImageBatchIsChargedOnce)
     StoryboardBatchButton button(*stand.program->model(), batch("images"));
     button.show();
     ASSERT_TRUE(waitUntil([&] { return !button.priceText().isEmpty(); }, std::chrono::seconds(20)));
-    EXPECT_EQ(button.priceText(), QStringLiteral("· 40 cr"));
+    EXPECT_EQ(button.priceText(), QStringLiteral("· from 40 cr, up to 120 cr"));
 
-    pressAndConfirm(button, QStringLiteral("Confirm · 40 cr"));
+    pressAndConfirm(button, QStringLiteral("Confirm · from 40 cr, up to 120 cr"));
     ASSERT_TRUE(waitUntil([&] { return button.controller().operation().complete(); }, std::chrono::seconds(20)));
     const QJsonObject ledger = stand.ledger();
     ASSERT_EQ(ledger.size(), 1);
@@ -111,7 +111,7 @@ TEST(StoryboardPaidProgramService, ABatchCutOffByAQuitResumesFromItsReceiptWitho
     auto *first = new StoryboardBatchButton(*stand.program->model(), batch("audio"));
     first->show();
     ASSERT_TRUE(waitUntil([&] { return !first->priceText().isEmpty(); }, std::chrono::seconds(20)));
-    pressAndConfirm(*first, QStringLiteral("Confirm · 40 cr"));
+    pressAndConfirm(*first, QStringLiteral("Confirm · from 40 cr, up to 120 cr"));
     ASSERT_TRUE(waitUntil([&] { return stand.service.toolCalls(QLatin1String("storychat_turn_status")) >= 2; },
         std::chrono::seconds(20)));
 
@@ -134,7 +134,7 @@ TEST(StoryboardPaidProgramService, ABatchCutOffByAQuitResumesFromItsReceiptWitho
     EXPECT_EQ(second.toolTip(), paidCallLostText());
     second.click();
     ASSERT_TRUE(waitUntil([&] { return second.controller().operation().complete(); }, std::chrono::seconds(20)));
-    EXPECT_EQ(second.dialogButton(QStringLiteral("Confirm · 40 cr")), nullptr) << "nothing new to confirm";
+    EXPECT_EQ(second.dialogButton(QStringLiteral("Confirm · from 40 cr, up to 120 cr")), nullptr) << "nothing new to confirm";
     EXPECT_EQ(stand.confirmed("generate_all"), 1);
     EXPECT_EQ(stand.ledger().keys(), QStringList{charged});
     EXPECT_EQ(stand.shown("/__paid-actions")[QStringLiteral("balance")], 80);

@@ -118,8 +118,11 @@ TEST(MissingLibraries, EachFeatureSaysWhichPackageItNeedsAndTheProgramGoesOn)
          needs(QStringLiteral("Reading HEIC pictures"), QStringLiteral("libheif"))},
         {"a HEIC picture handed to the storyboard",
          [&] {
-             return thrown<MCPClientError>([&] { (void)inlinePicture(QFileInfo(heic).fileName(), heicBytes); },
+             // The reason follows the file's name here too.
+             const QString prefix = QStringLiteral("photo.heic could not be read: ");
+             const QString said = thrown<MCPClientError>([&] { (void)inlinePicture(QFileInfo(heic).fileName(), heicBytes); },
                                            [](const MCPClientError &error) { return error.text(); });
+             return said.startsWith(prefix) ? said.mid(prefix.size()) : said;
          },
          needs(QStringLiteral("Reading HEIC pictures"), QStringLiteral("libheif"))},
     };
