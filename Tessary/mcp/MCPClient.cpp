@@ -1007,14 +1007,8 @@ void MCPClient::answerServerRequest(JSONValue requestID, std::optional<JSONValue
     QMetaObject::invokeMethod(
         this,
         [self = QPointer<MCPClient>(this), answer = std::move(answer)]() mutable {
-            [](QPointer<MCPClient> client, RPCRequest message) -> QCoro::Task<void> {
-                if (!client)
-                    co_return;
-                try {
-                    co_await client->send(std::move(message), false, false, kCancelNoticeTimeoutSeconds, false);
-                } catch (...) {
-                }
-            }(self, std::move(answer));
+            if (self)
+                self->sendUnawaited(std::move(answer));
         },
         Qt::QueuedConnection);
 }
@@ -1049,15 +1043,20 @@ void MCPClient::notifyCancelled(qint64 requestID)
     RPCRequest notice{QStringLiteral("2.0"), std::nullopt, QStringLiteral("notifications/cancelled"),
                       JSONValue::object({{QStringLiteral("requestId"), requestID},
                                          {QStringLiteral("reason"), QStringLiteral("The request was cancelled.")}})};
-    // Not awaited: the cancelled call ends at once, the notice goes out on its own and its failure is ignored.
-    [](QPointer<MCPClient> client, RPCRequest message) -> QCoro::Task<void> {
+    // Not awaited: the cancelled call ends at once, the notice goes out on its own.
+    sendUnawaited(std::move(notice));
+}
+
+void MCPClient::sendUnawaited(RPCRequest message)
+{
+    [](QPointer<MCPClient> client, RPCRequest sent) -> QCoro::Task<void> {
         if (!client)
             co_return;
         try {
-            co_await client->send(std::move(message), false, false, kCancelNoticeTimeoutSeconds, false);
+            co_await client->send(std::move(sent), false, false, kCancelNoticeTimeoutSeconds, false);
         } catch (...) {
         }
-    }(this, std::move(notice));
+    }(this, std::move(message));
 }
 
 QCoro::Task<MCPServerInfo> MCPClient::initializeSession(CancellationToken cancellation)

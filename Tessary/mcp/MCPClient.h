@@ -235,6 +235,8 @@ private:
     void answerServerRequest(JSONValue requestID, std::optional<JSONValue> result, std::optional<JSONValue> error);
     // Tells the server that the request `requestID` was cancelled (notifications/cancelled), without waiting.
     void notifyCancelled(qint64 requestID);
+    // Sends a notice or an answer without waiting for it: its failure is ignored (the peer's own limit ends its wait).
+    void sendUnawaited(RPCRequest message);
     QCoro::Task<MCPCallResult> callToolUnshared(QString name, JSONValue::Object arguments,
                                                 std::optional<double> timeout, bool retryOnLostConnection,
                                                 CancellationToken cancellation);

@@ -69,6 +69,13 @@ std::optional<PaidWork> currentPaidWork(const SavedWork *savedWork, QString key,
     return PaidWork::of(*account, std::move(key), std::move(place));
 }
 
+std::optional<double> paidCallSentCost(const ConfirmedCallReceipt &receipt, const QString &costField)
+{
+    if (costField.isEmpty() || !receipt.arguments.count(costField))
+        return std::nullopt;
+    return receipt.expectedCost;
+}
+
 const QStringList &paidCallMemberNames()
 {
     static const QStringList names{QStringLiteral("confirm"), QStringLiteral("expected_cost"), QStringLiteral("op_id")};

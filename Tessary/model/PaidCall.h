@@ -144,6 +144,11 @@ struct PaidCallRequest {
     ConfirmedCallReceipt details;
 };
 
+// The cost a kept call confirmed: its expected cost where the call as sent carries one under `costField` (receipts of
+// earlier versions name a cost they did not send); none otherwise.
+[[nodiscard]] std::optional<double> paidCallSentCost(const ConfirmedCallReceipt &receipt,
+    const QString &costField = QStringLiteral("expected_cost"));
+
 // The names of the members the road of paid calls writes into a confirmed call.
 [[nodiscard]] const QStringList &paidCallMemberNames();
 

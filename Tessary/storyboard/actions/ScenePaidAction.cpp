@@ -190,7 +190,7 @@ bool sendsExpectedCost(const ScenePaidAction::Receipt &receipt)
 // (the work may cost more than its admission) or one that was not sent.
 std::optional<double> exactCharge(const ConfirmedCallReceipt &receipt)
 {
-    if (!receipt.arguments.count(QStringLiteral("expected_cost")))
+    if (!paidCallSentCost(receipt))
         return std::nullopt;
     const JSONValue *estimate = receipt.context ? member(*receipt.context, "estimate") : nullptr;
     if (estimate && estimate->asBool() == true)
@@ -576,8 +576,6 @@ bool ScenePaidAction::takeUpStoredReceipt(const QString &storedKey, const QStrin
         PaidCallQuote{std::round(stored->credits), stored->id, std::nullopt}, *work, QDateTime::currentDateTimeUtc());
     kept.road = QString::fromLatin1(kPaidRoad);
     kept.context = receiptContext(*stored);
-    if (!sentCost)
-        kept.expectedCost.reset();
     try {
         m_savedWork->keepReceipt(kept);
     } catch (const LocalStoreError &error) {
