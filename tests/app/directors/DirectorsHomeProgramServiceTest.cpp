@@ -117,7 +117,7 @@ TEST(DirectorsHomeProgramService, ACommercialsBriefUploadsItsProductPhotosAndOpe
 {
     StartedProgramOnStandIn started;
     QTemporaryDir files;
-    // Nine pictures and one empty file, which the service refuses to take.
+    // Nine pictures and one empty file, which is refused before it goes anywhere.
     QStringList photos;
     for (int index = 1; index <= 9; ++index) {
         QImage picture(24, 16, QImage::Format_RGB32);
@@ -129,7 +129,10 @@ TEST(DirectorsHomeProgramService, ACommercialsBriefUploadsItsProductPhotosAndOpe
     const QString empty = files.filePath(QStringLiteral("empty-logo.png"));
     QFile(empty).open(QIODevice::WriteOnly);
     auto chooser = std::make_shared<ScriptedFileChooser>();
-    chooser->fileListAnswers = {QStringList{empty} + photos.mid(0, 8), QStringList{photos[8]}, QStringList{photos[8]}};
+    // The empty file is chosen on its own: its refusal comes from a worker thread at once, and among pictures on
+    // their way it would free its place sooner or later than the next choice depending on the machine's load.
+    chooser->fileListAnswers = {photos.mid(0, 8) + QStringList{empty}, QStringList{photos[8]}, QStringList{empty},
+        QStringList{photos[8]}};
     started.prepare = [chooser](AppEnvironment &environment) {
         // Real waits: the directors' list is raced against its time limit on the sleeper.
         environment.sleeper = std::make_shared<SystemSleeper>();
@@ -152,7 +155,8 @@ TEST(DirectorsHomeProgramService, ACommercialsBriefUploadsItsProductPhotosAndOpe
     auto *brief = qobject_cast<DirectorBriefView *>(home->briefSheet()->view());
     ASSERT_NE(brief, nullptr);
 
-    // Ten chosen: eight go up at once; while they are on their way the limit is full, so the next choice takes none.
+    // Nine chosen: eight go up at once and the ninth is left over; while they are on their way the limit is full,
+    // so the next choice takes none.
     run(brief->pickProductPhotos());
     EXPECT_EQ(brief->uploadingPhotos(), 8);
     EXPECT_FALSE(brief->addPhotosButton()->isEnabled());
@@ -160,18 +164,27 @@ TEST(DirectorsHomeProgramService, ACommercialsBriefUploadsItsProductPhotosAndOpe
     EXPECT_EQ(brief->uploadingPhotos(), 8) << "the uploads under way count against the limit";
     ASSERT_TRUE(waitUntil([&] { return brief->uploadingPhotos() == 0; }, std::chrono::seconds(30)));
     ASSERT_TRUE(brief->draft().productImages);
+    ASSERT_EQ(brief->draft().productImages->size(), 8u);
+    EXPECT_FALSE(brief->addPhotosButton()->isEnabled());
+    EXPECT_FALSE(brief->photoFailure());
+
+    // One taken away makes room; the empty file is refused, named, and keeps none of it.
+    brief->removeProductPhoto(brief->draft().productImages->back().id);
+    EXPECT_TRUE(brief->addPhotosButton()->isEnabled());
+    run(brief->pickProductPhotos());
+    ASSERT_TRUE(waitUntil([&] { return brief->uploadingPhotos() == 0; }, std::chrono::seconds(30)));
     EXPECT_EQ(brief->draft().productImages->size(), 7u);
     ASSERT_TRUE(brief->photoFailure());
     EXPECT_TRUE(brief->photoFailure()->contains(QStringLiteral("empty-logo.png"))) << brief->photoFailure()->toStdString();
     for (const DirectorBriefDraft::ProductImage &image : *brief->draft().productImages)
         EXPECT_NE(image.name, QStringLiteral("empty-logo.png"));
 
-    // Room for one again: the ninth picture goes up.
+    // Room for one still: the ninth picture goes up.
     EXPECT_TRUE(brief->addPhotosButton()->isEnabled());
     run(brief->pickProductPhotos());
     ASSERT_TRUE(waitUntil([&] { return brief->uploadingPhotos() == 0; }, std::chrono::seconds(30)));
     ASSERT_EQ(brief->draft().productImages->size(), 8u);
-    EXPECT_EQ(chooser->count(ScriptedFileChooser::Panel::openFiles), 3);
+    EXPECT_EQ(chooser->count(ScriptedFileChooser::Panel::openFiles), 4);
     QStringList uploaded;
     for (const DirectorBriefDraft::ProductImage &image : *brief->draft().productImages) {
         ASSERT_TRUE(image.url) << image.name.toStdString();
