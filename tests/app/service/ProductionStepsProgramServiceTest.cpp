@@ -384,7 +384,6 @@ TEST(ProductionStepsProgramService, TheMenuMakesTheNextSceneAContinuationAndTheC
     AppModel &model = film.started.model();
     QAService &qa = film.started.qa;
     StoryboardProductionView *view = film.view;
-    StoryboardProjects *projects = StoryboardProjects::of(model);
     ASSERT_TRUE(waitUntil([&] { return view->sceneList() && view->sceneList()->cards().size() == 6; },
         std::chrono::seconds(30)));
     SceneListWidget *list = view->sceneList();
@@ -460,7 +459,6 @@ TEST(ProductionStepsProgramService, AFrameUploadedFromAFileAndThePaidSceneStoryb
     AppModel &model = film.started.model();
     QAService &qa = film.started.qa;
     StoryboardProductionView *view = film.view;
-    StoryboardProjects *projects = StoryboardProjects::of(model);
     ASSERT_TRUE(waitUntil([&] { return view->sceneList() && view->sceneList()->cards().size() == 6; },
         std::chrono::seconds(30)));
     CompactSceneCard *second = view->sceneList()->card(QStringLiteral("scene-street-2"));
@@ -956,9 +954,7 @@ TEST(ProductionStepsProgramService, TheFullCardOpensItsSheetsAndAnOpenScenesEdit
     EmbeddedStreet film;
     ASSERT_NO_FATAL_FAILURE(film.open(QStringLiteral("videos")));
     AppModel &model = film.started.model();
-    QAService &qa = film.started.qa;
     StoryboardProductionView *view = film.view;
-    StoryboardProjects *projects = StoryboardProjects::of(model);
     ASSERT_TRUE(waitUntil([&] { return view->sceneList() && view->sceneList()->cards().size() == 6; },
         std::chrono::seconds(30)));
     SceneListWidget *list = view->sceneList();
