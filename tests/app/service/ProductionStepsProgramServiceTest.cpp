@@ -953,7 +953,6 @@ TEST(ProductionStepsProgramService, TheFullCardOpensItsSheetsAndAnOpenScenesEdit
 {
     EmbeddedStreet film;
     ASSERT_NO_FATAL_FAILURE(film.open(QStringLiteral("videos")));
-    AppModel &model = film.started.model();
     StoryboardProductionView *view = film.view;
     ASSERT_TRUE(waitUntil([&] { return view->sceneList() && view->sceneList()->cards().size() == 6; },
         std::chrono::seconds(30)));
