@@ -46,7 +46,7 @@ struct RefusedPictureFile {
     QString sentence;
 };
 
-// Writes the files into `folder`: a short text named as a PNG, an empty PNG, a PNG claiming 100000 × 100000, one
+// Writes the files into `folder`: a short text named as a PNG, a short text that starts as a PNG, an empty PNG, a PNG claiming 100000 × 100000, one
 // claiming a side wider than the program decodes, one whose pixels pass the decoder's allocation, a folder named as
 // a picture.
 inline std::vector<RefusedPictureFile> writeRefusedPictureFiles(const QString &folder)
@@ -61,6 +61,10 @@ inline std::vector<RefusedPictureFile> writeRefusedPictureFiles(const QString &f
     std::vector<RefusedPictureFile> files;
     files.push_back({QStringLiteral("text.png"), write(QStringLiteral("text.png"), QByteArray("just some text")),
         QStringLiteral("text.png is not a picture")});
+    // Fourteen bytes that start as a PNG does, and go on as text.
+    files.push_back({QStringLiteral("lookalike.png"),
+        write(QStringLiteral("lookalike.png"), QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray("words!")),
+        QStringLiteral("lookalike.png is not a picture")});
     files.push_back({QStringLiteral("empty.png"), write(QStringLiteral("empty.png"), QByteArray()),
         QStringLiteral("empty.png could not be read: the file is empty")});
     files.push_back({QStringLiteral("oversized.png"), write(QStringLiteral("oversized.png"), pngHeaderClaiming(100000, 100000)),

@@ -98,7 +98,11 @@ QString headerRefusal(QIODevice &device, const PictureReadOptions &options)
     reader.setDecideFormatFromContent(true);
     if (!reader.canRead())
         return QStringLiteral("it is not a picture");
-    return sizeRefusal(reader.size(), options);
+    // A header that states no size is none a reader decodes: a picture's signature over anything else.
+    const QSize stated = reader.size();
+    if (!stated.isValid())
+        return QStringLiteral("it is not a picture");
+    return sizeRefusal(stated, options);
 }
 
 // A reader's phrase about a chosen file, as a sentence naming it: "it is …" takes the name, anything else follows

@@ -271,6 +271,7 @@ StoryChatAttachmentCell::StoryChatAttachmentCell(QUuid id, QUrl file, QWidget *p
 
 void StoryChatAttachmentCell::setStatus(bool uploading, const std::optional<QString> &failure)
 {
+    m_uploading = uploading;
     m_spinner->setVisible(uploading);
     m_failed = failure.has_value();
     setToolTip(failure ? *failure : QFileInfo(m_file.toLocalFile()).fileName());
@@ -386,7 +387,11 @@ StoryChatComposer::StoryChatComposer(StoryChatWorkspaceState &state, QWidget *pa
     m_dictation = StoryChatDictation::install(state);
     connect(m_dictate, &QAbstractButton::clicked, m_dictation, &StoryChatDictation::toggle);
     connect(m_dictation, &StoryChatDictation::changed, this, &StoryChatComposer::refresh);
-    connect(m_send, &QAbstractButton::clicked, m_actions, &StoryChatComposerActions::sendComposed);
+    const auto send = [actions] {
+        if (actions)
+            QCoro::connect(actions->sendComposed(), actions.data(), [](bool) {});
+    };
+    connect(m_send, &QAbstractButton::clicked, m_actions, send);
     connect(m_gauge, &QAbstractButton::clicked, this, [compaction] {
         if (compaction)
             QCoro::connect(compaction->compactContext(), compaction.data(), [] {});
@@ -395,11 +400,7 @@ StoryChatComposer::StoryChatComposer(StoryChatWorkspaceState &state, QWidget *pa
     historyKey->setContext(Qt::WidgetWithChildrenShortcut);
     connect(historyKey, &QShortcut::activated, m_actions, &StoryChatComposerActions::toggleHistory);
     installReturnKeyHandler(
-        m_field, [this] { return m_state && StoryChatComposerRules::canSend(*m_state); },
-        [actions] {
-            if (actions)
-                actions->sendComposed();
-        },
+        m_field, [actions] { return actions && actions->canSend(); }, send,
         [this] { m_field->insertPlainText(QStringLiteral("\n")); });
     connect(m_field, &QPlainTextEdit::textChanged, this, [this] {
         if (m_writingText || !m_state)
@@ -422,6 +423,7 @@ StoryChatComposer::StoryChatComposer(StoryChatWorkspaceState &state, QWidget *pa
     connect(state.compacting(), &SceneFreeAction::errorChanged, this, &StoryChatComposer::refresh);
     connect(m_compaction, &StoryChatContextCompaction::noteChanged, this, &StoryChatComposer::refresh);
     connect(m_actions, &StoryChatComposerActions::pictureNoteChanged, this, &StoryChatComposer::refresh);
+    connect(m_actions, &StoryChatComposerActions::uploadingChanged, this, &StoryChatComposer::refresh);
     connect(&Appearance::instance(), &Appearance::colorSchemeChanged, this, &StoryChatComposer::restyle);
     retranslate();
     restyle();
@@ -455,7 +457,8 @@ void StoryChatComposer::refreshPictures()
             connect(cell, &StoryChatAttachmentCell::removeRequested, m_actions, &StoryChatComposerActions::removeAttachment);
         }
         m_stripRow->insertWidget(index++, cell);
-        cell->setStatus(!attachment.uploadedID && !attachment.failure, attachment.failure);
+        // A picture waits in the composer until Send, which uploads it.
+        cell->setStatus(m_actions->uploadingPictures() && !attachment.uploadedID, attachment.failure);
         kept.emplace(attachment.id, cell);
     }
     for (auto &[id, cell] : m_cells)
@@ -478,7 +481,8 @@ void StoryChatComposer::refresh()
     }
     refreshPictures();
 
-    // The first of: the compaction's note, its failure, a picture's failed upload, the note of pictures left out.
+    // The first of: the compaction's note, its failure, a picture's failed upload, the note of the files refused and
+    // of the pictures left out.
     std::optional<QString> status;
     bool quiet = false;
     if (m_compaction->note()) {
@@ -509,7 +513,7 @@ void StoryChatComposer::refresh()
     m_dictate->setToolTip(m_dictation->recording() ? storyChatText("Stop and write out what you said")
                                                    : unavailable.value_or(storyChatText("Dictate")));
     m_history->setOn(state.dockPanel() == StoryChatDockPanel::history);
-    m_send->setEnabled(StoryChatComposerRules::canSend(state));
+    m_send->setEnabled(m_actions->canSend());
     m_gauge->setVisible(state.contextTokens().has_value());
     if (state.contextTokens())
         m_gauge->setTokens(*state.contextTokens(), state.contextHeavy(), state.compacting()->busy());

@@ -64,8 +64,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 };
 
-// One attached picture: its thumbnail (decoded scaled off the main thread), a spinner while it uploads, a coral
-// outline when its upload failed, and the remove badge.
+// One attached picture: its thumbnail (decoded scaled off the main thread), a spinner while it uploads (on Send), a
+// coral outline when its upload failed, and the remove badge.
 class StoryChatAttachmentCell final : public QWidget {
     Q_OBJECT
 
@@ -78,6 +78,7 @@ public:
     [[nodiscard]] QAbstractButton *removeButton() const { return m_remove; }
     [[nodiscard]] bool hasThumbnail() const { return !m_thumbnail.isNull(); }
     [[nodiscard]] bool thumbnailSettled() const { return m_settled; }
+    [[nodiscard]] bool uploading() const { return m_uploading; }
 
 signals:
     void removeRequested(const QUuid &id);
@@ -91,6 +92,7 @@ private:
     QImage m_thumbnail;
     bool m_settled = false;
     bool m_failed = false;
+    bool m_uploading = false;
     SpinnerView *m_spinner;
     QAbstractButton *m_remove;
 };
@@ -106,8 +108,9 @@ public:
 // The composer of the film screen's request bar while a film is open: the message box (the attached pictures, the
 // status line and the row of Attach, the text, Dictate, History and Send), the context gauge and the film's
 // settings as capsules beside it (held while a request runs). Pictures
-// dropped onto the box are attached. Return sends when the text may go; Shift+Return starts a new line; Ctrl+J
-// opens and closes the history.
+// dropped onto the box are attached (files that are none are named on the status line). Send and Return upload the
+// pictures, then send, when the text may go and no send is uploading; Shift+Return starts a new line; Ctrl+J opens
+// and closes the history.
 class StoryChatComposer final : public QWidget {
     Q_OBJECT
 

@@ -1,18 +1,20 @@
 #include "Tessary/storychat/workspace/StoryChatComposerActions.h"
 
 #include "Tessary/config/AppLanguage.h"
+#include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/platform/FileChooser.h"
 #include "Tessary/platform/async/Cancellation.h"
+#include "Tessary/platform/pictures/PictureReader.h"
 #include "Tessary/storyboard/actions/StoryChatActionProtocol.h"
 #include "Tessary/storyboard/editing/StoryboardEditing.h"
 #include "Tessary/storychat/workspace/StoryChatComposerRules.h"
 #include "Tessary/storychat/workspace/StoryChatWorkspaceState.h"
 
-#include <QFileInfo>
-#include <QMimeDatabase>
+#include <QCoroFuture>
+#include <QtConcurrent>
 
-#include <sys/stat.h>
+#include <algorithm>
 
 namespace tessary {
 
@@ -31,6 +33,7 @@ StoryChatComposerActions *StoryChatComposerActions::of(const StoryChatWorkspaceS
 StoryChatComposerActions::StoryChatComposerActions(StoryChatWorkspaceState &state)
     : QObject(&state)
     , m_state(&state)
+    , m_attachedCount(state.attachments().size())
 {
     QPointer<AppModel> model(&state.model());
     upload = [model](QString path) -> QCoro::Task<QString> {
@@ -40,21 +43,15 @@ StoryChatComposerActions::StoryChatComposerActions(StoryChatWorkspaceState &stat
         const StoryboardEditing::UploadedPicture uploaded = co_await editing->uploadReferencePicture(std::move(path));
         co_return uploaded.imageID;
     };
-    // Sent pictures leave the composer: the note about those left out goes with them.
+    // Pictures that leave the composer (sent, or gone with another film) take the note about the last ones added.
     connect(&state, &StoryChatWorkspaceState::composerChanged, this, [this] {
-        if (m_state && m_state->attachments().size() < std::size_t(StoryChatComposerRules::kMaximumPictures))
+        if (!m_state)
+            return;
+        const std::size_t attached = m_state->attachments().size();
+        if (attached < m_attachedCount)
             setPictureNote(std::nullopt);
+        m_attachedCount = attached;
     });
-}
-
-bool StoryChatComposerActions::isPictureFile(const QString &path)
-{
-    // Only a regular file is read: a pipe or a device would block the read of its first bytes.
-    struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
-        return false;
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchContent);
-    return type.name().startsWith(QLatin1String("image/"));
 }
 
 QCoro::Task<> StoryChatComposerActions::attachPictures()
@@ -72,83 +69,64 @@ QCoro::Task<> StoryChatComposerActions::attachPictures()
         QStringLiteral("heic"), QStringLiteral("heif"), QStringLiteral("avif")};
     const std::optional<QStringList> chosen = co_await chooser->openFiles(std::move(request));
     if (self && chosen)
-        addPictures(*chosen);
+        co_await self->addPictures(*chosen);
 }
 
-int StoryChatComposerActions::addPictures(const QStringList &paths)
+QCoro::Task<int> StoryChatComposerActions::addPictures(QStringList paths)
 {
-    if (!m_state)
-        return 0;
+    QPointer<StoryChatComposerActions> self(this);
+    if (!m_state || paths.isEmpty())
+        co_return 0;
+    // Only the headers are read, and only of regular files (a pipe is refused unopened), but a slow disk still
+    // stays off the main thread.
+    const std::vector<std::optional<QString>> refusals = co_await QtConcurrent::run([paths] {
+        std::vector<std::optional<QString>> each;
+        each.reserve(std::size_t(paths.size()));
+        for (const QString &path : paths)
+            each.push_back(chosenPictureFileRefusal(path));
+        return each;
+    });
+    if (!self || !m_state)
+        co_return 0;
     std::vector<StoryChatAttachment> attachments = m_state->attachments();
     int room = StoryChatComposerRules::pictureRoom(qsizetype(attachments.size()));
-    std::vector<StoryChatAttachment> added;
+    QStringList notes;
     bool leftOut = false;
-    for (const QString &path : paths) {
-        if (!isPictureFile(path))
+    int added = 0;
+    for (qsizetype index = 0; index < paths.size(); ++index) {
+        if (const std::optional<QString> &refusal = refusals[std::size_t(index)]) {
+            notes << *refusal;
             continue;
+        }
         if (room == 0) {
             leftOut = true;
             continue;
         }
         StoryChatAttachment attachment;
-        attachment.file = QUrl::fromLocalFile(path);
-        added.push_back(attachment);
+        attachment.file = QUrl::fromLocalFile(paths[index]);
+        attachments.push_back(std::move(attachment));
         --room;
+        ++added;
     }
     if (leftOut)
-        setPictureNote(AppLanguage::localized(QStringLiteral("Only 8 pictures fit in one message.")));
-    if (added.empty())
-        return 0;
-    attachments.insert(attachments.end(), added.begin(), added.end());
-    m_state->setAttachments(std::move(attachments));
-    for (const StoryChatAttachment &attachment : added)
-        startUpload(attachment.id, attachment.file.toLocalFile());
-    return int(added.size());
+        notes << AppLanguage::localized(QStringLiteral("Only 8 pictures fit in one message."));
+    if (added > 0)
+        m_state->setAttachments(std::move(attachments));
+    setPictureNote(notes.isEmpty() ? std::nullopt : std::optional(notes.join(QStringLiteral(". "))));
+    co_return added;
 }
 
 bool StoryChatComposerActions::acceptDroppedFiles(const QList<QUrl> &urls)
 {
-    QStringList pictures;
+    QStringList paths;
     for (const QUrl &url : urls) {
-        if (url.isLocalFile() && isPictureFile(url.toLocalFile()))
-            pictures << url.toLocalFile();
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
     }
-    if (pictures.isEmpty())
+    if (paths.isEmpty())
         return false;
-    addPictures(pictures);
+    QCoro::connect(addPictures(std::move(paths)), this, [](int) {});
     return true;
-}
-
-void StoryChatComposerActions::startUpload(QUuid id, QString path)
-{
-    if (!upload)
-        return;
-    QPointer<StoryChatComposerActions> self(this);
-    QCoro::connect(
-        [](Upload upload, QString path) -> QCoro::Task<std::pair<std::optional<QString>, std::optional<QString>>> {
-            try {
-                QString uploaded = co_await upload(std::move(path));
-                co_return std::pair{std::optional(std::move(uploaded)), std::optional<QString>()};
-            } catch (...) {
-                const std::exception_ptr failure = std::current_exception();
-                if (isCancellation(failure))
-                    co_return std::pair{std::optional<QString>(), std::optional<QString>()};
-                co_return std::pair{std::optional<QString>(), std::optional(actionFailureMessage(failure))};
-            }
-        }(upload, std::move(path)),
-        this, [self, id](std::pair<std::optional<QString>, std::optional<QString>> outcome) {
-            if (!self || !self->m_state || (!outcome.first && !outcome.second))
-                return;
-            // Matched by id: a picture removed (or sent) meanwhile stays gone.
-            std::vector<StoryChatAttachment> attachments = self->m_state->attachments();
-            const auto found = std::find_if(attachments.begin(), attachments.end(),
-                [&](const StoryChatAttachment &each) { return each.id == id; });
-            if (found == attachments.end())
-                return;
-            found->uploadedID = outcome.first;
-            found->failure = outcome.second;
-            self->m_state->setAttachments(std::move(attachments));
-        });
 }
 
 void StoryChatComposerActions::removeAttachment(const QUuid &id)
@@ -169,11 +147,84 @@ void StoryChatComposerActions::toggleHistory()
     m_state->setDockPanel(open ? std::nullopt : std::optional(StoryChatDockPanel::history));
 }
 
-bool StoryChatComposerActions::sendComposed()
+bool StoryChatComposerActions::canSend() const
 {
-    if (!m_state || !StoryChatComposerRules::canSend(*m_state))
-        return false;
-    return m_state->send(m_state->messageText());
+    return m_state && !m_uploading && StoryChatComposerRules::canSend(*m_state);
+}
+
+QCoro::Task<bool> StoryChatComposerActions::sendComposed()
+{
+    if (!canSend())
+        co_return false;
+    // The pictures leave the computer now, not when they were attached.
+    const std::vector<StoryChatAttachment> &attached = m_state->attachments();
+    if (std::any_of(attached.begin(), attached.end(), [](const StoryChatAttachment &each) { return !each.uploadedID; })) {
+        QPointer<StoryChatComposerActions> self(this);
+        const QString threadID = m_state->selected()->id;
+        setUploading(true);
+        const bool uploaded = co_await uploadAttachments();
+        if (!self)
+            co_return false;
+        setUploading(false);
+        // Another film opened meanwhile: the text was written to the first one and stays in the composer.
+        if (!uploaded || !canSend() || m_state->selected()->id != threadID)
+            co_return false;
+    }
+    const bool sent = m_state->send(m_state->messageText());
+    if (sent)
+        setPictureNote(std::nullopt);
+    co_return sent;
+}
+
+QCoro::Task<bool> StoryChatComposerActions::uploadAttachments()
+{
+    QPointer<StoryChatComposerActions> self(this);
+    const auto findIn = [](std::vector<StoryChatAttachment> &attachments, const QUuid &id) {
+        return std::find_if(attachments.begin(), attachments.end(),
+            [&id](const StoryChatAttachment &each) { return each.id == id; });
+    };
+    // A failure shown from an earlier Send goes: its picture is tried again.
+    std::vector<StoryChatAttachment> cleared = m_state->attachments();
+    for (StoryChatAttachment &attachment : cleared) {
+        if (!attachment.uploadedID)
+            attachment.failure.reset();
+    }
+    m_state->setAttachments(std::move(cleared));
+    while (true) {
+        const std::vector<StoryChatAttachment> &attached = m_state->attachments();
+        const auto next = std::find_if(attached.begin(), attached.end(),
+            [](const StoryChatAttachment &each) { return !each.uploadedID; });
+        if (next == attached.end())
+            co_return true;
+        const QUuid id = next->id;
+        const QString path = next->file.toLocalFile();
+        std::optional<QString> uploaded;
+        std::exception_ptr failure;
+        try {
+            if (!upload)
+                throw MCPClientError::invalidResponse();
+            const Upload send = upload;
+            uploaded = co_await send(path);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self || !m_state)
+            co_return false;
+        if (failure && isCancellation(failure))
+            co_return false;
+        // Matched by id: a picture removed meanwhile stays gone, and its upload's outcome with it.
+        std::vector<StoryChatAttachment> attachments = m_state->attachments();
+        const auto found = findIn(attachments, id);
+        if (found == attachments.end())
+            continue;
+        if (!uploaded || uploaded->isEmpty()) {
+            found->failure = failure ? actionFailureMessage(failure) : MCPClientError::invalidResponse().message();
+            m_state->setAttachments(std::move(attachments));
+            co_return false;
+        }
+        found->uploadedID = std::move(uploaded);
+        m_state->setAttachments(std::move(attachments));
+    }
 }
 
 void StoryChatComposerActions::setPictureNote(std::optional<QString> note)
@@ -182,6 +233,14 @@ void StoryChatComposerActions::setPictureNote(std::optional<QString> note)
         return;
     m_pictureNote = std::move(note);
     emit pictureNoteChanged();
+}
+
+void StoryChatComposerActions::setUploading(bool uploading)
+{
+    if (uploading == m_uploading)
+        return;
+    m_uploading = uploading;
+    emit uploadingChanged();
 }
 
 } // namespace tessary

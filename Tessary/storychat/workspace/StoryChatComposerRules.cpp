@@ -12,9 +12,7 @@ bool StoryChatComposerRules::contentSendable(const QString &text, std::span<cons
 {
     if (text.trimmed().isEmpty() && attachments.empty())
         return false;
-    if (text.size() > kMaximumTextLength)
-        return false;
-    return std::ranges::all_of(attachments, [](const StoryChatAttachment &each) { return each.uploadedID.has_value(); });
+    return text.size() <= kMaximumTextLength;
 }
 
 bool StoryChatComposerRules::canSend(const StoryChatWorkspaceState &state)

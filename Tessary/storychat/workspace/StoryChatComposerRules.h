@@ -16,8 +16,9 @@ struct StoryChatComposerRules {
     static constexpr int kMaximumPictures = 8;
     static constexpr qsizetype kMaximumTextLength = 32000;
 
-    // The text and pictures alone: some text (trimmed) or a picture, every picture uploaded (none uploading or
-    // failed), and at most 32,000 characters.
+    // The text and pictures alone: some text (trimmed) or a picture, and at most 32,000 characters. A picture not
+    // uploaded yet, or whose upload failed, does not hold it back: the send uploads it first (and tries a failed one
+    // again).
     [[nodiscard]] static bool contentSendable(const QString &text, std::span<const StoryChatAttachment> attachments);
     // The film screen's send condition: the workspace's (a film, an account, nothing quoting or pending, the film
     // settings saved) and the composer's content.

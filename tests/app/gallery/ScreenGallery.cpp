@@ -1803,8 +1803,8 @@ private:
         return workspace;
     }
 
-    // The first film with two pictures attached in its composer (both uploaded) and a text; the undo empties the
-    // composer again.
+    // The first film with two pictures attached in its composer (waiting for Send, which uploads them) and a text; the
+    // undo empties the composer again.
     Staged filmComposer()
     {
         if (!m_film)
@@ -1822,13 +1822,9 @@ private:
             image.save(path, "PNG");
             pictures << path;
         }
-        actions->addPictures(pictures);
+        QCoro::connect(actions->addPictures(pictures), actions, [](int) {});
         workspace->state().setMessageText(QStringLiteral("Use these two for the harbour at dusk."));
-        waitFor([&] {
-            const auto &attached = workspace->state().attachments();
-            return std::all_of(attached.begin(), attached.end(),
-                [](const StoryChatAttachment &each) { return each.uploadedID || each.failure; });
-        }, std::chrono::seconds(20));
+        waitFor([&] { return !workspace || workspace->state().attachments().size() == 2; }, std::chrono::seconds(20));
         settle();
         return inWindow([this, workspace] {
             if (workspace) {

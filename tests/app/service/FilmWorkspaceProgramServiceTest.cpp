@@ -823,7 +823,7 @@ TEST(FilmWorkspaceProgramService, TheLongThreadPagesBackToItsStartAndALongAnswer
     EXPECT_TRUE(waitUntil([&] { return !root.accountWorkRunning(); }, std::chrono::seconds(30)));
 }
 
-TEST(FilmWorkspaceProgramService, TwoPicturesUploadForTheDirectorAndACompactionShortensTheContext)
+TEST(FilmWorkspaceProgramService, TwoPicturesGoUpOnSendWithTheMessageForTheDirectorAndACompactionShortensTheContext)
 {
     StartedProgramOnStandIn started;
     auto chooser = std::make_shared<ScriptedFileChooser>();
@@ -848,7 +848,7 @@ TEST(FilmWorkspaceProgramService, TwoPicturesUploadForTheDirectorAndACompactionS
     EXPECT_EQ(composer->gauge()->tokensText(), u"48k");
     EXPECT_TRUE(composer->gauge()->isHeavy());
 
-    // Two pictures from the file panel, each uploaded at once.
+    // Two pictures from the file panel: attached, and nothing of them leaves the computer yet.
     QStringList pictures;
     for (const char *name : {"harbour.png", "lamp.png"}) {
         const QString path = started.folder.filePath(QString::fromLatin1(name));
@@ -858,19 +858,40 @@ TEST(FilmWorkspaceProgramService, TwoPicturesUploadForTheDirectorAndACompactionS
         pictures << path;
     }
     chooser->fileListAnswers.push_back(pictures);
-    const int uploadsBefore = started.qa.toolCalls(QLatin1String("upload_media"));
+    const auto inlineUploads = [&] {
+        return QJsonDocument::fromJson(started.qa.controlRequest("GET", QStringLiteral("/__uploads")))
+            .object().value(QStringLiteral("inline")).toArray();
+    };
+    const qsizetype uploadsBefore = inlineUploads().size();
     QTest::mouseClick(composer->attachButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] {
-        return state.attachments().size() == 2
-            && std::all_of(state.attachments().begin(), state.attachments().end(),
-                [](const StoryChatAttachment &each) { return each.uploadedID || each.failure; });
-    }, std::chrono::seconds(30)));
-    EXPECT_FALSE(state.attachments()[0].failure);
-    EXPECT_FALSE(state.attachments()[1].failure);
-    EXPECT_EQ(started.qa.toolCalls(QLatin1String("upload_media")), uploadsBefore + 2);
+    ASSERT_TRUE(waitUntil([&] { return composer->cells().size() == 2; }, std::chrono::seconds(30)));
+    EXPECT_EQ(inlineUploads().size(), uploadsBefore);
     composer->field()->setFocus();
     QTest::keyClicks(composer->field(), QStringLiteral("Use these two for the harbour"));
-    EXPECT_TRUE(waitUntil([&] { return composer->sendButton()->isEnabled(); }));
+    ASSERT_TRUE(waitUntil([&] { return composer->sendButton()->isEnabled(); }));
+
+    // Send: both go up to the service, then the message is priced with their ids; Cancel puts the text back.
+    const auto sends = [&] { return started.qa.toolArguments(QLatin1String("storychat_send_message")); };
+    const std::size_t sendsBefore = sends().size();
+    QTest::mouseClick(composer->sendButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return workspace->paidSendQuestion() != nullptr; }, std::chrono::seconds(30)))
+        << state.error().value_or(QString()).toStdString();
+    const QJsonArray uploaded = inlineUploads();
+    ASSERT_EQ(uploaded.size(), uploadsBefore + 2);
+    QStringList uploadedNames;
+    QJsonArray uploadedIDs;
+    for (qsizetype index = uploadsBefore; index < uploaded.size(); ++index) {
+        uploadedNames << uploaded[index].toObject().value(QStringLiteral("filename")).toString();
+        uploadedIDs.append(uploaded[index].toObject().value(QStringLiteral("id")));
+    }
+    EXPECT_EQ(uploadedNames, (QStringList{QStringLiteral("harbour.png"), QStringLiteral("lamp.png")}));
+    ASSERT_EQ(sends().size(), sendsBefore + 1);
+    EXPECT_EQ(sends().back().value(QStringLiteral("content")), u"Use these two for the harbour");
+    EXPECT_EQ(sends().back().value(QStringLiteral("uploaded_image_ids")).toArray(), uploadedIDs);
+    EXPECT_TRUE(state.attachments().empty());
+    workspace->paidSendQuestion()->reject();
+    ASSERT_TRUE(waitUntil([&] { return !state.quotingMessage() && state.canSend(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(state.messageText(), u"Use these two for the harbour");
 
     // Compact: free, the note of what was folded, and the gauge gone until the thread is read again.
     const int actionsBefore = started.qa.toolCalls(QLatin1String("storychat_production_action"));
@@ -1114,15 +1135,14 @@ TEST(FilmWorkspaceProgramService, AnAnswerLeavesTheDraftAndItsPictureAndAFailedP
     StoryChatComposer *composer = workspace->composer();
     ASSERT_TRUE(waitUntil([&] { return composer->isVisible(); }));
 
-    // A draft with one picture uploaded from the file panel.
+    // A draft with one picture from the file panel (it waits for the draft's own Send to go up).
     const QString picture = started.folder.filePath(QStringLiteral("orchard.png"));
     QImage image(64, 48, QImage::Format_RGB32);
     image.fill(Qt::darkGreen);
     ASSERT_TRUE(image.save(picture, "PNG"));
     chooser->fileListAnswers.push_back(QStringList{picture});
     QTest::mouseClick(composer->attachButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return state.attachments().size() == 1 && state.attachments().front().uploadedID; },
-        std::chrono::seconds(30)));
+    ASSERT_TRUE(waitUntil([&] { return state.attachments().size() == 1; }, std::chrono::seconds(30)));
     const QString draft = QStringLiteral("Snow on the ladder in the last shot");
     composer->field()->setFocus();
     QTest::keyClicks(composer->field(), draft);
@@ -1149,7 +1169,7 @@ TEST(FilmWorkspaceProgramService, AnAnswerLeavesTheDraftAndItsPictureAndAFailedP
     EXPECT_FALSE(answered.front().contains(QStringLiteral("uploaded_image_ids")));
     EXPECT_EQ(composer->field()->toPlainText(), draft);
     ASSERT_EQ(state.attachments().size(), 1U);
-    EXPECT_TRUE(state.attachments().front().uploadedID);
+    EXPECT_FALSE(state.attachments().front().uploadedID) << "the answer went alone, nothing was uploaded for it";
 
     // Pricing fails: the draft waits in its bubble with Discard, which puts it back into the composer.
     steer({{QStringLiteral("estimateFails"), true}});

@@ -1,5 +1,6 @@
 // The film screen's composer: what may be sent, the context size and the note of a compaction, pictures picked and
-// dropped (only pictures by content, at most eight, each upload applied by its id), the free compaction through the
+// dropped (only pictures to use by their header, refused ones named, at most eight, nothing uploaded before Send,
+// each upload applied by its id, a failed one sending nothing), the free compaction through the
 // story-chat action tools with its note timed on the test sleeper, and the composer offscreen (Return, Shift+Return,
 // Ctrl+J, the gauge, dictation with a scripted microphone and transcriber). Pictured to TESSARY_UI_SCREENSHOTS.
 #include "Tessary/platform/Defaults.h"
@@ -18,6 +19,7 @@
 #include "Tessary/ui/ToolbarGlyphButton.h"
 #include "tests/storyboard/actions/FreeActionReceipts.h"
 #include "tests/storychat/workspace/WorkspaceStepsFixture.h"
+#include "tests/support/RefusedPictureFiles.h"
 #include "tests/support/UiScreenshot.h"
 
 #include <gtest/gtest.h>
@@ -88,16 +90,29 @@ struct ComposerFixture : WorkspaceStepsFixture {
     }
 
     // Uploads wait for the test: each file's gate completes with an id, or with a failure for a name in `failing`.
+    // Every upload begun is noted in `uploadCalls`, in order.
     void holdUploads()
     {
         actions->upload = [this](QString path) -> QCoro::Task<QString> {
+            const QString name = QFileInfo(path).fileName();
             auto gate = std::make_shared<Completion<>>();
-            uploads[QFileInfo(path).fileName()] = gate;
+            uploads[name] = gate;
+            uploadCalls << name;
             co_await gate->wait();
-            if (failing.contains(QFileInfo(path).fileName()))
+            if (failing.contains(name))
                 throw std::runtime_error("The picture is larger than 20 MB.");
             co_return QStringLiteral("img-") + QFileInfo(path).baseName();
         };
+    }
+
+    // Waits until the upload of `name` has begun, lets it end and lets what follows it run.
+    void letUploadGo(const QString &name)
+    {
+        ASSERT_TRUE(waitUntil([&] { return uploads.contains(name); })) << name.toStdString();
+        const std::shared_ptr<Completion<>> gate = uploads[name];
+        uploads.erase(name);
+        gate->complete();
+        settle();
     }
 
     // A small PNG in the temporary folder.
@@ -122,6 +137,7 @@ struct ComposerFixture : WorkspaceStepsFixture {
     QStringList sentTexts;
     std::vector<QStringList> sentImages;
     std::map<QString, std::shared_ptr<Completion<>>> uploads;
+    QStringList uploadCalls;
     QStringList failing;
     QString compactResult = QStringLiteral(R"({"success": true, "folded": 40, "kept": "8"})");
     QStringList receiptsWhenSent;
@@ -131,7 +147,7 @@ struct ComposerFixture : WorkspaceStepsFixture {
 
 } // namespace
 
-TEST(StoryChatComposerRules, TheTextAndPicturesMaySendOnlyWhenNothingElseWaits)
+TEST(StoryChatComposerRules, SomeTextOrAPictureMaySendWithinTheLengthWhateverTheUploads)
 {
     struct Case {
         const char *name;
@@ -143,9 +159,12 @@ TEST(StoryChatComposerRules, TheTextAndPicturesMaySendOnlyWhenNothingElseWaits)
         {"blank", QStringLiteral("  \n "), {}, false},
         {"32,000 characters", QString(32000, u'a'), {}, true},
         {"32,001 characters", QString(32001, u'a'), {}, false},
-        {"one uploading, one done", QStringLiteral("Look"), {picture(std::nullopt), picture(QStringLiteral("i1"))}, false},
-        {"a failed picture", QStringLiteral("Look"), {picture(std::nullopt, QStringLiteral("Too big"))}, false},
+        // A picture not uploaded yet goes up with Send; one whose upload failed is tried again by it.
+        {"one waiting, one uploaded", QStringLiteral("Look"), {picture(std::nullopt), picture(QStringLiteral("i1"))}, true},
+        {"a failed picture", QStringLiteral("Look"), {picture(std::nullopt, QStringLiteral("Too big"))}, true},
         {"a picture alone, uploaded", QString(), {picture(QStringLiteral("i1"))}, true},
+        {"a picture alone, waiting", QStringLiteral(" "), {picture(std::nullopt)}, true},
+        {"32,001 characters and a picture", QString(32001, u'a'), {picture(QStringLiteral("i1"))}, false},
     };
     for (const Case &each : cases)
         EXPECT_EQ(StoryChatComposerRules::contentSendable(each.text, each.pictures), each.sendable) << each.name;
@@ -187,67 +206,215 @@ TEST(StoryChatComposerRules, TheWorkspaceMustBeFreeForAText)
     EXPECT_FALSE(StoryChatComposerRules::canSend(state)) << "film settings not saved";
 }
 
-TEST(StoryChatComposerActions, AtMostEightPicturesAreKeptAndEachUploadFindsOnlyItsOwnPicture)
+// Files chosen or dropped that are no picture to use are refused by their header with their sentence and never
+// attached; a drop of them all is still taken (so that the sentences show) and names each; nothing of them is ever
+// uploaded, also not on the Send that follows.
+TEST(StoryChatComposerActions, FilesThatAreNoPictureToUseAreRefusedByNameAndNeverUploaded)
+{
+    ComposerFixture fixture;
+    StoryChatWorkspaceState &state = *fixture.state;
+    ASSERT_NO_FATAL_FAILURE(fixture.open());
+    // An upload is noted and fails at once (a file let in by mistake makes the Send below fail, not wait).
+    fixture.actions->upload = [&fixture](QString path) -> QCoro::Task<QString> {
+        fixture.uploadCalls << QFileInfo(path).fileName();
+        throw std::runtime_error("uploaded");
+        co_return QString();
+    };
+    std::vector<RefusedPictureFile> refused = writeRefusedPictureFiles(fixture.folder.path());
+    // A pipe is refused unopened (opened, its read would wait for a writer for good).
+    const QString pipe = fixture.folder.filePath(QStringLiteral("pipe.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    refused.push_back({QStringLiteral("pipe.png"), pipe, QStringLiteral("pipe.png is not a regular file")});
+    refused.push_back({QStringLiteral("gone.png"), fixture.folder.filePath(QStringLiteral("gone.png")),
+        QStringLiteral("gone.png could not be read: the file does not exist")});
+
+    QStringList sentences;
+    QList<QUrl> dropped;
+    for (const RefusedPictureFile &file : refused) {
+        SCOPED_TRACE(file.name.toStdString());
+        EXPECT_EQ(run(fixture.actions->addPictures({file.path})), 0);
+        EXPECT_EQ(fixture.actions->pictureNote(), std::optional(file.sentence));
+        EXPECT_TRUE(state.attachments().empty());
+        sentences << file.sentence;
+        dropped << QUrl::fromLocalFile(file.path);
+    }
+    // A drop of nothing but other addresses is not taken; a drop of files is, and each refusal is named.
+    EXPECT_FALSE(fixture.actions->acceptDroppedFiles({QUrl(QStringLiteral("https://example.org/still.png"))}));
+    ASSERT_TRUE(fixture.actions->acceptDroppedFiles(dropped));
+    EXPECT_TRUE(waitUntil([&] { return fixture.actions->pictureNote() == sentences.join(QStringLiteral(". ")); }))
+        << fixture.actions->pictureNote().value_or(QString()).toStdString();
+    EXPECT_TRUE(state.attachments().empty());
+
+    // Shown on the composer's status line; the text goes alone, and nothing was ever uploaded.
+    StoryChatComposer composer(state);
+    composer.resize(880, 160);
+    composer.show();
+    ComposerFixture::settle();
+    EXPECT_TRUE(composer.statusLine()->isVisible());
+    EXPECT_EQ(composer.statusLine()->text(), sentences.join(QStringLiteral(". ")));
+    state.setMessageText(QStringLiteral("Only words then"));
+    EXPECT_TRUE(run(fixture.actions->sendComposed()));
+    EXPECT_EQ(fixture.sentTexts, QStringList{QStringLiteral("Only words then")});
+    ASSERT_EQ(fixture.sentImages.size(), 1U);
+    EXPECT_TRUE(fixture.sentImages.front().isEmpty());
+    EXPECT_TRUE(fixture.uploadCalls.isEmpty());
+    EXPECT_FALSE(fixture.actions->pictureNote()) << "the note goes with the message";
+}
+
+// At most eight pictures are attached and none is uploaded before Send; Send uploads those still attached one after
+// another, each id going to its own picture (one removed while it waits or while its own upload runs is not sent),
+// and sends the text with their ids once.
+TEST(StoryChatComposerActions, AtMostEightPicturesAreKeptAndSendUploadsOnlyThoseStillAttachedEachToItsOwnPicture)
 {
     ComposerFixture fixture;
     StoryChatWorkspaceState &state = *fixture.state;
     ASSERT_NO_FATAL_FAILURE(fixture.open());
     fixture.holdUploads();
-    fixture.failing << QStringLiteral("p3.png");
     QStringList paths;
     for (int number = 1; number <= 9; ++number)
         paths << fixture.png(QStringLiteral("p%1.png").arg(number));
-    // Neither a text file named as a picture, nor a folder, nor a pipe is one (the pipe is never read).
     const QString text = fixture.folder.filePath(QStringLiteral("notes.png"));
     QFile file(text);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("just words\n");
     file.close();
-    const QString pipe = fixture.folder.filePath(QStringLiteral("pipe.png"));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    EXPECT_FALSE(fixture.actions->acceptDroppedFiles({QUrl::fromLocalFile(text), QUrl::fromLocalFile(pipe),
-        QUrl::fromLocalFile(fixture.folder.path())}));
-    EXPECT_TRUE(state.attachments().empty());
 
-    EXPECT_EQ(fixture.actions->addPictures(QStringList{text} + paths), 8);
+    EXPECT_EQ(run(fixture.actions->addPictures(QStringList{text} + paths)), 8);
     ASSERT_EQ(state.attachments().size(), 8U);
-    EXPECT_EQ(fixture.actions->pictureNote(), u"Only 8 pictures fit in one message.");
-    EXPECT_EQ(fixture.uploads.size(), 8U);
-    EXPECT_FALSE(fixture.uploads.contains(QStringLiteral("p9.png")));
-    // Full: a drop of pictures is still taken, and adds nothing.
+    EXPECT_EQ(fixture.actions->pictureNote(), u"notes.png is not a picture. Only 8 pictures fit in one message.");
+    // Full: a drop of a picture is still taken, and adds nothing.
     EXPECT_TRUE(fixture.actions->acceptDroppedFiles({QUrl::fromLocalFile(paths.last())}));
+    ASSERT_TRUE(waitUntil([&] { return fixture.actions->pictureNote() == u"Only 8 pictures fit in one message."; }));
     EXPECT_EQ(state.attachments().size(), 8U);
-
-    // The second is removed while it uploads; its upload ends after that.
-    const QUuid second = state.attachments()[1].id;
-    fixture.actions->removeAttachment(second);
-    EXPECT_FALSE(fixture.actions->pictureNote());
-    for (auto &[name, gate] : fixture.uploads) {
-        if (name != u"p1.png")
-            gate->complete();
-    }
     ComposerFixture::settle();
-    ASSERT_EQ(state.attachments().size(), 7U);
-    EXPECT_TRUE(std::none_of(state.attachments().begin(), state.attachments().end(),
-        [&](const StoryChatAttachment &each) { return each.id == second; }));
-    EXPECT_FALSE(state.attachments()[0].uploadedID) << "p1 still uploading";
-    EXPECT_EQ(state.attachments()[1].failure, u"The picture is larger than 20 MB.");
-    EXPECT_EQ(state.attachments()[2].uploadedID, u"img-p4");
-    state.setMessageText(QStringLiteral("Like these"));
-    EXPECT_FALSE(StoryChatComposerRules::canSend(state));
+    EXPECT_TRUE(fixture.uploadCalls.isEmpty()) << "nothing leaves before Send";
 
-    fixture.uploads[QStringLiteral("p1.png")]->complete();
-    ComposerFixture::settle();
-    EXPECT_EQ(state.attachments()[0].uploadedID, u"img-p1");
-    EXPECT_FALSE(StoryChatComposerRules::canSend(state)) << "the failed picture still blocks";
+    // The second is removed before Send: it is never uploaded.
     fixture.actions->removeAttachment(state.attachments()[1].id);
-    ASSERT_TRUE(StoryChatComposerRules::canSend(state));
-    EXPECT_TRUE(fixture.actions->sendComposed());
+    EXPECT_FALSE(fixture.actions->pictureNote());
+    ASSERT_EQ(state.attachments().size(), 7U);
+    state.setMessageText(QStringLiteral("Like these"));
+    ASSERT_TRUE(fixture.actions->canSend());
+    StoryChatComposer composer(state);
+    composer.resize(880, 160);
+    composer.show();
     ComposerFixture::settle();
+    EXPECT_TRUE(composer.sendButton()->isEnabled());
+    const auto uploadingCells = [&composer] {
+        const std::vector<StoryChatAttachmentCell *> cells = composer.cells();
+        return std::count_if(cells.begin(), cells.end(), [](const StoryChatAttachmentCell *cell) { return cell->uploading(); });
+    };
+    EXPECT_EQ(uploadingCells(), 0);
+
+    auto sending = fixture.actions->sendComposed();
+    ComposerFixture::settle();
+    EXPECT_TRUE(fixture.actions->uploadingPictures());
+    EXPECT_FALSE(fixture.actions->canSend());
+    EXPECT_FALSE(composer.sendButton()->isEnabled());
+    EXPECT_EQ(composer.cells().size(), 7U);
+    EXPECT_EQ(uploadingCells(), 7) << "every picture waiting to go up shows its spinner";
+    EXPECT_FALSE(run(fixture.actions->sendComposed())) << "a second Send while the first uploads does nothing";
+    EXPECT_EQ(fixture.uploadCalls, QStringList{QStringLiteral("p1.png")}) << "one after another";
+    // p5 is removed while it waits, p3 while its own upload runs.
+    const auto idOf = [&](const QString &name) {
+        for (const StoryChatAttachment &each : state.attachments()) {
+            if (each.file.fileName() == name)
+                return each.id;
+        }
+        return QUuid();
+    };
+    fixture.actions->removeAttachment(idOf(QStringLiteral("p5.png")));
+    ASSERT_NO_FATAL_FAILURE(fixture.letUploadGo(QStringLiteral("p1.png")));
+    EXPECT_EQ(state.attachments().front().uploadedID, u"img-p1");
+    EXPECT_FALSE(composer.cells().front()->uploading());
+    ASSERT_TRUE(waitUntil([&] { return fixture.uploads.contains(QStringLiteral("p3.png")); }));
+    fixture.actions->removeAttachment(idOf(QStringLiteral("p3.png")));
+    for (const char *name : {"p3.png", "p4.png", "p6.png", "p7.png", "p8.png"})
+        ASSERT_NO_FATAL_FAILURE(fixture.letUploadGo(QString::fromLatin1(name)));
+    EXPECT_TRUE(run(std::move(sending)));
+
+    EXPECT_EQ(fixture.uploadCalls, (QStringList{QStringLiteral("p1.png"), QStringLiteral("p3.png"),
+        QStringLiteral("p4.png"), QStringLiteral("p6.png"), QStringLiteral("p7.png"), QStringLiteral("p8.png")}))
+        << "each picture still attached uploaded once";
     EXPECT_EQ(fixture.sentTexts, QStringList{QStringLiteral("Like these")});
     ASSERT_EQ(fixture.sentImages.size(), 1U);
-    EXPECT_EQ(fixture.sentImages.front().size(), 6);
+    EXPECT_EQ(fixture.sentImages.front(), (QStringList{QStringLiteral("img-p1"), QStringLiteral("img-p4"),
+        QStringLiteral("img-p6"), QStringLiteral("img-p7"), QStringLiteral("img-p8")}));
     EXPECT_TRUE(state.attachments().empty());
+    EXPECT_FALSE(fixture.actions->uploadingPictures());
+}
+
+// An upload that fails on Send sends nothing: the text and every picture stay, the failed one is marked and named on
+// the status line, and Send may be pressed again, which uploads only what is not up yet. A state that goes while its
+// send uploads takes the send with it.
+TEST(StoryChatComposerActions, AnUploadFailingOnSendSendsNothingAndTheNextSendTriesItAgain)
+{
+    ComposerFixture fixture;
+    StoryChatWorkspaceState &state = *fixture.state;
+    ASSERT_NO_FATAL_FAILURE(fixture.open());
+    fixture.holdUploads();
+    fixture.failing << QStringLiteral("lamp.png");
+    ASSERT_EQ(run(fixture.actions->addPictures({fixture.png(QStringLiteral("harbour.png")),
+                  fixture.png(QStringLiteral("lamp.png")), fixture.png(QStringLiteral("rope.png"))})),
+        3);
+    {
+        StoryChatComposer composer(state);
+        composer.resize(880, 160);
+        composer.show();
+        composer.field()->setFocus();
+        QTest::keyClicks(composer.field(), QStringLiteral("Dusk at the harbour"));
+        ComposerFixture::settle();
+        ASSERT_TRUE(composer.sendButton()->isEnabled());
+
+        QTest::keyClick(composer.field(), Qt::Key_Return);
+        ASSERT_NO_FATAL_FAILURE(fixture.letUploadGo(QStringLiteral("harbour.png")));
+        ASSERT_NO_FATAL_FAILURE(fixture.letUploadGo(QStringLiteral("lamp.png")));
+        ASSERT_TRUE(waitUntil([&] { return !fixture.actions->uploadingPictures(); }));
+        ComposerFixture::settle();
+        EXPECT_TRUE(fixture.sentTexts.isEmpty());
+        EXPECT_EQ(state.messageText(), u"Dusk at the harbour");
+        EXPECT_EQ(composer.field()->toPlainText(), u"Dusk at the harbour");
+        ASSERT_EQ(state.attachments().size(), 3U);
+        EXPECT_EQ(state.attachments()[0].uploadedID, u"img-harbour");
+        EXPECT_EQ(state.attachments()[1].failure, u"The picture is larger than 20 MB.");
+        EXPECT_FALSE(state.attachments()[1].uploadedID);
+        EXPECT_FALSE(state.attachments()[2].uploadedID);
+        EXPECT_EQ(fixture.uploadCalls, (QStringList{QStringLiteral("harbour.png"), QStringLiteral("lamp.png")}))
+            << "the uploads stop at the failure";
+        EXPECT_EQ(composer.statusLine()->text(), u"The picture is larger than 20 MB.");
+        EXPECT_TRUE(composer.statusLine()->isVisible());
+        EXPECT_TRUE(composer.sendButton()->isEnabled()) << "Send tries the failed picture again";
+
+        // Send again: the failed picture and the one after it go up, the first is not uploaded twice.
+        fixture.failing.clear();
+        QTest::mouseClick(composer.sendButton(), Qt::LeftButton);
+        ComposerFixture::settle();
+        EXPECT_FALSE(state.attachments()[1].failure) << "tried again";
+        EXPECT_FALSE(composer.statusLine()->isVisible());
+        ASSERT_NO_FATAL_FAILURE(fixture.letUploadGo(QStringLiteral("lamp.png")));
+        ASSERT_NO_FATAL_FAILURE(fixture.letUploadGo(QStringLiteral("rope.png")));
+        ASSERT_TRUE(waitUntil([&] { return !fixture.sentTexts.isEmpty(); }));
+        EXPECT_EQ(fixture.uploadCalls, (QStringList{QStringLiteral("harbour.png"), QStringLiteral("lamp.png"),
+            QStringLiteral("lamp.png"), QStringLiteral("rope.png")}));
+        EXPECT_EQ(fixture.sentTexts, QStringList{QStringLiteral("Dusk at the harbour")});
+        ASSERT_EQ(fixture.sentImages.size(), 1U);
+        EXPECT_EQ(fixture.sentImages.front(),
+            (QStringList{QStringLiteral("img-harbour"), QStringLiteral("img-lamp"), QStringLiteral("img-rope")}));
+    }
+
+    // The state goes while a send uploads: nothing is sent and nothing is touched after.
+    state.setQuotingMessage(std::nullopt);
+    ASSERT_EQ(run(fixture.actions->addPictures({fixture.png(QStringLiteral("sail.png"))})), 1);
+    state.setMessageText(QStringLiteral("One more"));
+    ASSERT_TRUE(fixture.actions->canSend());
+    auto orphaned = fixture.actions->sendComposed();
+    ASSERT_TRUE(waitUntil([&] { return fixture.uploads.contains(QStringLiteral("sail.png")); }));
+    const std::shared_ptr<Completion<>> gate = fixture.uploads[QStringLiteral("sail.png")];
+    fixture.owner.reset();
+    fixture.state = nullptr;
+    gate->complete();
+    EXPECT_FALSE(run(std::move(orphaned)));
+    EXPECT_EQ(fixture.sentTexts.size(), 1);
 }
 
 TEST(StoryChatContextCompaction, TheNoteOfEachCompactionStaysItsSixSecondsAndTheReceiptGoes)
@@ -344,40 +511,50 @@ TEST(StoryChatComposer, ReturnSendsOnceShiftReturnStartsALineAndCtrlJTogglesTheH
     EXPECT_FALSE(state.dockPanel());
 }
 
-TEST(StoryChatComposer, APictureTooLargeToDecodeIsShownWithoutItsThumbnailAndStillUploads)
+TEST(StoryChatComposer, APictureWhosePixelsCannotBeDecodedIsShownWithoutItsThumbnailAndStillGoesOnSend)
 {
     ComposerFixture fixture;
     StoryChatWorkspaceState &state = *fixture.state;
     ASSERT_NO_FATAL_FAILURE(fixture.open());
     fixture.holdUploads();
-    // 12,000 × 12,000 pixels: decoded whole it would take far more than the decoding limit.
-    const QString huge = fixture.folder.filePath(QStringLiteral("huge.png"));
+    // Its header tells a picture of 200 × 100, its pixels are not there: chosen, it is one to use, but no thumbnail
+    // can be drawn of it.
+    const QString hollow = fixture.folder.filePath(QStringLiteral("hollow.png"));
     {
-        QImage image(12000, 12000, QImage::Format_Mono);
-        image.fill(0);
-        ASSERT_TRUE(image.save(huge, "PNG"));
+        QFile file(hollow);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(pngHeaderClaiming(200, 100));
     }
     const QString small = fixture.png(QStringLiteral("small.png"), {200, 100});
+    const QString other = fixture.png(QStringLiteral("other.png"), {60, 40});
     StoryChatComposer composer(state);
     composer.resize(880, 160);
     composer.show();
-    ASSERT_EQ(fixture.actions->addPictures({huge, small}), 2);
+    ASSERT_EQ(run(fixture.actions->addPictures({hollow, small, other})), 3);
     ComposerFixture::settle();
     const std::vector<StoryChatAttachmentCell *> cells = composer.cells();
-    ASSERT_EQ(cells.size(), 2U);
-    ASSERT_TRUE(waitUntil([&] { return cells[0]->thumbnailSettled() && cells[1]->thumbnailSettled(); },
-        std::chrono::seconds(30)));
+    ASSERT_EQ(cells.size(), 3U);
+    ASSERT_TRUE(waitUntil([&] {
+        return std::all_of(cells.begin(), cells.end(), [](const StoryChatAttachmentCell *cell) {
+            return cell->thumbnailSettled();
+        });
+    }));
+    EXPECT_FALSE(cells[0]->hasThumbnail());
     EXPECT_TRUE(cells[1]->hasThumbnail());
-    EXPECT_EQ(fixture.uploads.size(), 2U);
+    EXPECT_TRUE(fixture.uploadCalls.isEmpty());
     saveUiScreenshot(composer, QStringLiteral("StoryChatComposerPictures"));
-    QTest::mouseClick(cells[0]->removeButton(), Qt::LeftButton);
+    QTest::mouseClick(cells[2]->removeButton(), Qt::LeftButton);
     ComposerFixture::settle();
-    EXPECT_EQ(state.attachments().size(), 1U);
-    EXPECT_EQ(composer.cells().size(), 1U);
-    for (auto &[name, gate] : fixture.uploads)
-        gate->complete();
-    ComposerFixture::settle();
-    EXPECT_EQ(state.attachments().front().uploadedID, u"img-small");
+    EXPECT_EQ(state.attachments().size(), 2U);
+    EXPECT_EQ(composer.cells().size(), 2U);
+    state.setMessageText(QStringLiteral("Both"));
+    auto sending = fixture.actions->sendComposed();
+    ASSERT_NO_FATAL_FAILURE(fixture.letUploadGo(QStringLiteral("hollow.png")));
+    ASSERT_NO_FATAL_FAILURE(fixture.letUploadGo(QStringLiteral("small.png")));
+    EXPECT_TRUE(run(std::move(sending)));
+    EXPECT_EQ(fixture.uploadCalls, (QStringList{QStringLiteral("hollow.png"), QStringLiteral("small.png")}));
+    ASSERT_EQ(fixture.sentImages.size(), 1U);
+    EXPECT_EQ(fixture.sentImages.front(), (QStringList{QStringLiteral("img-hollow"), QStringLiteral("img-small")}));
 }
 
 namespace {
