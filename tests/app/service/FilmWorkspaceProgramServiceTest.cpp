@@ -886,12 +886,14 @@ TEST(FilmWorkspaceProgramService, TwoPicturesGoUpOnSendWithTheMessageForTheDirec
     }
     EXPECT_EQ(uploadedNames, (QStringList{QStringLiteral("harbour.png"), QStringLiteral("lamp.png")}));
     ASSERT_EQ(sends().size(), sendsBefore + 1);
-    EXPECT_EQ(sends().back().value(QStringLiteral("content")), u"Use these two for the harbour");
+    EXPECT_EQ(sends().back().value(QStringLiteral("content")).toString(), u"Use these two for the harbour");
     EXPECT_EQ(sends().back().value(QStringLiteral("uploaded_image_ids")).toArray(), uploadedIDs);
     EXPECT_TRUE(state.attachments().empty());
     workspace->paidSendQuestion()->reject();
     ASSERT_TRUE(waitUntil([&] { return !state.quotingMessage() && state.canSend(); }, std::chrono::seconds(30)));
     EXPECT_EQ(state.messageText(), u"Use these two for the harbour");
+    // The question had the focus: the window takes it back for the keys below.
+    ASSERT_NO_FATAL_FAILURE(makeWindowActive(started));
 
     // Compact: free, the note of what was folded, and the gauge gone until the thread is read again.
     const int actionsBefore = started.qa.toolCalls(QLatin1String("storychat_production_action"));
