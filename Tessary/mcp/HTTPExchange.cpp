@@ -1,5 +1,6 @@
 #include "Tessary/mcp/HTTPExchange.h"
 
+#include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/platform/async/NetworkAwait.h"
 
 #include <QNetworkAccessManager>
@@ -109,6 +110,11 @@ URLError::URLError(URLFailure failure, QString description)
     , m_failure(failure)
     , m_description(std::move(description))
 {
+}
+
+QString URLError::message() const
+{
+    return mcp::clientText(describe(m_failure).toUtf8().constData());
 }
 
 std::optional<QByteArray> HTTPResponse::header(QByteArrayView name) const

@@ -54,7 +54,10 @@ class URLError : public std::runtime_error {
 public:
     URLError(URLFailure failure, QString description);
     [[nodiscard]] URLFailure failure() const { return m_failure; }
+    // What went wrong, for the log: it may carry the network stack's own words (a TLS library's reason, Qt's).
     [[nodiscard]] const QString &description() const { return m_description; }
+    // What a person is told: this program's sentence for the failure, never the stack's words.
+    [[nodiscard]] QString message() const;
 
 private:
     URLFailure m_failure;

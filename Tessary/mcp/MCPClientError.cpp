@@ -196,6 +196,8 @@ QString MCPClientError::messageOf(const std::exception &error)
 {
     if (const auto *client = dynamic_cast<const MCPClientError *>(&error))
         return client->message();
+    if (const auto *network = dynamic_cast<const URLError *>(&error))
+        return network->message();
     return QString::fromUtf8(error.what());
 }
 

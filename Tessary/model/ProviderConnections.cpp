@@ -7,6 +7,7 @@
 #include "Tessary/auth/ProviderAuthenticationError.h"
 #include "Tessary/auth/StandardMCPOAuthClient.h"
 #include "Tessary/config/ToolPolicy.h"
+#include "Tessary/mcp/HTTPExchange.h"
 #include "Tessary/mcp/MCPClient.h"
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/mcp/OAuthRenewals.h"
@@ -40,7 +41,7 @@ QString connectionErrorText(const std::exception_ptr &error)
 {
     if (!error)
         return {};
-    return thrownText<MCPClientError, MCPAuthorizationError, KeychainError, ProviderAuthenticationError>(
+    return thrownText<MCPClientError, MCPAuthorizationError, KeychainError, ProviderAuthenticationError, URLError>(
         error, QStringLiteral("Unknown error."));
 }
 

@@ -1,5 +1,6 @@
 #include "Tessary/mcp/HTTPExchange.h"
 #include "Tessary/mcp/MCPClient.h"
+#include "Tessary/mcp/MCPClientError.h"
 
 #include "tests/mcp/CuttingServer.h"
 #include "tests/mcp/ScriptedServer.h"
@@ -152,6 +153,26 @@ TEST(HTTPExchange, QtReplyErrorsMapToConnectionFailureKinds)
     for (const URLFailure failure : {URLFailure::resourceUnavailable, URLFailure::internationalRoamingOff,
                                      URLFailure::dataNotAllowed, URLFailure::dnsLookupFailed})
         EXPECT_TRUE(isConnectionFailure(failure));
+}
+
+// A failure keeps the network stack's words for the log; a person is told the program's sentence only, whatever
+// the error is caught as.
+TEST(HTTPExchange, AFailureTellsAPersonTheProgramsSentenceAndKeepsTheStacksWordsForTheLog)
+{
+    const std::pair<URLFailure, const char *> cases[] = {
+        {URLFailure::unknown, "error:0A00010B:SSL routines::wrong version number"},
+        {URLFailure::badServerResponse, "Error transferring https://example.test/mcp - server replied: "},
+        {URLFailure::secureConnectionFailed, "error:0A000086:SSL routines::certificate verify failed"},
+    };
+    for (const auto &[failure, stack] : cases) {
+        SCOPED_TRACE(stack);
+        const URLError error(failure, describe(failure) + u" (" + QString::fromUtf8(stack) + u')');
+        EXPECT_EQ(error.message(), describe(failure));
+        EXPECT_FALSE(error.message().contains(QStringLiteral("SSL routines")));
+        EXPECT_TRUE(QString::fromUtf8(error.what()).contains(QString::fromUtf8(stack)));
+        EXPECT_TRUE(error.description().contains(QString::fromUtf8(stack)));
+        EXPECT_EQ(MCPClientError::messageOf(error), describe(failure));
+    }
 }
 
 TEST(HTTPExchange, HeadersMatchWithoutCaseAndPhrasesCoverEveryStatus)

@@ -1,5 +1,6 @@
 #include "Tessary/storyboard/actions/StoryChatActionProtocol.h"
 
+#include "Tessary/mcp/HTTPExchange.h"
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/platform/async/Cancellation.h"
@@ -203,6 +204,8 @@ QString actionFailureMessage(const std::exception_ptr &error)
     } catch (const MCPClientError &failure) {
         return failure.message();
     } catch (const StoryChatRemoteError &failure) {
+        return failure.message();
+    } catch (const URLError &failure) {
         return failure.message();
     } catch (const std::exception &failure) {
         return QString::fromUtf8(failure.what());

@@ -1,6 +1,8 @@
 // Provider connections without a server: the configuration merge, selection, the stored list and the status.
 #include "ConnectionsTestSupport.h"
 
+#include "Tessary/mcp/HTTPExchange.h"
+#include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/model/ProviderStatus.h"
 
 #include "tests/support/TestSupport.h"
@@ -24,6 +26,18 @@ TEST(ProviderConnections, AttachInstallsTheModelsConnectionHooksOnce)
     EXPECT_TRUE(fixture.model->hooks().setProviderSecret);
     EXPECT_TRUE(fixture.model->hooks().restoreProviderConnections);
     EXPECT_TRUE(fixture.model->hooks().reconcileManagedProviders);
+}
+
+// What a failed connection shows: the program's sentence, also for a network failure that reached it unwrapped
+// (its description carries Qt's and the TLS library's own words).
+TEST(ProviderConnections, AConnectionFailureShowsTheProgramsSentenceNotTheNetworkStacks)
+{
+    const URLError unwrapped(URLFailure::unknown,
+        describe(URLFailure::unknown) + QStringLiteral(" (error:0A00010B:SSL routines::wrong version number)"));
+    EXPECT_EQ(connectionErrorText(std::make_exception_ptr(unwrapped)), describe(URLFailure::unknown));
+    const MCPClientError secure = MCPClientError::secureConnectionFailed(QStringLiteral("handshake failure"));
+    EXPECT_EQ(connectionErrorText(std::make_exception_ptr(secure)), secure.message());
+    EXPECT_FALSE(secure.message().contains(QStringLiteral("handshake failure")));
 }
 
 TEST(ProviderConnections, ToolPoliciesRemovePatchAndDescribeOnlyTheManagedProvidersTools)

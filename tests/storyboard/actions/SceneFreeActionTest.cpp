@@ -1,5 +1,6 @@
 // The free action and its protocol against scripted tool answers: the order of calls and saves, the refusals and
 // verdicts, the 45-poll limit and the receipt chosen for a repeat.
+#include "Tessary/mcp/HTTPExchange.h"
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/async/Cancellation.h"
@@ -164,6 +165,17 @@ TEST(SceneFreeAction, RefusalsAndVerdicts)
         EXPECT_EQ(fixture.free.pending(), row.receipt) << qPrintable(context);
         EXPECT_FALSE(fixture.free.busy());
     }
+}
+
+// A network failure that reached the action unwrapped reads as the program's sentence, not the network stack's words.
+TEST(SceneFreeAction, ANetworkFailureReadsAsTheProgramsSentence)
+{
+    FreeActionFixture fixture;
+    fixture.thrown[QStringLiteral("storychat_action_schema")] = std::make_exception_ptr(URLError(URLFailure::unknown,
+        describe(URLFailure::unknown) + QStringLiteral(" (error:0A00010B:SSL routines::wrong version number)")));
+    fixture.runAction(FreeActionFixture::take(1));
+    EXPECT_EQ(fixture.free.error(), describe(URLFailure::unknown));
+    EXPECT_EQ(fixture.calls(QStringLiteral("storychat_production_action")), 0);
 }
 
 TEST(SceneFreeAction, StillProcessingAfter45StatusRequestsThenResumesWithoutSending)
