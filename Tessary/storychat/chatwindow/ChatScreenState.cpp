@@ -846,37 +846,33 @@ QCoro::Task<> ChatScreenState::attach(QUrl file)
 QCoro::Task<bool> ChatScreenState::uploadAttachments()
 {
     QPointer<ChatScreenState> self(this);
-    std::vector<QUuid> waiting;
-    for (const StoryChatAttachment &attachment : m_attachments) {
-        if (!attachment.uploadedID)
-            waiting.push_back(attachment.id);
-    }
-    for (const QUuid &id : waiting) {
-        const auto find = [this, &id] {
-            return std::find_if(m_attachments.begin(), m_attachments.end(),
-                [&id](const StoryChatAttachment &each) { return each.id == id; });
-        };
-        // Removed meanwhile: nothing of it goes.
-        if (find() == m_attachments.end())
-            continue;
+    const auto waitingOne = [this] {
+        return std::find_if(m_attachments.begin(), m_attachments.end(),
+            [](const StoryChatAttachment &each) { return !each.uploadedID; });
+    };
+    // One after another until none waits: a picture attached while the others go up goes with them, one removed
+    // meanwhile does not.
+    for (auto next = waitingOne(); next != m_attachments.end(); next = waitingOne()) {
+        const QUuid id = next->id;
         std::optional<QString> uploaded;
         std::exception_ptr failure;
         try {
             if (!uploadPicture)
                 throw MCPClientError::invalidResponse();
             const auto upload = uploadPicture;
-            uploaded = co_await upload(find()->file.toLocalFile());
+            uploaded = co_await upload(next->file.toLocalFile());
         } catch (...) {
             failure = std::current_exception();
         }
         if (!self)
             co_return false;
-        const auto found = find();
         if (!uploaded || uploaded->isEmpty()) {
             if (!isCancellation(failure))
                 setError(failure ? actionFailureMessage(failure) : MCPClientError::invalidResponse().message());
             co_return false;
         }
+        const auto found = std::find_if(m_attachments.begin(), m_attachments.end(),
+            [&id](const StoryChatAttachment &each) { return each.id == id; });
         if (found != m_attachments.end())
             found->uploadedID = uploaded;
     }
@@ -951,7 +947,10 @@ QCoro::Task<> ChatScreenState::send()
     m_outgoingIntent = intent;
     setOutgoing(PendingChatMessage::make(content));
     setText(QString());
-    m_attachments.clear();
+    // The pictures that went leave the composer; one attached meanwhile stays for the next message.
+    std::erase_if(m_attachments, [&imageIDs](const StoryChatAttachment &each) {
+        return each.uploadedID && imageIDs.contains(*each.uploadedID);
+    });
     emit sendingChanged();
     co_await quoteAndSend(std::move(intent));
 }

@@ -160,15 +160,21 @@ TEST_F(ChatSendingTest, CanSendWaitsForTextThePicturesUploadingOnSendAndAFreeSes
     EXPECT_TRUE(screen->uploadingPictures());
     EXPECT_FALSE(screen->canSend());
     EXPECT_TRUE(sends().empty()) << "not priced before its pictures are up";
+    // A picture attached while the first goes up goes with it, not lost when the composer empties.
+    const QString second = folder.filePath(QStringLiteral("second.png"));
+    QImage(4, 4, QImage::Format_RGB32).save(second);
+    run(screen->attach(QUrl::fromLocalFile(second)));
+    ASSERT_EQ(screen->attachments().size(), 2u);
     uploadGate->complete();
     run(std::move(sending));
-    EXPECT_EQ(uploaded, QStringList{QStringLiteral("still.png")});
+    EXPECT_EQ(uploaded, (QStringList{QStringLiteral("still.png"), QStringLiteral("second.png")}));
     ASSERT_TRUE(screen->confirming());
     ASSERT_EQ(sends().size(), 1u);
     const JSONValue::Array *ids = JSONValue(sends().front())["uploaded_image_ids"].asArray();
     ASSERT_NE(ids, nullptr);
-    ASSERT_EQ(ids->size(), 1u);
+    ASSERT_EQ(ids->size(), 2u);
     EXPECT_EQ(ids->front().plainText(), QStringLiteral("img-1"));
+    EXPECT_EQ(ids->back().plainText(), QStringLiteral("img-2"));
     EXPECT_TRUE(screen->attachments().empty());
     screen->discardPending();
 
