@@ -1439,35 +1439,31 @@ QCoro::Task<bool> GeneralChatController::uploadDraftPictures()
 {
     const QPointer<GeneralChatController> self(this);
     const QString key = draftKey();
-    std::vector<QUrl> waiting;
-    for (const ChatAttachment &attachment : m_drafts.attachments(key)) {
-        if (!attachment.url)
-            waiting.push_back(attachment.file);
-    }
-    if (waiting.empty())
+    const auto nextWaiting = [this, &key]() -> std::optional<QUrl> {
+        for (const ChatAttachment &each : m_drafts.attachments(key)) {
+            if (!each.url)
+                return each.file;
+        }
+        return std::nullopt;
+    };
+    if (!nextWaiting())
         co_return true;
     if (m_uploadingPictures || !m_services.uploadPicture)
         co_return false;
     m_uploadingPictures = true;
     emit uploadingPicturesChanged();
     bool uploaded = true;
-    for (const QUrl &file : waiting) {
-        const auto stillWaiting = [this, &key, &file] {
-            const std::vector<ChatAttachment> entries = m_drafts.attachments(key);
-            return std::any_of(entries.begin(), entries.end(),
-                [&](const ChatAttachment &each) { return each.file == file && !each.url; });
-        };
-        // Removed meanwhile: nothing of it goes.
-        if (!stillWaiting())
-            continue;
+    // One after another until none waits: a picture attached while the others go up goes with them, one removed
+    // meanwhile does not.
+    for (std::optional<QUrl> file = nextWaiting(); file; file = nextWaiting()) {
         try {
             const auto upload = m_services.uploadPicture;
-            const QUrl address = co_await upload(file.toLocalFile());
+            const QUrl address = co_await upload(file->toLocalFile());
             if (!self)
                 co_return false;
             std::vector<ChatAttachment> entries = m_drafts.attachments(key);
             const auto found = std::find_if(entries.begin(), entries.end(),
-                [&](const ChatAttachment &each) { return each.file == file && !each.url; });
+                [&](const ChatAttachment &each) { return each.file == *file && !each.url; });
             if (found != entries.end()) {
                 found->url = address;
                 m_drafts.setAttachments(key, std::move(entries));

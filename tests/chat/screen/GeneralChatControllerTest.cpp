@@ -1171,13 +1171,25 @@ TEST(GeneralChatController, PicturesAreCheckedAttachedAndUploadedOnSendIntoTheir
     settle();
     ASSERT_EQ(f.uploads.size(), 3u);
     EXPECT_EQ(QFileInfo(f.uploads[2]->path).fileName(), QStringLiteral("two.png"));
+    // A picture attached while that one goes up goes too before the send goes on.
+    const QString three = write("three.png", png());
+    f.controller->attachPictures({three});
+    settle();
     f.uploads[2]->reply.complete(QUrl(QStringLiteral("https://media.example/two.jpg")));
     settle();
+    EXPECT_FALSE(uploaded);
+    ASSERT_EQ(f.uploads.size(), 4u);
+    EXPECT_EQ(QFileInfo(f.uploads[3]->path).fileName(), QStringLiteral("three.png"));
+    f.uploads[3]->reply.complete(QUrl(QStringLiteral("https://media.example/three.jpg")));
+    settle();
     EXPECT_EQ(uploaded, std::optional(true));
+    ASSERT_EQ(f.controller->draftAttachments().size(), 3u);
+    EXPECT_EQ(f.controller->draftAttachments()[2].url, QUrl(QStringLiteral("https://media.example/three.jpg")));
 
     // Removing by position; a position that is not there removes nothing; the last removal leaves no entry.
     f.controller->removeAttachment(5);
-    EXPECT_EQ(f.controller->draftAttachments().size(), 2u);
+    EXPECT_EQ(f.controller->draftAttachments().size(), 3u);
+    f.controller->removeAttachment(0);
     f.controller->removeAttachment(0);
     f.controller->removeAttachment(0);
     EXPECT_TRUE(f.controller->draftAttachments().empty());

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QApplication>
 #include <QLabel>
@@ -231,9 +232,7 @@ TEST(GeneralChatComposer, TheStatusLineNamesTheModelItsMenuLocksWhatNeedsASubscr
     // Pictures from the picker: a chip each, nothing uploaded before Send; removed, it never goes.
     QTemporaryDir folder;
     QFile picture(QDir(folder.path()).filePath(QStringLiteral("pier.png")));
-    ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
-    picture.write(QByteArray::fromHex("89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c489"));
-    picture.close();
+    ASSERT_TRUE(QImage(2, 2, QImage::Format_RGB32).save(picture.fileName()));
     chooser->fileListAnswers.push_back(QStringList{picture.fileName()});
     composer->attachButton()->click();
     ASSERT_TRUE(waitUntil([&] { return fixture.controller->draftAttachments().size() == 1; }, 5s));
