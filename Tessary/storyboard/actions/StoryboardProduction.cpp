@@ -15,22 +15,6 @@
 
 namespace tessary {
 
-namespace {
-
-QString urlText(const std::optional<QUrl> &url)
-{
-    return url ? url->toString(QUrl::FullyEncoded) : QString();
-}
-
-} // namespace
-
-QString sceneMediaFingerprint(const StoryboardScene &scene)
-{
-    return QStringList{scene.uid, urlText(scene.imageURL), urlText(scene.videoURL), scene.imageStatus,
-        scene.videoStatus, scene.lastFramePrompt}
-        .join(QLatin1Char('|'));
-}
-
 StoryboardProduction *StoryboardProduction::attach(AppModel &model)
 {
     if (auto *existing = of(model))

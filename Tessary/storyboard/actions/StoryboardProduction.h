@@ -23,10 +23,6 @@ class AppModel;
 class StoryboardProjects;
 class WorkspaceToolHub;
 
-// What a scene's cached details were read for: its uid, picture and clip addresses, their statuses and its last-frame
-// prompt, joined with "|". Any change of them makes the cached details stale.
-[[nodiscard]] QString sceneMediaFingerprint(const StoryboardScene &scene);
-
 // The service's pricing page for an MCP endpoint: "https://<host>/pricing" when the endpoint is https (any case) with
 // a host; "http://<host>:<port>/pricing" when it is plain http to this computer's loopback (a service running here,
 // by the rule of endpoints and media links); none for anything else.

@@ -205,4 +205,12 @@ QString StoryboardScene::dialogueSummary() const
     return storyboardLocalized(storyboardtext::scene);
 }
 
+QString sceneMediaFingerprint(const StoryboardScene &scene)
+{
+    const auto urlText = [](const std::optional<QUrl> &url) { return url ? url->toString(QUrl::FullyEncoded) : QString(); };
+    return QStringList{scene.uid, urlText(scene.imageURL), urlText(scene.videoURL), scene.imageStatus,
+        scene.videoStatus, scene.lastFramePrompt}
+        .join(QLatin1Char('|'));
+}
+
 } // namespace tessary

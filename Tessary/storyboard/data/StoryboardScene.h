@@ -102,4 +102,8 @@ struct StoryboardScene {
 // The headline rule on its own: the first sentence of a prompt, shortened. Empty when the prompt has no text.
 [[nodiscard]] QString sceneHeadline(QStringView prompt);
 
+// What a scene's cached details or prices were read for: its uid, picture and clip addresses, their statuses and its
+// last-frame prompt, joined with "|". Any change of them makes what was read stale.
+[[nodiscard]] QString sceneMediaFingerprint(const StoryboardScene &scene);
+
 } // namespace tessary

@@ -64,28 +64,33 @@ std::vector<GenerationSourceOption> StoryboardRendering::storyboardGenerationSou
     if (found == memo.end())
         found = memo.emplace(kind, providerGenerationSources(kind)).first;
     std::vector<GenerationSourceOption> sources = found->second;
-    const auto workspace = m_projects->currentStoryboardWorkspace();
-    if ((kind == CreationKind::image || kind == CreationKind::video) && workspace
-        && m_projects->storyboardHasTool(QStringLiteral("startSceneGeneration"), QStringLiteral("start_scene_generation"))) {
-        // The project's engine by its name, as the provider bar shows it; the id is what a start sends.
-        const auto &snapshot = m_projects->storyboardSnapshot();
-        const QString id = snapshot ? (kind == CreationKind::video ? snapshot->engine : snapshot->imageProvider).trimmed() : QString();
-        // The model stays the id (a kept selection names it), or the fallback text where the project names none.
-        const QString model = !id.isEmpty() ? id
-            : kind == CreationKind::video ? QStringLiteral("Project video engine")
-                                          : QStringLiteral("Project image engine");
-        QString label = model;
-        if (!id.isEmpty()) {
-            const auto &named = kind == CreationKind::video ? videoEngineLabel : imageEngineLabel;
-            label = named ? named(id) : tessary::engineLabel(id);
-            if (label.trimmed().isEmpty())
-                label = id;
-        }
-        GenerationSourceOption engine{workspace->providerId, QStringLiteral("Vemaris project"),
-            QString::fromLatin1(kProjectEngineToolName), model, label};
-        sources.insert(sources.begin(), std::move(engine));
-    }
+    if (auto engine = projectEngineSource(kind))
+        sources.insert(sources.begin(), std::move(*engine));
     return sources;
+}
+
+std::optional<GenerationSourceOption> StoryboardRendering::projectEngineSource(CreationKind kind) const
+{
+    const auto workspace = m_projects->currentStoryboardWorkspace();
+    if ((kind != CreationKind::image && kind != CreationKind::video) || !workspace
+        || !m_projects->storyboardHasTool(QStringLiteral("startSceneGeneration"), QStringLiteral("start_scene_generation")))
+        return std::nullopt;
+    // The project's engine by its name, as the provider bar shows it; the id is what a start sends.
+    const auto &snapshot = m_projects->storyboardSnapshot();
+    const QString id = snapshot ? (kind == CreationKind::video ? snapshot->engine : snapshot->imageProvider).trimmed() : QString();
+    // The model stays the id (a kept selection names it), or the fallback text where the project names none.
+    const QString model = !id.isEmpty() ? id
+        : kind == CreationKind::video ? QStringLiteral("Project video engine")
+                                      : QStringLiteral("Project image engine");
+    QString label = model;
+    if (!id.isEmpty()) {
+        const auto &named = kind == CreationKind::video ? videoEngineLabel : imageEngineLabel;
+        label = named ? named(id) : tessary::engineLabel(id);
+        if (label.trimmed().isEmpty())
+            label = id;
+    }
+    return GenerationSourceOption{workspace->providerId, QStringLiteral("Vemaris project"),
+        QString::fromLatin1(kProjectEngineToolName), model, label};
 }
 
 bool StoryboardRendering::isGenerationBusy() const

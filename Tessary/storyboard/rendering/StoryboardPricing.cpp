@@ -10,6 +10,7 @@
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/platform/async/WhenAll.h"
+#include "Tessary/storyboard/data/StoryboardScene.h"
 #include "Tessary/storyboard/editing/StoryboardEditing.h"
 #include "Tessary/storyboard/projects/StoryboardProjectRules.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
@@ -105,6 +106,71 @@ std::optional<double> StoryboardRendering::quotedScenePrice(const StoryboardScen
         return std::nullopt;
     const auto found = m_pricing->costs.find(scene.uid);
     return found == m_pricing->costs.end() ? std::nullopt : std::optional(found->second);
+}
+
+std::function<QCoro::Task<double>(StoryboardScene, StoryboardMediaType)> StoryboardRendering::sceneStartQuote() const
+{
+    if (quoteSceneStart)
+        return quoteSceneStart;
+    const QPointer<StoryboardEditing> editing(StoryboardEditing::of(*m_model));
+    if (!editing)
+        return {};
+    return [editing](StoryboardScene scene, StoryboardMediaType kind) -> QCoro::Task<double> {
+        if (!editing)
+            throw CancellationError();
+        co_return co_await editing->quoteSceneStart(std::move(scene), kind);
+    };
+}
+
+std::optional<SceneStartPriceKey> StoryboardRendering::sceneStartPriceKey(const StoryboardScene &scene,
+    StoryboardMediaType kind, const std::optional<GenerationSourceOption> &source) const
+{
+    const auto scope = accountScope();
+    const auto storyboardID = m_projects->selectedStoryboardID();
+    if (!source || !source->isProjectEngine() || kind == StoryboardMediaType::audio || !scope || !storyboardID)
+        return std::nullopt;
+    return SceneStartPriceKey{*scope, *storyboardID, scene.uid, kind, source->identity(), sceneMediaFingerprint(scene)};
+}
+
+SceneStartPrice StoryboardRendering::sceneStartPrice(const StoryboardScene &scene, StoryboardMediaType kind,
+    const std::optional<GenerationSourceOption> &source) const
+{
+    const auto key = sceneStartPriceKey(scene, kind, source);
+    if (!key)
+        return {};
+    const SceneStartPrice kept = m_startPrices.find(*key);
+    if (kept.state != SceneStartPrice::State::none)
+        return kept;
+    const KeyedTaskSlot<QString> &ask = kind == StoryboardMediaType::image ? m_framePriceAsk : m_clipPriceAsk;
+    if (ask.key() == key->text() && ask.isRunning())
+        return {SceneStartPrice::State::asking, std::nullopt};
+    return {};
+}
+
+void StoryboardRendering::askSceneStartPrice(const StoryboardScene &scene, StoryboardMediaType kind,
+    const std::optional<GenerationSourceOption> &source)
+{
+    const auto key = sceneStartPriceKey(scene, kind, source);
+    const auto quote = sceneStartQuote();
+    if (!key || !quote || m_startPrices.has(*key))
+        return;
+    KeyedTaskSlot<QString> &ask = kind == StoryboardMediaType::image ? m_framePriceAsk : m_clipPriceAsk;
+    // A price question: it never starts anything (the quote says "confirm": false).
+    ask.start(
+        key->text(),
+        [quote, scene, kind](CancellationToken) -> QCoro::Task<std::optional<double>> {
+            try {
+                co_return co_await quote(scene, kind);
+            } catch (...) {
+                if (isCancellation(std::current_exception()))
+                    throw;
+                co_return std::nullopt; // a price that cannot be had shows none
+            }
+        },
+        [this, key = *key](std::optional<double> credits) {
+            if (m_startPrices.answer(key, credits))
+                emit sceneStartPricesChanged();
+        });
 }
 
 QCoro::Task<bool> StoryboardRendering::quoteStoryboardPages(std::shared_ptr<MCPClient> client,
@@ -283,15 +349,9 @@ QCoro::Task<> StoryboardRendering::refreshStoryboardPricing(StoryboardMediaType 
                         try {
                             if (!self)
                                 throw CancellationError();
-                            std::function<QCoro::Task<double>(StoryboardScene, StoryboardMediaType)> quote = self->quoteSceneStart;
-                            if (!quote) {
-                                auto *editing = StoryboardEditing::of(*self->m_model);
-                                if (!editing)
-                                    throw MCPClientError::invalidResponse();
-                                quote = [editing](StoryboardScene scene, StoryboardMediaType kind) {
-                                    return editing->quoteSceneStart(std::move(scene), kind);
-                                };
-                            }
+                            const auto quote = self->sceneStartQuote();
+                            if (!quote)
+                                throw MCPClientError::invalidResponse();
                             auto asking = quote(scene, kind);
                             answer.credits = co_await asking;
                         } catch (...) {

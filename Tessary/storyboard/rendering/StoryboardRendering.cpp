@@ -391,6 +391,15 @@ QCoro::Task<> StoryboardRendering::runProjectEngineRender(StoryboardScene scene,
         const auto price = projectEnginePrice(reply);
         if (!price)
             throw MCPClientError::transport(0, m_model->localized(QStringLiteral("Vemaris did not return the scene price.")));
+        // The price this press asks is the scene's start price from now on: every button of the scene reads it.
+        if (!toolKind) {
+            const auto engine = projectEngineSource(kind == StoryboardMediaType::image ? CreationKind::image : CreationKind::video);
+            const auto key = sceneStartPriceKey(scene, kind, engine);
+            if (key && key->storyboardID == target.storyboardID) {
+                m_startPrices.keep(*key, *price);
+                emit sceneStartPricesChanged();
+            }
+        }
 
         const QString label = engineLabel(scene, kind, labelReply);
         QString format;

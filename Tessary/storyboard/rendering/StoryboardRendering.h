@@ -14,6 +14,8 @@
 #include "Tessary/mcp/MCPTool.h"
 #include "Tessary/model/AppModelTypes.h"
 #include "Tessary/platform/async/Cancellation.h"
+#include "Tessary/platform/async/KeyedTaskSlot.h"
+#include "Tessary/storyboard/data/SceneStartPrices.h"
 #include "Tessary/storyboard/data/StoryboardAttachmentTarget.h"
 #include "Tessary/storyboard/data/StoryboardCharacter.h"
 #include "Tessary/storyboard/data/StoryboardMediaType.h"
@@ -272,6 +274,19 @@ public:
     // The scene price a fallback asks for (the editing's scene start quote unless replaced).
     std::function<QCoro::Task<double>(StoryboardScene scene, StoryboardMediaType kind)> quoteSceneStart;
 
+    // --- The start tool's own price of one scene (StoryboardPricing.cpp)
+    // What a start of the scene's frame or clip on a project-engine source costs by the start tool itself, for the
+    // account, the open film, the scene's media and the source as they are now: the answer of its price question or
+    // the price a press of it was last asked (a press's wins), failed when the question failed, asking while it
+    // runs; none for another source, without an account or an open film, or when nothing was asked.
+    [[nodiscard]] SceneStartPrice sceneStartPrice(const StoryboardScene &scene, StoryboardMediaType kind,
+        const std::optional<GenerationSourceOption> &source) const;
+    // Asks that price (quoteSceneStart: the start tool with "confirm": false) unless it is known or being asked: once
+    // per account, film, scene media, source and medium. One question per medium runs at a time; asking for another
+    // scene drops the one before. sceneStartPricesChanged once the answer is kept.
+    void askSceneStartPrice(const StoryboardScene &scene, StoryboardMediaType kind,
+        const std::optional<GenerationSourceOption> &source);
+
     // --- Resolution and engine rates (StoryboardPricing.cpp)
     // Asks, all at once, the rate of every resolution (credits a second of video) or engine (video: a second;
     // pictures: a frame) not yet asked for the open storyboard; each is asked once until the next pricing pass.
@@ -303,11 +318,23 @@ public:
 signals:
     void pricingChanged();
     void ratesChanged();
+    void sceneStartPricesChanged();
 
 private:
     StoryboardRendering(AppModel &model, StoryboardProjects &projects);
 
     [[nodiscard]] std::optional<QString> accountScope() const;
+    // The key of a scene's start price now; none for a source off the project engine, audio, or without an account
+    // or an open film.
+    [[nodiscard]] std::optional<SceneStartPriceKey> sceneStartPriceKey(const StoryboardScene &scene,
+        StoryboardMediaType kind, const std::optional<GenerationSourceOption> &source) const;
+    // The scene start quote: quoteSceneStart, else the editing's; empty without either.
+    [[nodiscard]] std::function<QCoro::Task<double>(StoryboardScene scene, StoryboardMediaType kind)> sceneStartQuote() const;
+    // The project engine as a source of frames or clips of the open film, when its server lists the start tool.
+    [[nodiscard]] std::optional<GenerationSourceOption> projectEngineSource(CreationKind kind) const;
+    SceneStartPrices m_startPrices;
+    KeyedTaskSlot<QString> m_framePriceAsk;
+    KeyedTaskSlot<QString> m_clipPriceAsk;
     void setPricing(std::optional<StoryboardPricingSnapshot> pricing, bool loading, std::optional<QString> error);
     std::optional<StoryboardPricingSnapshot> m_pricing;
     bool m_pricingLoading = false;

@@ -1,5 +1,6 @@
 // Storyboard pricing against scripted replies: the batch scenes, the paged quote with its first-page values and
-// price rules, the scene-by-scene fallback at most four at once, and the newest pass alone publishing.
+// price rules, the scene-by-scene fallback at most four at once, the newest pass alone publishing, and a scene's own
+// start price kept per key.
 #include "RenderingTestSupport.h"
 
 #include "Tessary/auth/KeychainStore.h"
@@ -406,4 +407,87 @@ TEST(StoryboardRates, AnswersForAnotherStoryboardAreDroppedAndWithoutAWorkspaceN
     EXPECT_TRUE(offline.server.calls.empty());
     EXPECT_TRUE(offline.rendering->resolutionRatesAsked().isEmpty());
     EXPECT_TRUE(offline.rendering->engineRatesAsked().isEmpty());
+}
+
+// A scene's own start price: asked once per account, film, scene media, source and medium (again when the media
+// change, never for another source), "asking" while its question runs; a question never starts anything; a press's
+// start quote becomes the scene's price, and a failed question reads as failed.
+TEST(StoryboardSceneStartPrice, IsAskedOncePerKeyAndAPressesPriceReplacesIt)
+{
+    using State = SceneStartPrice::State;
+    PricingFixture fixture;
+    StoryboardRendering *rendering = fixture.rendering;
+    const std::vector<GenerationSourceOption> sources = rendering->storyboardGenerationSources(CreationKind::video);
+    ASSERT_FALSE(sources.empty());
+    ASSERT_TRUE(sources.front().isProjectEngine());
+    const std::optional<GenerationSourceOption> engine = sources.front();
+    int changes = 0;
+    QObject::connect(rendering, &StoryboardRendering::sceneStartPricesChanged, [&changes] { ++changes; });
+    std::vector<QString> asked;
+    rendering->quoteSceneStart = [&asked](StoryboardScene scene, StoryboardMediaType) -> QCoro::Task<double> {
+        asked.push_back(scene.uid);
+        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        if (scene.uid == QLatin1String("s3"))
+            throw MCPClientError::transport(0, QStringLiteral("The server did not return a price"));
+        co_return 15.0;
+    };
+    StoryboardScene scene = renderScene("s2", 1);
+    const auto price = [&](const std::optional<GenerationSourceOption> &source) {
+        return rendering->sceneStartPrice(scene, StoryboardMediaType::video, source);
+    };
+    EXPECT_EQ(price(engine), SceneStartPrice{});
+    rendering->askSceneStartPrice(scene, StoryboardMediaType::video, engine);
+    EXPECT_EQ(price(engine), (SceneStartPrice{State::asking, std::nullopt}));
+    rendering->askSceneStartPrice(scene, StoryboardMediaType::video, engine);
+    ASSERT_TRUE(waitUntil([&] { return price(engine).state == State::priced; }));
+    EXPECT_EQ(price(engine).credits, 15.0);
+    rendering->askSceneStartPrice(scene, StoryboardMediaType::video, engine);
+    EXPECT_EQ(asked, std::vector<QString>{QStringLiteral("s2")});
+    EXPECT_EQ(changes, 1);
+
+    // Another source is not priced by the start tool: nothing asked, nothing read.
+    GenerationSourceOption other;
+    other.toolName = QStringLiteral("generate_video");
+    rendering->askSceneStartPrice(scene, StoryboardMediaType::video, other);
+    EXPECT_EQ(price(other), SceneStartPrice{});
+    EXPECT_EQ(asked.size(), 1u);
+
+    // The scene's clip failed meanwhile: its media changed, so its price is asked anew.
+    scene.videoStatus = QStringLiteral("failed");
+    EXPECT_EQ(price(engine), SceneStartPrice{});
+    rendering->askSceneStartPrice(scene, StoryboardMediaType::video, engine);
+    ASSERT_TRUE(waitUntil([&] { return price(engine).state == State::priced; }));
+    EXPECT_EQ(asked.size(), 2u);
+
+    // A failed question reads as failed and is not asked again for the same key.
+    const StoryboardScene third = renderScene("s3", 2);
+    rendering->askSceneStartPrice(third, StoryboardMediaType::video, engine);
+    ASSERT_TRUE(waitUntil([&] {
+        return rendering->sceneStartPrice(third, StoryboardMediaType::video, engine).state == State::failed;
+    }));
+    rendering->askSceneStartPrice(third, StoryboardMediaType::video, engine);
+    EXPECT_EQ(asked.size(), 3u);
+
+    // A press asks the start tool itself; the price it asks is the scene's price from then on.
+    fixture.answer("quote_generation", R"({})");
+    fixture.answer("start_scene_generation", R"({"confirm_required":true,"cost_credits":12.5})");
+    run(rendering->runProjectEngineRender(scene, StoryboardMediaType::video,
+        fixture.target(scene, StoryboardMediaType::video), std::nullopt, {}));
+    ASSERT_EQ(fixture.quotes.size(), 1u);
+    EXPECT_EQ(fixture.quotes[0].expectedCost, 12.5);
+    EXPECT_EQ(price(engine), (SceneStartPrice{State::priced, 12.5}));
+
+    // Without the seam, the question goes to the start tool with "confirm": false and starts nothing.
+    rendering->quoteSceneStart = {};
+    StoryboardScene first = renderScene("s1", 0);
+    rendering->askSceneStartPrice(first, StoryboardMediaType::image, rendering->storyboardGenerationSources(CreationKind::image).front());
+    ASSERT_TRUE(waitUntil([&] {
+        return rendering->sceneStartPrice(first, StoryboardMediaType::image,
+                   rendering->storyboardGenerationSources(CreationKind::image).front()).state == State::priced;
+    }));
+    const std::vector<StoryboardToolCall> starts = fixture.callsOf("start_scene_generation");
+    ASSERT_EQ(starts.size(), 2u);
+    for (const StoryboardToolCall &start : starts)
+        EXPECT_EQ(start.arguments.at(QStringLiteral("confirm")), JSONValue(false));
+    EXPECT_EQ(starts[1].arguments.at(QStringLiteral("kind")), JSONValue(QStringLiteral("image")));
 }

@@ -91,6 +91,60 @@ TEST(SceneToolRules, TheStepsRowAndItsPricedButtons)
     }
 }
 
+// A scene's priced buttons read the start tool's own price of the scene over the film's list price: the cards once it
+// is known, the inspected scene's row from its question on ("calculating…" while it runs, "price unavailable" when it
+// failed), the list only where nothing was asked. The label formats the value the press then asks.
+TEST(SceneToolRules, TheScenesOwnStartPriceWinsOverTheListPrice)
+{
+    using State = SceneStartPrice::State;
+    const SceneStartPrice none;
+    const SceneStartPrice asking{State::asking, std::nullopt};
+    const SceneStartPrice failed{State::failed, std::nullopt};
+    const SceneStartPrice priced{State::priced, 12.5};
+    EXPECT_EQ(sceneCardPrice(priced, 15.0), 12.5);
+    EXPECT_EQ(sceneCardPrice(priced, std::nullopt), 12.5);
+    EXPECT_EQ(sceneCardPrice(none, 15.0), 15.0);
+    EXPECT_EQ(sceneCardPrice(asking, 15.0), 15.0);
+    EXPECT_EQ(sceneCardPrice(failed, 15.0), 15.0);
+    EXPECT_EQ(sceneCardPrice(none, std::nullopt), std::nullopt);
+
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const PricingProgress listed{true, false, false};
+    const PricingProgress listLoading{false, true, false};
+    struct Case {
+        const char *name;
+        SceneStartPrice start;
+        std::optional<double> list;
+        PricingProgress film;
+        std::optional<double> credits;
+        const char *label;
+    };
+    for (const Case &each : std::vector<Case>{
+             {"the start's own price", priced, 15.0, listed, 12.5, "Animate · 12.5 cr."},
+             {"the start's own price while the list loads", priced, std::nullopt, listLoading, 12.5, "Animate · 12.5 cr."},
+             {"its question runs", asking, 15.0, listed, std::nullopt, "Animate · calculating…"},
+             {"its question failed", failed, 15.0, listLoading, std::nullopt, "Animate · price unavailable"},
+             {"nothing asked", none, 15.0, listed, 15.0, "Animate · 15 cr."},
+             {"nothing asked, the list loading", none, std::nullopt, listLoading, std::nullopt, "Animate · calculating…"},
+         }) {
+        SCOPED_TRACE(each.name);
+        const InspectedScenePrice read = inspectedScenePrice(each.start, each.list, each.film);
+        EXPECT_EQ(read.credits, each.credits);
+        SceneToolInputs tools = ready();
+        tools.clipPrice = read.credits;
+        const SceneToolButton clip = sceneActionRow(QStringLiteral("videos"), scene("a", true, false), tools).front();
+        EXPECT_EQ(pricedActionLabel(clip.title, clip.showsPrice, clip.credits, read.pricing, english),
+            QString::fromUtf8(each.label));
+    }
+
+    // The medium the row prices: the clip on the Video step, none where the row has no priced button.
+    EXPECT_EQ(actionRowPricedMedium(QStringLiteral("videos")), StoryboardMediaType::video);
+    EXPECT_EQ(actionRowPricedMedium(QStringLiteral("frames")), StoryboardMediaType::image);
+    EXPECT_EQ(actionRowPricedMedium(QStringLiteral("references")), StoryboardMediaType::image);
+    EXPECT_EQ(actionRowPricedMedium(QStringLiteral("characters")), std::nullopt);
+    EXPECT_EQ(actionRowPricedMedium(QStringLiteral("export")), std::nullopt);
+}
+
 TEST(SceneToolRules, TheGridTheSituationalActionsAndTheMenu)
 {
     StoryboardScene clip = scene("a", true, true);

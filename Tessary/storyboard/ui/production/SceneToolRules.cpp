@@ -70,6 +70,35 @@ std::vector<SceneToolButton> sceneActionRow(const QString &stage, const Storyboa
     return row;
 }
 
+std::optional<StoryboardMediaType> actionRowPricedMedium(const QString &stage)
+{
+    if (stage == QLatin1String("characters") || stage == QLatin1String("export"))
+        return std::nullopt;
+    return stage == QLatin1String("videos") ? StoryboardMediaType::video : StoryboardMediaType::image;
+}
+
+std::optional<double> sceneCardPrice(const SceneStartPrice &start, std::optional<double> listed)
+{
+    return start.state == SceneStartPrice::State::priced ? start.credits : listed;
+}
+
+InspectedScenePrice inspectedScenePrice(const SceneStartPrice &start, std::optional<double> listed,
+    const PricingProgress &film)
+{
+    using State = SceneStartPrice::State;
+    switch (start.state) {
+    case State::priced:
+        return {start.credits, PricingProgress{true, false, false}};
+    case State::asking:
+        return {std::nullopt, PricingProgress{false, true, false}};
+    case State::failed:
+        return {std::nullopt, PricingProgress{true, false, true}};
+    case State::none:
+        break;
+    }
+    return {sceneCardPrice(start, listed), film};
+}
+
 std::vector<SceneToolButton> clipToolGrid(const StoryboardScene &scene, const SceneToolInputs &inputs)
 {
     // Paid clip editing needs the server's quote, which this action has none of: the cell stays disabled.

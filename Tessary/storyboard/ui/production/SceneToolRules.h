@@ -1,7 +1,10 @@
 #pragma once
 
 #include "Tessary/generation/data/GeneratedAsset.h"
+#include "Tessary/storyboard/data/SceneStartPrices.h"
+#include "Tessary/storyboard/data/StoryboardMediaType.h"
 #include "Tessary/storyboard/data/StoryboardScene.h"
+#include "Tessary/storyboard/ui/production/ProductionLabels.h"
 #include "Tessary/storyboard/ui/production/ProductionState.h"
 
 #include <QDateTime>
@@ -61,6 +64,25 @@ struct SceneToolButton {
 // other step the frame button and Prompt, and on "frames" the paid scene storyboard (its own button).
 [[nodiscard]] std::vector<SceneToolButton> sceneActionRow(const QString &stage, const StoryboardScene &scene,
     const SceneToolInputs &inputs);
+
+// The medium whose price the step's row shows: the clip on "videos", nothing on "characters" and "export", the frame
+// on every other step.
+[[nodiscard]] std::optional<StoryboardMediaType> actionRowPricedMedium(const QString &stage);
+
+// The price a scene card's frame or clip reads: the start tool's own price of the scene when it is known, else the
+// film's list price.
+[[nodiscard]] std::optional<double> sceneCardPrice(const SceneStartPrice &start, std::optional<double> listed);
+
+// What the inspected scene's frame or clip button reads: the start tool's own price; "calculating…" while it is
+// asked; "price unavailable" once the question failed; when nothing was asked, the card's price with the film's
+// pricing progress.
+struct InspectedScenePrice {
+    std::optional<double> credits;
+    PricingProgress pricing;
+    bool operator==(const InspectedScenePrice &) const = default;
+};
+[[nodiscard]] InspectedScenePrice inspectedScenePrice(const SceneStartPrice &start, std::optional<double> listed,
+    const PricingProgress &film);
 
 // The clip tool grid's buttons in order: Prompt, the always disabled "Edit clip · price unavailable", Watch (unless
 // the scene has neither clip nor frame), Preparation, Animate or Redo clip (priced, primary), and Stop generation

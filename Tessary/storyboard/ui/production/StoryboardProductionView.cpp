@@ -180,6 +180,11 @@ void StoryboardProductionView::followModel()
             connect(production, &StoryboardProduction::projectSettingsErrorChanged, this, &StoryboardProductionView::refreshContent);
         }
     }
+    // A scene's own start price, once answered or asked by a press, is what its buttons read (after the layout that
+    // asked it, should the answer come at once).
+    if (StoryboardRendering *rendering = StoryboardRendering::of(*m_model))
+        connect(rendering, &StoryboardRendering::sceneStartPricesChanged, this, &StoryboardProductionView::refreshContent,
+            Qt::QueuedConnection);
     // The stand-alone estimate box follows the prices and the engines' names.
     if (!m_options.embeddedStage) {
         if (StoryboardRendering *rendering = StoryboardRendering::of(*m_model))

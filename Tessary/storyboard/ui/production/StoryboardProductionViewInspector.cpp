@@ -277,13 +277,28 @@ bool StoryboardProductionView::syncSceneInspector(const QString &sceneID, const 
     }
     const QString &stage = m_state->stage().activeStage;
     m_sceneInspector->setScene(*scene, inputs.scenes, inputs.characters, stage);
-    const SceneToolInputs tools = sceneToolInputs(*scene, inputs, filmToolInputs(inputs));
+    SceneToolInputs tools = sceneToolInputs(*scene, inputs, filmToolInputs(inputs));
+    PricingProgress pricing = pricingProgress(*m_model);
+    // The row's priced button reads the start tool's own price of this scene, asked once while the scene's media and
+    // the source stay as they are: the price its press will ask.
+    StoryboardRendering *rendering = StoryboardRendering::of(*m_model);
+    if (const auto medium = actionRowPricedMedium(stage); medium && rendering) {
+        const bool frame = *medium == StoryboardMediaType::image;
+        const std::optional<GenerationSourceOption> source
+            = frame ? selectedFrameSource(m_state->sources(), inputs) : selectedVideoSource(m_state->sources(), inputs);
+        rendering->askSceneStartPrice(*scene, *medium, source);
+        std::optional<double> &price = frame ? tools.framePrice : tools.clipPrice;
+        const InspectedScenePrice read = inspectedScenePrice(rendering->sceneStartPrice(*scene, *medium, source),
+            rendering->quotedScenePrice(*scene, *medium, source), pricing);
+        price = read.credits;
+        pricing = read.pricing;
+    }
     const SituationalActions situational = situationalActions(*scene, tools);
     SceneInspector::Tools shown;
     shown.row = sceneActionRow(stage, *scene, tools);
     shown.situational = situational.buttons;
     shown.failureLine = situational.failureLine;
-    shown.pricing = pricingProgress(*m_model);
+    shown.pricing = pricing;
     m_sceneInspector->setTools(std::move(shown));
     m_inspector->setBody(m_sceneInspector);
     return true;
@@ -323,10 +338,13 @@ SceneToolInputs StoryboardProductionView::sceneToolInputs(const StoryboardScene 
         tools.clipBusy = projects->isSceneBusy(scene, StoryboardMediaType::video);
     }
     if (rendering) {
-        tools.framePrice = rendering->quotedScenePrice(scene, StoryboardMediaType::image,
-            selectedFrameSource(m_state->sources(), inputs));
-        tools.clipPrice = rendering->quotedScenePrice(scene, StoryboardMediaType::video,
-            selectedVideoSource(m_state->sources(), inputs));
+        // A scene's own start price, once known (its question asked for the inspector, or a press), over the list's.
+        const std::optional<GenerationSourceOption> frameSource = selectedFrameSource(m_state->sources(), inputs);
+        const std::optional<GenerationSourceOption> clipSource = selectedVideoSource(m_state->sources(), inputs);
+        tools.framePrice = sceneCardPrice(rendering->sceneStartPrice(scene, StoryboardMediaType::image, frameSource),
+            rendering->quotedScenePrice(scene, StoryboardMediaType::image, frameSource));
+        tools.clipPrice = sceneCardPrice(rendering->sceneStartPrice(scene, StoryboardMediaType::video, clipSource),
+            rendering->quotedScenePrice(scene, StoryboardMediaType::video, clipSource));
     }
     if (inputs.snapshot) {
         if (const auto reason = inputs.snapshot->failureReasons.find(scene.uid); reason != inputs.snapshot->failureReasons.end())
