@@ -30,6 +30,7 @@
 #include "Tessary/narration/NarrationPanel.h"
 #include "Tessary/storyboard/ui/scenereview/SceneActionSheets.h"
 #include "Tessary/billing/PaidProductionButton.h"
+#include "Tessary/billing/QuoteConfirmation.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/storyboard/ui/production/FilmInspector.h"
 #include "Tessary/storyboard/ui/production/SceneInspector.h"
@@ -1120,4 +1121,104 @@ TEST(ProductionStepsProgramService, TheCardsVersionStripPutsAnOlderTakeIntoTheFi
         std::chrono::seconds(30)));
     EXPECT_TRUE(strip->failureLabel()->isHidden()) << strip->failureLabel()->text().toStdString();
     EXPECT_FALSE(strip->versions()[1].current);
+}
+
+// The inspected scene's clip on the Video step reads the start tool's own price of the scene, where the film's price
+// list (quote_generation) puts it at another figure: the button, the question, the confirmed call's expected cost and
+// the charge are all 12.5 credits, for one start. The price is asked once (a reload of the film asks nothing again) and
+// the scene's card reads it too.
+TEST(ProductionStepsProgramService, TheInspectedScenesClipShowsThePriceItsPressAsksSendsAndIsCharged)
+{
+    using namespace std::chrono_literals;
+    EmbeddedStreet film;
+    film.steer = [](QAService &qa) {
+        (void)qa.controlRequest("POST", QStringLiteral("/__scene-starts"), R"({"prices": {"video": 12.5}})");
+    };
+    ASSERT_NO_FATAL_FAILURE(film.open(QStringLiteral("videos")));
+    AppModel &model = film.started.model();
+    QAService &qa = film.started.qa;
+    StoryboardProductionView *view = film.view;
+    const StoryboardRendering *rendering = StoryboardRendering::of(model);
+    // The third scene: a frame, no clip, nothing under way.
+    const QString uid = QStringLiteral("scene-street-3");
+    ASSERT_TRUE(waitUntil([&] { return view->sceneList() && view->sceneList()->card(uid); }, 30s));
+    // The price list: 3 credits a second at 1080p for the scene's 5 seconds.
+    ASSERT_TRUE(waitUntil([&] {
+        const auto &pricing = rendering->storyboardPricing();
+        return pricing && pricing->kind == StoryboardMediaType::video && pricing->costs.count(uid) > 0;
+    }, 30s));
+    EXPECT_EQ(rendering->storyboardPricing()->costs.at(uid), 15.0);
+    const auto sceneStarts = [&qa](const char *list) {
+        return QJsonDocument::fromJson(qa.controlRequest("GET", QStringLiteral("/__scene-starts"))).object()
+            .value(QString::fromLatin1(list)).toArray();
+    };
+    const auto clipQuotes = [&] {
+        int count = 0;
+        for (const QJsonValue &quote : sceneStarts("quotes")) {
+            const QJsonObject entry = quote.toObject();
+            count += entry.value(QStringLiteral("scene")).toString() == uid
+                && entry.value(QStringLiteral("kind")).toString() == QLatin1String("video");
+        }
+        return count;
+    };
+    // (The storyboards destination behind shows the film too, its web-style cards asking their own prices.)
+    waitForQuietStandIn(qa);
+    const int asked = clipQuotes();
+
+    ShellRequests::of(model)->setInspectorVisible(false);
+    view->sceneList()->card(uid)->openButton()->click();
+    ASSERT_EQ(view->state().inspector().inspectedSceneID, uid);
+    const auto clipText = [&] {
+        SceneInspector *inspector = view->sceneInspector();
+        TessaryButton *clip = inspector ? inspector->rowButton(SceneToolButton::Id::clip) : nullptr;
+        return clip ? clip->text() : QString();
+    };
+    const QString priced = QString::fromUtf8("Animate · 12.5 cr.");
+    ASSERT_TRUE(waitUntil([&] { return clipText() == priced; }, 30s)) << clipText().toStdString();
+    EXPECT_EQ(clipQuotes(), asked + 1);
+    EXPECT_EQ(view->sceneList()->card(uid)->data().tools.clipPrice, 12.5) << "the scene's card reads the same price";
+    film.reload();
+    waitForQuietStandIn(qa);
+    EXPECT_EQ(clipText(), priced);
+    EXPECT_EQ(clipQuotes(), asked + 1) << "the same scene, media and source: nothing asked again";
+
+    // The press asks the start tool itself; its question reads the same price.
+    const qsizetype confirmedBefore = [&] {
+        qsizetype count = 0;
+        for (const QJsonObject &arguments : qa.toolArguments(QLatin1String("start_scene_generation")))
+            count += arguments.value(QStringLiteral("confirm")).toBool(false);
+        return count;
+    }();
+    EXPECT_EQ(confirmedBefore, 0);
+    view->sceneInspector()->rowButton(SceneToolButton::Id::clip)->click();
+    QuoteConfirmationView *question = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QuoteConfirmationView *shown : film.started.window().findChildren<QuoteConfirmationView *>()) {
+            if (shown->isVisible() && shown->quotedCredits())
+                question = shown;
+        }
+        return question != nullptr;
+    }, 30s)) << model.activityText().toStdString();
+    EXPECT_EQ(question->quotedCredits(), 12.5);
+    EXPECT_EQ(question->content().costAmount, QStringLiteral("12.5 cr"));
+    EXPECT_EQ(clipQuotes(), asked + 2);
+    EXPECT_EQ(clipText(), priced);
+    question->confirm();
+
+    // One start, sent at the price shown and charged that.
+    ASSERT_TRUE(waitUntil([&] { return !sceneStarts("starts").isEmpty(); }, 30s)) << model.activityText().toStdString();
+    const QJsonArray starts = sceneStarts("starts");
+    ASSERT_EQ(starts.size(), 1);
+    EXPECT_EQ(starts[0].toObject().value(QStringLiteral("scene")).toString(), uid);
+    EXPECT_EQ(starts[0].toObject().value(QStringLiteral("charged")).toDouble(), 12.5);
+    std::vector<QJsonObject> confirmed;
+    for (const QJsonObject &arguments : qa.toolArguments(QLatin1String("start_scene_generation"))) {
+        if (arguments.value(QStringLiteral("confirm")).toBool(false))
+            confirmed.push_back(arguments);
+    }
+    ASSERT_EQ(confirmed.size(), 1u);
+    EXPECT_EQ(confirmed[0].value(QStringLiteral("expected_cost")).toDouble(), 12.5);
+    EXPECT_EQ(confirmed[0].value(QStringLiteral("kind")).toString(), QStringLiteral("video"));
+    EXPECT_EQ(confirmed[0].value(QStringLiteral("op_id")).toString(), starts[0].toObject().value(QStringLiteral("op_id")).toString());
+    EXPECT_TRUE(sceneStarts("violations").isEmpty());
 }
