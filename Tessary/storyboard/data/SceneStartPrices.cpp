@@ -6,9 +6,9 @@
 
 namespace tessary {
 
-QString SceneStartPriceKey::text() const
+QString SceneStartPriceKey::placeText() const
 {
-    return QStringList{scope, storyboardID, sceneUID, storyboardMediaTypeText(kind), source, media}.join(u'\n');
+    return QStringList{scope, storyboardID, sceneUID, storyboardMediaTypeText(kind)}.join(u'\n');
 }
 
 SceneStartPrice SceneStartPrices::find(const SceneStartPriceKey &key) const

@@ -20,8 +20,8 @@ struct SceneStartPriceKey {
     QString source;
     QString media;
 
-    // Every part joined, for a keyed task.
-    [[nodiscard]] QString text() const;
+    // The account, film, scene and medium joined: where one price is kept, whatever the source and media.
+    [[nodiscard]] QString placeText() const;
     bool operator==(const SceneStartPriceKey &) const = default;
 };
 

@@ -141,8 +141,9 @@ SceneStartPrice StoryboardRendering::sceneStartPrice(const StoryboardScene &scen
     const SceneStartPrice kept = m_startPrices.find(*key);
     if (kept.state != SceneStartPrice::State::none)
         return kept;
-    const KeyedTaskSlot<QString> &ask = kind == StoryboardMediaType::image ? m_framePriceAsk : m_clipPriceAsk;
-    if (ask.key() == key->text() && ask.isRunning())
+    const QString place = key->placeText();
+    const auto asked = m_startPriceAsked.find(place);
+    if (m_startPriceAsks.isRunning(place) && asked != m_startPriceAsked.end() && asked->second == *key)
         return {SceneStartPrice::State::asking, std::nullopt};
     return {};
 }
@@ -152,12 +153,14 @@ void StoryboardRendering::askSceneStartPrice(const StoryboardScene &scene, Story
 {
     const auto key = sceneStartPriceKey(scene, kind, source);
     const auto quote = sceneStartQuote();
-    if (!key || !quote || m_startPrices.has(*key))
+    if (!key || !quote || m_startPrices.has(*key)
+        || sceneStartPrice(scene, kind, source).state == SceneStartPrice::State::asking)
         return;
-    KeyedTaskSlot<QString> &ask = kind == StoryboardMediaType::image ? m_framePriceAsk : m_clipPriceAsk;
+    const QString place = key->placeText();
+    m_startPriceAsked[place] = *key;
     // A price question: it never starts anything (the quote says "confirm": false).
-    ask.start(
-        key->text(),
+    m_startPriceAsks.start(
+        place,
         [quote, scene, kind](CancellationToken) -> QCoro::Task<std::optional<double>> {
             try {
                 co_return co_await quote(scene, kind);
@@ -167,7 +170,8 @@ void StoryboardRendering::askSceneStartPrice(const StoryboardScene &scene, Story
                 co_return std::nullopt; // a price that cannot be had shows none
             }
         },
-        [this, key = *key](std::optional<double> credits) {
+        [this, key = *key, place](std::optional<double> credits) {
+            m_startPriceAsked.erase(place);
             if (m_startPrices.answer(key, credits))
                 emit sceneStartPricesChanged();
         });

@@ -396,6 +396,8 @@ QCoro::Task<> StoryboardRendering::runProjectEngineRender(StoryboardScene scene,
             const auto engine = projectEngineSource(kind == StoryboardMediaType::image ? CreationKind::image : CreationKind::video);
             const auto key = sceneStartPriceKey(scene, kind, engine);
             if (key && key->storyboardID == target.storyboardID) {
+                // A question of the scene still under way is overtaken.
+                m_startPriceAsks.cancel(key->placeText());
                 m_startPrices.keep(*key, *price);
                 emit sceneStartPricesChanged();
             }

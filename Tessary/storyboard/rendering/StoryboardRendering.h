@@ -14,7 +14,7 @@
 #include "Tessary/mcp/MCPTool.h"
 #include "Tessary/model/AppModelTypes.h"
 #include "Tessary/platform/async/Cancellation.h"
-#include "Tessary/platform/async/KeyedTaskSlot.h"
+#include "Tessary/platform/async/TaskSlot.h"
 #include "Tessary/storyboard/data/SceneStartPrices.h"
 #include "Tessary/storyboard/data/StoryboardAttachmentTarget.h"
 #include "Tessary/storyboard/data/StoryboardCharacter.h"
@@ -282,8 +282,8 @@ public:
     [[nodiscard]] SceneStartPrice sceneStartPrice(const StoryboardScene &scene, StoryboardMediaType kind,
         const std::optional<GenerationSourceOption> &source) const;
     // Asks that price (quoteSceneStart: the start tool with "confirm": false) unless it is known or being asked: once
-    // per account, film, scene media, source and medium. One question per medium runs at a time; asking for another
-    // scene drops the one before. sceneStartPricesChanged once the answer is kept.
+    // per account, film, scene media, source and medium. A question for the scene's new media or another source drops
+    // the scene's question before; questions of other scenes run on. sceneStartPricesChanged once the answer is kept.
     void askSceneStartPrice(const StoryboardScene &scene, StoryboardMediaType kind,
         const std::optional<GenerationSourceOption> &source);
 
@@ -333,8 +333,9 @@ private:
     // The project engine as a source of frames or clips of the open film, when its server lists the start tool.
     [[nodiscard]] std::optional<GenerationSourceOption> projectEngineSource(CreationKind kind) const;
     SceneStartPrices m_startPrices;
-    KeyedTaskSlot<QString> m_framePriceAsk;
-    KeyedTaskSlot<QString> m_clipPriceAsk;
+    // The start price questions under way, by their place (SceneStartPriceKey::placeText), and what each asks for.
+    KeyedTaskSlots<QString> m_startPriceAsks;
+    std::map<QString, SceneStartPriceKey> m_startPriceAsked;
     void setPricing(std::optional<StoryboardPricingSnapshot> pricing, bool loading, std::optional<QString> error);
     std::optional<StoryboardPricingSnapshot> m_pricing;
     bool m_pricingLoading = false;

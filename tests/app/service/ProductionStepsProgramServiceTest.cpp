@@ -354,7 +354,12 @@ TEST(ProductionStepsProgramService, TheFramesStepDrawsOneSceneFromItsCardAfterTh
     EXPECT_FALSE(card->generateButton()->isEnabled()) << "the card waits while the price is asked";
     GenerationRuns::of(model)->confirmQuote();
     ASSERT_TRUE(waitUntil([&] { return confirmed() == 1; }, std::chrono::seconds(30))) << model.activityText().toStdString();
-    const QJsonObject start = qa.toolArguments(QLatin1String("start_scene_generation")).back();
+    // (Price questions of the inspected scenes may come after it.)
+    QJsonObject start;
+    for (const QJsonObject &arguments : qa.toolArguments(QLatin1String("start_scene_generation"))) {
+        if (arguments.value(QStringLiteral("confirm")).toBool(false))
+            start = arguments;
+    }
     EXPECT_EQ(start.value(QStringLiteral("kind")).toString(), QStringLiteral("image"));
     EXPECT_EQ(start.value(QStringLiteral("scene")).toObject().value(QStringLiteral("uid")).toString(), uid);
 

@@ -53,7 +53,9 @@ TEST(SceneStartPrices, AnAnswerHoldsForItsVeryKeyOnly)
         change.apply(other);
         EXPECT_EQ(prices.find(other), SceneStartPrice{});
         EXPECT_FALSE(prices.has(other));
-        EXPECT_NE(other.text(), clipKey().text());
+        const bool samePlace = other.scope == clipKey().scope && other.storyboardID == clipKey().storyboardID
+            && other.sceneUID == clipKey().sceneUID && other.kind == clipKey().kind;
+        EXPECT_EQ(other.placeText() == clipKey().placeText(), samePlace);
     }
 
     // The scene's media changed and its price was asked anew: that answer replaces the old one, and the old media

@@ -280,13 +280,15 @@ bool StoryboardProductionView::syncSceneInspector(const QString &sceneID, const 
     SceneToolInputs tools = sceneToolInputs(*scene, inputs, filmToolInputs(inputs));
     PricingProgress pricing = pricingProgress(*m_model);
     // The row's priced button reads the start tool's own price of this scene, asked once while the scene's media and
-    // the source stay as they are: the price its press will ask.
+    // the source stay as they are: the price its press will ask. Nothing is asked while that medium is being made (the
+    // button waits).
     StoryboardRendering *rendering = StoryboardRendering::of(*m_model);
     if (const auto medium = actionRowPricedMedium(stage); medium && rendering) {
         const bool frame = *medium == StoryboardMediaType::image;
         const std::optional<GenerationSourceOption> source
             = frame ? selectedFrameSource(m_state->sources(), inputs) : selectedVideoSource(m_state->sources(), inputs);
-        rendering->askSceneStartPrice(*scene, *medium, source);
+        if (!(frame ? tools.frameBusy : tools.clipBusy))
+            rendering->askSceneStartPrice(*scene, *medium, source);
         std::optional<double> &price = frame ? tools.framePrice : tools.clipPrice;
         const InspectedScenePrice read = inspectedScenePrice(rendering->sceneStartPrice(*scene, *medium, source),
             rendering->quotedScenePrice(*scene, *medium, source), pricing);
