@@ -697,6 +697,11 @@ public:
 
 namespace {
 
+// How long a studio scene waits for its decoded preview, frame or library previews before it says what ran out.
+// Only a guard against a hang: the sanitizer build decodes with FFmpeg on a machine running other tests beside it,
+// and a wait that holds ends as soon as it holds.
+constexpr std::chrono::seconds kStudioWait{120};
+
 // Runs the event loop for `time`.
 void settleFor(std::chrono::milliseconds time)
 {
@@ -4069,7 +4074,7 @@ private:
         if (!waitFor([&] {
                 return document.hasPreviewTimeline() && document.previewStatus().isEmpty()
                     && document.placements().size() == 3;
-            }, std::chrono::seconds(30)))
+            }, kStudioWait))
             project.late << QStringLiteral("the preview");
         if (auto *canvas = project.studio->findChild<editstudio::TimelineCanvas *>())
             canvas->setPps(40);
@@ -4078,7 +4083,7 @@ private:
                 if (std::abs(document.currentTime() - 2) > 0.01)
                     document.seek(2);
                 return sink && std::abs(sink->frame().seconds - 2) < 0.05 && !sink->frame().image.isNull();
-            }, std::chrono::seconds(20)))
+            }, kStudioWait))
             project.late << QStringLiteral("the frame at 2 s");
         return project;
     }
@@ -4184,7 +4189,7 @@ private:
                     const editlab::EditLabLook::Preset &preset = editlab::LookCatalogue::presets().front().presets.front();
                     return document.lookPreview(QStringLiteral("look:") + preset.id, preset.look).has_value();
                 };
-                if (!waitFor(ready, std::chrono::seconds(20)))
+                if (!waitFor(ready, kStudioWait))
                     project.late << QStringLiteral("the %1 previews").arg(tab);
             }
             settle();
