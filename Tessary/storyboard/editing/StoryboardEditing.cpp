@@ -181,4 +181,16 @@ QCoro::Task<double> StoryboardEditing::quoteSceneStart(StoryboardScene scene, St
     throw MCPClientError::transport(0, m_model->localized(QStringLiteral("The server did not return a price")));
 }
 
+QCoro::Task<std::optional<double>> shownSceneStartPrice(SceneStartQuote quote, StoryboardScene scene,
+    StoryboardMediaType kind)
+{
+    try {
+        co_return co_await quote(std::move(scene), kind);
+    } catch (...) {
+        if (isCancellation(std::current_exception()))
+            throw;
+        co_return std::nullopt; // a price that cannot be had shows none
+    }
+}
+
 } // namespace tessary

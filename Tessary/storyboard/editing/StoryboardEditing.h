@@ -35,6 +35,13 @@ struct SceneOperationRoute;
 struct UploadFile;
 class WorkspaceToolHub;
 
+// How a scene's start price is asked (StoryboardEditing::quoteSceneStart, or a test's stand-in for it).
+using SceneStartQuote = std::function<QCoro::Task<double>(StoryboardScene scene, StoryboardMediaType kind)>;
+
+// A scene's start price to show, asked through `quote`: none when it cannot be had; a cancellation goes on as one.
+QCoro::Task<std::optional<double>> shownSceneStartPrice(SceneStartQuote quote, StoryboardScene scene,
+    StoryboardMediaType kind);
+
 // The storyboard's editing operations that read the workspace server without changing the open project: the
 // voice catalogue pages, the price of starting a scene's medium, and the allowed values a tool's input schema
 // lists. A feature object attached after WorkspaceToolHub. Main thread only.

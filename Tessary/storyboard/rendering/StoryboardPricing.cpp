@@ -161,15 +161,7 @@ void StoryboardRendering::askSceneStartPrice(const StoryboardScene &scene, Story
     // A price question: it never starts anything (the quote says "confirm": false).
     m_startPriceAsks.start(
         place,
-        [quote, scene, kind](CancellationToken) -> QCoro::Task<std::optional<double>> {
-            try {
-                co_return co_await quote(scene, kind);
-            } catch (...) {
-                if (isCancellation(std::current_exception()))
-                    throw;
-                co_return std::nullopt; // a price that cannot be had shows none
-            }
-        },
+        [quote, scene, kind](CancellationToken) { return shownSceneStartPrice(quote, scene, kind); },
         [this, key = *key, place](std::optional<double> credits) {
             m_startPriceAsked.erase(place);
             if (m_startPrices.answer(key, credits))

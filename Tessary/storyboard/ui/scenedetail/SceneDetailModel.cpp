@@ -438,15 +438,7 @@ void SceneDetailModel::refreshPrice(StoryboardMediaType kind)
     auto quote = m_services.quoteSceneStart;
     slot.start(
         key,
-        [quote, scene = m_setup.scene, kind](CancellationToken) -> QCoro::Task<std::optional<double>> {
-            try {
-                co_return co_await quote(scene, kind);
-            } catch (...) {
-                if (isCancellation(std::current_exception()))
-                    throw;
-                co_return std::nullopt; // a price that cannot be had shows none
-            }
-        },
+        [quote, scene = m_setup.scene, kind](CancellationToken) { return shownSceneStartPrice(quote, scene, kind); },
         [this, image](std::optional<double> price) {
             (image ? m_imageCost : m_videoCost) = price;
             (image ? m_imagePriceLoading : m_videoPriceLoading) = false;
