@@ -1,6 +1,7 @@
 #include "Tessary/ui/WindowAccessibility.h"
 
 #include <QAccessibleWidget>
+#include <QFrame>
 #include <QWidget>
 
 namespace tessary {
@@ -50,12 +51,51 @@ QAccessibleInterface *windowFactory(const QString &className, QObject *object)
     return new ProgramWindowAccessible(widget);
 }
 
+// A divider or a bar: a frame with nothing inside, drawn as a line or at most two pixels across.
+bool isSeparatorFrame(const QFrame &frame)
+{
+    if (!frame.findChildren<QWidget *>(Qt::FindDirectChildrenOnly).isEmpty())
+        return false;
+    const QFrame::Shape shape = frame.frameShape();
+    return shape == QFrame::HLine || shape == QFrame::VLine || std::min(frame.width(), frame.height()) <= 2;
+}
+
+// The face of a frame: Qt reads a QFrame, and each of the program's classes built on one, with the Border role, which
+// the accessibility bus hands a screen reader as "frame", a window's word. A frame is a window while it is one when
+// asked, a separator when it is a divider or a bar, else a part (as a plain widget is).
+class FrameAccessible final : public QAccessibleWidget {
+public:
+    explicit FrameAccessible(QFrame *frame)
+        : QAccessibleWidget(frame, QAccessible::Client)
+    {
+    }
+
+    QAccessible::Role role() const override
+    {
+        const auto *frame = static_cast<const QFrame *>(widget());
+        if (isProgramWindow(*frame))
+            return QAccessible::Window;
+        return isSeparatorFrame(*frame) ? QAccessible::Separator : QAccessible::Client;
+    }
+};
+
+// Asked for "QFrame" once the object's more derived classes found no face of their own (a label, a scroll area and
+// the program's own faces come first).
+QAccessibleInterface *frameFactory(const QString &className, QObject *object)
+{
+    if (className != QLatin1String("QFrame"))
+        return nullptr;
+    auto *frame = qobject_cast<QFrame *>(object);
+    return frame ? new FrameAccessible(frame) : nullptr;
+}
+
 } // namespace
 
 void installWindowAccessibility()
 {
     static const bool installed = [] {
         QAccessible::installFactory(windowFactory);
+        QAccessible::installFactory(frameFactory);
         return true;
     }();
     (void)installed;

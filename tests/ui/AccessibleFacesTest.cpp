@@ -7,6 +7,8 @@
 
 #include <QAccessible>
 #include <QAccessibleInterface>
+#include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
@@ -66,6 +68,32 @@ TEST(AccessibleFaces, AWidgetMadeWithoutAParentAndPutInPlaceIsNoWindow)
     panel->setParent(nullptr);
     EXPECT_EQ(roleOf(*panel), QAccessible::Window);
     delete panel;
+}
+
+// A frame is never read as a window's "frame" inside one: a divider or a bar is a separator (as its size changes), a
+// frame holding parts is a part; a label stays a label.
+TEST(AccessibleFaces, AFrameIsASeparatorOrAPartNeverAFrame)
+{
+    installWindowAccessibility();
+    PlainPanel window;
+    window.setWindowTitle(QStringLiteral("Films"));
+    auto *bar = new QFrame(&window);
+    bar->setFixedSize(1, 44);
+    auto *line = new QFrame(&window);
+    line->setFrameShape(QFrame::HLine);
+    auto *box = new QFrame(&window);
+    box->resize(200, 80);
+    new QLabel(QStringLiteral("Mine"), box);
+    auto *label = new QLabel(QStringLiteral("Mine"), &window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(roleOf(*bar), QAccessible::Separator);
+    EXPECT_EQ(roleOf(*line), QAccessible::Separator);
+    EXPECT_EQ(roleOf(*box), QAccessible::Client);
+    EXPECT_EQ(roleOf(*label), QAccessible::StaticText);
+    // The same face follows the frame: a bar grown into a panel is a part.
+    bar->setFixedSize(200, 44);
+    EXPECT_EQ(roleOf(*bar), QAccessible::Client);
 }
 
 // The cross Qt draws in a field is read as "Clear", hidden while the field is empty and shown once it holds text.

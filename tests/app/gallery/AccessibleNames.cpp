@@ -229,7 +229,8 @@ void checkRole(QAccessibleInterface &node, QAccessibleInterface *parent, bool be
     const QAccessible::Role role = node.role();
     QObject *object = node.object();
     const bool popup = object && object->isWidgetType() && static_cast<QWidget *>(object)->isWindow();
-    if (below && role == QAccessible::Window && !popup)
+    // The accessibility bus reads a border as "frame" too, a window's word.
+    if (below && (role == QAccessible::Window || role == QAccessible::Border) && !popup)
         context.faults.push_back(faultOf(node, parent, QStringLiteral("is a window (a frame) inside a window")));
     if (object && object->isWidgetType() && !hidden) {
         if (const auto roles = rolesOfKind(*object); roles && std::find(roles->begin(), roles->end(), role) == roles->end())
