@@ -38,11 +38,6 @@ using namespace tessary::test;
 
 namespace {
 
-QString accountFolderOf(const AppEnvironment &environment)
-{
-    return DataFolders(environment.dataRoot, environment.appInfo.bundleId).accountFolder();
-}
-
 // The texts of the labels a widget shows.
 QString shownText(const QWidget *widget)
 {

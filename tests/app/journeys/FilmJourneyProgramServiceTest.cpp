@@ -287,7 +287,7 @@ TEST(FilmJourney, ABriefToADirectorBecomesAFilmWhoseCutIsTrimmedInTheStudioAndEx
     EXPECT_EQ(delivery->value("thread_id").toVariant().toString(), state.selected()->id);
     EXPECT_TRUE(delivery->value("content").toString().contains(idea));
     // The films: the new one, first, under its idea, then the four seeded ones; no other thread among them.
-    ASSERT_TRUE(waitUntil([&] { return lists.storyChatFilms().size() > seededFilms.size(); }, 30s))
+    ASSERT_TRUE(waitUntil([&] { return qsizetype(lists.storyChatFilms().size()) > seededFilms.size(); }, 30s))
         << "the new film is never listed";
     QStringList listedFilms;
     for (const StoryChatConversation &film : lists.storyChatFilms())
