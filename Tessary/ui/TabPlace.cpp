@@ -1,7 +1,9 @@
 #include "Tessary/ui/TabPlace.h"
 
+#include <QLayout>
 #include <QWidget>
 
+#include <set>
 #include <vector>
 
 namespace tessary {
@@ -13,16 +15,43 @@ bool isTabStop(const QWidget &widget)
     return (widget.focusPolicy() & Qt::TabFocus) && widget.focusProxy() == nullptr;
 }
 
-// The Tab stops of `widget`'s tree below it, itself first when it is one, in the tree's order; windows of their own
-// (a popup, a sheet) have a Tab order of their own and are left out.
+// The widgets inside `widget` as the page shows them: those its layouts hold first, in the layouts' order (a part
+// added to a layout later still lies where the layout puts it), then the others in the order they were made; windows
+// of their own (a popup, a sheet) have a Tab order of their own and are left out.
+std::vector<QWidget *> partsInOrder(QWidget &widget)
+{
+    std::vector<QWidget *> parts;
+    std::set<const QWidget *> met;
+    const auto take = [&](QWidget *part) {
+        if (part && part->parentWidget() == &widget && !part->isWindow() && met.insert(part).second)
+            parts.push_back(part);
+    };
+    const auto visit = [&](const auto &self, QLayout *layout) -> void {
+        for (int index = 0; layout && index < layout->count(); ++index) {
+            QLayoutItem *item = layout->itemAt(index);
+            if (!item)
+                continue;
+            if (QWidget *part = item->widget())
+                take(part);
+            else if (QLayout *inner = item->layout())
+                self(self, inner);
+        }
+    };
+    visit(visit, widget.layout());
+    for (QObject *child : widget.children()) {
+        if (child->isWidgetType())
+            take(static_cast<QWidget *>(child));
+    }
+    return parts;
+}
+
+// The Tab stops of `widget`'s tree below it, itself first when it is one, as the page shows them.
 void collectStops(QWidget &widget, std::vector<QWidget *> &stops)
 {
     if (isTabStop(widget))
         stops.push_back(&widget);
-    for (QObject *child : widget.children()) {
-        if (child->isWidgetType() && !static_cast<QWidget *>(child)->isWindow())
-            collectStops(*static_cast<QWidget *>(child), stops);
-    }
+    for (QWidget *part : partsInOrder(widget))
+        collectStops(*part, stops);
 }
 
 // The last Tab stop before `part` in the tree of `widget`, the part's own left out; whether the part was met.
@@ -32,9 +61,8 @@ bool lastStopBefore(QWidget &widget, const QWidget *part, QWidget *&last)
         return true;
     if (isTabStop(widget))
         last = &widget;
-    for (QObject *child : widget.children()) {
-        if (child->isWidgetType() && !static_cast<QWidget *>(child)->isWindow()
-            && lastStopBefore(*static_cast<QWidget *>(child), part, last))
+    for (QWidget *inner : partsInOrder(widget)) {
+        if (lastStopBefore(*inner, part, last))
             return true;
     }
     return false;

@@ -141,17 +141,6 @@ HomeView::HomeView(AppModel &model, std::function<void(AppTool)> openTool, QWidg
     headerRow->addStretch(1);
     column->addLayout(headerRow);
 
-    // The continue strip: the film in progress and the newest pieces.
-    m_continueStrip = new QWidget(host);
-    m_continueStrip->setObjectName(QStringLiteral("HomeView.continue"));
-    m_continueRow = new QHBoxLayout(m_continueStrip);
-    m_continueRow->setContentsMargins(0, 0, 0, 0);
-    m_continueRow->setSpacing(10);
-    if (StoryChatLists *lists = StoryChatLists::of(model))
-        connect(lists, &StoryChatLists::storyChatFilmsChanged, this, &HomeView::rebuildContinueStrip);
-    connect(&model.library(), &LibraryState::changed, this, &HomeView::rebuildContinueStrip);
-    rebuildContinueStrip();
-
     // The reel wall: films made from one line each; hidden without reels.
     m_reelWall = new HomeReelWall(model, [this] {
         if (m_openTool)
@@ -216,6 +205,17 @@ HomeView::HomeView(AppModel &model, std::function<void(AppTool)> openTool, QWidg
     m_directorShelf->setObjectName(QStringLiteral("HomeView.directors"));
     column->addWidget(m_directorShelf);
 
+    // The continue strip: the film in progress and the newest pieces, made where it is drawn (Tab follows the page's
+    // parts in the order they were made).
+    m_continueStrip = new QWidget(host);
+    m_continueStrip->setObjectName(QStringLiteral("HomeView.continue"));
+    m_continueRow = new QHBoxLayout(m_continueStrip);
+    m_continueRow->setContentsMargins(0, 0, 0, 0);
+    m_continueRow->setSpacing(10);
+    if (StoryChatLists *lists = StoryChatLists::of(model))
+        connect(lists, &StoryChatLists::storyChatFilmsChanged, this, &HomeView::rebuildContinueStrip);
+    connect(&model.library(), &LibraryState::changed, this, &HomeView::rebuildContinueStrip);
+    rebuildContinueStrip();
     column->addWidget(m_continueStrip);
 
     // The Tools section: the groups of tiles with their prices.

@@ -13,6 +13,7 @@
 #include "Tessary/model/QAOverride.h"
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
+#include "Tessary/tools/catalogue/AllToolsView.h"
 #include "tests/app/RuntimeFolder.h"
 #include "tests/app/service/ProgramOnStandIn.h"
 #include "tests/model/ModelTestSupport.h"
@@ -28,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -144,7 +146,14 @@ TEST(TabOrderProgramService, EachPageIsWalkedAsItIsDrawnAndEveryStopIsOnTheTree)
         // Stops the walk must meet, by accessible name.
         QStringList met;
     } pages[] = {
-        {"home", [] { return true; }, {QStringLiteral("Attach a picture or pick the chat model"), QStringLiteral("Message")}},
+        // Home's tools come with the catalogue: the walk waits until their tiles are there and laid out.
+        {"home",
+            [&] {
+                const QList<AllToolsTile *> tiles = window.findChildren<AllToolsTile *>();
+                return !tiles.isEmpty() && std::all_of(tiles.begin(), tiles.end(),
+                    [](const AllToolsTile *tile) { return !tile->isVisible() || tile->height() > 0; });
+            },
+            {QStringLiteral("Attach a picture or pick the chat model"), QStringLiteral("Message")}},
         {"library", [] { return true; }, {}},
         {"films",
             [&] {
