@@ -7,6 +7,7 @@
 #include "Tessary/app/MainWindow.h"
 #include "tests/app/RuntimeFolder.h"
 #include "tests/app/service/ProgramOnStandIn.h"
+#include "tests/support/ChildCase.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -278,16 +279,11 @@ TEST(AccessibilityBusProgramService, AScreenReaderReadsTrueRolesAndNamesAndPress
     ASSERT_TRUE(sessionConnection.isConnected()) << sessionConnection.lastError().message().toStdString();
 
     QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = childCaseEnvironment();
     environment.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), session.address);
     environment.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
     environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-    // The child runs the one case below, whatever files the entry that runs this one names.
-    environment.remove(QStringLiteral("TESSARY_TEST_SOURCES"));
-    environment.remove(QStringLiteral("GTEST_OUTPUT"));
-    environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                       environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QStringLiteral("bash"),

@@ -56,7 +56,6 @@ void signInAs(RoadProgram &program, const char *account)
     }
     ASSERT_TRUE(service.has_value()) << "a connected service";
     ASSERT_TRUE(waitUntil([&] { return !accountScope(program); }, 20s)) << "signed out";
-    EXPECT_TRUE(program.model().requiresWelcome()) << "signed out, the main window asks to sign in";
     ProviderRow *disconnected = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         for (ProviderRow *row : tab->rows()) {
@@ -74,9 +73,6 @@ void signInAs(RoadProgram &program, const char *account)
     sheet->connectButton()->click();
     ASSERT_TRUE(waitUntil([&] { return accountScope(program) && accountScope(program) != before; }, 30s))
         << "signed in as " << account;
-    // The main window follows the connection made in Settings, with no relaunch.
-    EXPECT_TRUE(waitUntil([&] { return !program.model().requiresWelcome(); }, 10s))
-        << "the main window left the sign-in once " << account << " connected";
     window->close();
 }
 

@@ -28,6 +28,7 @@
 #include "Tessary/editstudio/timeline/TimelineContent.h"
 #include "Tessary/platform/FileChooser.h"
 #include "tests/app/service/ProgramOnStandIn.h"
+#include "tests/support/ChildCase.h"
 #include "tests/support/ScriptedFileChooser.h"
 #include "tests/support/TestSupport.h"
 
@@ -585,15 +586,10 @@ TEST(StudioStartProgramService, ToldToStopTheProgramKeepsAProjectThatWouldBeLost
         // The child's program and the next start keep their data under one name.
         const QString bundle = QStringLiteral("com.vemaris.tessary.test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
         QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        // The child runs the one case below.
+        QProcessEnvironment environment = childCaseEnvironment();
         environment.insert(QString::fromLatin1(kStoppedProgramHome), home.path());
         environment.insert(QString::fromLatin1(kStoppedProgramBundle), bundle);
-        // The child runs the one case below, whatever files the entry that runs this one names; what its libraries
-        // keep for the process's lifetime is not its case's.
-        environment.remove(QStringLiteral("TESSARY_TEST_SOURCES"));
-        environment.remove(QStringLiteral("GTEST_OUTPUT"));
-        environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                           environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(),
