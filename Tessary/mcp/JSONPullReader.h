@@ -202,4 +202,29 @@ void PullReader::Value::elements(Visit &&visit)
     }
 }
 
+// Reads a JSON-RPC reply as it is written and hands `visit` its result's member `name` (a Value; not called when the
+// reply has no such member or is no object); false when the text cannot be read.
+template<typename Visit>
+bool readResultMember(const QByteArray &reply, std::string_view name, Visit &&visit)
+{
+    try {
+        PullReader reader(reply);
+        reader.read([&](PullReader::Value &root) {
+            if (root.kind() != JSONValue::Kind::Object)
+                return;
+            root.members([&](std::string_view member, PullReader::Value &result) {
+                if (member != "result" || result.kind() != JSONValue::Kind::Object)
+                    return;
+                result.members([&](std::string_view key, PullReader::Value &value) {
+                    if (key == name)
+                        visit(value);
+                });
+            });
+        });
+    } catch (const JSONDecodeError &) {
+        return false;
+    }
+    return true;
+}
+
 } // namespace tessary::json

@@ -118,23 +118,9 @@ void collectMemberOrders(json::PullReader::Value &value, const QString &place, s
 std::map<QString, QStringList> MCPCallResult::writtenMemberOrders(const QByteArray &reply)
 {
     std::map<QString, QStringList> orders;
-    try {
-        json::PullReader reader(reply);
-        reader.read([&](json::PullReader::Value &root) {
-            if (root.kind() != JSONValue::Kind::Object)
-                return;
-            root.members([&](std::string_view member, json::PullReader::Value &result) {
-                if (member != "result" || result.kind() != JSONValue::Kind::Object)
-                    return;
-                result.members([&](std::string_view key, json::PullReader::Value &structured) {
-                    if (key == "structuredContent")
-                        collectMemberOrders(structured, QString(), orders);
-                });
-            });
-        });
-    } catch (const JSONDecodeError &) {
+    if (!json::readResultMember(reply, "structuredContent",
+            [&](json::PullReader::Value &structured) { collectMemberOrders(structured, QString(), orders); }))
         return {};
-    }
     return orders;
 }
 

@@ -171,43 +171,32 @@ bool isConnectionLost(const MCPClientError &error)
 std::vector<QStringList> writtenPropertyOrders(const QByteArray &reply)
 {
     std::vector<QStringList> orders;
-    try {
-        json::PullReader reader(reply);
-        reader.read([&](json::PullReader::Value &root) {
-            if (root.kind() != JSONValue::Kind::Object)
-                return;
-            root.members([&](std::string_view member, json::PullReader::Value &result) {
-                if (member != "result" || result.kind() != JSONValue::Kind::Object)
-                    return;
-                result.members([&](std::string_view key, json::PullReader::Value &tools) {
-                    if (key != "tools" || tools.kind() != JSONValue::Kind::Array)
+    const bool read = json::readResultMember(reply, "tools", [&](json::PullReader::Value &tools) {
+        if (tools.kind() != JSONValue::Kind::Array)
+            return;
+        tools.elements([&](json::PullReader::Value &tool) {
+            QStringList order;
+            if (tool.kind() == JSONValue::Kind::Object) {
+                tool.members([&](std::string_view field, json::PullReader::Value &schema) {
+                    if (field != "inputSchema" || schema.kind() != JSONValue::Kind::Object)
                         return;
-                    tools.elements([&](json::PullReader::Value &tool) {
-                        QStringList order;
-                        if (tool.kind() == JSONValue::Kind::Object) {
-                            tool.members([&](std::string_view field, json::PullReader::Value &schema) {
-                                if (field != "inputSchema" || schema.kind() != JSONValue::Kind::Object)
-                                    return;
-                                schema.members([&](std::string_view part, json::PullReader::Value &properties) {
-                                    if (part != "properties" || properties.kind() != JSONValue::Kind::Object)
-                                        return;
-                                    // A name written twice counts where it stands last, as the parsed value keeps it.
-                                    properties.members([&](std::string_view name, json::PullReader::Value &) {
-                                        const QString text = QString::fromUtf8(name.data(), qsizetype(name.size()));
-                                        order.removeAll(text);
-                                        order.append(text);
-                                    });
-                                });
-                            });
-                        }
-                        orders.push_back(std::move(order));
+                    schema.members([&](std::string_view part, json::PullReader::Value &properties) {
+                        if (part != "properties" || properties.kind() != JSONValue::Kind::Object)
+                            return;
+                        // A name written twice counts where it stands last, as the parsed value keeps it.
+                        properties.members([&](std::string_view name, json::PullReader::Value &) {
+                            const QString text = QString::fromUtf8(name.data(), qsizetype(name.size()));
+                            order.removeAll(text);
+                            order.append(text);
+                        });
                     });
                 });
-            });
+            }
+            orders.push_back(std::move(order));
         });
-    } catch (const JSONDecodeError &) {
+    });
+    if (!read)
         return {};
-    }
     return orders;
 }
 
