@@ -175,10 +175,7 @@ public:
         const QDBusMessage reply = call(node, "org.a11y.atspi.Action", "DoAction", {QVariant::fromValue(0)});
         if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() && reply.arguments().constFirst().toBool())
             return {};
-        const QDBusMessage actions = call(node, "org.a11y.atspi.Action", "GetActions");
-        return reply.errorMessage() + QStringLiteral(" / actions: ") + QString::number(actions.arguments().size()) + u' '
-            + actions.signature() + u' ' + actions.errorMessage() + u' ' + reply.signature()
-            + (reply.arguments().isEmpty() ? QString() : reply.arguments().constFirst().toString());
+        return reply.type() == QDBusMessage::ErrorMessage ? reply.errorMessage() : QStringLiteral("the press was refused");
     }
 
 private:
