@@ -1,0 +1,88 @@
+// The real MCP servers the client's tests run beside the stand-in (src/realservers/), started as those tests start
+// them, each with the node that runs these checks: each must announce its port, take a session and answer a call.
+// Run under Debian 12's own node too (tests/qaservice/debian-node.sh), where a server that leans on a global of a
+// newer node answered every request with an error.
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { test } from 'node:test';
+
+import { Client } from '@modelcontextprotocol/sdk/client/index.js';
+import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
+
+import { HANG_GUARD_MS } from './support.mjs';
+
+const service = path.join(path.dirname(fileURLToPath(import.meta.url)), '..');
+
+// Starts a real server and answers its endpoint once it has printed "READY {"port": N}"; `stop` ends it.
+async function startRealServer(script) {
+  const child = spawn(process.execPath, [script], { cwd: service, stdio: ['ignore', 'pipe', 'pipe'] });
+  let printed = '';
+  let errors = '';
+  child.stderr.on('data', (chunk) => {
+    errors += chunk;
+  });
+  const port = await new Promise((resolve, reject) => {
+    const guard = setTimeout(() => reject(new Error(`${script} did not start: ${printed}${errors}`)), HANG_GUARD_MS);
+    child.stdout.on('data', (chunk) => {
+      printed += chunk;
+      const ready = /READY (\{.*\})\n/.exec(printed);
+      if (ready) {
+        clearTimeout(guard);
+        resolve(JSON.parse(ready[1]).port);
+      }
+    });
+    child.on('exit', (code) => {
+      clearTimeout(guard);
+      reject(new Error(`${script} ended (${code}) before it was ready: ${printed}${errors}`));
+    });
+  });
+  const exited = new Promise((resolve) => child.on('exit', resolve));
+  return {
+    endpoint: new URL(`http://127.0.0.1:${port}/mcp`),
+    errors: () => errors,
+    stop: async () => {
+      child.kill('SIGTERM');
+      await exited;
+    },
+  };
+}
+
+const servers = [
+  {
+    script: 'src/realservers/tmcp-server.mjs',
+    tool: 'typed_echo',
+    arguments: { label: 'a', ratio: null, person: { name: 'n', age: 3 }, grid: [[1, 2]], urgent: true },
+    answer: (text) => assert.deepEqual(JSON.parse(text).person, { name: 'n', age: 3 }),
+  },
+  {
+    script: 'src/realservers/everything.mjs',
+    tool: 'echo',
+    arguments: { message: 'over the wire' },
+    answer: (text) => assert.match(text, /over the wire/),
+  },
+];
+
+for (const each of servers) {
+  test(`${each.script} takes a session, lists its tools and answers ${each.tool} on node ${process.version}`, async () => {
+    const server = await startRealServer(each.script);
+    const client = new Client({ name: 'realservers-check', version: '1.0.0' });
+    const transport = new StreamableHTTPClientTransport(server.endpoint);
+    try {
+      await client.connect(transport);
+      const { tools } = await client.listTools();
+      assert.ok(tools.some((tool) => tool.name === each.tool), `${each.tool} among ${tools.map((tool) => tool.name)}`);
+      const result = await client.callTool({ name: each.tool, arguments: each.arguments });
+      assert.notEqual(result.isError, true, JSON.stringify(result));
+      each.answer(result.content[0].text);
+    } catch (error) {
+      error.message += `\n(the server's own output: ${server.errors() || 'none'})`;
+      throw error;
+    } finally {
+      await transport.terminateSession().catch(() => {});
+      await client.close().catch(() => {});
+      await server.stop();
+    }
+  });
+}
