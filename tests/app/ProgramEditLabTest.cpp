@@ -23,6 +23,7 @@
 #include "tests/model/ModelTestSupport.h"
 #include "tests/support/ScriptedFileChooser.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ListedPackages.h"
 
 #include <gtest/gtest.h>
 
@@ -83,12 +84,10 @@ bool runTool(const QString &tool, const QStringList &arguments)
 
 TEST(ProgramEditLab, AStudioDocumentHearsCaptionsAndSpeaksTitlesWithTheProgramsEngines)
 {
-    for (const char *tool : {"espeak-ng", "sox", "ffmpeg"}) {
-        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-            GTEST_SKIP() << tool << " is not installed (scripts/packages.txt lists it)";
-    }
-    if (!QFile::exists(PocketsphinxTranscriber::Model::usEnglish().languageModel))
-        GTEST_SKIP() << "the pocketsphinx-en-us model is not installed";
+    ASSERT_LISTED_INSTALLED("espeak-ng", "sox", "ffmpeg");
+    ASSERT_EQ(PocketsphinxTranscriber::Model::usEnglish().languageModel,
+              QString::fromUtf8(::tessary::test::kPocketsphinxEnglishModel)) << "the model the table lists";
+    ASSERT_LISTED_INSTALLED(::tessary::test::kPocketsphinxEnglishModel);
     ProgramOnTestFolder stand;
     QTemporaryDir &folder = stand.folder;
     Program &program = stand.program;
@@ -149,8 +148,7 @@ TEST(ProgramEditLab, AStudioDocumentHearsCaptionsAndSpeaksTitlesWithTheProgramsE
 
 TEST(ProgramEditLab, AStudioDocumentReversesClipsAndMarksBeatsWithTheProgramsEngines)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
-        GTEST_SKIP() << "ffmpeg is not installed (scripts/packages.txt lists it)";
+    ASSERT_LISTED_INSTALLED("ffmpeg");
     ProgramOnTestFolder stand;
     QTemporaryDir &folder = stand.folder;
     Program &program = stand.program;
@@ -212,8 +210,7 @@ TEST(ProgramEditLab, AStudioDocumentReversesClipsAndMarksBeatsWithTheProgramsEng
 
 TEST(ProgramEditLab, AStudioDocumentMatchesColoursWithTheProgramsEngines)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
-        GTEST_SKIP() << "ffmpeg is not installed (scripts/packages.txt lists it)";
+    ASSERT_LISTED_INSTALLED("ffmpeg");
     ProgramOnTestFolder stand;
     QTemporaryDir &folder = stand.folder;
     Program &program = stand.program;
@@ -254,8 +251,7 @@ TEST(ProgramEditLab, AStudioDocumentMatchesColoursWithTheProgramsEngines)
 
 TEST(ProgramEditLab, AStudioDocumentExportsItsScenesForOtherVideoEditors)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
-        GTEST_SKIP() << "ffmpeg is not installed (scripts/packages.txt lists it)";
+    ASSERT_LISTED_INSTALLED("ffmpeg");
     auto chooser = std::make_shared<ScriptedFileChooser>();
     ProgramOnTestFolder stand([chooser](AppEnvironment &environment) { environment.fileChooser = chooser; });
     QTemporaryDir &folder = stand.folder;
@@ -301,8 +297,7 @@ TEST(ProgramEditLab, AStudioDocumentExportsItsScenesForOtherVideoEditors)
 
 TEST(ProgramEditLab, AStudioExportStoppedByClosingItsProjectLeavesNoScratchFileAndTheChosenFilmAsItWas)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
-        GTEST_SKIP() << "ffmpeg is not installed (scripts/packages.txt lists it)";
+    ASSERT_LISTED_INSTALLED("ffmpeg");
     auto chooser = std::make_shared<ScriptedFileChooser>();
     ProgramOnTestFolder stand([chooser](AppEnvironment &environment) { environment.fileChooser = chooser; });
     QTemporaryDir &folder = stand.folder;
@@ -370,8 +365,7 @@ TEST(ProgramEditLab, AStudioExportStoppedByClosingItsProjectLeavesNoScratchFileA
 
 TEST(ProgramEditLab, AStudioDocumentsTimelineShowsFilmStripsAndPeaksOfEveryClip)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
-        GTEST_SKIP() << "ffmpeg is not installed (scripts/packages.txt lists it)";
+    ASSERT_LISTED_INSTALLED("ffmpeg");
     ProgramOnTestFolder stand;
     QTemporaryDir &folder = stand.folder;
     Program &program = stand.program;

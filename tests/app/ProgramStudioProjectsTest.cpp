@@ -7,6 +7,7 @@
 #include "Tessary/platform/Defaults.h"
 #include "tests/app/ProgramOnTestFolder.h"
 #include "tests/model/ModelTestSupport.h"
+#include "tests/support/ListedPackages.h"
 
 #include <gtest/gtest.h>
 
@@ -51,8 +52,7 @@ bool writeStudioProject(const QString &path, const QByteArray &json, qint64 modi
 
 TEST(ProgramStudioProjects, TheProjectsFolderIsScannedNewestFirstWithLengthsAndPosters)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
-        GTEST_SKIP() << "ffmpeg is not installed (scripts/packages.txt lists it)";
+    ASSERT_LISTED_INSTALLED("ffmpeg");
     ProgramOnTestFolder stand;
     QTemporaryDir &folder = stand.folder;
     Program &program = stand.program;

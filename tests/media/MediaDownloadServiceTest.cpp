@@ -6,6 +6,7 @@
 #include "tests/support/ScriptedFileChooser.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UiTestSupport.h"
+#include "tests/support/ListedPackages.h"
 
 #include <gtest/gtest.h>
 
@@ -238,8 +239,8 @@ TEST_F(MediaDownloadService, SecondSaveIsRefusedWhileOneRuns)
 TEST_F(MediaDownloadService, ShowInFolderAsksTheFileManager)
 {
     test::PrivateSessionBus bus;
-    if (!bus.isRunning())
-        GTEST_SKIP() << "dbus-daemon is not available";
+    ASSERT_LISTED_INSTALLED("dbus-daemon");
+    ASSERT_TRUE(bus.isRunning()) << "a private session bus";
     QDBusConnection manager = bus.connect(QStringLiteral("file-manager"));
     test::FakeFileManager fake;
     ASSERT_TRUE(manager.registerService(QStringLiteral("org.freedesktop.FileManager1")));

@@ -4,6 +4,7 @@
 #include "Tessary/media/SpeechSoundReader.h"
 #include "tests/editlab/support/TestMediaKit.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ListedPackages.h"
 
 #include <gtest/gtest.h>
 
@@ -119,8 +120,7 @@ class TranscriberTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (espeakProgram().isEmpty())
-            GTEST_SKIP() << "espeak-ng is not installed (scripts/packages.txt lists it)";
+        ASSERT_LISTED_INSTALLED("espeak-ng");
     }
 
     [[nodiscard]] Transcriber::Progress recorder()

@@ -1,6 +1,7 @@
 #include "tests/app/gallery/ScreenGallery.h"
 #include "tests/app/gallery/AccessibleNames.h"
 
+#include "Tessary/tools/catalogue/CatalogVoiceField.h"
 #include "Tessary/app/AppController.h"
 #include "Tessary/app/ChatWindowManager.h"
 #include "Tessary/app/MainWindow.h"
@@ -5916,6 +5917,31 @@ void writePicture(const QImage &image, const QString &path)
         throw GalleryError("cannot write " + path.toStdString());
 }
 
+// Waits until no voice list on show is loading (a shown list asks for its first page at once): its rows are made
+// when the page comes, and a place pictured before that shows a list still loading. Only a guard against a hang bounds the wait.
+void waitForVoiceLists()
+{
+    waitFor([] {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (!window->isVisible())
+                continue;
+            for (const CatalogVoiceField *field : window->findChildren<CatalogVoiceField *>()) {
+                if (field->isVisible() && field->isLoading())
+                    return false;
+            }
+        }
+        return true;
+    }, std::chrono::seconds(30));
+}
+
+// Lays out what a view put in place since the event loop last turned (a list's new rows are 0 px high until their
+// layout's request is handled), so that the picture and the accessibility walk read it as the next paint shows it.
+void layOutPending()
+{
+    for (int round = 0; round < 4; ++round)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
 QStringList nameFaultsOnShow()
 {
     // What a view let go of while the gallery staged the place (deleted once the event loop it runs in turns) is
@@ -5948,6 +5974,8 @@ std::vector<GalleryPicture> pictureEveryPlace(Program &program, const GalleryOpt
         took.start();
         Staged staged = visit.stage(slot);
         visit.settle();
+        waitForVoiceLists();
+        layOutPending();
         qInfo("gallery: place %s took %lld ms", qUtf8Printable(slot.id), static_cast<long long>(took.elapsed()));
         QImage image;
         if (staged.window) {
@@ -5972,6 +6000,8 @@ std::vector<GalleryPicture> pictureEveryPlace(Program &program, const GalleryOpt
         took.start();
         Staged staged = visit.scene(scene);
         visit.settle();
+        waitForVoiceLists();
+        layOutPending();
         qInfo("gallery: scene %s took %lld ms", qUtf8Printable(scene.id), static_cast<long long>(took.elapsed()));
         if (!staged.subject.isEmpty())
             qInfo("gallery: scene %s shows %s", qUtf8Printable(scene.id), qUtf8Printable(staged.subject));

@@ -9,6 +9,7 @@
 #include "tests/app/service/ProgramOnStandIn.h"
 #include "tests/support/ChildCase.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ListedPackages.h"
 
 #include <gtest/gtest.h>
 
@@ -264,12 +265,7 @@ struct SessionBus {
 
 TEST(AccessibilityBusProgramService, AScreenReaderReadsTrueRolesAndNamesAndPressesItsWayToTheFilmsPage)
 {
-    for (const char *tool : {"dbus-daemon", "Xvfb"}) {
-        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-            GTEST_SKIP() << tool << " is not installed (Debian: dbus-daemon, xvfb)";
-    }
-    if (!QFileInfo::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher")))
-        GTEST_SKIP() << "the accessibility bus is not installed (Debian: at-spi2-core)";
+    ASSERT_LISTED_INSTALLED("dbus-daemon", "Xvfb", "xauth", "/usr/libexec/at-spi-bus-launcher");
     SessionBus session;
     ASSERT_FALSE(session.address.isEmpty()) << "a private session bus";
     QDBusConnection sessionConnection = QDBusConnection::connectToBus(session.address, QStringLiteral("tessary-test-session"));

@@ -20,6 +20,7 @@
 #include "tests/support/HeadlessChromiumOpener.h"
 #include "tests/storyboard/projects/StoryboardProjectsTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ListedPackages.h"
 
 #include <gtest/gtest.h>
 
@@ -57,9 +58,8 @@ void clearQAVariables()
 
 TEST(ProgramService, SignsInToAnOAuthServerInTheBrowserAndConnects)
 {
+    ASSERT_LISTED_INSTALLED("chromium");
     const QString chromium = HeadlessChromiumOpener::program();
-    if (chromium.isEmpty())
-        GTEST_SKIP() << "chromium is not installed";
     QAService qa;
     qa.reset();
     // Test builds trust the stand-in's CA; the program's own builds never do this.

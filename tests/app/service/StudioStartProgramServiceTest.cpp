@@ -31,6 +31,7 @@
 #include "tests/support/ChildCase.h"
 #include "tests/support/ScriptedFileChooser.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ListedPackages.h"
 
 #include <gtest/gtest.h>
 
@@ -162,8 +163,7 @@ TEST(StudioStartProgramService, TheStartScreenOpensTheStandInsFilmAndThenItsProj
 
 TEST(StudioStartProgramService, ChosenClipsOfAProjectFirstSavedByItsExportOpenAgainFromTheGrid)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
-        GTEST_SKIP() << "ffmpeg is not installed (scripts/packages.txt lists it)";
+    ASSERT_LISTED_INSTALLED("ffmpeg");
     const auto chooser = std::make_shared<ScriptedFileChooser>();
     ProgramOnStandIn stand(ProgramOnStandIn::Setup{{}, [chooser](AppEnvironment &environment) {
         environment.fileChooser = chooser;

@@ -13,6 +13,7 @@
 #include "tests/qaservice/QAService.h"
 #include "tests/support/HeadlessChromiumOpener.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ListedPackages.h"
 
 #include <gtest/gtest.h>
 
@@ -541,9 +542,8 @@ TEST_F(OAuthSignIn, RefreshFailuresAndRotation)
 
 TEST_F(OAuthSignIn, HeadlessChromiumCompletesTheSignIn)
 {
+    ASSERT_LISTED_INSTALLED("chromium");
     const QString chromium = test::HeadlessChromiumOpener::program();
-    if (chromium.isEmpty())
-        GTEST_SKIP() << "chromium is not installed";
     test::HeadlessChromiumOpener browser(chromium);
     StandardMCPOAuthClient withBrowser(session, browser, sleeper, clock);
     auto task = withBrowser.authorize(provider(at(QStringLiteral("/mcp-oauth"))));

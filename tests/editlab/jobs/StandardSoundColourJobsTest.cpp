@@ -7,6 +7,7 @@
 #include "Tessary/platform/Transcriber.h"
 #include "tests/editlab/support/TestMediaKit.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ListedPackages.h"
 
 #include <gtest/gtest.h>
 
@@ -138,10 +139,9 @@ class ProgramTranscriberCaptions : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("espeak-ng")).isEmpty())
-            GTEST_SKIP() << "espeak-ng is not installed (scripts/packages.txt lists it)";
-        if (!QFile::exists(PocketsphinxTranscriber::Model::usEnglish().languageModel))
-            GTEST_SKIP() << "the pocketsphinx-en-us model is not installed";
+        ASSERT_EQ(PocketsphinxTranscriber::Model::usEnglish().languageModel,
+                  QString::fromUtf8(::tessary::test::kPocketsphinxEnglishModel)) << "the model the table lists";
+        ASSERT_LISTED_INSTALLED("espeak-ng", ::tessary::test::kPocketsphinxEnglishModel);
     }
     StandardSoundColourJobs jobs{std::make_shared<PocketsphinxTranscriber>()};
 };

@@ -6,6 +6,7 @@
 #include "Tessary/editlab/speech/SpeechSynthesizer.h"
 #include "Tessary/editlab/speech/SpeechVoices.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ListedPackages.h"
 
 #include <gtest/gtest.h>
 
@@ -65,8 +66,8 @@ class Speech : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (SpeechSynthesizer::shared().sampleRate() <= 0)
-            GTEST_SKIP() << "espeak-ng's voice data is not installed (scripts/packages.txt lists espeak-ng-data)";
+        ASSERT_LISTED_INSTALLED(::tessary::test::kEspeakVoiceData);
+        ASSERT_GT(SpeechSynthesizer::shared().sampleRate(), 0) << "espeak-ng's voice data is installed but not read";
     }
 
     static std::optional<EditLabError> speakFailure(const QString &text, const QString &file,

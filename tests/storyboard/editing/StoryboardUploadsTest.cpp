@@ -291,7 +291,7 @@ TEST(InlinePicture, HeicIsConvertedWhereThisBuildDecodesIt)
     EXPECT_NEAR(middle.green(), 80, 12);
     EXPECT_NEAR(middle.blue(), 40, 12);
 #else
-    GTEST_SKIP() << "libheif is not installed: HEIC pictures are refused like any unreadable picture";
+    GTEST_FAIL() << "this test build found no libheif, though scripts/packages.txt lists libheif-dev";
 #endif
 }
 

@@ -3,6 +3,7 @@
 
 #include "Tessary/editlab/jobs/QtPcmSource.h"
 #include "Tessary/editlab/jobs/VoiceRecorder.h"
+#include "tests/support/ListedPackages.h"
 
 #include <gtest/gtest.h>
 
@@ -69,10 +70,7 @@ private:
 
 TEST(QtPcmSource, ATakeFromTheDefaultInputThroughQtMultimedia)
 {
-    for (const char *tool : {"pulseaudio", "pactl", "ffprobe"}) {
-        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-            GTEST_SKIP() << tool << " is not installed (scripts/packages.txt lists it)";
-    }
+    ASSERT_LISTED_INSTALLED("pulseaudio", "pactl", "ffprobe");
     SineMicrophone microphone;
     ASSERT_TRUE(microphone.ready());
     // Before Qt Multimedia first looks for devices: it connects once.
