@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs node with the given arguments on Debian 12's own node (its `nodejs` package), whatever node this machine
-# has: the stand-in and its real servers must run on the node a fresh Debian 12 installs, and a newer one hides
+# has (the machine's own when it is that package): the stand-in and its real servers must run on the node a fresh Debian 12 installs, and a newer one hides
 # what that one lacks.
 # Usage: tests/qaservice/debian-node.sh <folder> <node arguments...>
 #   <folder> keeps the unpacked packages (in the build tree); they are fetched once per version with
@@ -25,6 +25,13 @@ if [ -z "$version" ] && [ "$(id -u)" -eq 0 ]; then
   version=$(debian_version nodejs)
 fi
 [ -n "$version" ] || { say "apt knows no Debian 12 version of nodejs (is this Debian 12, with its package lists?)"; exit 1; }
+
+# A machine whose node is Debian 12's own package (Debian 12 as shipped) runs it as it is.
+installed=$(dpkg-query -W -f='${Version}' nodejs 2>/dev/null || true)
+if [ -n "$installed" ] && apt-cache madison nodejs 2>/dev/null | awk -F'|' '$3 ~ /bookworm/ { gsub(/ /, "", $2); print $2 }' \
+    | grep -qxF "$installed"; then
+  exec node "$@"
+fi
 
 root="$folder/root"
 if [ ! -x "$root/usr/bin/node" ] || [ "$(cat "$folder/version" 2>/dev/null)" != "$version" ]; then
