@@ -166,6 +166,13 @@ public:
     // checkout and finishInBrowser start the balance watch; changed re-reads the balance in the background.
     QCoro::Task<SubscriptionPurchase> buySubscription(QString plan, bool yearly, std::optional<QString> method,
         bool confirm);
+    // The arguments of a plan's request as buySubscription sends them without confirm: the plan, the period, the
+    // currency and, when given, the payment method.
+    [[nodiscard]] JSONValue::Object subscriptionArguments(const QString &plan, bool yearly,
+        const std::optional<QString> &method) const;
+    // A plan's request sent with exactly these arguments (a confirmed change's receipt, as the paid road built it);
+    // its answer read and followed as buySubscription's.
+    QCoro::Task<SubscriptionPurchase> sendSubscriptionRequest(JSONValue::Object arguments);
     QCoro::Task<QUrl> manageSubscription();
     // Reads the balance now (the freshness rule skipped) and returns it. Never throws.
     QCoro::Task<std::optional<double>> refreshBalance();

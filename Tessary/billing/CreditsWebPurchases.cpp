@@ -116,19 +116,31 @@ QCoro::Task<SubscriptionOffer> Credits::loadSubscriptionOffer()
     co_return SubscriptionOffer::fromJSON(answer);
 }
 
-QCoro::Task<SubscriptionPurchase> Credits::buySubscription(QString plan, bool yearly, std::optional<QString> method,
-    bool confirm)
+JSONValue::Object Credits::subscriptionArguments(const QString &plan, bool yearly,
+    const std::optional<QString> &method) const
 {
-    if (!supportsBuySubscription())
-        throw MCPClientError::invalidResponse();
-    QPointer<Credits> self(this);
     JSONValue::Object arguments{{QStringLiteral("plan"), JSONValue(plan)},
         {QStringLiteral("period"), JSONValue(yearly ? QStringLiteral("yearly") : QStringLiteral("monthly"))},
         {QStringLiteral("currency"), JSONValue(subscriptionCurrency())}};
     if (method)
         arguments.emplace(QStringLiteral("method"), JSONValue(*method));
+    return arguments;
+}
+
+QCoro::Task<SubscriptionPurchase> Credits::buySubscription(QString plan, bool yearly, std::optional<QString> method,
+    bool confirm)
+{
+    JSONValue::Object arguments = subscriptionArguments(plan, yearly, method);
     if (confirm)
         arguments.emplace(QStringLiteral("confirm"), JSONValue(true));
+    co_return co_await sendSubscriptionRequest(std::move(arguments));
+}
+
+QCoro::Task<SubscriptionPurchase> Credits::sendSubscriptionRequest(JSONValue::Object arguments)
+{
+    if (!supportsBuySubscription())
+        throw MCPClientError::invalidResponse();
+    QPointer<Credits> self(this);
     const JSONValue::Object answer = co_await callAccountTool(QStringLiteral("buy_subscription"), arguments);
     const auto purchase = SubscriptionPurchase::fromJSON(answer);
     if (!purchase)

@@ -353,21 +353,20 @@ QCoro::Task<> PlanPurchase::confirmChange(SubscriptionPlan plan)
     m_working = plan.id;
     emit changed();
     QPointer<Credits> credits = m_credits;
-    // The change carries no operation id: its receipt is settled by reading the account, never by sending it again.
+    // The change carries no operation id (the service's tool takes none): its receipt is settled by reading the
+    // account, never by sending it again. The call sent is the receipt's own.
     auto answer = std::make_shared<std::optional<SubscriptionPurchase>>();
     const bool yearly = m_yearly;
-    const PaidCall::Sender sender = [credits, plan, yearly, answer](const ConfirmedCallReceipt &) -> QCoro::Task<> {
+    const PaidCall::Sender sender = [credits, answer](const ConfirmedCallReceipt &receipt) -> QCoro::Task<> {
         if (!credits)
             throw CancellationError();
-        // A method chosen earlier is not sent again: the confirmed change is charged to the card on file.
-        *answer = co_await credits->buySubscription(plan.id, yearly, std::nullopt, true);
+        *answer = co_await credits->sendSubscriptionRequest(receipt.arguments);
     };
     m_paid->setQuote({m_changeTerms && m_changeTerms->amount ? *m_changeTerms->amount : 0, std::nullopt});
-    // What the receipt shows of the change; nothing of it is sent again.
     PaidCallRequest request;
     request.toolName = QStringLiteral("buy_subscription");
-    request.arguments = JSONValue::Object{{QStringLiteral("plan"), JSONValue(plan.id)},
-        {QStringLiteral("period"), JSONValue(QString::fromLatin1(yearly ? "yearly" : "monthly"))}};
+    // A method chosen earlier is not sent again: the confirmed change is charged to the card on file.
+    request.arguments = credits->subscriptionArguments(plan.id, yearly, std::nullopt);
     request.sendsExpectedCost = false;
     request.takesOperationID = false;
     request.details.prompt = shownName(plan, m_language);

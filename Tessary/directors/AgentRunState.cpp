@@ -457,8 +457,16 @@ QCoro::Task<> AgentRunState::start(QString storyboardID, Quote expected, Workspa
             settledByStatus = true;
             end = PaidCallEnd::answered;
         } else {
-            auto checking = paid->checkAgain(sender);
-            end = co_await std::move(checking);
+            // The read shows the held start was never taken: it is settled, and the start goes as a new call at the
+            // price it was confirmed at (its arguments as sent, no operation id of its own making).
+            const ConfirmedCallReceipt held = *paid->receipt();
+            paid->settle();
+            paid->setQuote(PaidCallQuote{held.expectedCost.value_or(expected.total), std::nullopt});
+            PaidCallRequest request{held.toolName, held.arguments};
+            request.sendsExpectedCost = paidCallSentCost(held).has_value();
+            request.takesOperationID = false;
+            auto sending = paid->send(std::move(request), sender, PaidWorkPlace{storyboardID, std::nullopt, std::nullopt});
+            end = co_await std::move(sending);
         }
     } else if (paid->isLost()) {
         auto checking = paid->checkAgain(sender);

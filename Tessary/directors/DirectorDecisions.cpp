@@ -446,6 +446,10 @@ QCoro::Task<JSONValue> DirectorDecisions::sendPaidResolution(Card card, int opti
             try {
                 auto sending = toolCaller(receipt.toolName, receipt.arguments);
                 answer = JSONValue(co_await std::move(sending));
+                // Another request's answer is not this decision's. Its charge is not checked: the turn it starts
+                // may cost more than its estimate.
+                if (const JSONValue::Object *members = answer.asObject())
+                    checkPaidAnswer(*members, receipt.operationID, std::nullopt);
                 turn = answer["turn_id"].plainText();
             } catch (const StoryChatRemoteError &error) {
                 // The service already took this op_id: the turn it names is followed. Any other error answer took

@@ -180,6 +180,29 @@ QString paidCallLostText()
                                           "Check again asks for it without paying twice."));
 }
 
+QString paidCallUnrepeatableText()
+{
+    return applicationText(QStringLiteral("The answer was lost on the way. It may have started and been charged, and "
+                                          "this request carries no operation id by which the service could tell a "
+                                          "repeat, so it is not sent again: look for what it made, and at your "
+                                          "balance, before making another."));
+}
+
+bool paidCallRepeatable(const ConfirmedCallReceipt &receipt)
+{
+    if (receipt.operationID && !receipt.operationID->isEmpty())
+        return true;
+    // A receipt of an earlier version may name its operation id only in the call as sent.
+    const auto sent = receipt.arguments.find(QStringLiteral("op_id"));
+    const std::optional<QString> named = sent == receipt.arguments.end() ? std::nullopt : sent->second.asString();
+    return named && !named->isEmpty();
+}
+
+QString paidCallHeldText(const ConfirmedCallReceipt &receipt)
+{
+    return paidCallRepeatable(receipt) ? paidCallLostText() : paidCallUnrepeatableText();
+}
+
 QString paidCallOfAnotherAccountText()
 {
     return applicationText(QStringLiteral("This paid request was sent under another account. Sign in to that account "
@@ -270,7 +293,7 @@ bool PaidCall::pickUpKept()
     m_quoteBeforePickUp = m_state == State::quoted ? m_quote : std::nullopt;
     m_receipt = std::move(kept);
     m_quote = PaidCallQuote{m_receipt->expectedCost.value_or(0), m_receipt->operationID};
-    m_lostText = paidCallLostText();
+    m_lostText = paidCallHeldText(*m_receipt);
     setState(paidReceiptOnItsWay(m_savedWork, m_receipt->id) ? State::sending : State::lost);
     return true;
 }
@@ -329,6 +352,13 @@ QCoro::Task<PaidCallEnd> PaidCall::checkAgain(Sender sender)
             emit followedElsewhere();
         co_return PaidCallEnd::refused;
     }
+    if (!paidCallRepeatable(*m_receipt)) {
+        // Without an operation id the service would take it as new work and charge it again: it stays held, unsent.
+        m_lastFailure = nullptr;
+        m_lostText = paidCallUnrepeatableText();
+        emit changed();
+        co_return PaidCallEnd::lost;
+    }
     co_return co_await sendHeld(std::move(sender));
 }
 
@@ -358,7 +388,7 @@ QCoro::Task<PaidCallEnd> PaidCall::sendHeld(Sender sender)
         break;
     case PaidCallEnd::lost:
         qCWarning(lcGeneration) << "the answer to a paid" << receipt.toolName << "request was lost; its receipt is kept";
-        m_lostText = paidCallLostText();
+        m_lostText = paidCallHeldText(receipt);
         setState(State::lost);
         break;
     case PaidCallEnd::mismatched:
@@ -396,7 +426,7 @@ void PaidCall::followKept()
         // What the other sending learnt (an answered turn) goes with the call held here.
         m_receipt = *kept;
         if (now == State::lost && m_lostText.isEmpty())
-            m_lostText = paidCallLostText();
+            m_lostText = paidCallHeldText(*m_receipt);
         setState(now);
         if (self)
             emit followedElsewhere();

@@ -73,6 +73,9 @@ void checkPaidAnswer(const JSONValue::Object &answer, const std::optional<QStrin
 
 // The texts of a lost and of a travelling call, and of a held call that another account sent.
 [[nodiscard]] QString paidCallLostText();
+// The text of a lost call that carries no operation id: the service could not tell it from a second one, so it is
+// never sent again (what came of it is read where it was made).
+[[nodiscard]] QString paidCallUnrepeatableText();
 [[nodiscard]] QString paidCallOnItsWayText();
 [[nodiscard]] QString paidCallOfAnotherAccountText();
 // The text of a paid call that was not sent because no account is signed in.
@@ -143,6 +146,14 @@ struct PaidCallRequest {
     // its id, times, tool, arguments, cost, operation id, account and work are the paid road's own.
     ConfirmedCallReceipt details;
 };
+
+// Whether a kept call may be sent again: it carries the operation id by which the service recognises work it
+// already took. One without is never sent again, by a button or by the program itself: it is settled by reading what
+// came of it.
+[[nodiscard]] bool paidCallRepeatable(const ConfirmedCallReceipt &receipt);
+// What a road shows of its held call: the lost text, or for a call without an operation id the text that it is not
+// sent again.
+[[nodiscard]] QString paidCallHeldText(const ConfirmedCallReceipt &receipt);
 
 // The cost a kept call confirmed: its expected cost where the call as sent carries one under `costField` (receipts of
 // earlier versions name a cost they did not send); none otherwise.
@@ -222,7 +233,8 @@ public:
     QCoro::Task<PaidCallEnd> send(PaidCallRequest request, Sender sender, PaidWorkPlace place = {});
     // Sends the held lost call again: the same arguments, operation id and expected cost. A held call that another
     // account sent is let go unsent (it stays kept for that account) and ends refused with
-    // paidCallOfAnotherAccountText().
+    // paidCallOfAnotherAccountText(); one without an operation id is never sent: it stays held (lost, with
+    // paidCallUnrepeatableText()) until the road settles it by reading.
     QCoro::Task<PaidCallEnd> checkAgain(Sender sender);
     // Lets the held lost call go so that a new, charged call can be priced; its receipt stays kept (Activity).
     void makeAnother();

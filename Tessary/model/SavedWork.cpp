@@ -3,6 +3,7 @@
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/LocalStores.h"
 #include "Tessary/model/OpenStoryboard.h"
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/model/StateAssign.h"
 #include "Tessary/platform/Logging.h"
 #include "Tessary/platform/async/Completion.h"
@@ -255,8 +256,10 @@ void SavedWork::resendRestoredReceipts(const std::optional<QUuid> &providerID)
 {
     std::vector<ConfirmedCallReceipt> due;
     for (const auto &receipt : m_receipts) {
-        // A paid road's own receipt waits for its road (a sheet opened again offers Check again there).
-        if (receipt.road)
+        // A paid road's own receipt waits for its road (a sheet opened again offers Check again there). Only a call
+        // that carries its operation id goes again unasked: one without would be taken as new work and charged again,
+        // and one set aside by "Make another" waits in Activity for the person to ask.
+        if (receipt.road || !paidCallRepeatable(receipt) || isSetAsidePaidReceipt(receipt))
             continue;
         // Another account's call waits for that account's next sign-in: it is never sent under this one.
         if (m_restoredReceiptIDs.contains(receipt.id) && (!providerID || *providerID == receipt.providerID)

@@ -101,7 +101,8 @@ public:
 
     // Reads the four queue files; an unreadable one leaves its list as it was and shows its own message.
     // A restored music or speech generation outside a storyboard shows the restoring state on the Create screen.
-    // Every restored receipt is to be sent again once its provider has a client.
+    // Every restored receipt that carries its operation id, and was not set aside, is to be sent again once its
+    // provider has a client.
     void restoreQueues();
     // "Restoring a saved generation", or "Restoring <n> saved generations".
     [[nodiscard]] QString restoringGenerationsText() const;

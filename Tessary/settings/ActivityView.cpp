@@ -1,11 +1,13 @@
 #include "Tessary/settings/ActivityView.h"
 
+#include "Tessary/billing/Credits.h"
 #include "Tessary/config/LocalizedText.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/generation/runs/KeptCalls.h"
 #include "Tessary/generation/runs/RunningWorkViews.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/KeepingNotices.h"
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/ui/Appearance.h"
@@ -173,11 +175,15 @@ QWidget *ActivityView::keptCallCard(const ConfirmedCallReceipt &receipt, bool se
     const QString title = keptCallTitle(receipt, language, &m_model->configuration());
     // Another account's call is offered only once that account is signed in again.
     const bool ownAccount = m_model->savedWork().isOfCurrentAccount(receipt);
-    QString detail = text(ownAccount
-            ? QStringLiteral("A paid request whose answer was lost on the way. It may have been charged; "
-                             "Check again asks for it without paying twice.")
-            : QStringLiteral("A paid request of another account whose answer was lost on the way. It may "
-                             "have been charged; sign in to that account again to check it without paying twice."));
+    // A call without an operation id is never sent again: its card says where to read what came of it.
+    const bool repeatable = paidCallRepeatable(receipt);
+    QString detail = !ownAccount
+        ? text(QStringLiteral("A paid request of another account whose answer was lost on the way. It may "
+                              "have been charged; sign in to that account again to check it without paying twice."))
+        : repeatable ? text(QStringLiteral("A paid request whose answer was lost on the way. It may have been charged; "
+                                           "Check again asks for it without paying twice."))
+                     : text(QStringLiteral("A paid request whose answer was lost on the way.")) + u' '
+                + keptCallUnrepeatableText(receipt, language);
     if (!receipt.prompt.trimmed().isEmpty())
         detail = QStringLiteral("“") + receipt.prompt.trimmed() + QStringLiteral("” · ") + detail;
     auto *card = qobject_cast<QFrame *>(workCard(QStringLiteral("activity.keptCall"), title, detail, false));
@@ -195,7 +201,21 @@ QWidget *ActivityView::keptCallCard(const ConfirmedCallReceipt &receipt, bool se
     check->setPalette(palette);
     const QPointer<AppModel> model = m_model;
     const QUuid id = receipt.id;
-    // The call itself is asked for again, wherever it was made; what became of it is the latest update.
+    if (!repeatable && receipt.road == QLatin1String("plan")) {
+        // A plan change is settled by reading the account: the plans sheet reads it, and says what came of it.
+        const QString said = keptCallUnrepeatableText(receipt, language);
+        connect(check, &QToolButton::clicked, this, [model, said] {
+            Credits *credits = model ? Credits::of(*model) : nullptr;
+            if (!credits)
+                return;
+            model->setActivityText(said);
+            credits->showBuyCredits();
+        });
+        static_cast<QHBoxLayout *>(card->layout())->addWidget(check, 0, Qt::AlignVCenter);
+        return card;
+    }
+    // The call itself is asked for again, wherever it was made (one without an operation id is not sent: the answer
+    // says where to look); what became of it is the latest update.
     connect(check, &QToolButton::clicked, this, [model, id] {
         [](QPointer<AppModel> model, QUuid id) -> QCoro::Task<> {
             GenerationRuns *runs = model ? GenerationRuns::of(*model) : nullptr;

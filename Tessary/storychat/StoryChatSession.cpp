@@ -210,6 +210,10 @@ QCoro::Task<QString> StoryChatSession::deliverMessage(StoryChatIntent asked, QSt
     if (std::optional<ConfirmedCallReceipt> kept = keptMessage()) {
         m_heldMessage = kept;
         emit lostMessageChanged();
+        // One without an operation id (kept by an earlier version) would be a second message to the service: it is
+        // never sent again.
+        if (!paidCallRepeatable(*kept))
+            throw HeldMessage(paidCallHeldText(*kept));
         auto sending = sendPaidReceipt(m_savedWork, *kept, sender);
         outcome = co_await std::move(sending);
     } else {

@@ -148,6 +148,42 @@ TEST(PaidCallOutcomes, CheckAgainSendsTheSameCallAndSettlesIt)
     EXPECT_EQ(call->state(), PaidCall::State::unpriced);
 }
 
+// A call sent without an operation id cannot tell the service it is a repeat: lost, it stays held with the text that
+// it is not sent again, and Check again (now or after a relaunch) sends nothing, until the road settles it by reading.
+TEST(PaidCallOutcomes, ALostCallWithoutAnOperationIDIsNeverSentAgain)
+{
+    PaidCallFixture fixture;
+    auto call = std::make_unique<PaidCall>(&fixture.model->savedWork(), QStringLiteral("plan"), QStringLiteral("change"));
+    call->setQuote({12.4, std::nullopt});
+    int sent = 0;
+    const PaidCall::Sender sender = [&](const ConfirmedCallReceipt &) -> QCoro::Task<> {
+        ++sent;
+        throw MCPClientError::connectionLost(QStringLiteral("reset"));
+        co_return;
+    };
+    PaidCallRequest request = toolRequest();
+    request.takesOperationID = false;
+    ASSERT_EQ(run(call->send(std::move(request), sender)), PaidCallEnd::lost);
+    ASSERT_EQ(sent, 1);
+    EXPECT_EQ(call->lostText(), paidCallUnrepeatableText());
+    EXPECT_FALSE(paidCallRepeatable(*call->receipt()));
+    EXPECT_EQ(run(call->checkAgain(sender)), PaidCallEnd::lost);
+    EXPECT_EQ(sent, 1) << "not sent again";
+    EXPECT_TRUE(call->isLost());
+    EXPECT_EQ(fixture.onDisk().size(), 1u);
+
+    // Found again by another opening of the road: held with the same text, and still not sent.
+    call.reset();
+    PaidCall again(&fixture.model->savedWork(), QStringLiteral("plan"), QStringLiteral("change"));
+    ASSERT_TRUE(again.pickUpKept());
+    EXPECT_EQ(again.lostText(), paidCallUnrepeatableText());
+    EXPECT_EQ(run(again.checkAgain(sender)), PaidCallEnd::lost);
+    EXPECT_EQ(sent, 1);
+    // A read of the account shows what came of it: settled.
+    again.settle();
+    EXPECT_TRUE(fixture.onDisk().empty());
+}
+
 TEST(PaidCallOutcomes, ASecondPressWhileTheCallTravelsSendsNothing)
 {
     PaidCallFixture fixture;

@@ -2,6 +2,8 @@
 // and the resumption of saved generations, storyboard imports and the batch.
 #include "ModelTestSupport.h"
 
+#include "Tessary/model/PaidCall.h"
+
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -216,8 +218,15 @@ TEST(LaunchRestore, KeptPaidCallsConnectTheirProviderAndAreSentAgainOncePerLaunc
         kept.account = QStringLiteral("local");
         return kept;
     };
-    // Only the receipt names the keyed provider; the other provider is not known here.
-    ConfirmedCallReceiptStore(folders.accountFolder(), {}).save({receipt(uuid(kKeyProviderID), "Keyed"), receipt(offline, "Off")});
+    // Only the receipt names the keyed provider; the other provider is not known here. A call without an operation id
+    // (the service could not tell a repeat from new work) and one set aside by "Make another" are never sent unasked.
+    ConfirmedCallReceipt unrepeatable = receipt(uuid(kKeyProviderID), "Without op id");
+    unrepeatable.arguments = {{QStringLiteral("confirm"), JSONValue(true)}, {QStringLiteral("expected_cost"), JSONValue(12.4)}};
+    ConfirmedCallReceipt setAside = receipt(uuid(kKeyProviderID), "Set aside");
+    setAside.roadKey = QStringLiteral("image#") + setAside.id.toString(QUuid::WithoutBraces);
+    ASSERT_TRUE(isSetAsidePaidReceipt(setAside));
+    ConfirmedCallReceiptStore(folders.accountFolder(), {}).save(
+        {receipt(uuid(kKeyProviderID), "Keyed"), receipt(offline, "Off"), unrepeatable, setAside});
     fixture.source->queue(std::nullopt);
     const auto model = fixture.makeRecordingModel();
     model->hooks().resendConfirmedCall = [&](ConfirmedCallReceipt kept, std::shared_ptr<MCPClient>, CancellationToken) -> QCoro::Task<> {
@@ -229,7 +238,7 @@ TEST(LaunchRestore, KeptPaidCallsConnectTheirProviderAndAreSentAgainOncePerLaunc
         return std::count(fixture.calls.begin(), fixture.calls.end(), QStringLiteral("resend Keyed")) == 1;
     }));
     EXPECT_EQ(std::count(fixture.calls.begin(), fixture.calls.end(), QStringLiteral("connect Keyed")), 1);
-    EXPECT_EQ(model->savedWork().confirmedCallReceipts().size(), 2u) << "only an answer takes a receipt away";
+    EXPECT_EQ(model->savedWork().confirmedCallReceipts().size(), 4u) << "only an answer takes a receipt away";
 
     // Once per launch: resuming again sends nothing more; a provider that connects later gets its call sent then.
     model->savedWork().resumeSavedGenerations();
@@ -240,6 +249,9 @@ TEST(LaunchRestore, KeptPaidCallsConnectTheirProviderAndAreSentAgainOncePerLaunc
     const std::multiset<QString> resent(fixture.calls.begin(), fixture.calls.end());
     EXPECT_EQ(resent.count(QStringLiteral("resend Keyed")), 1u);
     EXPECT_EQ(resent.count(QStringLiteral("resend Off")), 1u);
+    EXPECT_EQ(resent.count(QStringLiteral("resend Without op id")), 0u);
+    EXPECT_EQ(resent.count(QStringLiteral("resend Set aside")), 0u);
+    EXPECT_EQ(model->savedWork().confirmedCallReceipts().size(), 4u) << "both stay kept, offered in Activity";
 
     // An unreadable receipts file is said and set aside; the next launch starts without it.
     writeSavedFile(fixture.signedOutFile("confirmed-call-receipts-v1.json"), "{broken");

@@ -860,7 +860,9 @@ QCoro::Task<std::optional<QString>> GeneralChatController::sendConfirmedRun(Retr
     PaidCall &paid = paidRun(run.messageID);
     const CallTool call = m_services.callTool;
     const PaidCall::Sender sender = [call](const ConfirmedCallReceipt &receipt) -> QCoro::Task<> {
-        (void)co_await call(receipt.toolName, receipt.arguments, ChatToolTimeouts::confirmed);
+        const JSONValue::Object answer = co_await call(receipt.toolName, receipt.arguments, ChatToolTimeouts::confirmed);
+        // An answer for another request or cost is no answer to this one.
+        checkPaidAnswer(answer, receipt.operationID, receipt.expectedCost);
     };
     PaidCallEnd end = PaidCallEnd::answered;
     if (paid.isLost()) {

@@ -171,8 +171,10 @@ RunLineInputs createRunLineInputs(const AppModel &model, CreationKind page, bool
     inputs.failureDismissed = failureDismissed;
     const QUuid provider = model.selectedProviderID();
     const std::vector<ConfirmedCallReceipt> kept = runs->keptReceipts(provider);
-    if (!kept.empty())
-        inputs.keptCallText = runs->lostAnswerText(kept.front().providerName);
+    if (!kept.empty()) {
+        inputs.keptCallText = runs->keptCallText(kept.front());
+        inputs.keptCallRepeatable = paidCallRepeatable(kept.front());
+    }
     inputs.checkingAgain = runs->isCheckingAgain(provider);
     inputs.libraryWriteFailure = runs->libraryWriteFailure();
     const SavedWork &saved = model.savedWork();

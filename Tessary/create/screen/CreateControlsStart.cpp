@@ -179,10 +179,13 @@ void CreateStart::submit(std::function<CreateButtonInputs()> inputsNow, std::fun
         // before anything is charged.
         runs->startGeneration(submitDecision(inputsNow()).price, choice);
     };
-    if (!runs->standingReceipt(m_model->selectedProviderID(), m_model->draft())) {
+    const std::optional<ConfirmedCallReceipt> standing = runs->standingReceipt(m_model->selectedProviderID(), m_model->draft());
+    if (!standing) {
         start(GenerationRuns::KeptReceiptChoice::checkFirst);
         return;
     }
+    // A call without an operation id is never asked for again: the question offers only a new piece.
+    const bool repeatable = paidCallRepeatable(*standing);
     // The same paid work may be under way already: checking on it is the default, making another the choice.
     if (m_question)
         return;
@@ -193,14 +196,19 @@ void CreateStart::submit(std::function<CreateButtonInputs()> inputsNow, std::fun
     const QString title = text("A paid request may already be running. Check on it first?");
     question->setWindowTitle(title);
     question->setText(title);
-    question->setInformativeText(text("Its answer was lost on the way. Check again asks for it without paying twice; "
-                                      "Make another starts a new piece, which is charged."));
-    QPushButton *check = question->addButton(text("Check again"), QMessageBox::AcceptRole);
-    check->setObjectName(QStringLiteral("CreateControls.keptCallQuestion.checkAgain"));
+    question->setInformativeText(repeatable
+            ? text("Its answer was lost on the way. Check again asks for it without paying twice; "
+                   "Make another starts a new piece, which is charged.")
+            : runs->keptCallText(*standing) + u' ' + text("Make another starts a new piece, which is charged."));
+    QPushButton *check = nullptr;
+    if (repeatable) {
+        check = question->addButton(text("Check again"), QMessageBox::AcceptRole);
+        check->setObjectName(QStringLiteral("CreateControls.keptCallQuestion.checkAgain"));
+    }
     QPushButton *another = question->addButton(text("Make another"), QMessageBox::DestructiveRole);
     another->setObjectName(QStringLiteral("CreateControls.keptCallQuestion.makeAnother"));
     QPushButton *cancel = question->addButton(text("Cancel"), QMessageBox::RejectRole);
-    question->setDefaultButton(check);
+    question->setDefaultButton(check ? check : cancel);
     question->setEscapeButton(cancel);
     m_question = question;
     connect(question, &QDialog::finished, this, [this, question, check, another, start] {
@@ -209,7 +217,7 @@ void CreateStart::submit(std::function<CreateButtonInputs()> inputsNow, std::fun
         GenerationRuns *runs = m_model ? GenerationRuns::of(*m_model) : nullptr;
         if (!runs)
             return;
-        if (question->clickedButton() == check)
+        if (check && question->clickedButton() == check)
             runs->checkAgain();
         else if (question->clickedButton() == another)
             start(GenerationRuns::KeptReceiptChoice::makeAnother);

@@ -630,7 +630,7 @@ RunLine runLine(const RunLineInputs &inputs)
 {
     RunLine line;
     const GenerationState &state = inputs.state;
-    line.offersCheckAgain = inputs.keptCallText.has_value() || inputs.stalledWork;
+    line.offersCheckAgain = (inputs.keptCallText.has_value() && inputs.keptCallRepeatable) || inputs.stalledWork;
     line.checkAgainEnabled = line.offersCheckAgain && !inputs.checkingAgain && !state.isBusy();
     if (state.isBusy()) {
         line.which = RunLine::Case::working;

@@ -200,6 +200,8 @@ struct RunLineInputs {
     bool failureDismissed = false;
     // The lost-answer text of the selected provider's oldest kept call; none when none is kept.
     std::optional<QString> keptCallText;
+    // That kept call carries an operation id, so Check again may ask for it (one without is never sent again).
+    bool keptCallRepeatable = true;
     bool checkingAgain = false;
     // Saved work of the provider whose status could not be read (Check again follows it again).
     bool stalledWork = false;

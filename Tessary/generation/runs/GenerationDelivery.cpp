@@ -2,6 +2,7 @@
 // announced when the result was made from the Create screen.
 #include "Tessary/generation/runs/GenerationRuns.h"
 
+#include "Tessary/mcp/JSONValue.h"
 #include "Tessary/mcp/MCPClient.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/DockBadge.h"
@@ -23,6 +24,15 @@ QString mediaKindText(const GeneratedAsset &asset)
     return rawValue(asset.kind);
 }
 
+// An answer that is a JSON document (a job's status, the service's record of the media) is no sentence for a person.
+bool isJSONDocument(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (!trimmed.startsWith(u'{') && !trimmed.startsWith(u'['))
+        return false;
+    return JSONValue::tryParse(trimmed.toUtf8()).has_value();
+}
+
 } // namespace
 
 QCoro::Task<> GenerationRuns::completeGeneration(std::vector<GeneratedAsset> assets, QString message,
@@ -30,7 +40,13 @@ QCoro::Task<> GenerationRuns::completeGeneration(std::vector<GeneratedAsset> ass
     QString modelName, std::optional<QString> jobID, CancellationToken token)
 {
     QPointer<GenerationRuns> self(this);
-    // The message first: a library that cannot be written says so after it.
+    // The message first: a library that cannot be written says so after it. The service's own words where it
+    // wrote some, else the program's sentence.
+    if (isJSONDocument(message)) {
+        const QString title = assets.empty() ? QString() : assets.front().title.trimmed();
+        message = title.isEmpty() ? model().localized(QStringLiteral("It is ready in My work."))
+                                  : model().localized(QStringLiteral("“%@” is ready in My work.")).replace(QLatin1String("%@"), title);
+    }
     model().setActivityText(message);
     keepInLibrary(assets, generationID);
 

@@ -83,7 +83,7 @@ void GenerationRuns::startGeneration(std::optional<double> priceShownOnButton, K
             m_runTask->cancel();
         m_runTask.reset();
         m_priceShownOnButton.reset();
-        const QString text = lostAnswerText(standing->providerName);
+        const QString text = keptCallText(*standing);
         model().setGenerationState(GenerationState::failed(text));
         model().setActivityText(text);
         return;

@@ -193,7 +193,8 @@ public:
     // whose answer never came stays kept, and the person is told that the work may have started and been charged.
 
     // "Check again": sends every kept call whose provider is connected again, exactly as it was sent (the same
-    // operation id, so the service charges nothing twice), and takes in the answers like a confirmed call's; saved
+    // operation id, so the service charges nothing twice; a call without one is never sent again), and takes in the
+    // answers like a confirmed call's; saved
     // work whose status could not be read is followed again. False when nothing was sent or followed: none kept,
     // or already being sent, or (said so) their providers not connected.
     bool checkAgain();
@@ -212,12 +213,17 @@ public:
     // provider and its answer is taken in as a start answer's; a paid road's call goes through the account's client
     // (its provider's, else the film workspace's) and its answer is read for what became of it (its road, which
     // follows the kept receipts, prices anew once it is settled). Returns what the person reads
-    // (keptCallOutcomeText, or why nothing was sent). Never throws.
+    // (keptCallOutcomeText, or why nothing was sent). A call without an operation id is never sent: it says where
+    // to read what came of it (keptCallUnrepeatableText). Never throws.
     QCoro::Task<QString> checkKeptCall(QUuid receiptID);
     // "The answer from <provider> was lost on the way. ... Check again asks for it without paying twice."
     [[nodiscard]] QString lostAnswerText(const QString &providerName) const;
-    // Sends one kept call again on its provider's client and takes in the answer. Never throws. The model core
-    // runs it for every kept call once per launch, when the call's provider has a client.
+    // What the Create screen says of its kept call: lostAnswerText, or for a call without an operation id that it is
+    // not sent again and where to look.
+    [[nodiscard]] QString keptCallText(const ConfirmedCallReceipt &receipt) const;
+    // Sends one kept call again on its provider's client and takes in the answer; a call without an operation id is
+    // not sent. Never throws. The model core runs it for every kept call once per launch, when the call's provider
+    // has a client.
     QCoro::Task<> resendConfirmedCall(ConfirmedCallReceipt receipt, std::shared_ptr<MCPClient> client,
         CancellationToken token = {});
 

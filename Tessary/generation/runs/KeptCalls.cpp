@@ -82,6 +82,16 @@ QString keptCallTitle(const ConfirmedCallReceipt &receipt, const QString &langua
     return kind;
 }
 
+QString keptCallUnrepeatableText(const ConfirmedCallReceipt &receipt, const QString &language)
+{
+    if (receipt.road == QLatin1String("plan"))
+        return text("A plan change is never asked for twice: Plans and credits reads your plan and shows whether it "
+                    "went through.", language);
+    return text("It may have been charged. It carries no operation id by which the service could tell a repeat, so "
+                "it is not sent again: look for what it made in My work, and at your balance, before making another.",
+        language);
+}
+
 QString keptCallOutcomeText(PaidCallEnd end, const std::exception_ptr &failure, const ConfirmedCallReceipt &receipt,
     const QString &language)
 {

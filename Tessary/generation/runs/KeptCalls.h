@@ -20,6 +20,10 @@ struct TessaryRemoteConfiguration;
 [[nodiscard]] QString keptCallTitle(const ConfirmedCallReceipt &receipt, const QString &language,
     const TessaryRemoteConfiguration *configuration = nullptr);
 
+// Where to see what came of a kept call that carries no operation id, which is never sent again: the plans sheet,
+// which reads the account, for a plan change; what it made and the balance for any other.
+[[nodiscard]] QString keptCallUnrepeatableText(const ConfirmedCallReceipt &receipt, const QString &language);
+
 // What became of a kept call sent again from Activity: "It went through: 12.5 cr were charged.", "It was refused:
 // <reason> Nothing was charged.", the lost text again, or what was wrong with the answer.
 [[nodiscard]] QString keptCallOutcomeText(PaidCallEnd end, const std::exception_ptr &failure,

@@ -211,7 +211,7 @@ QCoro::Task<> GenerationRuns::confirmedCall(GenerationQuote quote, CancellationT
         if (!token.isCancelled()) {
             // Still on its way: said so, not lost (its answer settles it).
             const QString text = paidReceiptOnItsWay(&model().savedWork(), standing->id) ? paidCallOnItsWayText()
-                                                                                       : lostAnswerText(standing->providerName);
+                                                                                       : keptCallText(*standing);
             model().setGenerationState(GenerationState::failed(text));
             model().setActivityText(text);
         }

@@ -99,7 +99,7 @@ QCoro::Task<PaidCallOutcome> GenerationRuns::sendConfirmedCall(ConfirmedCallRece
             recordEvent(QStringLiteral("generation_failed"), {{QStringLiteral("kind"), rawValue(*classifiedKind)},
                                                                {QStringLiteral("errorCode"), GenerationFailure::code(classified.kind)}});
         }
-        QString text = lostAnswerText(receipt.providerName);
+        QString text = keptCallText(receipt);
         if (end == PaidCallEnd::mismatched) {
             try {
                 std::rethrow_exception(failure);
@@ -155,6 +155,9 @@ QCoro::Task<PaidCallOutcome> GenerationRuns::sendConfirmedCall(ConfirmedCallRece
 QCoro::Task<> GenerationRuns::resendConfirmedCall(ConfirmedCallReceipt receipt, std::shared_ptr<MCPClient> client,
     CancellationToken token)
 {
+    // Only a call under its operation id goes again: the service hands back the work it took under it.
+    if (!paidCallRepeatable(receipt))
+        co_return;
     const MCPProvider *provider = model().provider(receipt.providerID);
     StartContext context{receipt.providerID, provider ? provider->name : receipt.providerName,
         providerTools(model(), receipt.providerID), std::move(client), draftOf(receipt), receipt.storyboardTarget};
@@ -183,6 +186,10 @@ QCoro::Task<QString> GenerationRuns::checkKeptCall(QUuid receiptID)
         co_return paidCallOfAnotherAccountText();
     if (paidReceiptOnItsWay(&savedWork, receiptID))
         co_return paidCallOnItsWayText();
+    // Without an operation id the service would take it as new work and charge it again: it is never sent again,
+    // only read where it was made.
+    if (!paidCallRepeatable(*found))
+        co_return keptCallUnrepeatableText(*found, language);
     const ConfirmedCallReceipt receipt = *found;
     PaidCallOutcome outcome;
     if (!receipt.road) {
@@ -284,6 +291,16 @@ QString GenerationRuns::lostAnswerText(const QString &providerName) const
         providerName);
 }
 
+QString GenerationRuns::keptCallText(const ConfirmedCallReceipt &receipt) const
+{
+    if (paidCallRepeatable(receipt))
+        return lostAnswerText(receipt.providerName);
+    const QString language = model().environment().interfaceLanguage ? model().environment().interfaceLanguage()
+                                                                     : QStringLiteral("en");
+    return model().localized(QStringLiteral("The answer was lost on the way.")) + u' '
+        + keptCallUnrepeatableText(receipt, language);
+}
+
 std::vector<ConfirmedCallReceipt> GenerationRuns::keptReceipts(const QUuid &providerID) const
 {
     std::vector<ConfirmedCallReceipt> kept;
@@ -347,6 +364,9 @@ bool GenerationRuns::checkAgain()
         // A paid road's own receipt is checked again on its road; another account's call is never sent under this
         // one (it waits for that account's next sign-in).
         if (receipt.road || paidReceiptOnItsWay(&savedWork, receipt.id) || !savedWork.isOfCurrentAccount(receipt))
+            continue;
+        // One without an operation id is never sent again (the page says so and where to look).
+        if (!paidCallRepeatable(receipt))
             continue;
         const auto client = model().clients().find(receipt.providerID);
         if (client != model().clients().end())

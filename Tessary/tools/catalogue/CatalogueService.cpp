@@ -414,18 +414,24 @@ QCoro::Task<JSONValue::Object> CatalogueService::spendingCall(ServiceCall call)
     co_return std::move(*answer);
 }
 
+void CatalogueService::checkSentAnswer(const JSONValue::Object &answer, const JSONValue::Object &sent)
+{
+    // An answer for another request or cost is no answer to this one.
+    const auto sentOpID = sent.find(QStringLiteral("op_id"));
+    const std::optional<QString> opID = sentOpID == sent.end() ? std::nullopt : sentOpID->second.asString();
+    const auto sentCost = sent.find(QStringLiteral("expected_cost"));
+    const std::optional<double> expectedCost = sentCost == sent.end() ? std::nullopt : sentCost->second.doubleValue();
+    checkPaidAnswer(answer, opID, expectedCost);
+}
+
 QCoro::Task<ToolOutcome> CatalogueService::paidRun(QString tool, JSONValue::Object arguments)
 {
     if (!m_projects || !m_projects->currentStoryboardWorkspace())
         throw MCPClientError::invalidResponse();
-    const auto sentOpID = arguments.find(QStringLiteral("op_id"));
-    const std::optional<QString> opID = sentOpID == arguments.end() ? std::nullopt : sentOpID->second.asString();
-    const auto sentCost = arguments.find(QStringLiteral("expected_cost"));
-    const std::optional<double> expectedCost = sentCost == arguments.end() ? std::nullopt : sentCost->second.doubleValue();
+    const JSONValue::Object sent = arguments;
     auto calling = spendingCall({std::move(tool), std::move(arguments), catalogue::kRunSeconds, false});
     const JSONValue::Object answer = co_await calling;
-    // An answer for another request or cost is no answer to this one.
-    checkPaidAnswer(answer, opID, expectedCost);
+    checkSentAnswer(answer, sent);
     try {
         co_return toolOutcome(answer, std::nullopt, std::nullopt);
     } catch (const MCPClientError &) {
@@ -663,8 +669,10 @@ QCoro::Task<QString> CatalogueService::runTrend(JSONValue::Object arguments)
 {
     if (!m_projects || !m_projects->currentStoryboardWorkspace())
         throw MCPClientError::invalidResponse();
+    const JSONValue::Object sent = arguments;
     auto calling = spendingCall({QString::fromLatin1(catalogue::kRunTrend), std::move(arguments), catalogue::kRunSeconds, false});
     const JSONValue::Object answer = co_await calling;
+    checkSentAnswer(answer, sent);
     const std::optional<QString> jobID = catalogText(JSONValue(answer)[u"job_id"]);
     // No job to follow: the service may still have started the trend and charged it.
     if (!jobID || jobID->isEmpty())

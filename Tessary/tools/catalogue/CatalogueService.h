@@ -151,8 +151,9 @@ public:
     // photos, the quality and the confirmation of the rights.
     [[nodiscard]] static JSONValue::Object trendRunArguments(const QString &slug, const QList<QUrl> &photoURLs,
         const QString &resolution);
-    // Sends a confirmed start's `arguments` as they are; the job id. An answer without one throws
-    // PaidAnswerUnreadable (the trend may have started). The balance is read again afterwards, whatever the outcome.
+    // Sends a confirmed start's `arguments` as they are; the job id. An answer naming another operation id or cost
+    // than those sent throws PaidAnswerMismatch, one without a job id PaidAnswerUnreadable (the trend may have
+    // started). The balance is read again afterwards, whatever the outcome.
     QCoro::Task<QString> runTrend(JSONValue::Object arguments);
     QCoro::Task<TrendProgress> trendResult(QString jobID);
     // Puts the finished video first in the library, writes the library and posts the ready notice (when the
@@ -200,6 +201,9 @@ private:
     QCoro::Task<JSONValue::Object> spendingCall(ServiceCall call);
     QCoro::Task<ToolQuote> quoteEntry(CatalogEntryKind kind, QString id, JSONValue::Object params);
     QCoro::Task<ToolOutcome> paidRun(QString tool, JSONValue::Object arguments);
+    // Every confirmed answer is checked the same way: one that names another operation id, or another charge, than
+    // the `sent` arguments throws PaidAnswerMismatch.
+    static void checkSentAnswer(const JSONValue::Object &answer, const JSONValue::Object &sent);
     [[nodiscard]] std::vector<MCPTool> workspaceTools() const;
     [[nodiscard]] QString language() const;
     [[nodiscard]] QDateTime now() const;

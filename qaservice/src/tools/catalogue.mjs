@@ -16,7 +16,10 @@
 //                      (the tariff list_tools shows for that tool and run_tool follows: a tool listed free is then
 //                      quoted and charged like any paid one), "blankRunAnswers": n (the next n confirmed runs of a
 //                      tool, an effect or a trend are carried out and charged, then answered with neither a result,
-//                      a ticket nor a job; a repeat of the op_id answers the run's own answer; counts down)}
+//                      a ticket nor a job; a repeat of the op_id answers the run's own answer; counts down),
+//                      "misnameRunAnswers": n (the next n confirmed runs of a tool, an effect or a trend are carried
+//                      out and charged, then answered with another op_id than the one sent; a repeat of the op_id
+//                      answers the run's own answer; counts down)}
 //   GET  /__catalogue  {"charges": {op_id: {tool, credits}}, "calls": [{tool, args}], "deletedVoices": [...],
 //                       "balance": n}
 import { randomUUID } from 'node:crypto';
@@ -92,6 +95,7 @@ function resetCatalogue() {
   cat.trendFailure = null;
   cat.rightsInSchema = true;
   cat.blankRunAnswers = 0;
+  cat.misnameRunAnswers = 0;
   // Credits by tool id or effect slug; any other costs 4.
   cat.prices = { image_upscale: 4, lip_sync: 30 };
   // Tool id → the tariff listed in place of the catalogue's own.
@@ -117,6 +121,10 @@ function chargedAnswer(answer) {
   if (cat.blankRunAnswers > 0) {
     cat.blankRunAnswers -= 1;
     return text({ accepted: true });
+  }
+  if (cat.misnameRunAnswers > 0) {
+    cat.misnameRunAnswers -= 1;
+    return text({ ...answer, op_id: `op-${randomUUID()}` });
   }
   return text(answer);
 }
@@ -362,11 +370,10 @@ export function catalogueRoutes() {
         if (body.trendFailure !== null && typeof body.trendFailure !== 'string') throw new SteeringRefusal('trendFailure must be a text or null');
         cat.trendFailure = body.trendFailure;
       }
-      if (body.blankRunAnswers !== undefined) {
-        if (!Number.isInteger(body.blankRunAnswers) || body.blankRunAnswers < 0) {
-          throw new SteeringRefusal('blankRunAnswers must be a whole number');
-        }
-        cat.blankRunAnswers = body.blankRunAnswers;
+      for (const count of ['blankRunAnswers', 'misnameRunAnswers']) {
+        if (body[count] === undefined) continue;
+        if (!Number.isInteger(body[count]) || body[count] < 0) throw new SteeringRefusal(`${count} must be a whole number`);
+        cat[count] = body[count];
       }
       if (body.runningPolls !== undefined) {
         if (!Number.isInteger(body.runningPolls) || body.runningPolls < 0) throw new SteeringRefusal('runningPolls must be a whole number');

@@ -264,9 +264,10 @@ async function startGeneration(tool, args, state) {
     const opID = typeof args.op_id === 'string' ? args.op_id : '(none)';
     const entry = state.generationCharges.get(opID) ?? { charges: 0, calls: 0, cost: args.expected_cost ?? null };
     entry.calls += 1;
-    // Charged when the call arrives, before any reply delay: the work goes on whoever waits for it.
-    if (entry.charges === 0) {
-      entry.charges = 1;
+    // Charged when the call arrives, before any reply delay: the work goes on whoever waits for it. A call without
+    // an op_id cannot be told from a repeat: each one is new work, charged again.
+    if (entry.charges === 0 || opID === '(none)') {
+      entry.charges += 1;
       const quoted = PRICED_TOOLS.has(tool.name) ? state.knobs.generationPrice : 0;
       if (quoted > 0) spendCredits(quoted);
     }
@@ -432,6 +433,11 @@ defineKnob('generateImageConfirm', {
   defaultValue: true,
   check: isBoolean,
   description: 'generate_image lists confirm, expected_cost and op_id in its input schema (false: a tool that cannot be asked for a price)',
+});
+defineKnob('generateImageOpID', {
+  defaultValue: true,
+  check: isBoolean,
+  description: 'generate_image lists op_id in its input schema (false: it takes confirm and expected_cost but no op_id, so a repeat cannot be told from new work)',
 });
 defineKnob('imageResolutionProperty', {
   defaultValue: false,
@@ -612,6 +618,9 @@ function listedGenerationTools(state) {
     if (!state.knobs.generateImageConfirm) {
       const { confirm, expected_cost, op_id, ...unconfirmed } = properties;
       properties = unconfirmed;
+    } else if (!state.knobs.generateImageOpID) {
+      const { op_id, ...withoutOpID } = properties;
+      properties = withoutOpID;
     }
     return { ...tool, inputSchema: { ...tool.inputSchema, properties } };
   });

@@ -2,6 +2,8 @@
 
 #include "Tessary/app/CommandPalette.h"
 #include "Tessary/app/CommandPaletteView.h"
+#include "Tessary/app/RootNavigator.h"
+#include "Tessary/create/screen/CreateControls.h"
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/settings/ActivityView.h"
 #include "Tessary/storychat/workspace/StoryChatWorkspaceView.h"
@@ -58,6 +60,24 @@ void openFilmFromPalette(RoadProgram &program, const QString &name, StoryChatWor
         view = program.root().findChild<StoryChatWorkspaceView *>();
         return view && view->isVisible();
     }, 30s));
+}
+
+CreateControls *openCreatePage(RoadProgram &program, AppTool page)
+{
+    TessaryRemoteConfiguration document = program.model().configuration();
+    document.routing.polling.maxAttempts = 5;
+    document.routing.polling.fastAttempts = 5;
+    document.routing.polling.fastIntervalSeconds = 0.05;
+    document.routing.polling.steadyIntervalSeconds = 0.05;
+    program.model().setConfiguration(document);
+    program.root().navigator().open(page);
+    CreateControls *controls = nullptr;
+    waitUntil([&] {
+        QWidget *detail = program.root().detail();
+        controls = detail ? detail->findChild<CreateControls *>() : nullptr;
+        return controls && controls->isVisible();
+    }, 10s);
+    return controls && controls->isVisible() ? controls : nullptr;
 }
 
 // A ledger the stand-in keeps by operation id, each entry charged once and naming its "credits".

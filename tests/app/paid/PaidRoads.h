@@ -29,7 +29,10 @@
 #include <tuple>
 #include <vector>
 
+#include "Tessary/ui/ShellRequests.h"
+
 namespace tessary {
+class CreateControls;
 class StoryChatWorkspaceView;
 }
 
@@ -161,6 +164,9 @@ public:
 // The palette, a seeded film's name, Return: the film screen on that film (fatal failures: call in
 // ASSERT_NO_FATAL_FAILURE); its view in `view`.
 void openFilmFromPalette(RoadProgram &program, const QString &name, StoryChatWorkspaceView *&view);
+
+// The Create screen's page of `page`, its polls of a started job made quick; its controls once shown, else none.
+CreateControls *openCreatePage(RoadProgram &program, AppTool page);
 
 // The catalogue's ledger (tools, effects and trends): each operation id charged once.
 std::vector<Charge> catalogueCharges(RoadProgram &program);

@@ -95,25 +95,6 @@ void relaunch(RoadProgram &program)
     ASSERT_TRUE(waitUntil([&] { return accountScope(program).has_value(); }, 30s));
 }
 
-// The Create screen's image page.
-CreateControls *openCreateImage(RoadProgram &program)
-{
-    TessaryRemoteConfiguration document = program.model().configuration();
-    document.routing.polling.maxAttempts = 5;
-    document.routing.polling.fastAttempts = 5;
-    document.routing.polling.fastIntervalSeconds = 0.05;
-    document.routing.polling.steadyIntervalSeconds = 0.05;
-    program.model().setConfiguration(document);
-    program.root().navigator().open(AppTool::image);
-    CreateControls *controls = nullptr;
-    waitUntil([&] {
-        QWidget *detail = program.root().detail();
-        controls = detail ? detail->findChild<CreateControls *>() : nullptr;
-        return controls && controls->isVisible();
-    }, 10s);
-    return controls;
-}
-
 // The operation ids of the confirmed picture calls, in the order the stand-in heard them.
 QStringList confirmedPictures(RoadProgram &program)
 {
@@ -141,7 +122,7 @@ TEST(PaidRoadsAccountsProgramService, ACreateCallLostUnderOneAccountIsSentOnlyUn
     ASSERT_NO_FATAL_FAILURE(program.started.start());
     const std::optional<QString> accountA = accountScope(program);
     ASSERT_TRUE(accountA.has_value());
-    CreateControls *controls = openCreateImage(program);
+    CreateControls *controls = openCreatePage(program, AppTool::image);
     ASSERT_NE(controls, nullptr);
 
     // Create → image → Confirm under account A, its answer lost.
@@ -178,7 +159,7 @@ TEST(PaidRoadsAccountsProgramService, ACreateCallLostUnderOneAccountIsSentOnlyUn
     // Quit and started again while B is signed in: the launch sends nothing of A's.
     ASSERT_NO_FATAL_FAILURE(relaunch(program));
     ASSERT_TRUE(waitUntil([&] { return program.model().savedWork().confirmedCallReceipts().size() == 1; }, 10s));
-    controls = openCreateImage(program);
+    controls = openCreatePage(program, AppTool::image);
     ASSERT_NE(controls, nullptr);
     EXPECT_FALSE(controls->checkAgainButton()->isVisible());
     EXPECT_TRUE(activityOffersNoCheckAgain(program));

@@ -70,26 +70,27 @@ namespace {
 
 // --- Create: the image, video and music pages
 
+// Create on one page. `withoutOperationID`: the service's generate_image takes confirm and expected_cost but no
+// op_id, and its quote names none, so a confirmed call carries none: the service cannot tell a repeat from new work.
+// Its lost call is then never sent again, by a button or at launch: it stays kept, offered in Activity and on the page
+// with the sentence that it may have been charged and where to look, and only "Make another" (a new piece, charged)
+// sends another call.
 class CreateRoad final : public Road {
 public:
-    CreateRoad(AppTool page, const char *tool) : m_page(page), m_tool(tool) {}
+    CreateRoad(AppTool page, const char *tool, bool withoutOperationID = false)
+        : m_page(page), m_tool(tool), m_withoutOperationID(withoutOperationID)
+    {
+    }
 
     QLatin1String tool() const override { return m_tool; }
-    void reach(RoadProgram &program) override
+    void steer(QAService &qa) override
     {
-        TessaryRemoteConfiguration document = program.model().configuration();
-        document.routing.polling.maxAttempts = 5;
-        document.routing.polling.fastAttempts = 5;
-        document.routing.polling.fastIntervalSeconds = 0.05;
-        document.routing.polling.steadyIntervalSeconds = 0.05;
-        program.model().setConfiguration(document);
-        program.root().navigator().open(m_page);
-        ASSERT_TRUE(waitUntil([&] {
-            QWidget *detail = program.root().detail();
-            m_controls = detail ? detail->findChild<CreateControls *>() : nullptr;
-            return m_controls && m_controls->isVisible();
-        }, 10s));
+        if (m_withoutOperationID)
+            qa.setScenario(QJsonObject{{QStringLiteral("generateImageOpID"), false},
+                {QStringLiteral("generationQuoteOpID"), false}, {QStringLiteral("generationPrice"), 12.4}});
     }
+    bool sendsOperationID() const override { return !m_withoutOperationID; }
+    void reach(RoadProgram &program) override { ASSERT_NE(m_controls = openCreatePage(program, m_page), nullptr); }
     void fill(RoadProgram &program) override
     {
         m_controls->promptField()->setPlainText(QStringLiteral("A lighthouse at dusk"));
@@ -104,12 +105,22 @@ public:
     }
     bool answered() override
     {
+        // A lost call without an operation id stays kept and offered, and nothing more is sent.
+        if (m_lost && m_withoutOperationID && m_keptAfter == 0)
+            return showsLost() && program->model().savedWork().confirmedCallReceipts().size() == 1u;
         return waitUntil([&] { return program->model().library().assets().size() > m_assetsBefore
                                    && program->model().savedWork().confirmedCallReceipts().size() <= m_keptAfter; },
             40s);
     }
     bool showsLost() override
     {
+        m_lost = true;
+        if (m_withoutOperationID) {
+            // Said on the page and in Activity, with no Check again on either.
+            return waitUntil([&] { return m_controls->runLineLabel()->text().contains(QStringLiteral("it is not sent again"))
+                                       && !m_controls->checkAgainButton()->isVisible(); }, 30s)
+                && offeredInActivityWithoutSending();
+        }
         return waitUntil([&] { return m_controls->checkAgainButton()->isVisible() && m_controls->checkAgainButton()->isEnabled()
                                    && m_controls->runLineLabel()->text().contains(QStringLiteral("was lost on the way")); },
             30s);
@@ -119,9 +130,24 @@ public:
         return priced() && program->model().savedWork().confirmedCallReceipts().empty()
             && !m_controls->checkAgainButton()->isVisible();
     }
-    void checkAgain() override { m_controls->checkAgainButton()->click(); }
+    void checkAgain() override
+    {
+        if (!m_withoutOperationID)
+            m_controls->checkAgainButton()->click();
+    }
     void pressPaidAgain() override
     {
+        if (m_withoutOperationID) {
+            // The question offers a new piece only, Cancel the default; pressed again while it is open, nothing more.
+            ASSERT_TRUE(askKeptCallQuestion());
+            m_controls->createButton()->click();
+            QMessageBox *question = m_controls->keptCallQuestion();
+            EXPECT_EQ(question->findChild<QAbstractButton *>(QStringLiteral("CreateControls.keptCallQuestion.checkAgain")), nullptr);
+            EXPECT_TRUE(question->informativeText().contains(QStringLiteral("it is not sent again")));
+            ASSERT_EQ(question->defaultButton()->text(), QStringLiteral("Cancel"));
+            question->defaultButton()->click();
+            return;
+        }
         // A second press asks first, Check again the default. The balance read after the charge drops the price
         // and prices the page again, so the press comes when the price is on the button (again, should the drop
         // come just after it: a press without the question sends nothing).
@@ -132,8 +158,13 @@ public:
         ASSERT_EQ(question->defaultButton()->text(), QStringLiteral("Check again"));
         question->defaultButton()->click();
     }
-    // A kept call of the Create pages is sent again once the program is connected after its launch.
-    bool settledAtLaunch() const override { return true; }
+    // A kept call of the Create pages is sent again once the program is connected after its launch; one without an
+    // operation id never is.
+    bool settledAtLaunch() const override { return !m_withoutOperationID; }
+    size_t confirmedCallsAfterLost() const override { return m_withoutOperationID ? 1 : 2; }
+    size_t confirmedCallsAfterRelaunch() const override { return m_withoutOperationID ? 1 : 2; }
+    // The kept call without an operation id stays kept, offered; only Make another adds a piece.
+    bool checksKeptReceipts() const override { return !m_withoutOperationID; }
     void makeAnother() override
     {
         ASSERT_TRUE(askKeptCallQuestion());
@@ -147,6 +178,32 @@ public:
     std::vector<Charge> charges() override { return keyedCharges(*program, "/__generation", "charges", "cost"); }
 
 private:
+    // Activity lists the kept call with the sentence of a call that is not sent again; its Check again sends nothing
+    // and says where to look.
+    bool offeredInActivityWithoutSending()
+    {
+        const size_t sentBefore = confirmedPictures();
+        ActivityView activity(program->model());
+        const QList<QWidget *> cards = activity.cards(QStringLiteral("activity.keptCall"));
+        if (cards.size() != 1)
+            return false;
+        const QList<QLabel *> texts = cards.front()->findChildren<QLabel *>();
+        const bool said = std::any_of(texts.begin(), texts.end(),
+            [](QLabel *label) { return label->text().contains(QStringLiteral("it is not sent again")); });
+        auto *check = cards.front()->findChild<QToolButton *>(QStringLiteral("activity.checkAgain"));
+        if (!said || !check)
+            return false;
+        check->click();
+        return waitUntil([&] { return program->model().activityText().contains(QStringLiteral("it is not sent again")); }, 10s)
+            && program->model().savedWork().sendingReceiptIDs().isEmpty() && confirmedPictures() == sentBefore;
+    }
+    size_t confirmedPictures() const
+    {
+        size_t confirmed = 0;
+        for (const QJsonObject &arguments : program->qa().toolArguments(m_tool))
+            confirmed += arguments.value(QStringLiteral("confirm")) == QJsonValue(true) ? 1 : 0;
+        return confirmed;
+    }
     // Presses Create, priced, until the kept-call question is up (at most three presses).
     bool askKeptCallQuestion()
     {
@@ -181,6 +238,8 @@ private:
 
     AppTool m_page;
     QLatin1String m_tool;
+    bool m_withoutOperationID = false;
+    bool m_lost = false;
     CreateControls *m_controls = nullptr;
     size_t m_assetsBefore = 0;
     size_t m_keptAfter = 0;
@@ -721,6 +780,7 @@ const std::vector<RoadRow> &roads()
         {"Create image", [] { return std::make_unique<CreateRoad>(AppTool::image, "generate_image"); }},
         {"Create video", [] { return std::make_unique<CreateRoad>(AppTool::video, "generate_video"); }},
         {"Create music", [] { return std::make_unique<CreateRoad>(AppTool::music, "generate_music"); }},
+        {"Create image, its tool without an op id", [] { return std::make_unique<CreateRoad>(AppTool::image, "generate_image", true); }},
         {"a tool run", [] { return std::make_unique<ToolRunRoad>(); }},
         {"an effect run", [] { return std::make_unique<EffectRunRoad>(); }},
         {"a trend", [] { return std::make_unique<TrendRoad>(); }},
@@ -799,6 +859,46 @@ TEST_P(PaidRoadsUnreadableAnswer, IsHeldAndCheckAgainSendsTheSameOperationIDChar
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, PaidRoadsUnreadableAnswer, testing::Range<size_t>(0, catalogueRoads().size()),
+    [](const testing::TestParamInfo<size_t> &info) {
+        return paidRoadCaseName(catalogueRoads()[info.param], Ending::lostThenCheckAgain);
+    });
+
+// The service carried the run out and charged it, then answered naming another operation id than the one sent: no
+// answer of this call, so every road that reads a confirmed answer holds it (never taken in, never priced anew), and
+// Check again asks for it under the same operation id, charged once.
+class PaidRoadsMisnamedAnswer : public testing::TestWithParam<size_t> {};
+
+TEST_P(PaidRoadsMisnamedAnswer, IsHeldAndCheckAgainSendsTheSameOperationIDChargedOnce)
+{
+    const RoadRow &row = catalogueRoads()[GetParam()];
+    SCOPED_TRACE(row.name);
+    std::unique_ptr<Road> road = row.make();
+    RoadProgram program;
+    road->program = &program;
+    ASSERT_NO_FATAL_FAILURE(program.started.start([&](QAService &qa) { road->steer(qa); }));
+    ASSERT_NO_FATAL_FAILURE(road->reach(program));
+    ASSERT_NO_FATAL_FAILURE(road->fill(program));
+    (void)program.qa().controlRequest("POST", QStringLiteral("/__catalogue"), R"({"misnameRunAnswers":1})");
+    ASSERT_NO_FATAL_FAILURE(road->press());
+    const SavedWork &saved = program.model().savedWork();
+    ASSERT_TRUE(waitUntil([&] { return saved.confirmedCallReceipts().size() == 1u && saved.sendingReceiptIDs().isEmpty(); }, 30s))
+        << "held, its receipt kept";
+    EXPECT_EQ(road->charges().size(), 1u) << "the stand-in took the run and charged it";
+    road->checkAgain();
+    EXPECT_TRUE(road->answered());
+
+    const std::vector<QJsonObject> confirmed = confirmedCallsOf(program, road->tool());
+    ASSERT_EQ(confirmed.size(), 2u);
+    const QString opID = confirmed[0].value(QStringLiteral("op_id")).toString();
+    EXPECT_FALSE(opID.isEmpty());
+    EXPECT_EQ(confirmed[1].value(QStringLiteral("op_id")).toString(), opID) << "Check again sends the same operation id";
+    const std::vector<Charge> charges = road->charges();
+    ASSERT_EQ(charges.size(), 1u);
+    EXPECT_EQ(charges[0].opID, opID);
+    EXPECT_TRUE(waitUntil([&] { return saved.confirmedCallReceipts().empty(); }, 10s));
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, PaidRoadsMisnamedAnswer, testing::Range<size_t>(0, catalogueRoads().size()),
     [](const testing::TestParamInfo<size_t> &info) {
         return paidRoadCaseName(catalogueRoads()[info.param], Ending::lostThenCheckAgain);
     });

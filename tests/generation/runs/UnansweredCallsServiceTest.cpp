@@ -453,4 +453,29 @@ TEST(UnansweredCallsService, ActivitysCheckAgainSendsAPaidRoadsKeptCallItselfAnd
     EXPECT_TRUE(run(runs.runs->checkKeptCall(elsewhere.id)).startsWith(QStringLiteral("This request cannot be checked from here")));
     EXPECT_TRUE(runs.toolCalls("run_tool_elsewhere").empty());
     EXPECT_EQ(keptReceipts(runs).size(), 1u);
+
+    // A call that carries no operation id is never sent again, whatever made it: it says where to read what came of
+    // it (the plans sheet for a plan change), and stays kept.
+    const struct {
+        const char *road;
+        QString said;
+    } unrepeatable[] = {
+        {"plan", QStringLiteral("A plan change is never asked for twice: Plans and credits reads your plan and shows "
+                                "whether it went through.")},
+        {nullptr, QStringLiteral("It may have been charged. It carries no operation id by which the service could "
+                                 "tell a repeat, so it is not sent again: look for what it made in My work, and at "
+                                 "your balance, before making another.")},
+    };
+    for (const auto &testCase : unrepeatable) {
+        SCOPED_TRACE(testCase.road ? testCase.road : "Create");
+        ConfirmedCallReceipt unsent = elsewhere;
+        unsent.id = QUuid::createUuid();
+        unsent.toolName = QStringLiteral("generate_video");
+        unsent.arguments = {{QStringLiteral("confirm"), JSONValue(true)}, {QStringLiteral("expected_cost"), JSONValue(12.4)}};
+        unsent.road = testCase.road ? std::optional<QString>(QString::fromLatin1(testCase.road)) : std::nullopt;
+        runs.model().savedWork().keepReceipt(unsent);
+        EXPECT_EQ(run(runs.runs->checkKeptCall(unsent.id)), testCase.said);
+        EXPECT_TRUE(runs.toolCalls("generate_video").empty());
+        EXPECT_NE(runs.model().savedWork().receiptWithID(unsent.id), nullptr);
+    }
 }
