@@ -501,6 +501,9 @@ QCoro::Task<> AgentRunState::start(QString storyboardID, Quote expected, Workspa
             }
             break;
         case PaidCallEnd::lost:
+            // A start without an operation id is not sent blind either: Check again reads the run first.
+            m_error = paid->receipt() && !paidCallRepeatable(*paid->receipt()) ? paidCallLostText() : paid->lostText();
+            break;
         case PaidCallEnd::mismatched:
             m_error = paid->lostText();
             break;

@@ -387,22 +387,24 @@ async function callGenerationTool(tool, args, state) {
       state.generationJobs.set(id, { tool: tool.name, arguments: args, url: mediaURL(tool.name, id, state) });
       return textResult({ confirm_required: true, cost_credits: price, started: true, job_id: id });
     }
+    // The quote's op_id, while the knob says quotes carry one.
+    const quotedOpID = state.knobs.generationQuoteOpID ? { op_id: `op-${randomUUID()}` } : {};
     if (form === 'creditQuote') {
       state.generationPreviews.push({ tool: tool.name, arguments: args });
-      return textResult({ confirm_required: true, cost_credits: price, op_id: `op-${randomUUID()}` });
+      return textResult({ confirm_required: true, cost_credits: price, ...quotedOpID });
     }
     if (form === 'messageAndCreditQuote') {
       state.generationPreviews.push({ tool: tool.name, arguments: args });
       return textResult({
         confirm_required: true, message: `Confirm to proceed: this costs ${price} credits.`, expected_cost: price,
-        cost_credits: price, op_id: `op-${randomUUID()}`,
+        cost_credits: price, ...quotedOpID,
       });
     }
     const quote = { message: `Confirm to proceed: this costs ${price} credits.`, expected_cost: price };
     const named = state.knobs.generationQuotedCost;
     if (named === 'absent') delete quote.expected_cost;
     else if (named !== 'price') quote.expected_cost = named;
-    if (state.knobs.generationQuoteOpID) quote.op_id = `op-${randomUUID()}`;
+    Object.assign(quote, quotedOpID);
     return textResult(quote);
   }
   return startGeneration(tool, args, state);

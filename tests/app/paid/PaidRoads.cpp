@@ -125,8 +125,7 @@ std::vector<Charge> keyedCharges(RoadProgram &program, const char *path, const c
     return found;
 }
 
-// The confirmed calls of the road's tool, in the order they reached the stand-in.
-static std::vector<QJsonObject> confirmedCalls(RoadProgram &program, QLatin1String tool)
+std::vector<QJsonObject> confirmedCallsOf(RoadProgram &program, QLatin1String tool)
 {
     std::vector<QJsonObject> confirmed;
     for (const QJsonObject &arguments : program.qa().toolArguments(tool)) {
@@ -213,7 +212,7 @@ void runPaidRoadCase(const RoadRow &row, Ending ending)
         break;
     }
 
-    const std::vector<QJsonObject> confirmed = confirmedCalls(program, road->tool());
+    const std::vector<QJsonObject> confirmed = confirmedCallsOf(program, road->tool());
     ASSERT_EQ(confirmed.size(), expectedCalls);
     if (road->sendsExpectedCost() && perPress == 1) {
         EXPECT_EQ(confirmed.front().value(QStringLiteral("expected_cost")).toDouble(-1), *price)

@@ -168,6 +168,9 @@ void openFilmFromPalette(RoadProgram &program, const QString &name, StoryChatWor
 // The Create screen's page of `page`, its polls of a started job made quick; its controls once shown, else none.
 CreateControls *openCreatePage(RoadProgram &program, AppTool page);
 
+// The confirmed calls of a tool (confirm: true), in the order they reached the stand-in.
+std::vector<QJsonObject> confirmedCallsOf(RoadProgram &program, QLatin1String tool);
+
 // The catalogue's ledger (tools, effects and trends): each operation id charged once.
 std::vector<Charge> catalogueCharges(RoadProgram &program);
 // The ledger of story-chat paid actions (a scene's paid tools, reference draws): each operation id charged once.

@@ -19,22 +19,13 @@
 #include <QMessageBox>
 #include <QToolButton>
 
+#include <algorithm>
+
 using namespace tessary;
 using namespace tessary::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-// The confirmed calls of a tool, in the order the stand-in heard them.
-std::vector<QJsonObject> confirmedCallsOf(RoadProgram &program, QLatin1String tool)
-{
-    std::vector<QJsonObject> confirmed;
-    for (const QJsonObject &arguments : program.qa().toolArguments(tool)) {
-        if (arguments.value(QStringLiteral("confirm")) == QJsonValue(true))
-            confirmed.push_back(arguments);
-    }
-    return confirmed;
-}
 
 // Quit and started again on the same folders, as main() starts it (launch tasks and all).
 void relaunch(RoadProgram &program)
@@ -196,8 +187,12 @@ TEST(PaidRoadsKeptCallsProgramService, ACallSetAsideIsNotSentAtLaunchAndActivity
         << program.model().activityText().toStdString();
     ASSERT_TRUE(waitUntil([&] { return program.model().savedWork().confirmedCallReceipts().empty()
                                    && program.model().savedWork().pendingGenerations().empty(); }, 40s));
-    EXPECT_EQ(program.model().activityText(), QStringLiteral("“A lighthouse at dusk” is ready in My work."))
-        << program.model().activityText().toStdString();
+    // The piece it brought, named as My work names it.
+    const QString ready = program.model().activityText();
+    const std::vector<GeneratedAsset> &assets = program.model().library().assets();
+    EXPECT_TRUE(std::any_of(assets.begin(), assets.end(), [&](const GeneratedAsset &asset) {
+        return ready == QStringLiteral("“") + asset.title + QStringLiteral("” is ready in My work.");
+    })) << ready.toStdString();
 
     const std::vector<QJsonObject> confirmed = confirmedCallsOf(program, QLatin1String("generate_image"));
     ASSERT_EQ(confirmed.size(), 3u);

@@ -802,17 +802,6 @@ TESSARY_PAID_ROADS_TABLE(PaidRoadsProgramService, roads);
 
 namespace {
 
-// The confirmed calls of a tool, in the order they reached the stand-in.
-std::vector<QJsonObject> confirmedCallsOf(RoadProgram &program, QLatin1String tool)
-{
-    std::vector<QJsonObject> confirmed;
-    for (const QJsonObject &arguments : program.qa().toolArguments(tool)) {
-        if (arguments.value(QStringLiteral("confirm")) == QJsonValue(true))
-            confirmed.push_back(arguments);
-    }
-    return confirmed;
-}
-
 const std::vector<RoadRow> &catalogueRoads()
 {
     static const std::vector<RoadRow> rows{
@@ -823,25 +812,21 @@ const std::vector<RoadRow> &catalogueRoads()
     return rows;
 }
 
-} // namespace
-
-// The service carried the run out and charged it, then answered with neither a result, a ticket nor a job: the road
-// holds it as lost (never as a refusal that prices anew), and Check again asks for it under the same operation id.
-class PaidRoadsUnreadableAnswer : public testing::TestWithParam<size_t> {};
-
-TEST_P(PaidRoadsUnreadableAnswer, IsHeldAndCheckAgainSendsTheSameOperationIDChargedOnce)
+// One catalogue road whose confirmed run the stand-in carries out and charges, then answers as `knob` says (a
+// /__catalogue counter): the road holds the call (`held` tells it is shown so), and Check again asks for it under the
+// same operation id, charged once.
+void runHeldAnswerCase(const RoadRow &row, const char *knob, const std::function<bool(Road &, RoadProgram &)> &held)
 {
-    const RoadRow &row = catalogueRoads()[GetParam()];
-    SCOPED_TRACE(row.name);
     std::unique_ptr<Road> road = row.make();
     RoadProgram program;
     road->program = &program;
     ASSERT_NO_FATAL_FAILURE(program.started.start([&](QAService &qa) { road->steer(qa); }));
     ASSERT_NO_FATAL_FAILURE(road->reach(program));
     ASSERT_NO_FATAL_FAILURE(road->fill(program));
-    (void)program.qa().controlRequest("POST", QStringLiteral("/__catalogue"), R"({"blankRunAnswers":1})");
+    (void)program.qa().controlRequest("POST", QStringLiteral("/__catalogue"),
+        QJsonDocument(QJsonObject{{QString::fromLatin1(knob), 1}}).toJson());
     ASSERT_NO_FATAL_FAILURE(road->press());
-    ASSERT_TRUE(road->showsLost()) << "held with Check again";
+    ASSERT_TRUE(held(*road, program)) << "held with Check again";
     EXPECT_EQ(road->charges().size(), 1u) << "the stand-in took the run and charged it";
     road->checkAgain();
     EXPECT_TRUE(road->answered());
@@ -858,10 +843,25 @@ TEST_P(PaidRoadsUnreadableAnswer, IsHeldAndCheckAgainSendsTheSameOperationIDChar
     EXPECT_TRUE(waitUntil([&] { return program.model().savedWork().confirmedCallReceipts().empty(); }, 10s));
 }
 
-INSTANTIATE_TEST_SUITE_P(Roads, PaidRoadsUnreadableAnswer, testing::Range<size_t>(0, catalogueRoads().size()),
-    [](const testing::TestParamInfo<size_t> &info) {
-        return paidRoadCaseName(catalogueRoads()[info.param], Ending::lostThenCheckAgain);
-    });
+std::string catalogueCaseName(const testing::TestParamInfo<size_t> &info)
+{
+    return paidRoadCaseName(catalogueRoads()[info.param], Ending::lostThenCheckAgain);
+}
+
+} // namespace
+
+// The service carried the run out and charged it, then answered with neither a result, a ticket nor a job: the road
+// holds it as lost (never as a refusal that prices anew), and Check again asks for it under the same operation id.
+class PaidRoadsUnreadableAnswer : public testing::TestWithParam<size_t> {};
+
+TEST_P(PaidRoadsUnreadableAnswer, IsHeldAndCheckAgainSendsTheSameOperationIDChargedOnce)
+{
+    const RoadRow &row = catalogueRoads()[GetParam()];
+    SCOPED_TRACE(row.name);
+    runHeldAnswerCase(row, "blankRunAnswers", [](Road &road, RoadProgram &) { return road.showsLost(); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, PaidRoadsUnreadableAnswer, testing::Range<size_t>(0, catalogueRoads().size()), catalogueCaseName);
 
 // The service carried the run out and charged it, then answered naming another operation id than the one sent: no
 // answer of this call, so every road that reads a confirmed answer holds it (never taken in, never priced anew), and
@@ -872,36 +872,13 @@ TEST_P(PaidRoadsMisnamedAnswer, IsHeldAndCheckAgainSendsTheSameOperationIDCharge
 {
     const RoadRow &row = catalogueRoads()[GetParam()];
     SCOPED_TRACE(row.name);
-    std::unique_ptr<Road> road = row.make();
-    RoadProgram program;
-    road->program = &program;
-    ASSERT_NO_FATAL_FAILURE(program.started.start([&](QAService &qa) { road->steer(qa); }));
-    ASSERT_NO_FATAL_FAILURE(road->reach(program));
-    ASSERT_NO_FATAL_FAILURE(road->fill(program));
-    (void)program.qa().controlRequest("POST", QStringLiteral("/__catalogue"), R"({"misnameRunAnswers":1})");
-    ASSERT_NO_FATAL_FAILURE(road->press());
-    const SavedWork &saved = program.model().savedWork();
-    ASSERT_TRUE(waitUntil([&] { return saved.confirmedCallReceipts().size() == 1u && saved.sendingReceiptIDs().isEmpty(); }, 30s))
-        << "held, its receipt kept";
-    EXPECT_EQ(road->charges().size(), 1u) << "the stand-in took the run and charged it";
-    road->checkAgain();
-    EXPECT_TRUE(road->answered());
-
-    const std::vector<QJsonObject> confirmed = confirmedCallsOf(program, road->tool());
-    ASSERT_EQ(confirmed.size(), 2u);
-    const QString opID = confirmed[0].value(QStringLiteral("op_id")).toString();
-    EXPECT_FALSE(opID.isEmpty());
-    EXPECT_EQ(confirmed[1].value(QStringLiteral("op_id")).toString(), opID) << "Check again sends the same operation id";
-    const std::vector<Charge> charges = road->charges();
-    ASSERT_EQ(charges.size(), 1u);
-    EXPECT_EQ(charges[0].opID, opID);
-    EXPECT_TRUE(waitUntil([&] { return saved.confirmedCallReceipts().empty(); }, 10s));
+    runHeldAnswerCase(row, "misnameRunAnswers", [](Road &, RoadProgram &program) {
+        const SavedWork &saved = program.model().savedWork();
+        return waitUntil([&] { return saved.confirmedCallReceipts().size() == 1u && saved.sendingReceiptIDs().isEmpty(); }, 30s);
+    });
 }
 
-INSTANTIATE_TEST_SUITE_P(Roads, PaidRoadsMisnamedAnswer, testing::Range<size_t>(0, catalogueRoads().size()),
-    [](const testing::TestParamInfo<size_t> &info) {
-        return paidRoadCaseName(catalogueRoads()[info.param], Ending::lostThenCheckAgain);
-    });
+INSTANTIATE_TEST_SUITE_P(Roads, PaidRoadsMisnamedAnswer, testing::Range<size_t>(0, catalogueRoads().size()), catalogueCaseName);
 
 // An effect refused for want of credits says so in the program's words and offers Get credits, as every paid road
 // does; nothing is charged and nothing stays held.

@@ -243,18 +243,16 @@ TEST(UnansweredCallsService, AKeptCallHoldsANewPaidStartOfTheSameWorkUnlessAnoth
     EXPECT_NE(confirmedOperationIDs(runs)[0], confirmedOperationIDs(runs)[1]);
     EXPECT_TRUE(isSetAsidePaidReceipt(keptReceipts(runs).front())) << "set aside on disk, not only in memory";
 
-    // The choice outlives a quit: the next launch sends the kept call again (its answer lost once more), and a new
-    // start of the same work is priced, not held by it.
-    runs.fixture.service.setScenario(QJsonObject{{QStringLiteral("dropConfirmedReplies"), 1}});
+    // The choice outlives a quit: the next launch does not send the call set aside (it waits in Activity for the
+    // person to ask), and a new start of the same work is priced, not held by it.
     relaunch(runs);
-    ASSERT_TRUE(waitUntil([&] { return confirmedOperationIDs(runs).size() == 3; }, seconds(20)));
-    ASSERT_TRUE(waitUntil([&] { return runs.model().savedWork().sendingReceiptIDs().isEmpty(); }, seconds(20)));
-    EXPECT_EQ(confirmedOperationIDs(runs)[2], confirmedOperationIDs(runs)[0]) << "sent again as it was";
     ASSERT_EQ(keptReceipts(runs).size(), 1u);
     runs.videoDraft();
     runs.runs->startGeneration(std::nullopt);
     EXPECT_TRUE(waitUntil([&] { return runs.model().showingQuote(); }, seconds(20)))
         << runs.model().generationState().text.toStdString();
+    EXPECT_TRUE(runs.model().savedWork().sendingReceiptIDs().isEmpty());
+    EXPECT_EQ(confirmedOperationIDs(runs).size(), 2) << "nothing sent by the launch";
     EXPECT_EQ(totalCharges(runs), 2);
 }
 
