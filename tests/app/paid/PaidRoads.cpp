@@ -3,6 +3,9 @@
 #include "Tessary/app/CommandPalette.h"
 #include "Tessary/app/CommandPaletteView.h"
 #include "Tessary/app/RootNavigator.h"
+#include "Tessary/billing/Credits.h"
+#include "Tessary/billing/PlanPurchase.h"
+#include "Tessary/billing/PlansSheet.h"
 #include "Tessary/create/screen/CreateControls.h"
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/settings/ActivityView.h"
@@ -78,6 +81,19 @@ CreateControls *openCreatePage(RoadProgram &program, AppTool page)
         return controls && controls->isVisible();
     }, 10s);
     return controls && controls->isVisible() ? controls : nullptr;
+}
+
+PlansSheet *openPlansSheet(RoadProgram &program)
+{
+    Credits *credits = Credits::of(program.model());
+    if (!credits || !waitUntil([&] { return credits->supportsBuySubscription(); }, 20s))
+        return nullptr;
+    credits->showBuyCredits();
+    PlansSheet *sheet = nullptr;
+    if (!waitUntil([&] { return (sheet = program.shownSheet<PlansSheet>()) != nullptr; }))
+        return nullptr;
+    const PlanPurchase &purchase = sheet->purchase();
+    return waitUntil([&] { return purchase.offer().has_value() && !purchase.loading(); }, 20s) ? sheet : nullptr;
 }
 
 // A ledger the stand-in keeps by operation id, each entry charged once and naming its "credits".

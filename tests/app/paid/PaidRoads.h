@@ -33,6 +33,7 @@
 
 namespace tessary {
 class CreateControls;
+class PlansSheet;
 class StoryChatWorkspaceView;
 }
 
@@ -167,6 +168,10 @@ void openFilmFromPalette(RoadProgram &program, const QString &name, StoryChatWor
 
 // The Create screen's page of `page`, its polls of a started job made quick; its controls once shown, else none.
 CreateControls *openCreatePage(RoadProgram &program, AppTool page);
+
+// "Plans and credits" opened as the balance's button opens it, once the service lists buy_subscription; the sheet
+// once it read the offer, else none.
+PlansSheet *openPlansSheet(RoadProgram &program);
 
 // The confirmed calls of a tool (confirm: true), in the order they reached the stand-in.
 std::vector<QJsonObject> confirmedCallsOf(RoadProgram &program, QLatin1String tool);

@@ -84,14 +84,10 @@ TEST(PaidRoadsKeptCallsProgramService, AHeldPlanChangeIsSettledByReadingFromActi
             (void)qa.controlRequest("POST", QStringLiteral("/__purchases"),
                 R"({"activePlan":"basic","subscriptionOutcome":"confirm","failOfferReadsAfterChange":1})");
         }));
+        PlansSheet *sheet = openPlansSheet(program);
+        ASSERT_NE(sheet, nullptr);
         Credits *credits = Credits::of(program.model());
-        ASSERT_NE(credits, nullptr);
-        ASSERT_TRUE(waitUntil([&] { return credits->supportsBuySubscription(); }, 20s));
-        credits->showBuyCredits();
-        PlansSheet *sheet = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (sheet = program.shownSheet<PlansSheet>()) != nullptr; }));
-        ASSERT_TRUE(waitUntil([&] { return sheet->purchase().offer().has_value() && !sheet->purchase().loading()
-                                       && planButton(sheet, "pro") && planButton(sheet, "pro")->isEnabled(); }, 20s));
+        ASSERT_TRUE(waitUntil([&] { return planButton(sheet, "pro") && planButton(sheet, "pro")->isEnabled(); }, 20s));
         program.qa().setScenario(QJsonObject{{QStringLiteral("dropConfirmedReplies"), 1}});
         planButton(sheet, "pro")->click();
         QMessageBox *question = nullptr;

@@ -706,12 +706,8 @@ public:
     }
     void reach(RoadProgram &program) override
     {
-        Credits *credits = Credits::of(program.model());
-        ASSERT_NE(credits, nullptr);
-        ASSERT_TRUE(waitUntil([&] { return credits->supportsBuySubscription(); }, 20s));
-        credits->showBuyCredits();
-        ASSERT_TRUE(waitUntil([&] { return (m_sheet = program.shownSheet<PlansSheet>()) != nullptr; }));
-        ASSERT_TRUE(waitUntil([&] { return m_sheet->purchase().offer().has_value() && !m_sheet->purchase().checking(); }, 20s));
+        ASSERT_NE(m_sheet = openPlansSheet(program), nullptr);
+        ASSERT_TRUE(waitUntil([&] { return !m_sheet->purchase().checking(); }, 20s));
     }
     void fill(RoadProgram &) override { ASSERT_TRUE(pricedAgain()); }
     // The price is the plan's amount in money, shown on its card; nothing of it is sent.

@@ -40,14 +40,9 @@ TEST(PlansSheetOnScreen, AHeldChangeAndItsCheckAgainStayWithinTheScreenAndThePar
     MainWindow &window = program.started.window();
     window.resize(1400, 900);
     window.move(0, 50);
-    Credits *credits = Credits::of(program.model());
-    ASSERT_NE(credits, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return credits->supportsBuySubscription(); }, 20s));
-    credits->showBuyCredits();
-    PlansSheet *sheet = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (sheet = program.shownSheet<PlansSheet>()) != nullptr; }));
+    PlansSheet *sheet = openPlansSheet(program);
+    ASSERT_NE(sheet, nullptr);
     PlanPurchase &purchase = sheet->purchase();
-    ASSERT_TRUE(waitUntil([&] { return purchase.offer().has_value() && !purchase.loading(); }, 20s));
     // The plan rows are made again whenever the offer is read again: the button is looked up each time.
     const auto proButton = [&]() -> TessaryButton * {
         for (const auto &row : sheet->plansTab()->planRows()) {
