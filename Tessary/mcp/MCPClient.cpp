@@ -168,6 +168,17 @@ bool isConnectionLost(const MCPClientError &error)
 
 // The names of each listed tool's inputSchema properties in the order the reply writes them, one list per element of
 // result.tools (empty for an element without such properties); none at all for a reply that cannot be read so.
+// Whether a text begins as a JSON object or list would (after blanks).
+bool startsAsJSON(const QByteArray &text)
+{
+    for (const char c : text) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
+            continue;
+        return c == '{' || c == '[';
+    }
+    return false;
+}
+
 std::vector<QStringList> writtenPropertyOrders(const QByteArray &reply)
 {
     std::vector<QStringList> orders;
@@ -398,7 +409,10 @@ QCoro::Task<HTTPResponse> MCPClient::exchange(QNetworkRequest request, QByteArra
     const std::shared_ptr<SessionUse> use = useSession();
     const QPointer<QNetworkAccessManager> session = use->session();
     const qint64 generation = m_sessionGeneration;
-    m_lastConnectionFailure.reset();
+    // A cancellation notice goes out right after the failure it follows (a call given up at its limit): the
+    // caller still reads that failure.
+    if (logLabel.first != u"notifications/cancelled")
+        m_lastConnectionFailure.reset();
     QElapsedTimer started;
     started.start();
     const MessageLabel label{std::move(logLabel.first), std::move(logLabel.second)};
@@ -866,6 +880,12 @@ QCoro::Task<QByteArray> MCPClient::requestBytes(QString method, std::optional<JS
         if (self && m_postedRequestIDs.contains(*message.id) && message.method != u"initialize")
             notifyCancelled(*message.id);
         throw;
+    } catch (const MCPClientError &error) {
+        // Given up at its time limit: the server may still be working on it too, and is told the same.
+        if (self && m_postedRequestIDs.contains(*message.id) && message.method != u"initialize"
+            && isConnectionLost(error) && m_lastConnectionFailure == URLFailure::timedOut)
+            notifyCancelled(*message.id);
+        throw;
     }
 
     co_return bytes;
@@ -1065,10 +1085,12 @@ QCoro::Task<MCPServerInfo> MCPClient::handshake(CancellationToken cancellation)
     // Arguments of awaited calls are named locals: GCC 12 mishandles temporaries inside co_await expressions.
     QString initializeMethod = QStringLiteral("initialize");
     std::optional<JSONValue> opened;
+    QByteArray openingBytes;
     try {
-        auto opening = requestMessage(std::move(initializeMethod), initialize, kHandshakeTimeoutSeconds, true,
-                                      cancellation, false);
-        opened = co_await opening;
+        auto opening = requestBytes(std::move(initializeMethod), initialize, kHandshakeTimeoutSeconds, true,
+                                    cancellation, false);
+        openingBytes = co_await opening;
+        opened = replyResult(openingBytes, QStringLiteral("initialize"));
     } catch (const MCPClientError &error) {
         // A web page that is not found, a path that takes no POST or refuses the protocol's types: no MCP server
         // of this transport answers here (an older event-stream server's address among them).
@@ -1076,11 +1098,11 @@ QCoro::Task<MCPServerInfo> MCPClient::handshake(CancellationToken cancellation)
         if (error.errorCase() == MCPClientError::Case::transport
             && (status == 404 || status == 405 || status == 406 || status == 415))
             throw MCPClientError::notMCPServer(status);
-        if (error.isUnreadableAnswer())
+        // A page or a text that is no JSON at all: no MCP server. Broken JSON is a server's answer that could not
+        // be read, as at any later step.
+        if (error.isUnreadableAnswer() && !startsAsJSON(openingBytes))
             throw MCPClientError::notMCPServer(0);
         throw;
-    } catch (const JSONDecodeError &) {
-        throw MCPClientError::notMCPServer(0);
     }
     const JSONValue result = std::move(*opened);
     // Sent back as a header, so in the plain form: a number never takes the locale's grouping. Anything but

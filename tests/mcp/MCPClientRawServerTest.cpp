@@ -152,6 +152,23 @@ TEST_F(MCPClientRawServerTest, CancellingARequestInFlightTellsTheServerItsId)
     EXPECT_EQ(notice.find(u"id"), nullptr);
 }
 
+// A call given up at its own time limit is cancelled at the server as a stopped one is: the server may still be
+// working on it.
+TEST_F(MCPClientRawServerTest, ACallGivenUpAtItsTimeLimitTellsTheServerItsId)
+{
+    ScriptedServer server([](const ScriptedRequest &request) -> std::optional<ScriptedServer::Answer> {
+        if (request.json().find(u"id"))
+            return std::nullopt;
+        return ScriptedServer::Answer{"HTTP/1.1 202 Accepted\r\nContent-Length: 0\r\n\r\n"};
+    });
+    auto client = makeClient(server.url(), Kind::none, std::nullopt, freshAccount());
+    EXPECT_THROW(test::run(client->callTool(QStringLiteral("render"), {}, 1.0, false, false)), MCPClientError);
+    ASSERT_TRUE(test::waitUntil([&] { return server.requests().size() == 2; }));
+    const JSONValue notice = server.requests().at(1).json();
+    EXPECT_EQ(notice[u"method"], JSONValue(QStringLiteral("notifications/cancelled")));
+    EXPECT_EQ(notice[u"params"][u"requestId"], server.requests().at(0).json()[u"id"]);
+}
+
 // MARK: - Token renewal
 
 TEST_F(MCPClientRawServerTest, ACancelledCallStopsWaitingForItsTokenRefreshWhichCompletesForTheOtherCaller)
@@ -502,4 +519,62 @@ TEST_F(MCPClientRawServerTest, ACallAskingForProgressCarriesItsTokenAndHearsEach
     EXPECT_EQ(params[u"arguments"], JSONValue::parse(R"({"frames":10})"));
     ASSERT_TRUE(params[u"_meta"][u"progressToken"].asString());
     EXPECT_EQ(heard, (std::vector<MCPClient::Progress>{{1, 2, QStringLiteral("Half way")}})) << "only its own token's notices";
+}
+
+// MARK: - Unreadable answers
+
+// An answer whose JSON is broken says one sentence at every stage, whether it comes as a JSON body or on an event
+// stream: the opening "initialize", the tool listing and a call. A web page in answer to "initialize" is no MCP
+// server at all.
+TEST_F(MCPClientRawServerTest, ABrokenAnswerReadsTheSameAtEveryStage)
+{
+    const QByteArray initialized = R"({"jsonrpc":"2.0","id":1,"result":{"protocolVersion":"2025-06-18","capabilities":{},"serverInfo":{"name":"raw"}}})";
+    const QByteArray listed = R"({"jsonrpc":"2.0","id":2,"result":{"tools":[{"name":"echo","inputSchema":{"type":"object"}}]}})";
+    const QByteArray broken = R"({"jsonrpc":"2.0","id":1,"result":{"protocolVersion":)";
+    const auto asStream = [](const QByteArray &data) {
+        return ScriptedServer::Answer{"HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nContent-Length: "
+            + QByteArray::number(data.size() + 23) + "\r\n\r\nevent: message\ndata: " + data + "\n\n"};
+    };
+    struct Case {
+        const char *stage;
+        bool stream;
+    };
+    const Case cases[] = {{"initialize", false}, {"initialize", true}, {"tools/list", false}, {"tools/list", true},
+        {"tools/call", false}, {"tools/call", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.stage) + (c.stream ? " on an event stream" : " as JSON"));
+        ScriptedServer server([&](const ScriptedRequest &request) -> std::optional<ScriptedServer::Answer> {
+            const QString method = request.json()[u"method"].asString().value_or(QString());
+            if (method.startsWith(QLatin1String("notifications/")))
+                return ScriptedServer::Answer{"HTTP/1.1 202 Accepted\r\nContent-Length: 0\r\n\r\n"};
+            if (method == QLatin1String(c.stage))
+                return c.stream ? asStream(broken) : ScriptedServer::json(broken);
+            return ScriptedServer::json(method == QLatin1String("initialize") ? initialized : listed);
+        });
+        auto client = makeClient(server.url(), Kind::none, std::nullopt, freshAccount());
+        try {
+            if (QLatin1String(c.stage) == QLatin1String("tools/call")) {
+                (void)test::run(client->initializeSession());
+                (void)test::run(client->callTool(QStringLiteral("echo"), {}, 30.0, false, false));
+            } else {
+                (void)test::run(client->initializeSession());
+            }
+            ADD_FAILURE() << "a broken answer was read";
+        } catch (const MCPClientError &error) {
+            EXPECT_EQ(error.message(), QStringLiteral("The server's answer could not be read."));
+        }
+    }
+
+    ScriptedServer page([](const ScriptedRequest &) {
+        const QByteArray html = "<html><body>Welcome</body></html>";
+        return std::optional(ScriptedServer::Answer{"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: "
+            + QByteArray::number(html.size()) + "\r\n\r\n" + html});
+    });
+    auto client = makeClient(page.url(), Kind::none, std::nullopt, freshAccount());
+    try {
+        (void)test::run(client->initializeSession());
+        ADD_FAILURE() << "a web page was read as a server";
+    } catch (const MCPClientError &error) {
+        EXPECT_EQ(error, MCPClientError::notMCPServer(0));
+    }
 }
