@@ -12,6 +12,7 @@
 #include <valijson/validator.hpp>
 
 #include <exception>
+#include <optional>
 
 namespace tessary {
 
@@ -127,6 +128,99 @@ QString expectedType(const JSONValue *schema)
     return QStringLiteral("must be ") + types.join(QStringLiteral(" or "));
 }
 
+// A bound or pattern of the schema at the fault, as the schema wrote it (a number in its plain form); none when the
+// schema there does not name it.
+std::optional<QString> constraint(const JSONValue *schema, const char16_t *key)
+{
+    if (!schema)
+        return std::nullopt;
+    const JSONValue &value = (*schema)[QStringView(key)];
+    if (value.isNumber() || value.isString())
+        return value.plainText();
+    // A union names it in one of its choices ("anyOf": [{"type": "number", "minimum": 0}, {"type": "null"}]).
+    for (const char16_t *union_ : {u"anyOf", u"oneOf", u"allOf"}) {
+        if (const auto *choices = (*schema)[QStringView(union_)].asArray()) {
+            for (const JSONValue &choice : *choices) {
+                if (const std::optional<QString> found = constraint(&choice, key))
+                    return found;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// "must be at least 0", or without the bound where the schema at the fault does not name it ("must be at least the
+// tool's lowest value").
+QString bounded(const char *words, const JSONValue *schema, const char16_t *key, const char *unknown, const char *unit = "")
+{
+    const std::optional<QString> bound = constraint(schema, key);
+    if (!bound)
+        return QString::fromUtf8(words) + u' ' + QString::fromUtf8(unknown);
+    QString counted = QString::fromUtf8(unit);
+    // One item, one member, one character.
+    if (*bound == u"1")
+        counted.replace(QStringLiteral("items"), QStringLiteral("item"))
+            .replace(QStringLiteral("members"), QStringLiteral("member"))
+            .replace(QStringLiteral("characters"), QStringLiteral("character"));
+    return QString::fromUtf8(words) + u' ' + *bound + counted;
+}
+
+// The program's sentence for one of the validator's constraints, or none for one it does not name.
+std::optional<QString> constraintProblem(const QString &description, const JSONValue *schema)
+{
+    const auto says = [&](const char *words) { return description.contains(QLatin1String(words)); };
+    // The validator names the bound of an exclusive one as the plain minimum or maximum of an older draft.
+    const bool exclusiveMinimum = constraint(schema, u"exclusiveMinimum").has_value();
+    const bool exclusiveMaximum = constraint(schema, u"exclusiveMaximum").has_value();
+    if (says("'pattern' constraint")) {
+        const std::optional<QString> pattern = constraint(schema, u"pattern");
+        return pattern ? QStringLiteral("must match the pattern %1").arg(*pattern)
+                       : QStringLiteral("must match the pattern the tool names");
+    }
+    if (says("Expected number greater than or equal to"))
+        return bounded("must be at least", schema, u"minimum", "the tool's lowest value");
+    if (says("Expected number greater than"))
+        return bounded("must be more than", schema, exclusiveMinimum ? u"exclusiveMinimum" : u"minimum",
+            "the tool's lowest value");
+    if (says("Expected number less than or equal to"))
+        return bounded("must be at most", schema, u"maximum", "the tool's highest value");
+    if (says("Expected number less than"))
+        return bounded("must be less than", schema, exclusiveMaximum ? u"exclusiveMaximum" : u"maximum",
+            "the tool's highest value");
+    if (says("multiple of"))
+        return bounded("must be a multiple of", schema, u"multipleOf", "the tool's step");
+    if (says("String should be no more than"))
+        return bounded("must be at most", schema, u"maxLength", "the tool's longest text", " characters long");
+    if (says("String should be no fewer than"))
+        return bounded("must be at least", schema, u"minLength", "the tool's shortest text", " characters long");
+    if (says("Array should contain no more than"))
+        return bounded("must hold at most", schema, u"maxItems", "the items the tool takes", " items");
+    if (says("Array should contain no fewer than"))
+        return bounded("must hold at least", schema, u"minItems", "the items the tool needs", " items");
+    if (says("Object should have no more than"))
+        return bounded("must have at most", schema, u"maxProperties", "the members the tool takes", " members");
+    if (says("Object should have no fewer than"))
+        return bounded("must have at least", schema, u"minProperties", "the members the tool needs", " members");
+    if (says("uniqueness constraint"))
+        return QStringLiteral("must not hold the same item twice");
+    if (says("'const' constraint") || says("comparison value are not equal"))
+        return QStringLiteral("must be the value the tool names");
+    if (says("'not' constraint"))
+        return QStringLiteral("is a value the tool does not take");
+    if (says("more items than allowed") || description.startsWith(QLatin1String("Cannot validate item #")))
+        return QStringLiteral("holds more items than the tool takes");
+    if (says("valid date-time"))
+        return QStringLiteral("must be a date and time, such as 2026-03-10T12:00:00Z");
+    if (says("valid date"))
+        return QStringLiteral("must be a date, such as 2026-03-10");
+    if (says("valid time"))
+        return QStringLiteral("must be a time, such as 12:00:00Z");
+    static const QString dependency = QStringLiteral("Missing dependency '");
+    if (description.startsWith(dependency))
+        return QStringLiteral("needs its member “%1” too").arg(description.mid(dependency.size()).section(u'\'', 0, 0));
+    return std::nullopt;
+}
+
 // The program's sentence for one of the validator's, where it says one; its own words (without the final stop)
 // otherwise.
 QString problemOf(const QString &description, const JSONValue *schema)
@@ -136,6 +230,8 @@ QString problemOf(const QString &description, const JSONValue *schema)
         const QString name = description.mid(missing.size()).section(u'\'', 0, 0);
         return QStringLiteral("needs its member “%1”").arg(name);
     }
+    if (std::optional<QString> said = constraintProblem(description, schema))
+        return *said;
     if (description.contains(QLatin1String("'type' constraint")) || description.contains(QLatin1String("any of the"))
         || description.contains(QLatin1String("exactly one of"))) {
         if (const QString expected = expectedType(schema); !expected.isEmpty())
