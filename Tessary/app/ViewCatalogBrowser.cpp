@@ -38,6 +38,8 @@ ClientToolRowInputs clientToolRowInputs(AppModel &model, ChatBrowser *browser, c
         inputs.failure = browser->failedCalls().at(id);
     else if (tools && tools->failedCalls().count(id))
         inputs.failure = tools->failedCalls().at(id);
+    else if (GeneralChat::clientToolCallStopped(call, tools ? tools->stoppedCalls() : QSet<QString>()))
+        inputs.failure = QString::fromLatin1(kServiceToolStoppedText);
     else
         inputs.failure = call.failure;
     if (tools && tools->callProgress().count(id))

@@ -558,10 +558,22 @@ QCoro::Task<ServiceToolAnswer> ServiceTools::runServiceTool(ServiceToolRoute rou
         }
         Completion<bool> answered;
         m_answer = [answered](bool allowed) mutable { answered.complete(allowed); };
-        m_consent = ServiceToolConsent{QUuid::createUuid(), route, json.left(kLongestShownArguments),
+        const QUuid asked = QUuid::createUuid();
+        m_consent = ServiceToolConsent{asked, route, json.left(kLongestShownArguments),
             json.size() > kLongestShownArguments, json};
         emit consentChanged();
-        const bool allowed = co_await answered.wait();
+        bool allowed = false;
+        try {
+            allowed = co_await answered.wait(stop);
+        } catch (const CancellationError &) {
+            // Stopped while the question was open: the question goes with the call, and nothing is sent.
+            if (self && m_consent && m_consent->id == asked) {
+                m_consent.reset();
+                m_answer = nullptr;
+                emit consentChanged();
+            }
+            co_return ServiceToolAnswer{QString::fromLatin1(kServiceToolStoppedText), true};
+        }
         if (!allowed) {
             co_return ServiceToolAnswer{QString::fromLatin1(kServiceToolRefusedPrefix) + route.service
                     + QStringLiteral(" · ") + route.tool + QStringLiteral("."),

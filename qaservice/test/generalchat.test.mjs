@@ -271,11 +271,31 @@ test('a turn steered to wait for a client tool names the call and answers once t
     const answered = (await call('chat_read', { chat_id: 'chat-2' })).value;
     assert.equal(answered.turn.status, 'complete');
     assert.equal(answered.messages.at(-1).content, 'Thanks, I have what I needed.');
-    // The call's own message says it was answered.
-    assert.equal(answered.messages.find((message) => message.client_tool?.call_id === pending.call_id).client_tool.status, 'answered');
+    // The call's own message says it was answered, and keeps that it failed with its text.
+    const record = answered.messages.find((message) => message.client_tool?.call_id === pending.call_id).client_tool;
+    assert.deepEqual([record.status, record.is_error, record.result], ['answered', true, { text: 'no' }]);
   });
   const shown = await controlRequest(base, 'GET', '/__generalchat');
   assert.equal(shown.toolResults[0].is_error, true);
+});
+
+test('chat_cancel stops a turn waiting for a client tool: the call reads cancelled and takes no result later', async () => {
+  await controlRequest(base, 'POST', '/__generalchat', { clientToolWait: { chat_id: 'chat-2', name: 'slow_count', arguments: {} } });
+  await withClient(async (call) => {
+    const pending = (await call('chat_read', { chat_id: 'chat-2' })).value.turn.pending_client_tool;
+    assert.deepEqual((await call('chat_cancel', { chat_id: 'chat-2' })).value, { cancelled: true });
+    const stopped = (await call('chat_read', { chat_id: 'chat-2' })).value;
+    assert.equal(stopped.turn.status, 'cancelled');
+    assert.equal(stopped.turn.pending_client_tool, undefined);
+    assert.equal(stopped.messages.find((message) => message.client_tool?.call_id === pending.call_id).client_tool.status, 'cancelled');
+    // A result that comes after the stop changes nothing; a second stop has nothing to end.
+    assert.deepEqual((await call('chat_tool_result', { chat_id: 'chat-2', call_id: pending.call_id, result: { text: 'late' } })).value,
+      { accepted: false });
+    const after = (await call('chat_read', { chat_id: 'chat-2' })).value;
+    assert.equal(after.turn.status, 'cancelled');
+    assert.equal(after.messages.find((message) => message.client_tool?.call_id === pending.call_id).client_tool.status, 'cancelled');
+    assert.deepEqual((await call('chat_cancel', { chat_id: 'chat-2' })).value, { cancelled: false });
+  });
 });
 
 test('the general chat withheld leaves its tools out of sessions opened from then on, until a reset', async () => {

@@ -6,6 +6,7 @@
 #include "Tessary/generation/routing/GenerationFailure.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/ModelBrowsing.h"
+#include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/storychat/ServiceTools.h"
 
@@ -59,7 +60,8 @@ bool clientToolCallUnanswered(const ClientToolCall &call, const std::optional<Tu
 {
     if (takenUp || call.failure)
         return false;
-    if (call.status == QStringLiteral("answered") || call.status == QStringLiteral("timed_out"))
+    if (call.status == QStringLiteral("answered") || call.status == QStringLiteral("timed_out")
+        || call.status == QStringLiteral("cancelled"))
         return false;
     // The call the turn waits for is taken up as soon as the thread is read.
     const bool awaited = turn && turn->status == QLatin1String("waiting_client") && turn->pendingClientTool
@@ -67,11 +69,36 @@ bool clientToolCallUnanswered(const ClientToolCall &call, const std::optional<Tu
     return !awaited;
 }
 
+bool clientToolCallStopped(const ClientToolCall &call, const QSet<QString> &stoppedCalls)
+{
+    return call.status == QStringLiteral("cancelled") || stoppedCalls.contains(call.callID);
+}
+
+std::optional<Turn> turnAsTaken(std::optional<Turn> turn, const QSet<QString> &stoppedCalls,
+    const QSet<QString> &runningCalls)
+{
+    if (!turn || turn->status != QLatin1String("waiting_client") || !turn->pendingClientTool)
+        return turn;
+    const QString &callID = turn->pendingClientTool->callID;
+    if (!stoppedCalls.contains(callID) || runningCalls.contains(callID))
+        return turn;
+    turn->status = QStringLiteral("cancelled");
+    turn->pendingClientTool.reset();
+    return turn;
+}
+
 ChatClientTools::ChatClientTools(GeneralChatController &chat, Services services, QObject *parent)
     : QObject(parent), m_chat(chat), m_services(std::move(services))
 {
+    // The controller takes its turns by the calls stopped here.
+    m_chat.setClientTools(this);
+    if (m_services.defaults) {
+        const QStringList kept = m_services.defaults->value(QString::fromLatin1(kStoppedClientToolCallsKey)).toStringList();
+        m_stopped = QSet<QString>(kept.begin(), kept.end());
+    }
     connect(&m_chat, &GeneralChatController::threadChanged, this, [this] {
         followTurn();
+        nameToolsOfThread();
         answerPendingClientTool();
     });
 }
@@ -164,6 +191,7 @@ ChatClientTools *ChatClientTools::install(GeneralChatController &chat, AppModel 
             browser->endAnswer();
     };
     services.sleeper = model.environment().sleeper;
+    services.defaults = model.environment().defaults;
     return new ChatClientTools(chat, std::move(services), &chat);
 }
 
@@ -182,11 +210,61 @@ void ChatClientTools::followTurn()
     m_turnWasActive = active;
 }
 
+void ChatClientTools::nameToolsOfThread()
+{
+    // A thread read before any message of this run offered the services' tools (after a launch): their calls' rows
+    // name the service and tool, as a message would offer them now.
+    if (m_servicesNamed || !m_services.nameServiceTools)
+        return;
+    const QSet<QString> browserTools = m_services.browserTools ? m_services.browserTools() : QSet<QString>();
+    for (const Message &message : m_chat.messages()) {
+        if (message.clientTool
+            && clientToolRunner(message.clientTool->name, m_services.isServiceTool, browserTools) == ClientToolRunner::unknown) {
+            m_servicesNamed = true;
+            m_services.nameServiceTools();
+            return;
+        }
+    }
+}
+
 void ChatClientTools::stopServiceCalls()
 {
     // The source is replaced first: what the cancellation sets off may start a call of its own.
     CancellationSource stopping = std::exchange(m_serviceCalls, CancellationSource());
     stopping.cancel();
+}
+
+void ChatClientTools::stopAnswer()
+{
+    // Every call of this answer still under way, and the one its turn waits for, even when not taken up yet.
+    QSet<QString> stopping = runningCalls();
+    const std::optional<Turn> &turn = m_chat.turn();
+    if (m_chat.selected() && turn && turn->status == QLatin1String("waiting_client") && turn->pendingClientTool)
+        stopping.insert(turn->pendingClientTool->callID);
+    for (const QString &callID : std::as_const(stopping))
+        keepStopped(callID);
+    stopServiceCalls();
+    if (m_services.stop)
+        m_services.stop();
+    emit callsChanged();
+    // A turn that waited only for a stopped call nothing runs for any more is over now.
+    m_chat.takeTurnAgain();
+}
+
+void ChatClientTools::keepStopped(const QString &callID)
+{
+    if (callID.isEmpty() || m_stopped.contains(callID))
+        return;
+    m_stopped.insert(callID);
+    if (!m_services.defaults)
+        return;
+    const QString key = QString::fromLatin1(kStoppedClientToolCallsKey);
+    QStringList kept = m_services.defaults->value(key).toStringList();
+    kept.removeAll(callID);
+    kept.append(callID);
+    if (kept.size() > kStoppedCallsKept)
+        kept = kept.mid(kept.size() - kStoppedCallsKept);
+    m_services.defaults->setValue(key, kept);
 }
 
 void ChatClientTools::answerPendingClientTool()
@@ -197,7 +275,8 @@ void ChatClientTools::answerPendingClientTool()
     if (!turn || turn->status != QLatin1String("waiting_client") || !turn->pendingClientTool)
         return;
     const ClientToolCall call = *turn->pendingClientTool;
-    if (m_answered.contains(call.callID))
+    // A call the person stopped is never run again, in this run or a later one.
+    if (m_answered.contains(call.callID) || m_stopped.contains(call.callID))
         return;
     // Taken up before anything waits, so that two reads in a row cannot both start it.
     m_answered.insert(call.callID);
@@ -267,12 +346,16 @@ QCoro::Task<> ChatClientTools::answer(ClientToolCall call, QString chatID)
     if (alive.expired())
         co_return;
     m_progress.erase(call.callID);
-    if (output.isError)
+    const bool stopped = m_stopped.contains(call.callID);
+    if (stopped)
+        m_failed[call.callID] = QString::fromLatin1(kServiceToolStoppedText);
+    else if (output.isError)
         m_failed[call.callID] = output.text;
     m_done.insert(call.callID);
     emit callsChanged();
     // A call the person stopped sends no result: the answer it belonged to was stopped with it.
-    if (runner == ClientToolRunner::service && output.isError && isServiceToolStop(output.text)) {
+    if (stopped || (runner == ClientToolRunner::service && output.isError && isServiceToolStop(output.text))) {
+        m_chat.takeTurnAgain();
         co_await m_chat.loadThread({});
         co_return;
     }

@@ -18,6 +18,7 @@
 
 namespace tessary {
 class AppModel;
+class Defaults;
 class Sleeper;
 } // namespace tessary
 
@@ -40,13 +41,26 @@ enum class ClientToolRunner { files, service, browser, unknown };
 // nothing of this run of the program holds it: it was not taken up since the program started and the turn does not
 // wait for it now (the program was closed while it ran, or before it was taken up).
 [[nodiscard]] bool clientToolCallUnanswered(const ClientToolCall &call, const std::optional<Turn> &turn, bool takenUp);
+// Whether the person stopped the call: the service says so ("cancelled"), or the program holds its id as stopped.
+[[nodiscard]] bool clientToolCallStopped(const ClientToolCall &call, const QSet<QString> &stoppedCalls);
+// The turn as the program takes it: one that waits only for a call the person stopped, with nothing of the program's
+// own still running for it, is over ("cancelled"), whatever the service says (it may not have heard of the stop
+// yet, or keep such a turn waiting); any other turn as it is.
+[[nodiscard]] std::optional<Turn> turnAsTaken(std::optional<Turn> turn, const QSet<QString> &stoppedCalls,
+    const QSet<QString> &runningCalls);
+
+// Where the ids of the calls the person stopped are kept across launches (the newest kStoppedCallsKept).
+inline constexpr char kStoppedClientToolCallsKey[] = "chat.stoppedToolCalls";
+inline constexpr qsizetype kStoppedCallsKept = 200;
 
 // The chat model's calls of tools on this computer in the general chat: after every read of the thread a call the
 // turn waits for ("waiting_client") is taken up once per call id while the program runs, run by its runner (whose
 // consent rules are the only gate), and its outcome sent with chat_tool_result in at most three attempts (1, 2 and
 // 3 s apart on the sleeper; then the failure shows without Retry); the thread is read again in every case. When the
 // turn ends or another chat opens, running searches stop, a waiting folder question is refused and the browser's
-// calls of that answer end (the browsing stays on for the next answer). Owned by the controller; its tasks end with it. Main thread only.
+// calls of that answer end (the browsing stays on for the next answer). The chat's Stop does the same at once and
+// marks the answer's calls stopped: none of them sends a result, and a call id stopped is never taken up again,
+// in this run or a later one. Owned by the controller; its tasks end with it. Main thread only.
 class ChatClientTools final : public QObject {
     Q_OBJECT
 
@@ -74,6 +88,8 @@ public:
         // still running end.
         std::function<void()> stop;
         std::shared_ptr<Sleeper> sleeper;
+        // Keeps the stopped call ids across launches; none: this run only.
+        std::shared_ptr<Defaults> defaults;
     };
 
     ChatClientTools(GeneralChatController &chat, Services services, QObject *parent = nullptr);
@@ -91,9 +107,16 @@ public:
     [[nodiscard]] const std::map<QString, QString> &failedCalls() const { return m_failed; }
     // What the server last said of the progress of a service call still running, by call id.
     [[nodiscard]] const std::map<QString, QString> &callProgress() const { return m_progress; }
-    // The chat's Stop: every service call under way ends at once and its server is told (notifications/cancelled);
-    // their rows say they were stopped, and no result is sent for them.
+    // Every service call under way ends at once and its server is told (notifications/cancelled); their rows say
+    // they were stopped, and no result is sent for them.
     void stopServiceCalls();
+    // The chat's Stop: the calls of the open chat's answer (those under way, and the one its turn waits for) are
+    // stopped for good, the service calls ended as above and what else works for the answer stops.
+    void stopAnswer();
+    // The call ids the person stopped, kept across launches.
+    [[nodiscard]] const QSet<QString> &stoppedCalls() const { return m_stopped; }
+    // The calls taken up whose run has not finished.
+    [[nodiscard]] QSet<QString> runningCalls() const { return m_answered - m_done; }
 
 signals:
     void callsChanged();
@@ -101,6 +124,8 @@ signals:
 private:
     QCoro::Task<> answer(ClientToolCall call, QString chatID);
     void followTurn();
+    void keepStopped(const QString &callID);
+    void nameToolsOfThread();
 
     GeneralChatController &m_chat;
     Services m_services;
@@ -108,6 +133,9 @@ private:
     QSet<QString> m_done;
     std::map<QString, QString> m_failed;
     std::map<QString, QString> m_progress;
+    QSet<QString> m_stopped;
+    // Whether a read thread had the services' tools named (once a run).
+    bool m_servicesNamed = false;
     // Ends the service calls under way (replaced after each stop, for the calls that come later).
     CancellationSource m_serviceCalls;
     std::optional<QString> m_chatShown;

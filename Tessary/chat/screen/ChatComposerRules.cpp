@@ -37,6 +37,15 @@ bool lowOnTokens(const FreeChat &freeChat)
 
 } // namespace
 
+QString composerStatusText(const std::optional<Turn> &turn, bool messageOnItsWay)
+{
+    if (messageOnItsWay || (turn && turn->isInProgress()))
+        return text("Answering…");
+    if (turn && turn->status == QLatin1String("cancelled"))
+        return text("Answer stopped");
+    return {};
+}
+
 QString freeChatShortText(const FreeChat &freeChat)
 {
     if (const std::optional<int> percent = freeChat.percentLeft())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tessary/chat/core/ChatMessages.h"
 #include "Tessary/chat/core/ChatModels.h"
 
 #include <QString>
@@ -11,6 +12,10 @@
 // price of a message, the marks of the menu's rows. Texts come from the application's tables in the interface
 // language, numbers and dates as that language writes them. No widgets.
 namespace tessary::GeneralChat {
+
+// The status line beside the model: "Answering…" while the open chat's turn is under way or a message of it is on
+// its way, "Answer stopped" once its last answer was stopped (the turn "cancelled"), else nothing.
+[[nodiscard]] QString composerStatusText(const std::optional<Turn> &turn, bool messageOnItsWay);
 
 // "Free chat · 13% left" while a share left is known, else "Free chat this week".
 [[nodiscard]] QString freeChatShortText(const FreeChat &freeChat);

@@ -313,7 +313,7 @@ ChatSendController *ChatSendController::install(GeneralChatController &chat, App
 
 bool ChatSendController::canSend() const
 {
-    if (m_chat.turn() && m_chat.turn()->isInProgress())
+    if ((m_chat.turn() && m_chat.turn()->isInProgress()) || m_stopsRunning > 0)
         return false;
     const std::vector<PendingChatMessage> shown = m_chat.drafts().pendingShownIn(
         m_chat.selected() ? std::optional(m_chat.selected()->id) : std::nullopt, m_chat.messages());
@@ -809,9 +809,10 @@ bool ChatSendController::canStop() const
 
 void ChatSendController::stopAnswer()
 {
-    // A connected service's call under way ends at once, its server told, before the service hears of the Stop.
+    // The answer's calls on this computer end at once (a connected service's server told) and are never run again,
+    // before the service hears of the Stop.
     if (ChatClientTools *tools = m_chat.clientTools())
-        tools->stopServiceCalls();
+        tools->stopAnswer();
     // Each press its own call: presses are not merged.
     m_tasks.start(QStringLiteral("stop-") + QUuid::createUuid().toString(), [this](CancellationToken) { return runStop(); });
 }
@@ -826,16 +827,20 @@ QCoro::Task<> ChatSendController::runStop()
     if (m_chat.turn() && !m_chat.turn()->id.isEmpty() && m_services.toolAccepts
         && m_services.toolAccepts(QStringLiteral("chat_cancel"), QStringLiteral("turn_id")))
         arguments.emplace(QStringLiteral("turn_id"), JSONValue(m_chat.turn()->id));
+    ++m_stopsRunning;
+    std::exception_ptr failure;
     try {
         (void)co_await m_chat.callTool(QStringLiteral("chat_cancel"), std::move(arguments), kEstimateTimeout);
     } catch (...) {
-        if (alive.expired())
-            co_return;
-        m_chat.showFailure(classifyFailure(std::current_exception()).message, [this] { stopAnswer(); });
+        failure = std::current_exception();
     }
     if (alive.expired())
         co_return;
-    co_await m_chat.loadThread({});
+    --m_stopsRunning;
+    if (failure)
+        m_chat.showFailure(classifyFailure(failure).message, [this] { stopAnswer(); });
+    if (!co_await m_chat.loadThread({}) && !alive.expired())
+        emit m_chat.threadChanged();
 }
 
 } // namespace tessary::GeneralChat

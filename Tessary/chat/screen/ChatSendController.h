@@ -150,8 +150,9 @@ public:
     // Whether the question asks without a price.
     [[nodiscard]] bool confirmingWithoutPrice() const;
 
-    // Stopping the running answer: chat_cancel with the chat (and the turn when its schema lists turn_id), then the
-    // thread read again; a failure shows with Retry. Offered while a turn is under way and the service has the tool.
+    // Stopping the running answer: the answer's calls on this computer end at once, then chat_cancel with the chat
+    // (and the turn when its schema lists turn_id) and the thread read again; a failure shows with Retry. Offered
+    // while a turn is under way and the service has the tool. Nothing is sent while a stop is under way.
     [[nodiscard]] bool canStop() const;
     // Whether the service's chat_send takes the program's own tools (the composer's access chip shows then).
     [[nodiscard]] bool offersClientTools() const;
@@ -196,6 +197,8 @@ private:
     std::map<QUuid, std::unique_ptr<PaidCall>> m_paidSends;
     std::optional<QUuid> m_withoutPrice;
     KeyedTaskSlots<QString> m_tasks;
+    // The stops whose chat_cancel is still under way: nothing is sent meanwhile.
+    int m_stopsRunning = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     CancellationSource m_cancel;
 };

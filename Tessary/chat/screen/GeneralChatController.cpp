@@ -433,7 +433,7 @@ QCoro::Task<> GeneralChatController::open(Summary chat, CancellationToken token)
     if (result) {
         ThreadPage page = ThreadPage::fromJSON(JSONValue(*result));
         m_hasOlder = page.hasOlder;
-        m_turn = page.turn;
+        m_turn = takenTurn(std::move(page.turn));
         setMessages(std::move(page.messages));
     } else {
         m_error = failure;
@@ -471,11 +471,27 @@ QCoro::Task<bool> GeneralChatController::loadThread(CancellationToken token)
         else if (!(*held == message))
             *held = std::move(message);
     }
-    m_turn = page.turn;
+    m_turn = takenTurn(std::move(page.turn));
     setMessages(std::move(merged));
     emit threadChanged();
     followGeneration();
     co_return true;
+}
+
+std::optional<Turn> GeneralChatController::takenTurn(std::optional<Turn> turn) const
+{
+    if (!m_clientTools)
+        return turn;
+    return turnAsTaken(std::move(turn), m_clientTools->stoppedCalls(), m_clientTools->runningCalls());
+}
+
+void GeneralChatController::takeTurnAgain()
+{
+    std::optional<Turn> taken = takenTurn(m_turn);
+    if (taken == m_turn)
+        return;
+    m_turn = std::move(taken);
+    emit threadChanged();
 }
 
 void GeneralChatController::requestEarlierMessages()

@@ -252,7 +252,12 @@ public:
     [[nodiscard]] const std::optional<Summary> &selected() const { return m_selected; }
     [[nodiscard]] const std::vector<Message> &messages() const { return m_messages; }
     [[nodiscard]] bool hasOlder() const { return m_hasOlder; }
+    // The open chat's turn as the program takes it (`turnAsTaken`: one that waits only for a call the person
+    // stopped is over).
     [[nodiscard]] const std::optional<Turn> &turn() const { return m_turn; }
+    // Takes the held turn again after the calls of the chat's tools changed (a stop); tells the views when that
+    // ends it.
+    void takeTurnAgain();
     [[nodiscard]] const std::vector<Model> &models() const { return m_models; }
     [[nodiscard]] const std::optional<QString> &modelID() const { return m_modelID; }
     [[nodiscard]] const std::optional<QString> &serverDefaultModel() const { return m_serverDefault; }
@@ -359,6 +364,7 @@ private:
     [[nodiscard]] bool stillSelected(const QString &chatID) const;
     void select(std::optional<Summary> chat);
     void setMessages(std::vector<Message> messages);
+    [[nodiscard]] std::optional<Turn> takenTurn(std::optional<Turn> turn) const;
     void changeModelID(std::optional<QString> modelID);
     void followSelectedChat();
     void reloadAfterStreamRead();

@@ -141,7 +141,8 @@ GeneralChatComposer::GeneralChatComposer(GeneralChatController *controller, std:
     box->addLayout(toolbar);
     column->addWidget(m_box);
 
-    // The status line: the model menu, the access chip, the model's price or free chat, and "Answering…".
+    // The status line: the model menu, the access chip, the model's price or free chat, and "Answering…" (or
+    // "Answer stopped").
     auto *statusRow = new QHBoxLayout;
     statusRow->setContentsMargins(6, 0, 6, 0);
     statusRow->setSpacing(10);
@@ -255,13 +256,13 @@ void GeneralChatComposer::refresh()
     m_send->setVisible(!stop);
     m_send->setEnabled(canSend());
     m_send->setToolTip(canSend() ? text("Send · Return") : text("Enter a prompt"));
-    const bool answering = (m_controller->turn() && m_controller->turn()->isInProgress())
-        || !m_controller->drafts()
-                .pendingShownIn(m_controller->selected() ? std::optional(m_controller->selected()->id) : std::nullopt,
-                    m_controller->messages())
-                .empty();
-    m_status->setText(answering ? text("Answering…") : QString());
-    m_status->setVisible(answering);
+    const QString status = composerStatusText(m_controller->turn(),
+        !m_controller->drafts()
+             .pendingShownIn(m_controller->selected() ? std::optional(m_controller->selected()->id) : std::nullopt,
+                 m_controller->messages())
+             .empty());
+    m_status->setText(status);
+    m_status->setVisible(!status.isEmpty());
     m_modelMenu->setTitle(modelMenuTitle(m_controller->models(), m_controller->modelID()));
     m_modelMenu->setAccessibleName(modelMenuName(m_controller->models(), m_controller->modelID()));
     if (m_access)

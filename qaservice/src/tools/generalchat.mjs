@@ -7,7 +7,9 @@
 //   chat_pin change one; chat_delete answers after a delay longer than the quit waits (3.5 s unless steered).
 // - chat_send without confirm prices a message (cost_credits, typical_high_credits, a new op_id each time); with
 //   confirm it adds the person's message and a running turn, once per op_id (a repeat answers as the first time);
-//   the turn completes with the chat model's answer at the second chat_read after it. chat_cancel stops it.
+//   the turn completes with the chat model's answer at the second chat_read after it. chat_cancel stops it, running
+//   or waiting for a call on the person's computer (that call's message then reads cancelled and takes no result).
+// - chat_tool_result answers the call the turn waits for; the call's message keeps its text and whether it failed.
 // - chat_run_proposal quotes (cost_credits, op_id) and, confirmed, starts one run per op_id; chat_make_film,
 //   chat_tool_result and chat_connection_status are recorded.
 // - app_event declares install_token or not, or is not offered at all (sessions opened from then on); the general
@@ -621,7 +623,14 @@ export function register(server, { state }) {
       // The waiting turn goes on with an answer once its call is answered; the call's message says it was.
       const record = chat.records.get(args.chat_id);
       const called = record?.messages.find((message) => message.client_tool?.call_id === args.call_id);
-      if (called) called.client_tool = { ...called.client_tool, status: 'answered' };
+      // A call stopped with its turn takes no result any more.
+      if (called?.client_tool.status === 'cancelled') return text({ accepted: false });
+      // The record keeps what the call answered: its text, and whether it failed.
+      if (called) {
+        const answered = { ...called.client_tool, status: 'answered', result: { text: args.result?.text ?? '' } };
+        if (args.is_error === true) answered.is_error = true;
+        called.client_tool = answered;
+      }
       if (record?.turn?.status === 'waiting_client' && record.turn.pending?.call_id === args.call_id) {
         record.turn = { id: record.turn.id, status: 'running', readsBeforeAnswer: 0, answer: 'Thanks, I have what I needed.' };
       }
@@ -635,9 +644,15 @@ export function register(server, { state }) {
     async ({ chat_id }) =>
       withChat(chat_id, (record) => {
         chat.cancels.push(chat_id);
-        const running = record.turn?.status === 'running';
-        if (running) record.turn.status = 'cancelled';
-        return text({ cancelled: running });
+        const turn = record.turn;
+        const ended = turn?.status === 'running' || turn?.status === 'waiting_client';
+        if (turn?.status === 'waiting_client') {
+          // The call the turn waited for is stopped with it: it is never asked for again.
+          const called = record.messages.find((message) => message.client_tool?.call_id === turn.pending?.call_id);
+          if (called) called.client_tool = { ...called.client_tool, status: 'cancelled' };
+        }
+        if (ended) record.turn = { id: turn.id, status: 'cancelled' };
+        return text({ cancelled: ended });
       }),
   );
 
@@ -706,7 +721,7 @@ function isCount(value) {
 // whose confirmed run settles it and adds its picture, and a script whose film is the seeded one; with a price every
 // engine, resolution and shape of the proposal is quoted at it; false takes it away),
 // "clientToolWait": {chat_id, name, arguments} (the chat's turn waits for that tool call on
-// the person's computer; its chat_tool_result lets the turn answer)}. GET shows
+// the person's computer; its chat_tool_result lets the turn answer, chat_cancel stops both)}. GET shows
 // the chats in list order, their records, the batches received, the film links, the confirmed sends and runs, the
 // tool results, the cancellations and the connection reports.
 export function generalChatRoutes() {

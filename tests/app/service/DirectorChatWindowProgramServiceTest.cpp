@@ -21,6 +21,7 @@
 #include "Tessary/storychat/chatwindow/ChatConversationView.h"
 #include "Tessary/storychat/chatwindow/ChatScreen.h"
 #include "Tessary/storychat/chatwindow/ChatScreenState.h"
+#include "Tessary/ui/TessaryButton.h"
 #include "tests/app/service/ProgramOnStandIn.h"
 #include "tests/support/TestSupport.h"
 

@@ -104,6 +104,22 @@ struct ProgramOnStandIn {
         service.reset();
         if (!setup.scenario.isEmpty())
             service.setScenario(setup.scenario);
+        launch(setup);
+    }
+
+    // Quits the program and starts it again on the same folder (its settings and stores kept), signed in to the
+    // stand-in again; the stand-in keeps its state. The test build keeps keys in memory only: a service the test
+    // connected is connected again by the test.
+    void relaunch(const Setup &setup)
+    {
+        program.reset();
+        hub = nullptr;
+        launch(setup);
+    }
+
+    // The program made on the folder, signed in to the stand-in, not started.
+    void launch(const Setup &setup)
+    {
         AppEnvironment environment = AppEnvironment::forTests(folder.path());
         environment.configurationSource = std::make_shared<FakeConfigurationSource>(storyboardConfiguration());
         if (setup.environment)
@@ -116,6 +132,8 @@ struct ProgramOnStandIn {
         const MCPProvider standIn{QUuid::createUuid(), QStringLiteral("Stand-in"), endpoint,
             MCPProvider::Authentication(MCPProvider::Authentication::Kind::bearer), false};
         auto providers = model.providers();
+        // A relaunch may find the stand-in kept in the list: it is signed in to afresh.
+        std::erase_if(providers, [&](const MCPProvider &each) { return each.name == standIn.name && each.endpoint == endpoint; });
         providers.push_back(standIn);
         model.setProviders(providers);
         ProviderConnections &connections = *ProviderConnections::of(model);

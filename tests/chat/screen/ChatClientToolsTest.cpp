@@ -57,8 +57,11 @@ struct ToolsFixture {
     int namings = 0;
     std::unique_ptr<GeneralChatController> controller;
     ChatClientTools *tools = nullptr;
+    // What the program keeps across launches: a later fixture on the same defaults is the next launch.
+    std::shared_ptr<Defaults> kept;
 
-    ToolsFixture()
+    explicit ToolsFixture(std::shared_ptr<Defaults> keptDefaults = std::make_shared<MemoryDefaults>())
+        : kept(std::move(keptDefaults))
     {
         GeneralChatController::Services services;
         services.callTool = [this](QString name, JSONValue::Object arguments, double) -> QCoro::Task<JSONValue::Object> {
@@ -125,6 +128,7 @@ struct ToolsFixture {
         runners.browserTools = [] { return QSet<QString>{QStringLiteral("local_browser_screenshot")}; };
         runners.stop = [this] { ++stops; };
         runners.sleeper = sleeper;
+        runners.defaults = kept;
         tools = new ChatClientTools(*controller, std::move(runners), controller.get());
         controller->appear();
         waitUntil([this] { return controller->selected().has_value() && !controller->loadingThread(); }, 5s);
@@ -343,4 +347,92 @@ TEST(ChatClientTools, StopEndsAServiceCallAtOnceAndSendsNoResultForIt)
     ASSERT_EQ(fixture.serviceStops.size(), 2u);
     EXPECT_FALSE(fixture.serviceStops[1].isCancelled());
     EXPECT_EQ(fixture.results().size(), 1u);
+}
+
+// The chat's Stop while a service call runs and before the service has heard of it: the call ends at once, sends no
+// result and is kept as stopped; the turn that waits only for it is over for the program, so Send comes back even
+// while the service still says it waits. On the next launch the same waiting turn is not taken up again.
+TEST(ChatClientTools, TheChatsStopEndsTheAnswersCallForGoodAndItsTurnWithIt)
+{
+    const QByteArray waitingForCall2 = R"({"id": "t2", "status": "waiting_client", "pending_client_tool":
+        {"call_id": "call-2", "name": "local_notes_add", "arguments": {}, "status": "waiting"}})";
+    std::shared_ptr<Defaults> kept = std::make_shared<MemoryDefaults>();
+    {
+        ToolsFixture fixture(kept);
+        (void)waitUntil([&] { return fixture.tools->doneCalls().contains(QStringLiteral("call-1")); }, 5s);
+        fixture.calls.clear();
+        fixture.holdService = true;
+        fixture.turn = waitingForCall2;
+        (void)test::run(fixture.controller->loadThread({}));
+        ASSERT_TRUE(waitUntil([&] { return fixture.serviceStops.size() == 1; }, 5s));
+        ASSERT_TRUE(fixture.controller->turn()->isInProgress());
+        const int stopsBefore = fixture.stops;
+
+        fixture.tools->stopAnswer();
+        EXPECT_TRUE(fixture.serviceStops[0].isCancelled());
+        EXPECT_EQ(fixture.stops, stopsBefore + 1) << "what else works for the answer stops too";
+        ASSERT_TRUE(waitUntil([&] { return fixture.tools->doneCalls().contains(QStringLiteral("call-2")); }, 5s));
+        turns();
+        EXPECT_EQ(fixture.tools->failedCalls().at(QStringLiteral("call-2")), QString::fromLatin1(kServiceToolStoppedText));
+        EXPECT_TRUE(fixture.results().empty());
+        EXPECT_TRUE(fixture.tools->stoppedCalls().contains(QStringLiteral("call-2")));
+        EXPECT_EQ(kept->value(QString::fromLatin1(kStoppedClientToolCallsKey)).toStringList(), QStringList{QStringLiteral("call-2")});
+        // The service still says it waits for the call: the program takes the turn as over.
+        ASSERT_TRUE(fixture.controller->turn().has_value());
+        EXPECT_EQ(fixture.controller->turn()->status, QStringLiteral("cancelled"));
+        EXPECT_EQ(fixture.controller->turn()->id, QStringLiteral("t2"));
+    }
+    ToolsFixture relaunched(kept);
+    (void)waitUntil([&] { return relaunched.tools->doneCalls().contains(QStringLiteral("call-1")); }, 5s);
+    relaunched.calls.clear();
+    const std::size_t ranBefore = relaunched.ran.size();
+    relaunched.turn = waitingForCall2;
+    (void)test::run(relaunched.controller->loadThread({}));
+    turns();
+    EXPECT_TRUE(relaunched.serviceStops.empty()) << "a stopped call is never run again";
+    EXPECT_EQ(relaunched.ran.size(), ranBefore);
+    EXPECT_TRUE(relaunched.results().empty());
+    EXPECT_EQ(relaunched.controller->turn()->status, QStringLiteral("cancelled"));
+}
+
+TEST(ChatClientToolRules, ATurnWaitingOnlyForAStoppedCallThatNothingRunsForIsOver)
+{
+    const auto turn = [](const char *status, const char *pending) {
+        Turn made;
+        made.id = QStringLiteral("t1");
+        made.status = QString::fromLatin1(status);
+        if (pending)
+            made.pendingClientTool = ClientToolCall{QString::fromLatin1(pending), QStringLiteral("local_notes_add"), {}, QStringLiteral("waiting"), std::nullopt};
+        return made;
+    };
+    const QSet<QString> stopped{QStringLiteral("call-1")};
+    struct Case {
+        Turn turn;
+        QSet<QString> running;
+        const char *taken;
+    };
+    const Case cases[] = {
+        {turn("waiting_client", "call-1"), {}, "cancelled"},
+        // Still running here (a stop on its way): the turn is under way until it ends.
+        {turn("waiting_client", "call-1"), {QStringLiteral("call-1")}, "waiting_client"},
+        {turn("waiting_client", "call-2"), {}, "waiting_client"},
+        {turn("running", nullptr), {}, "running"},
+        {turn("complete", nullptr), {}, "complete"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.taken);
+        const std::optional<Turn> taken = turnAsTaken(c.turn, stopped, c.running);
+        ASSERT_TRUE(taken.has_value());
+        EXPECT_EQ(taken->status, QString::fromLatin1(c.taken));
+        EXPECT_EQ(taken->id, QStringLiteral("t1"));
+    }
+    EXPECT_FALSE(turnAsTaken(std::nullopt, stopped, {}).has_value());
+
+    // The row of a stopped call: stopped by the service's word or by the program's record, never unanswered.
+    ClientToolCall call{QStringLiteral("call-9"), QStringLiteral("local_notes_add"), {}, QStringLiteral("cancelled"), std::nullopt};
+    EXPECT_TRUE(clientToolCallStopped(call, {}));
+    EXPECT_FALSE(clientToolCallUnanswered(call, std::nullopt, false));
+    call.status = QStringLiteral("waiting");
+    EXPECT_FALSE(clientToolCallStopped(call, {}));
+    EXPECT_TRUE(clientToolCallStopped(call, {QStringLiteral("call-9")}));
 }

@@ -68,6 +68,27 @@ TEST(ChatComposerRules, TheFreeChatTextsFollowWhatIsLeft)
         QStringLiteral("Free chat used up until March 16 · from 3 cr / message"));
 }
 
+// Beside the model: "Answering…" while the answer or a message is on its way, "Answer stopped" after a stop.
+TEST(ChatComposerRules, TheStatusLineSaysWhetherTheAnswerRunsOrWasStopped)
+{
+    const auto turn = [](const char *status) { return std::optional<Turn>(Turn{QStringLiteral("t1"), QString::fromLatin1(status), std::nullopt, std::nullopt}); };
+    struct Case {
+        std::optional<Turn> turn;
+        bool messageOnItsWay;
+        const char *text;
+    };
+    const Case cases[] = {
+        {turn("running"), false, "Answering…"}, {turn("waiting_client"), false, "Answering…"},
+        {turn("queued"), false, "Answering…"}, {turn("cancelled"), true, "Answering…"},
+        {turn("cancelled"), false, "Answer stopped"}, {turn("complete"), false, ""}, {turn("failed"), false, ""},
+        {std::nullopt, false, ""}, {std::nullopt, true, "Answering…"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(composerStatusText(c.turn, c.messageOnItsWay), QString::fromUtf8(c.text));
+    }
+}
+
 TEST(ChatComposerRules, TheStatusLineSaysWhatTheChosenModelUses)
 {
     const QDateTime resets(QDate(2026, 3, 16), QTime(12, 0), Qt::UTC);

@@ -1,0 +1,209 @@
+// The chat model's calls of a connected service's tool through the program, against the stand-in and a real MCP
+// server on tmcp whose "wait" answers only when cancelled: the person's Stop gives Send back and says the answer was
+// stopped, a refused call keeps its words, and after a relaunch a stopped call is neither asked about nor run again
+// (even where the service never heard of the stop) while every row reads as before.
+#include "Tessary/app/MainWindow.h"
+#include "Tessary/app/RootView.h"
+#include "Tessary/app/AppController.h"
+#include "Tessary/browser/ClientToolRow.h"
+#include "Tessary/chat/screen/ChatClientTools.h"
+#include "Tessary/chat/screen/ChatSendController.h"
+#include "Tessary/chat/screen/GeneralChatController.h"
+#include "Tessary/chat/ui/GeneralChatComposer.h"
+#include "Tessary/chat/ui/GeneralChatView.h"
+#include "Tessary/storychat/ServiceTools.h"
+#include "Tessary/tools/catalogue/ServiceToolConsentSheet.h"
+#include "Tessary/ui/SheetDialog.h"
+#include "Tessary/ui/TessaryButton.h"
+#include "tests/app/service/ProgramOnStandIn.h"
+#include "tests/qaservice/RealMCPServer.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QJsonArray>
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tessary;
+using namespace tessary::GeneralChat;
+using namespace tessary::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+template <typename View> View *shownSheetView(const RootView &root)
+{
+    for (SheetBinding *binding : root.sheets()) {
+        if (auto *shown = binding->sheet() ? qobject_cast<View *>(binding->sheet()->view()) : nullptr)
+            return shown;
+    }
+    return nullptr;
+}
+
+// The tmcp server connected by the person as "Waiting room" (no sign-in); the route its "wait" is offered under.
+ServiceToolRoute connectWaitingRoom(AppModel &model, const RealMCPServer &server, QString &localName)
+{
+    const MCPProvider waiting{QUuid::createUuid(), QStringLiteral("Waiting room"), server.endpoint(),
+        MCPProvider::Authentication(MCPProvider::Authentication::Kind::none), false};
+    auto providers = model.providers();
+    std::erase_if(providers, [&](const MCPProvider &each) { return each.name == waiting.name; });
+    providers.push_back(waiting);
+    model.setProviders(providers);
+    run(ProviderConnections::of(model)->connect(waiting.id));
+    for (const auto &[name, route] : ServiceTools::of(model)->nextServiceToolOffer().routes) {
+        if (route.providerID == waiting.id && route.tool == QLatin1String("wait")) {
+            localName = name;
+            return route;
+        }
+    }
+    return {};
+}
+
+// The window shown on the chat destination, its first chat (the pinned one) open and read.
+GeneralChatController *showChat(ProgramOnStandIn &standIn)
+{
+    if (!standIn.showSignedIn())
+        return nullptr;
+    Program &program = *standIn.program;
+    program.window().root().navigator().open(AppTool::chat);
+    GeneralChatController *chat = GeneralChatController::of(*program.model());
+    if (!chat || !waitUntil([&] { return chat->loadedChats() && chat->selected() && !chat->loadingThread(); }, 30s))
+        return nullptr;
+    return chat;
+}
+
+int callsOfWait(const RealMCPServer &server)
+{
+    int count = 0;
+    for (const QJsonValue &each : server.received()) {
+        const QJsonObject message = each.toObject();
+        if (message.value(QStringLiteral("method")).toString() == QLatin1String("tools/call")
+            && message.value(QStringLiteral("params"))[QStringLiteral("name")].toString() == QLatin1String("wait"))
+            ++count;
+    }
+    return count;
+}
+
+QString rowText(const MainWindow &window, const QString &callID)
+{
+    for (ClientToolRow *row : window.findChildren<ClientToolRow *>()) {
+        if (row->inputs().call.callID == callID) {
+            const auto *text = row->findChild<QLabel *>(QStringLiteral("clientToolRow.text"));
+            return text ? text->text() : QString();
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+TEST(ChatServiceCallsProgramService, AStoppedCallStaysStoppedAndEveryRowKeepsItsWordsAcrossARelaunch)
+{
+    RealMCPServer server(RealMCPServer::Kind::tmcp);
+    const ProgramOnStandIn::Setup setup = ProgramOnStandIn::inRealTime(false);
+    ProgramOnStandIn standIn(setup);
+    QString waitName;
+    ASSERT_EQ(connectWaitingRoom(*standIn.program->model(), server, waitName).tool, QStringLiteral("wait"));
+    GeneralChatController *chat = showChat(standIn);
+    ASSERT_NE(chat, nullptr);
+    const QString chatID = chat->selected()->id;
+    MainWindow *window = &standIn.program->window();
+    const auto composer = [&] { return window->root().detail()->findChild<GeneralChatView *>()->composer(); };
+
+    // The chat model calls "wait"; the person allows it, and the call reaches the server. Returns the call's id.
+    const auto callWait = [&](bool allow) -> QString {
+        standIn.steer("/__generalchat", QJsonObject{{"clientToolWait",
+            QJsonObject{{"chat_id", chatID}, {"name", waitName}, {"arguments", QJsonObject{}}}}});
+        chat->windowActivated();
+        ServiceToolConsentSheet *sheet = nullptr;
+        if (!waitUntil([&] { return (sheet = shownSheetView<ServiceToolConsentSheet>(window->root())) != nullptr; }, 30s))
+            return {};
+        const QString callID = chat->turn() && chat->turn()->pendingClientTool ? chat->turn()->pendingClientTool->callID : QString();
+        (allow ? sheet->onceButton() : sheet->denyButton())->click();
+        return callID;
+    };
+    const auto stop = [&] {
+        auto *button = composer()->findChild<QAbstractButton *>(QStringLiteral("chat.composer.stop"));
+        return waitUntil([&] { return button->isVisible(); }, 10s) && (button->click(), true);
+    };
+    const auto sendGivenBack = [&] {
+        auto *send = composer()->findChild<QAbstractButton *>(QStringLiteral("chat.composer.send"));
+        auto *status = composer()->findChild<QLabel *>(QStringLiteral("chat.composer.status"));
+        return send->isVisible() && status->text() == QStringLiteral("Answer stopped");
+    };
+
+    // 1. Stop during the call: the server is told, the row says stopped, Send comes back and a message goes.
+    const QString first = callWait(true);
+    ASSERT_FALSE(first.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return callsOfWait(server) == 1; }, 30s));
+    ASSERT_TRUE(stop());
+    ASSERT_TRUE(waitUntil([&] {
+        for (const QJsonValue &each : server.received()) {
+            if (each.toObject().value(QStringLiteral("method")).toString() == QLatin1String("notifications/cancelled"))
+                return true;
+        }
+        return false;
+    }, 30s));
+    ASSERT_TRUE(waitUntil(sendGivenBack, 30s));
+    EXPECT_EQ(rowText(*window, first), QStringLiteral("Stopped: Waiting room · wait"));
+    EXPECT_EQ(chat->turn()->status, QStringLiteral("cancelled"));
+    EXPECT_EQ(standIn.service.toolCalls(QLatin1String("chat_tool_result")), 0) << "a stopped call sends no result";
+    // The service ended the turn and keeps the call as stopped.
+    const QJsonObject stopped = standIn.shown("/__generalchat")["records"][chatID].toObject();
+    EXPECT_EQ(stopped["turn"]["status"].toString(), QStringLiteral("cancelled"));
+    EXPECT_EQ(stopped["messages"].toArray().last()["client_tool"]["status"].toString(), QStringLiteral("cancelled"));
+    chat->setDraftText(QStringLiteral("Then tell me a joke"));
+    (void)run(chat->send(*chat));
+    ASSERT_TRUE(waitUntil([&] {
+        if (auto *send = window->findChild<QAbstractButton *>(QStringLiteral("chat.sendQuestion.send")); send && send->isVisible())
+            send->click();
+        for (const QJsonObject &each : standIn.service.toolArguments(QLatin1String("chat_send"))) {
+            if (each["content"].toString() == QLatin1String("Then tell me a joke") && each["confirm"].toBool())
+                return chat->turn() && chat->turn()->status == QLatin1String("complete");
+        }
+        return false;
+    }, 60s));
+
+    // 2. The person refuses the next call: its refusal goes back and the row says so.
+    const QString refused = callWait(false);
+    ASSERT_FALSE(refused.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return standIn.service.toolCalls(QLatin1String("chat_tool_result")) == 1; }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return chat->turn() && chat->turn()->status == QLatin1String("complete"); }, 60s));
+    EXPECT_EQ(rowText(*window, refused), QStringLiteral("Not allowed: Waiting room · wait"));
+
+    // 3. A stop the service does not take (its chat_cancel fails): the program ends the call and gives Send back all
+    // the same, while the service still waits for the call.
+    standIn.steer("/__generalchat", QJsonObject{{"toolErrors", QJsonObject{{"chat_cancel", "The service is busy."}}}});
+    const QString unheard = callWait(true);
+    ASSERT_FALSE(unheard.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return callsOfWait(server) == 2; }, 30s));
+    ASSERT_TRUE(stop());
+    ASSERT_TRUE(waitUntil([&] { return sendGivenBack() && chat->error().has_value(); }, 30s));
+    EXPECT_EQ(rowText(*window, unheard), QStringLiteral("Stopped: Waiting room · wait"));
+    const QJsonObject before = standIn.shown("/__generalchat");
+    EXPECT_EQ(before["records"][chatID]["turn"]["status"].toString(), QStringLiteral("waiting_client"));
+
+    // After a relaunch the waiting call is neither asked about nor run, and every row reads as it did.
+    window = nullptr;
+    standIn.relaunch(setup);
+    standIn.steer("/__generalchat", QJsonObject{{"toolErrors", QJsonObject{}}});
+    ASSERT_EQ(connectWaitingRoom(*standIn.program->model(), server, waitName).tool, QStringLiteral("wait"));
+    chat = showChat(standIn);
+    ASSERT_NE(chat, nullptr);
+    ASSERT_EQ(chat->selected()->id, chatID);
+    window = &standIn.program->window();
+    ASSERT_TRUE(waitUntil([&] { return rowText(*window, refused) == QStringLiteral("Not allowed: Waiting room · wait"); }, 30s))
+        << rowText(*window, refused).toStdString();
+    EXPECT_EQ(rowText(*window, first), QStringLiteral("Stopped: Waiting room · wait"));
+    EXPECT_EQ(rowText(*window, unheard), QStringLiteral("Stopped: Waiting room · wait"));
+    EXPECT_TRUE(sendGivenBack());
+    chat->windowActivated();
+    ASSERT_TRUE(waitUntil([&] { return !chat->loadingThread(); }, 30s));
+    QTest::qWait(0);
+    EXPECT_FALSE(ServiceTools::of(*standIn.program->model())->serviceToolConsent().has_value());
+    EXPECT_EQ(shownSheetView<ServiceToolConsentSheet>(window->root()), nullptr);
+    EXPECT_EQ(callsOfWait(server), 2) << "no tools/call for the stopped call";
+    EXPECT_EQ(standIn.service.toolCalls(QLatin1String("chat_tool_result")), 1);
+}
