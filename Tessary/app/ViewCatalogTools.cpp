@@ -97,8 +97,7 @@ ViewSlot serviceToolSheet()
                         throw MCPClientError::invalidResponse();
                     auto calling = connections->callToolReportingProgress(providerID, std::move(name),
                         std::move(arguments), std::move(progress), std::move(cancellation));
-                    auto payload = co_await calling;
-                    co_return MCPCallResult::fromPayload(std::move(payload));
+                    co_return co_await calling;
                 };
                 services.fileChooser = model.environment().fileChooser;
                 services.downloadsFolder = model.environment().downloadsFolder;

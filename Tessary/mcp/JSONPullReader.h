@@ -4,10 +4,12 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QStringList>
 
 #include <simdjson.h>
 
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -201,6 +203,11 @@ void PullReader::Value::elements(Visit &&visit)
         elementValue.finish();
     }
 }
+
+// The orders the objects inside `value` write their members in, by place ("" for the value itself, "/name",
+// "/list/0"), added to `orders` under `place`. A name written twice counts where it stands last, as a parsed
+// value keeps it.
+void collectWrittenMemberOrders(PullReader::Value &value, const QString &place, std::map<QString, QStringList> &orders);
 
 // Reads a JSON-RPC reply as it is written and hands `visit` its result's member `name` (a Value; not called when the
 // reply has no such member or is no object); false when the text cannot be read.

@@ -1,4 +1,5 @@
 #include "Tessary/mcp/JSONBackends.h"
+#include "Tessary/mcp/JSONInOrder.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,9 +19,13 @@ namespace {
 
 class Writer {
 public:
-    Writer(bool pretty, bool debugNonFinite) : m_pretty(pretty), m_debugNonFinite(debugNonFinite) {}
+    Writer(bool pretty, bool debugNonFinite, const std::map<QString, QStringList> *orders = nullptr,
+        const char *prettyColon = " : ")
+        : m_pretty(pretty), m_debugNonFinite(debugNonFinite), m_orders(orders), m_prettyColon(prettyColon)
+    {
+    }
 
-    void value(const JSONValue &value, int depth)
+    void value(const JSONValue &value, int depth, const QString &place = QString())
     {
         switch (value.kind()) {
         case JSONValue::Kind::String:
@@ -43,15 +48,32 @@ public:
             }
             put('{');
             bool first = true;
-            // std::map keeps members sorted, which the indented form promises.
-            for (const auto &[key, member] : object) {
+            const auto member = [&](const QString &key, const JSONValue &inner) {
                 if (!first)
                     put(',');
                 first = false;
                 newline(depth + 1);
                 string(key);
-                put(m_pretty ? " : " : ":");
-                this->value(member, depth + 1);
+                put(m_pretty ? m_prettyColon : ":");
+                this->value(inner, depth + 1, m_orders ? place + u'/' + key : QString());
+            };
+            // The members in the order given for this place, where one is; std::map keeps the others sorted,
+            // which the indented form promises.
+            QStringList written;
+            if (m_orders) {
+                if (const auto given = m_orders->find(place); given != m_orders->end()) {
+                    for (const QString &key : given->second) {
+                        const auto found = object.find(key);
+                        if (found != object.end() && !written.contains(key)) {
+                            written << key;
+                            member(key, found->second);
+                        }
+                    }
+                }
+            }
+            for (const auto &[key, inner] : object) {
+                if (!written.contains(key))
+                    member(key, inner);
             }
             newline(depth);
             put('}');
@@ -65,12 +87,14 @@ public:
             }
             put('[');
             bool first = true;
+            qsizetype index = 0;
             for (const auto &element : array) {
                 if (!first)
                     put(',');
                 first = false;
                 newline(depth + 1);
-                this->value(element, depth + 1);
+                this->value(element, depth + 1, m_orders ? place + u'/' + QString::number(index) : QString());
+                ++index;
             }
             newline(depth);
             put(']');
@@ -200,6 +224,8 @@ private:
     qsizetype m_capacity = 0;
     bool m_pretty;
     bool m_debugNonFinite;
+    const std::map<QString, QStringList> *m_orders;
+    const char *m_prettyColon;
 };
 
 QJsonValue toQt(const JSONValue &value)
@@ -240,6 +266,18 @@ QByteArray write(const JSONValue &value, bool pretty, bool debugNonFinite)
     return writer.take();
 }
 
+namespace {
+
+QByteArray writeInOrder(const JSONValue &value, const std::map<QString, QStringList> &memberOrders, bool pretty,
+    bool debugNonFinite, const char *colon = " : ")
+{
+    Writer writer(pretty, debugNonFinite, &memberOrders, colon);
+    writer.value(value, 0);
+    return writer.take();
+}
+
+} // namespace
+
 QByteArray writeWithQtJson(const JSONValue &value)
 {
     const QJsonValue converted = toQt(value);
@@ -264,6 +302,22 @@ QString JSONValue::prettyJSONText() const
     } catch (const JSONEncodeError &) {
         return QString::fromUtf8(json::write(*this, true, true));
     }
+}
+
+QString prettyJSONInOrder(const JSONValue &value, const std::map<QString, QStringList> &memberOrders,
+    MemberColon colon)
+{
+    const char *between = colon == MemberColon::spaced ? " : " : ": ";
+    try {
+        return QString::fromUtf8(json::writeInOrder(value, memberOrders, true, false, between));
+    } catch (const JSONEncodeError &) {
+        return QString::fromUtf8(json::writeInOrder(value, memberOrders, true, true, between));
+    }
+}
+
+QByteArray compactJSONInOrder(const JSONValue &value, const std::map<QString, QStringList> &memberOrders)
+{
+    return json::writeInOrder(value, memberOrders, false, false);
 }
 
 } // namespace tessary

@@ -1,5 +1,6 @@
 #include "Tessary/mcp/MCPCallResult.h"
 
+#include "Tessary/mcp/JSONInOrder.h"
 #include "Tessary/mcp/JSONPullReader.h"
 
 #include "Tessary/mcp/StrictBase64.h"
@@ -89,37 +90,11 @@ QString MCPCallResult::readableList(const JSONValue &value, const std::map<QStri
     return lines.join(u'\n');
 }
 
-namespace {
-
-// The member orders of every object inside `value`, by its place.
-void collectMemberOrders(json::PullReader::Value &value, const QString &place, std::map<QString, QStringList> &orders)
-{
-    if (value.kind() == JSONValue::Kind::Object) {
-        QStringList names;
-        value.members([&](std::string_view name, json::PullReader::Value &member) {
-            const QString text = QString::fromUtf8(name.data(), qsizetype(name.size()));
-            // A name written twice counts where it stands last, as the parsed value keeps it.
-            names.removeAll(text);
-            names << text;
-            collectMemberOrders(member, place + u'/' + text, orders);
-        });
-        orders[place] = std::move(names);
-    } else if (value.kind() == JSONValue::Kind::Array) {
-        qsizetype index = 0;
-        value.elements([&](json::PullReader::Value &element) {
-            collectMemberOrders(element, place + u'/' + QString::number(index), orders);
-            ++index;
-        });
-    }
-}
-
-} // namespace
-
 std::map<QString, QStringList> MCPCallResult::writtenMemberOrders(const QByteArray &reply)
 {
     std::map<QString, QStringList> orders;
     if (!json::readResultMember(reply, "structuredContent",
-            [&](json::PullReader::Value &structured) { collectMemberOrders(structured, QString(), orders); }))
+            [&](json::PullReader::Value &structured) { json::collectWrittenMemberOrders(structured, QString(), orders); }))
         return {};
     return orders;
 }

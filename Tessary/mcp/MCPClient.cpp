@@ -8,6 +8,7 @@
 #include "Tessary/platform/Logging.h"
 #include "Tessary/platform/TextForms.h"
 #include "Tessary/platform/async/Cancellation.h"
+#include "Tessary/platform/async/Completion.h"
 #include "Tessary/platform/async/Sleeper.h"
 
 #include <QElapsedTimer>
@@ -179,28 +180,19 @@ bool startsAsJSON(const QByteArray &text)
     return false;
 }
 
-std::vector<QStringList> writtenPropertyOrders(const QByteArray &reply)
+// The order each listed tool's input schema writes its objects' members in (empty where it is not told).
+std::vector<std::map<QString, QStringList>> writtenSchemaOrders(const QByteArray &reply)
 {
-    std::vector<QStringList> orders;
+    std::vector<std::map<QString, QStringList>> orders;
     const bool read = json::readResultMember(reply, "tools", [&](json::PullReader::Value &tools) {
         if (tools.kind() != JSONValue::Kind::Array)
             return;
         tools.elements([&](json::PullReader::Value &tool) {
-            QStringList order;
+            std::map<QString, QStringList> order;
             if (tool.kind() == JSONValue::Kind::Object) {
                 tool.members([&](std::string_view field, json::PullReader::Value &schema) {
-                    if (field != "inputSchema" || schema.kind() != JSONValue::Kind::Object)
-                        return;
-                    schema.members([&](std::string_view part, json::PullReader::Value &properties) {
-                        if (part != "properties" || properties.kind() != JSONValue::Kind::Object)
-                            return;
-                        // A name written twice counts where it stands last, as the parsed value keeps it.
-                        properties.members([&](std::string_view name, json::PullReader::Value &) {
-                            const QString text = QString::fromUtf8(name.data(), qsizetype(name.size()));
-                            order.removeAll(text);
-                            order.append(text);
-                        });
-                    });
+                    if (field == "inputSchema")
+                        json::collectWrittenMemberOrders(schema, QString(), order);
                 });
             }
             orders.push_back(std::move(order));
@@ -1058,14 +1050,28 @@ void MCPClient::notifyCancelled(qint64 requestID)
 
 void MCPClient::sendUnawaited(RPCRequest message)
 {
+    ++m_unawaitedSends;
     [](QPointer<MCPClient> client, RPCRequest sent) -> QCoro::Task<void> {
-        if (!client)
-            co_return;
-        try {
-            co_await client->send(std::move(sent), false, false, kCancelNoticeTimeoutSeconds, false);
-        } catch (...) {
+        if (client) {
+            try {
+                co_await client->send(std::move(sent), false, false, kCancelNoticeTimeoutSeconds, false);
+            } catch (...) {
+            }
         }
+        if (!client || --client->m_unawaitedSends > 0)
+            co_return;
+        for (const std::function<void()> &settled : std::exchange(client->m_settledWaiters, {}))
+            settled();
     }(this, std::move(message));
+}
+
+QCoro::Task<> MCPClient::unawaitedSendsSettled()
+{
+    if (m_unawaitedSends == 0)
+        co_return;
+    Completion<> settled;
+    m_settledWaiters.push_back([settled]() mutable { settled.complete(); });
+    co_await settled.wait();
 }
 
 QCoro::Task<MCPServerInfo> MCPClient::initializeSession(CancellationToken cancellation)
@@ -1123,7 +1129,7 @@ QCoro::Task<MCPServerInfo> MCPClient::handshake(CancellationToken cancellation)
     }
 
     JSONValue::Array toolValues;
-    std::vector<QStringList> propertyOrders;
+    std::vector<std::map<QString, QStringList>> schemaOrders;
     int pages = 0;
     std::optional<QString> cursor;
     do {
@@ -1137,12 +1143,12 @@ QCoro::Task<MCPServerInfo> MCPClient::handshake(CancellationToken cancellation)
         if (page.isObject()) {
             if (const auto *tools = page[u"tools"].asArray()) {
                 toolValues.insert(toolValues.end(), tools->begin(), tools->end());
-                // The order the server wrote each tool's properties in (the values above keep their members
+                // The order the server wrote each tool's schema in (the values above keep their members
                 // sorted); none where it cannot be told.
-                std::vector<QStringList> written = writtenPropertyOrders(pageBytes);
+                std::vector<std::map<QString, QStringList>> written = writtenSchemaOrders(pageBytes);
                 if (written.size() != tools->size())
-                    written.assign(tools->size(), QStringList());
-                propertyOrders.insert(propertyOrders.end(), written.begin(), written.end());
+                    written.assign(tools->size(), {});
+                schemaOrders.insert(schemaOrders.end(), written.begin(), written.end());
             }
             // Sent back as plain text: a number cursor must not pick up the locale's digit grouping.
             cursor = page[u"nextCursor"].plainText();
@@ -1182,8 +1188,12 @@ QCoro::Task<MCPServerInfo> MCPClient::handshake(CancellationToken cancellation)
             tool.name = name;
             tool.description = value[u"description"].asString();
             tool.inputSchema = value[u"inputSchema"];
-            if (index < propertyOrders.size())
-                tool.propertyOrder = propertyOrders[index];
+            if (index < schemaOrders.size()) {
+                tool.schemaMemberOrders = schemaOrders[index];
+                if (const auto properties = tool.schemaMemberOrders.find(QStringLiteral("/properties"));
+                    properties != tool.schemaMemberOrders.end())
+                    tool.propertyOrder = properties->second;
+            }
             names.insert(name);
             tools.push_back(std::move(tool));
         }

@@ -109,6 +109,9 @@ public:
     // Calls a tool as callTool does (never shared), asking the server for progress notices with a progress token of
     // its own in the call's "_meta"; each notice for it reaches `progress` as it arrives on the reply's stream.
     // Cancelling `cancellation` ends the call and tells the server (notifications/cancelled).
+    // Returns once every notice this client sends without awaiting it (a cancellation, an answer to the server's own
+    // request) has gone out or failed: what a quit waits for after stopping its calls.
+    QCoro::Task<> unawaitedSendsSettled();
     QCoro::Task<MCPCallResult> callToolReportingProgress(QString name, JSONValue::Object arguments,
                                                          std::optional<double> timeout, ProgressHandler progress,
                                                          CancellationToken cancellation = {});
@@ -282,6 +285,9 @@ private:
     std::optional<URLFailure> m_lastConnectionFailure;
     // Requests of which at least one attempt was posted: a cancelled one is announced to the server.
     QSet<qint64> m_postedRequestIDs;
+    // The unawaited sends under way, and the waits for them to settle.
+    int m_unawaitedSends = 0;
+    std::vector<std::function<void()>> m_settledWaiters;
     // The handshake that replaces an ended session, while it runs.
     SharedTask<MCPServerInfo> m_sessionRenewal;
     // The calls waiting for progress notices, by their progress token.

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -20,6 +21,9 @@ struct MCPTool {
     // The names of the schema's properties in the order the server wrote them (a JSON value keeps an object's
     // members sorted); empty when it was not told.
     QStringList propertyOrder;
+    // The order the server wrote every object of the schema in, by place ("/properties" the properties themselves,
+    // "/properties/person/properties" those of an object property); empty when it was not told.
+    std::map<QString, QStringList> schemaMemberOrders;
 
     bool operator==(const MCPTool &) const = default;
     friend size_t qHash(const MCPTool &tool, size_t seed = 0)

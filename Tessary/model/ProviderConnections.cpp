@@ -487,7 +487,7 @@ QCoro::Task<JSONValue> ProviderConnections::callTool(QUuid providerID, QString n
     co_return result.payload;
 }
 
-QCoro::Task<JSONValue> ProviderConnections::callToolReportingProgress(QUuid providerID, QString name,
+QCoro::Task<MCPCallResult> ProviderConnections::callToolReportingProgress(QUuid providerID, QString name,
     JSONValue::Object arguments, MCPClient::ProgressHandler progress, CancellationToken cancellation)
 {
     const auto &clients = m_model->clients();
@@ -497,10 +497,10 @@ QCoro::Task<JSONValue> ProviderConnections::callToolReportingProgress(QUuid prov
     const std::shared_ptr<MCPClient> client = found->second;
     auto calling = client->callToolReportingProgress(std::move(name), std::move(arguments), kToolCallTimeoutSeconds,
         std::move(progress), std::move(cancellation));
-    const MCPCallResult result = co_await calling;
+    MCPCallResult result = co_await calling;
     if (result.isError)
         throw MCPClientError::transport(0, result.text());
-    co_return result.payload;
+    co_return result;
 }
 
 // --- Launch restore

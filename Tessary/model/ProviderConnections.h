@@ -98,8 +98,8 @@ public:
     // invalidResponse when the provider has no client, transport (code 0, the result's text) for an error result.
     QCoro::Task<JSONValue> callTool(QUuid providerID, QString name, JSONValue::Object arguments);
     // The same, with the server's progress notices handed to `progress` as they come; cancelling `cancellation`
-    // stops the call at the server too.
-    QCoro::Task<JSONValue> callToolReportingProgress(QUuid providerID, QString name, JSONValue::Object arguments,
+    // stops the call at the server too. The whole result, with the order its structured content was written in.
+    QCoro::Task<MCPCallResult> callToolReportingProgress(QUuid providerID, QString name, JSONValue::Object arguments,
         MCPClient::ProgressHandler progress, CancellationToken cancellation);
 
     // --- Launch restore

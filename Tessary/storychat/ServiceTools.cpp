@@ -2,6 +2,7 @@
 
 #include "Tessary/config/TessaryRemoteConfiguration.h"
 #include "Tessary/generation/routing/GenerationRouter.h"
+#include "Tessary/mcp/JSONInOrder.h"
 #include "Tessary/mcp/MCPClient.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/ProviderConnections.h"
@@ -458,19 +459,25 @@ std::vector<MCPTool> ServiceTools::serviceTools() const
     return found == connections->serverInfo().end() ? std::vector<MCPTool>{} : found->second.tools;
 }
 
-std::optional<QString> ServiceTools::toolDescription(const ServiceToolRoute &route) const
+const MCPTool *ServiceTools::listedTool(const ServiceToolRoute &route) const
 {
     const auto *connections = m_model ? ProviderConnections::of(*m_model) : nullptr;
     if (!connections)
-        return std::nullopt;
+        return nullptr;
     const auto info = connections->serverInfo().find(route.providerID);
     if (info == connections->serverInfo().end())
-        return std::nullopt;
+        return nullptr;
     for (const MCPTool &tool : info->second.tools) {
         if (tool.name == route.tool)
-            return tool.description;
+            return &tool;
     }
-    return std::nullopt;
+    return nullptr;
+}
+
+std::optional<QString> ServiceTools::toolDescription(const ServiceToolRoute &route) const
+{
+    const MCPTool *tool = listedTool(route);
+    return tool ? tool->description : std::nullopt;
 }
 
 std::vector<ServiceToolCandidate> ServiceTools::connectedCandidates() const
@@ -546,9 +553,12 @@ QCoro::Task<ServiceToolAnswer> ServiceTools::runServiceTool(ServiceToolRoute rou
     const bool mustAsk = argumentsAskForConfirmation(arguments, fields)
         || isRoutingTool(routing, route.tool, toolDescription(route));
     if (mode == ServiceToolMode::ask || mustAsk) {
+        // What will be sent, in the order the tool's form names its arguments.
         QString json;
+        const MCPTool *tool = listedTool(route);
         try {
-            json = QString::fromUtf8(JSONValue(arguments).serialized());
+            json = QString::fromUtf8(compactJSONInOrder(JSONValue(arguments),
+                {{QString(), tool ? tool->propertyOrder : QStringList()}}));
         } catch (const JSONEncodeError &) {
         }
         if (m_answer) {

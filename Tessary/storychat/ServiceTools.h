@@ -221,7 +221,8 @@ signals:
 private:
     explicit ServiceTools(AppModel &model);
     [[nodiscard]] std::vector<ServiceToolCandidate> connectedCandidates() const;
-    // The description the route's service gives its tool; none when it is not listed.
+    // The route's tool as its service lists it, and the description it gives it; none when it is not listed.
+    [[nodiscard]] const MCPTool *listedTool(const ServiceToolRoute &route) const;
     [[nodiscard]] std::optional<QString> toolDescription(const ServiceToolRoute &route) const;
     [[nodiscard]] QUuid serviceProviderID() const;
     [[nodiscard]] QSet<QString> leftOutByPerson() const;

@@ -59,6 +59,9 @@ TEST(MCPClientRealServers, AServerAskingBackOnACallsStreamIsAnsweredAtOnce)
     ASSERT_NE(typed, info.tools.end());
     EXPECT_EQ(typed->propertyOrder, (QStringList{QStringLiteral("label"), QStringLiteral("ratio"), QStringLiteral("note"),
                                         QStringLiteral("person"), QStringLiteral("grid"), QStringLiteral("urgent")}));
+    // So do the schema's inner objects.
+    EXPECT_EQ(typed->schemaMemberOrders.at(QStringLiteral("/properties/person/properties")),
+        (QStringList{QStringLiteral("name"), QStringLiteral("age")}));
 
     std::vector<MCPClient::Progress> notices;
     const MCPCallResult result = test::run(client->callToolReportingProgress(QStringLiteral("ask_back"), {}, 30,

@@ -7,6 +7,7 @@
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/ModelBrowsing.h"
 #include "Tessary/platform/Defaults.h"
+#include "Tessary/platform/async/Completion.h"
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/storychat/ServiceTools.h"
 
@@ -105,10 +106,12 @@ ChatClientTools::ChatClientTools(GeneralChatController &chat, Services services,
 
 ChatClientTools::~ChatClientTools()
 {
-    // Waits end at once and find nothing left to touch.
+    // Waits end at once and find nothing left to touch; a quit waiting for the service calls goes on.
     m_alive.reset();
     m_cancel.cancel();
     m_tasks.cancelAll();
+    for (const std::function<void()> &ended : std::exchange(m_serviceCallsEnded, {}))
+        ended();
 }
 
 ChatClientTools *ChatClientTools::install(GeneralChatController &chat, AppModel &model)
@@ -192,7 +195,26 @@ ChatClientTools *ChatClientTools::install(GeneralChatController &chat, AppModel 
     };
     services.sleeper = model.environment().sleeper;
     services.defaults = model.environment().defaults;
-    return new ChatClientTools(chat, std::move(services), &chat);
+    auto *tools = new ChatClientTools(chat, std::move(services), &chat);
+    // A quit stops the service calls under way as the chat's Stop does, and waits for their servers to be told.
+    const QPointer<ChatClientTools> held(tools);
+    model.addQuitWork({[held] { return held && held->runsServiceCalls(); },
+        [held, owner]() -> QCoro::Task<> {
+            if (!held)
+                co_return;
+            co_await held->stopServiceCallsForQuit([owner]() -> QCoro::Task<> {
+                std::vector<std::shared_ptr<MCPClient>> clients;
+                if (owner) {
+                    for (const auto &[id, client] : owner->clients()) {
+                        if (client)
+                            clients.push_back(client);
+                    }
+                }
+                for (const std::shared_ptr<MCPClient> &client : clients)
+                    co_await client->unawaitedSendsSettled();
+            });
+        }});
+    return tools;
 }
 
 void ChatClientTools::followTurn()
@@ -225,6 +247,20 @@ void ChatClientTools::nameToolsOfThread()
             return;
         }
     }
+}
+
+QCoro::Task<> ChatClientTools::stopServiceCallsForQuit(std::function<QCoro::Task<>()> settled)
+{
+    const QPointer<ChatClientTools> self(this);
+    stopServiceCalls();
+    if (!m_serviceRunning.isEmpty()) {
+        Completion<> ended;
+        m_serviceCallsEnded.push_back([ended]() mutable { ended.complete(); });
+        co_await ended.wait();
+    }
+    if (!self || !settled)
+        co_return;
+    co_await settled();
 }
 
 void ChatClientTools::stopServiceCalls()
@@ -338,8 +374,14 @@ QCoro::Task<> ChatClientTools::answer(ClientToolCall call, QString chatID)
         // The runner and its task are named locals of this frame: a coroutine lambda's captures live as long as
         // its task, and no temporary sits inside the awaited expression.
         const std::function<QCoro::Task<LocalToolResult>(ClientToolCall)> runWith = *run;
+        if (runner == ClientToolRunner::service)
+            m_serviceRunning.insert(call.callID);
         QCoro::Task<LocalToolResult> running = runWith(call);
         output = co_await running;
+        if (!alive.expired() && m_serviceRunning.remove(call.callID) && m_serviceRunning.isEmpty()) {
+            for (const std::function<void()> &ended : std::exchange(m_serviceCallsEnded, {}))
+                ended();
+        }
     } else {
         output = m_services.unknownTool ? m_services.unknownTool(call.name) : unknownClientTool(call.name);
     }

@@ -117,6 +117,10 @@ public:
     [[nodiscard]] const QSet<QString> &stoppedCalls() const { return m_stopped; }
     // The calls taken up whose run has not finished.
     [[nodiscard]] QSet<QString> runningCalls() const { return m_answered - m_done; }
+    // The quit's part: the service calls under way are stopped, and the quit waits until they ended (their servers
+    // told by then, or the notices' own failure known: `settled` awaits that for every client).
+    [[nodiscard]] bool runsServiceCalls() const { return !m_serviceRunning.isEmpty(); }
+    QCoro::Task<> stopServiceCallsForQuit(std::function<QCoro::Task<>()> settled);
 
 signals:
     void callsChanged();
@@ -134,6 +138,9 @@ private:
     std::map<QString, QString> m_failed;
     std::map<QString, QString> m_progress;
     QSet<QString> m_stopped;
+    QSet<QString> m_serviceRunning;
+    // Told when the last service call under way ended.
+    std::vector<std::function<void()>> m_serviceCallsEnded;
     // Whether a read thread had the services' tools named (once a run).
     bool m_servicesNamed = false;
     // Ends the service calls under way (replaced after each stop, for the calls that come later).

@@ -1,6 +1,7 @@
 #include "Tessary/tools/catalogue/ServiceToolConsentSheet.h"
 
 #include "Tessary/config/AppLanguage.h"
+#include "Tessary/mcp/JSONInOrder.h"
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/ui/AllowEverythingButton.h"
@@ -9,7 +10,6 @@
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/TessaryButton.h"
 
-#include <QJsonDocument>
 #include <QLabel>
 #include <QPlainTextEdit>
 
@@ -29,10 +29,12 @@ QString text(const char *key)
 
 QString readableArguments(const QString &json)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8());
-    if (document.isNull())
+    // Indented in the order the arguments are written in (the tool's own), not sorted.
+    const QByteArray utf8 = json.toUtf8();
+    const std::optional<JSONValue> parsed = JSONValue::tryParse(utf8);
+    if (!parsed || !(parsed->isObject() || parsed->isArray()))
         return json;
-    return QString::fromUtf8(document.toJson(QJsonDocument::Indented)).trimmed();
+    return prettyJSONInOrder(*parsed, memberOrdersAsWritten(utf8), MemberColon::attached);
 }
 
 ServiceToolConsentSheet::ServiceToolConsentSheet(ServiceTools *tools, std::shared_ptr<Defaults> defaults,

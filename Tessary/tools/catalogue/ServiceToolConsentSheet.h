@@ -11,7 +11,8 @@ namespace tessary {
 
 class Defaults;
 
-// The whole arguments of a call, indented for reading; the text as it is when it is not JSON.
+// The whole arguments of a call, indented for reading in the order they are written; the text as it is when it
+// is not JSON.
 [[nodiscard]] QString readableArguments(const QString &json);
 
 // The question whether the chat model may run a tool of a connected service, for the question waiting in `tools`:

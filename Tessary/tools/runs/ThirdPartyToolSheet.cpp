@@ -3,6 +3,7 @@
 #include "Tessary/tools/runs/ToolArgumentCheck.h"
 
 #include "Tessary/config/LocalizedText.h"
+#include "Tessary/mcp/JSONInOrder.h"
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/media/CachedImageView.h"
 #include "Tessary/media/ImagePipeline.h"
@@ -312,6 +313,22 @@ std::optional<JSONValue> providerSentValue(const ToolFormField &field, const JSO
     return std::nullopt;
 }
 
+std::map<QString, QStringList> providerArgumentOrders(const std::vector<ToolFormField> &fields,
+    const std::map<QString, QString> &typedJSON)
+{
+    std::map<QString, QStringList> orders;
+    QStringList &top = orders[QString()];
+    for (const ToolFormField &field : fields) {
+        top << field.name;
+        const auto typed = typedJSON.find(field.name);
+        if (typed == typedJSON.end())
+            continue;
+        for (auto &[place, names] : memberOrdersAsWritten(typed->second.toUtf8()))
+            orders[u'/' + field.name + place] = std::move(names);
+    }
+    return orders;
+}
+
 JSONValue::Object providerArguments(const std::vector<ToolFormField> &fields, const ToolFormValues &values)
 {
     JSONValue::Object arguments;
@@ -325,8 +342,9 @@ JSONValue::Object providerArguments(const std::vector<ToolFormField> &fields, co
     for (const ToolFormField &field : fields) {
         if (arguments.count(field.name))
             continue;
-        // A switch always has a value; a required field that takes null and was left empty sends null.
-        if (field.kind == ToolFormField::Kind::toggle)
+        // A switch always has a value, unless it may be left unset; a required field that takes null and was left
+        // empty sends null.
+        if (field.kind == ToolFormField::Kind::toggle && !providerToggleMayBeUnset(field))
             arguments.emplace(field.name, JSONValue(false));
         else if (field.required && field.nullable)
             arguments.emplace(field.name, JSONValue());
@@ -341,10 +359,19 @@ ToolFormValues providerInitialValues(const std::vector<ToolFormField> &fields)
         if (field.kind != ToolFormField::Kind::toggle)
             continue;
         const auto stored = values.find(field.name);
-        if (stored == values.end() || !listItem(QStringLiteral("boolean"), stored->second))
+        if (stored != values.end() && listItem(QStringLiteral("boolean"), stored->second))
+            continue;
+        if (providerToggleMayBeUnset(field))
+            values.erase(field.name);
+        else
             values.insert_or_assign(field.name, JSONValue(false));
     }
     return values;
+}
+
+bool providerToggleMayBeUnset(const ToolFormField &field)
+{
+    return field.kind == ToolFormField::Kind::toggle && field.nullable && !field.required;
 }
 
 bool providerFieldIsNeeded(const ToolFormField &field)
@@ -687,7 +714,7 @@ ThirdPartyToolSheet::ThirdPartyToolSheet(MCPProvider provider, MCPTool tool, Ser
     m_missing->setObjectName(QStringLiteral("ThirdPartyToolSheet.missing"));
     footer->addWidget(m_missing, 10);
     footer->addStretch(1);
-    m_busy = plainWrappedLabel(QStringLiteral("…"), 12, m_footer, QFont::Normal, true);
+    m_busy = plainWrappedLabel(waitingText(), 12, m_footer, QFont::Normal, true);
     m_busy->setObjectName(QStringLiteral("ThirdPartyToolSheet.progress"));
     m_busy->setWordWrap(false);
     footer->addWidget(m_busy);
@@ -782,6 +809,22 @@ std::vector<ToolResultMedia *> ThirdPartyToolSheet::resultMedia() const
 {
     const QList<ToolResultMedia *> found = m_results->findChildren<ToolResultMedia *>();
     return {found.begin(), found.end()};
+}
+
+QString ThirdPartyToolSheet::waitingText() const
+{
+    return configured("Waiting for %@ to answer; it has not said how far it is.").replace(QLatin1String("%@"), m_provider.name);
+}
+
+QStringList ThirdPartyToolSheet::writtenMemberOrder(const QString &name) const
+{
+    // The members of an object property, or of the objects a list property holds.
+    const QString property = QStringLiteral("/properties/") + name;
+    for (const QString &place : {property + QStringLiteral("/properties"), property + QStringLiteral("/items/properties")}) {
+        if (const auto found = m_tool.schemaMemberOrders.find(place); found != m_tool.schemaMemberOrders.end())
+            return found->second;
+    }
+    return {};
 }
 
 QWidget *ThirdPartyToolSheet::fieldControl(const QString &name) const
@@ -897,15 +940,18 @@ QWidget *ThirdPartyToolSheet::fieldRow(const ToolFormField &field, QWidget *pare
         editor->setTabChangesFocus(true);
         editor->setPlaceholderText(field.jsonType == QLatin1String("array") ? QStringLiteral("[ ]") : QStringLiteral("{ }"));
         if (const auto found = m_values.find(field.name); found != m_values.end()) {
+            // A default the schema gives, in the order the schema writes it.
             if (const auto sent = providerSentValue(field, found->second))
-                editor->setPlainText(sent->prettyJSONText());
+                editor->setPlainText(prettyJSONInOrder(*sent,
+                    ordersWithin(m_tool.schemaMemberOrders, QStringLiteral("/properties/") + field.name + QStringLiteral("/default"))));
         }
         const auto take = [this, field, editor] { takeReading(field, readProviderJSON(field, editor->toPlainText())); };
         connect(editor, &QPlainTextEdit::textChanged, this, take);
         take();
         control = editor;
         // The members the schema names, the needed ones first, under the box.
-        if (const QString members = toolSchemaMembersText(propertySchema(field.name)); !members.isEmpty()) {
+        if (const QString members = toolSchemaMembersText(propertySchema(field.name), writtenMemberOrder(field.name));
+            !members.isEmpty()) {
             editor->setAccessibleDescription(members);
             QLabel *named = plainWrappedLabel(members, 10.5, row, QFont::Normal, true);
             named->setObjectName(QStringLiteral("ThirdPartyToolSheet.members.") + field.name);
@@ -1026,6 +1072,29 @@ QWidget *ThirdPartyToolSheet::fieldRow(const ToolFormField &field, QWidget *pare
                 stepper->editor()->setText(providerNumberText(value));
         });
         control = stepper;
+    } else if (providerToggleMayBeUnset(field)) {
+        // An optional switch that also takes null: "Not set" sends nothing, the others true or false.
+        auto *menu = new QComboBox(row);
+        menu->setFont(uiFont(12));
+        menu->addItem(text("Not set"));
+        menu->addItem(text("Yes"), true);
+        menu->addItem(text("No"), false);
+        connect(menu, &QComboBox::currentIndexChanged, this, [this, field, menu](int index) {
+            const QVariant chosen = menu->itemData(index);
+            edit([&](ToolFormValues &values) {
+                if (chosen.isValid())
+                    values[field.name] = JSONValue(chosen.toBool());
+                else
+                    values.erase(field.name);
+            });
+        });
+        m_syncs.push_back([this, field, menu] {
+            const QSignalBlocker blocker(menu);
+            const auto found = m_values.find(field.name);
+            const std::optional<bool> on = found == m_values.end() ? std::nullopt : found->second.asBool();
+            menu->setCurrentIndex(!on ? 0 : *on ? 1 : 2);
+        });
+        control = menu;
     } else {
         auto *box = new QCheckBox(row);
         box->setAccessibleName(field.title);
@@ -1086,7 +1155,15 @@ void ThirdPartyToolSheet::askToRun()
     if (m_running || !waitingReason().isEmpty())
         return;
     m_questionTitle->setText(configured("This runs on %@. Continue?").replace(QLatin1String("%@"), m_provider.name));
-    m_questionArguments->setPlainText(m_tool.name + QStringLiteral("\n") + JSONValue(arguments()).prettyJSONText());
+    // In the form's order, a JSON box's members as typed.
+    std::map<QString, QString> typed;
+    for (const ToolFormField &field : m_fields) {
+        if (const auto *box = qobject_cast<QPlainTextEdit *>(fieldControl(field.name));
+            box && field.kind == ToolFormField::Kind::text && field.shape == ToolFormField::Shape::json)
+            typed[field.name] = box->toPlainText();
+    }
+    m_questionArguments->setPlainText(
+        m_tool.name + QStringLiteral("\n") + prettyJSONInOrder(JSONValue(arguments()), providerArgumentOrders(m_fields, typed)));
     m_question->show();
     m_confirm->setFocus();
     refresh();
@@ -1122,7 +1199,8 @@ QCoro::Task<> ThirdPartyToolSheet::run()
     refresh();
     const auto call = m_services.callTool;
     m_stopCall = CancellationSource();
-    m_busy->setText(QStringLiteral("…"));
+    // Until the server says how far it is (a stream of keep-alives alone says nothing), what the sheet waits for.
+    m_busy->setText(waitingText());
     m_refusedRequests.clear();
     m_asked->clear();
     m_asked->hide();

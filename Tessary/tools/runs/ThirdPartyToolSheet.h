@@ -81,7 +81,16 @@ struct ProviderFieldReading {
 // The arguments a call sends: every stored value as providerSentValue makes it; a switch without one false, a
 // required field that takes null and holds nothing null.
 [[nodiscard]] JSONValue::Object providerArguments(const std::vector<ToolFormField> &fields, const ToolFormValues &values);
-// The values a form starts with: the schema's defaults, and every switch its default or false (it always has one).
+// The order "What will be sent" shows the arguments in (places as prettyJSONInOrder takes them): the form's fields
+// as laid out, and inside what a JSON box holds the members as the person typed them (`typedJSON`: a box's text by
+// its field's name).
+[[nodiscard]] std::map<QString, QStringList> providerArgumentOrders(const std::vector<ToolFormField> &fields,
+    const std::map<QString, QString> &typedJSON);
+// An optional switch that also takes null (["boolean", "null"]): the sheet offers "Not set" beside true and false,
+// and sends nothing for it.
+[[nodiscard]] bool providerToggleMayBeUnset(const ToolFormField &field);
+// The values a form starts with: the schema's defaults, and every switch its default or false (it always has one,
+// unless it may be left unset).
 [[nodiscard]] ToolFormValues providerInitialValues(const std::vector<ToolFormField> &fields);
 // Whether a required field keeps Run waiting while empty: not a switch (never empty) nor one that takes null.
 [[nodiscard]] bool providerFieldIsNeeded(const ToolFormField &field);
@@ -249,6 +258,10 @@ private:
     void setProblem(const ToolFormField &field, const QString &problem);
     // The schema of the tool's property `name` (null when it names none).
     [[nodiscard]] const JSONValue &propertySchema(const QString &name) const;
+    // The footer's words while a call runs before the server says how far it is.
+    [[nodiscard]] QString waitingText() const;
+    // The order the server wrote the members of an object (or list of objects) property in.
+    [[nodiscard]] QStringList writtenMemberOrder(const QString &name) const;
     // Stores what a list or JSON field's control reads as (nothing while it cannot be sent) with its problem, after
     // checking it against the property's schema.
     void takeReading(const ToolFormField &field, const ProviderFieldReading &reading);

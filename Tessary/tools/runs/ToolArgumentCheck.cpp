@@ -305,7 +305,7 @@ std::vector<ToolArgumentFault> checkToolArgument(const JSONValue &schema, const 
     return faults;
 }
 
-QString toolSchemaMembersText(const JSONValue &schema)
+QString toolSchemaMembersText(const JSONValue &schema, const QStringList &writtenOrder)
 {
     const JSONValue *object = &schema;
     if ((*object)[u"type"].asString() == QStringLiteral("array") && (*object)[u"items"].isObject())
@@ -314,10 +314,19 @@ QString toolSchemaMembersText(const JSONValue &schema)
     if (!properties || properties->empty())
         return {};
     const QStringList required = requiredProperties(*object);
+    QStringList names;
+    for (const QString &name : writtenOrder) {
+        if (properties->count(name) && !names.contains(name))
+            names << name;
+    }
+    for (const auto &[name, property] : *properties) {
+        if (!names.contains(name))
+            names << name;
+    }
     QStringList members;
-    // Needed members first, each group as the schema's object keeps them.
+    // Needed members first.
     for (const bool needed : {true, false}) {
-        for (const auto &[name, property] : *properties) {
+        for (const QString &name : std::as_const(names)) {
             if (required.contains(name) == needed)
                 members << (needed ? name + QStringLiteral(" (needed)") : name);
         }

@@ -25,9 +25,10 @@ struct ToolArgumentFault {
 // read (a reference to another document, for one) checks nothing: the server is the judge then.
 [[nodiscard]] std::vector<ToolArgumentFault> checkToolArgument(const JSONValue &schema, const JSONValue &value);
 
-// The members an object schema names, in the schema's order as kept, with those it requires marked: the line under a
-// JSON field ("Members: name (needed), age (needed), nickname"); empty for a schema that names none. For a list of
-// objects, the members of its items.
-[[nodiscard]] QString toolSchemaMembersText(const JSONValue &schema);
+// The members an object schema names, with those it requires marked: the line under a JSON field ("Members: name
+// (needed), age (needed), nickname"); empty for a schema that names none. For a list of objects, the members of its
+// items. Needed ones first, each group in `writtenOrder` (the order the server wrote them in), the members it does
+// not name after them by name.
+[[nodiscard]] QString toolSchemaMembersText(const JSONValue &schema, const QStringList &writtenOrder = {});
 
 } // namespace tessary

@@ -1,7 +1,9 @@
-// The chat model's calls of a connected service's tool through the program, against the stand-in and a real MCP
-// server on tmcp whose "wait" answers only when cancelled: the person's Stop gives Send back and says the answer was
-// stopped, a refused call keeps its words, and after a relaunch a stopped call is neither asked about nor run again
-// (even where the service never heard of the stop) while every row reads as before.
+// Connected services' tools through the program, against the stand-in and real MCP servers of other
+// implementations. The chat model's calls (a server on tmcp whose "wait" answers only when cancelled): the person's
+// Stop gives Send back and says the answer was stopped, a refused call keeps its words, and after a relaunch a
+// stopped call is neither asked about nor run again (even where the service never heard of the stop) while every
+// row reads as before. A tool's own sheet: a result, what will be sent and a JSON box's members in the order the
+// server and the form wrote them.
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/RootView.h"
 #include "Tessary/app/AppController.h"
@@ -12,7 +14,9 @@
 #include "Tessary/chat/ui/GeneralChatComposer.h"
 #include "Tessary/chat/ui/GeneralChatView.h"
 #include "Tessary/storychat/ServiceTools.h"
+#include "Tessary/tools/catalogue/CatalogueService.h"
 #include "Tessary/tools/catalogue/ServiceToolConsentSheet.h"
+#include "Tessary/tools/runs/ThirdPartyToolSheet.h"
 #include "Tessary/ui/SheetDialog.h"
 #include "Tessary/ui/TessaryButton.h"
 #include "tests/app/service/ProgramOnStandIn.h"
@@ -20,6 +24,9 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QJsonArray>
 #include <QLabel>
 #include <QTest>
@@ -42,16 +49,23 @@ template <typename View> View *shownSheetView(const RootView &root)
     return nullptr;
 }
 
-// The tmcp server connected by the person as "Waiting room" (no sign-in); the route its "wait" is offered under.
-ServiceToolRoute connectWaitingRoom(AppModel &model, const RealMCPServer &server, QString &localName)
+// A real server connected by the person under `name` (no sign-in).
+MCPProvider connectRealServer(AppModel &model, const RealMCPServer &server, const QString &name)
 {
-    const MCPProvider waiting{QUuid::createUuid(), QStringLiteral("Waiting room"), server.endpoint(),
+    const MCPProvider provider{QUuid::createUuid(), name, server.endpoint(),
         MCPProvider::Authentication(MCPProvider::Authentication::Kind::none), false};
     auto providers = model.providers();
-    std::erase_if(providers, [&](const MCPProvider &each) { return each.name == waiting.name; });
-    providers.push_back(waiting);
+    std::erase_if(providers, [&](const MCPProvider &each) { return each.name == name; });
+    providers.push_back(provider);
     model.setProviders(providers);
-    run(ProviderConnections::of(model)->connect(waiting.id));
+    run(ProviderConnections::of(model)->connect(provider.id));
+    return provider;
+}
+
+// The tmcp server connected as "Waiting room"; the route its "wait" is offered under.
+ServiceToolRoute connectWaitingRoom(AppModel &model, const RealMCPServer &server, QString &localName)
+{
+    const MCPProvider waiting = connectRealServer(model, server, QStringLiteral("Waiting room"));
     for (const auto &[name, route] : ServiceTools::of(model)->nextServiceToolOffer().routes) {
         if (route.providerID == waiting.id && route.tool == QLatin1String("wait")) {
             localName = name;
@@ -206,4 +220,103 @@ TEST(ChatServiceCallsProgramService, AStoppedCallStaysStoppedAndEveryRowKeepsIts
     EXPECT_EQ(shownSheetView<ServiceToolConsentSheet>(window->root()), nullptr);
     EXPECT_EQ(callsOfWait(server), 2) << "no tools/call for the stopped call";
     EXPECT_EQ(standIn.service.toolCalls(QLatin1String("chat_tool_result")), 1);
+}
+
+// The sheet of another service's tool, opened as its tile opens it, shows the result in the order the server wrote
+// it (the reference server writes temperature, conditions, humidity); on a server on tmcp, a JSON box names the
+// members in the schema's order and "What will be sent" follows the form, a JSON box's members as typed.
+TEST(ChatServiceCallsProgramService, AToolsSheetShowsItsResultAndWhatWillBeSentInTheWrittenOrder)
+{
+    RealMCPServer everything(RealMCPServer::Kind::everything);
+    RealMCPServer tmcp(RealMCPServer::Kind::tmcp);
+    ProgramOnStandIn standIn(ProgramOnStandIn::inRealTime(false));
+    ASSERT_TRUE(standIn.showSignedIn());
+    AppModel &model = *standIn.program->model();
+    RootView &root = standIn.program->window().root();
+    CatalogueService *catalogue = CatalogueService::of(model);
+    ASSERT_NE(catalogue, nullptr);
+    const auto openSheet = [&](const MCPProvider &provider, const char *tool) -> ThirdPartyToolSheet * {
+        catalogue->setShowingServiceTool(CatalogueServiceTool{provider.id, QString::fromLatin1(tool)});
+        ThirdPartyToolSheet *sheet = nullptr;
+        if (!waitUntil([&] { return (sheet = shownSheetView<ThirdPartyToolSheet>(root)) != nullptr; }, 20s))
+            return nullptr;
+        return sheet;
+    };
+
+    const MCPProvider reference = connectRealServer(model, everything, QStringLiteral("Everything"));
+    ThirdPartyToolSheet *weather = openSheet(reference, "get-structured-content");
+    ASSERT_NE(weather, nullptr);
+    auto *city = qobject_cast<QComboBox *>(weather->fieldControl(QStringLiteral("location")));
+    ASSERT_NE(city, nullptr);
+    city->setCurrentIndex(city->findData(QStringLiteral("New York")));
+    weather->runButton()->click();
+    weather->confirmButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !weather->running() && (weather->output() || weather->failure()); }, 30s));
+    ASSERT_FALSE(weather->failure()) << weather->failure()->toStdString();
+    ASSERT_NE(weather->outputBox(), nullptr);
+    EXPECT_EQ(weather->outputBox()->toPlainText(), QStringLiteral("temperature: 33\nconditions: Cloudy\nhumidity: 82"));
+    catalogue->setShowingServiceTool(std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return shownSheetView<ThirdPartyToolSheet>(root) == nullptr; }, 20s));
+
+    // typed_echo's schema writes label, ratio, note, person (name, age), grid, urgent.
+    const MCPProvider echo = connectRealServer(model, tmcp, QStringLiteral("Echo room"));
+    ThirdPartyToolSheet *sheet = openSheet(echo, "typed_echo");
+    ASSERT_NE(sheet, nullptr);
+    const auto *members = sheet->findChild<QLabel *>(QStringLiteral("ThirdPartyToolSheet.members.person"));
+    ASSERT_NE(members, nullptr);
+    EXPECT_EQ(members->text(), QStringLiteral("Members: name (needed), age (needed)"));
+    auto *label = qobject_cast<QLineEdit *>(sheet->fieldControl(QStringLiteral("label")));
+    auto *person = qobject_cast<QPlainTextEdit *>(sheet->fieldControl(QStringLiteral("person")));
+    auto *grid = qobject_cast<QPlainTextEdit *>(sheet->fieldControl(QStringLiteral("grid")));
+    ASSERT_TRUE(label && person && grid);
+    label->setText(QStringLiteral("Harbour"));
+    label->textEdited(label->text());
+    person->setPlainText(QStringLiteral("{\"name\": \"Ana\", \"age\": 34}"));
+    grid->setPlainText(QStringLiteral("[[1, 2]]"));
+    ASSERT_TRUE(sheet->runButton()->isEnabled()) << sheet->waitingReason().toStdString();
+    sheet->runButton()->click();
+    const QString sent = sheet->questionArguments()->toPlainText();
+    QList<qsizetype> places;
+    for (const char *key : {"\"label\"", "\"ratio\"", "\"person\"", "\"name\"", "\"age\"", "\"grid\"", "\"urgent\""})
+        places << sent.indexOf(QString::fromLatin1(key));
+    EXPECT_FALSE(places.contains(-1)) << sent.toStdString();
+    EXPECT_TRUE(std::is_sorted(places.begin(), places.end())) << sent.toStdString();
+    sheet->confirmButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !sheet->running() && (sheet->output() || sheet->failure()); }, 30s));
+    ASSERT_FALSE(sheet->failure()) << sheet->failure()->toStdString();
+}
+
+// A quit while the chat model's call of a service's tool runs stops the call as the chat's Stop does, and the quit's
+// wait ends only once the server was told (notifications/cancelled for the call's id).
+TEST(ChatServiceCallsProgramService, AQuitStopsAServiceCallAndTellsItsServerBeforeTheProgramEnds)
+{
+    RealMCPServer server(RealMCPServer::Kind::tmcp);
+    ProgramOnStandIn standIn(ProgramOnStandIn::inRealTime(false));
+    AppModel &model = *standIn.program->model();
+    model.environment().defaults->setValue(QString::fromLatin1(kServiceToolsModeKey), QStringLiteral("allowEverything"));
+    QString waitName;
+    ASSERT_EQ(connectWaitingRoom(model, server, waitName).tool, QStringLiteral("wait"));
+    GeneralChatController *chat = showChat(standIn);
+    ASSERT_NE(chat, nullptr);
+    EXPECT_FALSE(model.hasPendingQuitWork());
+    standIn.steer("/__generalchat", QJsonObject{{"clientToolWait",
+        QJsonObject{{"chat_id", chat->selected()->id}, {"name", waitName}, {"arguments", QJsonObject{}}}}});
+    chat->windowActivated();
+    const auto messages = [&](const char *method) {
+        QJsonArray found;
+        for (const QJsonValue &each : server.received()) {
+            if (each.toObject().value(QStringLiteral("method")).toString() == QLatin1String(method))
+                found.append(each);
+        }
+        return found;
+    };
+    ASSERT_TRUE(waitUntil([&] { return messages("tools/call").size() == 1; }, 30s));
+    ASSERT_TRUE(model.hasPendingQuitWork());
+    run(model.finishPendingWork());
+    const QJsonArray notices = messages("notifications/cancelled");
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices[0].toObject()[QStringLiteral("params")][QStringLiteral("requestId")],
+        messages("tools/call")[0].toObject()[QStringLiteral("id")]);
+    EXPECT_FALSE(model.hasPendingQuitWork());
+    EXPECT_EQ(standIn.service.toolCalls(QLatin1String("chat_tool_result")), 0) << "a call stopped by the quit sends no result";
 }

@@ -79,7 +79,8 @@ struct SheetFixture {
             }
             if (hold) {
                 // A long call: it tells how far it is, then waits for the test (or its stop).
-                progress(MCPClient::Progress{3, 10, QStringLiteral("Rendering frames")});
+                if (!silent)
+                    progress(MCPClient::Progress{3, 10, QStringLiteral("Rendering frames")});
                 const Completion<> gate = *hold;
                 co_await gate.wait(cancellation);
             }
@@ -126,8 +127,10 @@ struct SheetFixture {
     std::optional<MCPClientError> failure;
     // When set, the server asks the program back for this during a call (refused at once by the client).
     std::optional<QString> askedBack;
-    // When set, a call reports progress and waits for it.
+    // When set, a call reports progress (unless silent: its stream says nothing but that it is alive) and waits
+    // for it.
     std::optional<Completion<>> hold;
+    bool silent = false;
     // The cancellation the last call was given.
     std::optional<CancellationToken> lastCancellation;
     std::unique_ptr<ThirdPartyToolSheet> sheet;
@@ -416,6 +419,28 @@ TEST(ThirdPartyToolSheet, SwitchesAndNullsAreSentAsTheSchemaAllows)
     fixture.runConfirmed();
     ASSERT_EQ(fixture.calls.size(), 2u);
     EXPECT_EQ(fixture.calls[1].arguments, JSONValue::parse(R"({"ratio":2.5,"label":null,"urgent":true,"loud":true})"));
+}
+
+// An optional switch that also takes null is not set until the person says yes or no, and sends nothing then.
+TEST(ThirdPartyToolSheet, AnOptionalSwitchThatTakesNullOffersNotSet)
+{
+    SheetFixture fixture(R"({"type":"object","properties":{"loud":{"type":["boolean","null"]},
+        "quiet":{"anyOf":[{"type":"boolean"},{"type":"null"}],"default":true}}})");
+    auto *loud = fixture.control<QComboBox>("loud");
+    ASSERT_NE(loud, nullptr);
+    EXPECT_EQ(loud->currentText(), QStringLiteral("Not set"));
+    EXPECT_EQ(fixture.control<QComboBox>("quiet")->currentText(), QStringLiteral("Yes")) << "its default";
+    fixture.runConfirmed();
+    ASSERT_EQ(fixture.calls.size(), 1u);
+    EXPECT_EQ(fixture.calls[0].arguments, JSONValue::parse(R"({"quiet":true})"));
+    const std::pair<int, const char *> choices[] = {{2, R"({"loud":false,"quiet":true})"}, {1, R"({"loud":true,"quiet":true})"},
+        {0, R"({"quiet":true})"}};
+    for (const auto &[index, sent] : choices) {
+        loud->setCurrentIndex(index);
+        fixture.settle();
+        fixture.runConfirmed();
+        EXPECT_EQ(fixture.calls.back().arguments, JSONValue::parse(QByteArray(sent))) << sent;
+    }
 }
 
 // A list's rows are added and removed with their buttons; what is left is what is sent.
@@ -709,6 +734,18 @@ TEST(ThirdPartyToolSheet, ALongCallShowsItsProgressAndStops)
     EXPECT_EQ(sheet.output(), QStringLiteral("Postcard: hello"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(sheet.findChild<QLabel *>(QStringLiteral("ThirdPartyToolSheet.stopped")), nullptr);
+
+    // A call whose server says nothing of how far it is says what the sheet waits for.
+    fixture.hold = Completion<>();
+    fixture.silent = true;
+    sheet.runButton()->click();
+    sheet.confirmButton()->click();
+    fixture.settle();
+    ASSERT_TRUE(sheet.running());
+    EXPECT_EQ(sheet.progressLabel()->text(), QStringLiteral("Waiting for Postcards to answer; it has not said how far it is."));
+    sheet.stopButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !sheet.running(); }, std::chrono::seconds(5)));
+    fixture.silent = false;
 
     // Closing the sheet while a call runs stops the call: its cancellation reaches the service.
     fixture.hold = Completion<>();
