@@ -530,25 +530,33 @@ TEST_F(MCPClientRawServerTest, ABrokenAnswerReadsTheSameAtEveryStage)
 {
     const QByteArray initialized = R"({"jsonrpc":"2.0","id":1,"result":{"protocolVersion":"2025-06-18","capabilities":{},"serverInfo":{"name":"raw"}}})";
     const QByteArray listed = R"({"jsonrpc":"2.0","id":2,"result":{"tools":[{"name":"echo","inputSchema":{"type":"object"}}]}})";
-    const QByteArray broken = R"({"jsonrpc":"2.0","id":1,"result":{"protocolVersion":)";
+    // Whole, but no JSON (a reply that stops inside a value without an announced length was cut on the way: the
+    // server is not answering then, at every stage alike).
+    const QByteArray broken = R"({"jsonrpc":"2.0","id":1,"result":{"protocolVersion":2025-06-18}})";
     const auto asStream = [](const QByteArray &data) {
         return ScriptedServer::Answer{"HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nContent-Length: "
             + QByteArray::number(data.size() + 23) + "\r\n\r\nevent: message\ndata: " + data + "\n\n"};
     };
+    // Its length announced, or the body ended by closing the connection.
+    const auto closing = [](const QByteArray &body) {
+        return ScriptedServer::Answer{"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n" + body, true};
+    };
+    enum class Shape { json, closed, stream };
     struct Case {
         const char *stage;
-        bool stream;
+        Shape shape;
     };
-    const Case cases[] = {{"initialize", false}, {"initialize", true}, {"tools/list", false}, {"tools/list", true},
-        {"tools/call", false}, {"tools/call", true}};
+    const Case cases[] = {{"initialize", Shape::json}, {"initialize", Shape::closed}, {"initialize", Shape::stream},
+        {"tools/list", Shape::json}, {"tools/list", Shape::closed}, {"tools/list", Shape::stream},
+        {"tools/call", Shape::json}, {"tools/call", Shape::closed}, {"tools/call", Shape::stream}};
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.stage) + (c.stream ? " on an event stream" : " as JSON"));
+        SCOPED_TRACE(std::string(c.stage) + (c.shape == Shape::stream ? " on an event stream" : c.shape == Shape::closed ? " ended by closing" : " as JSON"));
         ScriptedServer server([&](const ScriptedRequest &request) -> std::optional<ScriptedServer::Answer> {
             const QString method = request.json()[u"method"].asString().value_or(QString());
             if (method.startsWith(QLatin1String("notifications/")))
                 return ScriptedServer::Answer{"HTTP/1.1 202 Accepted\r\nContent-Length: 0\r\n\r\n"};
             if (method == QLatin1String(c.stage))
-                return c.stream ? asStream(broken) : ScriptedServer::json(broken);
+                return c.shape == Shape::stream ? asStream(broken) : c.shape == Shape::closed ? closing(broken) : ScriptedServer::json(broken);
             return ScriptedServer::json(method == QLatin1String("initialize") ? initialized : listed);
         });
         auto client = makeClient(server.url(), Kind::none, std::nullopt, freshAccount());
@@ -561,7 +569,7 @@ TEST_F(MCPClientRawServerTest, ABrokenAnswerReadsTheSameAtEveryStage)
             }
             ADD_FAILURE() << "a broken answer was read";
         } catch (const MCPClientError &error) {
-            EXPECT_EQ(error.message(), QStringLiteral("The server's answer could not be read."));
+            EXPECT_EQ(error.message(), QStringLiteral("The server's answer could not be read.")) << qPrintable(error.message());
         }
     }
 

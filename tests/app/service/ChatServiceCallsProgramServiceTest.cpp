@@ -20,6 +20,7 @@
 #include "Tessary/ui/SheetDialog.h"
 #include "Tessary/ui/TessaryButton.h"
 #include "tests/app/service/ProgramOnStandIn.h"
+#include "tests/mcp/ScriptedServer.h"
 #include "tests/qaservice/RealMCPServer.h"
 
 #include <QAbstractButton>
@@ -319,4 +320,53 @@ TEST(ChatServiceCallsProgramService, AQuitStopsAServiceCallAndTellsItsServerBefo
         messages("tools/call")[0].toObject()[QStringLiteral("id")]);
     EXPECT_FALSE(model.hasPendingQuitWork());
     EXPECT_EQ(standIn.service.toolCalls(QLatin1String("chat_tool_result")), 0) << "a call stopped by the quit sends no result";
+}
+
+// A server whose answer is no JSON at one step (the opening, the tool listing, a call from its sheet): the person
+// reads one sentence for it wherever it comes.
+TEST(ChatServiceCallsProgramService, AnUnreadableAnswerReadsTheSameAtEveryStep)
+{
+    ProgramOnStandIn standIn(ProgramOnStandIn::inRealTime(false));
+    ASSERT_TRUE(standIn.showSignedIn());
+    AppModel &model = *standIn.program->model();
+    const QString unreadable = QStringLiteral("The server's answer could not be read.");
+    const QByteArray garbage = R"({"jsonrpc":"2.0","id":1,"result":{"tools":[nope]}})";
+    for (const char *step : {"initialize", "tools/list", "tools/call"}) {
+        SCOPED_TRACE(step);
+        ScriptedServer server([&](const ScriptedRequest &request) -> std::optional<ScriptedServer::Answer> {
+            const QString method = request.json()[u"method"].asString().value_or(QString());
+            const QByteArray id = request.json()[u"id"].plainText().value_or(QStringLiteral("0")).toLatin1();
+            if (method.startsWith(QLatin1String("notifications/")))
+                return ScriptedServer::Answer{"HTTP/1.1 202 Accepted\r\nContent-Length: 0\r\n\r\n"};
+            if (method == QLatin1String(step))
+                return ScriptedServer::json(garbage);
+            if (method == QLatin1String("initialize"))
+                return ScriptedServer::json(R"({"jsonrpc":"2.0","id":)" + id
+                    + R"(,"result":{"protocolVersion":"2025-06-18","capabilities":{"tools":{}},"serverInfo":{"name":"raw"}}})");
+            return ScriptedServer::json(R"({"jsonrpc":"2.0","id":)" + id
+                + R"(,"result":{"tools":[{"name":"echo","inputSchema":{"type":"object","properties":{}}}]}})");
+        });
+        const MCPProvider raw{QUuid::createUuid(), QStringLiteral("Raw"), server.url(),
+            MCPProvider::Authentication(MCPProvider::Authentication::Kind::none), false};
+        auto providers = model.providers();
+        std::erase_if(providers, [](const MCPProvider &each) { return each.name == QLatin1String("Raw"); });
+        providers.push_back(raw);
+        model.setProviders(providers);
+        run(ProviderConnections::of(model)->connect(raw.id));
+        const ConnectionStatus status = model.connectionStatus().at(raw.id);
+        if (QLatin1String(step) != QLatin1String("tools/call")) {
+            EXPECT_EQ(status.state, ConnectionStatus::State::failed);
+            EXPECT_EQ(status.message, unreadable);
+            continue;
+        }
+        ASSERT_EQ(status.state, ConnectionStatus::State::connected) << status.message.toStdString();
+        RootView &root = standIn.program->window().root();
+        CatalogueService::of(model)->setShowingServiceTool(CatalogueServiceTool{raw.id, QStringLiteral("echo")});
+        ThirdPartyToolSheet *sheet = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (sheet = shownSheetView<ThirdPartyToolSheet>(root)) != nullptr; }, 20s));
+        sheet->runButton()->click();
+        sheet->confirmButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return !sheet->running() && (sheet->output() || sheet->failure()); }, 30s));
+        EXPECT_EQ(sheet->failure(), unreadable);
+    }
 }
