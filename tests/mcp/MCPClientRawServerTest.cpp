@@ -93,6 +93,16 @@ protected:
     QList<std::pair<QString, QString>> saved;
 };
 
+// Requests are never answered; notifications are accepted.
+ScriptedServer::Script unansweredRequests()
+{
+    return [](const ScriptedRequest &request) -> std::optional<ScriptedServer::Answer> {
+        if (request.json().find(u"id"))
+            return std::nullopt;
+        return ScriptedServer::Answer{"HTTP/1.1 202 Accepted\r\nContent-Length: 0\r\n\r\n"};
+    };
+}
+
 QString accessTokenSaved(const QString &keychainValue)
 {
     const auto credential = MCPStoredCredential::fromKeychainValue(keychainValue);
@@ -122,12 +132,7 @@ TEST_F(MCPClientRawServerTest, AResultOnAnEventStreamThatStaysOpenEndsTheCallAtO
 
 TEST_F(MCPClientRawServerTest, CancellingARequestInFlightTellsTheServerItsId)
 {
-    // Requests are never answered; notifications are accepted.
-    ScriptedServer server([](const ScriptedRequest &request) -> std::optional<ScriptedServer::Answer> {
-        if (request.json().find(u"id"))
-            return std::nullopt;
-        return ScriptedServer::Answer{"HTTP/1.1 202 Accepted\r\nContent-Length: 0\r\n\r\n"};
-    });
+    ScriptedServer server(unansweredRequests());
     auto client = makeClient(server.url(), Kind::none, std::nullopt, freshAccount());
     const QString name = QStringLiteral("start_scene");
     CancellationSource cancelledBeforehand;
@@ -156,11 +161,7 @@ TEST_F(MCPClientRawServerTest, CancellingARequestInFlightTellsTheServerItsId)
 // working on it.
 TEST_F(MCPClientRawServerTest, ACallGivenUpAtItsTimeLimitTellsTheServerItsId)
 {
-    ScriptedServer server([](const ScriptedRequest &request) -> std::optional<ScriptedServer::Answer> {
-        if (request.json().find(u"id"))
-            return std::nullopt;
-        return ScriptedServer::Answer{"HTTP/1.1 202 Accepted\r\nContent-Length: 0\r\n\r\n"};
-    });
+    ScriptedServer server(unansweredRequests());
     auto client = makeClient(server.url(), Kind::none, std::nullopt, freshAccount());
     EXPECT_THROW(test::run(client->callTool(QStringLiteral("render"), {}, 1.0, false, false)), MCPClientError);
     ASSERT_TRUE(test::waitUntil([&] { return server.requests().size() == 2; }));

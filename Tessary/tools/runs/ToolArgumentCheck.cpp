@@ -151,7 +151,7 @@ std::optional<QString> constraint(const JSONValue *schema, const char16_t *key)
 
 // "must be at least 0", or without the bound where the schema at the fault does not name it ("must be at least the
 // tool's lowest value").
-QString bounded(const char *words, const JSONValue *schema, const char16_t *key, const char *unknown, const char *unit = "")
+QString bounded(const char *words, const JSONValue *schema, const char16_t *key, const char *unknown, const char *unit)
 {
     const std::optional<QString> bound = constraint(schema, key);
     if (!bound)
@@ -177,30 +177,33 @@ std::optional<QString> constraintProblem(const QString &description, const JSONV
         return pattern ? QStringLiteral("must match the pattern %1").arg(*pattern)
                        : QStringLiteral("must match the pattern the tool names");
     }
-    if (says("Expected number greater than or equal to"))
-        return bounded("must be at least", schema, u"minimum", "the tool's lowest value");
-    if (says("Expected number greater than"))
-        return bounded("must be more than", schema, exclusiveMinimum ? u"exclusiveMinimum" : u"minimum",
-            "the tool's lowest value");
-    if (says("Expected number less than or equal to"))
-        return bounded("must be at most", schema, u"maximum", "the tool's highest value");
-    if (says("Expected number less than"))
-        return bounded("must be less than", schema, exclusiveMaximum ? u"exclusiveMaximum" : u"maximum",
-            "the tool's highest value");
-    if (says("multiple of"))
-        return bounded("must be a multiple of", schema, u"multipleOf", "the tool's step");
-    if (says("String should be no more than"))
-        return bounded("must be at most", schema, u"maxLength", "the tool's longest text", " characters long");
-    if (says("String should be no fewer than"))
-        return bounded("must be at least", schema, u"minLength", "the tool's shortest text", " characters long");
-    if (says("Array should contain no more than"))
-        return bounded("must hold at most", schema, u"maxItems", "the items the tool takes", " items");
-    if (says("Array should contain no fewer than"))
-        return bounded("must hold at least", schema, u"minItems", "the items the tool needs", " items");
-    if (says("Object should have no more than"))
-        return bounded("must have at most", schema, u"maxProperties", "the members the tool takes", " members");
-    if (says("Object should have no fewer than"))
-        return bounded("must have at least", schema, u"minProperties", "the members the tool needs", " members");
+    // The bounds: what the validator says, the program's words, the schema's bound and what stands for it unnamed.
+    struct Bound {
+        const char *said;
+        const char *words;
+        const char16_t *key;
+        const char *unknown;
+        const char *unit;
+    };
+    const Bound bounds[] = {
+        {"Expected number greater than or equal to", "must be at least", u"minimum", "the tool's lowest value", ""},
+        {"Expected number greater than", "must be more than", exclusiveMinimum ? u"exclusiveMinimum" : u"minimum",
+            "the tool's lowest value", ""},
+        {"Expected number less than or equal to", "must be at most", u"maximum", "the tool's highest value", ""},
+        {"Expected number less than", "must be less than", exclusiveMaximum ? u"exclusiveMaximum" : u"maximum",
+            "the tool's highest value", ""},
+        {"multiple of", "must be a multiple of", u"multipleOf", "the tool's step", ""},
+        {"String should be no more than", "must be at most", u"maxLength", "the tool's longest text", " characters long"},
+        {"String should be no fewer than", "must be at least", u"minLength", "the tool's shortest text", " characters long"},
+        {"Array should contain no more than", "must hold at most", u"maxItems", "the items the tool takes", " items"},
+        {"Array should contain no fewer than", "must hold at least", u"minItems", "the items the tool needs", " items"},
+        {"Object should have no more than", "must have at most", u"maxProperties", "the members the tool takes", " members"},
+        {"Object should have no fewer than", "must have at least", u"minProperties", "the members the tool needs", " members"},
+    };
+    for (const Bound &bound : bounds) {
+        if (says(bound.said))
+            return bounded(bound.words, schema, bound.key, bound.unknown, bound.unit);
+    }
     if (says("uniqueness constraint"))
         return QStringLiteral("must not hold the same item twice");
     if (says("'const' constraint") || says("comparison value are not equal"))
