@@ -80,12 +80,16 @@ public:
     // Ends the program. First each main window whose Studio holds a project that would be lost asks about it (the
     // window brought forward); the person staying there ends the request. Then at once when no feature has quit
     // work pending (AppModel::hasPendingQuitWork), otherwise after all of it finished or kQuitWaitLimit passed,
-    // whichever comes first. A second request while one waits changes nothing.
+    // whichever comes first; a project changed during that wait is asked about again before the end. A second
+    // request while one waits changes nothing. A quit refused (Cancel, or a window that refuses to close) leaves the
+    // program as it was before it: the next request asks again.
     void requestQuit();
-    // Ends the program where nothing can wait (it was told to stop): nothing is asked and no window may refuse (a
-    // question already open is left unanswered), the Studio keeps what would be lost as its view goes; pending work
-    // gets the same bounded wait as requestQuit's. Told while a quit waits, that quit ends the same way.
+    // Ends the program where nothing can wait (it was told to stop), whatever state a person's quit is in: nothing is
+    // asked and no window may refuse (a question already open is left unanswered), the Studio keeps what would be
+    // lost as its view goes; pending work gets the same bounded wait as requestQuit's. Told while a quit waits, that
+    // quit ends the same way.
     void stopNow();
+    // Whether a quit waits for pending work.
     [[nodiscard]] bool isQuitting() const { return m_quitting; }
 
     // The application's state changed: becoming active checks the balance watch; every change to a state that
@@ -96,12 +100,20 @@ public:
     void runLaunchCheck();
     [[nodiscard]] const QTimer &launchCheckTimer() const { return *m_launchCheck; }
 
+signals:
+    // The application is told to end now: its quit (which a window may still refuse) or, told to stop, its exit.
+    void applicationEnding();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Each main window whose Studio would lose a project asks in turn; `proceed` once all let theirs go, never when
+    // the person stays.
+    void askStudiosThen(std::function<void()> proceed);
     void quitAfterPendingWork();
-    // The end itself, once pending work is done: uninterruptible when the program was told to stop.
+    // The end itself, once pending work is done: uninterruptible when the program was told to stop, else after the
+    // Studio's questions.
     void endApplication();
     void watchWindow(QWidget *window);
     void checkLastWindowClosed();

@@ -306,8 +306,10 @@ Program::~Program()
         m_siteDomainChecks->cancellation.cancel();
     AppLanguage::setRelaunchHandler({});
     AppLanguage::setPersistentStore(nullptr);
-    m_stopSignals.reset();
-    // The windows first (they show the model's state), then the model with its features, in reverse order.
+    // The windows first (they show the model's state), then the model with its features, in reverse order. The
+    // signals that tell the program to stop are still heard meanwhile (and change nothing more): a second one, as a
+    // logout sends after its first, must not end the process before the Studio's view has kept its project and the
+    // stores are written.
     m_controller.reset();
     ScenePaidAction::setAcceptsExpectedCost({});
     AgentProductionReadiness::setBoardReferencesControl({});
@@ -318,6 +320,8 @@ Program::~Program()
     finishPendingResumptions();
     mcp::setClientTextLookup({});
     editlab::TitleRenderer::installSymbolImages(nullptr);
+    // Everything that had to be kept is kept: the signals' earlier handling comes back.
+    m_stopSignals.reset();
 }
 
 void Program::fillEnvironment()

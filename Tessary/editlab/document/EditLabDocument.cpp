@@ -10,6 +10,7 @@
 #include "Tessary/platform/async/Sleeper.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 
@@ -107,7 +108,11 @@ void EditLabDocument::save()
         return;
     m_savePending = false;
     try {
-        m_recipe.writeProjectFile(m_recipePath);
+        // A project kept in the program's own folder is its owner's alone, as every file the program keeps is.
+        const QString kept = m_environment.keptProjectsFolder;
+        const bool ownFolder = !kept.isEmpty()
+            && QFileInfo(m_recipePath).absolutePath() == QDir::cleanPath(QDir(kept).absolutePath());
+        m_recipe.writeProjectFile(m_recipePath, ownFolder ? keptfiles::Access::ownerOnly : keptfiles::Access::asBefore);
     } catch (const EditRecipeError &error) {
         // The old file stays whole; the edits stay pending and the save is tried again until the disk takes it.
         const QString message = error.message();

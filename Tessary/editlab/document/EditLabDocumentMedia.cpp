@@ -165,14 +165,29 @@ bool EditLabDocument::keepWithoutAsking()
         places.append(*studioFolder);
     if (!m_environment.keptProjectsFolder.isEmpty() && makeOwnerOnlyFolder(m_environment.keptProjectsFolder))
         places.append(m_environment.keptProjectsFolder);
-    // A project that has a file keeps its name in the copy.
-    QString name = m_recipePath.isEmpty() ? QStringLiteral("Untitled") : projectName();
-    if (name.endsWith(QStringLiteral(".editlab")))
-        name.chop(8);
+    if (m_recipePath.isEmpty()) {
+        for (const QString &place : std::as_const(places)) {
+            if (takeFileIn(folders.get(), place, QStringLiteral("Untitled")))
+                return true;
+        }
+        return false;
+    }
+    // A project that has a file (its folder refused the save) is kept as a copy named after it, so that the start
+    // screen tells the two apart: its file and the name it shows.
+    QString fileName = projectName();
+    if (fileName.endsWith(QStringLiteral(".editlab")))
+        fileName.chop(8);
+    const QString kept = QStringLiteral("%@ (kept when the program was closed)");
+    const std::optional<QString> title = m_recipe.title;
+    if (title)
+        m_recipe.title = EditLabTexts::format(kept, {*title});
+    QString copyName = EditLabTexts::format(kept, {fileName});
+    copyName.replace(u'/', u'-');
     for (const QString &place : std::as_const(places)) {
-        if (takeFileIn(folders.get(), place, name))
+        if (takeFileIn(folders.get(), place, copyName))
             return true;
     }
+    m_recipe.title = title;
     return false;
 }
 

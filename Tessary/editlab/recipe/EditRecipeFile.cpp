@@ -346,11 +346,10 @@ EditRecipe EditRecipe::readProjectFile(const QString &path)
     }
 }
 
-void EditRecipe::writeProjectFile(const QString &path) const
+void EditRecipe::writeProjectFile(const QString &path, keptfiles::Access access) const
 {
     const QByteArray bytes = projectFileBytes();
-    // The mode the person's project had stays; a new one in the program's own folder is made in an owner-only folder.
-    if (const std::optional<QString> failure = keptfiles::replace(path, bytes, keptfiles::Access::asBefore))
+    if (const std::optional<QString> failure = keptfiles::replace(path, bytes, access))
         throw EditRecipeError::fileNotWritten(*failure);
 }
 
