@@ -16,6 +16,7 @@
 #include "Tessary/editlab/render/RenderSize.h"
 #include "Tessary/editlab/render/TimelineMedia.h"
 #include "Tessary/platform/OwnerOnlyFiles.h"
+#include "Tessary/platform/TextForms.h"
 
 #include <QDir>
 #include <QFile>
@@ -606,7 +607,7 @@ void checkFreeSpace(const RenderSpace &needed, const QString &scratchFolder, con
                                  "there, or shorten the segments that run past their clips.")
                 : QStringLiteral("The film needs about %@ of free space in %@, which has %@ free. Free some space "
                                  "there."),
-            {text(bytes), QDir::toNativeSeparators(folder), text(std::max<qint64>(0, *free))}));
+            {text(bytes), shownPath(folder), text(std::max<qint64>(0, *free))}));
     }
 }
 
