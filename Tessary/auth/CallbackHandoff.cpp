@@ -3,6 +3,7 @@
 #include "Tessary/auth/CallbackSchemeRegistrar.h"
 #include "Tessary/platform/AppInfo.h"
 #include "Tessary/platform/Logging.h"
+#include "Tessary/platform/OwnerOnlyFiles.h"
 #include "Tessary/platform/StopSignals.h"
 
 #include <QDir>
@@ -54,10 +55,8 @@ std::optional<QString> privateRuntimeFolder(const QString &folder)
 {
     if (folder.isEmpty() || !QDir::isAbsolutePath(folder))
         return std::nullopt;
-    // lstat: a link would let the folder be somewhere else than it says.
-    struct stat status {};
-    if (lstat(QFile::encodeName(folder).constData(), &status) != 0 || !S_ISDIR(status.st_mode)
-        || status.st_uid != getuid() || (status.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+    // Looked at without following a link: a link would let the folder be somewhere else than it says.
+    if (!isOwnerOnlyFolder(folder))
         return std::nullopt;
     return QDir::cleanPath(folder);
 }

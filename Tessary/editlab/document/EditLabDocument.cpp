@@ -10,7 +10,6 @@
 #include "Tessary/platform/async/Sleeper.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 
@@ -108,11 +107,7 @@ void EditLabDocument::save()
         return;
     m_savePending = false;
     try {
-        // A project kept in the program's own folder is its owner's alone, as every file the program keeps is.
-        const QString kept = m_environment.keptProjectsFolder;
-        const bool ownFolder = !kept.isEmpty()
-            && QFileInfo(m_recipePath).absolutePath() == QDir::cleanPath(QDir(kept).absolutePath());
-        m_recipe.writeProjectFile(m_recipePath, ownFolder ? keptfiles::Access::ownerOnly : keptfiles::Access::asBefore);
+        m_recipe.writeProjectFile(m_recipePath);
     } catch (const EditRecipeError &error) {
         // The old file stays whole; the edits stay pending and the save is tried again until the disk takes it.
         const QString message = error.message();

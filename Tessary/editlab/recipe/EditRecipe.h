@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Tessary/platform/KeptFiles.h"
-
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QHash>
@@ -342,9 +340,10 @@ struct EditRecipe {
     // Reads a project file; a file over the size limit is refused before it is read. Throws EditRecipeError.
     [[nodiscard]] static EditRecipe readProjectFile(const QString &path);
     // Writes the project file atomically: the bytes are made first, so a recipe that cannot be written leaves the
-    // file as it was. A project the person placed keeps the mode its file had; one in the program's own folders is
-    // `ownerOnly`. Throws EditRecipeError.
-    void writeProjectFile(const QString &path, keptfiles::Access access = keptfiles::Access::asBefore) const;
+    // file as it was. A project in a folder only its owner may enter (the program's own folders of kept projects and
+    // of films among them) is its owner's alone; one the person placed elsewhere keeps the mode its file had. Throws
+    // EditRecipeError.
+    void writeProjectFile(const QString &path) const;
 };
 
 // The values of an item's keyframes `time` seconds after its start (any order of the list; a stable sort by `t`).

@@ -6,6 +6,7 @@
 #include "Tessary/mcp/JSONNumbers.h"
 #include "Tessary/mcp/JSONValue.h"
 #include "Tessary/platform/KeptFiles.h"
+#include "Tessary/platform/OwnerOnlyFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -346,9 +347,11 @@ EditRecipe EditRecipe::readProjectFile(const QString &path)
     }
 }
 
-void EditRecipe::writeProjectFile(const QString &path, keptfiles::Access access) const
+void EditRecipe::writeProjectFile(const QString &path) const
 {
     const QByteArray bytes = projectFileBytes();
+    const keptfiles::Access access = isOwnerOnlyFolder(QFileInfo(path).absolutePath()) ? keptfiles::Access::ownerOnly
+                                                                                         : keptfiles::Access::asBefore;
     if (const std::optional<QString> failure = keptfiles::replace(path, bytes, access))
         throw EditRecipeError::fileNotWritten(*failure);
 }
