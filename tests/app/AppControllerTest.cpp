@@ -179,37 +179,54 @@ TEST(AppControllerQuit, AQuitRightAfterASignOutWaitsForTheKeysRevocationWithinTh
 }
 
 // The application's quit that a window refuses (the recorder ends nothing, as a refusing window leaves the program
-// running): whether it came at once or after the wait for pending work, nothing of it stays under way, so the next
-// quit asks the application again and a stop still ends the program.
+// running), asked in each way a person asks, at once or after the wait for pending work: nothing of it stays under
+// way, so the same way asks the application again and a stop still ends the program.
 TEST(AppControllerQuit, AQuitTheApplicationRefusedLeavesTheShellAsItWasAndAStopStillEnds)
 {
-    for (const bool waits : {false, true}) {
-        SCOPED_TRACE(waits ? "after the wait for pending work" : "nothing pending");
-        ControllerFixture shell;
-        shell.start = shell.fixture.clock->currentDateTime();
-        bool pending = waits;
-        Completion<> finished;
-        shell.model->addQuitWork({[&pending] { return pending; }, [finished]() -> QCoro::Task<> {
-                                      auto finishing = finished;
-                                      co_await finishing;
-                                  }});
-        shell.controller->requestQuit();
-        if (waits) {
-            EXPECT_TRUE(shell.controller->isQuitting());
-            QTest::qWait(10);
-            EXPECT_TRUE(shell.quitTimes.empty());
-            pending = false;
-            finished.complete();
+    struct Way {
+        const char *name;
+        std::function<void(ControllerFixture &)> ask;
+    };
+    const Way ways[] = {
+        // Ctrl+Q, File › Quit and a language's restart.
+        {"the quit command", [](ControllerFixture &shell) { shell.controller->requestQuit(); }},
+        {"the last window's close",
+         [](ControllerFixture &shell) {
+             MainWindow &main = shell.controller->primaryWindow();
+             main.show();
+             ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+             main.close();
+         }},
+    };
+    for (const Way &way : ways) {
+        for (const bool waits : {false, true}) {
+            SCOPED_TRACE(std::string(way.name) + (waits ? ", after the wait for pending work" : ", nothing pending"));
+            ControllerFixture shell;
+            shell.start = shell.fixture.clock->currentDateTime();
+            bool pending = waits;
+            Completion<> finished;
+            shell.model->addQuitWork({[&pending] { return pending; }, [finished]() -> QCoro::Task<> {
+                                          auto finishing = finished;
+                                          co_await finishing;
+                                      }});
+            way.ask(shell);
+            if (waits) {
+                ASSERT_TRUE(waitUntil([&] { return shell.controller->isQuitting(); }));
+                QTest::qWait(10);
+                EXPECT_TRUE(shell.quitTimes.empty());
+                pending = false;
+                finished.complete();
+            }
+            ASSERT_TRUE(waitUntil([&] { return shell.quitTimes.size() == 1; }));
+            EXPECT_FALSE(shell.controller->isQuitting());
+            way.ask(shell);
+            EXPECT_TRUE(waitUntil([&] { return shell.quitTimes.size() == 2; })) << "the next quit asks again";
+            shell.controller->stopNow();
+            EXPECT_EQ(shell.stopTimes, std::vector<std::chrono::milliseconds>{0ms});
+            shell.controller->stopNow(); // a second signal changes nothing
+            EXPECT_EQ(shell.stopTimes.size(), 1u);
+            EXPECT_EQ(shell.quitTimes.size(), 2u);
         }
-        ASSERT_TRUE(waitUntil([&] { return shell.quitTimes.size() == 1; }));
-        EXPECT_FALSE(shell.controller->isQuitting());
-        shell.controller->requestQuit();
-        EXPECT_EQ(shell.quitTimes.size(), 2u) << "the next quit asks again";
-        shell.controller->stopNow();
-        EXPECT_EQ(shell.stopTimes, std::vector<std::chrono::milliseconds>{0ms});
-        shell.controller->stopNow(); // a second signal changes nothing
-        EXPECT_EQ(shell.stopTimes.size(), 1u);
-        EXPECT_EQ(shell.quitTimes.size(), 2u);
     }
 }
 
