@@ -27,12 +27,12 @@
 #include "Tessary/editstudio/timeline/EditStudioTimeline.h"
 #include "Tessary/editstudio/timeline/TimelineContent.h"
 #include "Tessary/platform/FileChooser.h"
+#include "Tessary/platform/async/Completion.h"
 #include "tests/app/service/ProgramOnStandIn.h"
 #include "tests/support/ChildCase.h"
 #include "tests/support/ScriptedFileChooser.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ListedPackages.h"
-#include "Tessary/platform/async/Completion.h"
 
 #include <gtest/gtest.h>
 
