@@ -163,7 +163,7 @@ void AppController::openSettingsWindow(const std::optional<QString> &tab)
 
 void AppController::requestQuit()
 {
-    if (m_quitting)
+    if (isQuitting())
         return;
     askStudiosThen([this] { quitAfterPendingWork(); });
 }
@@ -209,10 +209,15 @@ void AppController::endApplication()
     // The person may have changed a Studio project while the quit waited: asked again, and Cancel ends the quit.
     askStudiosThen([this] {
         emit applicationEnding();
-        if (m_toldToStop)
+        if (m_toldToStop) {
             m_services.stopApplication();
-        else
-            m_services.quitApplication();
+            return;
+        }
+        // Asked once: a request in the same turn (a second Ctrl+Q) changes nothing. The application ends before the
+        // next turn, unless a window refused; then the quit is over, and the next request asks again.
+        m_quitAsked = true;
+        QTimer::singleShot(0, this, [this] { m_quitAsked = false; });
+        m_services.quitApplication();
     });
 }
 

@@ -89,8 +89,9 @@ public:
     // lost as its view goes; pending work gets the same bounded wait as requestQuit's. Told while a quit waits, that
     // quit ends the same way.
     void stopNow();
-    // Whether a quit waits for pending work.
-    [[nodiscard]] bool isQuitting() const { return m_quitting; }
+    // Whether a quit is under way: it waits for pending work, or the application was asked to quit on this turn of
+    // the event loop (a quit the application refused is over by the next).
+    [[nodiscard]] bool isQuitting() const { return m_quitting || m_quitAsked; }
 
     // The application's state changed: becoming active checks the balance watch; every change to a state that
     // is not active flushes the usage statistics.
@@ -128,7 +129,10 @@ private:
     std::unique_ptr<ChatWindowManager> m_chatWindows;
     QPointer<SettingsWindow> m_settingsWindow;
     std::optional<Qt::ApplicationState> m_applicationState;
+    // The quit waits for pending work.
     bool m_quitting = false;
+    // The application was asked to quit on this turn.
+    bool m_quitAsked = false;
     bool m_toldToStop = false;
     // A timer of the shell's own, so the check goes with the shell.
     QTimer *m_launchCheck;

@@ -218,7 +218,8 @@ TEST(AppControllerQuit, AQuitTheApplicationRefusedLeavesTheShellAsItWasAndAStopS
                 finished.complete();
             }
             ASSERT_TRUE(waitUntil([&] { return shell.quitTimes.size() == 1; }));
-            EXPECT_FALSE(shell.controller->isQuitting());
+            // Refused: the quit is over by the next turn of the event loop.
+            EXPECT_TRUE(waitUntil([&] { return !shell.controller->isQuitting(); }));
             way.ask(shell);
             EXPECT_TRUE(waitUntil([&] { return shell.quitTimes.size() == 2; })) << "the next quit asks again";
             shell.controller->stopNow();
