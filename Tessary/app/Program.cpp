@@ -795,17 +795,9 @@ void Program::start()
     m_controller->start();
     // The held settings are written on a turn after the first paint (on the next turn when no window is shown).
     afterFirstPaintOfShownWindow(&window(), m_controller.get(), [this] { releaseSettingsWrites(); });
-    // Scratch files of Studio renders that were killed with the program go, off the main thread, and so do the
-    // partial films they left beside the Studio's projects.
-    editstudio::ProjectScanPlaces projectPlaces;
-    if (auto *studio = m_model ? editstudio::StudioProjects::of(*m_model) : nullptr)
-        projectPlaces = studio->places();
-    QThreadPool::globalInstance()->start([projectPlaces] {
-        const QString root = editlab::renderScratchRoot();
-        editlab::removeStaleRenderScratch(root);
-        for (const QString &folder : editstudio::studioProjectFolders(projectPlaces, &editstudio::studioRecordCache()))
-            editlab::removeStalePartialFilms(folder, root);
-    });
+    // Scratch files of Studio renders that were killed with the program go, off the main thread, and with each the
+    // partial film its note names, wherever the film was going.
+    QThreadPool::globalInstance()->start([] { editlab::removeStaleRenderScratch(editlab::renderScratchRoot()); });
     // The checks probe the real site: a test run (which starts no launch tasks) leaves them built but idle.
     if (!m_environment.doNotStartLaunchTasks)
         startSiteDomainChecks();

@@ -681,8 +681,8 @@ EditRenderReport renderFilm(const EditRenderer &renderer, const QString &destina
         warnings += cutWarnings;
 
         QDir().mkpath(target.absolutePath());
-        // Partial films of renders that were killed go; a running render's stays.
-        removeStalePartialFilms(target.absolutePath(), root);
+        // A partial film of a killed render went with its scratch folder, by the note that names it; any other file
+        // of that shape in the destination is someone else's (another render, from another home or another program).
         partial = partialFilmPath(target.absoluteFilePath(), scratch.id());
         scratch.notePartialFilm(partial);
 
