@@ -1,7 +1,10 @@
 #include "Tessary/chat/ui/GeneralChatComposer.h"
 
+#include "Tessary/config/AppLanguage.h"
+
 #include "Tessary/chat/screen/ChatComposerRules.h"
 #include "Tessary/chat/screen/ChatSendController.h"
+#include "Tessary/ui/SentTextField.h"
 #include "Tessary/chat/screen/GeneralChatController.h"
 #include "Tessary/model/ModelRules.h"
 #include "Tessary/ui/Appearance.h"
@@ -103,7 +106,7 @@ GeneralChatComposer::GeneralChatComposer(GeneralChatController *controller, std:
     auto *box = new QVBoxLayout(m_box);
     box->setContentsMargins(14, 11, 14, 11);
     box->setSpacing(6);
-    m_field = new QPlainTextEdit(m_box);
+    m_field = new SentTextField(kMaxPromptLength, m_box);
     m_field->setObjectName(QStringLiteral("chat.composer.field"));
     m_field->setFrameShape(QFrame::NoFrame);
     m_field->setFont(uiFont(15));
@@ -161,6 +164,12 @@ GeneralChatComposer::GeneralChatComposer(GeneralChatController *controller, std:
     m_modelState->setTextFormat(Qt::PlainText);
     statusRow->addWidget(m_modelState);
     statusRow->addStretch(1);
+    // The count once the message comes near its limit, and the sentence once it is over.
+    m_count = new QLabel(this);
+    m_count->setObjectName(QStringLiteral("chat.composer.count"));
+    m_count->setFont(uiFont(11));
+    m_count->setTextFormat(Qt::PlainText);
+    statusRow->addWidget(m_count);
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("chat.composer.status"));
     m_status->setFont(uiFont(11));
@@ -255,7 +264,17 @@ void GeneralChatComposer::refresh()
     m_stop->setVisible(stop);
     m_send->setVisible(!stop);
     m_send->setEnabled(canSend());
-    m_send->setToolTip(canSend() ? text("Send · Return") : text("Enter a prompt"));
+    const SentTextLimit limit = chatMessageLimit(draft);
+    const QString language = AppLanguage::current();
+    const std::optional<QString> tooLong
+        = limit.refusal(text("The message is too long: %1 of %2 characters."), language);
+    const std::optional<QString> count = limit.countText(language);
+    m_count->setText(tooLong ? *tooLong : count.value_or(QString()));
+    m_count->setAccessibleName(count ? text("Characters") + u' ' + *count : QString());
+    m_count->setVisible(count.has_value());
+    m_count->setStyleSheet(textColorRule(tooLong ? namedColor(NamedColor::appCoral, currentColorScheme())
+                                                 : tertiaryColor(currentColorScheme())));
+    m_send->setToolTip(tooLong ? *tooLong : canSend() ? text("Send · Return") : text("Enter a prompt"));
     const QString status = composerStatusText(m_controller->turn(),
         !m_controller->drafts()
              .pendingShownIn(m_controller->selected() ? std::optional(m_controller->selected()->id) : std::nullopt,

@@ -60,6 +60,8 @@ public:
     [[nodiscard]] QAbstractButton *sendButton() const { return m_send; }
     [[nodiscard]] QAbstractButton *stopButton() const { return m_stop; }
     [[nodiscard]] QLabel *statusLine() const { return m_status; }
+    // The message's count near its limit ("8,000 / 10,000"), its sentence over it.
+    [[nodiscard]] QLabel *countLine() const { return m_count; }
     [[nodiscard]] QLabel *freeChatLine() const { return m_freeLine; }
     [[nodiscard]] ChipButton *modelMenu() const { return m_modelMenu; }
     [[nodiscard]] QWidget *accessChip() const { return m_access; }
@@ -101,6 +103,7 @@ private:
     QAbstractButton *m_send = nullptr;
     QAbstractButton *m_stop = nullptr;
     QLabel *m_status = nullptr;
+    QLabel *m_count = nullptr;
     ComposerServices m_services;
     ChipButton *m_modelMenu = nullptr;
     QWidget *m_access = nullptr;

@@ -2,6 +2,8 @@
 
 #include "Tessary/billing/Credits.h"
 #include "Tessary/chat/screen/ChatComposerRules.h"
+#include "Tessary/chat/screen/ChatSendController.h"
+#include "Tessary/config/AppLanguage.h"
 #include "Tessary/directors/AccountScopeWatch.h"
 #include "Tessary/generation/routing/GenerationFailure.h"
 #include "Tessary/model/AppModel.h"
@@ -31,7 +33,8 @@ namespace tessary {
 
 bool homeCanSend(const QString &text, bool uploading)
 {
-    return !uploading && !text.trimmed().isEmpty();
+    const QString trimmed = text.trimmed();
+    return !uploading && !trimmed.isEmpty() && GeneralChat::chatMessageLimit(trimmed).holds();
 }
 
 bool HomeComposerState::uploading() const
@@ -204,7 +207,7 @@ HomeChatComposer::HomeChatComposer(AppModel &model, std::function<void(AppTool)>
     });
     row->addWidget(m_menu);
     // One line to eight, then it scrolls; Return sends what may be sent, Shift+Return starts a new line.
-    m_field = new GrowingTextField(kMessageLines, box);
+    m_field = new GrowingTextField(kMessageLines, kMaxPromptLength, box);
     m_field->setObjectName(QStringLiteral("HomeView.message"));
     m_field->setFont(uiFont(16));
     m_field->document()->setDocumentMargin(0);
@@ -239,6 +242,13 @@ HomeChatComposer::HomeChatComposer(AppModel &model, std::function<void(AppTool)>
     note->setSpacing(10);
     note->addWidget(secondaryLabel(model.localized(QStringLiteral("We'll show the plan and the price before anything is spent")), 11.5, this));
     note->addStretch(1);
+    // The count once the message comes near its limit, and the sentence once it is over.
+    m_count = new QLabel(this);
+    m_count->setObjectName(QStringLiteral("HomeChatComposer.count"));
+    m_count->setFont(uiFont(11));
+    m_count->setTextFormat(Qt::PlainText);
+    m_count->hide();
+    note->addWidget(m_count);
     m_failure = new QLabel(this);
     m_failure->setObjectName(QStringLiteral("HomeChatComposer.failure"));
     m_failure->setFont(uiFont(11));
@@ -354,10 +364,22 @@ void HomeChatComposer::refresh()
 {
     if (!m_model)
         return;
-    const bool sendable = m_state.canSend(m_field->toPlainText());
+    const QString text = m_field->toPlainText();
+    const bool sendable = m_state.canSend(text);
+    const SentTextLimit limit = GeneralChat::chatMessageLimit(text);
+    const QString language = AppLanguage::current();
+    const std::optional<QString> tooLong
+        = limit.refusal(m_model->localized(QStringLiteral("The message is too long: %1 of %2 characters.")), language);
+    const std::optional<QString> count = limit.countText(language);
+    m_count->setText(tooLong ? *tooLong : count.value_or(QString()));
+    m_count->setAccessibleName(count ? m_model->localized(QStringLiteral("Characters")) + u' ' + *count : QString());
+    m_count->setStyleSheet(textColorRule(tooLong ? namedColor(NamedColor::appCoral, currentColorScheme())
+                                                 : secondaryColor(currentColorScheme())));
+    m_count->setVisible(count.has_value());
     m_send->setEnabled(sendable);
-    m_send->setToolTip(sendable ? m_model->localized(QStringLiteral("Send to Chat · the price is shown before anything is spent"))
-                                : m_model->localized(QStringLiteral("Enter a prompt")));
+    m_send->setToolTip(tooLong ? *tooLong
+                       : sendable ? m_model->localized(QStringLiteral("Send to Chat · the price is shown before anything is spent"))
+                                  : m_model->localized(QStringLiteral("Enter a prompt")));
     const Credits *credits = Credits::of(*m_model);
     m_freeChip->setVisible(homeShowsFreeChip(m_state.freeModelID, credits ? credits->storyChatBalance() : std::nullopt));
     m_failure->setText(m_state.failure.value_or(QString()));

@@ -120,6 +120,7 @@ private:
     QPushButton *m_send = nullptr;
     QAbstractButton *m_freeChip = nullptr;
     QLabel *m_failure = nullptr;
+    QLabel *m_count = nullptr;
     bool m_shown = false;
 };
 

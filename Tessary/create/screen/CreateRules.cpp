@@ -6,7 +6,6 @@
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/ModelInputs.h"
 #include "Tessary/model/ModelRules.h"
-#include "Tessary/platform/LocaleFormat.h"
 #include "Tessary/platform/TextForms.h"
 
 #include <QLocale>
@@ -444,10 +443,7 @@ std::vector<VideoShot> setShotPrompt(std::vector<VideoShot> shots, const QUuid &
 
 std::optional<QString> promptCountText(qsizetype length, const QString &language)
 {
-    if (length < kPromptCountFrom)
-        return std::nullopt;
-    return localeformat::wholeNumber(double(length), language) + QStringLiteral(" / ")
-        + localeformat::wholeNumber(double(kMaxPromptLength), language);
+    return SentTextLimit{length}.countText(language);
 }
 
 QString priceNoticeText(bool hasTool, bool engineChoice)

@@ -168,7 +168,7 @@ struct SubmitDecision {
 
 // The count under the prompt once the draft's longest prompt field comes near its limit (from kPromptCountFrom
 // characters): "8,000 / 10,000", digits as `language` writes them; none before.
-inline constexpr qsizetype kPromptCountFrom = kMaxPromptLength * 8 / 10;
+inline constexpr qsizetype kPromptCountFrom = kTextCountFrom;
 [[nodiscard]] std::optional<QString> promptCountText(qsizetype length, const QString &language);
 
 // The line under the prompt when the price of the current key is unknown: with no engine for the draft, that no

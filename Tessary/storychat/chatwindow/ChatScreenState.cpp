@@ -16,6 +16,7 @@
 #include "Tessary/billing/Credits.h"
 #include "Tessary/billing/SpendRules.h"
 #include "Tessary/platform/pictures/PictureReader.h"
+#include "Tessary/storychat/workspace/StoryChatComposerRules.h"
 #include "Tessary/storyboard/editing/StoryboardEditing.h"
 #include "Tessary/storychat/StoryChatDecisionRequest.h"
 #include "Tessary/storychat/StoryChatEnvironment.h"
@@ -892,6 +893,9 @@ bool ChatScreenState::canSend() const
     if (m_session->running() || m_session->pending() || m_outgoing || m_busy || !m_selected)
         return false;
     if (m_text.trimmed().isEmpty())
+        return false;
+    // A message over its limit is held back, with its sentence, before it is priced or sent.
+    if (!StoryChatComposerRules::textLimit(m_text).holds())
         return false;
     return !m_uploadingPictures;
 }

@@ -37,6 +37,8 @@
 #include <QPlainTextEdit>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QAction>
 #include <QJsonArray>
@@ -95,6 +97,28 @@ void openListedChat(GeneralChatController &chat, const QString &id, std::size_t 
     ASSERT_NE(listed, chat.chats().end());
     chat.requestOpen(*listed);
     ASSERT_TRUE(waitUntil([&] { return !chat.loadingThread() && chat.messages().size() == messages; }, 30s));
+}
+
+// The chat_send calls that delivered a message (confirm true), as the stand-in received them.
+std::vector<QJsonObject> confirmedSends(const ProgramOnStandIn &standIn)
+{
+    std::vector<QJsonObject> found;
+    for (const QJsonObject &each : standIn.service.toolArguments(QLatin1String("chat_send"))) {
+        if (each["confirm"].toBool())
+            found.push_back(each);
+    }
+    return found;
+}
+
+// Waits until a message sent from the composer is delivered, answering its price question when it is asked.
+bool deliveredAnsweringThePrice(const ProgramOnStandIn &standIn)
+{
+    MainWindow &window = standIn.program->window();
+    return waitUntil([&] {
+        if (auto *send = window.findChild<QAbstractButton *>(QStringLiteral("chat.sendQuestion.send")); send && send->isVisible())
+            send->click();
+        return !confirmedSends(standIn).empty();
+    }, 30s);
 }
 
 } // namespace
@@ -626,19 +650,8 @@ TEST(GeneralChatProgramService, APickedPictureIsUploadedOnSendAndFalseOnesNeverL
     field->setFocus();
     QTest::keyClicks(field, QStringLiteral("Like this pier"));
     QTest::keyClick(field, Qt::Key_Return);
-    const auto confirmed = [&] {
-        std::vector<QJsonObject> found;
-        for (const QJsonObject &each : standIn.service.toolArguments(QLatin1String("chat_send"))) {
-            if (each["confirm"].toBool())
-                found.push_back(each);
-        }
-        return found;
-    };
-    ASSERT_TRUE(waitUntil([&] {
-        if (auto *send = window.findChild<QAbstractButton *>(QStringLiteral("chat.sendQuestion.send")); send && send->isVisible())
-            send->click();
-        return !confirmed().empty();
-    }, 30s));
+    const auto confirmed = [&] { return confirmedSends(standIn); };
+    ASSERT_TRUE(deliveredAnsweringThePrice(standIn));
     EXPECT_EQ(standIn.service.toolCalls(QLatin1String("upload_media")), 1) << "the picture that was sent, once";
     ASSERT_EQ(confirmed().size(), 1u) << "one message paid for";
     EXPECT_EQ(confirmed().front()["content"].toString(), QStringLiteral("Like this pier"));
@@ -646,6 +659,61 @@ TEST(GeneralChatProgramService, APickedPictureIsUploadedOnSendAndFalseOnesNeverL
     ASSERT_EQ(sent.size(), 1);
     EXPECT_TRUE(sent.first().toString().startsWith(QStringLiteral("https://")));
     EXPECT_TRUE(chat->draftAttachments().empty()) << "sent with the message";
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+}
+
+// A megabyte pasted into the general chat, as a person pastes it: the field takes twice the limit of it (the rest
+// would take the window for its layout), the composer counts it and says it is too long, Send is off, and Return
+// prices and sends nothing. Cut to a message within the limit, one Return is one message:
+// one chat_send priced, one delivered (confirmed) and one admitted by the service.
+TEST(GeneralChatProgramService, APastedMegabyteIsHeldBackAndOneSendIsOneMessage)
+{
+    ProgramOnStandIn standIn(manualTime());
+    GeneralChatController *chat = nullptr;
+    ASSERT_NO_FATAL_FAILURE(showChatDestination(standIn, chat));
+    MainWindow &window = standIn.program->window();
+    auto *view = window.root().detail()->findChild<GeneralChatView *>();
+    ASSERT_NE(view, nullptr);
+    GeneralChatComposer *composer = view->composer();
+    QPlainTextEdit *field = composer->field();
+    field->setFocus();
+    QString megabyte(1'048'576, u'x');
+    for (qsizetype at = 4; at < megabyte.size(); at += 10)
+        megabyte[at] = u' ';
+    QApplication::clipboard()->setText(megabyte);
+    QTest::keySequence(field, QKeySequence::Paste);
+    ASSERT_EQ(chat->draftText(), megabyte.left(20'000));
+    EXPECT_EQ(composer->countLine()->text(), QStringLiteral("The message is too long: 20,000 of 10,000 characters."));
+    EXPECT_TRUE(composer->countLine()->isVisible());
+    EXPECT_FALSE(composer->sendButton()->isEnabled());
+    QTest::keyClick(field, Qt::Key_Return);
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(standIn.service.toolCalls(QLatin1String("chat_send")), 0);
+    EXPECT_EQ(chat->draftText().size(), 20'000) << "what was taken stays";
+
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("Only the harbour at dusk"));
+    EXPECT_FALSE(composer->countLine()->isVisible());
+    QTest::keyClick(field, Qt::Key_Return);
+    const auto confirmed = [&] { return confirmedSends(standIn); };
+    ASSERT_TRUE(deliveredAnsweringThePrice(standIn));
+    const auto admitted = [&] {
+        int count = 0;
+        for (const QJsonValue &each : standIn.shown("/__generalchat")["sends"].toArray()) {
+            if (each.toObject()["content"].toString() == QStringLiteral("Only the harbour at dusk"))
+                ++count;
+        }
+        return count;
+    };
+    ASSERT_TRUE(waitUntil([&] { return chat->drafts().pending().empty() || admitted() > 0; }, 30s));
+    const std::vector<QJsonObject> sends = standIn.service.toolArguments(QLatin1String("chat_send"));
+    ASSERT_EQ(sends.size(), 2u) << "the price asked, then the message delivered";
+    EXPECT_FALSE(sends[0]["confirm"].toBool());
+    ASSERT_EQ(confirmed().size(), 1u);
+    EXPECT_EQ(confirmed().front()["content"].toString(), QStringLiteral("Only the harbour at dusk"));
+    EXPECT_EQ(admitted(), 1);
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();
 }
