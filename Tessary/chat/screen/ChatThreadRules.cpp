@@ -69,12 +69,12 @@ std::optional<QString> answerPriceText(const Message &message, const std::vector
     std::optional<double> lastCost, const std::optional<Turn> &turn, const QString &language)
 {
     if (message.chargedCredits)
-        return QStringLiteral("%1 cr").arg(formatCredits(*message.chargedCredits, language));
+        return QStringLiteral("%1 cr").arg(formatPrice(*message.chargedCredits, language));
     if (!isNewest(message, messages) || !lastCost || turnUnderWay(turn) || messageCarriesMedia(message))
         return std::nullopt;
     if (*lastCost == 0)
         return QStringLiteral("Free");
-    return QStringLiteral("≈ %1 cr").arg(formatCredits(*lastCost, language));
+    return QStringLiteral("≈ %1 cr").arg(formatPrice(*lastCost, language));
 }
 
 QByteArray chatExportText(const std::optional<QString> &title, const std::vector<Message> &messages)

@@ -513,7 +513,13 @@ void CreateControls::refresh()
     m_create->setFree(relaxedFree(inputs));
     m_create->setBusy(inputs.busy || (inputs.status.which == PriceStatus::Case::asking && !inputs.invalid && inputs.hasTool));
     const std::optional<QString> problem = m_runs->validateDraft();
-    m_create->setToolTip(problem ? m_model->localized(*problem) : text("Nothing is spent until you confirm this price"));
+    // A press that confirms the price itself says so: only a question the person answers may promise that nothing
+    // is spent before it.
+    const std::optional<double> shownPrice = inputs.status.price();
+    const bool pressSpends = shownPrice && m_runs->pressSpendsWithoutAsking(draft.kind, *shownPrice);
+    m_create->setToolTip(problem ? m_model->localized(*problem)
+            : pressSpends        ? text("Pressing starts it and spends this price without another question")
+                                 : text("Nothing is spent until you confirm this price"));
     m_problem->setText(problem && !draft.prompt.trimmed().isEmpty() ? m_model->localized(*problem) : QString());
     m_problem->setVisible(!m_problem->text().isEmpty());
     const qsizetype longest = draft.longestPromptLength();

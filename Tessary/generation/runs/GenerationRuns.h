@@ -165,6 +165,13 @@ public:
     // start of a scene whose earlier start is kept asks nothing and spends no batch allowance: the kept call goes
     // again as it was sent.
     void presentQuote(GenerationQuote quote);
+    // A storyboard render's held call (its answer lost) asked for again as it was sent, in place of a new price or
+    // call: said so in the generation state ("Checking the paid request that was sent before..."), or why it was not
+    // sent (on its way, its service not connected).
+    void checkHeldCall(const ConfirmedCallReceipt &receipt, CancellationToken token);
+    // Whether the start button's press spends `price` for a draft of `kind` without the question: a spend rule
+    // covers it, or it is small beside the known balance (below 5 %, and below 5,000 credits).
+    [[nodiscard]] bool pressSpendsWithoutAsking(CreationKind kind, double price) const;
     // Confirms the quote in the generation state (nothing otherwise) and makes the confirmed call.
     void confirmQuote();
     QCoro::Task<> runConfirmedQuote(GenerationQuote quote, CancellationToken token = {});

@@ -51,6 +51,13 @@ SpendKind spendKindOf(CreationKind kind)
     return SpendKind::image;
 }
 
+// A price small beside the balance: the start button's own press confirms it (below 5 % of a known balance, and
+// below 5,000 credits; a negative price is never one the person saw).
+bool smallBesideBalance(const std::optional<double> &cost, const std::optional<double> &balance)
+{
+    return cost && std::isfinite(*cost) && *cost >= 0 && *cost < 5000 && balance && *balance > 0 && *cost < 0.05 * *balance;
+}
+
 bool schemaDeclaresProperty(const JSONValue &schema, const QString &name)
 {
     const auto *properties = schema[QStringLiteral("properties")].asObject();
@@ -108,7 +115,21 @@ void GenerationRuns::presentQuote(GenerationQuote quote, std::optional<double> b
             if (!checkAgainSceneStart(target.storyboardID, target.sceneUID, target.mediaType)) {
                 model().setGenerationState(GenerationState::failed(paidCallOnItsWayText()));
                 model().setActivityText(paidCallOnItsWayText());
+                return;
             }
+            // Said as what it is: a check of the call sent before, not a new one.
+            model().setActivityText(
+                model().localized(QStringLiteral("Checking the paid request that was sent before: nothing new is charged.")));
+            return;
+        }
+    }
+    // A storyboard render whose earlier call was lost and is kept (a portrait, a reference, a scene's picture on
+    // another service): that call is asked for again as it was sent, never a new price behind a question.
+    if (quote.storyboardTarget) {
+        const QUuid providerID = quote.providerID.value_or(model().selectedProviderID());
+        if (const auto standing = standingReceipt(providerID, quote.draft.value_or(model().draft()), quote.tool.name,
+                quote.storyboardTarget)) {
+            checkHeldCall(*standing, beginRunTask());
             return;
         }
     }
@@ -135,13 +156,46 @@ void GenerationRuns::presentQuote(GenerationQuote quote, std::optional<double> b
     }
 
     const auto balance = knownBalance(quote);
-    // A negative price passes every "at most" test; it is never a price the person saw.
-    if (cost && std::isfinite(*cost) && *cost >= 0 && button && *cost <= *button + kTolerance && *cost < 5000 && balance && *balance > 0
-        && *cost < 0.05 * *balance) {
+    if (smallBesideBalance(cost, balance) && button && *cost <= *button + kTolerance) {
         confirmQuote();
         return;
     }
     model().setShowingQuote(true);
+}
+
+void GenerationRuns::checkHeldCall(const ConfirmedCallReceipt &receipt, CancellationToken token)
+{
+    const auto said = [this, &token](const QString &text, bool failed) {
+        if (token.isCancelled())
+            return;
+        model().setGenerationState(failed ? GenerationState::failed(text) : GenerationState::running(text));
+        model().setActivityText(text);
+    };
+    if (paidReceiptOnItsWay(&model().savedWork(), receipt.id)) {
+        said(paidCallOnItsWayText(), true);
+        return;
+    }
+    const auto client = model().clients().find(receipt.providerID);
+    if (client == model().clients().end()) {
+        said(fillName(model().localized(QStringLiteral("Connect %@ to check on the paid request.")), receipt.providerName), true);
+        return;
+    }
+    said(model().localized(QStringLiteral("Checking the paid request that was sent before: nothing new is charged.")), false);
+    [](QPointer<GenerationRuns> self, ConfirmedCallReceipt receipt, std::shared_ptr<MCPClient> client,
+        CancellationToken token) -> QCoro::Task<> {
+        if (!self)
+            co_return;
+        auto sending = self->resendConfirmedCall(std::move(receipt), std::move(client), token);
+        co_await std::move(sending);
+    }(QPointer<GenerationRuns>(this), receipt, client->second, token);
+}
+
+bool GenerationRuns::pressSpendsWithoutAsking(CreationKind kind, double price) const
+{
+    const std::optional<double> balance = m_credits ? m_credits->balance() : std::nullopt;
+    if (m_credits && m_credits->allowsWithoutAsking(spendKindOf(kind), price, balance))
+        return true;
+    return smallBesideBalance(price, balance);
 }
 
 void GenerationRuns::confirmQuote()
@@ -208,6 +262,11 @@ QCoro::Task<> GenerationRuns::confirmedCall(GenerationQuote quote, CancellationT
     // A kept receipt of the same work on the same tool: its answer may bring the piece; a second paid call waits
     // until the person checks on it (or chose to make another before this run started).
     if (const auto standing = standingReceipt(providerID, draft, quote.tool.name, quote.storyboardTarget)) {
+        // A storyboard render's held call is what the confirmed question comes to: it is asked for again, said so.
+        if (quote.storyboardTarget) {
+            checkHeldCall(*standing, token);
+            co_return;
+        }
         if (!token.isCancelled()) {
             // Still on its way: said so, not lost (its answer settles it).
             const QString text = paidReceiptOnItsWay(&model().savedWork(), standing->id) ? paidCallOnItsWayText()

@@ -8,7 +8,6 @@
 #include "Tessary/mcp/MCPCallResult.h"
 #include "Tessary/mcp/MCPClient.h"
 #include "Tessary/mcp/MCPClientError.h"
-#include "Tessary/mcp/MediaLinkRule.h"
 #include "Tessary/mcp/StoryboardObject.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/LocalStores.h"
@@ -237,9 +236,9 @@ QCoro::Task<> GenerationRuns::attachResult(GeneratedAsset asset, StoryboardAttac
 
 QCoro::Task<QUrl> GenerationRuns::reachableMedia(GeneratedAsset asset, std::shared_ptr<MCPClient>, WorkspaceConfiguration)
 {
-    // An https source the server can fetch itself; sending a local file belongs to the workspace upload.
-    if (asset.sourceURL && isFetchableMediaLink(*asset.sourceURL))
-        co_return *asset.sourceURL;
+    // A source the server can fetch itself; sending a local file belongs to the workspace upload.
+    if (const std::optional<QUrl> source = asset.serverFetchableURL())
+        co_return *source;
     throw MCPClientError::transport(0, QStringLiteral("The generated media has no durable URL to import."));
 }
 

@@ -381,14 +381,20 @@ private:
 // --- A scene's preparation: Rainy Street's third scene (no clip) in its preparation log, "Prepare scene 3 · 12.5 cr"
 // at the stand-in's fractional price, confirmed in its question ("Prepare for 12.5 cr"). A lost start is held for the
 // film and the scene: the log of another scene opened and the third one's again still read Check again (no price
-// asked anew), after a relaunch too, and Check again sends the held start.
+// asked anew), after a relaunch too, and Check again sends the held start. A service that answers a repeated
+// operation id with its DUPLICATE error has taken the start: Check again reads it as started, never as refused.
 
 class StoryboardTablePreparationRoad final : public Road {
 public:
+    explicit StoryboardTablePreparationRoad(bool repeatAnswersDuplicate = false)
+        : m_repeatAnswersDuplicate(repeatAnswersDuplicate)
+    {
+    }
     QLatin1String tool() const override { return QLatin1String("prepare_scene"); }
     void steer(QAService &qa) override
     {
-        (void)qa.controlRequest("POST", QStringLiteral("/__paid-actions"), R"({"prepareCredits": 12.5})");
+        (void)qa.controlRequest("POST", QStringLiteral("/__paid-actions"), m_repeatAnswersDuplicate
+                ? R"({"prepareCredits": 12.5, "prepareRepeat": "duplicate"})" : R"({"prepareCredits": 12.5})");
     }
     void reach(RoadProgram &program) override
     {
@@ -489,6 +495,7 @@ private:
 
     QPointer<StoryboardProductionView> m_production;
     QPointer<SceneAgentReportView> m_report;
+    bool m_repeatAnswersDuplicate = false;
 };
 
 // --- The storyboard's "Animate All": a production batch the stand-in prices as variable (admission 40, up to 120),
@@ -602,6 +609,7 @@ const std::vector<RoadRow> &storyboardRoads()
         {"a scene clip on the project engine", [] { return std::make_unique<StoryboardTableSceneStartRoad>(); }},
         {"a scene paid action", [] { return std::make_unique<StoryboardTableScenePaidActionRoad>(); }},
         {"a scene preparation", [] { return std::make_unique<StoryboardTablePreparationRoad>(); }},
+        {"a scene preparation whose repeat answers DUPLICATE", [] { return std::make_unique<StoryboardTablePreparationRoad>(true); }},
         {"animate all", [] { return std::make_unique<StoryboardTableAnimateAllRoad>(); }},
     };
     return rows;
