@@ -168,7 +168,12 @@ public:
     // A storyboard render's held call (its answer lost) asked for again as it was sent, in place of a new price or
     // call: said so in the generation state ("Checking the paid request that was sent before..."), or why it was not
     // sent (on its way, its service not connected).
-    void checkHeldCall(const ConfirmedCallReceipt &receipt, CancellationToken token);
+    void checkHeldCall(const ConfirmedCallReceipt &receipt, CancellationToken token = {});
+    // The held call of a character's picture in a film (its main picture, else its portrait): kept with its answer
+    // lost, under the account signed in now, not set aside; none when there is none. The picture's buttons read
+    // Check again over it and send it with checkHeldCall.
+    [[nodiscard]] std::optional<ConfirmedCallReceipt> heldCharacterPicture(const QString &storyboardID,
+        const QString &characterUID, bool mainPicture) const;
     // Whether the start button's press spends `price` for a draft of `kind` without the question: a spend rule
     // covers it, or it is small beside the known balance (below 5 %, and below 5,000 credits).
     [[nodiscard]] bool pressSpendsWithoutAsking(CreationKind kind, double price) const;
@@ -281,10 +286,24 @@ public:
     // selected, and the library written; nothing else (no queue, no announcement, no generation state). Never
     // throws.
     void keepInLibrary(const std::vector<GeneratedAsset> &assets, const std::optional<QUuid> &generationID);
-    // Puts a finished result in place on its storyboard target and says how it went on the activity line. Never
-    // throws.
+    // Puts a finished result in place on its storyboard target and says how it went on the activity line. A result
+    // that could not be put in place (it is in My work already) is kept among the unattached results until it is, so
+    // that its work offers it again at no charge. Never throws.
     QCoro::Task<> attachResult(GeneratedAsset asset, StoryboardAttachmentTarget target, QString providerName,
         QString modelName, std::optional<QString> jobID);
+    // A finished storyboard render, paid for, that could not be put in place.
+    struct UnattachedResult {
+        GeneratedAsset asset;
+        StoryboardAttachmentTarget target;
+        QString providerName;
+        QString modelName;
+        std::optional<QString> jobID;
+    };
+    // The unattached picture of a character in a film (its main picture, else its portrait); none when there is none.
+    [[nodiscard]] std::optional<UnattachedResult> unattachedCharacterPicture(const QString &storyboardID,
+        const QString &characterUID, bool mainPicture) const;
+    // Puts an unattached result in place again (attachResult): nothing is drawn or charged.
+    void attachAgain(UnattachedResult result);
     // Seams (tests replace them). The attachment a completion runs (attachResult when empty), and the address the
     // storyboard server fetches a result from (its https source when empty).
     std::function<QCoro::Task<>(GeneratedAsset asset, StoryboardAttachmentTarget target, QString providerName,
@@ -463,6 +482,8 @@ signals:
     void openAsset(const QString &assetID);
     void createResultChanged();
     void libraryWriteChanged();
+    // A storyboard render became unattached, or was put in place since.
+    void unattachedResultsChanged();
 
 private:
     explicit GenerationRuns(AppModel &model);
@@ -556,6 +577,9 @@ private:
     std::optional<CancellationSource> m_runTask;
     bool m_announcesReady = false;
     std::optional<GeneratedAsset> m_readyNotice;
+    std::vector<UnattachedResult> m_unattached;
+    // The account the paid calls went under when the saved work last changed.
+    std::optional<QString> m_runAccount;
     QSet<QString> m_trackedChatJobs;
     QSet<QUuid> m_createKnownAssetIDs;
     bool m_createAwaiting = false;

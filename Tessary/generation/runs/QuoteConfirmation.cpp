@@ -190,6 +190,23 @@ void GenerationRuns::checkHeldCall(const ConfirmedCallReceipt &receipt, Cancella
     }(QPointer<GenerationRuns>(this), receipt, client->second, token);
 }
 
+std::optional<ConfirmedCallReceipt> GenerationRuns::heldCharacterPicture(const QString &storyboardID,
+    const QString &characterUID, bool mainPicture) const
+{
+    const SavedWork &savedWork = model().savedWork();
+    for (const ConfirmedCallReceipt &receipt : savedWork.confirmedCallReceipts()) {
+        if (receipt.road || !receipt.storyboardTarget || isSetAsidePaidReceipt(receipt) || !savedWork.isOfCurrentAccount(receipt))
+            continue;
+        const StoryboardAttachmentTarget &target = *receipt.storyboardTarget;
+        if (target.destination != StoryboardAttachmentDestination::characterPortrait || target.storyboardID != storyboardID
+            || target.characterUID != characterUID)
+            continue;
+        if ((target.characterImageField == QStringLiteral("image_url")) == mainPicture)
+            return receipt;
+    }
+    return std::nullopt;
+}
+
 bool GenerationRuns::pressSpendsWithoutAsking(CreationKind kind, double price) const
 {
     const std::optional<double> balance = m_credits ? m_credits->balance() : std::nullopt;

@@ -221,17 +221,58 @@ QCoro::Task<> GenerationRuns::attachResult(GeneratedAsset asset, StoryboardAttac
     }
     if (!self || !projects)
         co_return;
+    // The target's earlier unattached result is replaced by this one's outcome.
+    const auto sameTarget = [&target](const UnattachedResult &kept) { return kept.target == target; };
+    const bool wasUnattached = std::any_of(m_unattached.begin(), m_unattached.end(), sameTarget);
+    std::erase_if(m_unattached, sameTarget);
     if (failure) {
-        if (isCancellation(failure))
+        if (isCancellation(failure)) {
+            if (wasUnattached)
+                emit unattachedResultsChanged();
             co_return;
-        model().setActivityText(QStringLiteral("The render finished, but it could not be attached to the storyboard: ")
-            + runErrorText(failure));
+        }
+        QString said = QStringLiteral("The render finished, but it could not be attached to the storyboard: ")
+            + runErrorText(failure);
+        if (target.destination == StoryboardAttachmentDestination::characterPortrait) {
+            // Paid for and kept in My work: the character's picture buttons offer it again, at no new charge.
+            m_unattached.push_back({asset, target, providerName, modelName, jobID});
+            said += QStringLiteral(" ")
+                + model().localized(QStringLiteral("It is kept in My work, and the character offers it again at no new charge."));
+        }
+        model().setActivityText(said);
+        if (wasUnattached || target.destination == StoryboardAttachmentDestination::characterPortrait)
+            emit unattachedResultsChanged();
         reload = isOpen();
+    } else if (wasUnattached) {
+        emit unattachedResultsChanged();
     }
     if (reload) {
         auto refreshing = projects->refreshStoryboards();
         co_await std::move(refreshing);
     }
+}
+
+std::optional<GenerationRuns::UnattachedResult> GenerationRuns::unattachedCharacterPicture(const QString &storyboardID,
+    const QString &characterUID, bool mainPicture) const
+{
+    for (auto kept = m_unattached.rbegin(); kept != m_unattached.rend(); ++kept) {
+        const StoryboardAttachmentTarget &target = kept->target;
+        if (target.destination == StoryboardAttachmentDestination::characterPortrait && target.storyboardID == storyboardID
+            && target.characterUID == characterUID && (target.characterImageField == QStringLiteral("image_url")) == mainPicture)
+            return *kept;
+    }
+    return std::nullopt;
+}
+
+void GenerationRuns::attachAgain(UnattachedResult result)
+{
+    [](QPointer<GenerationRuns> self, UnattachedResult result) -> QCoro::Task<> {
+        if (!self)
+            co_return;
+        auto attaching = self->attachResult(std::move(result.asset), std::move(result.target),
+            std::move(result.providerName), std::move(result.modelName), std::move(result.jobID));
+        co_await std::move(attaching);
+    }(QPointer<GenerationRuns>(this), std::move(result));
 }
 
 QCoro::Task<QUrl> GenerationRuns::reachableMedia(GeneratedAsset asset, std::shared_ptr<MCPClient>, WorkspaceConfiguration)

@@ -16,7 +16,9 @@
 #include "Tessary/storyboard/ui/scenedetail/SceneDetailViews.h"
 #include "Tessary/storyboard/ui/production/WebStyleLayout.h"
 #include "Tessary/storyboard/ui/scenereview/SceneAgentReportView.h"
+#include "Tessary/storyboard/ui/workspace/CastCardHoverActions.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardBatchButton.h"
+#include "Tessary/storyboard/ui/workspace/StoryboardCastPanel.h"
 #include "Tessary/ui/SheetDialog.h"
 #include "Tessary/storyboard/ui/webcard/StoryboardWebSceneCard.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardFilmstrip.h"
@@ -602,6 +604,158 @@ private:
     bool m_relaunched = false;
 };
 
+// --- A cast card's portrait: the first character card of Rainy Street, its Generate pressed, the service's price of
+// 12.4 credits asked in the question and sent. The stand-in links the picture on its plain http listener, as
+// `make run` starts it: the portrait is attached to the character. A lost draw reads Check again on the card's own
+// button, which asks for the held call again with no question.
+
+class StoryboardTableCastPortraitRoad final : public Road {
+public:
+    QLatin1String tool() const override { return QLatin1String("generate_image"); }
+    void steer(QAService &qa) override { steerPortraits(qa); }
+    static void steerPortraits(QAService &qa)
+    {
+        const QString media = qa.httpBase().toString(QUrl::StripTrailingSlash) + QStringLiteral("/media");
+        qa.setScenario(QJsonObject{{QStringLiteral("generationPrice"), 12.4}, {QStringLiteral("generatedMediaBase"), media}});
+    }
+    void reach(RoadProgram &program) override
+    {
+        StoryboardProductionView *production = openStreet(program.started);
+        ASSERT_NE(production, nullptr);
+        m_panel = production->webLayout()->castPanel();
+        ASSERT_TRUE(waitUntil([&] { return m_panel->isVisible() && !m_panel->characterCards().isEmpty(); }, 30s));
+        // The first character without a main picture; after a relaunch the same one again.
+        if (m_character.isEmpty()) {
+            for (StoryboardCastCard *card : m_panel->characterCards()) {
+                if (m_character.isEmpty() && !card->character().imageURL)
+                    m_character = card->character().id;
+            }
+        }
+        ASSERT_FALSE(m_character.isEmpty());
+        ASSERT_TRUE(waitUntil([&] { return generate() != nullptr; }, 30s)) << "the card offers Generate";
+    }
+    void fill(RoadProgram &) override { ASSERT_NO_FATAL_FAILURE(askForThePrice()); }
+    std::optional<double> priceShown() override { return m_quote ? m_quote->quotedCredits() : std::nullopt; }
+    void press() override
+    {
+        ASSERT_NE(m_quote, nullptr);
+        m_quote->confirm();
+    }
+    bool answered() override
+    {
+        const auto kept = [&] {
+            const std::optional<QString> film = StoryboardProjects::of(program->model())->selectedStoryboardID();
+            return film && GenerationRuns::of(program->model())->heldCharacterPicture(*film, m_character, true);
+        };
+        return waitUntil([&] { return attached() && !kept(); }, 60s)
+            && !program->model().activityText().contains(QStringLiteral("could not be attached"));
+    }
+    bool showsLost() override
+    {
+        return waitUntil([&] {
+            return held() && generate() && generate()->accessibleName() == QStringLiteral("Check again");
+        }, 30s);
+    }
+    bool pricedAgain() override
+    {
+        const auto kept = [&] {
+            const std::optional<QString> film = StoryboardProjects::of(program->model())->selectedStoryboardID();
+            return film && GenerationRuns::of(program->model())->heldCharacterPicture(*film, m_character, true);
+        };
+        if (!waitUntil([&] { return !kept() && generate() && generate()->accessibleName() != QStringLiteral("Check again"); }, 20s))
+            return false;
+        askForThePrice();
+        return priceShown().has_value();
+    }
+    // Check again on the card: the held call goes as it was, nothing asked.
+    void checkAgain() override
+    {
+        ASSERT_NE(generate(), nullptr);
+        generate()->click();
+        EXPECT_FALSE(questionShown()) << "nothing new to confirm";
+    }
+    void pressPaidAgain() override
+    {
+        checkAgain();
+        if (QAbstractButton *again = generate())
+            again->click();
+        EXPECT_FALSE(questionShown());
+    }
+    bool offersMakeAnother() const override { return false; }
+    void makeAnother() override {}
+    // A Create call kept across a quit is asked for again once the program is connected after its launch.
+    bool settledAtLaunch() const override { return true; }
+    std::vector<Charge> charges() override { return keyedCharges(*program, "/__generation", "charges", "cost"); }
+
+    // The card's generate button (sparkles) as it is now; none while the card shows none.
+    QAbstractButton *generate() const
+    {
+        StoryboardCastCard *shown = card();
+        CastCardHoverActions *actions = shown ? shown->hoverActions() : nullptr;
+        if (!actions)
+            return nullptr;
+        for (QAbstractButton *button : actions->buttons()) {
+            if (button->objectName() == QLatin1String("sparkles"))
+                return button;
+        }
+        return nullptr;
+    }
+    // The character has its main picture.
+    bool attached() const
+    {
+        for (const StoryboardCharacter &character : StoryboardProjects::of(program->model())->storyboardCharacters()) {
+            if (character.id == m_character)
+                return character.imageURL.has_value();
+        }
+        return false;
+    }
+    bool questionShown() const
+    {
+        for (QuoteConfirmationView *view : program->started.window().findChildren<QuoteConfirmationView *>()) {
+            if (view->isVisible())
+                return true;
+        }
+        return false;
+    }
+
+private:
+    StoryboardCastCard *card() const
+    {
+        if (!m_panel)
+            return nullptr;
+        for (StoryboardCastCard *each : m_panel->characterCards()) {
+            if (each->character().id == m_character)
+                return each;
+        }
+        return nullptr;
+    }
+    // The draw's call is held with its answer lost (not on its way).
+    bool held() const
+    {
+        const std::optional<QString> film = StoryboardProjects::of(program->model())->selectedStoryboardID();
+        const std::optional<ConfirmedCallReceipt> kept =
+            film ? GenerationRuns::of(program->model())->heldCharacterPicture(*film, m_character, true) : std::nullopt;
+        return kept && !paidReceiptOnItsWay(&program->model().savedWork(), kept->id);
+    }
+    void askForThePrice()
+    {
+        ASSERT_TRUE(waitUntil([&] { return generate() && generate()->isEnabled(); }, 30s));
+        generate()->click();
+        m_quote = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (QuoteConfirmationView *view : program->started.window().findChildren<QuoteConfirmationView *>()) {
+                if (view->isVisible())
+                    m_quote = view;
+            }
+            return m_quote != nullptr && m_quote->quotedCredits().has_value();
+        }, 30s)) << program->model().activityText().toStdString();
+    }
+
+    QPointer<StoryboardCastPanel> m_panel;
+    QPointer<QuoteConfirmationView> m_quote;
+    QString m_character;
+};
+
 const std::vector<RoadRow> &storyboardRoads()
 {
     static const std::vector<RoadRow> rows{
@@ -611,6 +765,7 @@ const std::vector<RoadRow> &storyboardRoads()
         {"a scene preparation", [] { return std::make_unique<StoryboardTablePreparationRoad>(); }},
         {"a scene preparation whose repeat answers DUPLICATE", [] { return std::make_unique<StoryboardTablePreparationRoad>(true); }},
         {"animate all", [] { return std::make_unique<StoryboardTableAnimateAllRoad>(); }},
+        {"a cast card portrait", [] { return std::make_unique<StoryboardTableCastPortraitRoad>(); }},
     };
     return rows;
 }
@@ -618,3 +773,43 @@ const std::vector<RoadRow> &storyboardRoads()
 } // namespace
 
 TESSARY_PAID_ROADS_TABLE(PaidRoadsStoryboardProgramService, storyboardRoads);
+
+// A portrait paid for whose attachment the film refuses (one edit_character refused) is kept in My work and offered on
+// its card: "Attach the drawn picture" puts that picture in place, nothing drawn, asked or charged again.
+TEST(PaidRoadsStoryboardProgramService, APortraitThatCouldNotBeAttachedIsOfferedOnItsCardWithNoNewCharge)
+{
+    StoryboardTableCastPortraitRoad road;
+    RoadProgram program;
+    road.program = &program;
+    ASSERT_NO_FATAL_FAILURE(program.started.start([](QAService &qa) {
+        StoryboardTableCastPortraitRoad::steerPortraits(qa);
+        qa.steer("/__storyboard-editing", QJsonObject{{QStringLiteral("refused"), QJsonObject{{QStringLiteral("edit_character"), 1}}}});
+    }));
+    ASSERT_NO_FATAL_FAILURE(road.reach(program));
+    ASSERT_NO_FATAL_FAILURE(road.fill(program));
+    EXPECT_EQ(road.priceShown(), std::optional(12.4));
+    const size_t assetsBefore = program.model().library().assets().size();
+    ASSERT_NO_FATAL_FAILURE(road.press());
+
+    ASSERT_TRUE(waitUntil([&] {
+        return road.generate() && road.generate()->accessibleName() == QStringLiteral("Attach the drawn picture");
+    }, 60s)) << program.model().activityText().toStdString();
+    EXPECT_FALSE(road.attached());
+    EXPECT_GT(program.model().library().assets().size(), assetsBefore) << "kept in My work";
+    EXPECT_TRUE(program.model().activityText().contains(QStringLiteral("at no new charge")))
+        << program.model().activityText().toStdString();
+    ASSERT_EQ(road.charges().size(), 1u);
+
+    road.generate()->click();
+    EXPECT_FALSE(road.questionShown()) << "nothing to confirm";
+    ASSERT_TRUE(waitUntil([&] { return road.attached(); }, 30s)) << program.model().activityText().toStdString();
+    EXPECT_TRUE(waitUntil([&] {
+        return road.generate() && road.generate()->accessibleName() != QStringLiteral("Attach the drawn picture");
+    }, 10s));
+    int confirmed = 0;
+    for (const QJsonObject &arguments : program.qa().toolArguments(QLatin1String("generate_image")))
+        confirmed += arguments.value(QStringLiteral("confirm")) == QJsonValue(true) ? 1 : 0;
+    EXPECT_EQ(confirmed, 1) << "drawn once";
+    EXPECT_EQ(road.charges().size(), 1u) << "charged once";
+    EXPECT_EQ(road.charges().front().credits, 12.4);
+}

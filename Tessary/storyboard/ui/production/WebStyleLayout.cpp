@@ -1,9 +1,11 @@
 #include "Tessary/storyboard/ui/production/WebStyleLayout.h"
 
 #include "Tessary/config/AppLanguage.h"
+#include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/media/MediaDownload.h"
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/FileChooser.h"
 #include "Tessary/storyboard/actions/StoryboardProduction.h"
 #include "Tessary/storyboard/editing/StoryboardCastEditing.h"
@@ -404,6 +406,15 @@ WebStyleLayout::WebStyleLayout(AppModel &model, ProductionState &state, Storyboa
     // The scene cards' chips follow the film's options.
     if (StoryboardProduction *production = StoryboardProduction::of(model))
         connect(production, &StoryboardProduction::sceneCinematographyChanged, this, &WebStyleLayout::refresh);
+    // A portrait's paid call kept or settled, or its picture left unattached, changes what its card's generate button
+    // stands for.
+    const auto redrawCast = [this] {
+        if (m_castInputs.shown)
+            m_castPanel->setModel(castModel(m_castInputs));
+    };
+    connect(&model.savedWork(), &SavedWork::changed, this, redrawCast);
+    if (GenerationRuns *runs = GenerationRuns::of(model))
+        connect(runs, &GenerationRuns::unattachedResultsChanged, this, redrawCast);
     connect(&m_state, &ProductionState::changed, this, [this](ProductionState::Aspect aspect) {
         if (aspect == ProductionState::Aspect::stage)
             takeBatchRequest();
@@ -486,9 +497,41 @@ CastPanelModel WebStyleLayout::castModel(const WebCastPanelInputs &inputs)
         setSheets([](ProductionState::Sheets &sheets) { sheets.showingSuggestions = true; });
     };
     const QPointer<AppModel> held(model);
+    // A portrait drawn from the card is the character's main picture: its held call is the one the card stands for.
+    const auto heldPortrait = [held](const StoryboardCharacter &character) -> std::optional<ConfirmedCallReceipt> {
+        const GenerationRuns *runs = held ? GenerationRuns::of(*held) : nullptr;
+        const StoryboardProjects *open = held ? StoryboardProjects::of(*held) : nullptr;
+        const std::optional<QString> film = open ? open->selectedStoryboardID() : std::nullopt;
+        if (!runs || !film)
+            return std::nullopt;
+        return runs->heldCharacterPicture(*film, character.id, true);
+    };
+    panel.portraitHeld = [heldPortrait](const StoryboardCharacter &character) { return heldPortrait(character).has_value(); };
+    const auto unattached = [held](const StoryboardCharacter &character) -> std::optional<GenerationRuns::UnattachedResult> {
+        const GenerationRuns *runs = held ? GenerationRuns::of(*held) : nullptr;
+        const StoryboardProjects *open = held ? StoryboardProjects::of(*held) : nullptr;
+        const std::optional<QString> film = open ? open->selectedStoryboardID() : std::nullopt;
+        if (!runs || !film)
+            return std::nullopt;
+        return runs->unattachedCharacterPicture(*film, character.id, true);
+    };
+    panel.portraitUnattached = [unattached](const StoryboardCharacter &character) { return unattached(character).has_value(); };
     if (inputs.generate) {
-        // The source is read again at the press: a choice gone since then draws nothing.
-        panel.generateOne = [held, state](const StoryboardCharacter &character) {
+        // The source is read again at the press: a choice gone since then draws nothing. Over a held call the press
+        // asks for that call again, at no new price.
+        panel.generateOne = [held, state, heldPortrait, unattached](const StoryboardCharacter &character) {
+            GenerationRuns *runs = held ? GenerationRuns::of(*held) : nullptr;
+            if (const std::optional<ConfirmedCallReceipt> receipt = heldPortrait(character)) {
+                if (runs)
+                    runs->checkHeldCall(*receipt);
+                return;
+            }
+            // A picture paid for and not attached is attached, not drawn and charged anew.
+            if (std::optional<GenerationRuns::UnattachedResult> result = unattached(character)) {
+                if (runs)
+                    runs->attachAgain(std::move(*result));
+                return;
+            }
             StoryboardRendering *rendering = held ? StoryboardRendering::of(*held) : nullptr;
             if (!rendering)
                 return;
