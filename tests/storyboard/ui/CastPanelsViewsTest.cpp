@@ -1,11 +1,13 @@
 // The cast panels offscreen over scripted services: the character's picture panel (one price question per
 // character, source and prompt; priced or plain titles; the draw handed to the run with the prompt; the upload's
-// failure from the status line; the picker only from two sources) and the cast library sheet's rows, its empty
+// failure from the status line; the picker only from two sources; a button over a held call or a picture not
+// attached standing for it) and the cast library sheet's rows, its empty
 // text and its message.
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/async/Completion.h"
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/storyboard/ui/cast/CastLibrarySheet.h"
 #include "Tessary/storyboard/ui/cast/CharacterDrawPanel.h"
 #include "Tessary/storyboard/ui/cast/CharacterStageReadiness.h"
@@ -19,6 +21,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+
+#include <set>
 
 using namespace tessary;
 using namespace tessary::test;
@@ -62,6 +66,15 @@ struct ScriptedDraw {
         services.activityText = [] { return QStringLiteral("Could not upload the portrait: the file is too large."); };
         services.generationBusy = [this] { return busy; };
         services.fileChooser = chooser;
+        services.drawHeld = [this](const StoryboardCharacter &, bool fullBody) { return held.count(fullBody) > 0; };
+        services.drawOnItsWay = [this](const StoryboardCharacter &, bool fullBody) { return onItsWay.count(fullBody) > 0; };
+        services.checkHeld = [this](const StoryboardCharacter &character, bool fullBody) {
+            checks << character.id + (fullBody ? u"|full" : u"|portrait");
+        };
+        services.drawnUnattached = [this](const StoryboardCharacter &, bool fullBody) { return unattached.count(fullBody) > 0; };
+        services.attachUnattached = [this](const StoryboardCharacter &character, bool fullBody) {
+            attaches << character.id + (fullBody ? u"|full" : u"|portrait");
+        };
     }
 
     CharacterDrawServices services;
@@ -72,6 +85,12 @@ struct ScriptedDraw {
     QStringList quotes;
     QStringList draws;
     QStringList uploads;
+    // Which buttons (full body: true) have a held call, one on its way, a picture drawn and not attached.
+    std::set<bool> held;
+    std::set<bool> onItsWay;
+    std::set<bool> unattached;
+    QStringList checks;
+    QStringList attaches;
 };
 
 } // namespace
@@ -261,4 +280,50 @@ TEST(CastLibrarySheet, ListsEachCharacterWithItsPictureNameAndFilm)
     ASSERT_TRUE(waitUntil([&] { return !broken.state().loading(); }));
     EXPECT_TRUE(broken.messageLabel()->isVisible());
     EXPECT_EQ(broken.messageLabel()->text(), QStringLiteral("The server's answer could not be read."));
+}
+
+// Each button stands for what is true of its picture's call: a held call is Check again (sent again, no new price), one
+// on its way waits, a picture drawn and not attached is attached at no charge; the other button draws as priced.
+TEST(CharacterDrawPanel, AButtonOverAHeldCallOrAnUnattachedPictureStandsForIt)
+{
+    struct Case {
+        const char *name;
+        std::set<bool> held, onItsWay, unattached;
+        QString fullBody;
+        bool fullBodyEnabled;
+        QString failure;
+        QStringList checks, attaches, draws;
+    };
+    const QString lost = paidCallLostText();
+    const std::vector<Case> cases{
+        {"held", {true}, {}, {}, QStringLiteral("Check again"), true, lost, {QStringLiteral("char-ada|full")}, {},
+            {QStringLiteral("char-ada|Grey coat, sixty|flux|portrait")}},
+        {"on its way", {true}, {true}, {}, QStringLiteral("Check again"), false, paidCallOnItsWayText(), {}, {},
+            {QStringLiteral("char-ada|Grey coat, sixty|flux|portrait")}},
+        {"drawn, not attached", {}, {}, {true}, QStringLiteral("Attach the drawn picture"), true, QString(), {},
+            {QStringLiteral("char-ada|full")}, {QStringLiteral("char-ada|Grey coat, sixty|flux|portrait")}},
+        {"held over a picture not attached", {true}, {}, {true}, QStringLiteral("Check again"), true, lost,
+            {QStringLiteral("char-ada|full")}, {}, {QStringLiteral("char-ada|Grey coat, sixty|flux|portrait")}},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        ScriptedDraw service;
+        service.held = row.held;
+        service.onItsWay = row.onItsWay;
+        service.unattached = row.unattached;
+        CharacterDrawPanel panel(ada(), {source("flux")}, QString(), service.services);
+        panel.show();
+        ASSERT_TRUE(waitUntil([&] { return panel.price().has_value(); }));
+        EXPECT_EQ(panel.fullBodyButton()->text(), row.fullBody);
+        EXPECT_EQ(panel.fullBodyButton()->isEnabled(), row.fullBodyEnabled);
+        EXPECT_EQ(panel.portraitButton()->text(), QStringLiteral("Portrait · 12.4 cr"));
+        EXPECT_EQ(panel.failureLabel()->isVisible(), !row.failure.isEmpty());
+        EXPECT_EQ(panel.failureLabel()->text(), row.failure);
+        if (panel.fullBodyButton()->isEnabled())
+            panel.fullBodyButton()->click();
+        panel.portraitButton()->click();
+        EXPECT_EQ(service.checks, row.checks);
+        EXPECT_EQ(service.attaches, row.attaches);
+        EXPECT_EQ(service.draws, row.draws) << "only the other button draws";
+    }
 }
