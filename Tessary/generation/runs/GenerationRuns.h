@@ -197,6 +197,13 @@ public:
         StoryboardMediaType kind) const;
     // Check again: sends the kept start as it was (nothing priced or asked); false when none is kept.
     bool checkAgainSceneStart(const QString &storyboardID, const QString &sceneUID, StoryboardMediaType kind);
+    // The held call of a scene's frame or clip (its answer lost, under the account signed in now, not set aside): the
+    // project engine's kept start, else a render on another service kept for the scene; none when there is none.
+    [[nodiscard]] std::optional<ConfirmedCallReceipt> heldSceneMedia(const QString &storyboardID, const QString &sceneUID,
+        StoryboardMediaType kind) const;
+    // Check again on the scene's own button: sends that held call as it was (nothing priced or asked), said so in the
+    // activity line; false when none is held or it is on its way.
+    bool checkHeldSceneMedia(const QString &storyboardID, const QString &sceneUID, StoryboardMediaType kind);
     // Lets the kept start go (it stays in Activity), so that the scene's next start is priced and charged anew.
     void makeAnotherSceneStart(const QString &storyboardID, const QString &sceneUID, StoryboardMediaType kind);
 

@@ -58,6 +58,12 @@ bool smallBesideBalance(const std::optional<double> &cost, const std::optional<d
     return cost && std::isfinite(*cost) && *cost >= 0 && *cost < 5000 && balance && *balance > 0 && *cost < 0.05 * *balance;
 }
 
+// What a check of a held call says while it goes: it is the call sent before, not a new one.
+QString heldCallCheckText(const AppModel &model)
+{
+    return model.localized(QStringLiteral("Checking the paid request that was sent before: nothing new is charged."));
+}
+
 bool schemaDeclaresProperty(const JSONValue &schema, const QString &name)
 {
     const auto *properties = schema[QStringLiteral("properties")].asObject();
@@ -119,7 +125,7 @@ void GenerationRuns::presentQuote(GenerationQuote quote, std::optional<double> b
             }
             // Said as what it is: a check of the call sent before, not a new one.
             model().setActivityText(
-                model().localized(QStringLiteral("Checking the paid request that was sent before: nothing new is charged.")));
+                heldCallCheckText(model()));
             return;
         }
     }
@@ -180,7 +186,7 @@ void GenerationRuns::checkHeldCall(const ConfirmedCallReceipt &receipt, Cancella
         said(fillName(model().localized(QStringLiteral("Connect %@ to check on the paid request.")), receipt.providerName), true);
         return;
     }
-    said(model().localized(QStringLiteral("Checking the paid request that was sent before: nothing new is charged.")), false);
+    said(heldCallCheckText(model()), false);
     [](QPointer<GenerationRuns> self, ConfirmedCallReceipt receipt, std::shared_ptr<MCPClient> client,
         CancellationToken token) -> QCoro::Task<> {
         if (!self)
@@ -546,6 +552,39 @@ bool GenerationRuns::checkAgainSceneStart(const QString &storyboardID, const QSt
         auto starting = self->startSceneWithProjectEngine(std::move(quote), std::move(target), std::move(workspace), token);
         co_await std::move(starting);
     }(QPointer<GenerationRuns>(this), std::move(quote), *kept->storyboardTarget, *workspace, token);
+    return true;
+}
+
+std::optional<ConfirmedCallReceipt> GenerationRuns::heldSceneMedia(const QString &storyboardID, const QString &sceneUID,
+    StoryboardMediaType kind) const
+{
+    if (std::optional<ConfirmedCallReceipt> start = keptSceneStart(storyboardID, sceneUID, kind))
+        return start;
+    const SavedWork &savedWork = model().savedWork();
+    for (const ConfirmedCallReceipt &receipt : savedWork.confirmedCallReceipts()) {
+        if (receipt.road || !receipt.storyboardTarget || isSetAsidePaidReceipt(receipt) || !savedWork.isOfCurrentAccount(receipt))
+            continue;
+        const StoryboardAttachmentTarget &target = *receipt.storyboardTarget;
+        if (target.destination.value_or(StoryboardAttachmentDestination::scene) == StoryboardAttachmentDestination::scene
+            && target.storyboardID == storyboardID && target.sceneUID == sceneUID && target.mediaType == kind)
+            return receipt;
+    }
+    return std::nullopt;
+}
+
+bool GenerationRuns::checkHeldSceneMedia(const QString &storyboardID, const QString &sceneUID, StoryboardMediaType kind)
+{
+    const std::optional<ConfirmedCallReceipt> held = heldSceneMedia(storyboardID, sceneUID, kind);
+    if (!held || paidReceiptOnItsWay(&model().savedWork(), held->id))
+        return false;
+    if (held->road) {
+        if (!checkAgainSceneStart(storyboardID, sceneUID, kind))
+            return false;
+        model().setActivityText(
+            heldCallCheckText(model()));
+        return true;
+    }
+    checkHeldCall(*held);
     return true;
 }
 

@@ -16,12 +16,16 @@
 #include "Tessary/storyboard/ui/scenedetail/SceneDetailViews.h"
 #include "Tessary/storyboard/ui/production/WebStyleLayout.h"
 #include "Tessary/storyboard/ui/scenereview/SceneAgentReportView.h"
+#include "Tessary/storyboard/ui/production/CompactSceneCard.h"
+#include "Tessary/storyboard/ui/production/SceneInspector.h"
+#include "Tessary/storyboard/ui/production/SceneListWidget.h"
 #include "Tessary/storyboard/ui/workspace/CastCardHoverActions.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardBatchButton.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardCastPanel.h"
 #include "Tessary/ui/SheetDialog.h"
 #include "Tessary/storyboard/ui/webcard/StoryboardWebSceneCard.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardFilmstrip.h"
+#include "Tessary/ui/ShellRequests.h"
 #include "Tessary/ui/TessaryButton.h"
 #include "tests/app/service/NewStoryboardWizard.h"
 #include "tests/app/service/SeededStreet.h"
@@ -35,6 +39,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -604,6 +609,130 @@ private:
     bool m_relaunched = false;
 };
 
+// --- The inspector's clip: Rainy Street's third scene on the Video step of the film's stage pane (the production view
+// embedded), its inspector's "Animate · 12.5 cr." pressed and confirmed at the start tool's price. A lost start reads
+// Check again on that button (and on the scene's card), after a relaunch too, and its press sends the held start
+// with no question.
+
+class StoryboardTableInspectorClipRoad final : public Road {
+public:
+    QLatin1String tool() const override { return QLatin1String("start_scene_generation"); }
+    void steer(QAService &qa) override
+    {
+        (void)qa.controlRequest("POST", QStringLiteral("/__scene-starts"), R"({"prices": {"video": 12.5}})");
+    }
+    void reach(RoadProgram &program) override
+    {
+        StoryboardProductionView *opened = openStreet(program.started);
+        ASSERT_NE(opened, nullptr);
+        // The stage pane's view, in a window of the main window's (gone with it at a quit).
+        auto *window = new QWidget(&program.started.window(), Qt::Window);
+        auto *layout = new QVBoxLayout(window);
+        StoryboardProductionView::Options options;
+        options.embeddedStage = QStringLiteral("videos");
+        m_view = new StoryboardProductionView(&program.model(), opened->project(), options, window);
+        layout->addWidget(m_view);
+        window->resize(1400, 900);
+        window->show();
+        m_view->state().editStage([](ProductionState::Stage &shown) { shown.activeStage = QStringLiteral("videos"); });
+        ASSERT_TRUE(waitUntil([&] { return m_view->sceneList() && m_view->sceneList()->card(kScene); }, 30s));
+        ShellRequests::of(program.model())->setInspectorVisible(false);
+        m_view->sceneList()->card(kScene)->openButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return clip() != nullptr; }, 30s));
+    }
+    void fill(RoadProgram &) override
+    {
+        ASSERT_TRUE(waitUntil([&] { return clip() && clip()->text() == QString::fromUtf8("Animate · 12.5 cr."); }, 30s))
+            << (clip() ? clip()->text().toStdString() : "no button");
+    }
+    std::optional<double> priceShown() override
+    {
+        static const QRegularExpression price(QStringLiteral("· (\\d+(?:\\.\\d+)?) cr\\.$"));
+        const QRegularExpressionMatch match = price.match(clip() ? clip()->text() : QString());
+        return match.hasMatch() ? std::optional(match.captured(1).toDouble()) : std::nullopt;
+    }
+    void press() override
+    {
+        ASSERT_NE(clip(), nullptr);
+        clip()->click();
+        QuoteConfirmationView *question = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (QuoteConfirmationView *shown : program->started.window().findChildren<QuoteConfirmationView *>()) {
+                if (shown->isVisible() && shown->quotedCredits())
+                    question = shown;
+            }
+            return question != nullptr;
+        }, 30s)) << program->model().activityText().toStdString();
+        ASSERT_EQ(question->quotedCredits(), priceShown()) << "the question names the price on the button";
+        question->confirm();
+    }
+    bool answered() override
+    {
+        return waitUntil([&] { return !kept() && !starts().isEmpty() && clip() && clip()->text() != QStringLiteral("Check again"); }, 30s);
+    }
+    bool showsLost() override
+    {
+        return waitUntil([&] {
+            return kept() && clip() && clip()->text() == QStringLiteral("Check again") && clip()->isEnabled()
+                && !paidReceiptOnItsWay(&program->model().savedWork(), kept()->id);
+        }, 30s);
+    }
+    bool pricedAgain() override
+    {
+        return waitUntil([&] { return !kept() && clip() && clip()->isEnabled() && priceShown().has_value(); }, 30s);
+    }
+    // Check again on the inspector: the held start goes as it was, nothing asked.
+    void checkAgain() override
+    {
+        ASSERT_NE(clip(), nullptr);
+        clip()->click();
+        EXPECT_FALSE(questionShown()) << "nothing new to confirm";
+    }
+    void pressPaidAgain() override
+    {
+        checkAgain();
+        if (TessaryButton *again = clip())
+            again->click();
+        EXPECT_FALSE(questionShown());
+    }
+    bool offersMakeAnother() const override { return false; }
+    void makeAnother() override {}
+    std::vector<Charge> charges() override
+    {
+        std::vector<Charge> found;
+        for (const QJsonValue &start : starts()) {
+            const QJsonObject entry = start.toObject();
+            found.push_back({entry.value(QStringLiteral("op_id")).toString(), entry.value(QStringLiteral("charged")).toDouble()});
+        }
+        return found;
+    }
+
+private:
+    static constexpr QLatin1String kScene{"scene-street-3"};
+    TessaryButton *clip() const
+    {
+        SceneInspector *inspector = m_view ? m_view->sceneInspector() : nullptr;
+        return inspector && inspector->isVisible() ? inspector->rowButton(SceneToolButton::Id::clip) : nullptr;
+    }
+    std::optional<ConfirmedCallReceipt> kept() const
+    {
+        const std::optional<QString> film = StoryboardProjects::of(program->model())->selectedStoryboardID();
+        return film ? GenerationRuns::of(program->model())->heldSceneMedia(*film, kScene, StoryboardMediaType::video)
+                    : std::nullopt;
+    }
+    QJsonArray starts() const { return program->shown("/__scene-starts").value(QStringLiteral("starts")).toArray(); }
+    bool questionShown() const
+    {
+        for (QuoteConfirmationView *view : program->started.window().findChildren<QuoteConfirmationView *>()) {
+            if (view->isVisible())
+                return true;
+        }
+        return false;
+    }
+
+    QPointer<StoryboardProductionView> m_view;
+};
+
 // --- A cast card's portrait: the first character card of Rainy Street, its Generate pressed, the service's price of
 // 12.4 credits asked in the question and sent. The stand-in links the picture on its plain http listener, as
 // `make run` starts it: the portrait is attached to the character. A lost draw reads Check again on the card's own
@@ -766,6 +895,7 @@ const std::vector<RoadRow> &storyboardRoads()
         {"a scene preparation whose repeat answers DUPLICATE", [] { return std::make_unique<StoryboardTablePreparationRoad>(true); }},
         {"animate all", [] { return std::make_unique<StoryboardTableAnimateAllRoad>(); }},
         {"a cast card portrait", [] { return std::make_unique<StoryboardTableCastPortraitRoad>(); }},
+        {"the inspector's clip", [] { return std::make_unique<StoryboardTableInspectorClipRoad>(); }},
     };
     return rows;
 }
