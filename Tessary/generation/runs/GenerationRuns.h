@@ -169,11 +169,10 @@ public:
     // call: said so in the generation state ("Checking the paid request that was sent before..."), or why it was not
     // sent (on its way, its service not connected).
     void checkHeldCall(const ConfirmedCallReceipt &receipt, CancellationToken token = {});
-    // The held call of a character's picture in a film (its main picture, else its portrait): kept with its answer
-    // lost, under the account signed in now, not set aside; none when there is none. The picture's buttons read
-    // Check again over it and send it with checkHeldCall.
-    [[nodiscard]] std::optional<ConfirmedCallReceipt> heldCharacterPicture(const QString &storyboardID,
-        const QString &characterUID, bool mainPicture) const;
+    // The held call of a character's picture in the open film (its main picture, else its portrait): kept with its
+    // answer lost, under the account signed in now, not set aside; none when there is none (or no film is open). The
+    // picture's buttons read Check again over it and send it with checkHeldCall.
+    [[nodiscard]] std::optional<ConfirmedCallReceipt> heldCharacterPicture(const QString &characterUID, bool mainPicture) const;
     // Whether the start button's press spends `price` for a draft of `kind` without the question: a spend rule
     // covers it, or it is small beside the known balance (below 5 %, and below 5,000 credits).
     [[nodiscard]] bool pressSpendsWithoutAsking(CreationKind kind, double price) const;
@@ -306,9 +305,9 @@ public:
         QString modelName;
         std::optional<QString> jobID;
     };
-    // The unattached picture of a character in a film (its main picture, else its portrait); none when there is none.
-    [[nodiscard]] std::optional<UnattachedResult> unattachedCharacterPicture(const QString &storyboardID,
-        const QString &characterUID, bool mainPicture) const;
+    // The unattached picture of a character in the open film (its main picture, else its portrait); none when there is
+    // none.
+    [[nodiscard]] std::optional<UnattachedResult> unattachedCharacterPicture(const QString &characterUID, bool mainPicture) const;
     // Puts an unattached result in place again (attachResult): nothing is drawn or charged.
     void attachAgain(UnattachedResult result);
     // Seams (tests replace them). The attachment a completion runs (attachResult when empty), and the address the

@@ -196,9 +196,13 @@ void GenerationRuns::checkHeldCall(const ConfirmedCallReceipt &receipt, Cancella
     }(QPointer<GenerationRuns>(this), receipt, client->second, token);
 }
 
-std::optional<ConfirmedCallReceipt> GenerationRuns::heldCharacterPicture(const QString &storyboardID,
-    const QString &characterUID, bool mainPicture) const
+std::optional<ConfirmedCallReceipt> GenerationRuns::heldCharacterPicture(const QString &characterUID, bool mainPicture) const
 {
+    const StoryboardProjects *projects = StoryboardProjects::of(model());
+    const std::optional<QString> film = projects ? projects->selectedStoryboardID() : std::nullopt;
+    if (!film)
+        return std::nullopt;
+    const QString &storyboardID = *film;
     const SavedWork &savedWork = model().savedWork();
     for (const ConfirmedCallReceipt &receipt : savedWork.confirmedCallReceipts()) {
         if (receipt.road || !receipt.storyboardTarget || isSetAsidePaidReceipt(receipt) || !savedWork.isOfCurrentAccount(receipt))

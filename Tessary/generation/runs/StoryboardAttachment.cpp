@@ -233,14 +233,17 @@ QCoro::Task<> GenerationRuns::attachResult(GeneratedAsset asset, StoryboardAttac
         }
         QString said = QStringLiteral("The render finished, but it could not be attached to the storyboard: ")
             + runErrorText(failure);
-        if (target.destination == StoryboardAttachmentDestination::characterPortrait) {
+        const bool character = target.destination == StoryboardAttachmentDestination::characterPortrait && target.characterUID;
+        if (character) {
             // Paid for and kept in My work: the character's picture buttons offer it again, at no new charge.
             m_unattached.push_back({asset, target, providerName, modelName, jobID});
+            if (!said.endsWith(u'.'))
+                said += u'.';
             said += QStringLiteral(" ")
                 + model().localized(QStringLiteral("It is kept in My work, and the character offers it again at no new charge."));
         }
         model().setActivityText(said);
-        if (wasUnattached || target.destination == StoryboardAttachmentDestination::characterPortrait)
+        if (wasUnattached || character)
             emit unattachedResultsChanged();
         reload = isOpen();
     } else if (wasUnattached) {
@@ -252,9 +255,14 @@ QCoro::Task<> GenerationRuns::attachResult(GeneratedAsset asset, StoryboardAttac
     }
 }
 
-std::optional<GenerationRuns::UnattachedResult> GenerationRuns::unattachedCharacterPicture(const QString &storyboardID,
-    const QString &characterUID, bool mainPicture) const
+std::optional<GenerationRuns::UnattachedResult> GenerationRuns::unattachedCharacterPicture(const QString &characterUID,
+    bool mainPicture) const
 {
+    const StoryboardProjects *projects = StoryboardProjects::of(model());
+    const std::optional<QString> film = projects ? projects->selectedStoryboardID() : std::nullopt;
+    if (!film)
+        return std::nullopt;
+    const QString &storyboardID = *film;
     for (auto kept = m_unattached.rbegin(); kept != m_unattached.rend(); ++kept) {
         const StoryboardAttachmentTarget &target = kept->target;
         if (target.destination == StoryboardAttachmentDestination::characterPortrait && target.storyboardID == storyboardID

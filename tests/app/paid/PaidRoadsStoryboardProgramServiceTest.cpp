@@ -609,6 +609,34 @@ private:
     bool m_relaunched = false;
 };
 
+// --- What the roads below share: the quote question shown over the window, and whether one is.
+
+// The priced quote question shown over the window, waited for (none after 30 s).
+QuoteConfirmationView *awaitedQuestion(RoadProgram &program)
+{
+    QuoteConfirmationView *question = nullptr;
+    (void)waitUntil([&] {
+        for (QuoteConfirmationView *shown : program.started.window().findChildren<QuoteConfirmationView *>()) {
+            if (shown->isVisible() && shown->quotedCredits())
+                question = shown;
+        }
+        return question != nullptr;
+    }, 30s);
+    return question;
+}
+
+bool questionShown(RoadProgram &program)
+{
+    const QList<QuoteConfirmationView *> views = program.started.window().findChildren<QuoteConfirmationView *>();
+    return std::any_of(views.begin(), views.end(), [](const QuoteConfirmationView *view) { return view->isVisible(); });
+}
+
+// The held call of a character's main picture in the open film, on its way or not.
+std::optional<ConfirmedCallReceipt> heldPortrait(RoadProgram &program, const QString &character)
+{
+    return GenerationRuns::of(program.model())->heldCharacterPicture(character, true);
+}
+
 // --- The inspector's clip: Rainy Street's third scene on the Video step of the film's stage pane (the production view
 // embedded), its inspector's "Animate · 12.5 cr." pressed and confirmed at the start tool's price. A lost start reads
 // Check again on that button (and on the scene's card), after a relaunch too, and its press sends the held start
@@ -655,14 +683,8 @@ public:
     {
         ASSERT_NE(clip(), nullptr);
         clip()->click();
-        QuoteConfirmationView *question = nullptr;
-        ASSERT_TRUE(waitUntil([&] {
-            for (QuoteConfirmationView *shown : program->started.window().findChildren<QuoteConfirmationView *>()) {
-                if (shown->isVisible() && shown->quotedCredits())
-                    question = shown;
-            }
-            return question != nullptr;
-        }, 30s)) << program->model().activityText().toStdString();
+        QuoteConfirmationView *question = awaitedQuestion(*program);
+        ASSERT_NE(question, nullptr) << program->model().activityText().toStdString();
         ASSERT_EQ(question->quotedCredits(), priceShown()) << "the question names the price on the button";
         question->confirm();
     }
@@ -686,14 +708,14 @@ public:
     {
         ASSERT_NE(clip(), nullptr);
         clip()->click();
-        EXPECT_FALSE(questionShown()) << "nothing new to confirm";
+        EXPECT_FALSE(questionShown(*program)) << "nothing new to confirm";
     }
     void pressPaidAgain() override
     {
         checkAgain();
         if (TessaryButton *again = clip())
             again->click();
-        EXPECT_FALSE(questionShown());
+        EXPECT_FALSE(questionShown(*program));
     }
     bool offersMakeAnother() const override { return false; }
     void makeAnother() override {}
@@ -721,14 +743,6 @@ private:
                     : std::nullopt;
     }
     QJsonArray starts() const { return program->shown("/__scene-starts").value(QStringLiteral("starts")).toArray(); }
-    bool questionShown() const
-    {
-        for (QuoteConfirmationView *view : program->started.window().findChildren<QuoteConfirmationView *>()) {
-            if (view->isVisible())
-                return true;
-        }
-        return false;
-    }
 
     QPointer<StoryboardProductionView> m_view;
 };
@@ -772,10 +786,7 @@ public:
     }
     bool answered() override
     {
-        const auto kept = [&] {
-            const std::optional<QString> film = StoryboardProjects::of(program->model())->selectedStoryboardID();
-            return film && GenerationRuns::of(program->model())->heldCharacterPicture(*film, m_character, true);
-        };
+        const auto kept = [&] { return heldPortrait(*program, m_character).has_value(); };
         return waitUntil([&] { return attached() && !kept(); }, 60s)
             && !program->model().activityText().contains(QStringLiteral("could not be attached"));
     }
@@ -787,10 +798,7 @@ public:
     }
     bool pricedAgain() override
     {
-        const auto kept = [&] {
-            const std::optional<QString> film = StoryboardProjects::of(program->model())->selectedStoryboardID();
-            return film && GenerationRuns::of(program->model())->heldCharacterPicture(*film, m_character, true);
-        };
+        const auto kept = [&] { return heldPortrait(*program, m_character).has_value(); };
         if (!waitUntil([&] { return !kept() && generate() && generate()->accessibleName() != QStringLiteral("Check again"); }, 20s))
             return false;
         askForThePrice();
@@ -801,14 +809,14 @@ public:
     {
         ASSERT_NE(generate(), nullptr);
         generate()->click();
-        EXPECT_FALSE(questionShown()) << "nothing new to confirm";
+        EXPECT_FALSE(questionShown(*program)) << "nothing new to confirm";
     }
     void pressPaidAgain() override
     {
         checkAgain();
         if (QAbstractButton *again = generate())
             again->click();
-        EXPECT_FALSE(questionShown());
+        EXPECT_FALSE(questionShown(*program));
     }
     bool offersMakeAnother() const override { return false; }
     void makeAnother() override {}
@@ -838,15 +846,6 @@ public:
         }
         return false;
     }
-    bool questionShown() const
-    {
-        for (QuoteConfirmationView *view : program->started.window().findChildren<QuoteConfirmationView *>()) {
-            if (view->isVisible())
-                return true;
-        }
-        return false;
-    }
-
 private:
     StoryboardCastCard *card() const
     {
@@ -861,23 +860,15 @@ private:
     // The draw's call is held with its answer lost (not on its way).
     bool held() const
     {
-        const std::optional<QString> film = StoryboardProjects::of(program->model())->selectedStoryboardID();
-        const std::optional<ConfirmedCallReceipt> kept =
-            film ? GenerationRuns::of(program->model())->heldCharacterPicture(*film, m_character, true) : std::nullopt;
+        const std::optional<ConfirmedCallReceipt> kept = heldPortrait(*program, m_character);
         return kept && !paidReceiptOnItsWay(&program->model().savedWork(), kept->id);
     }
     void askForThePrice()
     {
         ASSERT_TRUE(waitUntil([&] { return generate() && generate()->isEnabled(); }, 30s));
         generate()->click();
-        m_quote = nullptr;
-        ASSERT_TRUE(waitUntil([&] {
-            for (QuoteConfirmationView *view : program->started.window().findChildren<QuoteConfirmationView *>()) {
-                if (view->isVisible())
-                    m_quote = view;
-            }
-            return m_quote != nullptr && m_quote->quotedCredits().has_value();
-        }, 30s)) << program->model().activityText().toStdString();
+        m_quote = awaitedQuestion(*program);
+        ASSERT_NE(m_quote, nullptr) << program->model().activityText().toStdString();
     }
 
     QPointer<StoryboardCastPanel> m_panel;
@@ -931,7 +922,7 @@ TEST(PaidRoadsStoryboardProgramService, APortraitThatCouldNotBeAttachedIsOffered
     ASSERT_EQ(road.charges().size(), 1u);
 
     road.generate()->click();
-    EXPECT_FALSE(road.questionShown()) << "nothing to confirm";
+    EXPECT_FALSE(questionShown(program)) << "nothing to confirm";
     ASSERT_TRUE(waitUntil([&] { return road.attached(); }, 30s)) << program.model().activityText().toStdString();
     EXPECT_TRUE(waitUntil([&] {
         return road.generate() && road.generate()->accessibleName() != QStringLiteral("Attach the drawn picture");

@@ -8,7 +8,6 @@
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/FileChooser.h"
 #include "Tessary/storyboard/editing/StoryboardCastEditing.h"
-#include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/rendering/StoryboardRendering.h"
 #include "Tessary/storyboard/ui/cast/CastRules.h"
 #include "Tessary/storyboard/ui/sheets/SheetBlockRules.h"
@@ -54,36 +53,22 @@ CharacterDrawServices CharacterDrawServices::of(AppModel &model)
         if (rendering)
             rendering->generatePortrait(character, prompt, source, false, fullBody);
     };
-    const QPointer<StoryboardProjects> projects = StoryboardProjects::of(model);
-    const auto heldCall = [runs, projects](const StoryboardCharacter &character, bool fullBody) -> std::optional<ConfirmedCallReceipt> {
-        const std::optional<QString> film = projects ? projects->selectedStoryboardID() : std::nullopt;
-        if (!runs || !film)
-            return std::nullopt;
-        return runs->heldCharacterPicture(*film, character.id, fullBody);
+    services.drawHeld = [runs](const StoryboardCharacter &character, bool fullBody) {
+        return runs && runs->heldCharacterPicture(character.id, fullBody);
     };
-    services.drawHeld = [heldCall](const StoryboardCharacter &character, bool fullBody) {
-        return heldCall(character, fullBody).has_value();
-    };
-    services.drawOnItsWay = [heldCall, held](const StoryboardCharacter &character, bool fullBody) {
-        const std::optional<ConfirmedCallReceipt> receipt = heldCall(character, fullBody);
+    services.drawOnItsWay = [runs, held](const StoryboardCharacter &character, bool fullBody) {
+        const std::optional<ConfirmedCallReceipt> receipt = runs ? runs->heldCharacterPicture(character.id, fullBody) : std::nullopt;
         return receipt && held && paidReceiptOnItsWay(&held->savedWork(), receipt->id);
     };
-    services.checkHeld = [runs, heldCall](const StoryboardCharacter &character, bool fullBody) {
-        if (const std::optional<ConfirmedCallReceipt> receipt = heldCall(character, fullBody); receipt && runs)
+    services.checkHeld = [runs](const StoryboardCharacter &character, bool fullBody) {
+        if (const std::optional<ConfirmedCallReceipt> receipt = runs ? runs->heldCharacterPicture(character.id, fullBody) : std::nullopt)
             runs->checkHeldCall(*receipt);
     };
-    const auto unattached = [runs, projects](const StoryboardCharacter &character, bool fullBody)
-        -> std::optional<GenerationRuns::UnattachedResult> {
-        const std::optional<QString> film = projects ? projects->selectedStoryboardID() : std::nullopt;
-        if (!runs || !film)
-            return std::nullopt;
-        return runs->unattachedCharacterPicture(*film, character.id, fullBody);
+    services.drawnUnattached = [runs](const StoryboardCharacter &character, bool fullBody) {
+        return runs && runs->unattachedCharacterPicture(character.id, fullBody);
     };
-    services.drawnUnattached = [unattached](const StoryboardCharacter &character, bool fullBody) {
-        return unattached(character, fullBody).has_value();
-    };
-    services.attachUnattached = [runs, unattached](const StoryboardCharacter &character, bool fullBody) {
-        if (std::optional<GenerationRuns::UnattachedResult> result = unattached(character, fullBody); result && runs)
+    services.attachUnattached = [runs](const StoryboardCharacter &character, bool fullBody) {
+        if (auto result = runs ? runs->unattachedCharacterPicture(character.id, fullBody) : std::nullopt)
             runs->attachAgain(std::move(*result));
     };
     services.upload = [editing](StoryboardCharacter character, QString file, bool fullBody) -> QCoro::Task<bool> {

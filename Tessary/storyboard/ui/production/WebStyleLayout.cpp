@@ -497,39 +497,26 @@ CastPanelModel WebStyleLayout::castModel(const WebCastPanelInputs &inputs)
         setSheets([](ProductionState::Sheets &sheets) { sheets.showingSuggestions = true; });
     };
     const QPointer<AppModel> held(model);
-    // A portrait drawn from the card is the character's main picture: its held call is the one the card stands for.
-    const auto heldPortrait = [held](const StoryboardCharacter &character) -> std::optional<ConfirmedCallReceipt> {
-        const GenerationRuns *runs = held ? GenerationRuns::of(*held) : nullptr;
-        const StoryboardProjects *open = held ? StoryboardProjects::of(*held) : nullptr;
-        const std::optional<QString> film = open ? open->selectedStoryboardID() : std::nullopt;
-        if (!runs || !film)
-            return std::nullopt;
-        return runs->heldCharacterPicture(*film, character.id, true);
+    // A portrait drawn from the card is the character's main picture: its held call is the one the card stands for,
+    // and a picture of it drawn and not attached is the one the card offers.
+    const QPointer<GenerationRuns> runs = model ? GenerationRuns::of(*model) : nullptr;
+    panel.portraitHeld = [runs](const StoryboardCharacter &character) {
+        return runs && runs->heldCharacterPicture(character.id, true);
     };
-    panel.portraitHeld = [heldPortrait](const StoryboardCharacter &character) { return heldPortrait(character).has_value(); };
-    const auto unattached = [held](const StoryboardCharacter &character) -> std::optional<GenerationRuns::UnattachedResult> {
-        const GenerationRuns *runs = held ? GenerationRuns::of(*held) : nullptr;
-        const StoryboardProjects *open = held ? StoryboardProjects::of(*held) : nullptr;
-        const std::optional<QString> film = open ? open->selectedStoryboardID() : std::nullopt;
-        if (!runs || !film)
-            return std::nullopt;
-        return runs->unattachedCharacterPicture(*film, character.id, true);
+    panel.portraitUnattached = [runs](const StoryboardCharacter &character) {
+        return runs && runs->unattachedCharacterPicture(character.id, true);
     };
-    panel.portraitUnattached = [unattached](const StoryboardCharacter &character) { return unattached(character).has_value(); };
     if (inputs.generate) {
         // The source is read again at the press: a choice gone since then draws nothing. Over a held call the press
         // asks for that call again, at no new price.
-        panel.generateOne = [held, state, heldPortrait, unattached](const StoryboardCharacter &character) {
-            GenerationRuns *runs = held ? GenerationRuns::of(*held) : nullptr;
-            if (const std::optional<ConfirmedCallReceipt> receipt = heldPortrait(character)) {
-                if (runs)
-                    runs->checkHeldCall(*receipt);
+        panel.generateOne = [held, state, runs](const StoryboardCharacter &character) {
+            if (const auto receipt = runs ? runs->heldCharacterPicture(character.id, true) : std::nullopt) {
+                runs->checkHeldCall(*receipt);
                 return;
             }
             // A picture paid for and not attached is attached, not drawn and charged anew.
-            if (std::optional<GenerationRuns::UnattachedResult> result = unattached(character)) {
-                if (runs)
-                    runs->attachAgain(std::move(*result));
+            if (auto result = runs ? runs->unattachedCharacterPicture(character.id, true) : std::nullopt) {
+                runs->attachAgain(std::move(*result));
                 return;
             }
             StoryboardRendering *rendering = held ? StoryboardRendering::of(*held) : nullptr;
