@@ -637,12 +637,35 @@ std::optional<ConfirmedCallReceipt> heldPortrait(RoadProgram &program, const QSt
     return GenerationRuns::of(program.model())->heldCharacterPicture(character, true);
 }
 
+// A road whose paid button itself becomes Check again over its held call: pressed, the held call goes as it was with
+// no question; no Make another is offered beside it.
+class HeldButtonRoad : public Road {
+public:
+    // The paid button as it is now; none while it is not shown.
+    [[nodiscard]] virtual QAbstractButton *paidButton() const = 0;
+    void checkAgain() override
+    {
+        ASSERT_NE(paidButton(), nullptr);
+        paidButton()->click();
+        EXPECT_FALSE(questionShown(*program)) << "nothing new to confirm";
+    }
+    void pressPaidAgain() override
+    {
+        checkAgain();
+        if (QAbstractButton *again = paidButton())
+            again->click();
+        EXPECT_FALSE(questionShown(*program));
+    }
+    bool offersMakeAnother() const override { return false; }
+    void makeAnother() override {}
+};
+
 // --- The inspector's clip: Rainy Street's third scene on the Video step of the film's stage pane (the production view
 // embedded), its inspector's "Animate · 12.5 cr." pressed and confirmed at the start tool's price. A lost start reads
 // Check again on that button (and on the scene's card), after a relaunch too, and its press sends the held start
 // with no question.
 
-class StoryboardTableInspectorClipRoad final : public Road {
+class StoryboardTableInspectorClipRoad final : public HeldButtonRoad {
 public:
     QLatin1String tool() const override { return QLatin1String("start_scene_generation"); }
     void steer(QAService &qa) override
@@ -703,22 +726,7 @@ public:
     {
         return waitUntil([&] { return !kept() && clip() && clip()->isEnabled() && priceShown().has_value(); }, 30s);
     }
-    // Check again on the inspector: the held start goes as it was, nothing asked.
-    void checkAgain() override
-    {
-        ASSERT_NE(clip(), nullptr);
-        clip()->click();
-        EXPECT_FALSE(questionShown(*program)) << "nothing new to confirm";
-    }
-    void pressPaidAgain() override
-    {
-        checkAgain();
-        if (TessaryButton *again = clip())
-            again->click();
-        EXPECT_FALSE(questionShown(*program));
-    }
-    bool offersMakeAnother() const override { return false; }
-    void makeAnother() override {}
+    QAbstractButton *paidButton() const override { return clip(); }
     std::vector<Charge> charges() override
     {
         std::vector<Charge> found;
@@ -752,7 +760,7 @@ private:
 // `make run` starts it: the portrait is attached to the character. A lost draw reads Check again on the card's own
 // button, which asks for the held call again with no question.
 
-class StoryboardTableCastPortraitRoad final : public Road {
+class StoryboardTableCastPortraitRoad final : public HeldButtonRoad {
 public:
     QLatin1String tool() const override { return QLatin1String("generate_image"); }
     void steer(QAService &qa) override { steerPortraits(qa); }
@@ -804,22 +812,7 @@ public:
         askForThePrice();
         return priceShown().has_value();
     }
-    // Check again on the card: the held call goes as it was, nothing asked.
-    void checkAgain() override
-    {
-        ASSERT_NE(generate(), nullptr);
-        generate()->click();
-        EXPECT_FALSE(questionShown(*program)) << "nothing new to confirm";
-    }
-    void pressPaidAgain() override
-    {
-        checkAgain();
-        if (QAbstractButton *again = generate())
-            again->click();
-        EXPECT_FALSE(questionShown(*program));
-    }
-    bool offersMakeAnother() const override { return false; }
-    void makeAnother() override {}
+    QAbstractButton *paidButton() const override { return generate(); }
     // A Create call kept across a quit is asked for again once the program is connected after its launch.
     bool settledAtLaunch() const override { return true; }
     std::vector<Charge> charges() override { return keyedCharges(*program, "/__generation", "charges", "cost"); }
