@@ -74,7 +74,7 @@ std::optional<QString> answerPriceText(const Message &message, const std::vector
         return std::nullopt;
     if (*lastCost == 0)
         return QStringLiteral("Free");
-    return QStringLiteral("≈ %1 cr").arg(formatPrice(*lastCost, language));
+    return QStringLiteral("≈ %1 cr").arg(formatCredits(*lastCost, language));
 }
 
 QByteArray chatExportText(const std::optional<QString> &title, const std::vector<Message> &messages)
