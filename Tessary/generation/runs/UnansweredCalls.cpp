@@ -258,7 +258,7 @@ QCoro::Task<QString> GenerationRuns::checkKeptCall(QUuid receiptID)
                 // The service took this operation id before: the call went through then (the roads follow the
                 // work it names).
                 const std::optional<JSONValue> said = JSONValue::tryParse(answer.text().toUtf8());
-                if (said && (*said)[QStringLiteral("error")].plainText() == QStringLiteral("DUPLICATE"))
+                if (said && said->asObject() && paidCallTakenBefore(*said->asObject()))
                     co_return;
                 // In the program's words where it names a known kind (not enough credits...), else the service's own
                 // sentence rather than its raw answer.
