@@ -6,9 +6,6 @@
 #include "Tessary/model/ModelRules.h"
 #include "Tessary/platform/LocaleFormat.h"
 
-#include <QFileInfo>
-#include <QImageReader>
-#include <QMimeDatabase>
 
 #include <algorithm>
 
@@ -122,30 +119,6 @@ QString modelMenuName(const std::vector<Model> &models, const std::optional<QStr
 {
     const Model *model = chosenModel(models, modelID);
     return model ? text("Model: %1").arg(model->label) : text("Model");
-}
-
-std::optional<PictureRefusal> pictureRefusal(const QString &path)
-{
-    const QFileInfo info(path);
-    // A link counts as what it leads to; a folder, device, pipe or socket is no picture, whatever it is called.
-    const QFileInfo target(info.isSymLink() ? info.symLinkTarget() : path);
-    if (!target.exists() || !target.isFile())
-        return PictureRefusal::notAFile;
-    if (target.size() > kMaxAttachmentBytes)
-        return PictureRefusal::tooLarge;
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(target.absoluteFilePath(), QMimeDatabase::MatchContent);
-    if (!type.name().startsWith(QLatin1String("image/")))
-        return PictureRefusal::notAPicture;
-    return std::nullopt;
-}
-
-QStringList pictureFileTypes()
-{
-    QStringList types;
-    for (const QByteArray &format : QImageReader::supportedImageFormats())
-        types.append(QString::fromLatin1(format).toLower());
-    types.removeDuplicates();
-    return types;
 }
 
 } // namespace tessary::GeneralChat

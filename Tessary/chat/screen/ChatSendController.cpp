@@ -329,7 +329,7 @@ bool ChatSendController::canSend() const
     // A text over the limit is held back, with its count and sentence, before anything of it is priced or sent.
     if (!chatMessageLimit(m_chat.draftText()).holds())
         return false;
-    return !m_chat.uploadingPictures();
+    return !m_chat.uploadingPictures() && !m_chat.judgingPictures();
 }
 
 QCoro::Task<> ChatSendController::send()

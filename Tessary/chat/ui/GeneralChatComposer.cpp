@@ -6,6 +6,7 @@
 #include "Tessary/chat/screen/ChatSendController.h"
 #include "Tessary/ui/SentTextField.h"
 #include "Tessary/chat/screen/GeneralChatController.h"
+#include "Tessary/media/ChosenFiles.h"
 #include "Tessary/model/ModelRules.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/ChipButton.h"
@@ -94,6 +95,14 @@ GeneralChatComposer::GeneralChatComposer(GeneralChatController *controller, std:
     chipRow->setContentsMargins(0, 0, 0, 0);
     chipRow->setSpacing(7);
     column->addWidget(m_chips);
+    m_attachProblem = new QLabel(this);
+    m_attachProblem->setObjectName(QStringLiteral("chat.composer.attachProblem"));
+    m_attachProblem->setFont(uiFont(11));
+    m_attachProblem->setTextFormat(Qt::PlainText);
+    m_attachProblem->setWordWrap(true);
+    m_attachProblem->setContentsMargins(6, 0, 6, 0);
+    m_attachProblem->hide();
+    column->addWidget(m_attachProblem);
 
     m_freeLine = new QLabel(this);
     m_freeLine->setObjectName(QStringLiteral("chat.composer.freeChat"));
@@ -206,6 +215,7 @@ GeneralChatComposer::GeneralChatComposer(GeneralChatController *controller, std:
         connect(&m_controller->drafts(), &ChatDraftStore::textsChanged, this, &GeneralChatComposer::refresh);
         connect(&m_controller->drafts(), &ChatDraftStore::attachmentsChanged, this, &GeneralChatComposer::refresh);
         connect(m_controller, &GeneralChatController::uploadingPicturesChanged, this, &GeneralChatComposer::refresh);
+        connect(m_controller, &GeneralChatController::attachProblemChanged, this, &GeneralChatComposer::refresh);
         connect(m_controller, &GeneralChatController::composerFocusRequested, this, [this] { m_field->setFocus(); });
     }
     followColorScheme(this, [this](ColorScheme) { retranslate(); });
@@ -301,6 +311,8 @@ void GeneralChatComposer::refresh()
     m_dictate->setEnabled(m_dictating || !noDictation);
     m_dictate->setToolTip(m_dictating ? text("Listening… press again to stop") : noDictation ? *noDictation : text("Dictate"));
     rebuildChips();
+    m_attachProblem->setText(m_controller->attachProblem().value_or(QString()));
+    m_attachProblem->setVisible(m_controller->attachProblem().has_value());
     const std::optional<double> tokens
         = freeChatLineTokens(m_controller->models(), m_controller->modelID(), m_controller->freeChat());
     if (tokens)
@@ -390,7 +402,7 @@ void GeneralChatComposer::pickPictures()
         return;
     FileChooserRequest request;
     request.prompt = text("Attach");
-    request.fileTypes = pictureFileTypes();
+    request.fileTypes = chosenFileTypes(ChosenFileKind::picture);
     m_pick.start([this, chooser = m_services.fileChooser, request](CancellationToken token) -> QCoro::Task<> {
         const std::optional<QStringList> chosen = co_await chooser->openFiles(request);
         if (!token.isCancelled() && chosen && m_controller)
@@ -445,6 +457,7 @@ void GeneralChatComposer::retranslate()
     m_dictate->setAccessibleName(text("Dictate"));
     const ColorScheme scheme = currentColorScheme();
     m_freeLine->setStyleSheet(textColorRule(namedColor(NamedColor::appMint, scheme)));
+    m_attachProblem->setStyleSheet(textColorRule(namedColor(NamedColor::systemYellow, scheme)));
     m_status->setStyleSheet(textColorRule(secondaryColor(scheme)));
     refresh();
     update();

@@ -9,6 +9,7 @@
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/media/CachedImageView.h"
+#include "Tessary/media/ChosenFiles.h"
 #include "Tessary/media/TessaryVideoPlayer.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/ModelRules.h"
@@ -415,8 +416,7 @@ void TrendSheet::chooseFile(int slot)
     if (!m_model || !m_model->environment().fileChooser)
         return;
     FileChooserRequest request;
-    request.fileTypes = {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("webp"),
-        QStringLiteral("heic"), QStringLiteral("gif"), QStringLiteral("bmp"), QStringLiteral("tif"), QStringLiteral("tiff")};
+    request.fileTypes = chosenFileTypes(ChosenFileKind::picture);
     [](std::shared_ptr<FileChooser> chooser, FileChooserRequest request, QPointer<TrendSheetModel> sheet,
         int slot) -> QCoro::Task<> {
         const std::optional<QString> path = co_await chooser->openFile(std::move(request));

@@ -265,15 +265,18 @@ void MediaPanel::refresh()
         const auto found = m_document->sourceDurations().constFind(path);
         const std::optional<double> duration =
             found == m_document->sourceDurations().constEnd() ? std::nullopt : std::optional<double>(*found);
-        tile->setBadge(mediaBadge(duration).value_or(QString()));
+        bool unreadable = false;
         for (QWidget *child : tile->findChildren<QWidget *>()) {
             if (auto *art = dynamic_cast<MediaArt *>(child)) {
                 art->refresh();
+                unreadable = unreadable || art->unreadable().has_value();
                 // The path, and why the file cannot be read when it cannot.
                 tile->setToolTip(art->unreadable() ? path + u'\n' + *art->unreadable() : path);
                 tile->setAccessibleDescription(art->unreadable() ? *art->unreadable() : QString());
             }
         }
+        // A file that cannot be read has no length to show (a still's hour is what the engine would give it).
+        tile->setBadge(unreadable ? QString() : mediaBadge(duration).value_or(QString()));
     }
 }
 

@@ -36,7 +36,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
-#include <QMimeDatabase>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
@@ -64,14 +63,10 @@ QLabel *smallLabel(QWidget *parent, const char *name, qreal px)
     return label;
 }
 
-bool isImageFile(const QUrl &url)
+// A file on this computer: what it is, the screen's attach judges by its contents (and says why it refuses one).
+bool isLocalFile(const QUrl &url)
 {
-    if (!url.isLocalFile())
-        return false;
-    const QFileInfo info(url.toLocalFile());
-    if (!info.isFile())
-        return false;
-    return QMimeDatabase().mimeTypeForFile(info).name().startsWith(QLatin1String("image/"));
+    return url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile();
 }
 
 } // namespace
@@ -392,7 +387,7 @@ bool ChatComposer::acceptFiles(const QList<QUrl> &urls)
 {
     bool any = false;
     for (const QUrl &url : urls) {
-        if (!isImageFile(url) || !m_state)
+        if (!isLocalFile(url) || !m_state)
             continue;
         any = true;
         QCoro::connect(m_state->attach(url), this, [] {});
@@ -403,7 +398,7 @@ bool ChatComposer::acceptFiles(const QList<QUrl> &urls)
 void ChatComposer::dragEnterEvent(QDragEnterEvent *event)
 {
     const QList<QUrl> urls = event->mimeData()->urls();
-    if (std::any_of(urls.begin(), urls.end(), isImageFile))
+    if (std::any_of(urls.begin(), urls.end(), isLocalFile))
         event->acceptProposedAction();
 }
 

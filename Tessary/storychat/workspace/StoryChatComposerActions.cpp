@@ -2,6 +2,7 @@
 
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/media/ChosenFiles.h"
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/platform/FileChooser.h"
 #include "Tessary/platform/async/Cancellation.h"
@@ -64,9 +65,7 @@ QCoro::Task<> StoryChatComposerActions::attachPictures()
         co_return;
     FileChooserRequest request;
     request.message = AppLanguage::localized(QStringLiteral("Attach pictures (up to 8). You can also drag them onto the field."));
-    request.fileTypes = {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("webp"),
-        QStringLiteral("gif"), QStringLiteral("bmp"), QStringLiteral("tif"), QStringLiteral("tiff"),
-        QStringLiteral("heic"), QStringLiteral("heif"), QStringLiteral("avif")};
+    request.fileTypes = chosenFileTypes(ChosenFileKind::picture);
     const std::optional<QStringList> chosen = co_await chooser->openFiles(std::move(request));
     if (self && chosen)
         co_await self->addPictures(*chosen);

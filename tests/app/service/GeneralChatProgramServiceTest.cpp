@@ -628,20 +628,33 @@ TEST(GeneralChatProgramService, APickedPictureIsUploadedOnSendAndFalseOnesNeverL
     ASSERT_NE(view, nullptr);
     GeneralChatComposer *composer = view->composer();
 
-    // Dropped: a PDF named like a picture, a text, headers too large to decode; each refused with its sentence.
+    // Dropped: a PDF named like a picture, a text, headers too large to decode; each refused with its sentence,
+    // beside the composer (not in the window's error banner).
+    const auto judged = [&] { return waitUntil([&] { return !chat->judgingPictures(); }, 30s); };
     view->dropFiles({QUrl::fromLocalFile(paper)});
-    EXPECT_EQ(chat->error(), QStringLiteral("paper.png is not a picture"));
+    ASSERT_TRUE(judged());
+    EXPECT_EQ(chat->attachProblem(), QStringLiteral("paper.png is not a picture."));
+    EXPECT_FALSE(chat->error());
+    EXPECT_TRUE(composer->attachProblemLine()->isVisibleTo(composer));
+    EXPECT_EQ(composer->attachProblemLine()->text(), QStringLiteral("paper.png is not a picture."));
     for (const test::RefusedPictureFile &file : test::writeRefusedPictureFiles(folder.path())) {
         SCOPED_TRACE(file.name.toStdString());
         view->dropFiles({QUrl::fromLocalFile(file.path)});
-        EXPECT_EQ(chat->error(), file.sentence);
+        ASSERT_TRUE(judged());
+        EXPECT_EQ(chat->attachProblem(), file.sentence + u'.');
     }
     EXPECT_TRUE(chat->draftAttachments().empty());
-    // Picked: a chip each, nothing uploaded; one removed again.
+    // Picked: a chip each, nothing uploaded; the refusal no longer holds and goes; one removed again. The panel
+    // offers the picture reader's kinds, HEIC among them (a .heic typed in is kept by the panel).
     chooser->fileListAnswers.push_back(QStringList{picture, other});
     ASSERT_TRUE(composer->attachButton()->isEnabled());
     composer->attachButton()->click();
     ASSERT_TRUE(waitUntil([&] { return chat->draftAttachments().size() == 2; }, 30s));
+    ASSERT_FALSE(chooser->requests.empty());
+    EXPECT_TRUE(chooser->requests.back().fileTypes.contains(QStringLiteral("heic")));
+    EXPECT_TRUE(fileChooserAccepts(chooser->requests.back().fileTypes, QStringLiteral("/home/me/IMG_0042.HEIC")));
+    EXPECT_FALSE(chat->attachProblem());
+    EXPECT_FALSE(composer->attachProblemLine()->isVisibleTo(composer));
     chat->removeAttachment(1);
     ASSERT_EQ(chat->draftAttachments().size(), 1u);
     EXPECT_EQ(standIn.service.toolCalls(QLatin1String("upload_media")), 0);

@@ -233,6 +233,7 @@ TEST(MediaPanel, ATileSaysWhenItsFileCannotBeReadOrIsMissingAndAHeicPictureShows
             ASSERT_EQ(tip.size(), 2) << tile->toolTip().toStdString();
             EXPECT_TRUE(reason.endsWith(u' ') ? tip[1].startsWith(reason) : tip[1] == reason) << tip[1].toStdString();
             EXPECT_EQ(tile->accessibleDescription(), tip[1]);
+            EXPECT_EQ(tile->badge(), QString()) << "no length for a file that cannot be read";
         }
         // A missing file is first offered to be found; any other keeps its menu.
         const QList<MediaPanel::Command> commands = panel.commands(document->recipePathFor(c.file));

@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
@@ -193,11 +196,28 @@ TEST(CharacterDrawPanel, AFailedUploadShowsTheStatusLinesTextUntilTheNextUpload)
     service.uploadFails = true;
     CharacterDrawPanel panel(ada(), {source("flux")}, QString(), service.services);
     panel.show();
-    service.chooser->answers.push_back(QStringLiteral("/pictures/ada.png"));
+    QTemporaryDir pictures;
+    const QString portrait = pictures.filePath(QStringLiteral("ada.png"));
+    const QString full = pictures.filePath(QStringLiteral("ada-full.png"));
+    for (const QString &path : {portrait, full})
+        ASSERT_TRUE(QImage(8, 8, QImage::Format_RGB32).save(path));
+    const QString words = pictures.filePath(QStringLiteral("notes.png"));
+    QFile text(words);
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("words named as a picture");
+    text.close();
+
+    // A file that is no picture by its contents is named with why, and never reaches the upload.
+    run(panel.upload(words, false));
+    EXPECT_TRUE(service.uploads.isEmpty());
+    EXPECT_EQ(panel.failure(), QStringLiteral("notes.png is not a picture"));
+
+    service.chooser->answers.push_back(portrait);
     run(panel.pickFile(false));
     EXPECT_EQ(service.chooser->requests.size(), 1);
     EXPECT_TRUE(service.chooser->requests.front().fileTypes.contains(QStringLiteral("png")));
-    EXPECT_EQ(service.uploads, QStringList({QStringLiteral("char-ada|/pictures/ada.png|portrait")}));
+    EXPECT_TRUE(service.chooser->requests.front().fileTypes.contains(QStringLiteral("heic")));
+    EXPECT_EQ(service.uploads, QStringList({QStringLiteral("char-ada|") + portrait + QStringLiteral("|portrait")}));
     EXPECT_EQ(panel.failure(), QStringLiteral("Could not upload the portrait: the file is too large."));
     EXPECT_TRUE(panel.failureLabel()->isVisible());
     EXPECT_EQ(panel.failureLabel()->text(), *panel.failure());
@@ -210,8 +230,8 @@ TEST(CharacterDrawPanel, AFailedUploadShowsTheStatusLinesTextUntilTheNextUpload)
 
     // The next upload clears it; its success leaves nothing to say.
     service.uploadFails = false;
-    run(panel.upload(QStringLiteral("/pictures/ada-full.png"), true));
-    EXPECT_EQ(service.uploads.last(), QStringLiteral("char-ada|/pictures/ada-full.png|full"));
+    run(panel.upload(full, true));
+    EXPECT_EQ(service.uploads.last(), QStringLiteral("char-ada|") + full + QStringLiteral("|full"));
     EXPECT_FALSE(panel.failure().has_value());
     EXPECT_FALSE(panel.failureLabel()->isVisible());
     // The menu offers both pictures.

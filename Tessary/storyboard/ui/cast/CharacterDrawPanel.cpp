@@ -2,6 +2,7 @@
 
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/media/ChosenFiles.h"
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/PaidCall.h"
@@ -376,6 +377,15 @@ QCoro::Task<> CharacterDrawPanel::upload(QString file, bool fullBody)
     syncButtons();
     if (!m_services.upload)
         co_return;
+    // Judged by its contents before anything of it leaves: one that is no picture is named with why.
+    const ChosenFileJudgement judged = co_await checkChosenFile(file, ChosenFileKind::picture);
+    if (!self)
+        co_return;
+    if (!judged.file) {
+        m_failure = judged.refusal;
+        syncButtons();
+        co_return;
+    }
     const bool uploaded = co_await m_services.upload(m_character, std::move(file), fullBody);
     if (!self || uploaded)
         co_return;
