@@ -1,8 +1,8 @@
 // The one gate of files a person gives: what each file is by its contents (never its name), the type it goes as, and
 // the sentence that turns it away; the kinds a chooser offers.
 #include "Tessary/media/ChosenFiles.h"
-#include "Tessary/platform/pictures/HeifPicture.h"
 #include "tests/editlab/support/TestMediaKit.h"
+#include "tests/support/ListedPackages.h"
 #include "tests/support/RefusedPictureFiles.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@ using namespace tessary;
 
 TEST(ChosenFiles, EachFileIsJudgedByItsContentsForTheKindsAsked)
 {
+    ASSERT_LISTED_INSTALLED("ffmpeg", "heif-enc");
     QTemporaryDir folder;
     const QDir dir(folder.path());
     const auto write = [&](const char *name, const QByteArray &bytes) {
@@ -58,7 +59,7 @@ TEST(ChosenFiles, EachFileIsJudgedByItsContentsForTheKindsAsked)
         QString mimeType;
         QString sentence;
     };
-    std::vector<Case> cases{
+    const std::vector<Case> cases{
         {picture, pictures, ChosenFileKind::picture, QStringLiteral("image/png"), {}},
         {named, pictures, ChosenFileKind::picture, QStringLiteral("image/png"), {}},
         {pictureLink, pictures, ChosenFileKind::picture, QStringLiteral("image/png"), {}},
@@ -83,9 +84,8 @@ TEST(ChosenFiles, EachFileIsJudgedByItsContentsForTheKindsAsked)
         {picture, sounds, std::nullopt, {}, QStringLiteral("still.png is not a sound")},
         {photo, ChosenFileKind::picture | ChosenFileKind::sound | ChosenFileKind::video, std::nullopt, {},
             QStringLiteral("photo.png is not a picture, a sound or a video")},
+        {heic, pictures, ChosenFileKind::picture, QStringLiteral("image/heif"), {}},
     };
-    if (canDecodeHeifPictures())
-        cases.push_back({heic, pictures, ChosenFileKind::picture, QStringLiteral("image/heif"), {}});
     for (const Case &each : cases) {
         const ChosenFileJudgement judged = judgeChosenFile(each.path, each.accepted);
         const std::string label = QFileInfo(each.path).fileName().toStdString() + " as " + std::to_string(each.accepted.toInt());

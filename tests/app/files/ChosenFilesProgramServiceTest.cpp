@@ -21,6 +21,7 @@
 #include "Tessary/ui/GrowingTextField.h"
 #include "Tessary/ui/SheetDialog.h"
 #include "tests/app/service/HomeOnStandIn.h"
+#include "tests/support/ListedPackages.h"
 #include "tests/support/RefusedPictureFiles.h"
 #include "tests/support/ScriptedFileChooser.h"
 
@@ -59,10 +60,6 @@ QString heicPicture(const QTemporaryDir &folder)
     if (!picture.save(png))
         return {};
     const QString encoder = QStandardPaths::findExecutable(QStringLiteral("heif-enc"));
-    if (encoder.isEmpty()) {
-        ADD_FAILURE() << "heif-enc is not installed (scripts/packages.txt lists libheif-examples)";
-        return {};
-    }
     const QString heic = folder.filePath(QStringLiteral("harbour.heic"));
     QProcess process;
     process.start(encoder, {QStringLiteral("-q"), QStringLiteral("90"), png, QStringLiteral("-o"), heic});
@@ -146,6 +143,7 @@ struct Road {
 
 TEST(ChosenFilesProgramService, EveryRoadAFileEntersJudgesItByItsContentsBeforeAnyUploadOrCharge)
 {
+    ASSERT_LISTED_INSTALLED("heif-enc");
     QTemporaryDir folder;
     const std::vector<GivenFile> files = givenFiles(folder);
     ASSERT_FALSE(files.back().path.isEmpty());
