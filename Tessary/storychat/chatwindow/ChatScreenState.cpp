@@ -3,6 +3,7 @@
 #include "Tessary/directors/AccountScopeWatch.h"
 #include "Tessary/directors/DirectorDecisions.h"
 #include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/media/ChosenFiles.h"
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/SavedWork.h"
@@ -15,7 +16,6 @@
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/billing/Credits.h"
 #include "Tessary/billing/SpendRules.h"
-#include "Tessary/platform/pictures/PictureReader.h"
 #include "Tessary/storychat/workspace/StoryChatComposerRules.h"
 #include "Tessary/storyboard/editing/StoryboardEditing.h"
 #include "Tessary/storychat/StoryChatDecisionRequest.h"
@@ -31,7 +31,6 @@
 #include <QCoroFuture>
 #include <QFileInfo>
 #include <QTimer>
-#include <QtConcurrent>
 
 #include <algorithm>
 
@@ -831,11 +830,11 @@ QCoro::Task<> ChatScreenState::attach(QUrl file)
         co_return;
     QPointer<ChatScreenState> self(this);
     const QString path = file.toLocalFile();
-    const std::optional<QString> refusal = co_await QtConcurrent::run([path] { return chosenPictureFileRefusal(path); });
+    const ChosenFileJudgement judged = co_await checkChosenFile(path, ChosenFileKind::picture);
     if (!self)
         co_return;
-    if (refusal) {
-        setError(*refusal);
+    if (!judged.file) {
+        setError(judged.refusal);
         co_return;
     }
     StoryChatAttachment attachment;
