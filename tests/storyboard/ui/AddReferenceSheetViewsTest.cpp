@@ -9,11 +9,11 @@
 #include "Tessary/storyboard/ui/sheets/SheetBlocks.h"
 #include "Tessary/ui/ApplicationUi.h"
 #include "Tessary/ui/TessaryButton.h"
+#include "tests/support/RefusedPictureFiles.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QComboBox>
@@ -113,11 +113,7 @@ TEST(AddReferenceSheet, AnUploadNamesItsLabelFromTheFileAndAFailureKeepsEveryInp
 
     // A file that is no picture by its contents is named with why and not taken.
     QTemporaryDir pictures;
-    const QString words = pictures.filePath(QStringLiteral("notes.png"));
-    QFile text(words);
-    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
-    text.write("words named as a picture");
-    text.close();
+    const QString words = test::writtenTestFile(pictures.path(), QStringLiteral("notes.png"), "words named as a picture");
     fake.nextChoice = words;
     run(sheet.chooseImage());
     EXPECT_EQ(sheet.refusal(), QStringLiteral("notes.png is not a picture"));

@@ -12,12 +12,12 @@
 #include "Tessary/storyboard/ui/cast/CharacterDrawPanel.h"
 #include "Tessary/storyboard/ui/cast/CharacterStageReadiness.h"
 #include "Tessary/storyboard/ui/workspace/CastPanelPieces.h"
+#include "tests/support/RefusedPictureFiles.h"
 #include "tests/support/ScriptedFileChooser.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QComboBox>
@@ -201,11 +201,7 @@ TEST(CharacterDrawPanel, AFailedUploadShowsTheStatusLinesTextUntilTheNextUpload)
     const QString full = pictures.filePath(QStringLiteral("ada-full.png"));
     for (const QString &path : {portrait, full})
         ASSERT_TRUE(QImage(8, 8, QImage::Format_RGB32).save(path));
-    const QString words = pictures.filePath(QStringLiteral("notes.png"));
-    QFile text(words);
-    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
-    text.write("words named as a picture");
-    text.close();
+    const QString words = test::writtenTestFile(pictures.path(), QStringLiteral("notes.png"), "words named as a picture");
 
     // A file that is no picture by its contents is named with why, and never reaches the upload.
     run(panel.upload(words, false));
