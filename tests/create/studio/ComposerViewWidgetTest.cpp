@@ -558,6 +558,7 @@ TEST(ComposerViewWidget, TheClipPagesPanelTakesTheEnginesInputsAndThePaperclipGi
     EXPECT_FALSE(controls.attachButton()->isVisibleTo(&controls)) << "the panel takes the engine's inputs";
     EXPECT_EQ(panel.inputSlots().size(), 4);
     panel.importFiles({fixture.file("a.png")}, ImportTarget::forRole(ReferenceRole::referenceImage));
+    drain();
     fixture.settle();
     EXPECT_EQ(panel.referenceChips().size(), 1);
     EXPECT_FALSE(controls.attachmentStrip()->isVisibleTo(&controls)) << "the picture shows once, in the panel";
@@ -617,7 +618,9 @@ TEST(ComposerViewWidget, TheClipPagesPanelSpeaksItsOwnWordsAndNamesTheReferenceP
     // Two pictures and a first frame: two name fields, one per picture; typing names the picture it stands under
     // on every key, and the panel keeps the field (and its focus) while the draft changes.
     panel.importFiles({fixture.file("hero.png"), fixture.file("street.png")}, ImportTarget::forRole(ReferenceRole::referenceImage));
+    drain();
     panel.importFiles({fixture.file("start.png")}, ImportTarget::forRole(ReferenceRole::firstFrame));
+    drain();
     fixture.settle();
     ASSERT_EQ(panel.nameFields().size(), 2);
     EXPECT_EQ(slotLines(panel), (QStringList{"Reference / 0/8", "Reference pictures / 2/4", "Last frame / The clip ends here"}))
@@ -639,6 +642,7 @@ TEST(ComposerViewWidget, TheClipPagesPanelSpeaksItsOwnWordsAndNamesTheReferenceP
     EXPECT_EQ(panel.previewSheet()->selection().title, QStringLiteral("Reference pictures"));
     panel.previewSheet()->doneButton()->click();
     panel.importFiles({fixture.file("voice.mp3")}, ImportTarget::voices());
+    drain();
     fixture.settle();
     ASSERT_EQ(panel.voiceCards().size(), 1);
     panel.voiceCards().front()->playButton()->click();
