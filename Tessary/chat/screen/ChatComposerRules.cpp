@@ -64,7 +64,7 @@ QString freeChatAllowanceText(const FreeChat &freeChat)
 QString freeChatUsedUpText(const FreeChat &freeChat, std::optional<double> low, std::optional<double> high)
 {
     const std::optional<QString> price = low ? std::optional<QString>(chatPriceText(*low, high, true)) : std::nullopt;
-    const std::optional<QString> date = freeChat.resetsAt && freeChat.resetsAt->isValid()
+    const std::optional<QString> date = freeChat.resetsAt && localeformat::isShownTime(*freeChat.resetsAt)
         ? std::optional<QString>(localeformat::monthDay(*freeChat.resetsAt, AppLanguage::current()))
         : std::nullopt;
     if (date && price)

@@ -3,7 +3,9 @@
 // own, whose at-spi bus launcher starts the accessibility bus and its registry as on a desktop). The test reads the
 // program's tree over that bus, as a screen reader does, and presses the sidebar's Films by its accessible name:
 // below the window nothing is a window of its own, every field a person types in has a text role, every button and
-// sheet on show has a name, and the Films page's idea field is a text field.
+// sheet on show has a name, and the Films page's idea field is a text field. In Settings › Connections it fills the
+// add-service form through the fields' text interface, as a screen reader or dictation does, and "Test and add"
+// follows.
 #include "Tessary/app/MainWindow.h"
 #include "tests/app/RuntimeFolder.h"
 #include "tests/app/service/ProgramOnStandIn.h"
@@ -14,20 +16,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
-#include <QFileInfo>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QSocketNotifier>
-#include <QStandardPaths>
 #include <QTest>
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 #include <unistd.h>
 
@@ -170,6 +171,16 @@ public:
         return children(BusNode{QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/accessible/root")});
     }
 
+    // Puts `text` into the field `node` through its editable text interface, as a screen reader or dictation does;
+    // what went wrong otherwise.
+    [[nodiscard]] QString setText(const BusNode &node, const QString &text) const
+    {
+        const QDBusMessage reply = call(node, "org.a11y.atspi.EditableText", "SetTextContents", {text});
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() && reply.arguments().constFirst().toBool())
+            return {};
+        return reply.type() == QDBusMessage::ErrorMessage ? reply.errorMessage() : QStringLiteral("the text was refused");
+    }
+
     // Presses `node` as a screen reader does, by its first action; what went wrong otherwise.
     [[nodiscard]] QString press(const BusNode &node) const
     {
@@ -261,61 +272,83 @@ struct SessionBus {
     QString address;
 };
 
+// The program in a child process on a virtual display (the child case `child` of this file), its accessibility bridge
+// on the accessibility bus of a private session bus, and the test on that bus as a screen reader.
+struct ProgramOnTheBus {
+    // Starts it and returns once the program is on the registry (a fatal failure otherwise, a listed need missing
+    // included, or a skip when no virtual display could start: call it in ASSERT_NO_FATAL_FAILURE and return when
+    // IsSkipped()).
+    void start(const char *child)
+    {
+        ASSERT_LISTED_INSTALLED("dbus-daemon", "Xvfb", "xauth", "/usr/libexec/at-spi-bus-launcher");
+        ASSERT_FALSE(session.address.isEmpty()) << "a private session bus";
+        QDBusConnection sessionConnection = QDBusConnection::connectToBus(session.address, QStringLiteral("tessary-test-session"));
+        ASSERT_TRUE(sessionConnection.isConnected()) << sessionConnection.lastError().message().toStdString();
+
+        QProcessEnvironment environment = childCaseEnvironment();
+        environment.insert(QString::fromLatin1(kChildVariable), QString::fromLatin1(child));
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), session.address);
+        environment.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
+        environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral("bash"),
+                      {qEnvironmentVariable("TESSARY_SOURCE_DIR") + QStringLiteral("/tests/support/in-xvfb.sh"),
+                       QCoreApplication::applicationFilePath(),
+                       QStringLiteral("--gtest_filter=AccessibilityBusProgramService.ChildProgramOnTheBus")});
+        ASSERT_TRUE(process.waitForStarted());
+        QByteArray said;
+        const bool ready = QTest::qWaitFor([&] {
+            said += process.readAllStandardOutput();
+            return said.contains(kChildReady) || process.state() == QProcess::NotRunning;
+        }, 300'000);
+        if (process.state() == QProcess::NotRunning && process.exitCode() == 77)
+            GTEST_SKIP() << "no virtual display could be started: " << said.toStdString();
+        ASSERT_TRUE(ready && said.contains(kChildReady)) << said.toStdString();
+
+        // The accessibility bus, as a screen reader finds it.
+        const QDBusMessage addressReply = sessionConnection.call(QDBusMessage::createMethodCall(
+            QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")));
+        ASSERT_EQ(addressReply.type(), QDBusMessage::ReplyMessage) << addressReply.errorMessage().toStdString();
+        bus.emplace(QDBusConnection::connectToBus(addressReply.arguments().constFirst().toString(),
+                                                  QStringLiteral("tessary-test-accessibility")));
+        ASSERT_TRUE(bus->connected());
+        std::vector<BusNode> applications;
+        ASSERT_TRUE(waitUntil([&] { return !(applications = bus->applications()).empty(); }, 60s))
+            << "the program is on the registry";
+        ASSERT_EQ(applications.size(), 1u) << "only the program is on this bus";
+        program = applications.front();
+    }
+
+    // The child ends when its input closes (a signal would reach the display's script, not the program).
+    ~ProgramOnTheBus()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.closeWriteChannel();
+            // The event loop runs meanwhile: the buses may ask this process something while the program leaves them.
+            if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 120'000)) {
+                process.kill();
+                process.waitForFinished();
+            }
+        }
+    }
+
+    SessionBus session;
+    QProcess process;
+    std::optional<AccessibilityBus> bus;
+    BusNode program;
+};
+
 } // namespace
 
 TEST(AccessibilityBusProgramService, AScreenReaderReadsTrueRolesAndNamesAndPressesItsWayToTheFilmsPage)
 {
-    ASSERT_LISTED_INSTALLED("dbus-daemon", "Xvfb", "xauth", "/usr/libexec/at-spi-bus-launcher");
-    SessionBus session;
-    ASSERT_FALSE(session.address.isEmpty()) << "a private session bus";
-    QDBusConnection sessionConnection = QDBusConnection::connectToBus(session.address, QStringLiteral("tessary-test-session"));
-    ASSERT_TRUE(sessionConnection.isConnected()) << sessionConnection.lastError().message().toStdString();
-
-    QProcess child;
-    QProcessEnvironment environment = childCaseEnvironment();
-    environment.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), session.address);
-    environment.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
-    environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QStringLiteral("bash"),
-                {qEnvironmentVariable("TESSARY_SOURCE_DIR") + QStringLiteral("/tests/support/in-xvfb.sh"),
-                 QCoreApplication::applicationFilePath(),
-                 QStringLiteral("--gtest_filter=AccessibilityBusProgramService.ChildProgramOnTheBus")});
-    ASSERT_TRUE(child.waitForStarted());
-    // The child ends when its input closes (a signal would reach the display's script, not the program).
-    const auto end = qScopeGuard([&] {
-        if (child.state() != QProcess::NotRunning) {
-            child.closeWriteChannel();
-            // The event loop runs meanwhile: the buses may ask this process something while the program leaves them.
-            if (!QTest::qWaitFor([&] { return child.state() == QProcess::NotRunning; }, 120'000)) {
-                child.kill();
-                child.waitForFinished();
-            }
-        }
-    });
-    QByteArray said;
-    const bool ready = QTest::qWaitFor([&] {
-        said += child.readAllStandardOutput();
-        return said.contains(kChildReady) || child.state() == QProcess::NotRunning;
-    }, 300'000);
-    if (child.state() == QProcess::NotRunning && child.exitCode() == 77)
-        GTEST_SKIP() << "no virtual display could be started: " << said.toStdString();
-    ASSERT_TRUE(ready && said.contains(kChildReady)) << said.toStdString();
-
-    // The accessibility bus, as a screen reader finds it.
-    const QDBusMessage addressReply = sessionConnection.call(QDBusMessage::createMethodCall(
-        QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")));
-    ASSERT_EQ(addressReply.type(), QDBusMessage::ReplyMessage) << addressReply.errorMessage().toStdString();
-    const AccessibilityBus bus(QDBusConnection::connectToBus(addressReply.arguments().constFirst().toString(),
-                                                             QStringLiteral("tessary-test-accessibility")));
-    ASSERT_TRUE(bus.connected());
-    std::vector<BusNode> applications;
-    ASSERT_TRUE(waitUntil([&] { return !(applications = bus.applications()).empty(); }, 60s))
-        << "the program is on the registry";
-    ASSERT_EQ(applications.size(), 1u) << "only the program is on this bus";
-    const BusNode program = applications.front();
+    ProgramOnTheBus onBus;
+    ASSERT_NO_FATAL_FAILURE(onBus.start("home"));
+    if (IsSkipped())
+        return;
+    const AccessibilityBus &bus = *onBus.bus;
+    const BusNode program = onBus.program;
 
     // Home, as the program opens.
     std::vector<ReadNode> tree;
@@ -359,17 +392,72 @@ TEST(AccessibilityBusProgramService, AScreenReaderReadsTrueRolesAndNamesAndPress
     EXPECT_EQ(faultsOf(tree).join(u'\n').toStdString(), "") << "on the Films page\n" << namesOf(tree).toStdString();
 }
 
-// The child of the case above (skipped in any other run): the program as main() starts it, signed in to the seeded
-// stand-in, its window on the virtual display; it says when Home lists the account's films and runs the event loop
-// until its input closes.
+// Settings › Connections read over the bus: "Connect manually with a key…" and "Add service" pressed by their names,
+// the add-service form's Name and Web address filled through their text interface (as a screen reader or dictation
+// fills a field), and "Test and add" is enabled, as it is for the same words typed.
+TEST(AccessibilityBusProgramService, TheAddServiceFormFollowsFieldsFilledThroughTheirTextInterface)
+{
+    ProgramOnTheBus onBus;
+    ASSERT_NO_FATAL_FAILURE(onBus.start("settings"));
+    if (IsSkipped())
+        return;
+    const AccessibilityBus &bus = *onBus.bus;
+    std::vector<ReadNode> tree;
+    const auto pressNamed = [&](const QString &name) {
+        const ReadNode *found = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            tree = bus.walk(onBus.program);
+            return (found = named(tree, name, [](const ReadNode &node) { return node.enabled; })) != nullptr;
+        }, 60s)) << name.toStdString() << "\n" << namesOf(tree).toStdString();
+        const QString pressed = bus.press(found->node);
+        ASSERT_TRUE(pressed.isEmpty()) << describe(*found).toStdString() << ": " << pressed.toStdString();
+    };
+    ASSERT_NO_FATAL_FAILURE(pressNamed(QStringLiteral("Connect manually with a key…")));
+    ASSERT_NO_FATAL_FAILURE(pressNamed(QStringLiteral("Add service")));
+    const auto field = [&](const QString &name) {
+        return named(tree, name, [](const ReadNode &node) { return node.editable; });
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        tree = bus.walk(onBus.program);
+        return field(QStringLiteral("Name")) && field(QStringLiteral("Web address"));
+    }, 60s)) << namesOf(tree).toStdString();
+    const ReadNode *testAndAdd = named(tree, QStringLiteral("Test and add"));
+    ASSERT_NE(testAndAdd, nullptr) << namesOf(tree).toStdString();
+    EXPECT_FALSE(testAndAdd->enabled) << "nothing to test yet";
+    const struct {
+        const char *name;
+        const char *text;
+    } fills[] = {{"Name", "Sketch service"}, {"Web address", "https://sketch.example/mcp"}};
+    for (const auto &fill : fills) {
+        const ReadNode *into = field(QString::fromUtf8(fill.name));
+        ASSERT_NE(into, nullptr) << fill.name;
+        const QString refused = bus.setText(into->node, QString::fromUtf8(fill.text));
+        EXPECT_TRUE(refused.isEmpty()) << fill.name << ": " << refused.toStdString();
+    }
+    ASSERT_TRUE(waitUntil([&] {
+        tree = bus.walk(onBus.program);
+        testAndAdd = named(tree, QStringLiteral("Test and add"));
+        return testAndAdd && testAndAdd->enabled;
+    }, 30s)) << namesOf(tree).toStdString();
+    EXPECT_EQ(bus.text(field(QStringLiteral("Web address"))->node, "Name"), QStringLiteral("Web address"));
+}
+
+// The child of the cases above (skipped in any other run): the program as main() starts it, signed in to the seeded
+// stand-in, its window on the virtual display (for "settings", Settings open on Connections, as its menu command
+// opens it); it says when Home lists the account's films and runs the event loop until its input closes.
 TEST(AccessibilityBusProgramService, ChildProgramOnTheBus)
 {
     if (qEnvironmentVariableIsEmpty(kChildVariable))
-        GTEST_SKIP() << "run by AScreenReaderReadsTrueRolesAndNamesAndPressesItsWayToTheFilmsPage";
+        GTEST_SKIP() << "run by the cases above";
     StartedProgramOnStandIn started;
     ASSERT_NO_FATAL_FAILURE(started.start());
     started.window().resize(1280, 800);
     started.window().activateWindow();
+    if (qEnvironmentVariable(kChildVariable) == u"settings") {
+        if (auto *consent = started.window().findChild<QMessageBox *>(QStringLiteral("usageConsent")))
+            consent->escapeButton()->click();
+        started.model().openSettingsWindow(QStringLiteral("connections"));
+    }
     QSocketNotifier input(0, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, qApp, [&input] {
         char byte = 0;
