@@ -55,7 +55,10 @@ void MainWindow::showEvent(QShowEvent *event)
     if (m_placed || event->spontaneous())
         return;
     m_placed = true;
-    // Shown for the first time: its frame (known only now) within the screen's free area as well.
+    // Shown for the first time at the size it opens at: its frame (known only now) within the screen's free area as
+    // well. A size given to it before (a window the program or a person sized) stays.
+    if (size() != openingSize())
+        return;
     const QScreen *shown = QWidget::screen();
     if (!shown)
         return;
