@@ -274,15 +274,16 @@ SheetDialog::SheetDialog(QWidget *window, QWidget *view)
     setAttribute(Qt::WA_DeleteOnClose);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    // The view lies in a scroll area that scrolls only once the view is taller than the room; until then the sheet
-    // is as tall as the view and the area shows nothing of its own.
+    // The view lies in the sheet; once it is taller than the room it moves into a scroll area that takes the sheet's
+    // place (hidden until then).
     m_scroll = makeVerticalScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("sheet.scroll"));
     m_scroll->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->hide();
     layout->addWidget(m_scroll);
     if (view) {
-        m_scroll->setWidget(view);
+        layout->addWidget(view);
         view->installEventFilter(this);
         // Named by its view's title (a screen reader reads it as the dialog's name), as the view changes it.
         setWindowTitle(view->windowTitle());
@@ -299,8 +300,9 @@ QRect sheetRoomOver(const QWidget *sheet, const QWidget *over)
     if (!screen)
         return {};
     QRect room = screen->availableGeometry();
-    if (over && room.intersects(over->frameGeometry()))
-        room = room.intersected(over->frameGeometry());
+    // Over the window's content (its title bar and frame are the desktop's).
+    if (over && room.intersects(over->geometry()))
+        room = room.intersected(over->geometry());
     return room;
 }
 
@@ -369,33 +371,13 @@ QRect SheetDialog::room() const
     return sheetRoomOver(this, m_window);
 }
 
-QSize SheetDialog::sizeHint() const
+int SheetDialog::neededHeight(int width) const
 {
-    if (!m_view)
-        return QDialog::sizeHint();
     const QWidget &view = *m_view;
-    const QSize least = view.minimumSizeHint().expandedTo(view.minimumSize());
-    const QSize most = view.maximumSize();
-    int width = std::clamp(view.sizeHint().width(), least.width(), std::max(least.width(), most.width()));
     // The view's text wrapped at that width, in full: a label that wraps is as tall as its lines there.
-    int height = view.hasHeightForWidth() ? view.heightForWidth(width) : view.sizeHint().height();
-    height = std::min(std::max(height, least.height()), most.height());
-    const QRect space = room();
-    if (space.isEmpty())
-        return {width, height};
-    // The room less the sheet's frame (none known before it is first shown).
-    const QRect frame = frameGeometry();
-    const QRect inner = geometry();
-    const int frameWidth = frame.width() - inner.width();
-    const int frameHeight = frame.height() - inner.height();
-    const int roomHeight = std::max(1, space.height() - frameHeight);
-    if (height > roomHeight) {
-        height = roomHeight;
-        // The view scrolls: the bar takes its room beside the view, not the view's width.
-        width += m_scroll->verticalScrollBar()->sizeHint().width();
-    }
-    width = std::min(width, std::max(1, space.width() - frameWidth));
-    return {width, height};
+    const int least = view.minimumSizeHint().expandedTo(view.minimumSize()).height();
+    const int height = view.hasHeightForWidth() ? view.heightForWidth(width) : view.sizeHint().height();
+    return std::min(std::max(height, least), view.maximumHeight());
 }
 
 void SheetDialog::fitToView()
@@ -421,7 +403,28 @@ void SheetDialog::fitNow()
         fitSoon();
         return;
     }
-    const QSize size = sizeHint();
+    const QRect space = room();
+    const QRect frame = frameGeometry();
+    const QSize border = frame.size() - geometry().size();
+    const int roomHeight = space.isEmpty() ? QWIDGETSIZE_MAX : std::max(1, space.height() - border.height());
+    const int roomWidth = space.isEmpty() ? QWIDGETSIZE_MAX : std::max(1, space.width() - border.width());
+    const int bar = m_scroll->verticalScrollBar()->sizeHint().width();
+    const int viewWidth = m_scrolling ? std::max(1, width() - bar) : m_view->width();
+    const int needed = neededHeight(viewWidth);
+    QSize size = this->size();
+    if (needed > roomHeight && !m_scrolling) {
+        // Taller than the room: the view scrolls inside the sheet, whose height is the room's.
+        m_scrolling = true;
+        layout()->removeWidget(m_view);
+        m_scroll->setWidget(m_view);
+        m_scroll->show();
+        size.setWidth(std::min(roomWidth, size.width() + bar));
+    }
+    if (m_scrolling)
+        size.setHeight(std::min(needed, roomHeight));
+    else
+        size.setHeight(std::min(std::max(size.height(), needed), roomHeight));
+    size.setWidth(std::min(size.width(), roomWidth));
     if (size != this->size()) {
         resize(size);
         // A part laid out anew at its new size may ask for another (text that wraps, cards that flow into rows
@@ -429,7 +432,7 @@ void SheetDialog::fitNow()
         fitSoon();
     }
     // Within the room: moved up or along to where all of it lies there.
-    placeWithin(this, size, room());
+    placeWithin(this, size, space);
 }
 
 void SheetDialog::fitSoon()
@@ -449,17 +452,6 @@ bool SheetDialog::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_view && event->type() == QEvent::LayoutRequest)
         fitSoon();
     return QDialog::eventFilter(watched, event);
-}
-
-void SheetDialog::setVisible(bool visible)
-{
-    // Sized before it shows, so that the dialog is placed over its window at the size it shows.
-    if (visible && !isVisible() && m_view) {
-        if (QLayout *own = m_view->layout())
-            own->activate();
-        resize(sizeHint());
-    }
-    QDialog::setVisible(visible);
 }
 
 SheetDialog::~SheetDialog()

@@ -99,8 +99,7 @@ TEST(ProgramOnScreens, TheWindowOpensWithinTheScreenAndThePlansSheetWithinTheWin
     ASSERT_GE(plans, 3u);
     QWidget *dialog = sheet->window();
     const QRect room = window.frameGeometry().intersected(space);
-    // Laid out and placed (as large as its view asks, once the plans are drawn): the whole sheet, frame and all,
-    // within the window it is over.
+    // Laid out and placed (once the plans are drawn): the whole sheet, frame and all, within the window it is over.
     auto *sheetDialog = qobject_cast<SheetDialog *>(dialog);
     ASSERT_NE(sheetDialog, nullptr);
     // Every plan's button lies within each widget around it; within a scroll area, anywhere in its content, and the
@@ -127,9 +126,9 @@ TEST(ProgramOnScreens, TheWindowOpensWithinTheScreenAndThePlansSheetWithinTheWin
         return true;
     };
     ASSERT_TRUE(waitUntil([&] {
-        return laidOut() && sheetDialog->size() == sheetDialog->sizeHint() && room.contains(dialog->frameGeometry());
+        return laidOut() && room.contains(dialog->frameGeometry());
     }, 10s)) << describe(dialog->frameGeometry()).toStdString() << " in " << describe(room).toStdString() << ", laid out "
-             << laidOut() << " " << outside.toStdString() << ", " << sheetDialog->size().height() << " tall for " << sheetDialog->sizeHint().height();
+             << laidOut() << " " << outside.toStdString();
 
     // From the top of the sheet the wheel over it brings each plan's button into view, one after the other.
     const QPoint middle = globalRect(dialog).center();
