@@ -142,7 +142,7 @@ TEST(PaidRoadsAccountsProgramService, ACreateCallLostUnderOneAccountIsSentOnlyUn
     }, 20s));
     question->confirm();
     ASSERT_TRUE(waitUntil([&] { return controls->checkAgainButton()->isVisible(); }, 30s));
-    ASSERT_EQ(confirmedPictures(program).size(), 1);
+    ASSERT_TRUE(waitUntil([&] { return confirmedPictures(program).size() == 1; }, 30s)) << "the call reached the stand-in";
     const QString operation = confirmedPictures(program).front();
     const auto charges = [&] { return keyedCharges(program, "/__generation", "charges", "cost"); };
     ASSERT_EQ(charges().size(), 1u) << "the stand-in made it and charged it";

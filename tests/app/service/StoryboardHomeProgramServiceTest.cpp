@@ -323,8 +323,8 @@ TEST(StoryboardHomeProgramService, AHeldTranslationOpensTheSheetOnItsLanguageAnd
     EXPECT_TRUE(waitUntil([&] { return started.model().savedWork().confirmedCallReceipts().empty(); }));
 }
 
-// A translation whose answer was lost, its sheet closed: Activity names it a translation, and its Check again sends
-// the call itself under its op id and says that it went through and what was charged; charged once.
+// A translation whose answer was lost, its sheet closed: Activity names it a translation into its language, and its
+// Check again sends the call itself under its op id and says that it went through and what was charged; charged once.
 TEST(StoryboardHomeProgramService, ActivityChecksAHeldTranslationItselfAndSaysItWentThrough)
 {
     StartedProgramOnStandIn started;
@@ -357,7 +357,8 @@ TEST(StoryboardHomeProgramService, ActivityChecksAHeldTranslationItselfAndSaysIt
         return activity && activity->isVisible() && activity->cards(QStringLiteral("activity.keptCall")).size() == 1;
     }, std::chrono::seconds(30)));
     QWidget *card = activity->cards(QStringLiteral("activity.keptCall")).front();
-    EXPECT_EQ(card->findChild<QLabel *>(QStringLiteral("activity.cardTitle"))->text(), QStringLiteral("Translation"));
+    EXPECT_EQ(card->findChild<QLabel *>(QStringLiteral("activity.cardTitle"))->text(), QStringLiteral("Translation · Spanish"))
+        << "named by its language";
     auto *check = card->findChild<QToolButton *>(QStringLiteral("activity.checkAgain"));
     ASSERT_NE(check, nullptr) << "a paid road's held call is checked from Activity too";
     check->click();
