@@ -1,11 +1,13 @@
 #include "Tessary/ui/PopoverAccessibility.h"
 
 #include "Tessary/ui/ChipButton.h"
+#include "Tessary/ui/ItemMenu.h"
 #include "Tessary/ui/Popover.h"
 #include "Tessary/ui/PopoverMenu.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QActionEvent>
 #include <QApplication>
 #include <QAccessibleWidget>
 #include <QLabel>
@@ -188,16 +190,6 @@ protected:
     int ownChildCount() const override { return 0; }
 };
 
-// The menu a button opens (a tool button's or a push button's), or none.
-QMenu *menuOf(const QAbstractButton *button)
-{
-    if (const auto *tool = qobject_cast<const QToolButton *>(button))
-        return tool->menu();
-    if (const auto *push = qobject_cast<const QPushButton *>(button))
-        return push->menu();
-    return nullptr;
-}
-
 // A split button lists its menu itself (Qt's face), open or not.
 bool isSplitButton(const QAbstractButton *button)
 {
@@ -215,7 +207,7 @@ public:
     }
 
     [[nodiscard]] QAbstractButton *button() const { return static_cast<QAbstractButton *>(widget()); }
-    [[nodiscard]] QMenu *menu() const { return menuOf(button()); }
+    [[nodiscard]] QMenu *menu() const { return buttonMenu(button()); }
     [[nodiscard]] bool menuOpen() const { return menu() && menu()->isVisible(); }
 
     QAccessible::Role role() const override
@@ -258,19 +250,14 @@ public:
             QAccessibleWidget::doAction(name);
             return;
         }
-        if (name == showMenuAction() && menu()) {
-            if (auto *tool = qobject_cast<QToolButton *>(button()))
-                tool->showMenu();
-            else if (auto *push = qobject_cast<QPushButton *>(button()))
-                push->showMenu();
-        } else if (name == pressAction()) {
-            if (auto *tool = qobject_cast<QToolButton *>(button()); tool && menu())
-                tool->showMenu();
-            else
-                button()->click();
-        } else {
+        // The menu opens without waiting for it (Qt's own way for a button waits in the menu's event loop, and the
+        // bus's answer to the action with it).
+        if ((name == showMenuAction() || name == pressAction()) && menu())
+            popupButtonMenu(button());
+        else if (name == pressAction())
+            button()->click();
+        else
             QAccessibleWidget::doAction(name);
-        }
     }
 
 protected:
@@ -280,17 +267,50 @@ protected:
 // The button a shown menu belongs to: the button it lies in whose menu it is, else a button its action was given to.
 QAbstractButton *ownerOf(QMenu *menu)
 {
-    if (auto *button = qobject_cast<QAbstractButton *>(menu->parentWidget()); button && menuOf(button) == menu)
+    if (auto *button = qobject_cast<QAbstractButton *>(menu->parentWidget()); button && buttonMenu(button) == menu)
         return button;
     for (QObject *each : menu->menuAction()->associatedObjects()) {
-        if (auto *button = qobject_cast<QAbstractButton *>(each); button && menuOf(button) == menu)
+        if (auto *button = qobject_cast<QAbstractButton *>(each); button && buttonMenu(button) == menu)
             return button;
     }
     return nullptr;
 }
 
+constexpr char kOwnersName[] = "tessaryMenuNamedByOwner";
+
+// A button's face is the menu button's while it has a menu: made anew when it was made before the menu was given.
+void followButtonMenu(QAbstractButton *button)
+{
+    if (!button || !buttonMenu(button) || isSplitButton(button) || qobject_cast<ChipButton *>(button)
+        || qobject_cast<PopoverMenu *>(button))
+        return;
+    QAccessibleInterface *current = QAccessible::queryAccessibleInterface(button);
+    if (current && dynamic_cast<ButtonMenuAccessible *>(current))
+        return;
+    if (current)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(current));
+    QAccessible::registerAccessibleInterface(new ButtonMenuAccessible(button));
+}
+
+// A menu without a name or title of its own is named by the button that opened it, afresh at every showing (the
+// account's name changes); a name the program gave it stays.
+void nameByOwner(QMenu *menu, QAbstractButton *button)
+{
+    if (!menu->title().isEmpty())
+        return;
+    const QString given = menu->property(kOwnersName).toString();
+    if (!menu->accessibleName().isEmpty() && menu->accessibleName() != given)
+        return;
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(button);
+    const QString name = face ? face->text(QAccessible::Name) : QString();
+    menu->setProperty(kOwnersName, name);
+    if (menu->accessibleName() != name)
+        menu->setAccessibleName(name);
+}
+
 // A menu given to a button after its face was made (a screen reader makes faces as soon as anything changes) is
-// found as it shows: the button's face is made anew as a menu button's.
+// found as it is given (the button gets the menu's action) and as it shows: the button's face is made anew as a menu
+// button's. A menu that shows is named by its button.
 class ShownMenuWatch final : public QObject {
 public:
     using QObject::QObject;
@@ -298,18 +318,21 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (event->type() == QEvent::ActionAdded) {
+            auto *button = qobject_cast<QAbstractButton *>(watched);
+            const QMenu *menu = button ? buttonMenu(button) : nullptr;
+            if (menu && static_cast<QActionEvent *>(event)->action() == menu->menuAction())
+                followButtonMenu(button);
+            return false;
+        }
         if (event->type() != QEvent::Show)
             return false;
         auto *menu = qobject_cast<QMenu *>(watched);
         QAbstractButton *button = menu ? ownerOf(menu) : nullptr;
-        if (!button || isSplitButton(button) || qobject_cast<ChipButton *>(button) || qobject_cast<PopoverMenu *>(button))
+        if (!button)
             return false;
-        QAccessibleInterface *current = QAccessible::queryAccessibleInterface(button);
-        if (current && dynamic_cast<ButtonMenuAccessible *>(current))
-            return false;
-        if (current)
-            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(current));
-        QAccessible::registerAccessibleInterface(new ButtonMenuAccessible(button));
+        followButtonMenu(button);
+        nameByOwner(menu, button);
         return false;
     }
 };
@@ -383,7 +406,7 @@ QAccessibleInterface *popoverFactory(const QString &className, QObject *object)
     // The program's own tool buttons that open a menu; every other tool button keeps Qt's own interface.
     if (className == QLatin1String("tessary::ChipButton") && static_cast<ChipButton *>(object)->isMenu())
         return new ChipMenuAccessible(static_cast<ChipButton *>(object));
-    if (auto *button = qobject_cast<QAbstractButton *>(object); button && menuOf(button) && !isSplitButton(button)
+    if (auto *button = qobject_cast<QAbstractButton *>(object); button && buttonMenu(button) && !isSplitButton(button)
         && !qobject_cast<PopoverMenu *>(button))
         return new ButtonMenuAccessible(button);
     if (className == QLatin1String("tessary::Popover"))
@@ -399,7 +422,7 @@ void followPopoverAnchor(QWidget *anchor)
 {
     auto *button = qobject_cast<QAbstractButton *>(anchor);
     // A PopoverMenu and a tool button with a menu already list what they open.
-    if (!button || qobject_cast<PopoverMenu *>(button) || menuOf(button))
+    if (!button || qobject_cast<PopoverMenu *>(button) || buttonMenu(button))
         return;
     QAccessibleInterface *current = QAccessible::queryAccessibleInterface(button);
     if (current && dynamic_cast<PopoverAnchorAccessible *>(current))

@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
@@ -39,6 +40,22 @@ void fadeTo(QVariantAnimation *animation, qreal from, qreal to, int ms)
     animation->setDuration(std::max(ms, 1));
     animation->setEasingCurve(QEasingCurve::OutCubic);
     animation->start();
+}
+
+// What a person types in: the field itself, or the first text field inside it (a composer's card).
+QWidget *typingArea(QWidget &field)
+{
+    const auto types = [](const QWidget *widget) {
+        return qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QTextEdit *>(widget)
+            || qobject_cast<const QPlainTextEdit *>(widget);
+    };
+    if (types(&field))
+        return &field;
+    for (QWidget *each : field.findChildren<QWidget *>()) {
+        if (types(each) && each->isVisible() && each->isEnabled())
+            return each;
+    }
+    return &field;
 }
 
 } // namespace
@@ -159,6 +176,13 @@ SpotlightBubble::SpotlightBubble(const QString &text, bool pointsUp, QWidget *pa
     setAccessibleName(text);
 }
 
+void SpotlightBubble::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (event->button() == Qt::LeftButton)
+        emit bodyPressed();
+}
+
 void SpotlightBubble::setText(const QString &text)
 {
     m_text->setText(text);
@@ -251,6 +275,7 @@ PromptSpotlight::PromptSpotlight(QWidget *field, QString section, QString hint, 
         }
     });
     connect(m_bubble, &SpotlightBubble::closeRequested, this, &PromptSpotlight::closeBubble);
+    connect(m_bubble, &SpotlightBubble::bodyPressed, this, &PromptSpotlight::focusField);
     if (auto *line = qobject_cast<QLineEdit *>(field))
         connect(line, &QLineEdit::textChanged, this, &PromptSpotlight::noteTyping);
     else if (auto *text = qobject_cast<QTextEdit *>(field))
@@ -313,6 +338,12 @@ void PromptSpotlight::noteTyping()
 void PromptSpotlight::closeBubble()
 {
     setBubbleShown(false);
+}
+
+void PromptSpotlight::focusField()
+{
+    if (QWidget *area = m_field ? typingArea(*m_field) : nullptr)
+        area->setFocus(Qt::MouseFocusReason);
 }
 
 bool PromptSpotlight::eventFilter(QObject *watched, QEvent *event)
@@ -409,13 +440,10 @@ void PromptSpotlight::setBubbleShown(bool shown)
     if (shown == m_bubbleShown || !m_bubble)
         return;
     m_bubbleShown = shown;
-    if (shown) {
+    if (shown)
         place();
-        m_bubble->show();
-        m_bubble->raise();
-    } else {
+    else
         m_bubble->hide();
-    }
     emit stateChanged();
 }
 
@@ -432,27 +460,34 @@ void PromptSpotlight::place()
     const int height = m_bubble->hasHeightForWidth() ? m_bubble->heightForWidth(width) : m_bubble->sizeHint().height();
     const int bodyHeight = height - 2 * shadow;
     const bool rightToLeft = m_field->layoutDirection() == Qt::RightToLeft;
-    const int bodyX = rightToLeft ? field.right() + 1 - kBubbleOffsetX - (width - 2 * shadow) : field.left() + kBubbleOffsetX;
-    const auto bodyAt = [&](bool below) {
+    const int bodyWidth = width - 2 * shadow;
+    // From the field's leading corner, 18 px in, or where that is taken, from its trailing corner as far in.
+    const int leadingX = rightToLeft ? field.right() + 1 - kBubbleOffsetX - bodyWidth : field.left() + kBubbleOffsetX;
+    const int trailingX = rightToLeft ? field.left() + kBubbleOffsetX : field.right() + 1 - kBubbleOffsetX - bodyWidth;
+    const auto bodyAt = [&](bool below, int x) {
         const int bodyY = below ? field.bottom() + 1 + kBubbleGap : field.top() - kBubbleGap - bodyHeight;
-        return QRect(bodyX, bodyY, width - 2 * shadow, bodyHeight);
+        return QRect(x, bodyY, bodyWidth, bodyHeight);
     };
-    // The asked side, unless the bubble would lie over a control there (a click meant for the control would land on
-    // the bubble): then the other side, or, with controls on both, inside a field tall enough at its foot.
-    bool below = m_bubbleBelow;
-    QRect body = bodyAt(below);
-    if (coversControl(host, body)) {
-        const QRect inside(bodyX, field.bottom() - kBubbleGap - bodyHeight + 1, body.width(), bodyHeight);
-        if (!coversControl(host, bodyAt(!below))) {
-            below = !below;
-            body = bodyAt(below);
-        } else if (inside.top() - field.top() >= bodyHeight / 2) {
-            below = true;
-            body = inside;
+    // The asked side, else the other, each from the leading corner first: the first place inside the window that lies
+    // over no control (a click meant for the control would land on the bubble). The bubble never covers the field's
+    // typing area; with no such place it is not shown (the ring still glows).
+    m_placed = false;
+    for (const bool below : {m_bubbleBelow, !m_bubbleBelow}) {
+        for (const int x : {leadingX, trailingX}) {
+            const QRect body = bodyAt(below, x);
+            if (!host->rect().contains(body) || coversControl(host, body))
+                continue;
+            m_placed = true;
+            m_bubble->setPointsUp(below);
+            m_bubble->setGeometry(body.x() - shadow, body.y() - shadow, width, height);
+            break;
         }
+        if (m_placed)
+            break;
     }
-    m_bubble->setPointsUp(below);
-    m_bubble->setGeometry(body.x() - shadow, body.y() - shadow, width, height);
+    m_bubble->setVisible(m_bubbleShown && m_placed);
+    if (m_bubble->isVisible())
+        m_bubble->raise();
 }
 
 bool PromptSpotlight::coversControl(QWidget *host, const QRect &area) const

@@ -92,9 +92,12 @@ public:
 
 signals:
     void closeRequested();
+    // A press on the bubble's body (not on its close button).
+    void bodyPressed();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     void applyMargins();
@@ -128,12 +131,14 @@ public:
     [[nodiscard]] const QString &section() const { return m_section; }
     void setHint(const QString &hint);
     void setCornerRadius(qreal radius);
-    // The side the bubble stands by the field, below unless told; it goes to the other side where it would lie over a
-    // control and would not there.
+    // The side the bubble stands by the field, below unless told. It stands from the field's leading corner, else
+    // from its trailing one, else on the other side the same way, at the first place inside the window that lies over
+    // no control; it never covers the field. With no such place it is not shown.
     void setBubbleBelow(bool below);
 
     [[nodiscard]] bool isGlowing() const { return m_glowing; }
-    [[nodiscard]] bool isBubbleShown() const { return m_bubbleShown; }
+    // The bubble is on show (in its time and with a place to stand).
+    [[nodiscard]] bool isBubbleShown() const { return m_bubbleShown && m_placed; }
     [[nodiscard]] bool isTurning() const;
     [[nodiscard]] SpotlightRing *ring() const { return m_ring; }
     [[nodiscard]] SpotlightBubble *bubble() const { return m_bubble; }
@@ -142,6 +147,8 @@ public slots:
     // The field's text changed: the bubble goes (the ring stays).
     void noteTyping();
     void closeBubble();
+    // A press on the bubble's body: the keyboard goes to the field's typing area.
+    void focusField();
 
 signals:
     void stateChanged();
@@ -166,6 +173,7 @@ private:
     bool m_bubbleBelow = true;
     bool m_glowing = false;
     bool m_bubbleShown = false;
+    bool m_placed = false;
     QPointer<SpotlightRing> m_ring;
     QPointer<SpotlightBubble> m_bubble;
     QVariantAnimation *m_rotation = nullptr;
