@@ -150,6 +150,7 @@ private:
     void ensureMainLayout() const;
     void updateFace();
     void updateScreen();
+    void keepKeyboardOnThePage();
     void updateIntro();
     void placeOverlays();
     [[nodiscard]] QString detailFor(const NavPoint &point) const;

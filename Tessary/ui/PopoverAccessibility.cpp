@@ -16,9 +16,114 @@
 #include <QRegularExpression>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace tessary {
 
 namespace {
+
+// The entries of a menu's content, top to bottom (none: the widget holds no menu).
+QList<QWidget *> menuEntries(const QWidget *content)
+{
+    QList<QWidget *> entries;
+    if (!isPopoverMenuContent(content) || !content->layout())
+        return entries;
+    for (int index = 0; index < content->layout()->count(); ++index) {
+        if (QWidget *widget = content->layout()->itemAt(index)->widget(); widget && popoverMenuEntryOf(widget))
+            entries.append(widget);
+    }
+    return entries;
+}
+
+// The popover a menu's entry is shown in, or none.
+Popover *popoverOfEntry(const QWidget *entry)
+{
+    for (QWidget *each = entry->parentWidget(); each; each = each->parentWidget()) {
+        if (auto *popover = qobject_cast<Popover *>(each))
+            return popover;
+    }
+    return nullptr;
+}
+
+// An entry of a program's menu as a screen reader meets it: directly in the menu (the widget holding the entries is
+// left off the tree), a row a menu item, a heading a text, a divider a separator. A row with a check mark is a choice:
+// a radio item where its menu offers several, a check item where it is the only one, checked while its mark shows.
+class MenuEntryAccessible final : public QAccessibleWidget {
+public:
+    MenuEntryAccessible(QWidget *entry, PopoverMenuEntry kind)
+        : QAccessibleWidget(entry, QAccessible::MenuItem)
+        , m_kind(kind)
+    {
+    }
+
+    [[nodiscard]] PopoverMenuRow *row() const
+    {
+        return m_kind == PopoverMenuEntry::row ? qobject_cast<PopoverMenuRow *>(widget()) : nullptr;
+    }
+
+    QAccessibleInterface *parent() const override
+    {
+        if (Popover *popover = popoverOfEntry(widget()))
+            return QAccessible::queryAccessibleInterface(popover);
+        return QAccessibleWidget::parent();
+    }
+    int childCount() const override { return 0; }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessible::Role role() const override
+    {
+        switch (m_kind) {
+        case PopoverMenuEntry::divider:
+            return QAccessible::Separator;
+        case PopoverMenuEntry::heading:
+            return QAccessible::StaticText;
+        case PopoverMenuEntry::row:
+            break;
+        }
+        const PopoverMenuRow *shown = row();
+        if (!shown || !shown->checkMark())
+            return QAccessible::MenuItem;
+        const QList<QWidget *> siblings = menuEntries(shown->parentWidget());
+        const auto choices = std::count_if(siblings.begin(), siblings.end(), [](QWidget *each) {
+            const auto *other = qobject_cast<PopoverMenuRow *>(each);
+            return other && other->checkMark().has_value();
+        });
+        return choices > 1 ? QAccessible::RadioButton : QAccessible::CheckBox;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        if (const PopoverMenuRow *shown = row(); shown && shown->checkMark()) {
+            state.checkable = true;
+            state.checked = *shown->checkMark();
+        }
+        return state;
+    }
+    QString text(QAccessible::Text kind) const override
+    {
+        QString text = QAccessibleWidget::text(kind);
+        if (!text.isEmpty() || (kind != QAccessible::Name && kind != QAccessible::Description))
+            return text;
+        if (const PopoverMenuRow *shown = row())
+            return kind == QAccessible::Name ? shown->text() : shown->detail().value_or(QString());
+        if (const auto *label = qobject_cast<const QLabel *>(widget()); label && kind == QAccessible::Name)
+            return label->text();
+        return text;
+    }
+    QStringList actionNames() const override
+    {
+        const PopoverMenuRow *shown = row();
+        return shown && shown->isEnabled() ? QStringList{pressAction()} : QStringList();
+    }
+    void doAction(const QString &name) override
+    {
+        if (PopoverMenuRow *shown = row(); shown && shown->isEnabled() && name == pressAction())
+            shown->click();
+    }
+
+private:
+    PopoverMenuEntry m_kind;
+};
 
 class PopoverAccessible final : public QAccessibleWidget {
 public:
@@ -38,6 +143,26 @@ public:
             return QAccessible::queryAccessibleInterface(anchor);
         }
         return QAccessibleWidget::parent();
+    }
+    // A menu lists its entries itself; the widget holding them is left off the tree.
+    int childCount() const override
+    {
+        const QList<QWidget *> entries = menuEntries(popover()->content());
+        return entries.isEmpty() ? QAccessibleWidget::childCount() : int(entries.size());
+    }
+    QAccessibleInterface *child(int index) const override
+    {
+        const QList<QWidget *> entries = menuEntries(popover()->content());
+        if (entries.isEmpty())
+            return QAccessibleWidget::child(index);
+        return index >= 0 && index < entries.size() ? QAccessible::queryAccessibleInterface(entries[index]) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        const QList<QWidget *> entries = menuEntries(popover()->content());
+        if (entries.isEmpty())
+            return QAccessibleWidget::indexOfChild(child);
+        return child ? int(entries.indexOf(qobject_cast<QWidget *>(child->object()))) : -1;
     }
     // A menu's rows make it a popup menu; anything else it shows is a dialog of its own.
     QAccessible::Role role() const override
@@ -409,6 +534,10 @@ QAccessibleInterface *popoverFactory(const QString &className, QObject *object)
     if (auto *button = qobject_cast<QAbstractButton *>(object); button && buttonMenu(button) && !isSplitButton(button)
         && !qobject_cast<PopoverMenu *>(button))
         return new ButtonMenuAccessible(button);
+    if (object && object->isWidgetType()) {
+        if (const auto kind = popoverMenuEntryOf(static_cast<QWidget *>(object)))
+            return new MenuEntryAccessible(static_cast<QWidget *>(object), *kind);
+    }
     if (className == QLatin1String("tessary::Popover"))
         return new PopoverAccessible(static_cast<Popover *>(object));
     if (className == QLatin1String("tessary::PopoverMenu"))

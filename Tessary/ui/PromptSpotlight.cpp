@@ -464,16 +464,20 @@ void PromptSpotlight::place()
     // From the field's leading corner, 18 px in, or where that is taken, from its trailing corner as far in.
     const int leadingX = rightToLeft ? field.right() + 1 - kBubbleOffsetX - bodyWidth : field.left() + kBubbleOffsetX;
     const int trailingX = rightToLeft ? field.left() + kBubbleOffsetX : field.right() + 1 - kBubbleOffsetX - bodyWidth;
+    // Its arrow by the field's trailing corner, the body beyond the field (a narrow field's neighbours leave room).
+    const int arrowRoom = SpotlightBubble::kArrowInset + SpotlightBubble::kArrowWidth;
+    const int outwardX = rightToLeft ? field.left() + kBubbleOffsetX + arrowRoom - bodyWidth
+                                     : field.right() + 1 - kBubbleOffsetX - arrowRoom;
     const auto bodyAt = [&](bool below, int x) {
         const int bodyY = below ? field.bottom() + 1 + kBubbleGap : field.top() - kBubbleGap - bodyHeight;
         return QRect(x, bodyY, bodyWidth, bodyHeight);
     };
-    // The asked side, else the other, each from the leading corner first: the first place inside the window that lies
-    // over no control (a click meant for the control would land on the bubble). The bubble never covers the field's
+    // The asked side, else the other, each from the leading corner, the trailing one, then beyond the field: the first
+    // place inside the window that lies over no control (a click meant for the control would land on the bubble). The bubble never covers the field's
     // typing area; with no such place it is not shown (the ring still glows).
     m_placed = false;
     for (const bool below : {m_bubbleBelow, !m_bubbleBelow}) {
-        for (const int x : {leadingX, trailingX}) {
+        for (const int x : {leadingX, trailingX, outwardX}) {
             const QRect body = bodyAt(below, x);
             if (!host->rect().contains(body) || coversControl(host, body))
                 continue;

@@ -132,8 +132,9 @@ public:
     void setHint(const QString &hint);
     void setCornerRadius(qreal radius);
     // The side the bubble stands by the field, below unless told. It stands from the field's leading corner, else
-    // from its trailing one, else on the other side the same way, at the first place inside the window that lies over
-    // no control; it never covers the field. With no such place it is not shown.
+    // from its trailing one, else with its arrow by the trailing corner and its body beyond the field, else on the
+    // other side the same way: at the first place inside the window that lies over no control. It never covers the
+    // field; with no such place it is not shown.
     void setBubbleBelow(bool below);
 
     [[nodiscard]] bool isGlowing() const { return m_glowing; }

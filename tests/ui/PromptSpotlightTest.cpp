@@ -216,8 +216,8 @@ TEST(PromptSpotlight, ChangingTheSectionResetsAndRunsTheNewSectionsTest)
 // over the field, nor outside the window, and with no free place it is not shown (the ring glows all the same).
 TEST(PromptSpotlight, TheBubbleStandsWhereItCoversNoControlAndNeverOverItsField)
 {
-    enum class Place { aboveLeading, aboveTrailing, belowLeading, none };
-    enum class Controls { none, leading, across };
+    enum class Place { aboveLeading, aboveTrailing, aboveOutward, belowLeading, none };
+    enum class Controls { none, leading, wideLeading, across };
     struct Case {
         const char *name;
         int fieldTop;
@@ -228,6 +228,7 @@ TEST(PromptSpotlight, TheBubbleStandsWhereItCoversNoControlAndNeverOverItsField)
     const Case cases[] = {
         {"nothing around", 150, Controls::none, Controls::none, Place::aboveLeading},
         {"a button above at the leading corner", 150, Controls::leading, Controls::none, Place::aboveTrailing},
+        {"a wide control above from the leading corner", 150, Controls::wideLeading, Controls::none, Place::aboveOutward},
         {"buttons above across the field", 150, Controls::across, Controls::none, Place::belowLeading},
         {"a button below", 150, Controls::none, Controls::leading, Place::aboveLeading},
         {"buttons across both sides", 150, Controls::across, Controls::across, Place::none},
@@ -240,16 +241,17 @@ TEST(PromptSpotlight, TheBubbleStandsWhereItCoversNoControlAndNeverOverItsField)
         TestSleeper sleeper{clock, TestSleeper::Mode::Manual};
         installApplicationUi(false);
         QWidget window;
-        window.resize(460, 400);
+        window.resize(700, 400);
         auto *field = new QLineEdit(&window);
         field->setGeometry(40, c.fieldTop, 360, 110);
         std::vector<QPushButton *> controls;
         const auto place = [&](Controls which, int y) {
             if (which == Controls::none)
                 return;
-            for (int x : which == Controls::leading ? std::vector<int>{40} : std::vector<int>{40, 300}) {
+            const int width = which == Controls::wideLeading ? 180 : 100;
+            for (int x : which == Controls::across ? std::vector<int>{40, 300} : std::vector<int>{40}) {
                 auto *button = new QPushButton(QStringLiteral("+ Inspo"), &window);
-                button->setGeometry(x, y, 100, 26);
+                button->setGeometry(x, y, width, 26);
                 controls.push_back(button);
             }
         };
@@ -278,6 +280,9 @@ TEST(PromptSpotlight, TheBubbleStandsWhereItCoversNoControlAndNeverOverItsField)
             EXPECT_EQ(body.bottom(), fieldArea.top() - PromptSpotlight::kBubbleGap - 1);
         if (c.expected == Place::aboveTrailing)
             EXPECT_EQ(body.right(), fieldArea.right() - PromptSpotlight::kBubbleOffsetX);
+        else if (c.expected == Place::aboveOutward)
+            EXPECT_EQ(body.left(), fieldArea.right() + 1 - PromptSpotlight::kBubbleOffsetX - SpotlightBubble::kArrowInset
+                    - SpotlightBubble::kArrowWidth);
         else
             EXPECT_EQ(body.left(), fieldArea.left() + PromptSpotlight::kBubbleOffsetX);
         EXPECT_FALSE(fieldArea.intersects(body));

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -25,9 +26,12 @@
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTest>
+#include <QWindow>
 
 #include <cstdio>
+#include <iostream>
 #include <functional>
+#include <optional>
 
 #include <unistd.h>
 
@@ -52,6 +56,13 @@ enum Role : uint {
     entryRole = 79,
     comboBoxRole = 11,
 };
+constexpr uint checkBoxRole = 7;
+constexpr uint menuItemRole = 35;
+constexpr uint popupMenuRole = 41;
+constexpr uint radioButtonRole = 44;
+constexpr uint kCheckedState = 4;
+constexpr uint kExpandedState = 10;
+constexpr uint kFocusedState = 12;
 constexpr uint kEditableState = 7;
 constexpr uint kEnabledState = 8;
 constexpr uint kShowingState = 25;
@@ -74,6 +85,13 @@ struct ReadNode {
     bool editable = false;
     bool enabled = false;
     QList<uint> above;
+    bool checked = false;
+    bool expanded = false;
+    bool focused = false;
+    // Where it lies on the screen.
+    QRect extents;
+    // Its place in the walk's list of the node it lies in (none at the root).
+    std::optional<std::size_t> parent;
 };
 
 class AccessibilityBus {
@@ -138,6 +156,18 @@ public:
             read.showing = has(kShowingState);
             read.editable = has(kEditableState);
             read.enabled = has(kEnabledState);
+            read.checked = has(kCheckedState);
+            read.expanded = has(kExpandedState);
+            read.focused = has(kFocusedState);
+        }
+        const QDBusMessage extents = call(node, "org.a11y.atspi.Component", "GetExtents", {QVariant::fromValue(uint(0))});
+        if (extents.type() == QDBusMessage::ReplyMessage && !extents.arguments().isEmpty()) {
+            const auto box = extents.arguments().constFirst().value<QDBusArgument>();
+            int x = 0, y = 0, width = 0, height = 0;
+            box.beginStructure();
+            box >> x >> y >> width >> height;
+            box.endStructure();
+            read.extents = QRect(x, y, width, height);
         }
         return read;
     }
@@ -146,21 +176,23 @@ public:
     [[nodiscard]] std::vector<ReadNode> walk(const BusNode &root) const
     {
         std::vector<ReadNode> found;
-        std::function<void(const BusNode &, const QList<uint> &, int)> visit = [&](const BusNode &node,
-                                                                                  const QList<uint> &above, int depth) {
+        std::function<void(const BusNode &, const QList<uint> &, int, std::optional<std::size_t>)> visit
+            = [&](const BusNode &node, const QList<uint> &above, int depth, std::optional<std::size_t> parent) {
             if (depth > 100)
                 return;
             ReadNode read = this->read(node, above);
+            read.parent = parent;
             const bool walkOn = read.showing || depth == 0;
             QList<uint> chain = above;
             chain << read.role;
             found.push_back(std::move(read));
+            const std::size_t here = found.size() - 1;
             if (!walkOn)
                 return;
             for (const BusNode &child : children(node))
-                visit(child, chain, depth + 1);
+                visit(child, chain, depth + 1, here);
         };
-        visit(root, {}, 0);
+        visit(root, {}, 0, std::nullopt);
         return found;
     }
 
@@ -177,6 +209,31 @@ public:
         if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() && reply.arguments().constFirst().toBool())
             return {};
         return reply.type() == QDBusMessage::ErrorMessage ? reply.errorMessage() : QStringLiteral("the press was refused");
+    }
+
+    // Does the action named `action` ("ShowMenu", "Press") of `node`; what went wrong otherwise: an action missing,
+    // refused, or not answered within `answer` (a menu waiting in an event loop of its own keeps the answer back).
+    [[nodiscard]] QString act(const BusNode &node, const QString &action, std::chrono::milliseconds answer = 30s) const
+    {
+        const QDBusMessage count = call(node, "org.freedesktop.DBus.Properties", "Get",
+                                        {QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("NActions")});
+        const int actions = count.type() == QDBusMessage::ReplyMessage && !count.arguments().isEmpty()
+            ? count.arguments().constFirst().value<QDBusVariant>().variant().toInt() : 0;
+        QStringList names;
+        for (int index = 0; index < actions; ++index) {
+            const QDBusMessage name = call(node, "org.a11y.atspi.Action", "GetName", {QVariant::fromValue(index)});
+            names << (name.arguments().isEmpty() ? QString() : name.arguments().constFirst().toString());
+            if (names.back() != action)
+                continue;
+            QDBusMessage message = QDBusMessage::createMethodCall(node.service, node.path,
+                QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("DoAction"));
+            message.setArguments({QVariant::fromValue(index)});
+            const QDBusMessage reply = m_connection.call(message, QDBus::Block, int(answer.count()));
+            if (reply.type() == QDBusMessage::ErrorMessage)
+                return reply.errorMessage();
+            return !reply.arguments().isEmpty() && reply.arguments().constFirst().toBool() ? QString() : QStringLiteral("refused");
+        }
+        return QStringLiteral("no action %1 among [%2]").arg(action, names.join(u',' ));
     }
 
 private:
@@ -263,59 +320,101 @@ struct SessionBus {
 
 } // namespace
 
+// The program in a child process on a virtual display with its accessibility bridge on the bus of a private session,
+// and the accessibility bus as a screen reader finds it. The child takes commands on its input, one a line (a click
+// at a point of the screen, Escape to the open menu), and says "done" after each.
+struct ProgramOnTheBus {
+    SessionBus session;
+    QProcess child;
+    QByteArray said;
+    std::optional<AccessibilityBus> bus;
+    BusNode program;
+    QString skipped;
+
+    ~ProgramOnTheBus()
+    {
+        if (child.state() == QProcess::NotRunning)
+            return;
+        child.closeWriteChannel();
+        // The event loop runs meanwhile: the buses may ask this process something while the program leaves them.
+        if (!QTest::qWaitFor([&] { return child.state() == QProcess::NotRunning; }, 120'000)) {
+            child.kill();
+            child.waitForFinished();
+        }
+    }
+
+    // Starts the program and finds it on the bus; `skipped` says why not where no virtual display could be started.
+    void start()
+    {
+        ASSERT_LISTED_INSTALLED("dbus-daemon", "Xvfb", "xauth", "/usr/libexec/at-spi-bus-launcher");
+        ASSERT_FALSE(session.address.isEmpty()) << "a private session bus";
+        QDBusConnection sessionConnection = QDBusConnection::connectToBus(session.address, QStringLiteral("tessary-test-session"));
+        ASSERT_TRUE(sessionConnection.isConnected()) << sessionConnection.lastError().message().toStdString();
+
+        QProcessEnvironment environment = childCaseEnvironment();
+        environment.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), session.address);
+        environment.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
+        environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QStringLiteral("bash"),
+                    {qEnvironmentVariable("TESSARY_SOURCE_DIR") + QStringLiteral("/tests/support/in-xvfb.sh"),
+                     QCoreApplication::applicationFilePath(),
+                     QStringLiteral("--gtest_filter=AccessibilityBusProgramService.ChildProgramOnTheBus")});
+        ASSERT_TRUE(child.waitForStarted());
+        const bool ready = QTest::qWaitFor([&] {
+            said += child.readAllStandardOutput();
+            return said.contains(kChildReady) || child.state() == QProcess::NotRunning;
+        }, 300'000);
+        if (child.state() == QProcess::NotRunning && child.exitCode() == 77) {
+            skipped = QStringLiteral("no virtual display could be started: ") + QString::fromUtf8(said);
+            return;
+        }
+        ASSERT_TRUE(ready && said.contains(kChildReady)) << said.toStdString();
+        said.clear();
+
+        // The accessibility bus, as a screen reader finds it.
+        const QDBusMessage addressReply = sessionConnection.call(QDBusMessage::createMethodCall(
+            QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")));
+        ASSERT_EQ(addressReply.type(), QDBusMessage::ReplyMessage) << addressReply.errorMessage().toStdString();
+        bus.emplace(QDBusConnection::connectToBus(addressReply.arguments().constFirst().toString(),
+                                                  QStringLiteral("tessary-test-accessibility")));
+        ASSERT_TRUE(bus->connected());
+        std::vector<BusNode> applications;
+        ASSERT_TRUE(waitUntil([&] { return !(applications = bus->applications()).empty(); }, 60s))
+            << "the program is on the registry";
+        ASSERT_EQ(applications.size(), 1u) << "only the program is on this bus";
+        program = applications.front();
+    }
+
+    // Has the child do `command` and waits for its word that it did.
+    void tell(const QByteArray &command)
+    {
+        child.write(command + '\n');
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            said += child.readAllStandardOutput();
+            return said.contains("done\n") || child.state() == QProcess::NotRunning;
+        }, 60'000)) << command.toStdString();
+        ASSERT_TRUE(said.contains("done\n")) << command.toStdString() << ": " << said.toStdString();
+        said.remove(0, said.indexOf("done\n") + 5);
+    }
+
+    // A click at the middle of `area` (screen coordinates), through the window system as a person's.
+    void click(const QRect &area)
+    {
+        tell(QStringLiteral("click %1 %2").arg(area.center().x()).arg(area.center().y()).toUtf8());
+    }
+};
+
 TEST(AccessibilityBusProgramService, AScreenReaderReadsTrueRolesAndNamesAndPressesItsWayToTheFilmsPage)
 {
-    ASSERT_LISTED_INSTALLED("dbus-daemon", "Xvfb", "xauth", "/usr/libexec/at-spi-bus-launcher");
-    SessionBus session;
-    ASSERT_FALSE(session.address.isEmpty()) << "a private session bus";
-    QDBusConnection sessionConnection = QDBusConnection::connectToBus(session.address, QStringLiteral("tessary-test-session"));
-    ASSERT_TRUE(sessionConnection.isConnected()) << sessionConnection.lastError().message().toStdString();
-
-    QProcess child;
-    QProcessEnvironment environment = childCaseEnvironment();
-    environment.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), session.address);
-    environment.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
-    environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QStringLiteral("bash"),
-                {qEnvironmentVariable("TESSARY_SOURCE_DIR") + QStringLiteral("/tests/support/in-xvfb.sh"),
-                 QCoreApplication::applicationFilePath(),
-                 QStringLiteral("--gtest_filter=AccessibilityBusProgramService.ChildProgramOnTheBus")});
-    ASSERT_TRUE(child.waitForStarted());
-    // The child ends when its input closes (a signal would reach the display's script, not the program).
-    const auto end = qScopeGuard([&] {
-        if (child.state() != QProcess::NotRunning) {
-            child.closeWriteChannel();
-            // The event loop runs meanwhile: the buses may ask this process something while the program leaves them.
-            if (!QTest::qWaitFor([&] { return child.state() == QProcess::NotRunning; }, 120'000)) {
-                child.kill();
-                child.waitForFinished();
-            }
-        }
-    });
-    QByteArray said;
-    const bool ready = QTest::qWaitFor([&] {
-        said += child.readAllStandardOutput();
-        return said.contains(kChildReady) || child.state() == QProcess::NotRunning;
-    }, 300'000);
-    if (child.state() == QProcess::NotRunning && child.exitCode() == 77)
-        GTEST_SKIP() << "no virtual display could be started: " << said.toStdString();
-    ASSERT_TRUE(ready && said.contains(kChildReady)) << said.toStdString();
-
-    // The accessibility bus, as a screen reader finds it.
-    const QDBusMessage addressReply = sessionConnection.call(QDBusMessage::createMethodCall(
-        QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")));
-    ASSERT_EQ(addressReply.type(), QDBusMessage::ReplyMessage) << addressReply.errorMessage().toStdString();
-    const AccessibilityBus bus(QDBusConnection::connectToBus(addressReply.arguments().constFirst().toString(),
-                                                             QStringLiteral("tessary-test-accessibility")));
-    ASSERT_TRUE(bus.connected());
-    std::vector<BusNode> applications;
-    ASSERT_TRUE(waitUntil([&] { return !(applications = bus.applications()).empty(); }, 60s))
-        << "the program is on the registry";
-    ASSERT_EQ(applications.size(), 1u) << "only the program is on this bus";
-    const BusNode program = applications.front();
+    ProgramOnTheBus running;
+    ASSERT_NO_FATAL_FAILURE(running.start());
+    if (!running.skipped.isEmpty())
+        GTEST_SKIP() << running.skipped.toStdString();
+    const AccessibilityBus &bus = *running.bus;
+    const BusNode program = running.program;
 
     // Home, as the program opens.
     std::vector<ReadNode> tree;
@@ -370,16 +469,147 @@ TEST(AccessibilityBusProgramService, ChildProgramOnTheBus)
     ASSERT_NO_FATAL_FAILURE(started.start());
     started.window().resize(1280, 800);
     started.window().activateWindow();
+    // Commands from the test, one a line: "click X Y" (a point of the screen: a press and a release through the window
+    // system, which hands them to whatever lies there) and "escape" (the Escape key to the open menu).
     QSocketNotifier input(0, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, qApp, [&input] {
+    QByteArray heard;
+    QObject::connect(&input, &QSocketNotifier::activated, qApp, [&input, &heard] {
         char byte = 0;
         if (::read(0, &byte, 1) <= 0) {
             input.setEnabled(false);
             QCoreApplication::quit();
+            return;
         }
+        if (byte != '\n') {
+            heard += byte;
+            return;
+        }
+        const QList<QByteArray> words = heard.split(' ');
+        heard.clear();
+        if (words.value(0) == "click" && words.size() == 3) {
+            const QPoint at(words[1].toInt(), words[2].toInt());
+            if (QWindow *window = QGuiApplication::topLevelAt(at))
+                QTest::mouseClick(window, Qt::LeftButton, {}, window->mapFromGlobal(at));
+        } else if (words.value(0) == "escape") {
+            if (QWidget *popup = QApplication::activePopupWidget())
+                QTest::keyClick(popup, Qt::Key_Escape);
+        }
+        std::fprintf(stdout, "done\n");
+        std::fflush(stdout);
     });
     std::fprintf(stdout, "%s\n", kChildReady);
     std::fflush(stdout);
     QApplication::exec();
     started.program.reset();
+}
+
+namespace {
+
+// The sidebar's entry of that name under its CREATE heading, as the tree reads.
+const ReadNode *sidebarEntry(const std::vector<ReadNode> &tree, const QString &name)
+{
+    bool underCreate = false;
+    for (const ReadNode &node : tree) {
+        if (node.showing && node.name == QStringLiteral("CREATE"))
+            underCreate = true;
+        else if (underCreate && node.showing && node.enabled && node.role == pushButtonRole && node.name == name)
+            return &node;
+    }
+    return nullptr;
+}
+
+// Whether `node` lies below `ancestor` on the walked tree.
+bool liesIn(const std::vector<ReadNode> &tree, const ReadNode &node, const ReadNode &ancestor)
+{
+    for (std::optional<std::size_t> up = node.parent; up; up = tree[*up].parent) {
+        if (tree[*up].node.path == ancestor.node.path)
+            return true;
+    }
+    return false;
+}
+
+// What a person clicks: buttons of every kind, fields, list items.
+bool isControlRole(uint role)
+{
+    return role == pushButtonRole || role == checkBoxRole || role == radioButtonRole || role == menuItemRole
+        || role == textRole || role == entryRole || role == comboBoxRole || role == spinButtonRole
+        || role == 32 /* list item */ || role == 37 /* page tab */ || role == 62 /* toggle button */;
+}
+
+} // namespace
+
+// A new person's first clicks on the Music, Image and Video pages, each opened from the sidebar by its accessible
+// action on a fresh home: the keyboard is on the page or its sidebar entry (never on the top bar's wordmark, whose
+// space goes Home); the first-run bubble lies over no control and not over the field; a click at the field's middle
+// puts the keyboard in it and a click on each of the composer's chips opens its menu, all while the bubble shows.
+TEST(AccessibilityBusProgramService, TheFirstClicksOnAFreshPageReachTheFieldAndTheChipsNotTheBubble)
+{
+    ProgramOnTheBus running;
+    ASSERT_NO_FATAL_FAILURE(running.start());
+    if (!running.skipped.isEmpty())
+        GTEST_SKIP() << running.skipped.toStdString();
+    const AccessibilityBus &bus = *running.bus;
+    std::vector<ReadNode> tree;
+    const ReadNode *dontShare = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        tree = bus.walk(running.program);
+        return (dontShare = named(tree, QStringLiteral("Don't share"), [](const ReadNode &node) { return node.role == pushButtonRole; })) != nullptr;
+    }, 60s)) << namesOf(tree).toStdString();
+    ASSERT_EQ(bus.press(dontShare->node), QString());
+
+    struct Page {
+        const char *entry;
+        const char *hint;
+        const char *field;
+        bool chips;
+    };
+    const Page pages[] = {
+        {"Music", "Describe the song here: the mood, the style, what it is about", "Song description", false},
+        {"Image", "Describe the picture here. The price is on the button", "Describe what you want to create", true},
+        {"Video", "Describe the clip here, or add a picture to start from", "Describe what you want to create", true},
+    };
+    for (const Page &page : pages) {
+        SCOPED_TRACE(page.entry);
+        const ReadNode *entry = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            tree = bus.walk(running.program);
+            return (entry = sidebarEntry(tree, QString::fromLatin1(page.entry))) != nullptr;
+        }, 60s)) << namesOf(tree).toStdString();
+        const BusNode entryNode = entry->node;
+        ASSERT_EQ(bus.press(entryNode), QString());
+        // The bubble comes a moment after the page, where it has a place to stand (the ring glows all the same).
+        const ReadNode *bubble = nullptr;
+        const ReadNode *field = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            tree = bus.walk(running.program);
+            bubble = named(tree, QString::fromLatin1(page.hint));
+            field = named(tree, QString::fromLatin1(page.field), [](const ReadNode &node) { return node.editable; });
+            return field && (bubble || !page.chips);
+        }, 60s)) << namesOf(tree).toStdString();
+        const std::optional<ReadNode> shownBubble = bubble ? std::optional(*bubble) : std::nullopt;
+        const ReadNode shownField = *field;
+        std::cerr << page.entry << (bubble ? " with its bubble" : " without a bubble") << "\n";
+
+        const auto focused = std::find_if(tree.begin(), tree.end(), [](const ReadNode &node) { return node.showing && node.focused; });
+        ASSERT_NE(focused, tree.end()) << "the keyboard is somewhere";
+        EXPECT_TRUE(focused->node.path == entryNode.path || liesIn(tree, *focused, *field) || focused->node.path == field->node.path)
+            << describe(*focused).toStdString();
+        EXPECT_NE(focused->name, QStringLiteral("Vemaris")) << describe(*focused).toStdString();
+
+        // Over nothing a click is meant for.
+        if (shownBubble) {
+            EXPECT_FALSE(shownBubble->extents.intersects(shownField.extents)) << describe(*shownBubble).toStdString();
+            for (const ReadNode &node : tree) {
+                if (!node.showing || !isControlRole(node.role) || node.extents.isEmpty() || liesIn(tree, node, *shownBubble))
+                    continue;
+                EXPECT_FALSE(shownBubble->extents.intersects(node.extents))
+                    << describe(*shownBubble).toStdString() << " lies over " << describe(node).toStdString();
+            }
+        }
+
+        running.click(shownField.extents);
+        EXPECT_TRUE(bus.read(shownField.node, {}).focused) << describe(shownField).toStdString();
+        if (shownBubble)
+            EXPECT_TRUE(bus.read(shownBubble->node, {}).showing) << "the bubble was still there";
+    }
 }
