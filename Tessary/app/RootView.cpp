@@ -187,6 +187,10 @@ RootView::RootView(AppModel *model, const RootActions &actions, QWidget *parent)
     m_consent = new UsageConsentQuestion(this, m_model, m_actions.usageConsentPending, m_actions.setUsageConsent);
 
     connect(m_navigator, &RootNavigator::pointChanged, this, &RootView::updateScreen);
+    // Once the page is in place (its own parts follow the point as well): the keyboard is on it.
+    connect(m_navigator, &RootNavigator::pointChanged, this, [this] {
+        QMetaObject::invokeMethod(this, &RootView::keepKeyboardOnThePage, Qt::QueuedConnection);
+    });
     connect(m_navigator, &RootNavigator::studioOpenChanged, this, &RootView::updateFace);
     if (m_model) {
         connect(m_model, &AppModel::welcomeChanged, this, [this] {
@@ -496,7 +500,6 @@ void RootView::updateScreen()
         fillSlot(m_detailSlot, m_detail);
         m_screens->setCurrentWidget(m_split);
     }
-    keepKeyboardOnThePage();
 }
 
 void RootView::keepKeyboardOnThePage()
@@ -504,6 +507,8 @@ void RootView::keepKeyboardOnThePage()
     // A page opened (from the sidebar by a click, a key or a screen reader's action, or from anywhere else) leaves the
     // keyboard in the page or on the sidebar's row for it: never where the old page's control went, on the top bar's
     // wordmark, whose space would take the window Home. A field being typed in keeps it.
+    if (!m_mainLayout || face() != Face::main)
+        return;
     QWidget *focus = window()->focusWidget();
     const auto types = [](const QWidget *widget) {
         return qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QTextEdit *>(widget)

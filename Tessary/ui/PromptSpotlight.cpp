@@ -3,6 +3,7 @@
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/ItemGrid.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
 
@@ -18,9 +19,11 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTextEdit>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessary {
@@ -497,11 +500,23 @@ void PromptSpotlight::place()
 bool PromptSpotlight::coversControl(QWidget *host, const QRect &area) const
 {
     for (QWidget *each : host->findChildren<QWidget *>()) {
+        // A scroll area holding parts is no control of its own: what it holds is looked at for itself.
         if (each == m_field || m_field->isAncestorOf(each) || each == m_bubble || m_bubble->isAncestorOf(each)
             || each == m_ring || each->isAncestorOf(m_field) || each->isWindow() || !each->isVisible()
+            || qobject_cast<QScrollArea *>(each)
             || !((each->focusPolicy() & Qt::ClickFocus) || qobject_cast<QAbstractButton *>(each)))
             continue;
-        if (QRect(each->mapTo(host, QPoint(0, 0)), each->size()).intersects(area))
+        const QPoint origin = each->mapTo(host, QPoint(0, 0));
+        // A grid's controls are its items, not the room between and after them.
+        if (const auto *grid = dynamic_cast<const ItemGrid *>(each)) {
+            const std::vector<QRectF> items = grid->itemRects();
+            if (std::any_of(items.begin(), items.end(), [&](const QRectF &item) {
+                    return item.toAlignedRect().translated(origin).intersects(area);
+                }))
+                return true;
+            continue;
+        }
+        if (QRect(origin, each->size()).intersects(area))
             return true;
     }
     return false;

@@ -242,8 +242,10 @@ private:
 
 QString describe(const ReadNode &node)
 {
-    return QStringLiteral("%1 \"%2\"%3 (%4)").arg(node.roleName, node.name,
-        node.enabled ? QString() : QStringLiteral(" dimmed"), node.node.path);
+    const QRect &at = node.extents;
+    return QStringLiteral("%1 \"%2\"%3 (%4) at %5,%6 %7x%8").arg(node.roleName, node.name,
+        node.enabled ? QString() : QStringLiteral(" dimmed"), node.node.path)
+        .arg(at.x()).arg(at.y()).arg(at.width()).arg(at.height());
 }
 
 // What a screen reader would misread on the tree: a window inside a window, a field read as something else than a
@@ -607,9 +609,136 @@ TEST(AccessibilityBusProgramService, TheFirstClicksOnAFreshPageReachTheFieldAndT
             }
         }
 
+        // The composer's chips: the menu buttons in the card the field lies in.
+        std::vector<ReadNode> chips;
+        if (page.chips) {
+            std::optional<std::size_t> card = shownField.parent;
+            if (card)
+                card = tree[*card].parent;
+            for (const ReadNode &node : tree) {
+                if (card && node.showing && node.roleName == QStringLiteral("button menu") && liesIn(tree, node, tree[*card]))
+                    chips.push_back(node);
+            }
+            EXPECT_GE(chips.size(), 2u) << namesOf(tree).toStdString();
+        }
+
         running.click(shownField.extents);
         EXPECT_TRUE(bus.read(shownField.node, {}).focused) << describe(shownField).toStdString();
+        for (const ReadNode &chip : chips) {
+            running.click(chip.extents);
+            EXPECT_TRUE(bus.read(chip.node, {}).expanded) << describe(chip).toStdString() << " opens its menu";
+            running.tell("escape");
+        }
         if (shownBubble)
             EXPECT_TRUE(bus.read(shownBubble->node, {}).showing) << "the bubble was still there";
     }
+}
+
+// Every menu button pressed by its ShowMenu action over the bus, on a fresh home: the answer comes at once (a menu
+// waiting in an event loop of its own keeps it back until it closes), the menu shows under the button named by it,
+// and a choice's rows are radio items with only the chosen one checked, the chosen one what the chip shows.
+TEST(AccessibilityBusProgramService, EveryMenuButtonOpensItsNamedMenuByItsActionAndSaysWhichChoiceIsChosen)
+{
+    ProgramOnTheBus running;
+    ASSERT_NO_FATAL_FAILURE(running.start());
+    if (!running.skipped.isEmpty())
+        GTEST_SKIP() << running.skipped.toStdString();
+    const AccessibilityBus &bus = *running.bus;
+    std::vector<ReadNode> tree;
+    const ReadNode *dontShare = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        tree = bus.walk(running.program);
+        return (dontShare = named(tree, QStringLiteral("Don't share"), [](const ReadNode &node) { return node.role == pushButtonRole; })) != nullptr;
+    }, 60s)) << namesOf(tree).toStdString();
+    ASSERT_EQ(bus.press(dontShare->node), QString());
+
+    const auto isMenuButton = [](const ReadNode &node) { return node.roleName == QStringLiteral("button menu"); };
+    // Opens the menu of the menu button whose name starts with `name` by its action and reads it.
+    const auto openAndRead = [&](const QString &name, bool choice) {
+        SCOPED_TRACE(name.toStdString());
+        const ReadNode *button = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            tree = bus.walk(running.program);
+            button = nullptr;
+            for (const ReadNode &node : tree) {
+                if (node.showing && node.enabled && isMenuButton(node) && node.name.startsWith(name))
+                    button = &node;
+            }
+            return button != nullptr;
+        }, 60s)) << namesOf(tree).toStdString();
+        const ReadNode opener = *button;
+        EXPECT_EQ(bus.act(opener.node, QStringLiteral("ShowMenu"), 5s), QString()) << describe(opener).toStdString();
+        const ReadNode *menu = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            tree = bus.walk(running.program);
+            menu = nullptr;
+            for (const ReadNode &node : tree) {
+                if (node.showing && (node.role == popupMenuRole || node.roleName == QStringLiteral("popup menu"))
+                    && node.parent && tree[*node.parent].node.path == opener.node.path)
+                    menu = &node;
+            }
+            return menu != nullptr;
+        }, 30s)) << describe(opener).toStdString() << " lists its open menu\n" << namesOf(tree).toStdString();
+        EXPECT_EQ(menu->name, opener.name) << "the menu is named by its button";
+        std::vector<const ReadNode *> rows;
+        for (const ReadNode &node : tree) {
+            if (node.parent && tree[*node.parent].node.path == menu->node.path && node.showing
+                && (node.role == menuItemRole || node.role == radioButtonRole || node.role == checkBoxRole))
+                rows.push_back(&node);
+        }
+        EXPECT_FALSE(rows.empty()) << describe(*menu).toStdString() << "\n" << namesOf(tree).toStdString();
+        if (choice) {
+            std::vector<const ReadNode *> chosen;
+            bool offered = false;
+            for (const ReadNode *row : rows) {
+                if (row->role == radioButtonRole && row->checked)
+                    chosen.push_back(row);
+                offered = offered || (row->role == radioButtonRole && row->name == opener.name);
+            }
+            EXPECT_EQ(chosen.size(), 1u) << "one choice is checked";
+            EXPECT_TRUE(offered) << describe(opener).toStdString() << " shows a value its menu offers";
+            if (chosen.size() == 1 && offered)
+                EXPECT_EQ(chosen.front()->name, opener.name);
+        }
+        running.tell("escape");
+    };
+    const auto open = [&](const char *entry) {
+        const ReadNode *found = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            tree = bus.walk(running.program);
+            return (found = sidebarEntry(tree, QString::fromLatin1(entry))) != nullptr;
+        }, 60s)) << namesOf(tree).toStdString();
+        ASSERT_EQ(bus.press(found->node), QString());
+    };
+
+    openAndRead(QStringLiteral("Attach a picture or pick the chat model"), false);
+    openAndRead(QStringLiteral("Account: "), false);
+    // The composer's chips (the menu buttons in the card its field lies in), each a choice.
+    const auto composerChips = [&] {
+        QStringList chips;
+        const ReadNode *field = nullptr;
+        EXPECT_TRUE(waitUntil([&] {
+            tree = bus.walk(running.program);
+            field = named(tree, QStringLiteral("Describe what you want to create"), [](const ReadNode &node) { return node.editable; });
+            return field != nullptr;
+        }, 60s)) << namesOf(tree).toStdString();
+        std::optional<std::size_t> card = field ? field->parent : std::nullopt;
+        if (card)
+            card = tree[*card].parent;
+        for (const ReadNode &node : tree) {
+            if (card && node.showing && isMenuButton(node) && liesIn(tree, node, tree[*card]))
+                chips << node.name;
+        }
+        EXPECT_GE(chips.size(), 2) << namesOf(tree).toStdString();
+        return chips;
+    };
+    ASSERT_NO_FATAL_FAILURE(open("Image"));
+    for (const QString &chip : composerChips())
+        openAndRead(chip, true);
+    ASSERT_NO_FATAL_FAILURE(open("Music"));
+    openAndRead(QStringLiteral("Inspo"), false);
+    openAndRead(QStringLiteral("Voice"), false);
+    ASSERT_NO_FATAL_FAILURE(open("My work"));
+    openAndRead(QStringLiteral("All services"), false);
+    openAndRead(QStringLiteral("Newest"), false);
 }
