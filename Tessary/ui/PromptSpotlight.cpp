@@ -8,6 +8,7 @@
 #include "Tessary/ui/Symbols.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QConicalGradient>
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
@@ -19,7 +20,11 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QRegion>
 #include <QScrollArea>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTextEdit>
 #include <QVariantAnimation>
 
@@ -497,6 +502,33 @@ void PromptSpotlight::place()
         m_bubble->raise();
 }
 
+namespace {
+
+// Where a control takes clicks, in its own coordinates: a check box or a radio button on its mark and its text, not
+// on the room its layout gives it; a grid on its items, not the room between and after them; anything else all over.
+std::vector<QRect> clickAreas(QWidget &control)
+{
+    if (auto *box = qobject_cast<QCheckBox *>(&control); box || qobject_cast<QRadioButton *>(&control)) {
+        auto &button = static_cast<QAbstractButton &>(control);
+        QStyleOptionButton option;
+        option.initFrom(&button);
+        option.text = button.text();
+        option.icon = button.icon();
+        option.iconSize = button.iconSize();
+        return {button.style()->subElementRect(
+            box ? QStyle::SE_CheckBoxClickRect : QStyle::SE_RadioButtonClickRect, &option, &button)};
+    }
+    if (const auto *grid = dynamic_cast<const ItemGrid *>(&control)) {
+        std::vector<QRect> items;
+        for (const QRectF &item : grid->itemRects())
+            items.push_back(item.toAlignedRect());
+        return items;
+    }
+    return {control.rect()};
+}
+
+} // namespace
+
 bool PromptSpotlight::coversControl(QWidget *host, const QRect &area) const
 {
     for (QWidget *each : host->findChildren<QWidget *>()) {
@@ -506,18 +538,15 @@ bool PromptSpotlight::coversControl(QWidget *host, const QRect &area) const
             || qobject_cast<QScrollArea *>(each)
             || !((each->focusPolicy() & Qt::ClickFocus) || qobject_cast<QAbstractButton *>(each)))
             continue;
+        // Only where it shows: a part scrolled out of its view is no control there.
         const QPoint origin = each->mapTo(host, QPoint(0, 0));
-        // A grid's controls are its items, not the room between and after them.
-        if (const auto *grid = dynamic_cast<const ItemGrid *>(each)) {
-            const std::vector<QRectF> items = grid->itemRects();
-            if (std::any_of(items.begin(), items.end(), [&](const QRectF &item) {
-                    return item.toAlignedRect().translated(origin).intersects(area);
-                }))
-                return true;
+        const QRegion shown = each->visibleRegion().translated(origin);
+        if (!shown.intersects(area))
             continue;
+        for (const QRect &clicks : clickAreas(*each)) {
+            if (shown.intersected(clicks.translated(origin)).intersects(area))
+                return true;
         }
-        if (QRect(origin, each->size()).intersects(area))
-            return true;
     }
     return false;
 }

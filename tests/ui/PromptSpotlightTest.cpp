@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -216,8 +219,9 @@ TEST(PromptSpotlight, ChangingTheSectionResetsAndRunsTheNewSectionsTest)
 // over the field, nor outside the window, and with no free place it is not shown (the ring glows all the same).
 TEST(PromptSpotlight, TheBubbleStandsWhereItCoversNoControlAndNeverOverItsField)
 {
-    enum class Place { aboveLeading, aboveTrailing, aboveOutward, belowLeading, none };
-    enum class Controls { none, leading, wideLeading, across };
+    enum class Place { aboveLeading, aboveTrailing, aboveOutward, belowLeading, belowTrailing, none };
+    // A check box laid out across the field takes clicks only on its mark and its text, at the leading corner.
+    enum class Controls { none, leading, wideLeading, across, checkBoxAcross };
     struct Case {
         const char *name;
         int fieldTop;
@@ -232,6 +236,7 @@ TEST(PromptSpotlight, TheBubbleStandsWhereItCoversNoControlAndNeverOverItsField)
         {"buttons above across the field", 150, Controls::across, Controls::none, Place::belowLeading},
         {"a button below", 150, Controls::none, Controls::leading, Place::aboveLeading},
         {"buttons across both sides", 150, Controls::across, Controls::across, Place::none},
+        {"buttons across above, a check box below", 150, Controls::across, Controls::checkBoxAcross, Place::belowTrailing},
         {"no room above inside the window", 8, Controls::none, Controls::none, Place::belowLeading},
     };
     for (const Case &c : cases) {
@@ -245,9 +250,19 @@ TEST(PromptSpotlight, TheBubbleStandsWhereItCoversNoControlAndNeverOverItsField)
         auto *field = new QLineEdit(&window);
         field->setGeometry(40, c.fieldTop, 360, 110);
         std::vector<QPushButton *> controls;
+        QRect checkBoxClicks;
         const auto place = [&](Controls which, int y) {
             if (which == Controls::none)
                 return;
+            if (which == Controls::checkBoxAcross) {
+                auto *box = new QCheckBox(QStringLiteral("Instrumental"), &window);
+                box->setGeometry(40, y, 360, 26);
+                QStyleOptionButton option;
+                option.initFrom(box);
+                option.text = box->text();
+                checkBoxClicks = box->style()->subElementRect(QStyle::SE_CheckBoxClickRect, &option, box).translated(box->pos());
+                return;
+            }
             const int width = which == Controls::wideLeading ? 180 : 100;
             for (int x : which == Controls::across ? std::vector<int>{40, 300} : std::vector<int>{40}) {
                 auto *button = new QPushButton(QStringLiteral("+ Inspo"), &window);
@@ -273,12 +288,13 @@ TEST(PromptSpotlight, TheBubbleStandsWhereItCoversNoControlAndNeverOverItsField)
         ASSERT_TRUE(spotlight.bubble()->isVisible());
         const QRect body = spotlight.bubble()->bodyRect().translated(spotlight.bubble()->pos());
         const QRect fieldArea = field->geometry();
-        EXPECT_EQ(spotlight.bubble()->pointsUp(), c.expected == Place::belowLeading);
-        if (c.expected == Place::belowLeading)
+        const bool below = c.expected == Place::belowLeading || c.expected == Place::belowTrailing;
+        EXPECT_EQ(spotlight.bubble()->pointsUp(), below);
+        if (below)
             EXPECT_EQ(body.top(), fieldArea.bottom() + 1 + PromptSpotlight::kBubbleGap);
         else
             EXPECT_EQ(body.bottom(), fieldArea.top() - PromptSpotlight::kBubbleGap - 1);
-        if (c.expected == Place::aboveTrailing)
+        if (c.expected == Place::aboveTrailing || c.expected == Place::belowTrailing)
             EXPECT_EQ(body.right(), fieldArea.right() - PromptSpotlight::kBubbleOffsetX);
         else if (c.expected == Place::aboveOutward)
             EXPECT_EQ(body.left(), fieldArea.right() + 1 - PromptSpotlight::kBubbleOffsetX - SpotlightBubble::kArrowInset
@@ -289,6 +305,7 @@ TEST(PromptSpotlight, TheBubbleStandsWhereItCoversNoControlAndNeverOverItsField)
         EXPECT_TRUE(window.rect().contains(body));
         for (QPushButton *control : controls)
             EXPECT_FALSE(control->geometry().intersects(body)) << control->geometry().x();
+        EXPECT_FALSE(checkBoxClicks.intersects(body));
     }
 }
 

@@ -3,7 +3,9 @@
 // own, whose at-spi bus launcher starts the accessibility bus and its registry as on a desktop). The test reads the
 // program's tree over that bus, as a screen reader does, and presses the sidebar's Films by its accessible name:
 // below the window nothing is a window of its own, every field a person types in has a text role, every button and
-// sheet on show has a name, and the Films page's idea field is a text field.
+// sheet on show has a name, and the Films page's idea field is a text field. A new person's first clicks on the
+// Music, Image and Video pages reach the field and the chips, not the first-run bubble; every menu button opens its
+// menu by its action at once, the menu named by it and a choice's chosen row checked.
 #include "Tessary/app/MainWindow.h"
 #include "tests/app/RuntimeFolder.h"
 #include "tests/app/service/ProgramOnStandIn.h"
@@ -29,7 +31,6 @@
 #include <QWindow>
 
 #include <cstdio>
-#include <iostream>
 #include <functional>
 #include <optional>
 
@@ -579,18 +580,17 @@ TEST(AccessibilityBusProgramService, TheFirstClicksOnAFreshPageReachTheFieldAndT
         }, 60s)) << namesOf(tree).toStdString();
         const BusNode entryNode = entry->node;
         ASSERT_EQ(bus.press(entryNode), QString());
-        // The bubble comes a moment after the page, where it has a place to stand (the ring glows all the same).
+        // The bubble comes a moment after the page.
         const ReadNode *bubble = nullptr;
         const ReadNode *field = nullptr;
         ASSERT_TRUE(waitUntil([&] {
             tree = bus.walk(running.program);
             bubble = named(tree, QString::fromLatin1(page.hint));
             field = named(tree, QString::fromLatin1(page.field), [](const ReadNode &node) { return node.editable; });
-            return field && (bubble || !page.chips);
+            return field && bubble;
         }, 60s)) << namesOf(tree).toStdString();
         const std::optional<ReadNode> shownBubble = bubble ? std::optional(*bubble) : std::nullopt;
         const ReadNode shownField = *field;
-        std::cerr << page.entry << (bubble ? " with its bubble" : " without a bubble") << "\n";
 
         const auto focused = std::find_if(tree.begin(), tree.end(), [](const ReadNode &node) { return node.showing && node.focused; });
         ASSERT_NE(focused, tree.end()) << "the keyboard is somewhere";
@@ -690,15 +690,19 @@ TEST(AccessibilityBusProgramService, EveryMenuButtonOpensItsNamedMenuByItsAction
         if (choice) {
             std::vector<const ReadNode *> chosen;
             bool offered = false;
+            // A row may say more of its value than the chip ("Imagen 4 · Recommended").
+            const auto shows = [&](const ReadNode &row) {
+                return row.name == opener.name || row.name.startsWith(opener.name + u' ');
+            };
             for (const ReadNode *row : rows) {
                 if (row->role == radioButtonRole && row->checked)
                     chosen.push_back(row);
-                offered = offered || (row->role == radioButtonRole && row->name == opener.name);
+                offered = offered || (row->role == radioButtonRole && shows(*row));
             }
             EXPECT_EQ(chosen.size(), 1u) << "one choice is checked";
             EXPECT_TRUE(offered) << describe(opener).toStdString() << " shows a value its menu offers";
             if (chosen.size() == 1 && offered)
-                EXPECT_EQ(chosen.front()->name, opener.name);
+                EXPECT_TRUE(shows(*chosen.front())) << describe(*chosen.front()).toStdString();
         }
         running.tell("escape");
     };
@@ -741,4 +745,7 @@ TEST(AccessibilityBusProgramService, EveryMenuButtonOpensItsNamedMenuByItsAction
     ASSERT_NO_FATAL_FAILURE(open("My work"));
     openAndRead(QStringLiteral("All services"), false);
     openAndRead(QStringLiteral("Newest"), false);
+    // A storyboard's card on the Storyboard page: its menu (Rename…, Duplicate…) is on the tree while it shows.
+    ASSERT_NO_FATAL_FAILURE(open("Storyboard"));
+    openAndRead(QStringLiteral("More"), false);
 }
