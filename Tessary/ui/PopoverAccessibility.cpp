@@ -403,18 +403,26 @@ QAbstractButton *ownerOf(QMenu *menu)
 
 constexpr char kOwnersName[] = "tessaryMenuNamedByOwner";
 
+// Gives `widget` a face of kind Face: a face of another kind made for it before (Qt's own, or one made before the
+// widget became what it is now) is let go.
+template<typename Face, typename Widget>
+void giveFace(Widget *widget)
+{
+    QAccessibleInterface *current = QAccessible::queryAccessibleInterface(widget);
+    if (current && dynamic_cast<Face *>(current))
+        return;
+    if (current)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(current));
+    QAccessible::registerAccessibleInterface(new Face(widget));
+}
+
 // A button's face is the menu button's while it has a menu: made anew when it was made before the menu was given.
 void followButtonMenu(QAbstractButton *button)
 {
     if (!button || !buttonMenu(button) || isSplitButton(button) || qobject_cast<ChipButton *>(button)
         || qobject_cast<PopoverMenu *>(button))
         return;
-    QAccessibleInterface *current = QAccessible::queryAccessibleInterface(button);
-    if (current && dynamic_cast<ButtonMenuAccessible *>(current))
-        return;
-    if (current)
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(current));
-    QAccessible::registerAccessibleInterface(new ButtonMenuAccessible(button));
+    giveFace<ButtonMenuAccessible>(button);
 }
 
 // A menu without a name or title of its own is named by the button that opened it, afresh at every showing (the
@@ -553,26 +561,16 @@ void followPopoverAnchor(QWidget *anchor)
     // A PopoverMenu and a tool button with a menu already list what they open.
     if (!button || qobject_cast<PopoverMenu *>(button) || buttonMenu(button))
         return;
-    QAccessibleInterface *current = QAccessible::queryAccessibleInterface(button);
-    if (current && dynamic_cast<PopoverAnchorAccessible *>(current))
-        return;
     // Qt's own face of the button is let go (it cannot list a popup window as its child) for one that does.
-    if (current)
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(current));
-    QAccessible::registerAccessibleInterface(new PopoverAnchorAccessible(button));
+    giveFace<PopoverAnchorAccessible>(button);
 }
 
 void followChipMenu(ChipButton *chip)
 {
     if (!chip || !chip->isMenu())
         return;
-    QAccessibleInterface *current = QAccessible::queryAccessibleInterface(chip);
-    if (current && dynamic_cast<ChipMenuAccessible *>(current))
-        return;
     // A face made before the chip became a menu is let go for the menu button's.
-    if (current)
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(current));
-    QAccessible::registerAccessibleInterface(new ChipMenuAccessible(chip));
+    giveFace<ChipMenuAccessible>(chip);
 }
 
 void installPopoverAccessibility()

@@ -323,6 +323,37 @@ struct SessionBus {
 
 } // namespace
 
+// The sidebar's entry of that name under its CREATE heading, as the tree reads.
+const ReadNode *sidebarEntry(const std::vector<ReadNode> &tree, const QString &name)
+{
+    bool underCreate = false;
+    for (const ReadNode &node : tree) {
+        if (node.showing && node.name == QStringLiteral("CREATE"))
+            underCreate = true;
+        else if (underCreate && node.showing && node.enabled && node.role == pushButtonRole && node.name == name)
+            return &node;
+    }
+    return nullptr;
+}
+
+// Whether `node` lies below `ancestor` on the walked tree.
+bool liesIn(const std::vector<ReadNode> &tree, const ReadNode &node, const ReadNode &ancestor)
+{
+    for (std::optional<std::size_t> up = node.parent; up; up = tree[*up].parent) {
+        if (tree[*up].node.path == ancestor.node.path)
+            return true;
+    }
+    return false;
+}
+
+// What a person clicks: buttons of every kind, fields, list items.
+bool isControlRole(uint role)
+{
+    return role == pushButtonRole || role == checkBoxRole || role == radioButtonRole || role == menuItemRole
+        || role == textRole || role == entryRole || role == comboBoxRole || role == spinButtonRole
+        || role == 32 /* list item */ || role == 37 /* page tab */ || role == 62 /* toggle button */;
+}
+
 // The program in a child process on a virtual display with its accessibility bridge on the bus of a private session,
 // and the accessibility bus as a screen reader finds it. The child takes commands on its input, one a line (a click
 // at a point of the screen, Escape to the open menu), and says "done" after each.
@@ -403,6 +434,35 @@ struct ProgramOnTheBus {
         said.remove(0, said.indexOf("done\n") + 5);
     }
 
+    // A new person is asked first whether to share usage statistics: answered by its button's name.
+    void answerUsageQuestion()
+    {
+        std::vector<ReadNode> tree;
+        const ReadNode *dontShare = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            tree = bus->walk(program);
+            return (dontShare = named(tree, QStringLiteral("Don't share"),
+                        [](const ReadNode &node) { return node.role == pushButtonRole; })) != nullptr;
+        }, 60s)) << namesOf(tree).toStdString();
+        const QString answered = bus->press(dontShare->node);
+        ASSERT_TRUE(answered.isEmpty()) << describe(*dontShare).toStdString() << ": " << answered.toStdString();
+    }
+
+    // Presses the sidebar's entry `name` by its accessible action once it is there; the entry as it was read.
+    void openFromSidebar(const QString &name, ReadNode *pressed = nullptr)
+    {
+        std::vector<ReadNode> tree;
+        const ReadNode *entry = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            tree = bus->walk(program);
+            return (entry = sidebarEntry(tree, name)) != nullptr;
+        }, 60s)) << namesOf(tree).toStdString();
+        const QString answered = bus->press(entry->node);
+        ASSERT_TRUE(answered.isEmpty()) << describe(*entry).toStdString() << ": " << answered.toStdString();
+        if (pressed)
+            *pressed = *entry;
+    }
+
     // A click at the middle of `area` (screen coordinates), through the window system as a person's.
     void click(const QRect &area)
     {
@@ -427,30 +487,10 @@ TEST(AccessibilityBusProgramService, AScreenReaderReadsTrueRolesAndNamesAndPress
     }, 60s)) << namesOf(tree).toStdString();
     EXPECT_EQ(faultsOf(tree).join(u'\n').toStdString(), "") << "on Home";
 
-    // A new person is asked first whether to share usage statistics; the question is answered by its button's name.
-    const ReadNode *dontShare = named(tree, QStringLiteral("Don't share"), [](const ReadNode &node) { return node.role == pushButtonRole; });
-    ASSERT_NE(dontShare, nullptr) << namesOf(tree).toStdString();
-    const QString answered = bus.press(dontShare->node);
-    ASSERT_TRUE(answered.isEmpty()) << describe(*dontShare).toStdString() << ": " << answered.toStdString();
-
-    // The sidebar's Film, under its CREATE heading as the tree reads, pressed by its name once the question is gone.
-    const auto sidebarFilm = [&]() -> const ReadNode * {
-        bool underCreate = false;
-        for (const ReadNode &node : tree) {
-            if (node.showing && node.name == QStringLiteral("CREATE"))
-                underCreate = true;
-            else if (underCreate && node.showing && node.enabled && node.role == pushButtonRole && node.name == QStringLiteral("Film"))
-                return &node;
-        }
-        return nullptr;
-    };
-    const ReadNode *film = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        tree = bus.walk(program);
-        return (film = sidebarFilm()) != nullptr;
-    }, 60s)) << namesOf(tree).toStdString();
-    const QString pressed = bus.press(film->node);
-    ASSERT_TRUE(pressed.isEmpty()) << describe(*film).toStdString() << ": " << pressed.toStdString();
+    // A new person is asked first whether to share usage statistics; then the sidebar's Film, under its CREATE
+    // heading as the tree reads, is pressed by its name.
+    ASSERT_NO_FATAL_FAILURE(running.answerUsageQuestion());
+    ASSERT_NO_FATAL_FAILURE(running.openFromSidebar(QStringLiteral("Film")));
     const ReadNode *idea = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         tree = bus.walk(program);
@@ -461,13 +501,13 @@ TEST(AccessibilityBusProgramService, AScreenReaderReadsTrueRolesAndNamesAndPress
     EXPECT_EQ(faultsOf(tree).join(u'\n').toStdString(), "") << "on the Films page\n" << namesOf(tree).toStdString();
 }
 
-// The child of the case above (skipped in any other run): the program as main() starts it, signed in to the seeded
-// stand-in, its window on the virtual display; it says when Home lists the account's films and runs the event loop
-// until its input closes.
+// The child of the cases here (skipped in any other run): the program as main() starts it, signed in to the seeded
+// stand-in, its window on the virtual display; it says when Home lists the account's films, does what the test tells
+// it and runs the event loop until its input closes.
 TEST(AccessibilityBusProgramService, ChildProgramOnTheBus)
 {
     if (qEnvironmentVariableIsEmpty(kChildVariable))
-        GTEST_SKIP() << "run by AScreenReaderReadsTrueRolesAndNamesAndPressesItsWayToTheFilmsPage";
+        GTEST_SKIP() << "run by the other cases of AccessibilityBusProgramService";
     StartedProgramOnStandIn started;
     ASSERT_NO_FATAL_FAILURE(started.start());
     started.window().resize(1280, 800);
@@ -506,40 +546,6 @@ TEST(AccessibilityBusProgramService, ChildProgramOnTheBus)
     started.program.reset();
 }
 
-namespace {
-
-// The sidebar's entry of that name under its CREATE heading, as the tree reads.
-const ReadNode *sidebarEntry(const std::vector<ReadNode> &tree, const QString &name)
-{
-    bool underCreate = false;
-    for (const ReadNode &node : tree) {
-        if (node.showing && node.name == QStringLiteral("CREATE"))
-            underCreate = true;
-        else if (underCreate && node.showing && node.enabled && node.role == pushButtonRole && node.name == name)
-            return &node;
-    }
-    return nullptr;
-}
-
-// Whether `node` lies below `ancestor` on the walked tree.
-bool liesIn(const std::vector<ReadNode> &tree, const ReadNode &node, const ReadNode &ancestor)
-{
-    for (std::optional<std::size_t> up = node.parent; up; up = tree[*up].parent) {
-        if (tree[*up].node.path == ancestor.node.path)
-            return true;
-    }
-    return false;
-}
-
-// What a person clicks: buttons of every kind, fields, list items.
-bool isControlRole(uint role)
-{
-    return role == pushButtonRole || role == checkBoxRole || role == radioButtonRole || role == menuItemRole
-        || role == textRole || role == entryRole || role == comboBoxRole || role == spinButtonRole
-        || role == 32 /* list item */ || role == 37 /* page tab */ || role == 62 /* toggle button */;
-}
-
-} // namespace
 
 // A new person's first clicks on the Music, Image and Video pages, each opened from the sidebar by its accessible
 // action on a fresh home: the keyboard is on the page or its sidebar entry (never on the top bar's wordmark, whose
@@ -553,12 +559,7 @@ TEST(AccessibilityBusProgramService, TheFirstClicksOnAFreshPageReachTheFieldAndT
         GTEST_SKIP() << running.skipped.toStdString();
     const AccessibilityBus &bus = *running.bus;
     std::vector<ReadNode> tree;
-    const ReadNode *dontShare = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        tree = bus.walk(running.program);
-        return (dontShare = named(tree, QStringLiteral("Don't share"), [](const ReadNode &node) { return node.role == pushButtonRole; })) != nullptr;
-    }, 60s)) << namesOf(tree).toStdString();
-    ASSERT_EQ(bus.press(dontShare->node), QString());
+    ASSERT_NO_FATAL_FAILURE(running.answerUsageQuestion());
 
     struct Page {
         const char *entry;
@@ -573,13 +574,9 @@ TEST(AccessibilityBusProgramService, TheFirstClicksOnAFreshPageReachTheFieldAndT
     };
     for (const Page &page : pages) {
         SCOPED_TRACE(page.entry);
-        const ReadNode *entry = nullptr;
-        ASSERT_TRUE(waitUntil([&] {
-            tree = bus.walk(running.program);
-            return (entry = sidebarEntry(tree, QString::fromLatin1(page.entry))) != nullptr;
-        }, 60s)) << namesOf(tree).toStdString();
-        const BusNode entryNode = entry->node;
-        ASSERT_EQ(bus.press(entryNode), QString());
+        ReadNode entry;
+        ASSERT_NO_FATAL_FAILURE(running.openFromSidebar(QString::fromLatin1(page.entry), &entry));
+        const BusNode entryNode = entry.node;
         // The bubble comes a moment after the page.
         const ReadNode *bubble = nullptr;
         const ReadNode *field = nullptr;
@@ -645,12 +642,7 @@ TEST(AccessibilityBusProgramService, EveryMenuButtonOpensItsNamedMenuByItsAction
         GTEST_SKIP() << running.skipped.toStdString();
     const AccessibilityBus &bus = *running.bus;
     std::vector<ReadNode> tree;
-    const ReadNode *dontShare = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        tree = bus.walk(running.program);
-        return (dontShare = named(tree, QStringLiteral("Don't share"), [](const ReadNode &node) { return node.role == pushButtonRole; })) != nullptr;
-    }, 60s)) << namesOf(tree).toStdString();
-    ASSERT_EQ(bus.press(dontShare->node), QString());
+    ASSERT_NO_FATAL_FAILURE(running.answerUsageQuestion());
 
     const auto isMenuButton = [](const ReadNode &node) { return node.roleName == QStringLiteral("button menu"); };
     // Opens the menu of the menu button whose name starts with `name` by its action and reads it.
@@ -706,14 +698,7 @@ TEST(AccessibilityBusProgramService, EveryMenuButtonOpensItsNamedMenuByItsAction
         }
         running.tell("escape");
     };
-    const auto open = [&](const char *entry) {
-        const ReadNode *found = nullptr;
-        ASSERT_TRUE(waitUntil([&] {
-            tree = bus.walk(running.program);
-            return (found = sidebarEntry(tree, QString::fromLatin1(entry))) != nullptr;
-        }, 60s)) << namesOf(tree).toStdString();
-        ASSERT_EQ(bus.press(found->node), QString());
-    };
+    const auto open = [&](const char *entry) { running.openFromSidebar(QString::fromLatin1(entry)); };
 
     openAndRead(QStringLiteral("Attach a picture or pick the chat model"), false);
     openAndRead(QStringLiteral("Account: "), false);
