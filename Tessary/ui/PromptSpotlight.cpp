@@ -481,23 +481,31 @@ void PromptSpotlight::place()
         return QRect(x, bodyY, bodyWidth, bodyHeight);
     };
     // The asked side, else the other, each from the leading corner, the trailing one, then beyond the field: the first
-    // place inside the window that lies over no control (a click meant for the control would land on the bubble). The bubble never covers the field's
-    // typing area; with no such place it is not shown (the ring still glows).
-    m_placed = false;
+    // place inside the window that lies over no control (a click meant for the control would land on the bubble).
+    // The bubble never covers the field's typing area.
+    bool placed = false;
     for (const bool below : {m_bubbleBelow, !m_bubbleBelow}) {
         for (const int x : {leadingX, trailingX, outwardX}) {
             const QRect body = bodyAt(below, x);
             if (!host->rect().contains(body) || coversControl(host, body))
                 continue;
-            m_placed = true;
+            placed = true;
             m_bubble->setPointsUp(below);
             m_bubble->setGeometry(body.x() - shadow, body.y() - shadow, width, height);
             break;
         }
-        if (m_placed)
+        if (placed)
             break;
     }
-    m_bubble->setVisible(m_bubbleShown && m_placed);
+    // With no free place it stands on the asked side all the same, but lets every click through to what lies under
+    // it: the hint is read, and a click meant for a control reaches the control.
+    if (!placed) {
+        const QRect body = bodyAt(m_bubbleBelow, leadingX);
+        m_bubble->setPointsUp(m_bubbleBelow);
+        m_bubble->setGeometry(body.x() - shadow, body.y() - shadow, width, height);
+    }
+    m_bubble->setAttribute(Qt::WA_TransparentForMouseEvents, !placed);
+    m_bubble->setVisible(m_bubbleShown);
     if (m_bubble->isVisible())
         m_bubble->raise();
 }
@@ -534,7 +542,7 @@ bool PromptSpotlight::coversControl(QWidget *host, const QRect &area) const
     for (QWidget *each : host->findChildren<QWidget *>()) {
         // A scroll area holding parts is no control of its own: what it holds is looked at for itself.
         if (each == m_field || m_field->isAncestorOf(each) || each == m_bubble || m_bubble->isAncestorOf(each)
-            || each == m_ring || each->isAncestorOf(m_field) || each->isWindow() || !each->isVisible()
+            || each == m_ring || each->isAncestorOf(m_field) || each->window() != host || !each->isVisible()
             || qobject_cast<QScrollArea *>(each)
             || !((each->focusPolicy() & Qt::ClickFocus) || qobject_cast<QAbstractButton *>(each)))
             continue;

@@ -134,12 +134,11 @@ public:
     // The side the bubble stands by the field, below unless told. It stands from the field's leading corner, else
     // from its trailing one, else with its arrow by the trailing corner and its body beyond the field, else on the
     // other side the same way: at the first place inside the window that lies over no control. It never covers the
-    // field; with no such place it is not shown.
+    // field; with no such place it stands on the asked side from the leading corner and lets every click through.
     void setBubbleBelow(bool below);
 
     [[nodiscard]] bool isGlowing() const { return m_glowing; }
-    // The bubble is on show (in its time and with a place to stand).
-    [[nodiscard]] bool isBubbleShown() const { return m_bubbleShown && m_placed; }
+    [[nodiscard]] bool isBubbleShown() const { return m_bubbleShown; }
     [[nodiscard]] bool isTurning() const;
     [[nodiscard]] SpotlightRing *ring() const { return m_ring; }
     [[nodiscard]] SpotlightBubble *bubble() const { return m_bubble; }
@@ -174,7 +173,6 @@ private:
     bool m_bubbleBelow = true;
     bool m_glowing = false;
     bool m_bubbleShown = false;
-    bool m_placed = false;
     QPointer<SpotlightRing> m_ring;
     QPointer<SpotlightBubble> m_bubble;
     QVariantAnimation *m_rotation = nullptr;

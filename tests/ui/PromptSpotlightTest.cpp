@@ -216,10 +216,11 @@ TEST(PromptSpotlight, ChangingTheSectionResetsAndRunsTheNewSectionsTest)
 
 // The bubble stands on the side asked, from the field's leading corner, unless it would lie over a control there (a
 // click meant for "+ Inspo" would land on it): then from the trailing corner, then on the other side; it never lies
-// over the field, nor outside the window, and with no free place it is not shown (the ring glows all the same).
+// over the field, nor outside the window. With no free place it stands on the side asked from the leading corner and
+// lets every click through to the controls under it.
 TEST(PromptSpotlight, TheBubbleStandsWhereItCoversNoControlAndNeverOverItsField)
 {
-    enum class Place { aboveLeading, aboveTrailing, aboveOutward, belowLeading, belowTrailing, none };
+    enum class Place { aboveLeading, aboveTrailing, aboveOutward, belowLeading, belowTrailing, passingClicks };
     // A check box laid out across the field takes clicks only on its mark and its text, at the leading corner.
     enum class Controls { none, leading, wideLeading, across, checkBoxAcross };
     struct Case {
@@ -235,7 +236,7 @@ TEST(PromptSpotlight, TheBubbleStandsWhereItCoversNoControlAndNeverOverItsField)
         {"a wide control above from the leading corner", 150, Controls::wideLeading, Controls::none, Place::aboveOutward},
         {"buttons above across the field", 150, Controls::across, Controls::none, Place::belowLeading},
         {"a button below", 150, Controls::none, Controls::leading, Place::aboveLeading},
-        {"buttons across both sides", 150, Controls::across, Controls::across, Place::none},
+        {"buttons across both sides", 150, Controls::across, Controls::across, Place::passingClicks},
         {"buttons across above, a check box below", 150, Controls::across, Controls::checkBoxAcross, Place::belowTrailing},
         {"no room above inside the window", 8, Controls::none, Controls::none, Place::belowLeading},
     };
@@ -279,15 +280,21 @@ TEST(PromptSpotlight, TheBubbleStandsWhereItCoversNoControlAndNeverOverItsField)
         sleeper.advance(350ms);
         drainSpotlightEvents();
         EXPECT_TRUE(spotlight.isGlowing());
-        if (c.expected == Place::none) {
-            EXPECT_FALSE(spotlight.isBubbleShown());
-            EXPECT_FALSE(spotlight.bubble()->isVisible());
-            continue;
-        }
         ASSERT_TRUE(spotlight.isBubbleShown());
         ASSERT_TRUE(spotlight.bubble()->isVisible());
         const QRect body = spotlight.bubble()->bodyRect().translated(spotlight.bubble()->pos());
         const QRect fieldArea = field->geometry();
+        EXPECT_FALSE(fieldArea.intersects(body));
+        const bool passes = spotlight.bubble()->testAttribute(Qt::WA_TransparentForMouseEvents);
+        EXPECT_EQ(passes, c.expected == Place::passingClicks);
+        if (passes) {
+            EXPECT_EQ(body.bottom(), fieldArea.top() - PromptSpotlight::kBubbleGap - 1);
+            EXPECT_EQ(body.left(), fieldArea.left() + PromptSpotlight::kBubbleOffsetX);
+            // A click meant for the button under it reaches the button.
+            const QPoint under = controls.front()->geometry().intersected(body).center();
+            EXPECT_EQ(window.childAt(under), controls.front());
+            continue;
+        }
         const bool below = c.expected == Place::belowLeading || c.expected == Place::belowTrailing;
         EXPECT_EQ(spotlight.bubble()->pointsUp(), below);
         if (below)
@@ -301,7 +308,6 @@ TEST(PromptSpotlight, TheBubbleStandsWhereItCoversNoControlAndNeverOverItsField)
                     - SpotlightBubble::kArrowWidth);
         else
             EXPECT_EQ(body.left(), fieldArea.left() + PromptSpotlight::kBubbleOffsetX);
-        EXPECT_FALSE(fieldArea.intersects(body));
         EXPECT_TRUE(window.rect().contains(body));
         for (QPushButton *control : controls)
             EXPECT_FALSE(control->geometry().intersects(body)) << control->geometry().x();
