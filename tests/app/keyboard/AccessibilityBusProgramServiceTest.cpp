@@ -347,6 +347,20 @@ bool liesIn(const std::vector<ReadNode> &tree, const ReadNode &node, const ReadN
 }
 
 
+// The composer's chips: the menu buttons in the card its field lies in (the field's parent's parent).
+std::vector<ReadNode> composerChips(const std::vector<ReadNode> &tree, const ReadNode &field)
+{
+    std::vector<ReadNode> chips;
+    std::optional<std::size_t> card = field.parent;
+    if (card)
+        card = tree[*card].parent;
+    for (const ReadNode &node : tree) {
+        if (card && node.showing && node.roleName == QStringLiteral("button menu") && liesIn(tree, node, tree[*card]))
+            chips.push_back(node);
+    }
+    return chips;
+}
+
 // The program in a child process on a virtual display with its accessibility bridge on the bus of a private session,
 // and the accessibility bus as a screen reader finds it. The child takes commands on its input, one a line (a click
 // at a point of the screen, Escape to the open menu), and says "done" after each.
@@ -581,18 +595,9 @@ TEST(AccessibilityBusProgramService, TheFirstClicksOnAFreshPageReachTheFieldAndT
         if (shownBubble)
             EXPECT_FALSE(shownBubble->extents.intersects(shownField.extents)) << describe(*shownBubble).toStdString();
 
-        // The composer's chips: the menu buttons in the card the field lies in.
-        std::vector<ReadNode> chips;
-        if (page.chips) {
-            std::optional<std::size_t> card = shownField.parent;
-            if (card)
-                card = tree[*card].parent;
-            for (const ReadNode &node : tree) {
-                if (card && node.showing && node.roleName == QStringLiteral("button menu") && liesIn(tree, node, tree[*card]))
-                    chips.push_back(node);
-            }
+        const std::vector<ReadNode> chips = page.chips ? composerChips(tree, shownField) : std::vector<ReadNode>();
+        if (page.chips)
             EXPECT_GE(chips.size(), 2u) << namesOf(tree).toStdString();
-        }
 
         running.click(shownField.extents);
         EXPECT_TRUE(bus.read(shownField.node, {}).focused) << describe(shownField).toStdString();
@@ -676,7 +681,7 @@ TEST(AccessibilityBusProgramService, EveryMenuButtonOpensItsNamedMenuByItsAction
     openAndRead(QStringLiteral("Attach a picture or pick the chat model"), false);
     openAndRead(QStringLiteral("Account: "), false);
     // The composer's chips (the menu buttons in the card its field lies in), each a choice.
-    const auto composerChips = [&] {
+    const auto chipNames = [&] {
         QStringList chips;
         const ReadNode *field = nullptr;
         EXPECT_TRUE(waitUntil([&] {
@@ -684,18 +689,15 @@ TEST(AccessibilityBusProgramService, EveryMenuButtonOpensItsNamedMenuByItsAction
             field = named(tree, QStringLiteral("Describe what you want to create"), [](const ReadNode &node) { return node.editable; });
             return field != nullptr;
         }, 60s)) << namesOf(tree).toStdString();
-        std::optional<std::size_t> card = field ? field->parent : std::nullopt;
-        if (card)
-            card = tree[*card].parent;
-        for (const ReadNode &node : tree) {
-            if (card && node.showing && isMenuButton(node) && liesIn(tree, node, tree[*card]))
-                chips << node.name;
+        if (field) {
+            for (const ReadNode &chip : composerChips(tree, *field))
+                chips << chip.name;
         }
         EXPECT_GE(chips.size(), 2) << namesOf(tree).toStdString();
         return chips;
     };
     ASSERT_NO_FATAL_FAILURE(open("Image"));
-    for (const QString &chip : composerChips())
+    for (const QString &chip : chipNames())
         openAndRead(chip, true);
     ASSERT_NO_FATAL_FAILURE(open("Music"));
     openAndRead(QStringLiteral("Inspo"), false);
