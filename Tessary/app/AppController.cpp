@@ -163,22 +163,27 @@ void AppController::openSettingsWindow(const std::optional<QString> &tab)
 
 void AppController::requestQuit()
 {
-    if (m_quitting)
+    if (isQuitting())
         return;
+    askStudiosThen([this] { quitAfterPendingWork(); });
+}
+
+void AppController::askStudiosThen(std::function<void()> proceed)
+{
     for (MainWindow *window : mainWindows()) {
         if (!window->root().studioAsksBeforeLeaving())
             continue;
         window->show();
         window->raise();
         window->activateWindow();
-        // Asked again once this window's project is let go: the next window's, then the quit.
-        window->root().askStudioThen([self = QPointer<AppController>(this)] {
+        // Asked again once this window's project is let go: the next window's, then `proceed`.
+        window->root().askStudioThen([self = QPointer<AppController>(this), proceed = std::move(proceed)] {
             if (self)
-                self->requestQuit();
+                self->askStudiosThen(proceed);
         });
         return;
     }
-    quitAfterPendingWork();
+    proceed();
 }
 
 void AppController::stopNow()
@@ -186,26 +191,45 @@ void AppController::stopNow()
     if (std::exchange(m_toldToStop, true))
         return;
     qCInfo(lcApp) << "Told to stop: quitting without questions.";
+    // A quit that waits ends the same way once its bounded wait is over; any other state of a quit (asking, or
+    // refused) holds nothing up.
     quitAfterPendingWork();
 }
 
 void AppController::endApplication()
 {
-    if (m_toldToStop)
+    // The wait is over: from here on a window that refuses leaves the program as it was before the quit, and the
+    // next quit starts afresh.
+    m_quitting = false;
+    if (m_toldToStop) {
+        emit applicationEnding();
         m_services.stopApplication();
-    else
+        return;
+    }
+    // The person may have changed a Studio project while the quit waited: asked again, and Cancel ends the quit.
+    askStudiosThen([this] {
+        emit applicationEnding();
+        if (m_toldToStop) {
+            m_services.stopApplication();
+            return;
+        }
+        // Asked once: a request in the same turn (a second Ctrl+Q) changes nothing. The application ends before the
+        // next turn, unless a window refused; then the quit is over, and the next request asks again.
+        m_quitAsked = true;
+        QTimer::singleShot(0, this, [this] { m_quitAsked = false; });
         m_services.quitApplication();
+    });
 }
 
 void AppController::quitAfterPendingWork()
 {
     if (m_quitting)
         return;
-    m_quitting = true;
     if (!m_model || !m_model->hasPendingQuitWork() || !m_services.sleeper) {
         endApplication();
         return;
     }
+    m_quitting = true;
     qCInfo(lcApp) << "Quit waits for pending work.";
     [](QPointer<AppModel> model, std::shared_ptr<Sleeper> sleeper, QPointer<AppController> self) -> QCoro::Task<> {
         // The work is meant to end by itself within the limit; the limit holds also when the service never answers.

@@ -80,13 +80,18 @@ public:
     // Ends the program. First each main window whose Studio holds a project that would be lost asks about it (the
     // window brought forward); the person staying there ends the request. Then at once when no feature has quit
     // work pending (AppModel::hasPendingQuitWork), otherwise after all of it finished or kQuitWaitLimit passed,
-    // whichever comes first. A second request while one waits changes nothing.
+    // whichever comes first; a project changed during that wait is asked about again before the end. A second
+    // request while one waits changes nothing. A quit refused (Cancel, or a window that refuses to close) leaves the
+    // program as it was before it: the next request asks again.
     void requestQuit();
-    // Ends the program where nothing can wait (it was told to stop): nothing is asked and no window may refuse (a
-    // question already open is left unanswered), the Studio keeps what would be lost as its view goes; pending work
-    // gets the same bounded wait as requestQuit's. Told while a quit waits, that quit ends the same way.
+    // Ends the program where nothing can wait (it was told to stop), whatever state a person's quit is in: nothing is
+    // asked and no window may refuse (a question already open is left unanswered), the Studio keeps what would be
+    // lost as its view goes; pending work gets the same bounded wait as requestQuit's. Told while a quit waits, that
+    // quit ends the same way.
     void stopNow();
-    [[nodiscard]] bool isQuitting() const { return m_quitting; }
+    // Whether a quit is under way: it waits for pending work, or the application was asked to quit on this turn of
+    // the event loop (a quit the application refused is over by the next).
+    [[nodiscard]] bool isQuitting() const { return m_quitting || m_quitAsked; }
 
     // The application's state changed: becoming active checks the balance watch; every change to a state that
     // is not active flushes the usage statistics.
@@ -96,12 +101,20 @@ public:
     void runLaunchCheck();
     [[nodiscard]] const QTimer &launchCheckTimer() const { return *m_launchCheck; }
 
+signals:
+    // The application is told to end now: its quit (which a window may still refuse) or, told to stop, its exit.
+    void applicationEnding();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Each main window whose Studio would lose a project asks in turn; `proceed` once all let theirs go, never when
+    // the person stays.
+    void askStudiosThen(std::function<void()> proceed);
     void quitAfterPendingWork();
-    // The end itself, once pending work is done: uninterruptible when the program was told to stop.
+    // The end itself, once pending work is done: uninterruptible when the program was told to stop, else after the
+    // Studio's questions.
     void endApplication();
     void watchWindow(QWidget *window);
     void checkLastWindowClosed();
@@ -116,7 +129,10 @@ private:
     std::unique_ptr<ChatWindowManager> m_chatWindows;
     QPointer<SettingsWindow> m_settingsWindow;
     std::optional<Qt::ApplicationState> m_applicationState;
+    // The quit waits for pending work.
     bool m_quitting = false;
+    // The application was asked to quit on this turn.
+    bool m_quitAsked = false;
     bool m_toldToStop = false;
     // A timer of the shell's own, so the check goes with the shell.
     QTimer *m_launchCheck;

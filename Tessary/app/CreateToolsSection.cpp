@@ -7,6 +7,7 @@
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
+#include "Tessary/ui/TabPlace.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -297,6 +298,8 @@ void CreateToolsSection::rebuildRows()
     setSelected(m_selected);
     setCompact(m_compact);
     updateBadges();
+    // Rows made again after the window was laid out are reached by Tab where they are drawn, not after the page.
+    takeTabPlace(m_rowsBox);
 }
 
 void CreateToolsSection::updateBadges()

@@ -7,7 +7,11 @@
 #include <QCloseEvent>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QScreen>
+#include <QShowEvent>
 #include <QStatusBar>
+
+#include <algorithm>
 
 namespace tessary {
 
@@ -21,7 +25,7 @@ MainWindow::MainWindow(AppModel *model, const RootActions *actions, QWidget *par
     m_root = new RootView(model, m_actions, this);
     setCentralWidget(m_root);
     setMinimumSize(kMinimumSize);
-    resize(kDefaultSize);
+    resize(openingSize());
     m_root->metrics().setSize(size());
 
     // Quit is a window shortcut here: the desktop gives a program no application menu to hold it.
@@ -37,6 +41,36 @@ MainWindow::MainWindow(AppModel *model, const RootActions *actions, QWidget *par
     m_quitAction = quit;
 
     statusBar()->setSizeGripEnabled(false);
+}
+
+QSize MainWindow::openingSize() const
+{
+    const QScreen *shown = QWidget::screen();
+    return shown ? kDefaultSize.boundedTo(shown->availableGeometry().size()).expandedTo(kMinimumSize) : kDefaultSize;
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_placed || event->spontaneous())
+        return;
+    m_placed = true;
+    // Shown for the first time at the size it opens at: its frame (known only now) within the screen's free area as
+    // well. A size given to it before (a window the program or a person sized) stays.
+    if (size() != openingSize())
+        return;
+    const QScreen *shown = QWidget::screen();
+    if (!shown)
+        return;
+    const QRect space = shown->availableGeometry();
+    const QRect frame = frameGeometry();
+    if (space.contains(frame))
+        return;
+    const QSize border = frame.size() - size();
+    resize(size().boundedTo(space.size() - border).expandedTo(minimumSize()));
+    const QSize outer = size() + border;
+    move(std::clamp(frame.left(), space.left(), std::max(space.left(), space.right() + 1 - outer.width())),
+        std::clamp(frame.top(), space.top(), std::max(space.top(), space.bottom() + 1 - outer.height())));
 }
 
 WindowMetrics &MainWindow::metrics()

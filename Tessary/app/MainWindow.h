@@ -8,7 +8,8 @@ namespace tessary {
 
 class RootView;
 
-// A main window ("main"): 1440 × 900 by default, at least 680 × 600, with the desktop's own decorations. Each one
+// A main window ("main"): 1440 × 900 by default (a smaller screen's free area, frame included, at most), at least
+// 680 × 600, with the desktop's own decorations. Each one
 // has its own content and metrics, so two main windows keep separate state. Ctrl+Q asks the shell to quit. Closing
 // the window asks the Studio in front about a project that would be lost first.
 class MainWindow final : public QMainWindow {
@@ -36,14 +37,19 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     // A Studio project that would be lost is asked about first: the window closes once the answer lets it go.
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The default size within the free area of the screen the window opens on.
+    [[nodiscard]] QSize openingSize() const;
+
     AppModel *m_model;
     RootActions m_actions;
     RootView *m_root;
     QAction *m_quitAction = nullptr;
+    bool m_placed = false;
 };
 
 } // namespace tessary

@@ -306,8 +306,10 @@ Program::~Program()
         m_siteDomainChecks->cancellation.cancel();
     AppLanguage::setRelaunchHandler({});
     AppLanguage::setPersistentStore(nullptr);
-    m_stopSignals.reset();
-    // The windows first (they show the model's state), then the model with its features, in reverse order.
+    // The windows first (they show the model's state), then the model with its features, in reverse order. The
+    // signals that tell the program to stop are still heard meanwhile (and change nothing more): a second one, as a
+    // logout sends after its first, must not end the process before the Studio's view has kept its project and the
+    // stores are written.
     m_controller.reset();
     ScenePaidAction::setAcceptsExpectedCost({});
     AgentProductionReadiness::setBoardReferencesControl({});
@@ -318,6 +320,8 @@ Program::~Program()
     finishPendingResumptions();
     mcp::setClientTextLookup({});
     editlab::TitleRenderer::installSymbolImages(nullptr);
+    // Everything that had to be kept is kept: the signals' earlier handling comes back.
+    m_stopSignals.reset();
 }
 
 void Program::fillEnvironment()
@@ -791,17 +795,9 @@ void Program::start()
     m_controller->start();
     // The held settings are written on a turn after the first paint (on the next turn when no window is shown).
     afterFirstPaintOfShownWindow(&window(), m_controller.get(), [this] { releaseSettingsWrites(); });
-    // Scratch files of Studio renders that were killed with the program go, off the main thread, and so do the
-    // partial films they left beside the Studio's projects.
-    editstudio::ProjectScanPlaces projectPlaces;
-    if (auto *studio = m_model ? editstudio::StudioProjects::of(*m_model) : nullptr)
-        projectPlaces = studio->places();
-    QThreadPool::globalInstance()->start([projectPlaces] {
-        const QString root = editlab::renderScratchRoot();
-        editlab::removeStaleRenderScratch(root);
-        for (const QString &folder : editstudio::studioProjectFolders(projectPlaces, &editstudio::studioRecordCache()))
-            editlab::removeStalePartialFilms(folder, root);
-    });
+    // Scratch files of Studio renders that were killed with the program go, off the main thread, and with each the
+    // partial film its note names, wherever the film was going.
+    QThreadPool::globalInstance()->start([] { editlab::removeStaleRenderScratch(editlab::renderScratchRoot()); });
     // The checks probe the real site: a test run (which starts no launch tasks) leaves them built but idle.
     if (!m_environment.doNotStartLaunchTasks)
         startSiteDomainChecks();

@@ -4,6 +4,7 @@
 #include "Tessary/config/LocalizedText.h"
 #include "Tessary/platform/DataFolderLock.h"
 #include "Tessary/platform/Logging.h"
+#include "Tessary/platform/TextForms.h"
 
 namespace tessary {
 
@@ -38,11 +39,11 @@ void relaunchProgram(const RelaunchServices &services, const std::function<void(
         onFailure();
 }
 
-QString dataFolderInUseMessage(const QString &folder)
+QString dataFolderInUseMessage(const QString &folder, const QString &home)
 {
     return applicationText(QStringLiteral("Vemaris is already running with this folder (%1); this copy ends without "
                                           "changing anything."))
-        .arg(folder);
+        .arg(shownPath(folder, home));
 }
 
 QString runningProgramActivatedMessage()

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QDir>
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 
 namespace tessary {
@@ -28,8 +30,13 @@ struct RelaunchServices {
 // takes the data folder.
 void relaunchProgram(const RelaunchServices &services, const std::function<void()> &onFailure);
 
-// What a launch says when another running program holds its data folder and cannot take the launch over.
-[[nodiscard]] QString dataFolderInUseMessage(const QString &folder);
+// How long a launch that finds its data folder held waits for the holder to take it over (a copy started at the same
+// instant listens only once its window is built); past it the launch says why it ends.
+inline constexpr std::chrono::seconds kRunningInstanceWait{10};
+
+// What a launch says when another running program holds its data folder and cannot take the launch over; the folder
+// with the home folder `home` shown as "~".
+[[nodiscard]] QString dataFolderInUseMessage(const QString &folder, const QString &home = QDir::homePath());
 // What a launch says when it handed itself to the running program, which brings its window forward.
 [[nodiscard]] QString runningProgramActivatedMessage();
 

@@ -305,6 +305,8 @@ void RootView::buildMainLayout()
     m_split->setStretchFactor(1, 1);
     m_split->setSizes({kSidebarWidth, 10000});
     m_screens->addWidget(m_split);
+    connect(m_metrics, &WindowMetrics::widthClassChanged, this, &RootView::fitSidebarWidth);
+    fitSidebarWidth();
 
     // Banners float over the top of the screen area, centred, and take no room from it.
     m_bannerLayer = new QWidget(m_screenArea);
@@ -752,6 +754,29 @@ bool RootView::eventFilter(QObject *watched, QEvent *event)
         placeOverlays();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void RootView::fitSidebarWidth()
+{
+    const bool compact = m_metrics->railCompact();
+    if (!m_split || !m_sidebar || compact == m_sidebarCompact)
+        return;
+    m_sidebarCompact = compact;
+    QList<int> sizes = m_split->sizes();
+    const int total = sizes.size() == 2 ? sizes[0] + sizes[1] : 0;
+    if (compact) {
+        if (sizes.size() == 2 && sizes[0] >= kSidebarMinimumWidth)
+            m_sidebarWidth = sizes[0];
+        m_sidebar->setMinimumWidth(kCompactRailWidth);
+        m_sidebar->setMaximumWidth(kCompactRailWidth);
+    } else {
+        m_sidebar->setMinimumWidth(kSidebarMinimumWidth);
+        m_sidebar->setMaximumWidth(kSidebarMaximumWidth);
+    }
+    if (total > 0) {
+        const int rail = compact ? kCompactRailWidth : m_sidebarWidth;
+        m_split->setSizes({rail, std::max(0, total - rail)});
+    }
 }
 
 void RootView::showEvent(QShowEvent *event)

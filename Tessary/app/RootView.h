@@ -153,6 +153,9 @@ private:
     void keepKeyboardOnThePage();
     void updateIntro();
     void placeOverlays();
+    // The sidebar's column as wide as what it shows: its symbols alone while the rail is compact, else the width
+    // the person left it at (220 px at first).
+    void fitSidebarWidth();
     [[nodiscard]] QString detailFor(const NavPoint &point) const;
     QWidget *makeSlotView(ViewKind kind, const QString &id, QWidget *parent);
     void fillSlot(QWidget *slot, QWidget *view);
@@ -190,6 +193,9 @@ private:
     QWidget *m_filmSlot = nullptr;
     QSplitter *m_split = nullptr;
     QWidget *m_sidebar = nullptr;
+    // The width of the sidebar's column before the rail went compact.
+    int m_sidebarWidth = kSidebarWidth;
+    bool m_sidebarCompact = false;
     QWidget *m_detailSlot = nullptr;
     QPointer<QWidget> m_detail;
     QString m_detailID;

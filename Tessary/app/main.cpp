@@ -72,9 +72,21 @@ int main(int argc, char *argv[])
             tessary::AppInfo::current().bundleId),
         tessary::takeRestartedFromProcess());
     if (dataFolder.outcome() == tessary::DataFolderLock::Outcome::heldByOther) {
-        // The running copy may have begun to listen since the first try: it then takes this launch over.
-        if (const std::optional<int> status = handOver(); status == 0)
+        // The running copy may have begun to listen since the first try, or be starting still (two launches at one
+        // instant): it takes this launch over once its hand-over socket listens, if that comes soon.
+        const std::optional<QString> socket = tessary::callbackHandoffServerName(tessary::AppInfo::current().bundleId);
+        std::optional<int> status;
+        const auto handedOver = [&status, &handOver] { return (status = handOver()) == 0; };
+        const tessary::InstanceWait waited = socket
+            ? tessary::awaitListeningInstance(*socket, tessary::kRunningInstanceWait, handedOver)
+            : (handedOver() ? tessary::InstanceWait::handedOver : tessary::InstanceWait::none);
+        if (waited == tessary::InstanceWait::handedOver)
             return 0;
+        // Told to stop while it waited, or already refused (no runtime folder for a callback): nothing more to say.
+        if (waited == tessary::InstanceWait::toldToStop)
+            return 1;
+        if (status)
+            return *status;
         // Said on stderr for a terminal, and in a window for a launch from a menu.
         const QString sentence = tessary::dataFolderInUseMessage(dataFolder.folder());
         return tessary::refuseLaunch(sentence, QStringLiteral("tessary: ") + sentence);

@@ -3,8 +3,12 @@
 #include "Tessary/auth/CallbackSchemeRegistrar.h"
 #include "Tessary/platform/AppInfo.h"
 #include "Tessary/platform/Logging.h"
+#include "Tessary/platform/OwnerOnlyFiles.h"
+#include "Tessary/platform/StopSignals.h"
 
 #include <QDir>
+#include <QEventLoop>
+#include <QFileSystemWatcher>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -51,10 +55,8 @@ std::optional<QString> privateRuntimeFolder(const QString &folder)
 {
     if (folder.isEmpty() || !QDir::isAbsolutePath(folder))
         return std::nullopt;
-    // lstat: a link would let the folder be somewhere else than it says.
-    struct stat status {};
-    if (lstat(QFile::encodeName(folder).constData(), &status) != 0 || !S_ISDIR(status.st_mode)
-        || status.st_uid != getuid() || (status.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+    // Looked at without following a link: a link would let the folder be somewhere else than it says.
+    if (!isOwnerOnlyFolder(folder))
         return std::nullopt;
     return QDir::cleanPath(folder);
 }
@@ -141,6 +143,37 @@ CallbackForwarding forwardCallbackURLsToRunningInstance(int argc, char **argv)
     for (int index = 1; index < argc; ++index)
         arguments.append(QString::fromLocal8Bit(argv[index]));
     return forwardCallbackURLArguments(arguments, callbackHandoffServerName(AppInfo::current().bundleId));
+}
+
+InstanceWait awaitListeningInstance(const QString &serverName, std::chrono::milliseconds longest,
+                                    const std::function<bool()> &handOver)
+{
+    if (handOver())
+        return InstanceWait::handedOver;
+    QEventLoop loop;
+    InstanceWait outcome = InstanceWait::none;
+    // The listening program renames its socket into place: a change of the folder, never of a file that was there.
+    QFileSystemWatcher folder({QFileInfo(serverName).absolutePath()});
+    QObject::connect(&folder, &QFileSystemWatcher::directoryChanged, &loop, [&] {
+        if (outcome == InstanceWait::none && QFileInfo::exists(serverName) && handOver()) {
+            outcome = InstanceWait::handedOver;
+            loop.quit();
+        }
+    });
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
+    bound.start(longest);
+    const StopSignalWatch stop([&] {
+        if (outcome == InstanceWait::none)
+            outcome = InstanceWait::toldToStop;
+        loop.quit();
+    });
+    // What changed between the first try and the watch.
+    if (handOver())
+        return InstanceWait::handedOver;
+    loop.exec();
+    return outcome;
 }
 
 CallbackHandoffReceiver::CallbackHandoffReceiver(QString serverName, QObject *parent)

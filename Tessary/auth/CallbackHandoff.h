@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <sys/types.h>
 
@@ -61,6 +63,19 @@ enum class CallbackForwarding {
 // the launch's arguments and callbackHandoffServerName(<bundle id>). The program then makes its
 // CallbackHandoffReceiver at that name and listens.
 [[nodiscard]] CallbackForwarding forwardCallbackURLsToRunningInstance(int argc, char **argv);
+
+// How a launch's wait for the running instance ended.
+enum class InstanceWait {
+    handedOver, // the running instance took the launch over
+    none,       // none listened within the bound
+    toldToStop, // this process was told to stop meanwhile
+};
+// Waits, at most `longest`, for a program that is still starting to begin listening at `serverName`, and hands
+// this launch to it: `handOver` is tried at once and again whenever the socket's folder changes (the socket appears
+// there only once it listens); the wait ends as soon as a try succeeds, at the bound, or when this process is told to
+// stop. Runs an event loop of its own; for main(), before any window.
+[[nodiscard]] InstanceWait awaitListeningInstance(const QString &serverName, std::chrono::milliseconds longest,
+                                                  const std::function<bool()> &handOver);
 
 // The running instance's end: listens at the per-user socket and announces every address a later launch sends,
 // and every request of a later launch to come forward.

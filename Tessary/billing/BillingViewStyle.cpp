@@ -7,6 +7,7 @@
 #include "Tessary/ui/TessaryButton.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/SheetDialog.h"
 #include "Tessary/ui/Symbols.h"
 
 #include <QLabel>
@@ -99,14 +100,7 @@ QPushButton *getCreditsButton(Credits *credits, const QString &language, QWidget
 QRect sheetRoom(const QWidget *view)
 {
     const QWidget *top = view->window();
-    const QWidget *behind = top->parentWidget() ? top->parentWidget()->window() : nullptr;
-    const QScreen *screen = behind ? behind->screen() : top->screen();
-    if (!screen)
-        return {};
-    QRect room = screen->availableGeometry();
-    if (behind && behind->isVisible() && !behind->isMinimized() && room.intersects(behind->geometry()))
-        room = room.intersected(behind->geometry());
-    return room;
+    return sheetRoomOver(top, top->parentWidget());
 }
 
 void fitWindowSoon(QWidget *view, bool &pending)
@@ -119,6 +113,11 @@ void fitWindowSoon(QWidget *view, bool &pending)
         QWidget *top = view->window();
         if (!top || !top->isVisible() || top->isMinimized())
             return;
+        // A sheet fits its view itself, within its room.
+        if (auto *sheet = qobject_cast<SheetDialog *>(top)) {
+            sheet->fitToView();
+            return;
+        }
         top->adjustSize();
         // Grown downwards past its room's edge: moved up, so that its lower buttons stay within reach.
         if (const QRect room = sheetRoom(view); !room.isEmpty()) {

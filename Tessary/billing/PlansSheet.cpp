@@ -217,7 +217,7 @@ void PlansSheet::redraw()
     if (shortfall) {
         m_noticeText->setText(mcp::fillFormat(text("Not enough credits: %@ more are needed. A plan or a pack covers "
                                                    "it, and what you started carries on after your confirmation."),
-            {formatCredits(*shortfall, language)}));
+            {formatPrice(*shortfall, language)}));
     }
 
     const bool plans = m_tab == Tab::plans;

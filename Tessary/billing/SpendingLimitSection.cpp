@@ -257,7 +257,8 @@ SpendingLimitSection::SpendingLimitSection(AppModel &model, QWidget *parent)
     column->addStretch();
 
     connect(m_modes, &QButtonGroup::idClicked, this, [this](int id) { setMode(SpendingLimitMode(id)); });
-    connect(m_amount, &QLineEdit::textEdited, this, [this] { redraw(); });
+    // Save follows the amount however it came (typed, or put there by a screen reader or dictation).
+    connect(m_amount, &QLineEdit::textChanged, this, [this] { redraw(); });
     connect(m_save, &QPushButton::clicked, this, &SpendingLimitSection::save);
     connect(reconnect, &QPushButton::clicked, this, [this] {
         if (m_model)

@@ -327,7 +327,7 @@ void WebCreditsSheet::redraw()
     if (shortfall) {
         m_shortfall->setText(mcp::fillFormat(text("Not enough credits: %@ more are needed. Once they arrive, it carries "
                                                   "on after your confirmation."),
-            {formatCredits(*shortfall, language)}));
+            {formatPrice(*shortfall, language)}));
     }
     m_loading->setVisible(purchase.loading());
 

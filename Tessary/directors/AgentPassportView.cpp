@@ -9,6 +9,7 @@
 #include "Tessary/model/AppModel.h"
 #include "Tessary/platform/async/Cancellation.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
+#include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/TessaryButton.h"
 
 #include <QCheckBox>
@@ -64,6 +65,8 @@ AgentPassportView::AgentPassportView(AgentPassportEditor *editor, OpenTraining o
 {
     m_editor->setParent(this);
     setWindowModality(Qt::WindowModal);
+    // Named by the director's name it shows (a screen reader reads it as the sheet's name) from the start.
+    setWindowTitle(m_editor->agent().name);
     resize(760, 700);
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(18);
@@ -74,10 +77,7 @@ AgentPassportView::AgentPassportView(AgentPassportEditor *editor, OpenTraining o
     avatar->setDirector(m_editor->agent().name, std::nullopt, false);
     header->addWidget(avatar);
     m_name = new QLabel(this);
-    QFont nameFont = m_name->font();
-    nameFont.setBold(true);
-    nameFont.setPointSizeF(17);
-    m_name->setFont(nameFont);
+    m_name->setFont(uiFont(17, QFont::DemiBold));
     header->addWidget(m_name);
     header->addStretch(1);
     m_close = new QPushButton(text("Close"), this);
@@ -337,6 +337,7 @@ void AgentPassportView::refresh()
 {
     const AgentPassportEditor &passport = *m_editor;
     m_name->setText(passport.displayName());
+    setWindowTitle(passport.displayName());
     m_lockedNotice->setVisible(passport.locked());
     m_copyNotice->setVisible(passport.savedCopy());
     m_failure->setText(passport.failure().value_or(QString()));

@@ -14,6 +14,9 @@
 #include "Tessary/storychat/StoryChatSendDecision.h"
 #include "Tessary/storychat/StoryChatSession.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
+#include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/SheetDialog.h"
+#include "Tessary/ui/TessaryButton.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,28 +38,31 @@ AvailableAgentRulesView::AvailableAgentRulesView(AccountDirector agent, QWidget 
     , m_payload{{QStringLiteral("manner"), JSONValue(m_agent.manner.value_or(QString()))}}
 {
     setWindowModality(Qt::WindowModal);
+    // Named by its title, the director's name (a screen reader reads it as the sheet's name).
+    setWindowTitle(m_agent.name);
     resize(640, 560);
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(18);
     layout->setContentsMargins(24, 24, 24, 24);
     auto *header = new QHBoxLayout();
     auto *name = new QLabel(m_agent.name, this);
-    QFont bold = name->font();
-    bold.setBold(true);
-    bold.setPointSizeF(17);
-    name->setFont(bold);
-    header->addWidget(name);
-    header->addStretch(1);
-    auto *close = new QPushButton(mcp::clientText("Close"), this);
-    header->addWidget(close);
+    name->setFont(uiFont(17, QFont::DemiBold));
+    name->setWordWrap(true);
+    header->addWidget(name, 1);
+    auto *close = new TessaryButton(ButtonKind::secondary, mcp::clientText("Close"), this);
+    header->addWidget(close, 0, Qt::AlignTop);
     layout->addLayout(header);
     if (const QString manner = m_agent.manner.value_or(QString()); !manner.isEmpty()) {
         auto *text = new QLabel(manner, this);
+        text->setFont(uiFont(13));
         text->setWordWrap(true);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
         layout->addWidget(text);
     }
-    layout->addWidget(new QLabel(agentCountsText(m_agent), this));
+    auto *counts = new QLabel(agentCountsText(m_agent), this);
+    counts->setFont(uiFont(12));
+    counts->setForegroundRole(QPalette::PlaceholderText);
+    layout->addWidget(counts);
     layout->addStretch(1);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -98,6 +104,7 @@ QDialog *makeAgentRulesSheet(AppModel &model, Defaults &defaults, Sleeper &sleep
         sheet = new AgentPassportView(makePassportEditor(model, std::move(agent), std::move(language)), openTraining, parent);
     }
     closeWhenAccountChanges(sheet, model);
+    keepWithinRoom(sheet);
     return sheet;
 }
 

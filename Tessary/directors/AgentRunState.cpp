@@ -425,7 +425,10 @@ QCoro::Task<> AgentRunState::start(QString storyboardID, Quote expected, Workspa
         try {
             auto calling = callAction(receipt.toolName, receipt.arguments);
             reply = co_await std::move(calling);
-        } catch (const StoryChatRemoteError &) {
+        } catch (const StoryChatRemoteError &error) {
+            // The service took this start's operation id before: the run went through then.
+            if (paidCallTakenBefore(error.code()))
+                co_return;
             throw PaidCallRefusal(actionFailureMessage(std::current_exception()));
         }
         if (!isTrue(reply, "started"))

@@ -44,7 +44,12 @@ std::optional<QString> AgentTrainingConversation::trainingScope() const
 
 bool AgentTrainingConversation::canSend() const
 {
-    return !m_busy && !m_session->pending() && m_threadID && !m_text.trimmed().isEmpty();
+    return !m_busy && !m_session->pending() && m_threadID && !m_text.trimmed().isEmpty() && textLimit(m_text).holds();
+}
+
+SentTextLimit AgentTrainingConversation::textLimit(const QString &text)
+{
+    return SentTextLimit::of(text, StoryChatSession::kMaxMessageLength);
 }
 
 void AgentTrainingConversation::setText(QString text)

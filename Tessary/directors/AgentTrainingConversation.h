@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tessary/directors/DirectorTools.h"
+#include "Tessary/generation/data/GenerationDraft.h"
 #include "Tessary/mcp/JSONValue.h"
 #include "Tessary/storychat/ChatListValues.h"
 #include "Tessary/storychat/StoryChatValues.h"
@@ -53,8 +54,10 @@ public:
 
     // "<account scope>.training.<agent id>"; none without an account.
     [[nodiscard]] std::optional<QString> trainingScope() const;
-    // Not busy, no pending request, a thread, and a composer text that is not blank.
+    // Not busy, no pending request, a thread, and a composer text that is not blank and within its limit.
     [[nodiscard]] bool canSend() const;
+    // A message's limit: its count near it, its sentence over it (a longer message is not sent).
+    [[nodiscard]] static SentTextLimit textLimit(const QString &text);
 
     void setText(QString text);
     // Whether the service's message tool takes "expected_cost": then a send carries the estimate the person

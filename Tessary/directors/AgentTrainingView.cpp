@@ -1,9 +1,13 @@
 #include "Tessary/directors/AgentTrainingView.h"
 
 #include "Tessary/directors/AgentTrainingConversation.h"
+#include "Tessary/config/AppLanguage.h"
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/storychat/StoryChatSession.h"
+#include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/ReturnKey.h"
+#include "Tessary/ui/SentTextField.h"
 #include "Tessary/ui/TessaryButton.h"
 
 #include <QApplication>
@@ -202,11 +206,17 @@ AgentTrainingView::AgentTrainingView(AgentTrainingConversation *conversation, QW
     statusRow->addWidget(m_review);
     layout->addLayout(statusRow);
 
-    m_composer = new QPlainTextEdit(this);
+    m_composer = new SentTextField(StoryChatSession::kMaxMessageLength, this);
     m_composer->setObjectName(QStringLiteral("AgentTrainingView.composer"));
     m_composer->setFixedHeight(85);
     m_composer->setAccessibleName(text("Message to the director"));
     layout->addWidget(m_composer);
+    // The message's count once it comes near its limit, its sentence once it is over.
+    m_count = new QLabel(this);
+    m_count->setObjectName(QStringLiteral("AgentTrainingView.count"));
+    m_count->setTextFormat(Qt::PlainText);
+    m_count->hide();
+    layout->addWidget(m_count);
     // Return asks for the confirmation only; Shift-Return falls through to the field as a new line.
     installReturnKeyHandler(
         m_composer, [this] { return m_conversation->canSend(); },
@@ -320,6 +330,15 @@ void AgentTrainingView::refresh()
     m_resume->setEnabled(!session.running());
     m_review->setEnabled(!session.running());
     m_refresh->setEnabled(!busy && conversation.threadID());
+    const SentTextLimit limit = AgentTrainingConversation::textLimit(conversation.text());
+    const std::optional<QString> tooLong
+        = limit.refusal(text("The message is too long: %1 of %2 characters."), AppLanguage::current());
+    const std::optional<QString> count = limit.countText(AppLanguage::current());
+    m_count->setText(tooLong ? *tooLong : count.value_or(QString()));
+    m_count->setAccessibleName(count ? text("Characters") + u' ' + *count : QString());
+    m_count->setStyleSheet(textColorRule(tooLong ? namedColor(NamedColor::appCoral, currentColorScheme())
+                                                 : secondaryColor(currentColorScheme())));
+    m_count->setVisible(count.has_value());
     m_send->setEnabled(conversation.canSend());
     m_sendConfirmation->setVisible(conversation.confirming());
     m_sendConfirmationText->setText(trainingSendConfirmationText(conversation.estimate()));

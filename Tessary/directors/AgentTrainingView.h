@@ -90,6 +90,7 @@ private:
     QListView *m_transcript;
     QLabel *m_live;
     QLabel *m_status;
+    QLabel *m_count = nullptr;
     QPushButton *m_resume;
     QPushButton *m_review;
     QPlainTextEdit *m_composer;

@@ -4,6 +4,7 @@
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/directors/AccountScopeWatch.h"
 #include "Tessary/directors/DirectorAvatarView.h"
+#include "Tessary/media/ChosenFiles.h"
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/ModelRules.h"
@@ -586,8 +587,7 @@ QCoro::Task<> DirectorBriefView::pickProductPhotos()
     if (!m_model || !m_model->environment().fileChooser)
         co_return;
     FileChooserRequest request;
-    request.fileTypes = {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("webp"),
-        QStringLiteral("heic"), QStringLiteral("gif"), QStringLiteral("bmp"), QStringLiteral("tiff")};
+    request.fileTypes = chosenFileTypes(ChosenFileKind::picture);
     const std::shared_ptr<FileChooser> chooser = m_model->environment().fileChooser;
     const std::optional<QStringList> picked = co_await chooser->openFiles(request);
     if (!self || !picked)
@@ -813,13 +813,13 @@ void DirectorBriefView::refresh()
     m_price->setVisible(seconds && rate);
     if (seconds && rate)
         m_price->setText(text("\u2248 %@ cr").replace(QStringLiteral("%@"),
-            formatCredits(double(*seconds) * *rate, AppLanguage::current())));
+            formatPrice(double(*seconds) * *rate, AppLanguage::current())));
 
     const QColor accent = namedColor(NamedColor::appAccent, scheme);
     const QColor surface = namedColor(NamedColor::appCard, scheme);
     const auto priceOf = [&](qint64 length) {
         return text("\u2248 %@ cr").replace(QStringLiteral("%@"),
-            formatCredits(double(std::max<qint64>(length, 0)) * rate.value_or(0), AppLanguage::current()));
+            formatPrice(double(std::max<qint64>(length, 0)) * rate.value_or(0), AppLanguage::current()));
     };
     for (const auto &[length, chip] : m_chips) {
         const bool selected = seconds == length;

@@ -454,7 +454,7 @@ QCoro::Task<JSONValue> DirectorDecisions::sendPaidResolution(Card card, int opti
             } catch (const StoryChatRemoteError &error) {
                 // The service already took this op_id: the turn it names is followed. Any other error answer took
                 // nothing, and the next press sends a new request.
-                if (error.code() != QLatin1String("DUPLICATE") || !error.turnID())
+                if (!paidCallTakenBefore(error.code()) || !error.turnID())
                     throw PaidCallRefusal(actionFailureMessage(std::current_exception()));
                 turn = error.turnID();
             }

@@ -11,6 +11,7 @@
 #include "Tessary/ui/ItemMenu.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
+#include "Tessary/ui/TabPlace.h"
 #include "Tessary/ui/WindowMetrics.h"
 
 #include <QEvent>
@@ -309,6 +310,8 @@ void FilmListSection::rebuild()
         m_rows.push_back(row);
     }
 
+    // The rows made now are reached by Tab where they are drawn: before "Show hidden films" and "All films…".
+    takeTabPlace(m_rowsLayout->parentWidget());
     m_showHidden->setVisible(!m_compact && !hidden.isEmpty());
     m_showHidden->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 4px 9px; text-align: left; }")
                                     .arg(secondaryColor(scheme).name(QColor::HexArgb)));

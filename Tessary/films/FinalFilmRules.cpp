@@ -1,9 +1,9 @@
 #include "Tessary/films/FinalFilmRules.h"
 
+#include "Tessary/storyboard/ui/production/FilmSelection.h"
 #include "Tessary/ui/AspectRatio.h"
 
 #include <QDateTime>
-#include <QUuid>
 
 #include <cmath>
 
@@ -22,15 +22,7 @@ bool isVerticalFilm(double aspect)
 
 GeneratedAsset finalFilmAsset(const QUrl &url, const QString &title)
 {
-    GeneratedAsset film;
-    film.id = QUuid::createUuid();
-    film.createdAt = QDateTime::currentDateTimeUtc();
-    film.kind = MediaKind::video;
-    film.title = title;
-    film.sourceURL = url;
-    film.providerName = QStringLiteral("Vemaris Storyboard");
-    film.prompt = QStringLiteral("Final storyboard film");
-    return film;
+    return finalFilmAsset(url, title, std::nullopt, QDateTime::currentDateTimeUtc());
 }
 
 QString reelsFileName(const GeneratedAsset &film)

@@ -15,7 +15,8 @@ namespace tessary {
 // A 9:16 film: the aspect lies less than 0.01 from 0.5625.
 [[nodiscard]] bool isVerticalFilm(double aspect);
 
-// The film's MP4 as a video piece of work, made afresh (a new id, now) each time it is asked for.
+// The film's MP4 as a video piece of work, made afresh (a new id, now) each time it is asked for, as the film's viewer
+// takes it (the storyboard's finalFilmAsset, without a poster).
 [[nodiscard]] GeneratedAsset finalFilmAsset(const QUrl &url, const QString &title);
 
 // The name of the vertical copy: the title with "/" and ":" made "-", trimmed, its leading dots dropped (no hidden

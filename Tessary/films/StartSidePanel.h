@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tessary/films/FilmListSection.h"
+#include "Tessary/ui/WindowMetrics.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -22,7 +23,7 @@ class StartSidePanel final : public QWidget {
 
 public:
     static constexpr int kWidth = 220;
-    static constexpr int kCompactWidth = 58;
+    static constexpr int kCompactWidth = kCompactRailWidth;
 
     struct Options {
         std::optional<QString> selectedFilmID;

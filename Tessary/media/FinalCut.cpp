@@ -523,7 +523,7 @@ void FinalCut::write(const QUrl &source, const QList<StoryboardCut> &windows, co
         throw FinalCutError(*missing);
     const QString folder = QFileInfo(destination).absolutePath();
     if (!makeOwnerOnlyFolder(folder))
-        throw FinalCutError(QStringLiteral("The folder %1 could not be made.").arg(folder));
+        throw FinalCutError(QStringLiteral("The folder %1 could not be made.").arg(shownPath(folder)));
     const QString temporary = destination + QStringLiteral(".part-") + QUuid::createUuid().toString(QUuid::Id128);
     try {
         CutWriter writer(source, caFile, temporary, token);

@@ -4,6 +4,7 @@
 #include "Tessary/platform/ApplicationObjects.h"
 #include "Tessary/platform/OwnerOnlyFiles.h"
 #include "Tessary/platform/async/NetworkAwait.h"
+#include "Tessary/platform/TextForms.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -130,7 +131,7 @@ private:
         const QFileInfo destination(m_destinationPath);
         // Folders made here are the owner's alone, like the file (a temporary file is made 0600).
         if (!makeOwnerOnlyFolder(destination.absolutePath())) {
-            fail(QStringLiteral("Cannot create the folder %1").arg(destination.absolutePath()));
+            fail(QStringLiteral("Cannot create the folder %1").arg(shownPath(destination.absolutePath())));
             return false;
         }
         m_file = std::make_unique<QTemporaryFile>(m_destinationPath + QStringLiteral(".part-XXXXXX"));

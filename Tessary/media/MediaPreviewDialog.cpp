@@ -3,6 +3,7 @@
 #include "Tessary/config/LocalizedText.h"
 #include "Tessary/media/TessaryVideoPlayer.h"
 #include "Tessary/platform/HelperProgram.h"
+#include "Tessary/platform/pictures/PictureReader.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
@@ -171,20 +172,11 @@ QImage readPreviewPicture(const QString &path, QSize box)
     QFile file;
     if (!file.open(descriptor.value, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         return {};
-    QImageReader reader(&file);
-    reader.setDecideFormatFromContent(true);
-    reader.setAutoTransform(true);
-    reader.setAllocationLimit(kPictureAllocationLimitMB);
-    const QSize stored = reader.size();
-    if (stored.isValid()) {
-        // The scaled size is applied before the orientation tag turns the picture, so a turned picture is fitted
-        // into the box turned the other way.
-        const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
-        const QSize fitted = turned ? box.transposed() : box;
-        if (stored.width() > fitted.width() || stored.height() > fitted.height())
-            reader.setScaledSize(stored.scaled(fitted, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-    }
-    QImage image = reader.read();
+    // The program's one picture reader: HEIC and HEIF as well as Qt's kinds, upright, fitted to the box.
+    PictureReadOptions options;
+    options.fit = box;
+    options.allocationLimitMegabytes = kPictureAllocationLimitMB;
+    QImage image = readPicture(file, options).image;
     if (image.isNull())
         return {};
     // A format that cannot decode at a smaller size gives the whole picture: scaled here, still off the main thread.

@@ -4,6 +4,7 @@
 #include "Tessary/model/AppModel.h"
 #include "Tessary/platform/DataFolderLock.h"
 #include "Tessary/platform/Defaults.h"
+#include "Tessary/platform/TextForms.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -83,26 +84,38 @@ void KeepingNotices::heardRefusedWrite(const QString &path, const QString &failu
     // The program's own files only: a film or a project the person placed elsewhere says so where it is written.
     const AppEnvironment &environment = m_model.environment();
     if (liesIn(path, environment.dataRoot)) {
-        addUnwritableFolder(m_model.folders().applicationSupportFolder(), failure);
+        addUnwritableFolder(m_model.folders().applicationSupportFolder(), failure, Kept::work);
         return;
     }
     if (liesIn(path, environment.cacheRoot)) {
-        addUnwritableFolder(environment.cacheFolder(), failure);
+        addUnwritableFolder(environment.cacheFolder(), failure, Kept::copies);
         return;
     }
     for (const QString &folder : settingsFolders()) {
         if (liesIn(path, folder)) {
-            addUnwritableFolder(folder, failure);
+            addUnwritableFolder(folder, failure, Kept::settings);
             return;
         }
     }
 }
 
-void KeepingNotices::addUnwritableFolder(const QString &folder, const QString &failure)
+void KeepingNotices::addUnwritableFolder(const QString &folder, const QString &failure, Kept kept)
 {
-    add(mcp::fillFormat(
-        m_model.localized(QStringLiteral("Nothing will be kept on this computer: the folder %@ cannot be written (%@).")),
-        {QDir::toNativeSeparators(folder), failure}));
+    // Each folder says what of the program's it alone would have kept: the others keep theirs.
+    const char *sentence = nullptr;
+    switch (kept) {
+    case Kept::work:
+        sentence = "Your work and its receipts will not be kept on this computer: the folder %@ cannot be written (%@).";
+        break;
+    case Kept::settings:
+        sentence = "Your settings will not be kept on this computer: the folder %@ cannot be written (%@).";
+        break;
+    case Kept::copies:
+        sentence = "Copies of pictures and films will not be kept on this computer: the folder %@ cannot be written "
+                   "(%@).";
+        break;
+    }
+    add(mcp::fillFormat(m_model.localized(QString::fromLatin1(sentence)), {shownPath(folder), failure}));
 }
 
 void KeepingNotices::heardSetAside(const QString &path, const QString &target)
@@ -112,8 +125,7 @@ void KeepingNotices::heardSetAside(const QString &path, const QString &target)
         && !isFileOf(path, environment.defaults) && !isFileOf(path, environment.standardDefaults))
         return;
     add(mcp::fillFormat(m_model.localized(QStringLiteral("Vemaris could not read %@ and set it aside as %@ in %@.")),
-        {QFileInfo(path).fileName(), QFileInfo(target).fileName(),
-            QDir::toNativeSeparators(QFileInfo(path).absolutePath())}));
+        {QFileInfo(path).fileName(), QFileInfo(target).fileName(), shownPath(QFileInfo(path).absolutePath())}));
 }
 
 std::optional<std::size_t> KeepingNotices::shown() const
@@ -148,19 +160,19 @@ void KeepingNotices::checkFoldersWritable()
 {
     // The tries run on a worker (a slow disk must not hold the window); their answers come back while the feature
     // lives.
-    QStringList folders{m_model.folders().applicationSupportFolder()};
+    std::vector<std::pair<QString, Kept>> folders{{m_model.folders().applicationSupportFolder(), Kept::work}};
     for (const QString &folder : settingsFolders()) {
-        if (!folders.contains(folder))
-            folders.append(folder);
+        if (folder != folders.front().first)
+            folders.emplace_back(folder, Kept::settings);
     }
     QThreadPool::globalInstance()->start([self = QPointer<KeepingNotices>(this), folders] {
-        for (const QString &folder : folders) {
+        for (const auto &[folder, kept] : folders) {
             const std::optional<QString> failure = folderWriteFailure(folder);
             if (!failure)
                 continue;
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [self, folder, failure] {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [self, folder, failure, kept] {
                 if (self)
-                    self->addUnwritableFolder(folder, *failure);
+                    self->addUnwritableFolder(folder, *failure, kept);
             }, Qt::QueuedConnection);
         }
     });

@@ -14,8 +14,9 @@ namespace tessary {
 class AppModel;
 
 // What the person must be told about what this computer keeps: a store file of the program's that could not be read
-// and was set aside (naming the file, its new name and its folder), a data or configuration folder where nothing can
-// be written (naming the folder and the cause), found at start or by the first whole-file write there refused for
+// and was set aside (naming the file, its new name and its folder), a data, configuration or cache folder where
+// nothing can be written (naming what of the program's is not kept for it, the folder, from "~" below the home
+// folder, and the cause), found at start or by the first whole-file write there refused for
 // want of room or of a writable file system. Every notice stays in the list for Activity; the window shows the first one not
 // dismissed. A feature object of the model; it hears of files set aside from the moment it is attached, and of those
 // set aside before (while the model read its stores), as long as they lie in the model's data or cache folders or are
@@ -53,7 +54,10 @@ private:
     explicit KeepingNotices(AppModel &model);
     void heardSetAside(const QString &path, const QString &target);
     void heardRefusedWrite(const QString &path, const QString &failure);
-    void addUnwritableFolder(const QString &folder, const QString &failure);
+    // What a folder of the program's keeps: the person's work with its receipts (the data folder), the settings,
+    // or copies of media (the cache).
+    enum class Kept { work, settings, copies };
+    void addUnwritableFolder(const QString &folder, const QString &failure, Kept kept);
     // The folders of the settings files the model was given.
     [[nodiscard]] QStringList settingsFolders() const;
 

@@ -152,6 +152,20 @@ std::optional<QString> paidCallRefusalText(const std::exception_ptr &failure)
     return std::nullopt;
 }
 
+bool paidCallTakenBefore(QStringView errorCode)
+{
+    return errorCode == QLatin1String("DUPLICATE");
+}
+
+bool paidCallTakenBefore(const JSONValue::Object &errorPayload)
+{
+    const auto code = errorPayload.find(QStringLiteral("error"));
+    if (code == errorPayload.end())
+        return false;
+    const std::optional<QString> text = code->second.asString();
+    return text && paidCallTakenBefore(*text);
+}
+
 void checkPaidAnswer(const JSONValue::Object &answer, const std::optional<QString> &opID,
     const std::optional<double> &expectedCost)
 {

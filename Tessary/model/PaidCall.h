@@ -65,6 +65,13 @@ private:
 // The message of a PaidCallRefusal; none for another failure or none.
 [[nodiscard]] std::optional<QString> paidCallRefusalText(const std::exception_ptr &failure);
 
+// Whether a service's error code says the call's operation id was taken before ("DUPLICATE"): the kept call went
+// through then, and what it started is followed, never priced or sent anew. Every road that reads the answer to a
+// kept call reads the code through this; a road that needs the work the answer names (a turn) and finds none says so.
+[[nodiscard]] bool paidCallTakenBefore(QStringView errorCode);
+// The same read from an error result's payload ({"error": "DUPLICATE", "detail": ...}).
+[[nodiscard]] bool paidCallTakenBefore(const JSONValue::Object &errorPayload);
+
 // Checks an answer against the call: throws PaidAnswerMismatch when it names another operation id ("op_id") or
 // reports a charge ("charged_credits", "credits_charged") other than the confirmed one. Members it does not
 // name are not checked.

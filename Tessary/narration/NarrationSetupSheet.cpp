@@ -138,7 +138,8 @@ NarrationSetupSheet::NarrationSetupSheet(AppModel &model, NarrationState &state,
     m_direction->setPlaceholderText(text("Weathered, low, unhurried"));
     m_direction->setAccessibleName(text("Voice description"));
     seed->addWidget(m_direction);
-    connect(m_direction, &QLineEdit::textEdited, this, [this](const QString &typed) {
+    // However the description came (typed, or put there by a screen reader or dictation).
+    connect(m_direction, &QLineEdit::textChanged, this, [this](const QString &typed) {
         m_values.direction = typed;
         redraw();
     });

@@ -5,6 +5,7 @@
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/model/ModelRules.h"
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/narration/NarrationState.h"
 #include "Tessary/narration/NarrationVoiceBatch.h"
 #include "Tessary/ui/MessageBoxButtons.h"
@@ -62,7 +63,7 @@ QString voicingProgressText(qsizetype item, qsizetype count)
 QString voiceConfirmTitle(qsizetype count, double total)
 {
     return (count == 1 ? text("Voice 1 scene") : counted("Voice %lld scenes", count)) + QStringLiteral(" · ")
-        + mcp::fillFormat(text("%@ cr"), {formatCredits(total, AppLanguage::current())});
+        + paidPriceCreditsText(PaidCallQuote{total}, AppLanguage::current());
 }
 
 QString voiceConfirmMessage()

@@ -82,9 +82,14 @@ QString compactNumber(double value, const QString &language)
     return fromICU(text);
 }
 
+bool isShownTime(const QDateTime &date)
+{
+    return date.isValid() && date.toMSecsSinceEpoch() > 0;
+}
+
 QString weekdayMonthDay(const QDateTime &date, const QString &language)
 {
-    if (!date.isValid())
+    if (!isShownTime(date))
         return QString();
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::DateFormat> format(
@@ -98,7 +103,7 @@ QString weekdayMonthDay(const QDateTime &date, const QString &language)
 
 QString monthDay(const QDateTime &date, const QString &language)
 {
-    if (!date.isValid())
+    if (!isShownTime(date))
         return QString();
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::DateFormat> format(
@@ -112,7 +117,7 @@ QString monthDay(const QDateTime &date, const QString &language)
 
 QString abbreviatedDateShortTime(const QDateTime &date, const QString &language)
 {
-    if (!date.isValid())
+    if (!isShownTime(date))
         return QString();
     std::unique_ptr<icu::DateFormat> format(
         icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kShort, localeFor(language)));
@@ -127,7 +132,7 @@ QString abbreviatedDateShortTime(const QDateTime &date, const QString &language)
 
 QString relativeDateTime(const QDateTime &date, const QDateTime &now, const QString &language)
 {
-    if (!date.isValid() || !now.isValid())
+    if (!isShownTime(date) || !now.isValid())
         return QString();
     const qint64 seconds = std::max<qint64>(0, date.secsTo(now));
     // The largest unit of which at least one whole has passed.

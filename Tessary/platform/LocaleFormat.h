@@ -15,16 +15,20 @@ namespace tessary::localeformat {
 // Below 10000 in magnitude as wholeNumber; from there the language's short compact names with at most one
 // fraction digit: 12000 -> "12K", 15300 -> "15.3K", -12000 -> "-12K" (en).
 [[nodiscard]] QString compactNumber(double value, const QString &language);
+// Whether `date` is a moment to show: valid and after the start of 1970. A time of zero (a service's "no time", an
+// unset number read as seconds or milliseconds since 1970) is no date; every date below is empty for it.
+[[nodiscard]] bool isShownTime(const QDateTime &date);
 // The full weekday, the day and the full month in the current time zone: "Monday, January 5" (en).
 [[nodiscard]] QString weekdayMonthDay(const QDateTime &date, const QString &language);
 // The day and the full month in the current time zone, no year: "March 16" (en), "16. März" (de).
 [[nodiscard]] QString monthDay(const QDateTime &date, const QString &language);
 // The day, the month's short name and the year, then the time, in the current time zone, as the language writes
-// them: "Feb 3, 2026, 6:06 PM" (en), "3 Feb 2026, 18:06" (en-GB), "03.02.2026, 18:06" (de). Empty for an invalid date.
+// them: "Feb 3, 2026, 6:06 PM" (en), "3 Feb 2026, 18:06" (en-GB), "03.02.2026, 18:06" (de). Empty for an invalid date
+// or a time of zero.
 [[nodiscard]] QString abbreviatedDateShortTime(const QDateTime &date, const QString &language);
 // When `date` was, seen from `now`, in the language's full words with named days: "3 minutes ago", "yesterday",
 // "now" (en); "vor 3 Minuten", "gestern" (de). The largest whole unit that fits (seconds up to years) is used; a date
-// after `now` reads as `now`. Empty for an invalid date.
+// after `now` reads as `now`. Empty for an invalid date or a time of zero.
 [[nodiscard]] QString relativeDateTime(const QDateTime &date, const QDateTime &now, const QString &language);
 
 } // namespace tessary::localeformat

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tessary {
 
@@ -45,6 +46,13 @@ bool makeOwnerOnlyFolder(const QString &path)
         return false;
     }
     return true;
+}
+
+bool isOwnerOnlyFolder(const QString &path)
+{
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISDIR(status.st_mode)
+        && status.st_uid == ::getuid() && (status.st_mode & (S_IRWXG | S_IRWXO)) == 0;
 }
 
 void applyOwnerOnly(const QString &path)

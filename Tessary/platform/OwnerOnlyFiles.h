@@ -15,6 +15,9 @@ inline constexpr QFileDevice::Permissions kOwnerOnlyFolder =
 // Creates a folder and its missing parents, leaving the new ones owner-only. True when the folder exists after;
 // otherwise errno holds the cause (the failed mkdir's own, or ENOTDIR when something else is in the way).
 bool makeOwnerOnlyFolder(const QString &path);
+// Whether `path` is a folder of this user's that nobody else may enter (no access bits for the group or others),
+// looked at without following a link.
+[[nodiscard]] bool isOwnerOnlyFolder(const QString &path);
 // Narrows an existing regular file to its owner (nothing happens when there is none; a link is left alone).
 void applyOwnerOnly(const QString &path);
 // Narrows `root` and everything below it to its owner: folders become 0700, and every other entry loses the group's

@@ -1,5 +1,6 @@
 #include "Tessary/platform/TextForms.h"
 
+#include <QDir>
 #include <QTextBoundaryFinder>
 
 #include <array>
@@ -175,6 +176,20 @@ QStringView trimmedOfBlanks(QStringView text)
     while (end > start && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
         --end;
     return text.mid(start, end - start);
+}
+
+QString shownPath(const QString &path, const QString &home)
+{
+    const QString whole = QDir::cleanPath(path);
+    const QString root = home.isEmpty() ? QString() : QDir::cleanPath(home);
+    if (!root.isEmpty() && root != QStringLiteral("/") && (whole == root || whole.startsWith(root + u'/')))
+        return QDir::toNativeSeparators(u'~' + whole.mid(root.size()));
+    return QDir::toNativeSeparators(whole);
+}
+
+QString shownPath(const QString &path)
+{
+    return shownPath(path, QDir::homePath());
 }
 
 } // namespace tessary

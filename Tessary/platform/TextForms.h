@@ -38,6 +38,12 @@ inline constexpr qint64 kReferenceDateUnixSeconds = 978307200;
 // and tests plain containment.
 [[nodiscard]] QString searchFolded(const QString &text);
 
+// A file or folder's path as a sentence shows it: below the home folder `home` from "~" ("~/.local/share/…"),
+// anywhere else whole.
+[[nodiscard]] QString shownPath(const QString &path, const QString &home);
+// The same below this user's home folder.
+[[nodiscard]] QString shownPath(const QString &path);
+
 // A text without the white space at its ends, or none when nothing is left.
 [[nodiscard]] std::optional<QString> trimmedOrNone(QStringView text);
 // A text without the spaces and tabs at its ends; line breaks stay (a line break is text of its own there).

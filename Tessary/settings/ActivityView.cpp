@@ -10,6 +10,7 @@
 #include "Tessary/model/PaidCall.h"
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/async/Sleeper.h"
+#include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Divider.h"
 #include "Tessary/ui/Fonts.h"
@@ -172,7 +173,9 @@ QWidget *ActivityView::keptCallCard(const ConfirmedCallReceipt &receipt, bool se
     const QString language = m_model->environment().interfaceLanguage ? m_model->environment().interfaceLanguage()
                                                                        : QStringLiteral("en");
     // Named by the work it makes (a translation, a scene's clip, the Create screen's picture).
-    const QString title = keptCallTitle(receipt, language, &m_model->configuration());
+    const StoryboardProjects *projects = StoryboardProjects::of(*m_model);
+    const QString title = keptCallTitle(receipt, language, &m_model->configuration(),
+        projects ? keptCallFilmTitle(receipt, projects->storyboardProjects()) : std::nullopt);
     // Another account's call is offered only once that account is signed in again.
     const bool ownAccount = m_model->savedWork().isOfCurrentAccount(receipt);
     // A call without an operation id is never sent again: its card says where to read what came of it.

@@ -22,6 +22,7 @@
 #include "Tessary/ui/TessaryButton.h"
 #include "Tessary/ui/VerticalScrollArea.h"
 #include "Tessary/ui/WrappedLabel.h"
+#include "Tessary/platform/TextForms.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -177,11 +178,11 @@ std::optional<QString> downloadsFolderProblem(const QString &folder)
 {
     const QFileInfo info(folder);
     if (folder.isEmpty() || !info.exists())
-        return QStringLiteral("%1 does not exist.").arg(QDir::toNativeSeparators(folder));
+        return QStringLiteral("%1 does not exist.").arg(shownPath(folder));
     if (!info.isDir())
-        return QStringLiteral("%1 is not a folder.").arg(QDir::toNativeSeparators(folder));
+        return QStringLiteral("%1 is not a folder.").arg(shownPath(folder));
     if (!info.isWritable())
-        return QStringLiteral("%1 cannot be written to.").arg(QDir::toNativeSeparators(folder));
+        return QStringLiteral("%1 cannot be written to.").arg(shownPath(folder));
     return std::nullopt;
 }
 
@@ -270,7 +271,7 @@ QComboBox *DefaultsSettingsView::picker(CreationKind kind) const
 
 void DefaultsSettingsView::showFolder()
 {
-    const QString path = QDir::toNativeSeparators(m_folder);
+    const QString path = shownPath(m_folder);
     m_folderLabel->setToolTip(path);
     const int width = std::max(m_folderLabel->width(), 220);
     m_folderLabel->setText(m_folderLabel->fontMetrics().elidedText(path, Qt::ElideMiddle, width));

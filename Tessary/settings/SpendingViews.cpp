@@ -213,7 +213,7 @@ void SpendingHistoryView::showRows()
     m_table->setRowCount(int(m_entries.size()));
     for (int index = 0; index < int(m_entries.size()); ++index) {
         const SpendingEntry &entry = m_entries[std::size_t(index)];
-        auto *when = new QTableWidgetItem(entry.date.isValid() ? spendingDateText(entry.date, lang) : QString());
+        auto *when = new QTableWidgetItem(localeformat::isShownTime(entry.date) ? spendingDateText(entry.date, lang) : QString());
         m_table->setItem(index, 0, when);
 
         auto *what = new QWidget;

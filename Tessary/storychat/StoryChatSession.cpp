@@ -186,7 +186,7 @@ QCoro::Task<QString> StoryChatSession::deliverMessage(StoryChatIntent asked, QSt
             delivered = co_await toolCaller(sent.toolName, sent.arguments);
         } catch (const StoryChatRemoteError &remote) {
             // The service took this op_id before: its turn is this message's.
-            if (remote.code() == QLatin1String("DUPLICATE") && remote.turnID()) {
+            if (paidCallTakenBefore(remote.code()) && remote.turnID()) {
                 *answer = remote.turnID();
                 co_return;
             }
@@ -543,7 +543,7 @@ QCoro::Task<> StoryChatSession::runRoad(StoryChatIntent intent, WorkspaceToolCal
                 creationAnswer = co_await creating;
             } catch (const StoryChatRemoteError &remote) {
                 // The service already accepted this creation under the same op_id: follow that turn.
-                if (remote.code() != QLatin1String("DUPLICATE") || !remote.turnID())
+                if (!paidCallTakenBefore(remote.code()) || !remote.turnID())
                     throw;
                 creationTurn = remote.turnID();
             }

@@ -41,6 +41,8 @@ public:
     static constexpr std::chrono::milliseconds kTurnPollInterval{800};
     static constexpr int kTitleLimit = 200;
     static constexpr int kAnswerLineLimit = 160;
+    // The longest message a person sends to a director, in characters as typed (every composer that writes to one).
+    static constexpr qsizetype kMaxMessageLength = 32'000;
 
     // The thread and first line of the director's answer of the last request that completed.
     struct Answered {

@@ -7,8 +7,8 @@
 
 namespace tessary {
 
-GrowingTextField::GrowingTextField(int maxLines, QWidget *parent)
-    : QPlainTextEdit(parent)
+GrowingTextField::GrowingTextField(int maxLines, qsizetype sentLimit, QWidget *parent)
+    : SentTextField(sentLimit, parent)
     , m_maxLines(std::max(1, maxLines))
 {
     setFrameShape(QFrame::NoFrame);

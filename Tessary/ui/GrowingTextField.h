@@ -1,16 +1,17 @@
 #pragma once
 
-#include <QPlainTextEdit>
+#include "Tessary/ui/SentTextField.h"
 
 namespace tessary {
 
 // A frameless plain text field that grows with its text from one line to `maxLines` (wrapped lines count), then
 // keeps that height and scrolls. Tab moves the focus on; the background is whatever lies beneath.
-class GrowingTextField : public QPlainTextEdit {
+class GrowingTextField : public SentTextField {
     Q_OBJECT
 
 public:
-    explicit GrowingTextField(int maxLines, QWidget *parent = nullptr);
+    // `sentLimit`: the limit of the text it sends (what is pasted into it is cut at twice that, SentTextField).
+    GrowingTextField(int maxLines, qsizetype sentLimit, QWidget *parent = nullptr);
 
     [[nodiscard]] int maxLines() const { return m_maxLines; }
     // The lines the text takes at the field's width now.

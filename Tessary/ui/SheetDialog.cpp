@@ -1,13 +1,21 @@
 #include "Tessary/ui/SheetDialog.h"
 
+#include "Tessary/ui/VerticalScrollArea.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QFontInfo>
 #include <QHash>
 #include <QLabel>
 #include <QList>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTextDocument>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tessary {
 
@@ -266,12 +274,184 @@ SheetDialog::SheetDialog(QWidget *window, QWidget *view)
     setAttribute(Qt::WA_DeleteOnClose);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // The view lies in the sheet; once it is taller than the room it moves into a scroll area that takes the sheet's
+    // place (hidden until then).
+    m_scroll = makeVerticalScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("sheet.scroll"));
+    m_scroll->setAutoFillBackground(false);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->hide();
+    layout->addWidget(m_scroll);
     if (view) {
         layout->addWidget(view);
+        view->installEventFilter(this);
         // Named by its view's title (a screen reader reads it as the dialog's name), as the view changes it.
         setWindowTitle(view->windowTitle());
         connect(view, &QWidget::windowTitleChanged, this, &QWidget::setWindowTitle);
     }
+}
+
+QRect sheetRoomOver(const QWidget *sheet, const QWidget *over)
+{
+    over = over ? over->window() : nullptr;
+    if (over && (!over->isVisible() || over->isMinimized() || over == sheet))
+        over = nullptr;
+    const QScreen *screen = over ? over->screen() : sheet->screen();
+    if (!screen)
+        return {};
+    QRect room = screen->availableGeometry();
+    // Over the window's content (its title bar and frame are the desktop's).
+    if (over && room.intersects(over->geometry()))
+        room = room.intersected(over->geometry());
+    return room;
+}
+
+namespace {
+
+// Moves `window` (of the inner size `size`) to where all of it, frame included, lies in `room`.
+void placeWithin(QWidget *window, const QSize &size, const QRect &room)
+{
+    if (room.isEmpty() || !window->isVisible())
+        return;
+    const QRect frame = window->frameGeometry();
+    const QRect inner = window->geometry();
+    QRect placed(frame.topLeft(), size + (frame.size() - inner.size()));
+    placed.moveLeft(std::clamp(placed.left(), room.left(), std::max(room.left(), room.right() + 1 - placed.width())));
+    placed.moveTop(std::clamp(placed.top(), room.top(), std::max(room.top(), room.bottom() + 1 - placed.height())));
+    if (placed.topLeft() != frame.topLeft())
+        window->move(placed.topLeft());
+}
+
+// Keeps its window within its room on every show.
+class RoomKeeper final : public QObject {
+public:
+    explicit RoomKeeper(QWidget *window)
+        : QObject(window)
+        , m_window(window)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Show)
+            QTimer::singleShot(0, this, [this] { keep(); });
+        return false;
+    }
+
+private:
+    void keep()
+    {
+        if (!m_window->isVisible())
+            return;
+        const QRect room = sheetRoomOver(m_window, m_window->parentWidget());
+        if (room.isEmpty())
+            return;
+        const QSize border = m_window->frameGeometry().size() - m_window->size();
+        const QSize size = m_window->size().boundedTo(room.size() - border).expandedTo(m_window->minimumSize());
+        if (size != m_window->size())
+            m_window->resize(size);
+        placeWithin(m_window, size, room);
+    }
+
+    QWidget *m_window;
+};
+
+} // namespace
+
+void keepWithinRoom(QWidget *window)
+{
+    if (window)
+        new RoomKeeper(window);
+}
+
+QRect SheetDialog::room() const
+{
+    return sheetRoomOver(this, m_window);
+}
+
+int SheetDialog::neededHeight(int width) const
+{
+    const QWidget &view = *m_view;
+    // The view's text wrapped at that width, in full: a label that wraps is as tall as its lines there.
+    const int least = view.minimumSizeHint().expandedTo(view.minimumSize()).height();
+    const int height = view.hasHeightForWidth() ? view.heightForWidth(width) : view.sizeHint().height();
+    return std::min(std::max(height, least), view.maximumHeight());
+}
+
+void SheetDialog::fitToView()
+{
+    fitSoon();
+}
+
+
+void SheetDialog::fitNow()
+{
+    if (!m_view)
+        return;
+    // A part's layout that was asked to lay out again while the part was not on show (its request handled then, and
+    // none made since) stays as it was, and the layout around it keeps the size it read before: such layouts are laid
+    // out now, which tells the layouts around them.
+    bool stale = false;
+    for (QWidget *part : m_view->findChildren<QWidget *>()) {
+        if (QLayout *own = part->layout(); own && !part->isWindow() && part->isVisible())
+            stale = own->activate() || stale;
+    }
+    // Measured once the layouts around them have read them again.
+    if (stale) {
+        fitSoon();
+        return;
+    }
+    const QRect space = room();
+    const QRect frame = frameGeometry();
+    const QSize border = frame.size() - geometry().size();
+    const int roomHeight = space.isEmpty() ? QWIDGETSIZE_MAX : std::max(1, space.height() - border.height());
+    const int roomWidth = space.isEmpty() ? QWIDGETSIZE_MAX : std::max(1, space.width() - border.width());
+    const int bar = m_scroll->verticalScrollBar()->sizeHint().width();
+    const int viewWidth = m_scrolling ? std::max(1, width() - bar) : m_view->width();
+    const int needed = neededHeight(viewWidth);
+    QSize size = this->size();
+    if (needed > roomHeight && !m_scrolling) {
+        // Taller than the room: the view scrolls inside the sheet, whose height is the room's.
+        m_scrolling = true;
+        layout()->removeWidget(m_view);
+        m_scroll->setWidget(m_view);
+        m_scroll->show();
+        size.setWidth(std::min(roomWidth, size.width() + bar));
+    }
+    if (m_scrolling)
+        size.setHeight(std::min(needed, roomHeight));
+    else
+        size.setHeight(std::min(std::max(size.height(), needed), roomHeight));
+    size.setWidth(std::min(size.width(), roomWidth));
+    if (size != this->size()) {
+        resize(size);
+        // A part laid out anew at its new size may ask for another (text that wraps, cards that flow into rows
+        // of another length) without saying so: measured again once that is done.
+        fitSoon();
+    }
+    // Within the room: moved up or along to where all of it lies there.
+    placeWithin(this, size, space);
+}
+
+void SheetDialog::fitSoon()
+{
+    if (m_fitPending)
+        return;
+    m_fitPending = true;
+    // Once the view's layout has settled (its LayoutRequest handled).
+    QTimer::singleShot(0, this, [this] {
+        m_fitPending = false;
+        fitNow();
+    });
+}
+
+bool SheetDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view && event->type() == QEvent::LayoutRequest)
+        fitSoon();
+    return QDialog::eventFilter(watched, event);
 }
 
 SheetDialog::~SheetDialog()
@@ -304,6 +484,7 @@ void SheetDialog::showEvent(QShowEvent *event)
         setWindowTitle(sheetHeading(*m_view));
     QDialog::showEvent(event);
     holdBehind(true);
+    fitNow();
 }
 
 void SheetDialog::hideEvent(QHideEvent *event)

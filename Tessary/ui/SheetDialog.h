@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QPointer>
 
+class QScrollArea;
+
 #include <functional>
 
 namespace tessary {
@@ -14,6 +16,9 @@ namespace tessary {
 // from what lies behind it (the window's own widgets); while accessibility is active those are disabled too, so
 // that a screen reader's actions, which reach a control without passing its window, are refused. The last sheet
 // over a window to go enables it again, the focus back where it was.
+// The sheet fits its view: as tall as the view's text laid out in full at its width, each time the view's layout
+// changes; never larger than its room (the window it is over, within its screen's free area, frames included), where
+// it lies, the view scrolling inside it once it is taller than that.
 class SheetDialog final : public QDialog {
     Q_OBJECT
 
@@ -24,6 +29,14 @@ public:
     ~SheetDialog() override;
 
     [[nodiscard]] QWidget *view() const { return m_view; }
+    // What the view scrolls in once it is taller than the room.
+    [[nodiscard]] QScrollArea *scrollArea() const { return m_scroll; }
+    // Where the sheet may lie, its frame included: its screen's free area and, within it, the window it is over
+    // while that one is shown; empty without a screen.
+    [[nodiscard]] QRect room() const;
+    // Sizes the sheet to its view and puts it within its room, once the view's parts have been measured anew (a
+    // view whose content changed without a change of its layout asks for it).
+    void fitToView();
 
 public Q_SLOTS:
     void reject() override;
@@ -31,15 +44,33 @@ public Q_SLOTS:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void fitSoon();
+    void fitNow();
+    // How tall the view is with its text laid out in full at `width`.
+    [[nodiscard]] int neededHeight(int width) const;
+
     // `restoreFocus`: when the sheet goes without being hidden first (deleted with its window), the focus stays.
     void holdBehind(bool hold, bool restoreFocus = true);
 
     QPointer<QWidget> m_view;
     QPointer<QWidget> m_window;
+    QScrollArea *m_scroll = nullptr;
     bool m_holding = false;
+    bool m_fitPending = false;
+    bool m_scrolling = false;
 };
+
+// Where a sheet or any other window over `over` may lie, its frame included: the screen's free area and, within it,
+// the content of `over`'s window while that one is shown; empty without a screen.
+[[nodiscard]] QRect sheetRoomOver(const QWidget *sheet, const QWidget *over);
+
+// A window of its own that lies over another (a dialog made for one view, not a SheetDialog) kept within its room as a
+// sheet is: each time it shows, no larger than the room, frame included, and moved into it. Its own scroll areas take
+// what no longer fits.
+void keepWithinRoom(QWidget *window);
 
 // A sheet's title as it shows it: the text of its view's largest label on show (the first of them), empty without one.
 [[nodiscard]] QString sheetHeading(const QWidget &view);

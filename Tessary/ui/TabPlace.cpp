@@ -1,6 +1,7 @@
 #include "Tessary/ui/TabPlace.h"
 
 #include <QLayout>
+#include <QSplitter>
 #include <QWidget>
 
 #include <set>
@@ -15,9 +16,9 @@ bool isTabStop(const QWidget &widget)
     return (widget.focusPolicy() & Qt::TabFocus) && widget.focusProxy() == nullptr;
 }
 
-// The widgets inside `widget` as the page shows them: those its layouts hold first, in the layouts' order (a part
-// added to a layout later still lies where the layout puts it), then the others in the order they were made; windows
-// of their own (a popup, a sheet) have a Tab order of their own and are left out.
+// The widgets inside `widget` as the page shows them: those its layouts (or, for a splitter, its columns) hold first,
+// in their order (a part added to a layout later still lies where the layout puts it), then the others in the order
+// they were made; windows of their own (a popup, a sheet) have a Tab order of their own and are left out.
 std::vector<QWidget *> partsInOrder(QWidget &widget)
 {
     std::vector<QWidget *> parts;
@@ -38,6 +39,11 @@ std::vector<QWidget *> partsInOrder(QWidget &widget)
         }
     };
     visit(visit, widget.layout());
+    // A splitter holds its columns in its own order, not in a layout (a column put in it may have been made later).
+    if (auto *splitter = qobject_cast<QSplitter *>(&widget)) {
+        for (int index = 0; index < splitter->count(); ++index)
+            take(splitter->widget(index));
+    }
     for (QObject *child : widget.children()) {
         if (child->isWidgetType())
             take(static_cast<QWidget *>(child));

@@ -12,6 +12,8 @@ namespace tessary {
 inline constexpr qreal kRailCompactWidth = 1060;
 inline constexpr qreal kWindowNarrowWidth = 1240;
 [[nodiscard]] constexpr bool isRailCompact(qreal width) { return width < kRailCompactWidth; }
+// The width of the compact rail: its symbols alone, without their labels.
+inline constexpr int kCompactRailWidth = 58;
 [[nodiscard]] constexpr bool isWindowNarrow(qreal width) { return width < kWindowNarrowWidth; }
 
 // The size of the window a view lives in and the width of its screen area, for views that lay themselves out by

@@ -8,6 +8,7 @@
 #include "Tessary/model/AppModel.h"
 #include "Tessary/platform/AnalyticsQueue.h"
 #include "tests/app/AppTestSupport.h"
+#include "Tessary/platform/async/Completion.h"
 #include "Tessary/platform/async/SharedTask.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/storychat/ChatServices.h"
@@ -34,6 +35,7 @@ struct ControllerFixture {
         analytics = std::make_shared<RecordingAnalyticsQueue>();
         ShellServices services{fixture.sleeper, analytics,
             [this](AppModel &) { ++balanceChecks; }, [this] { quitTimes.push_back(elapsed()); }};
+        services.stopApplication = [this] { stopTimes.push_back(elapsed()); };
         controller = std::make_unique<AppController>(model.get(), std::move(services));
     }
     std::chrono::milliseconds elapsed() const
@@ -46,6 +48,8 @@ struct ControllerFixture {
     std::shared_ptr<RecordingAnalyticsQueue> analytics;
     int balanceChecks = 0;
     std::vector<std::chrono::milliseconds> quitTimes;
+    // The ends that ask no window (told to stop).
+    std::vector<std::chrono::milliseconds> stopTimes;
     std::unique_ptr<AppController> controller;
     QDateTime start;
 };
@@ -172,6 +176,84 @@ TEST(AppControllerQuit, AQuitRightAfterASignOutWaitsForTheKeysRevocationWithinTh
         EXPECT_TRUE(waitUntil([&] { return sleeper.pendingCount() == 0; }));
         QTest::qWait(10);
     }
+}
+
+// The application's quit that a window refuses (the recorder ends nothing, as a refusing window leaves the program
+// running), asked in each way a person asks, at once or after the wait for pending work: nothing of it stays under
+// way, so the same way asks the application again and a stop still ends the program.
+TEST(AppControllerQuit, AQuitTheApplicationRefusedLeavesTheShellAsItWasAndAStopStillEnds)
+{
+    struct Way {
+        const char *name;
+        std::function<void(ControllerFixture &)> ask;
+    };
+    const Way ways[] = {
+        // Ctrl+Q, File › Quit and a language's restart.
+        {"the quit command", [](ControllerFixture &shell) { shell.controller->requestQuit(); }},
+        {"the last window's close",
+         [](ControllerFixture &shell) {
+             MainWindow &main = shell.controller->primaryWindow();
+             main.show();
+             ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+             main.close();
+         }},
+    };
+    for (const Way &way : ways) {
+        for (const bool waits : {false, true}) {
+            SCOPED_TRACE(std::string(way.name) + (waits ? ", after the wait for pending work" : ", nothing pending"));
+            ControllerFixture shell;
+            shell.start = shell.fixture.clock->currentDateTime();
+            bool pending = waits;
+            Completion<> finished;
+            shell.model->addQuitWork({[&pending] { return pending; }, [finished]() -> QCoro::Task<> {
+                                          auto finishing = finished;
+                                          co_await finishing;
+                                      }});
+            way.ask(shell);
+            if (waits) {
+                ASSERT_TRUE(waitUntil([&] { return shell.controller->isQuitting(); }));
+                QTest::qWait(10);
+                EXPECT_TRUE(shell.quitTimes.empty());
+                pending = false;
+                finished.complete();
+            }
+            ASSERT_TRUE(waitUntil([&] { return shell.quitTimes.size() == 1; }));
+            // Refused: the quit is over by the next turn of the event loop.
+            EXPECT_TRUE(waitUntil([&] { return !shell.controller->isQuitting(); }));
+            way.ask(shell);
+            EXPECT_TRUE(waitUntil([&] { return shell.quitTimes.size() == 2; })) << "the next quit asks again";
+            shell.controller->stopNow();
+            EXPECT_EQ(shell.stopTimes, std::vector<std::chrono::milliseconds>{0ms});
+            shell.controller->stopNow(); // a second signal changes nothing
+            EXPECT_EQ(shell.stopTimes.size(), 1u);
+            EXPECT_EQ(shell.quitTimes.size(), 2u);
+        }
+    }
+}
+
+// Told to stop while a person's quit waits for work that never ends: the program ends at the wait's limit, and
+// through the end that asks no window.
+TEST(AppControllerQuit, ToldToStopWhileAQuitWaitsEndsAtTheLimitWithoutAsking)
+{
+    ControllerFixture shell;
+    shell.start = shell.fixture.clock->currentDateTime();
+    TestSleeper &sleeper = *shell.fixture.sleeper;
+    shell.model->addQuitWork({[] { return true; }, [&sleeper]() -> QCoro::Task<> {
+                                  auto waiting = sleeper.sleepFor(std::chrono::hours(1));
+                                  co_await waiting;
+                              }});
+    shell.controller->requestQuit();
+    ASSERT_TRUE(waitUntil([&] { return sleeper.pendingCount() == 2; }));
+    shell.controller->stopNow();
+    QTest::qWait(10);
+    EXPECT_TRUE(shell.stopTimes.empty());
+    sleeper.advance(3s);
+    ASSERT_TRUE(waitUntil([&] { return !shell.stopTimes.empty(); }));
+    EXPECT_EQ(shell.stopTimes, std::vector<std::chrono::milliseconds>{3s});
+    EXPECT_TRUE(shell.quitTimes.empty());
+    sleeper.advance(std::chrono::hours(1));
+    EXPECT_TRUE(waitUntil([&] { return sleeper.pendingCount() == 0; }));
+    QTest::qWait(10);
 }
 
 TEST(AppControllerQuit, ClosingTheLastWindowQuits)

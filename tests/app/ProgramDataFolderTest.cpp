@@ -1,5 +1,6 @@
-// One program per data folder: the real program started twice at once on one home runs once, the other launch
-// ends saying why (or hands itself to the first), and a launch that finds the folder held writes nothing there.
+// One program per data folder: the real program started twice at once on one home runs once, the other launch hands
+// itself to the first and ends (or, when it cannot reach it, says why), and a launch that finds the folder held
+// writes nothing there.
 #include "Tessary/app/ProgramRelaunch.h"
 #include "Tessary/auth/CallbackHandoff.h"
 #include "Tessary/platform/AppInfo.h"
@@ -100,13 +101,14 @@ TEST(ProgramDataFolder, TwoProgramsStartedAtOnceOnOneHomeRunOnce)
             startProgram(homeEnvironment(home, firstRuntime.path())),
             startProgram(homeEnvironment(home, test.sharedRuntimeFolder ? firstRuntime.path() : secondRuntime.path())),
         };
-        // The other launch ends at once when it handed itself over, or says why it cannot and waits in its window.
+        // The folder as the launches name it: below their home, from "~".
+        const QString inUse = dataFolderInUseMessage(dataFolder, home.path());
+        // The other launch ends by itself once it handed itself over, or says why it cannot and waits in its window.
         QString said[2];
         const auto refusedOrEnded = [&]() -> std::optional<int> {
             for (int index = 0; index < 2; ++index) {
                 said[index] += QString::fromLocal8Bit(launches[index]->readAllStandardError());
-                if (launches[index]->state() == QProcess::NotRunning
-                    || said[index].contains(dataFolderInUseMessage(dataFolder)))
+                if (launches[index]->state() == QProcess::NotRunning || said[index].contains(inUse))
                     return index;
             }
             return std::nullopt;
@@ -115,16 +117,19 @@ TEST(ProgramDataFolder, TwoProgramsStartedAtOnceOnOneHomeRunOnce)
         ASSERT_TRUE(QTest::qWaitFor([&] { return (otherIndex = refusedOrEnded()).has_value(); }, kProgramLimitMs));
         QProcess &other = *launches[*otherIndex];
         QProcess &running = *launches[1 - *otherIndex];
-        if (other.state() == QProcess::NotRunning) {
-            // It brought the running program forward.
+        if (test.sharedRuntimeFolder) {
+            // Started at the same instant, it waited for the first to listen and brought it forward.
+            ASSERT_EQ(other.state(), QProcess::NotRunning) << said[*otherIndex].toStdString();
             said[*otherIndex] += QString::fromLocal8Bit(other.readAllStandardError());
-            EXPECT_TRUE(test.sharedRuntimeFolder);
             EXPECT_EQ(other.exitStatus(), QProcess::NormalExit) << said[*otherIndex].toStdString();
             EXPECT_EQ(other.exitCode(), 0);
             EXPECT_TRUE(said[*otherIndex].contains(QStringLiteral("Vemaris is already running; its window comes forward.")))
                 << said[*otherIndex].toStdString();
+            EXPECT_FALSE(said[*otherIndex].contains(inUse)) << said[*otherIndex].toStdString();
         } else {
-            // That program holds the folder: the launch's window says so until it is closed (here: told to stop).
+            // No hand-over can reach the first (another login's runtime folder): after its short wait the launch says
+            // so in its window until it is closed (here: told to stop).
+            ASSERT_EQ(other.state(), QProcess::Running) << said[*otherIndex].toStdString();
             other.terminate();
             ASSERT_TRUE(other.waitForFinished(kProgramLimitMs));
             EXPECT_EQ(other.exitStatus(), QProcess::NormalExit);
@@ -164,7 +169,7 @@ TEST(ProgramDataFolder, ALaunchThatFindsTheFolderHeldWritesNothing)
     QString said;
     ASSERT_TRUE(QTest::qWaitFor([&] {
         said += QString::fromLocal8Bit(launch.readAllStandardError());
-        return said.contains(dataFolderInUseMessage(dataFolder)) || launch.state() == QProcess::NotRunning;
+        return said.contains(dataFolderInUseMessage(dataFolder, home.path())) || launch.state() == QProcess::NotRunning;
     }, kProgramLimitMs));
     EXPECT_EQ(launch.state(), QProcess::Running) << said.toStdString();
     launch.terminate();
@@ -172,7 +177,7 @@ TEST(ProgramDataFolder, ALaunchThatFindsTheFolderHeldWritesNothing)
     said += QString::fromLocal8Bit(launch.readAllStandardError());
     EXPECT_EQ(launch.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(launch.exitCode(), 1);
-    EXPECT_TRUE(said.contains(dataFolderInUseMessage(dataFolder))) << said.toStdString();
+    EXPECT_TRUE(said.contains(dataFolderInUseMessage(dataFolder, home.path()))) << said.toStdString();
     EXPECT_EQ(snapshot(folders).join(u'\n').toStdString(), before.join(u'\n').toStdString());
 }
 

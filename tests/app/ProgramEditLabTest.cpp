@@ -14,6 +14,7 @@
 #include "Tessary/editlab/jobs/VoiceRecorder.h"
 #include "Tessary/editlab/looks/LooksPictureOps.h"
 #include "Tessary/editlab/render/RenderScratch.h"
+#include "Tessary/editstudio/library/MediaImport.h"
 #include "Tessary/editstudio/timeline/ItemPainter.h"
 #include "Tessary/editstudio/timeline/TimelineContent.h"
 #include "Tessary/media/PocketsphinxTranscriber.h"
@@ -78,6 +79,18 @@ bool runTool(const QString &tool, const QStringList &arguments)
         return false;
     }
     return true;
+}
+
+// A 3 s clip of ffmpeg's test pattern (96 × 54, 10 frames a second) with a 440 Hz tone, at `path`.
+[[nodiscard]] bool writeToneClip(const QString &path)
+{
+    return runTool(QStringLiteral("ffmpeg"),
+                   {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                    QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                    QStringLiteral("testsrc=size=96x54:rate=10:duration=3"), QStringLiteral("-f"),
+                    QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=frequency=440:duration=3"),
+                    QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
+                    QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"), path});
 }
 
 } // namespace
@@ -374,18 +387,9 @@ TEST(ProgramEditLab, AStudioDocumentsTimelineShowsFilmStripsAndPeaksOfEveryClip)
     // Two generated clips with pictures and a tone each.
     const QString project = folder.filePath(QStringLiteral("Project"));
     ASSERT_TRUE(QDir().mkpath(project));
-    const QStringList quiet{QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error")};
     const QStringList clips{QStringLiteral("first.mp4"), QStringLiteral("second.mp4")};
-    for (const QString &name : clips) {
-        ASSERT_TRUE(runTool(QStringLiteral("ffmpeg"),
-                            quiet + QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                                QStringLiteral("testsrc=size=96x54:rate=10:duration=3"),
-                                                QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                                QStringLiteral("sine=frequency=440:duration=3"), QStringLiteral("-c:v"),
-                                                QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
-                                                QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"),
-                                                QDir(project).filePath(name)}));
-    }
+    for (const QString &name : clips)
+        ASSERT_TRUE(writeToneClip(QDir(project).filePath(name)));
     const QString projectFile = QDir(project).filePath(QStringLiteral("film.editlab.json"));
     {
         QFile file(projectFile);
@@ -438,6 +442,95 @@ TEST(ProgramEditLab, AStudioDocumentsTimelineShowsFilmStripsAndPeaksOfEveryClip)
         // The tone stands above the 1-point floor of silence.
         EXPECT_GT(tallest, 1.2) << item.label.toStdString();
     }
+    document.reset();
+    QCoreApplication::processEvents();
+}
+
+// A project moved without its "Text to speech" folder: it opens with everything it can find (the clips on the main
+// track, read and laid out, the preview built with the sound that is there), the spoken title's file named missing,
+// and the project file as it was. Found again through the chooser, the title is used from where it now lies, and
+// the preview plays it.
+TEST(ProgramEditLab, AStudioProjectMissingOneFileOpensWithEverythingElseAndTheFileCanBeFound)
+{
+    ASSERT_LISTED_INSTALLED("ffmpeg");
+    ProgramOnTestFolder stand;
+    QTemporaryDir &folder = stand.folder;
+    Program &program = stand.program;
+    ASSERT_NE(program.model(), nullptr);
+
+    const QString project = folder.filePath(QStringLiteral("Harbour"));
+    ASSERT_TRUE(QDir().mkpath(project));
+    for (const QString &name : {QStringLiteral("first.mp4"), QStringLiteral("second.mp4")})
+        ASSERT_TRUE(writeToneClip(QDir(project).filePath(name)));
+    const QStringList quiet{QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error")};
+    // The spoken title, kept elsewhere now (its folder was not moved with the project).
+    const QString title = QStringLiteral("Text to speech/Welcome to the harbour 59AC.caf");
+    const QString movedTo = folder.filePath(QStringLiteral("Welcome to the harbour 59AC.caf"));
+    ASSERT_TRUE(runTool(QStringLiteral("ffmpeg"),
+                        quiet + QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                            QStringLiteral("sine=frequency=660:duration=2"), QStringLiteral("-c:a"),
+                                            QStringLiteral("pcm_s16le"), QStringLiteral("-f"), QStringLiteral("caf"),
+                                            movedTo}));
+    const QString projectFile = QDir(project).filePath(QStringLiteral("film.editlab.json"));
+    const QByteArray stored = QByteArrayLiteral(R"({"segments": [{"file": "first.mp4"}, {"file": "second.mp4"}],
+        "audio": [{"file": "Text to speech/Welcome to the harbour 59AC.caf", "at": 1, "role": "voice"}]})");
+    {
+        QFile file(projectFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(stored);
+    }
+    const auto chooser = std::make_shared<ScriptedFileChooser>();
+    editlab::EditLabEnvironment environment = editlab::EditLabEnvironment::forModel(*program.model());
+    environment.chooser = chooser;
+    auto document = editlab::EditLabDocument::open(projectFile, environment);
+
+    const QDeadlineTimer patience(60'000);
+    const auto waitFor = [&](const std::function<bool()> &condition) {
+        while (!condition() && !patience.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        return condition();
+    };
+    // Both clips are read and laid out, and the preview plays them, though the title is not there.
+    ASSERT_TRUE(waitFor([&] {
+        return document->placements().size() == 2 && document->hasPreviewTimeline()
+            && !document->thumbnails().value(QStringLiteral("first.mp4")).isEmpty()
+            && !document->missingMedia().isEmpty();
+    }));
+    EXPECT_NEAR(document->totalDuration(), 6, 0.05);
+    EXPECT_EQ(document->missingMedia(),
+              (QHash<QString, QString>{{title, QStringLiteral("Welcome to the harbour 59AC.caf could not be found.")}}));
+    EXPECT_EQ(document->failure(), std::nullopt);
+    // On the timeline the title keeps its place, its label saying the file is missing.
+    const editstudio::TimelineContent timeline(*document);
+    QStringList audioLabels;
+    for (qsizetype lane = 0; lane < timeline.lanes().size(); ++lane) {
+        if (timeline.lanes()[lane].kind == editstudio::TimelineLayout::Kind::audio) {
+            for (const editstudio::TimelineItem &item : timeline.items(lane))
+                audioLabels.append(item.label);
+        }
+    }
+    ASSERT_EQ(audioLabels.size(), 1);
+    EXPECT_TRUE(audioLabels.front().endsWith(QStringLiteral(" · Missing"))) << audioLabels.front().toStdString();
+    // Nothing of the project was rewritten.
+    QCoreApplication::processEvents();
+    document->flushPendingSave();
+    {
+        QFile file(projectFile);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), stored);
+    }
+
+    // Found where it now lies, as the media panel's "Find the file…" asks: one undo step, read, no longer missing.
+    chooser->answers.push_back(movedTo);
+    QCoro::waitFor(editstudio::findMissingMedia(QPointer<editlab::EditLabDocument>(document.get()), chooser, title));
+    ASSERT_EQ(chooser->requests.size(), 1);
+    EXPECT_EQ(chooser->requests.front().message, QStringLiteral("Where is Welcome to the harbour 59AC.caf?"));
+    EXPECT_EQ(chooser->requests.front().startFolder, project);
+    EXPECT_TRUE(document->missingMedia().isEmpty());
+    ASSERT_TRUE(document->recipe().audio && document->recipe().audio->size() == 1);
+    EXPECT_EQ(document->recipe().audio->front().file, QDir::cleanPath(movedTo));
+    EXPECT_TRUE(document->canUndo());
+    ASSERT_TRUE(waitFor([&] { return document->sourceDurations().value(QDir::cleanPath(movedTo)) > 1.9; }));
     document.reset();
     QCoreApplication::processEvents();
 }

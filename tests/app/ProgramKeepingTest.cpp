@@ -1,12 +1,16 @@
 // What the assembled program tells a person about what this computer keeps: a store file it could not read is set
 // aside and named, with where it went, in a banner over the window (which the person closes) and in Activity's list;
-// a data folder where nothing can be written is said once at start, naming the folder and the cause; a result whose
-// library record could not be written says so under the result, and is written once there is room again.
+// a data or configuration folder where nothing can be written is said once at start, naming what is not kept there,
+// the folder (from "~" below the home folder) and the cause; a result whose library record could not be written says
+// so under the result, and is written once there is room again.
 #include "Tessary/app/MainWindow.h"
+#include "Tessary/app/ProgramRelaunch.h"
 #include "Tessary/app/Program.h"
 #include "Tessary/app/RootNavigator.h"
 #include "Tessary/app/RootView.h"
 #include "Tessary/create/screen/CreateControls.h"
+#include "Tessary/editlab/film/FilmFolders.h"
+#include "Tessary/editlab/recipe/EditLabError.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/DataFolders.h"
@@ -14,7 +18,9 @@
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/model/LocalStores.h"
 #include "Tessary/platform/Defaults.h"
+#include "Tessary/platform/TextForms.h"
 #include "Tessary/settings/ActivityView.h"
+#include "Tessary/settings/SettingsPages.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "tests/app/ProgramOnTestFolder.h"
 #include "tests/model/ModelTestSupport.h"
@@ -22,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include <QAbstractButton>
 #include <QCoroTask>
@@ -30,6 +37,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
@@ -56,6 +64,13 @@ QString shownText(const QWidget *widget)
 TEST(ProgramKeeping, WhatCannotBeKeptIsNamedInTheWindowUntilClosedAndStaysInActivity)
 {
     const QString account = QStringLiteral("acct-1");
+    // The home folder a case puts the program's folders below, for as long as that case runs.
+    struct HomeFolder {
+        QByteArray saved = qgetenv("HOME");
+        explicit HomeFolder(const QString &home) { qputenv("HOME", QFile::encodeName(home)); }
+        ~HomeFolder() { qputenv("HOME", saved); }
+    };
+    std::optional<HomeFolder> home;
     struct Case {
         const char *name;
         std::function<void(AppEnvironment &)> prepare;
@@ -113,28 +128,34 @@ TEST(ProgramKeeping, WhatCannotBeKeptIsNamedInTheWindowUntilClosedAndStaysInActi
             },
             [](AppModel &) {},
             [](const AppEnvironment &environment) {
+                // Only the settings are not kept: the work and its receipts still are.
                 const QString path = dynamic_cast<const SettingsDefaults &>(*environment.defaults).filePath();
-                return std::vector<QStringList>{{QStringLiteral("Nothing will be kept on this computer: the folder"),
+                return std::vector<QStringList>{{QStringLiteral("Your settings will not be kept on this computer: the folder"),
                     QDir::toNativeSeparators(QFileInfo(path).absolutePath()) + QStringLiteral(" cannot be written"),
                     QStringLiteral("Not a directory")}};
             }},
-        {"a data folder where nothing can be written",
-            [](AppEnvironment &environment) {
+        {"a data folder where nothing can be written, below the home folder",
+            [&home](AppEnvironment &environment) {
                 // The data folder would be below a file: nothing can be made there.
                 QFile blocker(environment.dataRoot + QStringLiteral("-blocked"));
                 ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
                 environment.dataRoot = blocker.fileName() + QStringLiteral("/data");
+                home.emplace(QFileInfo(blocker.fileName()).absolutePath());
             },
             [](AppModel &) {},
             [](const AppEnvironment &environment) {
-                return std::vector<QStringList>{{QStringLiteral("Nothing will be kept on this computer: the folder"),
-                    QDir::toNativeSeparators(DataFolders(environment.dataRoot, environment.appInfo.bundleId)
-                                                 .applicationSupportFolder()),
-                    QStringLiteral("Not a directory")}};
+                // The folder from "~", as the person's own folders are named.
+                const QString folder = DataFolders(environment.dataRoot, environment.appInfo.bundleId)
+                                           .applicationSupportFolder();
+                return std::vector<QStringList>{
+                    {QStringLiteral("Your work and its receipts will not be kept on this computer: the folder ~/")
+                            + QDir(QDir::homePath()).relativeFilePath(folder) + QStringLiteral(" cannot be written"),
+                        QStringLiteral("Not a directory")}};
             }},
     };
     for (const Case &item : cases) {
         SCOPED_TRACE(item.name);
+        home.reset();
         ProgramOnTestFolder stand(item.prepare);
         ASSERT_NE(stand.program.model(), nullptr);
         AppModel &model = *stand.program.model();
@@ -216,4 +237,59 @@ TEST(ProgramKeeping, AResultTheLibraryCouldNotKeepSaysSoUnderItAndIsWrittenOnceT
     const std::vector<GeneratedAsset> kept = model.library().assetStore().load();
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept.front().id, picture.id);
+}
+
+// Every other sentence that names one of the person's folders names it as they know it too: below their home folder
+// from "~" ("~/.local/share/…"), anywhere else whole.
+TEST(FolderNotices, EveryNoticeNamingAFolderNamesItFromTheHomeFolder)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString home = root.filePath(QStringLiteral("ann"));
+    ASSERT_TRUE(QDir().mkpath(home));
+    struct HomeFolder {
+        QByteArray saved = qgetenv("HOME");
+        explicit HomeFolder(const QString &folder) { qputenv("HOME", QFile::encodeName(folder)); }
+        ~HomeFolder() { qputenv("HOME", saved); }
+    } person(home);
+    // A file where a folder would have to be made.
+    QFile blocker(QDir(home).filePath(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+
+    struct Case {
+        const char *name;
+        std::function<QString()> notice;
+        QString expected; // a part of the notice
+    };
+    const Case cases[] = {
+        {"the downloads folder, which does not exist",
+         [&] { return downloadsFolderProblem(QDir(home).filePath(QStringLiteral("Films"))).value_or(QString()); },
+         QStringLiteral("~/Films does not exist.")},
+        {"a folder beside the home whose name begins as the home's does",
+         [&] { return downloadsFolderProblem(home + QStringLiteral("2/Films")).value_or(QString()); },
+         QDir::toNativeSeparators(home + QStringLiteral("2/Films")) + QStringLiteral(" does not exist.")},
+        {"the data folder another copy holds",
+         [&] {
+             return dataFolderInUseMessage(QDir(home).filePath(QStringLiteral(".local/share/com.vemaris.tessary")));
+         },
+         QStringLiteral("(~/.local/share/com.vemaris.tessary)")},
+        {"the Studio's film folder, which cannot be made",
+         [&] {
+             try {
+                 (void)editlab::filmbridge::filmFolder(QDir(home).filePath(QStringLiteral("blocker/data")), QStringLiteral("film-1"));
+             } catch (const EditLabError &error) {
+                 return error.message();
+             }
+             return QString();
+         },
+         QStringLiteral("“~/blocker/data”")},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        const QString notice = test.notice();
+        EXPECT_TRUE(notice.contains(test.expected)) << notice.toStdString();
+        EXPECT_FALSE(notice.contains(root.path() + QStringLiteral("/ann/"))) << notice.toStdString();
+    }
+    EXPECT_EQ(shownPath(home), QStringLiteral("~"));
+    EXPECT_EQ(shownPath(QStringLiteral("/")), QStringLiteral("/"));
 }

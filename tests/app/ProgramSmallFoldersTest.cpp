@@ -91,10 +91,11 @@ void finishPicture(AppModel &model)
         std::nullopt, QStringLiteral("Vemaris"), QStringLiteral("image-1"), std::nullopt));
 }
 
-QString unwritableFolderNotice(const QString &folder, const QString &reason)
+// What an unwritable folder's notice says: what is not kept for it ("Your settings"), the folder and why.
+QString unwritableFolderNotice(const char *what, const QString &folder, const QString &reason)
 {
-    return QStringLiteral("Nothing will be kept on this computer: the folder %1 cannot be written (%2).")
-        .arg(QDir::toNativeSeparators(folder), reason);
+    return QStringLiteral("%1 will not be kept on this computer: the folder %2 cannot be written (%3).")
+        .arg(QString::fromLatin1(what), QDir::toNativeSeparators(folder), reason);
 }
 
 QStringList noticeTexts(const KeepingNotices &keeping)
@@ -126,7 +127,8 @@ TEST(ProgramSmallFolders, AFullDataFolderIsNamedAtStartOrAtTheFirstStoreWriteItR
         stand.program.start();
         model.setRequiresWelcome(false);
         KeepingNotices &keeping = *KeepingNotices::of(model);
-        const QString named = unwritableFolderNotice(model.folders().applicationSupportFolder(), noSpace);
+        const QString named =
+            unwritableFolderNotice("Your work and its receipts", model.folders().applicationSupportFolder(), noSpace);
         if (!fullAtStart) {
             // The start's check found room; then the disk fills, and the library's record is refused.
             QThreadPool::globalInstance()->waitForDone();
@@ -179,8 +181,8 @@ TEST(ProgramSmallFolders, AReadOnlyHomeIsNamedWithTheSystemsOwnReason)
     KeepingNotices &keeping = *KeepingNotices::of(model);
     ASSERT_TRUE(waitUntil([&] { return keeping.notices().size() >= 2; }, std::chrono::seconds(10)))
         << noticeTexts(keeping).join(u'|').toStdString();
-    QStringList expected{unwritableFolderNotice(model.folders().applicationSupportFolder(), reason),
-                         unwritableFolderNotice(configuration, reason)};
+    QStringList expected{unwritableFolderNotice("Your work and its receipts", model.folders().applicationSupportFolder(), reason),
+                         unwritableFolderNotice("Your settings", configuration, reason)};
     QStringList texts = noticeTexts(keeping);
     expected.sort();
     texts.sort();

@@ -2,6 +2,7 @@
 // on a worker, and each project found gets its length and its poster from the media layer.
 #include "Tessary/app/Program.h"
 #include "Tessary/editlab/folders/EditLabFolders.h"
+#include "Tessary/editlab/render/RenderScratch.h"
 #include "Tessary/editstudio/projects/StudioProjects.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/platform/Defaults.h"
@@ -100,7 +101,10 @@ TEST(ProgramStudioProjects, TheProjectsFolderIsScannedNewestFirstWithLengthsAndP
     EXPECT_EQ(list->relativeDate(model.now().addSecs(-180)), QStringLiteral("3 minutes ago"));
 }
 
-TEST(ProgramStudioProjects, TheLaunchRemovesThePartialFilmsKilledExportsLeftBesideTheProjects)
+// A launch removes what an export killed with the program left: its scratch folder and the partial film its note
+// names beside the project. A file of the same shape that no killed export's note names (another render's, from
+// another home, or another program's) stays, and so does everything else.
+TEST(ProgramStudioProjects, TheLaunchRemovesThePartialFilmAKilledExportsNoteNamesAndNothingElse)
 {
     ProgramOnTestFolder stand;
     ASSERT_NE(stand.program.model(), nullptr);
@@ -113,22 +117,32 @@ TEST(ProgramStudioProjects, TheLaunchRemovesThePartialFilmsKilledExportsLeftBesi
     editlab::EditLabFolders::of(model)->context().defaults->setValue(
         QString::fromLatin1(editlab::kProjectsFolderKey), projects);
 
-    // What a killed export left beside its project, and files that only look like it or lie in no project's folder.
-    const QString partial = QStringLiteral(".Sea.0f8fad5b-d9cb-469f-a165-70867728950e.part.mp4");
+    // The killed export's scratch folder, its note naming the partial film it was making beside the project.
+    const QString killed = QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e");
+    // Under the cache of this test's own application name, which the launch looks at.
+    const QString root = editlab::renderScratchRoot();
+    const QString scratch = QDir(root).filePath(killed);
+    ASSERT_TRUE(QDir().mkpath(scratch));
+    ASSERT_TRUE(QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    const QString partial = QDir(projects).filePath(QStringLiteral(".Sea.%1.part.mp4").arg(killed));
+    ASSERT_TRUE(writeStudioProject(QDir(scratch).filePath(QStringLiteral("partial-film")), partial.toUtf8(),
+                                   1'700'000'000));
+    const QString unnoted = QStringLiteral(".Sea.7c9e6679-7425-40de-944b-e07fc1f90ae7.part.mp4");
     struct Case {
         QString path;
         bool kept;
     } cases[] = {
-        {QDir(projects).filePath(partial), false},
+        {partial, false},
+        {QDir(projects).filePath(unnoted), true},
         {QDir(projects).filePath(QStringLiteral(".Sea.not-a-render.part.mp4")), true},
         {QDir(projects).filePath(QStringLiteral("Sea.mp4")), true},
-        {QDir(elsewhere).filePath(partial), true},
+        {QDir(elsewhere).filePath(unnoted), true},
     };
     for (const Case &item : cases)
         ASSERT_TRUE(writeStudioProject(item.path, "film", 1'700'000'000)) << item.path.toStdString();
 
     stand.program.start();
-    EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(cases[0].path); }, std::chrono::seconds(20)));
+    EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(scratch); }, std::chrono::seconds(20)));
     for (const Case &item : cases)
         EXPECT_EQ(QFileInfo::exists(item.path), item.kept) << item.path.toStdString();
 }

@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTest>
 
@@ -107,7 +108,15 @@ TEST(MainWindow, OpensAtItsSizeAndTwoWindowsKeepSeparateState)
     shell.controller.start();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&first));
     EXPECT_EQ(first.minimumSize(), QSize(680, 600));
-    EXPECT_EQ(first.metrics().size(), QSize(1440, 900));
+    // 1440 × 900 where the screen has the room, else the screen's free area, frame included (offscreen's screen is
+    // smaller than that).
+    const QRect space = first.QWidget::screen()->availableGeometry();
+    if (space.width() > MainWindow::kDefaultSize.width() + 40 && space.height() > MainWindow::kDefaultSize.height() + 80)
+        EXPECT_EQ(first.size(), MainWindow::kDefaultSize);
+    else
+        EXPECT_TRUE(space.contains(first.frameGeometry()));
+    const QSize opening = first.size();
+    EXPECT_EQ(first.metrics().size(), opening);
     EXPECT_EQ(first.screen(), QStringLiteral("home"));
 
     MainWindow *second = shell.controller.newMainWindow();
@@ -118,7 +127,7 @@ TEST(MainWindow, OpensAtItsSizeAndTwoWindowsKeepSeparateState)
     EXPECT_EQ(second->screen(), QStringLiteral("library"));
     EXPECT_EQ(second->metrics().size(), QSize(900, 700));
     EXPECT_EQ(first.screen(), QStringLiteral("home"));
-    EXPECT_EQ(first.metrics().size(), QSize(1440, 900));
+    EXPECT_EQ(first.metrics().size(), opening);
     EXPECT_NE(first.content(), second->content());
     // An unknown destination leaves the screen as it is.
     second->showScreen(QStringLiteral("nowhere"));

@@ -3,6 +3,7 @@
 #include "Tessary/directors/AgentRunState.h"
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/model/PaidCall.h"
+#include "Tessary/storyboard/projects/StoryChatRemoteError.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,8 @@ struct RunTools {
         std::optional<QString> json;
         std::optional<QString> failure;
         bool lost = false;
+        // An error result of the workspace tool, by its code.
+        std::optional<QString> code;
     };
 
     static QString keyOf(const QString &name, const JSONValue::Object &arguments)
@@ -35,6 +38,10 @@ struct RunTools {
     void answer(const char *key, const char *json) { answers[QString::fromLatin1(key)].push_back({QString::fromUtf8(json), {}}); }
     void fail(const char *key, const char *text) { answers[QString::fromLatin1(key)].push_back({{}, QString::fromUtf8(text)}); }
     void lose(const char *key) { answers[QString::fromLatin1(key)].push_back({{}, {}, true}); }
+    void refuse(const char *key, const char *code)
+    {
+        answers[QString::fromLatin1(key)].push_back({{}, {}, false, QString::fromLatin1(code)});
+    }
 
     static QCoro::Task<JSONValue::Object> reply(RunTools *tools, QString name, JSONValue::Object arguments)
     {
@@ -52,6 +59,8 @@ struct RunTools {
             throw MCPClientError::connectionLost(QStringLiteral("lost"));
         if (next.failure)
             throw MCPClientError::transport(0, *next.failure);
+        if (next.code)
+            throw StoryChatRemoteError(*next.code, QStringLiteral("This op_id was already accepted."), std::nullopt);
         co_return *JSONValue::parse(next.json->toUtf8()).asObject();
     }
 
@@ -317,8 +326,9 @@ TEST(AgentRunState, AStartWhoseReplyIsLostIsHeldUntilAnAnswerOrAStatusShowsTheRu
         return found == arguments.end() ? QString() : found->second.asString().value_or(QString());
     };
 
-    enum class Then { checkAgain, statusShowsTheRunGoing, answerNamesAnotherRequest };
-    for (const Then then : {Then::checkAgain, Then::statusShowsTheRunGoing, Then::answerNamesAnotherRequest}) {
+    enum class Then { checkAgain, checkAgainAnsweredDuplicate, statusShowsTheRunGoing, answerNamesAnotherRequest };
+    for (const Then then : {Then::checkAgain, Then::checkAgainAnsweredDuplicate, Then::statusShowsTheRunGoing,
+             Then::answerNamesAnotherRequest}) {
         SCOPED_TRACE(int(then));
         RunTools tools;
         AgentRunState state;
@@ -341,7 +351,12 @@ TEST(AgentRunState, AStartWhoseReplyIsLostIsHeldUntilAnAnswerOrAStatusShowsTheRu
         tools.answers.clear();
         switch (then) {
         case Then::checkAgain:
-            tools.answer("agent_run:start", R"({"started": true, "duplicate": true})");
+        case Then::checkAgainAnsweredDuplicate:
+            // The service took the operation id before: as an answer that it started, or its DUPLICATE error.
+            if (then == Then::checkAgain)
+                tools.answer("agent_run:start", R"({"started": true, "duplicate": true})");
+            else
+                tools.refuse("agent_run:start", "DUPLICATE");
             run(state.start(film, dearer, tools.caller(), repeat));
             EXPECT_EQ(opIDOf(lastStart(tools)), first);
             EXPECT_EQ(lastStart(tools)[QStringLiteral("expected_cost")], JSONValue(120.0));

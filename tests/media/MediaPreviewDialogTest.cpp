@@ -1,5 +1,6 @@
 #include "Tessary/media/MediaPreviewDialog.h"
 #include "Tessary/ui/Appearance.h"
+#include "tests/editlab/support/TestMediaKit.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiScreenshot.h"
 
@@ -242,6 +243,19 @@ TEST(MediaPreviewDialog, PicturesAreDecodedOffTheMainThreadAtThePreviewSize)
     }
     const QString truncated = writeFile(folder, QStringLiteral("truncated.png"), cut);
     const QString notAPicture = writeFile(folder, QStringLiteral("words.png"), "not a picture at all\n");
+    // A photograph as a phone keeps it (heif-enc), and one smaller than the window. The preview reads them as
+    // every still is read, and opens them from the file alone.
+    const QString heic = testmedia::heicImage(halves(QSize(1600, 1200)));
+    const QString smallHeic = testmedia::heicImage(halves(QSize(320, 240)));
+    ASSERT_FALSE(heic.isEmpty() || smallHeic.isEmpty());
+    const QString photo = folder.filePath(QStringLiteral("IMG_0042.HEIC"));
+    ASSERT_TRUE(QFile::copy(heic, photo));
+    {
+        MediaPreviewDialog *opened = MediaPreviewDialog::show(photo, nullptr);
+        ASSERT_TRUE(opened);
+        EXPECT_EQ(opened->kind(), MediaPreviewKind::picture);
+        opened->done(QDialog::Rejected);
+    }
 
     const struct {
         QString path;
@@ -250,6 +264,8 @@ TEST(MediaPreviewDialog, PicturesAreDecodedOffTheMainThreadAtThePreviewSize)
         {large, QSize(480, 480)},
         {wide, QSize(720, 180)},
         {turned, QSize(200, 400)},
+        {photo, QSize(640, 480)},
+        {smallHeic, QSize(320, 240)},
         {truncated, QSize()},
         {notAPicture, QSize()},
     };
@@ -278,6 +294,12 @@ TEST(MediaPreviewDialog, PicturesAreDecodedOffTheMainThreadAtThePreviewSize)
             const QImage upright = shown.toImage();
             EXPECT_GT(qRed(upright.pixel(upright.width() - 10, upright.height() / 2)), 200);
             EXPECT_GT(qBlue(upright.pixel(10, upright.height() / 2)), 200);
+        }
+        if (each.path == photo) {
+            // Its own pixels: red above, blue below.
+            const QImage drawn = shown.toImage();
+            EXPECT_GT(qRed(drawn.pixel(drawn.width() / 2, 10)), 200);
+            EXPECT_GT(qBlue(drawn.pixel(drawn.width() / 2, drawn.height() - 10)), 200);
         }
     }
 }

@@ -40,6 +40,22 @@ inline QByteArray pngHeaderClaiming(quint32 width, quint32 height)
         + chunk("IDAT", QByteArray()) + chunk("IEND", QByteArray()));
 }
 
+// A file of `bytes` written as `name` into `folder`; its path.
+inline QString writtenTestFile(const QString &folder, const QString &name, const QByteArray &bytes)
+{
+    const QString path = QDir(folder).filePath(name);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+    return path;
+}
+
+// 42 bytes of plain text: what a person may give under a picture's name ("photo.png").
+inline QByteArray textNamedAsPicture()
+{
+    return QByteArray("This is a text file, not a picture at all\n");
+}
+
 struct RefusedPictureFile {
     QString name;
     QString path;

@@ -25,7 +25,7 @@ TEST(GrowingTextField, GrowsWithItsLinesUpToItsMostThenScrolls)
 {
     QWidget window;
     window.resize(400, 600);
-    auto *field = new GrowingTextField(8, &window);
+    auto *field = new GrowingTextField(8, 10'000, &window);
     field->setGeometry(0, 0, 300, field->height());
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

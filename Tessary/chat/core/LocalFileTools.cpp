@@ -5,6 +5,7 @@
 #include "Tessary/media/JpegData.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/platform/HelperProgram.h"
+#include "Tessary/platform/pictures/PictureReader.h"
 
 #include <QCoroFuture>
 #include <QDateTime>
@@ -184,12 +185,11 @@ std::optional<QByteArray> pictureAsJPEG(int descriptor)
     QFile file;
     if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         return std::nullopt;
-    QImageReader reader(&file);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (size.isValid() && (size.width() > kLargestPictureSide || size.height() > kLargestPictureSide))
-        reader.setScaledSize(size.scaled(kLargestPictureSide, kLargestPictureSide, Qt::KeepAspectRatio));
-    const QImage image = reader.read();
+    // The program's one picture reader: HEIC and HEIF as well as Qt's kinds, upright.
+    PictureReadOptions options;
+    options.fit = QSize(kLargestPictureSide, kLargestPictureSide);
+    options.allocationLimitMegabytes = kPictureAllocationLimitMB;
+    const QImage image = readPicture(file, options).image;
     if (image.isNull())
         return std::nullopt;
     return jpegData(image, kMostPictureBytes);
@@ -214,7 +214,7 @@ LocalToolResult textOf(int descriptor, const QString &name, qint64 fileSize)
 }
 
 const QStringList pictureExtensions{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
-    QStringLiteral("heic"), QStringLiteral("gif"), QStringLiteral("tiff"), QStringLiteral("webp"),
+    QStringLiteral("heic"), QStringLiteral("heif"), QStringLiteral("gif"), QStringLiteral("tiff"), QStringLiteral("webp"),
     QStringLiteral("bmp")};
 
 QString extensionOf(const QString &name)

@@ -6,9 +6,6 @@
 #include "Tessary/model/ModelRules.h"
 #include "Tessary/platform/LocaleFormat.h"
 
-#include <QFileInfo>
-#include <QImageReader>
-#include <QMimeDatabase>
 
 #include <algorithm>
 
@@ -67,7 +64,7 @@ QString freeChatAllowanceText(const FreeChat &freeChat)
 QString freeChatUsedUpText(const FreeChat &freeChat, std::optional<double> low, std::optional<double> high)
 {
     const std::optional<QString> price = low ? std::optional<QString>(chatPriceText(*low, high, true)) : std::nullopt;
-    const std::optional<QString> date = freeChat.resetsAt && freeChat.resetsAt->isValid()
+    const std::optional<QString> date = freeChat.resetsAt && localeformat::isShownTime(*freeChat.resetsAt)
         ? std::optional<QString>(localeformat::monthDay(*freeChat.resetsAt, AppLanguage::current()))
         : std::nullopt;
     if (date && price)
@@ -122,30 +119,6 @@ QString modelMenuName(const std::vector<Model> &models, const std::optional<QStr
 {
     const Model *model = chosenModel(models, modelID);
     return model ? text("Model: %1").arg(model->label) : text("Model");
-}
-
-std::optional<PictureRefusal> pictureRefusal(const QString &path)
-{
-    const QFileInfo info(path);
-    // A link counts as what it leads to; a folder, device, pipe or socket is no picture, whatever it is called.
-    const QFileInfo target(info.isSymLink() ? info.symLinkTarget() : path);
-    if (!target.exists() || !target.isFile())
-        return PictureRefusal::notAFile;
-    if (target.size() > kMaxAttachmentBytes)
-        return PictureRefusal::tooLarge;
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(target.absoluteFilePath(), QMimeDatabase::MatchContent);
-    if (!type.name().startsWith(QLatin1String("image/")))
-        return PictureRefusal::notAPicture;
-    return std::nullopt;
-}
-
-QStringList pictureFileTypes()
-{
-    QStringList types;
-    for (const QByteArray &format : QImageReader::supportedImageFormats())
-        types.append(QString::fromLatin1(format).toLower());
-    types.removeDuplicates();
-    return types;
 }
 
 } // namespace tessary::GeneralChat

@@ -58,11 +58,5 @@ struct ModelMenuRow {
 
 // The largest picture the chat uploads.
 inline constexpr qint64 kMaxAttachmentBytes = 20LL * 1024 * 1024;
-// Why a file cannot be attached, read from the file itself: not a regular file (a folder, a device, a pipe, a link
-// to one of them), not a picture by its content (whatever its name says), or above kMaxAttachmentBytes.
-enum class PictureRefusal { notAFile, notAPicture, tooLarge };
-[[nodiscard]] std::optional<PictureRefusal> pictureRefusal(const QString &path);
-// The lower-case extensions of the pictures this program can read (for the picker).
-[[nodiscard]] QStringList pictureFileTypes();
 
 } // namespace tessary::GeneralChat

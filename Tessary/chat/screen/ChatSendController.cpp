@@ -83,6 +83,11 @@ bool serviceToolAccepts(const QPointer<AppModel> &owner, const QString &name, co
 
 } // namespace
 
+SentTextLimit chatMessageLimit(const QString &draftText)
+{
+    return SentTextLimit::of(draftText.trimmed());
+}
+
 std::optional<JSONValue::Object> chatSendArguments(const QString &draftText, const std::optional<QString> &chatID,
     bool isDraft, const std::optional<QString> &modelID, const std::vector<ChatAttachment> &attachments,
     const SendOptions &options)
@@ -321,7 +326,10 @@ bool ChatSendController::canSend() const
         return false;
     if (m_chat.draftText().trimmed().isEmpty())
         return false;
-    return !m_chat.uploadingPictures();
+    // A text over the limit is held back, with its count and sentence, before anything of it is priced or sent.
+    if (!chatMessageLimit(m_chat.draftText()).holds())
+        return false;
+    return !m_chat.uploadingPictures() && !m_chat.judgingPictures();
 }
 
 QCoro::Task<> ChatSendController::send()

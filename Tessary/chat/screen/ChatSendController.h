@@ -3,6 +3,7 @@
 #include "Tessary/chat/core/ChatDraftStore.h"
 #include "Tessary/chat/core/ChatMessages.h"
 #include "Tessary/chat/core/ChatSummaries.h"
+#include "Tessary/generation/data/GenerationDraft.h"
 #include "Tessary/mcp/JSONValue.h"
 #include "Tessary/model/PaidCall.h"
 #include "Tessary/platform/async/Cancellation.h"
@@ -59,6 +60,10 @@ struct SendOptions {
 [[nodiscard]] std::optional<JSONValue::Object> chatSendArguments(const QString &draftText,
     const std::optional<QString> &chatID, bool isDraft, const std::optional<QString> &modelID,
     const std::vector<ChatAttachment> &attachments, const SendOptions &options);
+
+// A general chat message's limit (Create's, kMaxPromptLength) on its trimmed text, as it is sent: its count near the
+// limit and its sentence over it. A longer message is never priced or sent; Home's field hands over to the same rule.
+[[nodiscard]] SentTextLimit chatMessageLimit(const QString &draftText);
 
 // The price from which a message is confirmed before it is sent.
 inline constexpr double kConfirmFrom = 200;

@@ -11,6 +11,7 @@
 #include "Tessary/chat/core/ChatStreams.h"
 #include "Tessary/config/LocalizedText.h"
 #include "Tessary/generation/routing/GenerationFailure.h"
+#include "Tessary/media/ChosenFiles.h"
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/model/AppModel.h"
@@ -1195,6 +1196,8 @@ void GeneralChatController::select(std::optional<Summary> chat)
     if (!m_selected)
         m_openCache.reset();
     if (!sameID) {
+        // The refusal was about that chat's draft.
+        setAttachProblem(std::nullopt);
         followSelectedChat();
         followGeneration();
     }
@@ -1382,8 +1385,8 @@ QCoro::Task<> GeneralChatController::takeHandoff(CancellationToken token)
     if (handoff.modelID)
         changeModelID(handoff.modelID);
     std::vector<ChatAttachment> attachments;
-    for (const QUrl &url : handoff.imageURLs)
-        attachments.push_back(ChatAttachment{url, url});
+    for (const QString &file : handoff.pictureFiles)
+        attachments.push_back(ChatAttachment{QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()), std::nullopt});
     m_drafts.setAttachments(draftKey(), std::move(attachments));
     if (send && !token.isCancelled()) {
         const auto sending = send;
@@ -1430,27 +1433,37 @@ std::vector<ChatAttachment> GeneralChatController::draftAttachments() const
 
 void GeneralChatController::attachPictures(const QStringList &paths)
 {
-    QStringList problems;
-    const QString key = draftKey();
-    for (const QString &path : paths) {
-        const QString name = QFileInfo(path).fileName();
-        if (pictureRefusal(path) == PictureRefusal::tooLarge) {
-            problems.append(QStringLiteral("%1 is larger than 20 MB").arg(name));
-            continue;
+    if (paths.isEmpty())
+        return;
+    ++m_judgingPictures;
+    emit uploadingPicturesChanged();
+    [](QPointer<GeneralChatController> self, QStringList paths, QString key, bool uploads) -> QCoro::Task<> {
+        std::vector<ChosenFileJudgement> judgements = co_await checkChosenFiles(paths, ChosenFileKind::picture);
+        if (!self)
+            co_return;
+        --self->m_judgingPictures;
+        std::vector<ChatAttachment> list = self->m_drafts.attachments(key);
+        for (ChosenFileJudgement &judgement : judgements) {
+            if (judgement.file && judgement.file->size > kMaxAttachmentBytes)
+                judgement = {std::nullopt, QStringLiteral("%1 is larger than 20 MB").arg(judgement.file->fileName)};
+            else if (judgement.file && !uploads)
+                judgement = {std::nullopt, judgement.file->fileName + QStringLiteral(" is not a picture")};
+            if (judgement.file)
+                list.push_back(ChatAttachment{QUrl::fromLocalFile(QFileInfo(judgement.file->path).absoluteFilePath()), std::nullopt});
         }
-        std::optional<QString> unusable = chosenPictureFileRefusal(path);
-        if (!unusable && !m_services.uploadPicture)
-            unusable = name + QStringLiteral(" is not a picture");
-        if (unusable) {
-            problems.append(*unusable);
-            continue;
-        }
-        std::vector<ChatAttachment> list = m_drafts.attachments(key);
-        list.push_back(ChatAttachment{QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()), std::nullopt});
-        m_drafts.setAttachments(key, std::move(list));
-    }
-    if (!problems.isEmpty())
-        showFailure(problems.join(QStringLiteral(". ")));
+        self->m_drafts.setAttachments(key, std::move(list));
+        const QString refusals = chosenFileRefusals(judgements);
+        self->setAttachProblem(refusals.isEmpty() ? std::nullopt : std::optional(refusals));
+        emit self->uploadingPicturesChanged();
+    }(QPointer<GeneralChatController>(this), paths, draftKey(), bool(m_services.uploadPicture));
+}
+
+void GeneralChatController::setAttachProblem(std::optional<QString> problem)
+{
+    if (problem == m_attachProblem)
+        return;
+    m_attachProblem = std::move(problem);
+    emit attachProblemChanged();
 }
 
 QCoro::Task<bool> GeneralChatController::uploadDraftPictures()
@@ -1464,6 +1477,8 @@ QCoro::Task<bool> GeneralChatController::uploadDraftPictures()
         }
         return std::nullopt;
     };
+    // The send goes on with what was attached: the last choice's refusals are behind it.
+    setAttachProblem(std::nullopt);
     if (!nextWaiting())
         co_return true;
     if (m_uploadingPictures || !m_services.uploadPicture)

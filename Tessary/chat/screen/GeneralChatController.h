@@ -51,7 +51,8 @@ struct ChatHandoff {
     QUuid id = QUuid::createUuid(); // new for every hand-off, so two with the same text differ
     QString text;
     std::optional<QString> modelID;
-    std::vector<QUrl> imageURLs; // already uploaded
+    // Pictures judged by their contents when they were chosen; the chat uploads them when it sends.
+    std::vector<QString> pictureFiles;
 
     bool operator==(const ChatHandoff &) const = default;
 };
@@ -226,10 +227,16 @@ public:
     void setDraftText(const QString &text);
     [[nodiscard]] std::vector<ChatAttachment> draftAttachments() const;
     [[nodiscard]] ChatDraftStore &drafts() { return m_drafts; }
-    // Adds pictures to the draft on screen, read by their header first: files that are no pictures by their content,
-    // too large to use, above 20 MB, folders or special files are named in the error, each with its sentence, and
-    // never leave this computer. Nothing is uploaded before the message is sent.
+    // Adds pictures to the draft on screen, judged by their contents first (the one gate of chosen files, off the main
+    // thread): files that are no pictures, too large to use, above 20 MB, folders or special files are named in the
+    // attach problem, each with its sentence, and never leave this computer. Nothing is uploaded before the message
+    // is sent.
     void attachPictures(const QStringList &paths);
+    // Whether chosen files are still being judged (the message waits for them).
+    [[nodiscard]] bool judgingPictures() const { return m_judgingPictures > 0; }
+    // Why the last chosen files were not attached, shown beside the composer; none once it no longer holds (the next
+    // choice, a send, another chat).
+    [[nodiscard]] const std::optional<QString> &attachProblem() const { return m_attachProblem; }
     // The send's first step: uploads the pictures of the draft on screen that have no address yet, one after another,
     // each address going to the draft it was attached to. True once every picture of that draft has its address and
     // that draft is still the one on screen; a failed upload keeps the draft as it is and shows its message (false).
@@ -353,6 +360,7 @@ signals:
     void retryingChanged();
     void askingProposalChanged();
     void uploadingPicturesChanged();
+    void attachProblemChanged();
     // A deletion began to wait for its undo (the views offer it in the window's Edit menu), and it was sent (the
     // undo is no longer offered).
     void deletionPending(const GeneralChat::Summary &chat);
@@ -444,6 +452,9 @@ private:
     // controller.
     KeyedTaskSlots<QString> m_changes;
     bool m_uploadingPictures = false;
+    int m_judgingPictures = 0;
+    std::optional<QString> m_attachProblem;
+    void setAttachProblem(std::optional<QString> problem);
     // Expires first thing in the destructor: a read awaited by a caller whose token nothing cancels (the send road,
     // the cards) finds the controller gone when its answer comes.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

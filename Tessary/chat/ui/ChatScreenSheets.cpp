@@ -66,7 +66,8 @@ QWidget *makeRenameChatForm(GeneralChatController &controller, AppModel *model)
     const QPointer<GeneralChatController> state(&controller);
     const auto sync = [save, field] { save->setEnabled(renameTitle(field->text()).has_value()); };
     sync();
-    QObject::connect(field, &QLineEdit::textEdited, form, [state, sync](const QString &title) {
+    // Save follows the field however its text came (typed, or put there by a screen reader or dictation).
+    QObject::connect(field, &QLineEdit::textChanged, form, [state, sync](const QString &title) {
         if (state)
             state->setNewTitle(title);
         sync();

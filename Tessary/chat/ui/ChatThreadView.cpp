@@ -8,6 +8,7 @@
 #include "Tessary/chat/ui/TypingDots.h"
 #include "Tessary/generation/routing/GenerationFailure.h"
 #include "Tessary/media/TessaryVideoPlayer.h"
+#include "Tessary/platform/LocaleFormat.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/ControlName.h"
 #include "Tessary/ui/Fonts.h"
@@ -140,6 +141,8 @@ private:
 
 QString shortTime(const QDateTime &time, const QString &language)
 {
+    if (!localeformat::isShownTime(time))
+        return QString();
     const QLocale locale(language.isEmpty() ? QLocale::system().name() : language);
     return locale.toString(time.toLocalTime().time(), QLocale::ShortFormat);
 }

@@ -1,8 +1,12 @@
 #include "Tessary/chat/ui/GeneralChatComposer.h"
 
+#include "Tessary/config/AppLanguage.h"
+
 #include "Tessary/chat/screen/ChatComposerRules.h"
 #include "Tessary/chat/screen/ChatSendController.h"
+#include "Tessary/ui/SentTextField.h"
 #include "Tessary/chat/screen/GeneralChatController.h"
+#include "Tessary/media/ChosenFiles.h"
 #include "Tessary/model/ModelRules.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/ChipButton.h"
@@ -91,6 +95,14 @@ GeneralChatComposer::GeneralChatComposer(GeneralChatController *controller, std:
     chipRow->setContentsMargins(0, 0, 0, 0);
     chipRow->setSpacing(7);
     column->addWidget(m_chips);
+    m_attachProblem = new QLabel(this);
+    m_attachProblem->setObjectName(QStringLiteral("chat.composer.attachProblem"));
+    m_attachProblem->setFont(uiFont(11));
+    m_attachProblem->setTextFormat(Qt::PlainText);
+    m_attachProblem->setWordWrap(true);
+    m_attachProblem->setContentsMargins(6, 0, 6, 0);
+    m_attachProblem->hide();
+    column->addWidget(m_attachProblem);
 
     m_freeLine = new QLabel(this);
     m_freeLine->setObjectName(QStringLiteral("chat.composer.freeChat"));
@@ -103,7 +115,7 @@ GeneralChatComposer::GeneralChatComposer(GeneralChatController *controller, std:
     auto *box = new QVBoxLayout(m_box);
     box->setContentsMargins(14, 11, 14, 11);
     box->setSpacing(6);
-    m_field = new QPlainTextEdit(m_box);
+    m_field = new SentTextField(kMaxPromptLength, m_box);
     m_field->setObjectName(QStringLiteral("chat.composer.field"));
     m_field->setFrameShape(QFrame::NoFrame);
     m_field->setFont(uiFont(15));
@@ -161,6 +173,12 @@ GeneralChatComposer::GeneralChatComposer(GeneralChatController *controller, std:
     m_modelState->setTextFormat(Qt::PlainText);
     statusRow->addWidget(m_modelState);
     statusRow->addStretch(1);
+    // The count once the message comes near its limit, and the sentence once it is over.
+    m_count = new QLabel(this);
+    m_count->setObjectName(QStringLiteral("chat.composer.count"));
+    m_count->setFont(uiFont(11));
+    m_count->setTextFormat(Qt::PlainText);
+    statusRow->addWidget(m_count);
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("chat.composer.status"));
     m_status->setFont(uiFont(11));
@@ -197,6 +215,7 @@ GeneralChatComposer::GeneralChatComposer(GeneralChatController *controller, std:
         connect(&m_controller->drafts(), &ChatDraftStore::textsChanged, this, &GeneralChatComposer::refresh);
         connect(&m_controller->drafts(), &ChatDraftStore::attachmentsChanged, this, &GeneralChatComposer::refresh);
         connect(m_controller, &GeneralChatController::uploadingPicturesChanged, this, &GeneralChatComposer::refresh);
+        connect(m_controller, &GeneralChatController::attachProblemChanged, this, &GeneralChatComposer::refresh);
         connect(m_controller, &GeneralChatController::composerFocusRequested, this, [this] { m_field->setFocus(); });
     }
     followColorScheme(this, [this](ColorScheme) { retranslate(); });
@@ -255,7 +274,17 @@ void GeneralChatComposer::refresh()
     m_stop->setVisible(stop);
     m_send->setVisible(!stop);
     m_send->setEnabled(canSend());
-    m_send->setToolTip(canSend() ? text("Send · Return") : text("Enter a prompt"));
+    const SentTextLimit limit = chatMessageLimit(draft);
+    const QString language = AppLanguage::current();
+    const std::optional<QString> tooLong
+        = limit.refusal(text("The message is too long: %1 of %2 characters."), language);
+    const std::optional<QString> count = limit.countText(language);
+    m_count->setText(tooLong ? *tooLong : count.value_or(QString()));
+    m_count->setAccessibleName(count ? text("Characters") + u' ' + *count : QString());
+    m_count->setVisible(count.has_value());
+    m_count->setStyleSheet(textColorRule(tooLong ? namedColor(NamedColor::appCoral, currentColorScheme())
+                                                 : tertiaryColor(currentColorScheme())));
+    m_send->setToolTip(tooLong ? *tooLong : canSend() ? text("Send · Return") : text("Enter a prompt"));
     const QString status = composerStatusText(m_controller->turn(),
         !m_controller->drafts()
              .pendingShownIn(m_controller->selected() ? std::optional(m_controller->selected()->id) : std::nullopt,
@@ -282,6 +311,8 @@ void GeneralChatComposer::refresh()
     m_dictate->setEnabled(m_dictating || !noDictation);
     m_dictate->setToolTip(m_dictating ? text("Listening… press again to stop") : noDictation ? *noDictation : text("Dictate"));
     rebuildChips();
+    m_attachProblem->setText(m_controller->attachProblem().value_or(QString()));
+    m_attachProblem->setVisible(m_controller->attachProblem().has_value());
     const std::optional<double> tokens
         = freeChatLineTokens(m_controller->models(), m_controller->modelID(), m_controller->freeChat());
     if (tokens)
@@ -371,7 +402,7 @@ void GeneralChatComposer::pickPictures()
         return;
     FileChooserRequest request;
     request.prompt = text("Attach");
-    request.fileTypes = pictureFileTypes();
+    request.fileTypes = chosenFileTypes(ChosenFileKind::picture);
     m_pick.start([this, chooser = m_services.fileChooser, request](CancellationToken token) -> QCoro::Task<> {
         const std::optional<QStringList> chosen = co_await chooser->openFiles(request);
         if (!token.isCancelled() && chosen && m_controller)
@@ -426,6 +457,7 @@ void GeneralChatComposer::retranslate()
     m_dictate->setAccessibleName(text("Dictate"));
     const ColorScheme scheme = currentColorScheme();
     m_freeLine->setStyleSheet(textColorRule(namedColor(NamedColor::appMint, scheme)));
+    m_attachProblem->setStyleSheet(textColorRule(namedColor(NamedColor::systemYellow, scheme)));
     m_status->setStyleSheet(textColorRule(secondaryColor(scheme)));
     refresh();
     update();

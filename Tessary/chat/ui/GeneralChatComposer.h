@@ -60,7 +60,11 @@ public:
     [[nodiscard]] QAbstractButton *sendButton() const { return m_send; }
     [[nodiscard]] QAbstractButton *stopButton() const { return m_stop; }
     [[nodiscard]] QLabel *statusLine() const { return m_status; }
+    // The message's count near its limit ("8,000 / 10,000"), its sentence over it.
+    [[nodiscard]] QLabel *countLine() const { return m_count; }
     [[nodiscard]] QLabel *freeChatLine() const { return m_freeLine; }
+    // Why the last chosen files were not attached, under the pictures; hidden once that no longer holds.
+    [[nodiscard]] QLabel *attachProblemLine() const { return m_attachProblem; }
     [[nodiscard]] ChipButton *modelMenu() const { return m_modelMenu; }
     [[nodiscard]] QWidget *accessChip() const { return m_access; }
     [[nodiscard]] QWidget *serviceToolsNote() const { return m_serviceToolsNote; }
@@ -96,11 +100,13 @@ private:
     QPointer<GeneralChatController> m_controller;
     std::function<QString(const QString &)> m_localized;
     QLabel *m_freeLine = nullptr;
+    QLabel *m_attachProblem = nullptr;
     QWidget *m_box = nullptr;
     QPlainTextEdit *m_field = nullptr;
     QAbstractButton *m_send = nullptr;
     QAbstractButton *m_stop = nullptr;
     QLabel *m_status = nullptr;
+    QLabel *m_count = nullptr;
     ComposerServices m_services;
     ChipButton *m_modelMenu = nullptr;
     QWidget *m_access = nullptr;

@@ -2,12 +2,13 @@
 
 #include "Tessary/billing/Credits.h"
 #include "Tessary/chat/screen/ChatComposerRules.h"
+#include "Tessary/chat/screen/ChatSendController.h"
+#include "Tessary/config/AppLanguage.h"
 #include "Tessary/directors/AccountScopeWatch.h"
-#include "Tessary/generation/routing/GenerationFailure.h"
+#include "Tessary/media/ChosenFiles.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/platform/FileChooser.h"
 #include "Tessary/storychat/ChatServices.h"
-#include "Tessary/tools/catalogue/CatalogueService.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/ChipButton.h"
 #include "Tessary/ui/Fonts.h"
@@ -29,19 +30,20 @@
 
 namespace tessary {
 
-bool homeCanSend(const QString &text, bool uploading)
+bool homeCanSend(const QString &text, bool judging)
 {
-    return !uploading && !text.trimmed().isEmpty();
+    const QString trimmed = text.trimmed();
+    return !judging && !trimmed.isEmpty() && GeneralChat::chatMessageLimit(trimmed).holds();
 }
 
-bool HomeComposerState::uploading() const
+bool HomeComposerState::judging() const
 {
-    return std::any_of(attachments.begin(), attachments.end(), [](const HomeAttachment &each) { return !each.url; });
+    return std::any_of(attachments.begin(), attachments.end(), [](const HomeAttachment &each) { return !each.judged; });
 }
 
 bool HomeComposerState::canSend(const QString &text) const
 {
-    return homeCanSend(text, uploading());
+    return homeCanSend(text, judging());
 }
 
 void HomeComposerState::readModels(const JSONValue::Object &document)
@@ -65,23 +67,28 @@ void HomeComposerState::readModels(const JSONValue::Object &document)
     }
 }
 
+void HomeComposerState::choiceStarted()
+{
+    failure.reset();
+}
+
 void HomeComposerState::attachStarted(const QString &file)
 {
-    attachments.push_back({file, std::nullopt});
+    attachments.push_back({file, false});
 }
 
-void HomeComposerState::attachFinished(const QString &file, const QUrl &url)
+void HomeComposerState::attachFinished(const QString &file)
 {
     const auto waiting = std::find_if(attachments.begin(), attachments.end(),
-        [&](const HomeAttachment &each) { return each.file == file && !each.url; });
+        [&](const HomeAttachment &each) { return each.file == file && !each.judged; });
     if (waiting != attachments.end())
-        waiting->url = url;
+        waiting->judged = true;
 }
 
-void HomeComposerState::attachFailed(const QString &file, const QString &error)
+void HomeComposerState::attachFailed(const QString &file, const QString &sentence)
 {
-    std::erase_if(attachments, [&](const HomeAttachment &each) { return each.file == file; });
-    failure = error;
+    std::erase_if(attachments, [&](const HomeAttachment &each) { return each.file == file && !each.judged; });
+    failure = failure ? *failure + QStringLiteral(". ") + sentence : sentence;
 }
 
 void HomeComposerState::removeAttachment(int index)
@@ -97,10 +104,8 @@ std::optional<GeneralChat::ChatHandoff> HomeComposerState::takeHandoff(const QSt
     GeneralChat::ChatHandoff handoff;
     handoff.text = text.trimmed();
     handoff.modelID = modelID;
-    for (const HomeAttachment &each : attachments) {
-        if (each.url)
-            handoff.imageURLs.push_back(*each.url);
-    }
+    for (const HomeAttachment &each : attachments)
+        handoff.pictureFiles.push_back(each.file);
     attachments.clear();
     failure.reset();
     return handoff;
@@ -204,7 +209,7 @@ HomeChatComposer::HomeChatComposer(AppModel &model, std::function<void(AppTool)>
     });
     row->addWidget(m_menu);
     // One line to eight, then it scrolls; Return sends what may be sent, Shift+Return starts a new line.
-    m_field = new GrowingTextField(kMessageLines, box);
+    m_field = new GrowingTextField(kMessageLines, kMaxPromptLength, box);
     m_field->setObjectName(QStringLiteral("HomeView.message"));
     m_field->setFont(uiFont(16));
     m_field->document()->setDocumentMargin(0);
@@ -239,6 +244,13 @@ HomeChatComposer::HomeChatComposer(AppModel &model, std::function<void(AppTool)>
     note->setSpacing(10);
     note->addWidget(secondaryLabel(model.localized(QStringLiteral("We'll show the plan and the price before anything is spent")), 11.5, this));
     note->addStretch(1);
+    // The count once the message comes near its limit, and the sentence once it is over.
+    m_count = new QLabel(this);
+    m_count->setObjectName(QStringLiteral("HomeChatComposer.count"));
+    m_count->setFont(uiFont(11));
+    m_count->setTextFormat(Qt::PlainText);
+    m_count->hide();
+    note->addWidget(m_count);
     m_failure = new QLabel(this);
     m_failure->setObjectName(QStringLiteral("HomeChatComposer.failure"));
     m_failure->setFont(uiFont(11));
@@ -330,9 +342,9 @@ void HomeChatComposer::rebuildChips()
         auto *name = new QLabel(QFileInfo(each.file).fileName(), chip);
         name->setFont(uiFont(11));
         name->setTextFormat(Qt::PlainText);
-        if (!each.url)
+        if (!each.judged)
             name->setText(name->text() + QStringLiteral(" …"));
-        chip->setToolTip(each.url ? each.file : m_model->localized(QStringLiteral("Uploading…")));
+        chip->setToolTip(each.file);
         row->addWidget(name);
         auto *remove = new QToolButton(chip);
         remove->setObjectName(QStringLiteral("HomeChatComposer.removePicture"));
@@ -354,10 +366,22 @@ void HomeChatComposer::refresh()
 {
     if (!m_model)
         return;
-    const bool sendable = m_state.canSend(m_field->toPlainText());
+    const QString text = m_field->toPlainText();
+    const bool sendable = m_state.canSend(text);
+    const SentTextLimit limit = GeneralChat::chatMessageLimit(text);
+    const QString language = AppLanguage::current();
+    const std::optional<QString> tooLong
+        = limit.refusal(m_model->localized(QStringLiteral("The message is too long: %1 of %2 characters.")), language);
+    const std::optional<QString> count = limit.countText(language);
+    m_count->setText(tooLong ? *tooLong : count.value_or(QString()));
+    m_count->setAccessibleName(count ? m_model->localized(QStringLiteral("Characters")) + u' ' + *count : QString());
+    m_count->setStyleSheet(textColorRule(tooLong ? namedColor(NamedColor::appCoral, currentColorScheme())
+                                                 : secondaryColor(currentColorScheme())));
+    m_count->setVisible(count.has_value());
     m_send->setEnabled(sendable);
-    m_send->setToolTip(sendable ? m_model->localized(QStringLiteral("Send to Chat · the price is shown before anything is spent"))
-                                : m_model->localized(QStringLiteral("Enter a prompt")));
+    m_send->setToolTip(tooLong ? *tooLong
+                       : sendable ? m_model->localized(QStringLiteral("Send to Chat · the price is shown before anything is spent"))
+                                  : m_model->localized(QStringLiteral("Enter a prompt")));
     const Credits *credits = Credits::of(*m_model);
     m_freeChip->setVisible(homeShowsFreeChip(m_state.freeModelID, credits ? credits->storyChatBalance() : std::nullopt));
     m_failure->setText(m_state.failure.value_or(QString()));
@@ -403,46 +427,37 @@ void HomeChatComposer::choosePictures()
     if (!m_model || !m_model->environment().fileChooser)
         return;
     FileChooserRequest request;
-    request.fileTypes = GeneralChat::pictureFileTypes();
+    request.fileTypes = chosenFileTypes(ChosenFileKind::picture);
     [](std::shared_ptr<FileChooser> chooser, FileChooserRequest request, QPointer<HomeChatComposer> self) -> QCoro::Task<> {
         const std::optional<QStringList> files = co_await chooser->openFiles(std::move(request));
-        if (!files || !self)
-            co_return;
-        for (const QString &file : *files) {
-            if (self)
-                self->attach(file);
-        }
+        if (files && self)
+            self->attach(*files);
     }(m_model->environment().fileChooser, std::move(request), QPointer<HomeChatComposer>(this));
 }
 
-void HomeChatComposer::attach(const QString &file)
+void HomeChatComposer::attach(const QStringList &files)
 {
-    if (!m_model)
+    if (!m_model || files.isEmpty())
         return;
-    m_state.attachStarted(file);
+    m_state.choiceStarted();
+    for (const QString &file : files)
+        m_state.attachStarted(file);
     rebuildChips();
     refresh();
-    [](QPointer<HomeChatComposer> self, QString file) -> QCoro::Task<> {
-        CatalogueService *catalogue = self && self->m_model ? CatalogueService::of(*self->m_model) : nullptr;
-        std::optional<QUrl> uploaded;
-        std::exception_ptr error;
-        try {
-            if (!catalogue)
-                throw std::runtime_error("no workspace");
-            auto uploading = catalogue->uploadFile(file, QStringLiteral("image"));
-            uploaded = co_await uploading;
-        } catch (...) {
-            error = std::current_exception();
-        }
+    [](QPointer<HomeChatComposer> self, QStringList files) -> QCoro::Task<> {
+        const std::vector<ChosenFileJudgement> judgements = co_await checkChosenFiles(files, ChosenFileKind::picture);
         if (!self)
             co_return;
-        if (uploaded)
-            self->m_state.attachFinished(file, *uploaded);
-        else
-            self->m_state.attachFailed(file, classifyFailure(error).message);
+        for (qsizetype index = 0; index < files.size(); ++index) {
+            const ChosenFileJudgement &judgement = judgements[std::size_t(index)];
+            if (judgement.file)
+                self->m_state.attachFinished(files[index]);
+            else
+                self->m_state.attachFailed(files[index], judgement.refusal);
+        }
         self->rebuildChips();
         self->refresh();
-    }(QPointer<HomeChatComposer>(this), file);
+    }(QPointer<HomeChatComposer>(this), files);
 }
 
 void HomeChatComposer::removeAttachment(int index)

@@ -28,15 +28,16 @@ class AppModel;
 class ChipButton;
 class GrowingTextField;
 
-// One picture of the home composer: the chosen file and, once its upload ended, its media address.
+// One picture of the home composer: the chosen file, judged by its contents before it counts (it is uploaded by the
+// chat when the message is sent, never on choosing).
 struct HomeAttachment {
     QString file;
-    std::optional<QUrl> url; // none while uploading
+    bool judged = false; // false while the picture reader looks at it
     bool operator==(const HomeAttachment &) const = default;
 };
 
 // What the home screen's chat composer holds while it is on screen: its pictures, the chat models of its menu, the
-// chosen and the free model, and the last upload's error. Nothing of it is saved. No widgets.
+// chosen and the free model, and why the last choice's files were refused. Nothing of it is saved. No widgets.
 struct HomeComposerState {
     std::vector<HomeAttachment> attachments;
     std::vector<GeneralChat::Model> models;
@@ -44,26 +45,30 @@ struct HomeComposerState {
     std::optional<QString> freeModelID;
     std::optional<QString> failure;
 
-    [[nodiscard]] bool uploading() const;
-    // A text that is not blank while no picture is still uploading.
+    [[nodiscard]] bool judging() const;
+    // A text that is not blank and within the message limit while no picture is still being judged.
     [[nodiscard]] bool canSend(const QString &text) const;
     // Reads a chat_models answer: the models that read, the service's default unless a model is already chosen
     // (then the first model marked default), and the free chat's model (else the first free model).
     void readModels(const JSONValue::Object &document);
-    // A chosen file starts uploading: one more picture, even for a file already there.
+    // A new choice of files: the refusals of the last one no longer hold.
+    void choiceStarted();
+    // A chosen file is being judged: one more picture, even for a file already there.
     void attachStarted(const QString &file);
-    // An upload ended: the first picture of that file still waiting takes the address; none when it was removed.
-    void attachFinished(const QString &file, const QUrl &url);
-    // An upload failed: every picture of that file goes and the error shows until the next send.
-    void attachFailed(const QString &file, const QString &error);
+    // The file is a picture: the first picture of that file still being judged is ready; none when it was removed.
+    void attachFinished(const QString &file);
+    // The file was refused: every picture of that file still being judged goes, and the sentence shows (after the
+    // other refusals of its choice) until the next choice or send.
+    void attachFailed(const QString &file, const QString &sentence);
     void removeAttachment(int index);
-    // The hand-off of a send (the trimmed text, the chosen model, the uploaded pictures in order); the pictures and
-    // the error are cleared, the model stays. None when nothing may be sent.
+    // The hand-off of a send (the trimmed text, the chosen model, the judged pictures in order); the pictures and
+    // the refusals are cleared, the model stays. None when nothing may be sent.
     [[nodiscard]] std::optional<GeneralChat::ChatHandoff> takeHandoff(const QString &text);
 };
 
-// What the composer may send: a text that is not blank, while no picture is still uploading.
-[[nodiscard]] bool homeCanSend(const QString &text, bool uploading);
+// What the composer may send: a text that is not blank and within the message limit, while no picture is still
+// being judged.
+[[nodiscard]] bool homeCanSend(const QString &text, bool judging);
 // The free chip shows with a free model while the balance is unknown or below 100 credits.
 [[nodiscard]] bool homeShowsFreeChip(const std::optional<QString> &freeModelID, const std::optional<double> &balance);
 // A row of the model menu: the label, then " · " and `freeText` for a free model or the compact price of a message.
@@ -71,7 +76,8 @@ struct HomeComposerState {
 // The example prompts under the composer (text keys), in order.
 [[nodiscard]] QStringList homeExamplePrompts();
 
-// The box at the top of the home screen: pictures (uploaded as soon as they are chosen), the menu with "Attach a
+// The box at the top of the home screen: pictures (judged by their contents when chosen, refused in words beside the
+// note; the chat uploads them when it sends), the menu with "Attach a
 // picture…" and the chat models, the text and its send button, the free chip and the note. Sending packs a
 // ChatHandoff for the general chat and opens it; the composer never calls the chat itself.
 class HomeChatComposer final : public QWidget {
@@ -94,9 +100,10 @@ public:
 
     void send();
     void handOffFreeScript();
-    // Asks the file chooser for pictures and uploads each chosen one.
+    // Asks the file chooser for pictures and attaches the chosen ones.
     void choosePictures();
-    void attach(const QString &file);
+    // Judges the files (off the main thread) and keeps the pictures among them; the others are named with why.
+    void attach(const QStringList &files);
     void removeAttachment(int index);
     void chooseModel(const QString &id);
 
@@ -120,6 +127,7 @@ private:
     QPushButton *m_send = nullptr;
     QAbstractButton *m_freeChip = nullptr;
     QLabel *m_failure = nullptr;
+    QLabel *m_count = nullptr;
     bool m_shown = false;
 };
 

@@ -15,7 +15,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
-#include <QMimeDatabase>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
@@ -157,9 +156,7 @@ bool TrendPhotoSlot::take(const QMimeData &mime)
         emit pictureGiven(paste.image);
         return true;
     case SlotPaste::Kind::file:
-        // Only a file whose name says it is a picture; a PDF or a name without an extension does nothing.
-        if (!QMimeDatabase().mimeTypeForFile(paste.path, QMimeDatabase::MatchExtension).name().startsWith(QLatin1String("image/")))
-            return false;
+        // Whatever its name: the sheet judges it by its contents and says why when it is no picture.
         emit fileGiven(paste.path);
         return true;
     case SlotPaste::Kind::none:

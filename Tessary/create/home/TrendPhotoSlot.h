@@ -46,7 +46,8 @@ public:
     [[nodiscard]] QLabel *hintLabel() const { return m_hint; }
 
     // What a paste or a drop gives: a picture's encoded bytes to `imageGiven`, an in-memory picture to
-    // `pictureGiven`, a local picture file to `fileGiven`, anything else nothing (a paste of it says `pasteRefused`).
+    // `pictureGiven`, a local file to `fileGiven` (the sheet judges it), anything else nothing (a paste of it says
+    // `pasteRefused`).
     // Whether anything was handed on.
     bool take(const QMimeData &mime);
 

@@ -9,9 +9,11 @@
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/media/CachedImageView.h"
+#include "Tessary/media/ChosenFiles.h"
 #include "Tessary/media/TessaryVideoPlayer.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/ModelRules.h"
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/platform/FileChooser.h"
 #include "Tessary/storyboard/actions/StoryboardProduction.h"
 #include "Tessary/ui/Appearance.h"
@@ -219,7 +221,7 @@ TrendSheet::TrendSheet(AppModel &model, TrendSheetModel &sheet, QWidget *parent)
         for (const QString &resolution : trend.resolutions) {
             QString price;
             if (const auto found = trend.prices.find(resolution); found != trend.prices.end())
-                price = mcp::fillFormat(text("%@ cr"), {formatCredits(found->second, language())});
+                price = paidPriceCreditsText(PaidCallQuote{found->second}, language());
             auto *chip = new QualityChip(resolution, price, m_form);
             chip->setObjectName(QStringLiteral("TrendSheet.quality.") + resolution);
             connect(chip, &QAbstractButton::clicked, this, [this, resolution] {
@@ -359,7 +361,7 @@ void TrendSheet::redraw()
     if (lost)
         face = text("Check again");
     else if (sheet.price())
-        face = mcp::fillFormat(text("Make it · %@ cr"), {formatCredits(*sheet.price(), language())});
+        face = mcp::fillFormat(text("Make it · %@ cr"), {paidPriceText(PaidCallQuote{*sheet.price()}, language())});
     m_start->setText(face);
     m_start->setAccessibleName(face);
     m_start->setEnabled(sheet.canStart());
@@ -414,8 +416,7 @@ void TrendSheet::chooseFile(int slot)
     if (!m_model || !m_model->environment().fileChooser)
         return;
     FileChooserRequest request;
-    request.fileTypes = {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("webp"),
-        QStringLiteral("heic"), QStringLiteral("gif"), QStringLiteral("bmp"), QStringLiteral("tif"), QStringLiteral("tiff")};
+    request.fileTypes = chosenFileTypes(ChosenFileKind::picture);
     [](std::shared_ptr<FileChooser> chooser, FileChooserRequest request, QPointer<TrendSheetModel> sheet,
         int slot) -> QCoro::Task<> {
         const std::optional<QString> path = co_await chooser->openFile(std::move(request));

@@ -3,6 +3,7 @@
 #include "Tessary/generation/data/PendingGeneration.h"
 #include "Tessary/generation/runs/AssetReuse.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/media/ChosenFiles.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/PaidCall.h"
 #include "Tessary/model/SavedWork.h"
@@ -450,6 +451,16 @@ QCoro::Task<> TrendSheetModel::upload(QString path, int slot)
     QPointer<TrendSheetModel> self(this);
     setUploading(slot, true);
     setFailure(std::nullopt);
+    // Judged by its contents before anything of it leaves: a file that is no picture is named with why, and nothing
+    // is uploaded or priced for it.
+    const ChosenFileJudgement judged = co_await checkChosenFile(path, ChosenFileKind::picture);
+    if (!self)
+        co_return;
+    if (!judged.file) {
+        setUploading(slot, false);
+        setFailure(classifyFailureMessage(judged.refusal));
+        co_return;
+    }
     std::optional<QUrl> uploaded;
     std::exception_ptr error;
     try {

@@ -16,6 +16,7 @@
 #include "Tessary/ui/ChipButton.h"
 #include "Tessary/ui/ComposerCard.h"
 #include "Tessary/ui/FlowLayout.h"
+#include "Tessary/ui/SentTextField.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/PromptSpotlight.h"
@@ -87,7 +88,7 @@ CreateControls::CreateControls(AppModel &model, CreationKind page, QWidget *pare
     m_strip->hide();
     box->addWidget(m_strip);
 
-    m_prompt = new QPlainTextEdit(this);
+    m_prompt = new SentTextField(kMaxPromptLength, this);
     m_prompt->setObjectName(QStringLiteral("CreateControls.prompt"));
     m_prompt->setFont(uiFont(16));
     m_prompt->setPlaceholderText(text(promptPlaceholder(page)));
@@ -298,7 +299,7 @@ void CreateControls::buildMusicPanel(QVBoxLayout *column)
     m_lyricsToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_lyricsToggle->setIcon(symbolIcon(QStringLiteral("chevron.down")));
     rows->addWidget(m_lyricsToggle, 0, Qt::AlignLeft);
-    m_lyrics = new QPlainTextEdit(m_musicPanel);
+    m_lyrics = new SentTextField(kMaxPromptLength, m_musicPanel);
     m_lyrics->setFont(uiFont(12));
     m_lyrics->setAccessibleName(text("Lyrics"));
     m_lyrics->setMinimumHeight(70);
@@ -512,7 +513,13 @@ void CreateControls::refresh()
     m_create->setFree(relaxedFree(inputs));
     m_create->setBusy(inputs.busy || (inputs.status.which == PriceStatus::Case::asking && !inputs.invalid && inputs.hasTool));
     const std::optional<QString> problem = m_runs->validateDraft();
-    m_create->setToolTip(problem ? m_model->localized(*problem) : text("Nothing is spent until you confirm this price"));
+    // A press that confirms the price itself says so: only a question the person answers may promise that nothing
+    // is spent before it.
+    const std::optional<double> shownPrice = inputs.status.price();
+    const bool pressSpends = shownPrice && m_runs->pressSpendsWithoutAsking(draft.kind, *shownPrice);
+    m_create->setToolTip(problem ? m_model->localized(*problem)
+            : pressSpends        ? text("Pressing starts it and spends this price without another question")
+                                 : text("Nothing is spent until you confirm this price"));
     m_problem->setText(problem && !draft.prompt.trimmed().isEmpty() ? m_model->localized(*problem) : QString());
     m_problem->setVisible(!m_problem->text().isEmpty());
     const qsizetype longest = draft.longestPromptLength();

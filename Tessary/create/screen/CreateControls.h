@@ -234,8 +234,11 @@ public:
     [[nodiscard]] QWidget *attachmentStrip() const { return m_strip; }
     [[nodiscard]] QList<QWidget *> attachmentChips() const;
     [[nodiscard]] QLabel *attachProblemLabel() const { return m_attachProblem; }
-    // Attaches the files the page takes (one call each, with the page's attach role) and names the others.
+    // Judges the files by their contents (off the main thread), attaches those the page takes (one call each, with
+    // the page's attach role) and names the others with why; attachmentsJudged follows.
     void attachFiles(const QList<QUrl> &urls);
+    // Whether dropped or chosen files are still being judged.
+    [[nodiscard]] bool judgingAttachments() const { return m_judgingAttachments > 0; }
     // The file panel for pictures (and clips on the clip page); the chosen files are attached.
     QCoro::Task<> chooseAttachments();
     // The improve button (pictures and clips), the line the last improvement left, and whether one runs.
@@ -249,6 +252,10 @@ public:
     GenerationRuns::ImprovementConfirmer improvementConfirmer;
     // "A paid request may already be running. Check on it first?" while it is open.
     [[nodiscard]] QMessageBox *keptCallQuestion() const { return m_start->question(); }
+
+Q_SIGNALS:
+    // Files given to attachFiles were judged: the accepted ones are attached, the others named.
+    void attachmentsJudged();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -340,6 +347,7 @@ private:
     std::vector<QUuid> m_shownReferences;
     QLabel *m_attachProblem = nullptr;
     bool m_choosing = false;
+    int m_judgingAttachments = 0;
     QLabel *m_improveNote = nullptr;
     bool m_improving = false;
     std::optional<FailureAction> m_shownFailureAction;

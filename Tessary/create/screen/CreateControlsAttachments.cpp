@@ -51,14 +51,30 @@ void CreateControls::attachFiles(const QList<QUrl> &urls)
 {
     if (!m_model || !m_runs)
         return;
-    const AttachSplit split = splitAttachments(urls, m_model->draft().kind);
-    for (const QUrl &url : split.accepted)
-        m_runs->attachReferences({url}, attachRole());
-    const QString refused = refusedAttachmentsText(split.refused, m_model->draft().kind,
-        [this](const QString &key) { return m_model->localized(key); });
-    m_attachProblem->setText(refused);
-    m_attachProblem->setVisible(!refused.isEmpty());
-    scheduleRefresh();
+    ++m_judgingAttachments;
+    [](QPointer<CreateControls> self, QList<QUrl> urls, CreationKind kind) -> QCoro::Task<> {
+        // Judged by their contents before they count: nothing of a refused file is uploaded or priced.
+        const AttachJudgement judged = co_await judgeAttachments(urls, createAttachKinds(kind));
+        if (!self)
+            co_return;
+        --self->m_judgingAttachments;
+        if (!self->m_model || !self->m_runs || self->m_model->draft().kind != kind)
+            co_return;
+        for (const QUrl &url : judged.accepted)
+            self->m_runs->attachReferences({url}, self->attachRole());
+        QStringList problems;
+        const QString named = refusedAttachmentsText(judged.refusedNames, kind,
+            [&self](const QString &key) { return self->m_model->localized(key); });
+        for (const QString &each : {named, judged.refusals}) {
+            if (!each.isEmpty())
+                problems.append(each);
+        }
+        const QString problem = problems.join(QLatin1Char(' '));
+        self->m_attachProblem->setText(problem);
+        self->m_attachProblem->setVisible(!problem.isEmpty());
+        self->scheduleRefresh();
+        emit self->attachmentsJudged();
+    }(QPointer<CreateControls>(this), urls, m_model->draft().kind);
 }
 
 QCoro::Task<> CreateControls::chooseAttachments()

@@ -6,7 +6,6 @@
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/ModelInputs.h"
 #include "Tessary/model/ModelRules.h"
-#include "Tessary/platform/LocaleFormat.h"
 #include "Tessary/platform/TextForms.h"
 
 #include <QLocale>
@@ -444,10 +443,7 @@ std::vector<VideoShot> setShotPrompt(std::vector<VideoShot> shots, const QUuid &
 
 std::optional<QString> promptCountText(qsizetype length, const QString &language)
 {
-    if (length < kPromptCountFrom)
-        return std::nullopt;
-    return localeformat::wholeNumber(double(length), language) + QStringLiteral(" / ")
-        + localeformat::wholeNumber(double(kMaxPromptLength), language);
+    return SentTextLimit{length}.countText(language);
 }
 
 QString priceNoticeText(bool hasTool, bool engineChoice)
@@ -517,27 +513,39 @@ bool showsNotificationsOffNote(bool pendingOfKind, bool announcesReady, std::opt
 
 QStringList pictureFileTypes()
 {
-    return {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("webp"),
-        QStringLiteral("heic"), QStringLiteral("heif"), QStringLiteral("gif"), QStringLiteral("bmp"), QStringLiteral("tiff")};
+    return chosenFileTypes(ChosenFileKind::picture);
 }
 
 QStringList clipFileTypes()
 {
-    return {QStringLiteral("mp4"), QStringLiteral("mov"), QStringLiteral("m4v"), QStringLiteral("webm")};
+    return chosenFileTypes(ChosenFileKind::video);
 }
 
 QStringList soundFileTypes()
 {
-    return {QStringLiteral("mp3"), QStringLiteral("wav"), QStringLiteral("m4a"), QStringLiteral("aac"),
-        QStringLiteral("flac"), QStringLiteral("ogg"), QStringLiteral("opus")};
+    return chosenFileTypes(ChosenFileKind::sound);
+}
+
+ChosenFileKinds fileKindsOf(const QStringList &fileTypes)
+{
+    const auto names = [&fileTypes](const QStringList &types) {
+        return std::any_of(fileTypes.begin(), fileTypes.end(), [&types](const QString &type) { return types.contains(type); });
+    };
+    ChosenFileKinds kinds;
+    kinds.setFlag(ChosenFileKind::picture, names(pictureFileTypes()));
+    kinds.setFlag(ChosenFileKind::video, names(clipFileTypes()));
+    kinds.setFlag(ChosenFileKind::sound, names(soundFileTypes()));
+    return kinds;
+}
+
+ChosenFileKinds createAttachKinds(CreationKind kind)
+{
+    return kind == CreationKind::video ? ChosenFileKind::picture | ChosenFileKind::video : ChosenFileKinds(ChosenFileKind::picture);
 }
 
 QStringList createAttachFileTypes(CreationKind kind)
 {
-    QStringList types = pictureFileTypes();
-    if (kind == CreationKind::video)
-        types += clipFileTypes();
-    return types;
+    return chosenFileTypes(createAttachKinds(kind));
 }
 
 bool showsInputsStrip(CreationKind kind, const std::optional<VideoToolCapabilities> &caps)
@@ -546,24 +554,33 @@ bool showsInputsStrip(CreationKind kind, const std::optional<VideoToolCapabiliti
         && (!referenceRoles(*caps).empty() || caps->supportsElements || caps->supportsVoiceReferences);
 }
 
-AttachSplit splitFiles(const QList<QUrl> &urls, const QStringList &types)
+AttachSplit splitFiles(const QList<QUrl> &urls)
 {
     AttachSplit split;
     for (const QUrl &url : urls) {
-        const QString name = url.fileName();
-        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-        const QString extension = dot > 0 ? name.mid(dot + 1).toLower() : QString();
-        if (url.isLocalFile() && !extension.isEmpty() && types.contains(extension))
+        if (url.isLocalFile())
             split.accepted.append(url);
         else
-            split.refused.append(name.isEmpty() ? url.toDisplayString() : name);
+            split.refused.append(url.fileName().isEmpty() ? url.toDisplayString() : url.fileName());
     }
     return split;
 }
 
-AttachSplit splitAttachments(const QList<QUrl> &urls, CreationKind kind)
+QCoro::Task<AttachJudgement> judgeAttachments(QList<QUrl> urls, ChosenFileKinds kinds)
 {
-    return splitFiles(urls, createAttachFileTypes(kind));
+    const AttachSplit split = splitFiles(urls);
+    QStringList paths;
+    for (const QUrl &url : split.accepted)
+        paths.append(url.toLocalFile());
+    const std::vector<ChosenFileJudgement> judgements = co_await checkChosenFiles(paths, kinds);
+    AttachJudgement judged;
+    judged.refusedNames = split.refused;
+    for (std::size_t index = 0; index < judgements.size(); ++index) {
+        if (judgements[index].file)
+            judged.accepted.append(split.accepted[qsizetype(index)]);
+    }
+    judged.refusals = chosenFileRefusals(judgements);
+    co_return judged;
 }
 
 QString refusedAttachmentsText(const QStringList &names, CreationKind kind,

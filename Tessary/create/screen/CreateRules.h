@@ -6,9 +6,11 @@
 #include "Tessary/generation/data/GenerationState.h"
 #include "Tessary/generation/routing/GenerationFailure.h"
 #include "Tessary/generation/routing/ToolFormFields.h"
+#include "Tessary/media/ChosenFiles.h"
 #include "Tessary/mcp/JSONValue.h"
 #include "Tessary/mcp/MCPTool.h"
 
+#include <QCoroTask>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -168,7 +170,7 @@ struct SubmitDecision {
 
 // The count under the prompt once the draft's longest prompt field comes near its limit (from kPromptCountFrom
 // characters): "8,000 / 10,000", digits as `language` writes them; none before.
-inline constexpr qsizetype kPromptCountFrom = kMaxPromptLength * 8 / 10;
+inline constexpr qsizetype kPromptCountFrom = kTextCountFrom;
 [[nodiscard]] std::optional<QString> promptCountText(qsizetype length, const QString &language);
 
 // The line under the prompt when the price of the current key is unknown: with no engine for the draft, that no
@@ -237,24 +239,36 @@ inline constexpr char kNotificationsOffNoteClosedKey[] = "create.notificationsOf
 
 // The prompt's placeholder for a page (a text key).
 [[nodiscard]] const char *promptPlaceholder(CreationKind kind);
-// What the Create pages take as attachments, as lower-case extensions: pictures, and for a clip pictures and clips.
+// What the Create pages take as attachments: pictures, and for a clip pictures and clips; the chooser's extensions.
+[[nodiscard]] ChosenFileKinds createAttachKinds(CreationKind kind);
 [[nodiscard]] QStringList createAttachFileTypes(CreationKind kind);
-// Dropped or picked files split into those the page takes and the names of the others (in their order).
+// Dropped or picked files split into the files on this computer (in their order) and the names of the others (web
+// addresses); what the files are, their contents say at the gate (judgeAttachments).
 struct AttachSplit {
     QList<QUrl> accepted;
     QStringList refused;
     bool operator==(const AttachSplit &) const = default;
 };
-[[nodiscard]] AttachSplit splitAttachments(const QList<QUrl> &urls, CreationKind kind);
+[[nodiscard]] AttachSplit splitFiles(const QList<QUrl> &urls);
 // Whether a video engine takes inputs of its own (roles, elements or voices), which the video inputs panel shows
 // in place of the plain attachments.
 [[nodiscard]] bool showsInputsStrip(CreationKind kind, const std::optional<VideoToolCapabilities> &caps);
-// The same for any list of types: local files whose extension (in any case) is one of `types`.
-[[nodiscard]] AttachSplit splitFiles(const QList<QUrl> &urls, const QStringList &types);
-// The extensions of pictures, clips and sounds that can be attached.
+// The extensions of pictures, clips and sounds that can be attached (the gate's lists).
 [[nodiscard]] QStringList pictureFileTypes();
 [[nodiscard]] QStringList clipFileTypes();
 [[nodiscard]] QStringList soundFileTypes();
+// The kinds a list of those extensions names.
+[[nodiscard]] ChosenFileKinds fileKindsOf(const QStringList &fileTypes);
+// Dropped or picked files judged by their contents (the one gate of chosen files, off the main thread): the files of
+// `kinds` in their order, the names of those that are no files on this computer, and the sentences of the files
+// refused ("photo.png is not a picture.").
+struct AttachJudgement {
+    QList<QUrl> accepted;
+    QStringList refusedNames;
+    QString refusals;
+    bool operator==(const AttachJudgement &) const = default;
+};
+QCoro::Task<AttachJudgement> judgeAttachments(QList<QUrl> urls, ChosenFileKinds kinds);
 // The problem line for files left out ("Not attached: a.pdf, b.txt. Only pictures can be attached here."); empty
 // for none. `localized` looks the keys up.
 [[nodiscard]] QString refusedAttachmentsText(const QStringList &names, CreationKind kind,

@@ -25,6 +25,7 @@
 #include "Tessary/ui/ShellRequests.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryStyle.h"
+#include "Tessary/ui/SentTextField.h"
 #include "Tessary/ui/VerticalScrollArea.h"
 
 #include <QAbstractButton>
@@ -371,7 +372,7 @@ void ComposerView::buildPanel()
     auto *promptLayout = new QVBoxLayout(promptArea);
     // Room for the collapse button at the trailing end; less on top when inputs are shown over the prompt.
     promptLayout->setContentsMargins(14, 12, 48, 0);
-    m_prompt = new QPlainTextEdit(promptArea);
+    m_prompt = new SentTextField(kMaxPromptLength, promptArea);
     m_prompt->setObjectName(QStringLiteral("ComposerView.prompt"));
     m_prompt->setFont(uiFont(16));
     m_prompt->setFrameShape(QFrame::NoFrame);

@@ -377,14 +377,33 @@ void VideoInputsPanel::importFiles(const QList<QUrl> &urls, const ImportTarget &
 {
     if (!m_model || !m_runs)
         return;
-    const ImportRule rule = importRule(target, m_model->draft().kind);
-    AttachSplit split = splitFiles(urls, rule.fileTypes);
+    ++m_judging;
+    [](QPointer<VideoInputsPanel> self, QList<QUrl> urls, ImportTarget target) -> QCoro::Task<> {
+        if (!self || !self->m_model)
+            co_return;
+        const ImportRule rule = importRule(target, self->m_model->draft().kind);
+        // Judged by their contents before they count: nothing of a refused file is uploaded or priced.
+        const AttachJudgement judged = co_await judgeAttachments(urls, fileKindsOf(rule.fileTypes));
+        if (!self)
+            co_return;
+        --self->m_judging;
+        self->importJudged(judged, rule, target);
+    }(QPointer<VideoInputsPanel>(this), urls, target);
+}
+
+void VideoInputsPanel::importJudged(AttachJudgement judged, const ImportRule &rule, const ImportTarget &target)
+{
+    if (!m_model || !m_runs)
+        return;
+    AttachSplit split{judged.accepted, judged.refusedNames};
     if (!rule.severalFiles && split.accepted.size() > 1) {
         for (qsizetype index = 1; index < split.accepted.size(); ++index)
             split.refused.append(split.accepted[index].fileName());
         split.accepted = split.accepted.mid(0, 1);
     }
     QString problem = composerRefusedText(split.refused, rule.fileTypes, texts());
+    if (!judged.refusals.isEmpty())
+        problem = problem.isEmpty() ? judged.refusals : problem + QLatin1Char(' ') + judged.refusals;
     if (!split.accepted.isEmpty()) {
         const GenerationDraft before = m_model->draft();
         const QString activity = m_model->activityText();
@@ -416,6 +435,7 @@ void VideoInputsPanel::importFiles(const QList<QUrl> &urls, const ImportTarget &
     if (!problem.isEmpty())
         show();
     QTimer::singleShot(0, this, [this] { refresh(); });
+    emit filesJudged();
 }
 
 // --- Preview

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tessary/create/studio/ComposerInputs.h"
+#include "Tessary/create/screen/CreateRules.h"
 #include "Tessary/create/studio/ComposerRules.h"
 
 #include <QCoroTask>
@@ -54,11 +55,18 @@ public:
 
     QCoro::Task<> openImporter(ImportTarget target);
     [[nodiscard]] const ImportTarget &importTarget() const { return m_importTarget; }
+    // Judges the files by their contents (off the main thread), hands the target those it takes and names the
+    // others with why; filesJudged follows.
     void importFiles(const QList<QUrl> &urls, const ImportTarget &target);
+    [[nodiscard]] bool judgingFiles() const { return m_judging > 0; }
     void preview(const ReferencePreviewSelection &selection);
     [[nodiscard]] ReferencePreviewSheet *previewSheet() const { return m_sheet; }
 
+Q_SIGNALS:
+    void filesJudged();
+
 private:
+    void importJudged(AttachJudgement judged, const ImportRule &rule, const ImportTarget &target);
     void removeByOrigin(const ReferencePreviewOrigin &origin);
     void editDraft(const std::function<void(GenerationDraft &)> &change);
     [[nodiscard]] QString text(const QString &key) const;
@@ -76,6 +84,7 @@ private:
     ChipButton *m_addVoice = nullptr;
     ImportTarget m_importTarget;
     bool m_choosing = false;
+    int m_judging = 0;
     QPointer<ReferencePreviewSheet> m_sheet;
 };
 

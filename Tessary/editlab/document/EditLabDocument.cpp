@@ -270,6 +270,12 @@ void EditLabDocument::connectPreview()
         m_hasPreviewTimeline = hasTimeline;
         emit previewChanged();
     });
+    // A build that failed asks for them too: the tiles and the main track of a project whose preview cannot be built
+    // show what can be read, and which file is missing.
+    connect(preview, &EditLabPreview::buildFailed, this, [this] {
+        for (const QString &path : mediaFiles())
+            readMedia(path);
+    });
     connect(preview, &EditLabPreview::failed, this, [this](const QString &message) { setFailure(message); });
 }
 

@@ -478,11 +478,20 @@ public:
     [[nodiscard]] const QHash<QString, QList<EditLabThumbnail>> &thumbnails() const { return m_thumbnails; }
     // The files (by recipe path) of which no thumbnail could be made, each with the sentence that says why.
     [[nodiscard]] const QHash<QString, QString> &unreadableMedia() const { return m_unreadableMedia; }
+    // The files (by recipe path) that are not where the project says, each with the sentence that says so ("Welcome
+    // to the harbour 59AC.caf could not be found."). The project opens with everything else; nothing of it is
+    // rewritten until the person finds the file (relinkMedia) or edits.
+    [[nodiscard]] const QHash<QString, QString> &missingMedia() const { return m_missingMedia; }
+    // The person found a missing file at `file`: every use of the recipe path `path` (the media list, segments,
+    // layers, sounds, the music bed, picture titles) names it from now on, in one undo step, and its facts are read.
+    void relinkMedia(const QString &path, const QString &file);
     [[nodiscard]] const QHash<QString, QList<float>> &waveforms() const { return m_waveforms; }
     // Makes sure the length, thumbnails and levels of a recipe path's file are known or being read: placeholders
     // at once, each fact read once for the document's life (a failed read keeps its placeholder; a file of which no
-    // thumbnail could be made is listed in `unreadableMedia`); a still gets its fixed length on every call and is
-    // never opened to measure it.
+    // thumbnail could be made is listed in `unreadableMedia`, one that could not be read because it is not there in
+    // `missingMedia` too); a still gets its fixed length on every call and is never opened to measure it. Run for
+    // every media path after each preview build, also one that failed, so a preview that cannot be built leaves no
+    // tile unread.
     void readMedia(const QString &path);
     // Stores a file's length (by recipe path) and retries missing placements.
     void setSourceDuration(const QString &path, double seconds);
@@ -553,6 +562,8 @@ signals:
     void filmSyncChanged();
 
 private:
+    // After a failed read of the file of `path` (resolved: `file`): listed in `missingMedia` when it is not there.
+    void noteIfMissing(const QString &path, const QString &file);
     // Keeps access to files the person chose (nothing without a folder context).
     void rememberAccess(const QList<QString> &files);
     // Keeps access to files about to be added and gives a project without a file its file, named after the
@@ -641,6 +652,7 @@ private:
     QHash<QString, double> m_sourceDurations;
     QHash<QString, QList<EditLabThumbnail>> m_thumbnails;
     QHash<QString, QString> m_unreadableMedia;
+    QHash<QString, QString> m_missingMedia;
     QHash<QString, QList<float>> m_waveforms;
     QList<EditRecipe::Placement> m_placements;
     double m_totalDuration = 0;

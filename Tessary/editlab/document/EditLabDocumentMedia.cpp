@@ -75,6 +75,7 @@ void EditLabDocument::rebaseMediaPaths(const QString &oldBase)
     rekey(m_sourceDurations);
     rekey(m_thumbnails);
     rekey(m_unreadableMedia);
+    rekey(m_missingMedia);
     rekey(m_waveforms);
     EditRecipe changed = m_recipe;
     rebase(changed);
@@ -165,14 +166,29 @@ bool EditLabDocument::keepWithoutAsking()
         places.append(*studioFolder);
     if (!m_environment.keptProjectsFolder.isEmpty() && makeOwnerOnlyFolder(m_environment.keptProjectsFolder))
         places.append(m_environment.keptProjectsFolder);
-    // A project that has a file keeps its name in the copy.
-    QString name = m_recipePath.isEmpty() ? QStringLiteral("Untitled") : projectName();
-    if (name.endsWith(QStringLiteral(".editlab")))
-        name.chop(8);
+    if (m_recipePath.isEmpty()) {
+        for (const QString &place : std::as_const(places)) {
+            if (takeFileIn(folders.get(), place, QStringLiteral("Untitled")))
+                return true;
+        }
+        return false;
+    }
+    // A project that has a file (its folder refused the save) is kept as a copy named after it, so that the start
+    // screen tells the two apart: its file and the name it shows.
+    QString fileName = projectName();
+    if (fileName.endsWith(QStringLiteral(".editlab")))
+        fileName.chop(8);
+    const QString kept = QStringLiteral("%@ (kept when the program was closed)");
+    const std::optional<QString> title = m_recipe.title;
+    if (title)
+        m_recipe.title = EditLabTexts::format(kept, {*title});
+    QString copyName = EditLabTexts::format(kept, {fileName});
+    copyName.replace(u'/', u'-');
     for (const QString &place : std::as_const(places)) {
-        if (takeFileIn(folders.get(), place, name))
+        if (takeFileIn(folders.get(), place, copyName))
             return true;
     }
+    m_recipe.title = title;
     return false;
 }
 
@@ -204,6 +220,20 @@ void EditLabDocument::readMedia(const QString &path)
     }
 }
 
+void EditLabDocument::relinkMedia(const QString &path, const QString &file)
+{
+    const QString found = recipePathFor(file);
+    if (found == path)
+        return;
+    rememberAccess({file});
+    edit([&](EditRecipe &recipe) {
+        rewriteRecipePaths(recipe, [&](const QString &stored) { return stored == path ? found : stored; });
+    });
+    m_missingMedia.remove(path);
+    emit mediaFactsChanged();
+    readMedia(found);
+}
+
 // The reads hold the document weakly and the readers strongly: a closed document drops the result, and the
 // readers live until the last read ends. Parameters are copied into each coroutine's frame.
 QCoro::Task<> EditLabDocument::fetchDuration(QPointer<EditLabDocument> document,
@@ -212,7 +242,21 @@ QCoro::Task<> EditLabDocument::fetchDuration(QPointer<EditLabDocument> document,
     const double seconds = co_await readers->readDuration(file);
     if (!document)
         co_return;
-    document->setSourceDuration(path, std::isfinite(seconds) && seconds > 0 ? seconds : 0);
+    const bool read = std::isfinite(seconds) && seconds > 0;
+    if (!read)
+        document->noteIfMissing(path, file);
+    document->setSourceDuration(path, read ? seconds : 0);
+}
+
+void EditLabDocument::noteIfMissing(const QString &path, const QString &file)
+{
+    // A file that could not be read because it is not there: its item says so, and its placeholders stay until the
+    // person finds it.
+    if (m_missingMedia.contains(path) || QFileInfo::exists(file))
+        return;
+    m_missingMedia.insert(
+        path, EditLabTexts::localized(QStringLiteral("%1 could not be found.")).arg(QFileInfo(file).fileName()));
+    emit mediaFactsChanged();
 }
 
 QCoro::Task<> EditLabDocument::fetchThumbnails(QPointer<EditLabDocument> document,
@@ -222,10 +266,12 @@ QCoro::Task<> EditLabDocument::fetchThumbnails(QPointer<EditLabDocument> documen
     if (!document)
         co_return;
     document->m_thumbnails.insert(path, std::move(thumbnails.pictures));
-    if (thumbnails.failure)
+    if (thumbnails.failure) {
         document->m_unreadableMedia.insert(path, *thumbnails.failure);
-    else
+        document->noteIfMissing(path, file);
+    } else {
         document->m_unreadableMedia.remove(path);
+    }
     emit document->mediaFactsChanged();
 }
 

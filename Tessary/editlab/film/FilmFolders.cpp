@@ -7,6 +7,7 @@
 #include "Tessary/mcp/MediaLinkRule.h"
 #include "Tessary/media/MediaFetch.h"
 #include "Tessary/platform/OwnerOnlyFiles.h"
+#include "Tessary/platform/TextForms.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -94,7 +95,7 @@ QString studioFolderPath(const QString &dataRoot)
 QString projectsFolder(const QString &dataRoot)
 {
     if (dataRoot.isEmpty() || !QDir().mkpath(dataRoot))
-        throw EditLabError::media(EditLabTexts::format(QStringLiteral("The folder “%@” could not be created."), {dataRoot}));
+        throw EditLabError::media(EditLabTexts::format(QStringLiteral("The folder “%@” could not be created."), {shownPath(dataRoot)}));
     return studioFolderPath(dataRoot);
 }
 
@@ -107,7 +108,7 @@ QString filmFolder(const QString &dataRoot, const QString &projectID)
     const QString folder = QDir(studio).filePath(projectID);
     // Films may carry personal material: their folders (and the missing ones above them) are the owner's alone.
     if (!makeOwnerOnlyFolder(studio) || !makeOwnerOnlyFolder(folder))
-        throw EditLabError::media(EditLabTexts::format(QStringLiteral("The folder “%@” could not be created."), {folder}));
+        throw EditLabError::media(EditLabTexts::format(QStringLiteral("The folder “%@” could not be created."), {shownPath(folder)}));
     return folder;
 }
 

@@ -7,6 +7,7 @@
 #include "Tessary/editlab/recipe/EditLabTexts.h"
 #include "Tessary/platform/FileChooser.h"
 #include "Tessary/platform/KeptFiles.h"
+#include "Tessary/platform/TextForms.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -212,7 +213,7 @@ QCoro::Task<std::optional<QString>> InterchangeExport::exportInterchange(EditLab
         try {
             if (!QDir().mkpath(mediaFolder))
                 throw EditLabError::exportError(
-                    EditLabTexts::format(QStringLiteral("Cannot write %@."), {mediaFolder}));
+                    EditLabTexts::format(QStringLiteral("Cannot write %@."), {shownPath(mediaFolder)}));
             for (const auto &[mediaPath, source] : sources)
                 outcome.clips.insert(mediaPath, probedClip(mediaCopy(source, mediaFolder)));
         } catch (const EditLabError &error) {

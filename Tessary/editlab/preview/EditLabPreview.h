@@ -39,6 +39,8 @@ signals:
     void statusChanged(const QString &status);
     // A timeline was built (true) or the preview was emptied (false).
     void timelineBuilt(bool hasTimeline);
+    // A build ended without a timeline (its failure is the status line); the previous timeline, if any, plays on.
+    void buildFailed();
     // A build or playback error, shown as it stands.
     void failed(const QString &message);
 };

@@ -156,7 +156,10 @@ QCoro::Task<> PreviewEngine::build(EditRecipe recipe, QString baseFolder, Cancel
     std::optional<EditRenderer::Timeline> timeline;
     std::exception_ptr failure;
     try {
-        QCoro::Task<EditRenderer::Timeline> building = m_environment.buildTimeline(EditRenderer(recipe, baseFolder));
+        // The project shows with everything it can find: a missing layer, sound or music bed is left out.
+        EditRenderer renderer(recipe, baseFolder);
+        renderer.setLeavesOutMissingMedia(true);
+        QCoro::Task<EditRenderer::Timeline> building = m_environment.buildTimeline(renderer);
         timeline = co_await std::move(building);
     } catch (...) {
         failure = std::current_exception();
@@ -171,6 +174,7 @@ QCoro::Task<> PreviewEngine::build(EditRecipe recipe, QString baseFolder, Cancel
     if (!timeline) {
         self->m_building.reset();
         self->setStatus(messageOf(failure));
+        emit self->buildFailed();
         co_return;
     }
 
@@ -218,6 +222,7 @@ QCoro::Task<> PreviewEngine::build(EditRecipe recipe, QString baseFolder, Cancel
     if (made.error) {
         self->m_building.reset();
         self->setStatus(*made.error);
+        emit self->buildFailed();
         co_return;
     }
 
@@ -262,6 +267,7 @@ QCoro::Task<> PreviewEngine::build(EditRecipe recipe, QString baseFolder, Cancel
     // The previous session plays on: a preview that cannot be shown never replaces one that can.
     if (ready->error) {
         self->setStatus(*ready->error);
+        emit self->buildFailed();
         co_return;
     }
     if (!(*self->m_latest == session->recipe)) {

@@ -340,7 +340,9 @@ struct EditRecipe {
     // Reads a project file; a file over the size limit is refused before it is read. Throws EditRecipeError.
     [[nodiscard]] static EditRecipe readProjectFile(const QString &path);
     // Writes the project file atomically: the bytes are made first, so a recipe that cannot be written leaves the
-    // file as it was. Throws EditRecipeError.
+    // file as it was. A project in a folder only its owner may enter (the program's own folders of kept projects and
+    // of films among them) is its owner's alone; one the person placed elsewhere keeps the mode its file had. Throws
+    // EditRecipeError.
     void writeProjectFile(const QString &path) const;
 };
 

@@ -6,6 +6,7 @@
 #include "Tessary/mcp/JSONNumbers.h"
 #include "Tessary/mcp/JSONValue.h"
 #include "Tessary/platform/KeptFiles.h"
+#include "Tessary/platform/OwnerOnlyFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -349,8 +350,9 @@ EditRecipe EditRecipe::readProjectFile(const QString &path)
 void EditRecipe::writeProjectFile(const QString &path) const
 {
     const QByteArray bytes = projectFileBytes();
-    // The mode the person's project had stays; a new one in the program's own folder is made in an owner-only folder.
-    if (const std::optional<QString> failure = keptfiles::replace(path, bytes, keptfiles::Access::asBefore))
+    const keptfiles::Access access = isOwnerOnlyFolder(QFileInfo(path).absolutePath()) ? keptfiles::Access::ownerOnly
+                                                                                         : keptfiles::Access::asBefore;
+    if (const std::optional<QString> failure = keptfiles::replace(path, bytes, access))
         throw EditRecipeError::fileNotWritten(*failure);
 }
 

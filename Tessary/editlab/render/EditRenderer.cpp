@@ -8,6 +8,7 @@
 #include "Tessary/editlab/render/TimelineMedia.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFuture>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
@@ -144,6 +145,12 @@ private:
 
     static TickRange videoRange(const MediaFacts &facts) { return TickRange{facts.videoStart, facts.videoDuration}; }
 
+    // A layer's, sound's or music bed's file that a preview leaves out: it is not there.
+    [[nodiscard]] bool leftOut(const QString &file) const
+    {
+        return m_renderer.leavesOutMissingMedia() && !QFileInfo::exists(file);
+    }
+
     void layMainTrack()
     {
         QList<Source> sources;
@@ -247,6 +254,8 @@ private:
                 continue;
             Visual visual;
             visual.file = m_renderer.resolve(layer.file);
+            if (leftOut(visual.file))
+                continue;
             if (isStillImagePath(layer.file)) {
                 std::optional<QImage> image = m_media.still(visual.file);
                 if (!image)
@@ -305,6 +314,8 @@ private:
             if (m_recipe.isTrackMuted(lanes::laneKey(cue)))
                 continue;
             const QString file = m_renderer.resolve(cue.file);
+            if (leftOut(file))
+                continue;
             const MediaFacts facts = m_media.probe(file);
             if (!facts.hasAudio)
                 throw mediaError("No sound in %@.", cue.file);
@@ -327,6 +338,8 @@ private:
         const EditRecipe::Music &music = *m_recipe.music;
         EditRenderer::MusicBed bed;
         bed.file = m_renderer.resolve(music.file);
+        if (leftOut(bed.file))
+            return;
         const MediaFacts facts = m_media.probe(bed.file);
         if (!facts.hasAudio)
             throw mediaError("No sound in %@.", music.file);

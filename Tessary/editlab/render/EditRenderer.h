@@ -135,6 +135,11 @@ public:
     [[nodiscard]] const Warning &onWarning() const { return m_onWarning; }
     void setOnWarning(Warning onWarning) { m_onWarning = std::move(onWarning); }
 
+    // Whether the timeline leaves out the layers, sounds and music bed whose file is not there, as a preview does: the
+    // project shows with everything it can find. A film's render refuses them (false, the default).
+    [[nodiscard]] bool leavesOutMissingMedia() const { return m_leavesOutMissingMedia; }
+    void setLeavesOutMissingMedia(bool leavesOut) { m_leavesOutMissingMedia = leavesOut; }
+
     // A recipe path's file: "~" the home folder, "/" absolute, anything else below the base folder.
     [[nodiscard]] QString resolve(const QString &file) const;
 
@@ -177,6 +182,7 @@ private:
     Progress m_onProgress;
     Warning m_onWarning;
     std::shared_ptr<const PictureOps> m_pictureOps;
+    bool m_leavesOutMissingMedia = false;
 };
 
 } // namespace tessary::editlab

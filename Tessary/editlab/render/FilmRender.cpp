@@ -16,6 +16,7 @@
 #include "Tessary/editlab/render/RenderSize.h"
 #include "Tessary/editlab/render/TimelineMedia.h"
 #include "Tessary/platform/OwnerOnlyFiles.h"
+#include "Tessary/platform/TextForms.h"
 
 #include <QDir>
 #include <QFile>
@@ -606,7 +607,7 @@ void checkFreeSpace(const RenderSpace &needed, const QString &scratchFolder, con
                                  "there, or shorten the segments that run past their clips.")
                 : QStringLiteral("The film needs about %@ of free space in %@, which has %@ free. Free some space "
                                  "there."),
-            {text(bytes), QDir::toNativeSeparators(folder), text(std::max<qint64>(0, *free))}));
+            {text(bytes), shownPath(folder), text(std::max<qint64>(0, *free))}));
     }
 }
 
@@ -680,8 +681,8 @@ EditRenderReport renderFilm(const EditRenderer &renderer, const QString &destina
         warnings += cutWarnings;
 
         QDir().mkpath(target.absolutePath());
-        // Partial films of renders that were killed go; a running render's stays.
-        removeStalePartialFilms(target.absolutePath(), root);
+        // A partial film of a killed render went with its scratch folder, by the note that names it; any other file
+        // of that shape in the destination is someone else's (another render, from another home or another program).
         partial = partialFilmPath(target.absoluteFilePath(), scratch.id());
         scratch.notePartialFilm(partial);
 

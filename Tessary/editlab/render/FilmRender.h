@@ -121,8 +121,8 @@ struct RenderSpace {
 // timeline is built, the segments that run past their sources are told to the renderer's onWarning, and a render
 // whose files would not fit in the free space of the scratch and output folders (renderSpaceNeeded, with a margin)
 // is refused naming the space it needs, before anything is written. The scratch files live in a RenderScratch
-// under `seams.scratchFolder`, removed however the render ends; partial films left beside the output by renders
-// that were killed are removed. Then: timeline,
+// under `seams.scratchFolder`, removed however the render ends; what renders that were killed left there goes, with
+// the partial film each one's note names, and no other file beside the output is touched. Then: timeline,
 // duck curve, the picture encoded once with the mix beside it as float PCM, the mix measured, the sound set to the
 // target loudness under a −1.5 dBFS ceiling (or encoded plainly when nothing needs doing), the result measured and
 // corrected once more when it is over 0.3 LU off. The encoded sound's true peak (4× oversampled, what the encoder's

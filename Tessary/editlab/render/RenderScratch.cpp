@@ -194,29 +194,4 @@ QString partialFilmPath(const QString &destination, const QString &id)
     return info.dir().filePath(QStringLiteral(".%1.%2.part.mp4").arg(info.completeBaseName(), id));
 }
 
-void removeStalePartialFilms(const QString &folder, const QString &root)
-{
-    const QRegularExpression &partial = partialFilmName();
-    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
-    QStringList candidates;
-    for (const QString &name : names)
-        if (partial.match(name).hasMatch())
-            candidates.append(name);
-    if (candidates.isEmpty())
-        return;
-    // Without the root no render runs; with it, its lock keeps a render from starting while its folder is looked at.
-    const int rootLock = isFolderNotLink(root) ? lockRoot(root) : -1;
-    if (isFolderNotLink(root) && rootLock < 0)
-        return;
-    for (const QString &name : std::as_const(candidates)) {
-        const QString path = QDir(folder).filePath(name);
-        if (!isOwnRegularFile(path))
-            continue;
-        if (!heldByRender(QDir(root).filePath(partial.match(name).captured(1))))
-            ::unlink(QFile::encodeName(path).constData());
-    }
-    if (rootLock >= 0)
-        ::close(rootLock);
-}
-
 } // namespace tessary::editlab

@@ -44,8 +44,4 @@ void removeStaleRenderScratch(const QString &root);
 // muxer.
 [[nodiscard]] QString partialFilmPath(const QString &destination, const QString &id);
 
-// Removes from `folder` the partial films (`.<name>.<id>.part.mp4`, regular files of this user) of renders that are
-// gone: those whose id names no scratch folder a running render holds under `root`.
-void removeStalePartialFilms(const QString &folder, const QString &root);
-
 } // namespace tessary::editlab

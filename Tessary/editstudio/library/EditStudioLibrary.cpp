@@ -64,9 +64,14 @@ public:
     {
         m_picture = QImage();
         m_unreadable.reset();
+        m_missing = false;
         if (m_document) {
             const QList<editlab::EditLabThumbnail> frames = m_document->thumbnails().value(m_path);
-            if (!frames.isEmpty())
+            if (const auto missing = m_document->missingMedia().constFind(m_path);
+                missing != m_document->missingMedia().cend()) {
+                m_unreadable = *missing;
+                m_missing = true;
+            } else if (!frames.isEmpty())
                 m_picture = frames.front().picture;
             else if (const auto failure = m_document->unreadableMedia().constFind(m_path);
                      failure != m_document->unreadableMedia().cend())
@@ -78,7 +83,7 @@ public:
         update();
     }
 
-    // Why no picture could be made of the file; none while it is read or once it shows.
+    // Why no picture could be made of the file (or that it is not there); none while it is read or once it shows.
     [[nodiscard]] const std::optional<QString> &unreadable() const { return m_unreadable; }
 
 protected:
@@ -99,7 +104,7 @@ protected:
             QRectF target(QPointF(0, 0), size);
             target.moveCenter(frame.center());
             painter.drawImage(target, m_picture);
-        } else if (m_sound) {
+        } else if (m_sound && !m_missing) {
             drawStudioSymbol(painter, frame, QStringLiteral("waveform"), 22, studioColor(NamedColor::appMint, this));
         } else if (m_unreadable) {
             const QColor muted = studioColor(StudioColor::mutedGrey, this);
@@ -108,7 +113,7 @@ protected:
             painter.setFont(uiFont(10));
             painter.setPen(muted);
             painter.drawText(frame.adjusted(4, frame.height() / 2, -4, -4), Qt::AlignHCenter | Qt::AlignTop,
-                             studioText(QStringLiteral("Cannot be read")));
+                             studioText(m_missing ? QStringLiteral("Missing") : QStringLiteral("Cannot be read")));
         }
         if (m_used) {
             const QFont font = uiFont(9, QFont::Bold);
@@ -130,6 +135,7 @@ private:
     StudioSpinner *m_spinner;
     QImage m_picture;
     std::optional<QString> m_unreadable;
+    bool m_missing = false;
     bool m_sound = false;
     bool m_used = false;
 };
@@ -259,15 +265,18 @@ void MediaPanel::refresh()
         const auto found = m_document->sourceDurations().constFind(path);
         const std::optional<double> duration =
             found == m_document->sourceDurations().constEnd() ? std::nullopt : std::optional<double>(*found);
-        tile->setBadge(mediaBadge(duration).value_or(QString()));
+        bool unreadable = false;
         for (QWidget *child : tile->findChildren<QWidget *>()) {
             if (auto *art = dynamic_cast<MediaArt *>(child)) {
                 art->refresh();
+                unreadable = unreadable || art->unreadable().has_value();
                 // The path, and why the file cannot be read when it cannot.
                 tile->setToolTip(art->unreadable() ? path + u'\n' + *art->unreadable() : path);
                 tile->setAccessibleDescription(art->unreadable() ? *art->unreadable() : QString());
             }
         }
+        // A file that cannot be read has no length to show (a still's hour is what the engine would give it).
+        tile->setBadge(unreadable ? QString() : mediaBadge(duration).value_or(QString()));
     }
 }
 
@@ -320,6 +329,14 @@ QList<MediaPanel::Command> MediaPanel::commands(const QString &path) const
         return commands;
     QPointer<EditLabDocument> document = m_document;
     const QString resolved = m_document->resolve(path);
+    // A file that is not there is first offered to be found; what it is used for in the project stays meanwhile.
+    if (m_document->missingMedia().contains(path)) {
+        commands.append({studioText(QStringLiteral("Find the file…")), false,
+                         [document, chooser = m_document->environment().chooser, path] {
+                             (void)findMissingMedia(document, chooser, path);
+                         }});
+        commands.append({QString(), false, {}});
+    }
     commands.append({studioText(QStringLiteral("Add to main track at the playhead")), false, [document, path] {
                          if (!document)
                              return;

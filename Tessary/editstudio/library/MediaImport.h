@@ -18,4 +18,10 @@ namespace tessary::editstudio {
 QCoro::Task<> importChosenMedia(QPointer<editlab::EditLabDocument> document, std::shared_ptr<FileChooser> chooser,
                                 FileChooserRequest request);
 
+// The person looks for a missing file of the project (recipe path `path`): the chooser opens in the folder the file
+// was in (the project's when that is gone too), and the file chosen takes the missing one's place in the project
+// (EditLabDocument::relinkMedia). Cancelling changes nothing.
+QCoro::Task<> findMissingMedia(QPointer<editlab::EditLabDocument> document, std::shared_ptr<FileChooser> chooser,
+                               QString path);
+
 } // namespace tessary::editstudio

@@ -155,17 +155,6 @@ QList<EditStudioProject> scanStudioProjects(const ProjectScanPlaces &places, Stu
     return projects;
 }
 
-QStringList studioProjectFolders(const ProjectScanPlaces &places, StudioRecordCache *cache)
-{
-    QStringList folders;
-    for (const EditStudioProject &project : scanStudioProjects(places, cache)) {
-        const QString folder = QFileInfo(project.path).absolutePath();
-        if (!folders.contains(folder))
-            folders.append(folder);
-    }
-    return folders;
-}
-
 std::optional<double> probedMediaDuration(const QString &path)
 {
     try {

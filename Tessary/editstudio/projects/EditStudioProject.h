@@ -83,10 +83,6 @@ private:
 [[nodiscard]] QList<EditStudioProject> scanStudioProjects(const ProjectScanPlaces &places,
                                                           StudioRecordCache *cache = nullptr);
 
-// The folders the projects of the places are in, each once, in the order of the scan: where their films are
-// exported beside them.
-[[nodiscard]] QStringList studioProjectFolders(const ProjectScanPlaces &places, StudioRecordCache *cache = nullptr);
-
 // The length in seconds of a media file; none when it cannot be read (it then counts 0 s).
 using MediaDuration = std::function<std::optional<double>(const QString &path)>;
 // The media layer's probe.

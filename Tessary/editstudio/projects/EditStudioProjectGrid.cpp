@@ -11,6 +11,7 @@
 #include "Tessary/editstudio/projects/StudioStartCards.h"
 #include "Tessary/editstudio/projects/StudioStartRules.h"
 #include "Tessary/ui/Fonts.h"
+#include "Tessary/platform/TextForms.h"
 
 #include <QDir>
 #include <QEvent>
@@ -23,15 +24,6 @@
 namespace tessary::editstudio {
 
 namespace {
-
-// The project file's path with the home folder shown as "~".
-QString homeRelative(const QString &path)
-{
-    const QString home = QDir::homePath();
-    if (!home.isEmpty() && (path == home || path.startsWith(home + u'/')))
-        return u'~' + path.mid(home.size());
-    return path;
-}
 
 std::vector<StoryboardProject> filmList(const QPointer<StudioFilms> &films)
 {
@@ -165,7 +157,7 @@ StudioOpenCard *EditStudioProjectGrid::makeCard(const EditStudioProject &project
     content->setTexts(name, m_services.projects ? m_services.projects->relativeDate(project.modified) : QString());
     auto *card = new StudioOpenCard(m_services.clock, name, content, m_cardsArea);
     card->setObjectName(QStringLiteral("studio.start.project"));
-    card->setToolTip(homeRelative(project.path));
+    card->setToolTip(shownPath(project.path));
     QSizePolicy policy = card->sizePolicy();
     policy.setHeightForWidth(true);
     card->setSizePolicy(policy);

@@ -222,14 +222,16 @@ bool musicShown(const EditLabDocument &document)
     return document.recipe().music && document.totalDuration() > 0;
 }
 
-// Fills the fields every clip and sound has.
+// Fills the fields every clip and sound has; the label of one whose file is not there says so.
 void fillMedia(TimelineItem &item, EditLabSelection selection, double start, double length, const QString &file,
-               const QString &label)
+               const QString &label, const EditLabDocument &document)
 {
     item.selection = selection;
     item.start = start;
     item.length = length;
-    item.label = label;
+    item.label = document.missingMedia().contains(file)
+        ? label + QStringLiteral(" · ") + EditLabTexts::localized(QStringLiteral("Missing"))
+        : label;
     item.file = file;
 }
 
@@ -305,7 +307,8 @@ public:
 
     void layer(TimelineItem &item, qsizetype i, const EditRecipe::Layer &layer, const QString &title)
     {
-        fillMedia(item, EditLabSelection::layer(i), layer.at, m_document.layerLength(layer), layer.file, title);
+        fillMedia(item, EditLabSelection::layer(i), layer.at, m_document.layerLength(layer), layer.file, title,
+                  m_document);
         item.sourceStart = layer.start.value_or(0);
         item.speed = TimelineLayout::clampedSpeed(layer.speed, TimelineLayout::kClipSpeedMin,
                                                   TimelineLayout::kClipSpeedMax);
@@ -318,7 +321,8 @@ public:
     void segment(TimelineItem &item, qsizetype i, const EditRecipe::Segment &segment,
                  const EditRecipe::Placement &placement, const QString &title)
     {
-        fillMedia(item, EditLabSelection::segment(i), placement.start, placement.duration, segment.file, title);
+        fillMedia(item, EditLabSelection::segment(i), placement.start, placement.duration, segment.file, title,
+                  m_document);
         item.sourceStart = segment.start.value_or(0);
         item.speed = TimelineLayout::clampedSpeed(segment.speed, TimelineLayout::kClipSpeedMin,
                                                   TimelineLayout::kClipSpeedMax);
@@ -330,7 +334,7 @@ public:
 
     void cue(TimelineItem &item, qsizetype i, const EditRecipe::AudioCue &cue, const QString &title)
     {
-        fillMedia(item, EditLabSelection::cue(i), cue.at, m_document.cueLength(cue), cue.file, title);
+        fillMedia(item, EditLabSelection::cue(i), cue.at, m_document.cueLength(cue), cue.file, title, m_document);
         item.sourceStart = cue.start.value_or(0);
         item.speed = TimelineLayout::clampedSpeed(cue.speed, TimelineLayout::kSoundSpeedMin,
                                                   TimelineLayout::kSoundSpeedMax);
@@ -343,7 +347,7 @@ public:
     void music(TimelineItem &item, const QString &title) const
     {
         const EditRecipe::Music &music = *m_document.recipe().music;
-        fillMedia(item, EditLabSelection::music(), 0, m_document.totalDuration(), music.file, title);
+        fillMedia(item, EditLabSelection::music(), 0, m_document.totalDuration(), music.file, title, m_document);
         item.fadeIn = music.fadeIn.value_or(TimelineLayout::kMusicFadeIn);
         item.fadeOut = music.fadeOut.value_or(TimelineLayout::kMusicFadeOut);
     }

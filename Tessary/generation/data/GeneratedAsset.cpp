@@ -3,6 +3,7 @@
 #include "Tessary/generation/data/ContentObjectKey.h"
 #include "Tessary/generation/data/StrictURLReader.h"
 #include "Tessary/mcp/JSONMembers.h"
+#include "Tessary/mcp/MediaLinkRule.h"
 #include "Tessary/platform/TextForms.h"
 #include "Tessary/storyboard/data/StoredRecordReading.h"
 
@@ -157,6 +158,13 @@ std::optional<AssetLink> GeneratedAsset::previewURL() const
     if (thumbnailURL)
         return thumbnailURL;
     return sourceURL;
+}
+
+std::optional<QUrl> GeneratedAsset::serverFetchableURL() const
+{
+    if (!sourceURL || !isFetchableMediaLink(*sourceURL))
+        return std::nullopt;
+    return sourceURL->url();
 }
 
 QString GeneratedAsset::fileExtension() const

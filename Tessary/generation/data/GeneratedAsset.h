@@ -52,6 +52,10 @@ struct GeneratedAsset {
 
     // The picture shown for the asset: the local copy, else the thumbnail, else the source.
     [[nodiscard]] std::optional<AssetLink> previewURL() const;
+    // The address a storyboard server is given to fetch the asset itself: its source where the program's media rule
+    // takes it (https; plain http only on this computer's loopback, a service running here), the links the Create
+    // screen takes from a result. None otherwise: its file is uploaded instead.
+    [[nodiscard]] std::optional<QUrl> serverFetchableURL() const;
     // The extension of the asset's media file (lower case, no dot): that of the download, source or local address
     // (the first present) when it is 1 to 5 letters or digits, else by kind ("mp4", "mp3", "png", "dat").
     [[nodiscard]] QString fileExtension() const;

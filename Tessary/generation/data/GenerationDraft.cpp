@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Tessary/platform/LocaleFormat.h"
 #include "Tessary/platform/TextForms.h"
 
 #include <QRegularExpression>
@@ -85,6 +86,21 @@ qsizetype promptLength(const QString &text)
             --length;
     }
     return length;
+}
+
+std::optional<QString> SentTextLimit::countText(const QString &language) const
+{
+    if (length < countFrom())
+        return std::nullopt;
+    return localeformat::wholeNumber(double(length), language) + QStringLiteral(" / ")
+        + localeformat::wholeNumber(double(most), language);
+}
+
+std::optional<QString> SentTextLimit::refusal(const QString &format, const QString &language) const
+{
+    if (holds())
+        return std::nullopt;
+    return format.arg(localeformat::wholeNumber(double(length), language), localeformat::wholeNumber(double(most), language));
 }
 
 qsizetype GenerationDraft::longestPromptLength() const

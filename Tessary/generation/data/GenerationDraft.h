@@ -49,6 +49,28 @@ inline constexpr qsizetype kMaxPromptLength = 10'000;
 // The characters of a text as kMaxPromptLength counts them.
 [[nodiscard]] qsizetype promptLength(const QString &text);
 
+// The one rule of every field whose text the program sends (Create's prompts, the chat composers): at most `most`
+// characters (kMaxPromptLength unless the field has a limit of its own), a count shown from four fifths of it on, and
+// the sentence that holds a longer text back before anything of it is priced or sent.
+inline constexpr qsizetype kTextCountFrom = kMaxPromptLength * 8 / 10;
+struct SentTextLimit {
+    // The text's length as promptLength counts it.
+    qsizetype length = 0;
+    qsizetype most = kMaxPromptLength;
+
+    [[nodiscard]] static SentTextLimit of(const QString &text, qsizetype most = kMaxPromptLength)
+    {
+        return SentTextLimit{promptLength(text), most};
+    }
+    [[nodiscard]] bool holds() const { return length <= most; }
+    [[nodiscard]] qsizetype countFrom() const { return most * 8 / 10; }
+    // "8,000 / 10,000" from countFrom() characters on, digits as `language` writes them; none before.
+    [[nodiscard]] std::optional<QString> countText(const QString &language) const;
+    // Over the limit: `format` (already in the interface language, "%1 of %2 characters") filled with the length and
+    // the limit; none within it.
+    [[nodiscard]] std::optional<QString> refusal(const QString &format, const QString &language) const;
+};
+
 // The whole state of the Create screen and the studio composer. Lives only in memory.
 struct GenerationDraft {
     CreationKind kind = CreationKind::image;

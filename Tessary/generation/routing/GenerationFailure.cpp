@@ -77,7 +77,7 @@ std::optional<QDateTime> resetDate(const std::optional<QString> &text)
         return std::nullopt;
     // Internet date-times with or without fractional seconds; a zone is required, as a reset time is an instant.
     const QDateTime date = QDateTime::fromString(*text, Qt::ISODateWithMs);
-    if (!date.isValid() || date.timeSpec() == Qt::LocalTime)
+    if (!localeformat::isShownTime(date) || date.timeSpec() == Qt::LocalTime)
         return std::nullopt;
     return date;
 }

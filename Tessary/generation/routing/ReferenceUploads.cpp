@@ -74,12 +74,27 @@ QString base64OfDataURI(const QString &dataURI)
     return QString::fromRawData(dataURI.constData() + start, dataURI.size() - start);
 }
 
-QString mimeTypeForFile(const QString &fileName)
+// The type of a local file as its contents say (the attachment was judged by them when it was chosen).
+QString mimeTypeForFile(const QString &path)
 {
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(fileName, QMimeDatabase::MatchExtension);
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchContent);
     if (!type.isValid() || type.isDefault() || type.name().isEmpty())
         return QStringLiteral("application/octet-stream");
     return type.name();
+}
+
+// The members the schema's "required" names that `arguments` leaves out.
+QStringList unfilledRequiredMembers(const JSONValue &schema, const JSONValue::Object &arguments)
+{
+    QStringList unfilled;
+    if (const JSONValue::Array *required = schema[u"required"].asArray()) {
+        for (const JSONValue &each : *required) {
+            const std::optional<QString> name = each.plainText();
+            if (name && !arguments.contains(*name))
+                unfilled.append(*name);
+        }
+    }
+    return unfilled;
 }
 
 QCoro::Task<std::vector<UploadedReference>> uploadAll(GenerationRouter router, std::vector<ReferenceAsset> references,
@@ -105,11 +120,16 @@ QCoro::Task<std::vector<UploadedReference>> uploadAll(GenerationRouter router, s
             results.push_back({reference, link, std::nullopt, link});
             continue;
         }
-        const QString mimeType = mimeTypeForFile(url.fileName());
+        const QString mimeType = mimeTypeForFile(url.toLocalFile());
         UploadedReference result{reference, std::nullopt, std::nullopt,
             readReferenceDataURI(url, upload.maxBytes, mimeType)};
         if (uploadTool) {
             JSONValue::Object arguments = router.uploadArguments(uploadTool->inputSchema, reference, result.dataURI, mimeType);
+            // A required member left empty (a file field under a name the configuration does not know) would only
+            // be refused by the service: the tool is not called.
+            if (const QStringList unfilled = unfilledRequiredMembers(uploadTool->inputSchema, arguments);
+                !arguments.empty() && !unfilled.isEmpty())
+                throw RouterError::uploadNotFillable(url.fileName(), unfilled);
             if (!arguments.empty()) {
                 if (!client)
                     throw CancellationError();

@@ -68,6 +68,15 @@ RouterError RouterError::missingRequiredFields(QStringList names)
     return error;
 }
 
+RouterError RouterError::uploadNotFillable(QString name, QStringList names)
+{
+    RouterError error(Case::uploadNotFillable);
+    error.m_name = std::move(name);
+    error.m_names = std::move(names);
+    error.m_what = error.message().toUtf8();
+    return error;
+}
+
 QString RouterError::message() const
 {
     const auto digits = [](qint64 number) { return QString::number(number); };
@@ -89,6 +98,10 @@ QString RouterError::message() const
             .arg(m_name, m_names.join(QStringLiteral(", ")));
     case Case::missingRequiredFields:
         return QStringLiteral("The MCP tool also requires: %1.").arg(m_names.join(QStringLiteral(", ")));
+    case Case::uploadNotFillable:
+        return QStringLiteral("%1 could not be sent: Vemaris's upload asks for %2, which this version cannot fill. "
+                              "Nothing was sent or charged.")
+            .arg(m_name, m_names.join(QStringLiteral(", ")));
     }
     return QStringLiteral("The generation request could not be prepared.");
 }

@@ -23,6 +23,7 @@ public:
         invalidKlingElement,
         unsupportedReferences,
         missingRequiredFields,
+        uploadNotFillable,
     };
 
     [[nodiscard]] static RouterError noCompatibleTool(CreationKind kind);
@@ -33,6 +34,9 @@ public:
     [[nodiscard]] static RouterError invalidKlingElement(QString text);
     [[nodiscard]] static RouterError unsupportedReferences(QString toolName, QStringList labels);
     [[nodiscard]] static RouterError missingRequiredFields(QStringList names);
+    // The service's upload tool requires members the program cannot fill (`names`) for the file named `name`: the
+    // tool is not called, and nothing is sent or charged.
+    [[nodiscard]] static RouterError uploadNotFillable(QString name, QStringList names);
 
     [[nodiscard]] Case errorCase() const { return m_case; }
     // The carried values: the kind of `noCompatibleTool`, the names and labels of the others.

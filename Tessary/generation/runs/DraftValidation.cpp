@@ -2,7 +2,6 @@
 
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/model/AppModel.h"
-#include "Tessary/platform/LocaleFormat.h"
 
 #include <algorithm>
 
@@ -27,12 +26,10 @@ std::optional<QString> GenerationRuns::validateDraft() const
 {
     const GenerationDraft &draft = model().draft();
     // Before anything else, so that nothing of such a draft is priced or sent.
-    if (const qsizetype longest = draft.longestPromptLength(); longest > kMaxPromptLength) {
+    if (const SentTextLimit limit{draft.longestPromptLength()}; !limit.holds()) {
         const auto &interface = model().environment().interfaceLanguage;
         const QString language = interface ? interface() : QStringLiteral("en");
-        return model().localized(QStringLiteral("The prompt is too long: %1 of %2 characters."))
-            .arg(localeformat::wholeNumber(double(longest), language),
-                localeformat::wholeNumber(double(kMaxPromptLength), language));
+        return limit.refusal(model().localized(QStringLiteral("The prompt is too long: %1 of %2 characters.")), language);
     }
     const bool music = draft.kind == CreationKind::music;
     if (music && draft.musicMode == MusicMode::sounds && !soundRoute())

@@ -8,6 +8,7 @@
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/model/ModelRules.h"
 #include "Tessary/model/ProviderConnections.h"
+#include "Tessary/model/SavedWork.h"
 
 #include <algorithm>
 #include <set>
@@ -153,7 +154,18 @@ GenerationRuns *GenerationRuns::of(const AppModel &model)
 
 GenerationRuns::GenerationRuns(AppModel &model)
     : m_model(&model)
+    , m_runAccount(model.savedWork().paidCallAccount())
 {
+    // A failure read out under one account (a lost answer, a refusal) is that account's: another account signed in
+    // starts on a clear line, on every page.
+    connect(&model.savedWork(), &SavedWork::changed, this, [this] {
+        std::optional<QString> account = this->model().savedWork().paidCallAccount();
+        if (account == m_runAccount)
+            return;
+        m_runAccount = std::move(account);
+        if (this->model().generationState().which == GenerationState::Case::failed)
+            this->model().setGenerationState(GenerationState::idle());
+    });
 }
 
 void GenerationRuns::forgetQueries() const

@@ -165,6 +165,17 @@ public:
     // start of a scene whose earlier start is kept asks nothing and spends no batch allowance: the kept call goes
     // again as it was sent.
     void presentQuote(GenerationQuote quote);
+    // A storyboard render's held call (its answer lost) asked for again as it was sent, in place of a new price or
+    // call: said so in the generation state ("Checking the paid request that was sent before..."), or why it was not
+    // sent (on its way, its service not connected).
+    void checkHeldCall(const ConfirmedCallReceipt &receipt, CancellationToken token = {});
+    // The held call of a character's picture in the open film (its main picture, else its portrait): kept with its
+    // answer lost, under the account signed in now, not set aside; none when there is none (or no film is open). The
+    // picture's buttons read Check again over it and send it with checkHeldCall.
+    [[nodiscard]] std::optional<ConfirmedCallReceipt> heldCharacterPicture(const QString &characterUID, bool mainPicture) const;
+    // Whether the start button's press spends `price` for a draft of `kind` without the question: a spend rule
+    // covers it, or it is small beside the known balance (below 5 %, and below 5,000 credits).
+    [[nodiscard]] bool pressSpendsWithoutAsking(CreationKind kind, double price) const;
     // Confirms the quote in the generation state (nothing otherwise) and makes the confirmed call.
     void confirmQuote();
     QCoro::Task<> runConfirmedQuote(GenerationQuote quote, CancellationToken token = {});
@@ -185,6 +196,13 @@ public:
         StoryboardMediaType kind) const;
     // Check again: sends the kept start as it was (nothing priced or asked); false when none is kept.
     bool checkAgainSceneStart(const QString &storyboardID, const QString &sceneUID, StoryboardMediaType kind);
+    // The held call of a scene's frame or clip (its answer lost, under the account signed in now, not set aside): the
+    // project engine's kept start, else a render on another service kept for the scene; none when there is none.
+    [[nodiscard]] std::optional<ConfirmedCallReceipt> heldSceneMedia(const QString &storyboardID, const QString &sceneUID,
+        StoryboardMediaType kind) const;
+    // Check again on the scene's own button: sends that held call as it was (nothing priced or asked), said so in the
+    // activity line; false when none is held or it is on its way.
+    bool checkHeldSceneMedia(const QString &storyboardID, const QString &sceneUID, StoryboardMediaType kind);
     // Lets the kept start go (it stays in Activity), so that the scene's next start is priced and charged anew.
     void makeAnotherSceneStart(const QString &storyboardID, const QString &sceneUID, StoryboardMediaType kind);
 
@@ -274,10 +292,24 @@ public:
     // selected, and the library written; nothing else (no queue, no announcement, no generation state). Never
     // throws.
     void keepInLibrary(const std::vector<GeneratedAsset> &assets, const std::optional<QUuid> &generationID);
-    // Puts a finished result in place on its storyboard target and says how it went on the activity line. Never
-    // throws.
+    // Puts a finished result in place on its storyboard target and says how it went on the activity line. A result
+    // that could not be put in place (it is in My work already) is kept among the unattached results until it is, so
+    // that its work offers it again at no charge. Never throws.
     QCoro::Task<> attachResult(GeneratedAsset asset, StoryboardAttachmentTarget target, QString providerName,
         QString modelName, std::optional<QString> jobID);
+    // A finished storyboard render, paid for, that could not be put in place.
+    struct UnattachedResult {
+        GeneratedAsset asset;
+        StoryboardAttachmentTarget target;
+        QString providerName;
+        QString modelName;
+        std::optional<QString> jobID;
+    };
+    // The unattached picture of a character in the open film (its main picture, else its portrait); none when there is
+    // none.
+    [[nodiscard]] std::optional<UnattachedResult> unattachedCharacterPicture(const QString &characterUID, bool mainPicture) const;
+    // Puts an unattached result in place again (attachResult): nothing is drawn or charged.
+    void attachAgain(UnattachedResult result);
     // Seams (tests replace them). The attachment a completion runs (attachResult when empty), and the address the
     // storyboard server fetches a result from (its https source when empty).
     std::function<QCoro::Task<>(GeneratedAsset asset, StoryboardAttachmentTarget target, QString providerName,
@@ -456,6 +488,8 @@ signals:
     void openAsset(const QString &assetID);
     void createResultChanged();
     void libraryWriteChanged();
+    // A storyboard render became unattached, or was put in place since.
+    void unattachedResultsChanged();
 
 private:
     explicit GenerationRuns(AppModel &model);
@@ -549,6 +583,9 @@ private:
     std::optional<CancellationSource> m_runTask;
     bool m_announcesReady = false;
     std::optional<GeneratedAsset> m_readyNotice;
+    std::vector<UnattachedResult> m_unattached;
+    // The account the paid calls went under when the saved work last changed.
+    std::optional<QString> m_runAccount;
     QSet<QString> m_trackedChatJobs;
     QSet<QUuid> m_createKnownAssetIDs;
     bool m_createAwaiting = false;

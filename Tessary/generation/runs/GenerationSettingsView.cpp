@@ -8,6 +8,7 @@
 #include "Tessary/ui/AspectRatioPreview.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/SentTextField.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
 #include "Tessary/ui/VerticalScrollArea.h"
@@ -377,7 +378,7 @@ void GenerationSettingsView::rebuild()
         m_form->addWidget(section(QStringLiteral("Composition"), m_instrumental));
     }
     if (sections.avoid) {
-        m_negative = new QPlainTextEdit;
+        m_negative = new SentTextField(kMaxPromptLength);
         m_negative->setPlaceholderText(text(QStringLiteral("Optional negative prompt")));
         m_negative->setAccessibleName(text(QStringLiteral("Avoid")));
         const int line = m_negative->fontMetrics().lineSpacing();

@@ -6,6 +6,8 @@
 #include "Tessary/model/ModelRules.h"
 #include "Tessary/storyboard/data/StoryboardScene.h"
 
+#include <QLocale>
+
 #include <utility>
 
 namespace tessary {
@@ -31,13 +33,34 @@ QString actionTitle(const QString &action, const QString &language)
     return action.isEmpty() ? text("Film action", language) : readableModelValue(action);
 }
 
+// The language a translation makes, by its name in the interface language ("French"); its code when unknown.
+std::optional<QString> translationLanguage(const ConfirmedCallReceipt &receipt, const QString &language)
+{
+    const auto parameters = receipt.arguments.find(QStringLiteral("parameters"));
+    const JSONValue::Object *members = parameters == receipt.arguments.end() ? nullptr : parameters->second.asObject();
+    const auto target = members ? members->find(QStringLiteral("target_language")) : JSONValue::Object::const_iterator();
+    const std::optional<QString> code = members && target != members->end() ? target->second.asString() : std::nullopt;
+    if (!code || code->trimmed().isEmpty())
+        return std::nullopt;
+    const QLocale locale(code->trimmed());
+    if (locale.language() == QLocale::C)
+        return code->trimmed();
+    const QString name = QLocale(language).languageToString(locale.language());
+    return name.isEmpty() ? code->trimmed() : name;
+}
+
 QString roadTitle(const ConfirmedCallReceipt &receipt, const QString &language)
 {
     const QString &road = *receipt.road;
     if (road == QLatin1String("scene.paid")) {
         const auto action = receipt.arguments.find(QStringLiteral("action"));
-        return actionTitle(action == receipt.arguments.end() ? QString() : action->second.plainText().value_or(QString()),
-            language);
+        const QString name = action == receipt.arguments.end() ? QString() : action->second.plainText().value_or(QString());
+        QString title = actionTitle(name, language);
+        if (name == QLatin1String("translate_project")) {
+            if (const std::optional<QString> into = translationLanguage(receipt, language))
+                title += QStringLiteral(" · ") + *into;
+        }
+        return title;
     }
     static const std::pair<const char *, const char *> names[] = {{"scene.start", "Scene start"},
         {"scene.shoot", "Scene shot"}, {"create.improvePrompt", "Prompt improvement"},
@@ -57,9 +80,8 @@ QString kindTitle(CreationKind kind, const QString &language, const TessaryRemot
     return localizedText(rawValue(kind), configuration, language);
 }
 
-} // namespace
-
-QString keptCallTitle(const ConfirmedCallReceipt &receipt, const QString &language,
+// The work itself, without its film.
+QString workTitle(const ConfirmedCallReceipt &receipt, const QString &language,
     const TessaryRemoteConfiguration *configuration)
 {
     if (receipt.road)
@@ -72,7 +94,10 @@ QString keptCallTitle(const ConfirmedCallReceipt &receipt, const QString &langua
     case StoryboardAttachmentDestination::scene:
         return text("Scene %1", language).arg(sceneNumber(target.scenePosition)) + QStringLiteral(" · ") + kind;
     case StoryboardAttachmentDestination::characterPortrait:
-        return text("Portrait", language) + QStringLiteral(" · ") + target.characterName.value_or(QString());
+        // Receipts of earlier versions name no character: the title is then the work alone.
+        if (!target.characterName || target.characterName->trimmed().isEmpty())
+            return text("Portrait", language);
+        return text("Portrait", language) + QStringLiteral(" · ") + target.characterName->trimmed();
     case StoryboardAttachmentDestination::characterAngle:
         return text("Character view", language) + QStringLiteral(" · ") + target.characterName.value_or(QString());
     case StoryboardAttachmentDestination::boardReference:
@@ -80,6 +105,31 @@ QString keptCallTitle(const ConfirmedCallReceipt &receipt, const QString &langua
             + (target.referenceSlot ? target.referenceSlot->name : target.referenceLabel.value_or(QString()));
     }
     return kind;
+}
+
+} // namespace
+
+QString keptCallTitle(const ConfirmedCallReceipt &receipt, const QString &language,
+    const TessaryRemoteConfiguration *configuration, const std::optional<QString> &filmTitle)
+{
+    const QString title = workTitle(receipt, language, configuration);
+    if (!filmTitle || filmTitle->trimmed().isEmpty())
+        return title;
+    return title + QStringLiteral(" · ") + filmTitle->trimmed();
+}
+
+std::optional<QString> keptCallFilmTitle(const ConfirmedCallReceipt &receipt, const std::vector<StoryboardProject> &films)
+{
+    std::optional<QString> film = receipt.film;
+    if (!film && receipt.storyboardTarget && !receipt.storyboardTarget->storyboardID.isEmpty())
+        film = receipt.storyboardTarget->storyboardID;
+    const auto thread = receipt.arguments.find(QStringLiteral("thread_id"));
+    const std::optional<QString> threadID = thread == receipt.arguments.end() ? std::nullopt : thread->second.plainText();
+    for (const StoryboardProject &each : films) {
+        if ((film && each.id == *film) || (!film && threadID && each.storychatThreadID == threadID))
+            return each.title.trimmed().isEmpty() ? std::nullopt : std::optional(each.title.trimmed());
+    }
+    return std::nullopt;
 }
 
 QString keptCallUnrepeatableText(const ConfirmedCallReceipt &receipt, const QString &language)

@@ -2,10 +2,13 @@
 
 #include "Tessary/generation/data/ConfirmedCallReceipt.h"
 #include "Tessary/model/PaidCall.h"
+#include "Tessary/storyboard/data/StoryboardProject.h"
 
 #include <QString>
 
 #include <exception>
+#include <optional>
+#include <vector>
 
 namespace tessary {
 
@@ -16,9 +19,16 @@ struct TessaryRemoteConfiguration;
 // The call named by the work it makes: the Create screen's own by its service and kind ("Vemaris · Image"); a
 // storyboard render by what it fills ("Scene 3 · Video", "Portrait · Anna", "Reference · Tram"); a paid road's by
 // its road and, for a film's production action, the action ("Translation", "Reference", "Prompt improvement",
-// "Plan change"...). In the interface language (the configuration's tables first, where there is one).
+// "Plan change"...), a translation with the language it makes ("Translation · French"). In the interface language
+// (the configuration's tables first, where there is one). With the title of the film the work belongs to, that too
+// ("Portrait · Anna · The Lighthouse Keeper").
 [[nodiscard]] QString keptCallTitle(const ConfirmedCallReceipt &receipt, const QString &language,
-    const TessaryRemoteConfiguration *configuration = nullptr);
+    const TessaryRemoteConfiguration *configuration = nullptr, const std::optional<QString> &filmTitle = std::nullopt);
+
+// The title of the film a kept call's work belongs to, among `films`: the film it names (its place, or its storyboard
+// target), else the film of the story-chat thread it was sent in; none when it names none of them.
+[[nodiscard]] std::optional<QString> keptCallFilmTitle(const ConfirmedCallReceipt &receipt,
+    const std::vector<StoryboardProject> &films);
 
 // Where to see what came of a kept call that carries no operation id, which is never sent again: the plans sheet,
 // which reads the account, for a plan change; what it made and the balance for any other.

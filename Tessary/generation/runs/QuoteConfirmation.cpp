@@ -51,6 +51,19 @@ SpendKind spendKindOf(CreationKind kind)
     return SpendKind::image;
 }
 
+// A price small beside the balance: the start button's own press confirms it (below 5 % of a known balance, and
+// below 5,000 credits; a negative price is never one the person saw).
+bool smallBesideBalance(const std::optional<double> &cost, const std::optional<double> &balance)
+{
+    return cost && std::isfinite(*cost) && *cost >= 0 && *cost < 5000 && balance && *balance > 0 && *cost < 0.05 * *balance;
+}
+
+// What a check of a held call says while it goes: it is the call sent before, not a new one.
+QString heldCallCheckText(const AppModel &model)
+{
+    return model.localized(QStringLiteral("Checking the paid request that was sent before: nothing new is charged."));
+}
+
 bool schemaDeclaresProperty(const JSONValue &schema, const QString &name)
 {
     const auto *properties = schema[QStringLiteral("properties")].asObject();
@@ -108,7 +121,21 @@ void GenerationRuns::presentQuote(GenerationQuote quote, std::optional<double> b
             if (!checkAgainSceneStart(target.storyboardID, target.sceneUID, target.mediaType)) {
                 model().setGenerationState(GenerationState::failed(paidCallOnItsWayText()));
                 model().setActivityText(paidCallOnItsWayText());
+                return;
             }
+            // Said as what it is: a check of the call sent before, not a new one.
+            model().setActivityText(
+                heldCallCheckText(model()));
+            return;
+        }
+    }
+    // A storyboard render whose earlier call was lost and is kept (a portrait, a reference, a scene's picture on
+    // another service): that call is asked for again as it was sent, never a new price behind a question.
+    if (quote.storyboardTarget) {
+        const QUuid providerID = quote.providerID.value_or(model().selectedProviderID());
+        if (const auto standing = standingReceipt(providerID, quote.draft.value_or(model().draft()), quote.tool.name,
+                quote.storyboardTarget)) {
+            checkHeldCall(*standing, beginRunTask());
             return;
         }
     }
@@ -135,13 +162,67 @@ void GenerationRuns::presentQuote(GenerationQuote quote, std::optional<double> b
     }
 
     const auto balance = knownBalance(quote);
-    // A negative price passes every "at most" test; it is never a price the person saw.
-    if (cost && std::isfinite(*cost) && *cost >= 0 && button && *cost <= *button + kTolerance && *cost < 5000 && balance && *balance > 0
-        && *cost < 0.05 * *balance) {
+    if (smallBesideBalance(cost, balance) && button && *cost <= *button + kTolerance) {
         confirmQuote();
         return;
     }
     model().setShowingQuote(true);
+}
+
+void GenerationRuns::checkHeldCall(const ConfirmedCallReceipt &receipt, CancellationToken token)
+{
+    const auto said = [this, &token](const QString &text, bool failed) {
+        if (token.isCancelled())
+            return;
+        model().setGenerationState(failed ? GenerationState::failed(text) : GenerationState::running(text));
+        model().setActivityText(text);
+    };
+    if (paidReceiptOnItsWay(&model().savedWork(), receipt.id)) {
+        said(paidCallOnItsWayText(), true);
+        return;
+    }
+    const auto client = model().clients().find(receipt.providerID);
+    if (client == model().clients().end()) {
+        said(fillName(model().localized(QStringLiteral("Connect %@ to check on the paid request.")), receipt.providerName), true);
+        return;
+    }
+    said(heldCallCheckText(model()), false);
+    [](QPointer<GenerationRuns> self, ConfirmedCallReceipt receipt, std::shared_ptr<MCPClient> client,
+        CancellationToken token) -> QCoro::Task<> {
+        if (!self)
+            co_return;
+        auto sending = self->resendConfirmedCall(std::move(receipt), std::move(client), token);
+        co_await std::move(sending);
+    }(QPointer<GenerationRuns>(this), receipt, client->second, token);
+}
+
+std::optional<ConfirmedCallReceipt> GenerationRuns::heldCharacterPicture(const QString &characterUID, bool mainPicture) const
+{
+    const StoryboardProjects *projects = StoryboardProjects::of(model());
+    const std::optional<QString> film = projects ? projects->selectedStoryboardID() : std::nullopt;
+    if (!film)
+        return std::nullopt;
+    const QString &storyboardID = *film;
+    const SavedWork &savedWork = model().savedWork();
+    for (const ConfirmedCallReceipt &receipt : savedWork.confirmedCallReceipts()) {
+        if (receipt.road || !receipt.storyboardTarget || isSetAsidePaidReceipt(receipt) || !savedWork.isOfCurrentAccount(receipt))
+            continue;
+        const StoryboardAttachmentTarget &target = *receipt.storyboardTarget;
+        if (target.destination != StoryboardAttachmentDestination::characterPortrait || target.storyboardID != storyboardID
+            || target.characterUID != characterUID)
+            continue;
+        if ((target.characterImageField == QStringLiteral("image_url")) == mainPicture)
+            return receipt;
+    }
+    return std::nullopt;
+}
+
+bool GenerationRuns::pressSpendsWithoutAsking(CreationKind kind, double price) const
+{
+    const std::optional<double> balance = m_credits ? m_credits->balance() : std::nullopt;
+    if (m_credits && m_credits->allowsWithoutAsking(spendKindOf(kind), price, balance))
+        return true;
+    return smallBesideBalance(price, balance);
 }
 
 void GenerationRuns::confirmQuote()
@@ -208,6 +289,11 @@ QCoro::Task<> GenerationRuns::confirmedCall(GenerationQuote quote, CancellationT
     // A kept receipt of the same work on the same tool: its answer may bring the piece; a second paid call waits
     // until the person checks on it (or chose to make another before this run started).
     if (const auto standing = standingReceipt(providerID, draft, quote.tool.name, quote.storyboardTarget)) {
+        // A storyboard render's held call is what the confirmed question comes to: it is asked for again, said so.
+        if (quote.storyboardTarget) {
+            checkHeldCall(*standing, token);
+            co_return;
+        }
         if (!token.isCancelled()) {
             // Still on its way: said so, not lost (its answer settles it).
             const QString text = paidReceiptOnItsWay(&model().savedWork(), standing->id) ? paidCallOnItsWayText()
@@ -470,6 +556,39 @@ bool GenerationRuns::checkAgainSceneStart(const QString &storyboardID, const QSt
         auto starting = self->startSceneWithProjectEngine(std::move(quote), std::move(target), std::move(workspace), token);
         co_await std::move(starting);
     }(QPointer<GenerationRuns>(this), std::move(quote), *kept->storyboardTarget, *workspace, token);
+    return true;
+}
+
+std::optional<ConfirmedCallReceipt> GenerationRuns::heldSceneMedia(const QString &storyboardID, const QString &sceneUID,
+    StoryboardMediaType kind) const
+{
+    if (std::optional<ConfirmedCallReceipt> start = keptSceneStart(storyboardID, sceneUID, kind))
+        return start;
+    const SavedWork &savedWork = model().savedWork();
+    for (const ConfirmedCallReceipt &receipt : savedWork.confirmedCallReceipts()) {
+        if (receipt.road || !receipt.storyboardTarget || isSetAsidePaidReceipt(receipt) || !savedWork.isOfCurrentAccount(receipt))
+            continue;
+        const StoryboardAttachmentTarget &target = *receipt.storyboardTarget;
+        if (target.destination.value_or(StoryboardAttachmentDestination::scene) == StoryboardAttachmentDestination::scene
+            && target.storyboardID == storyboardID && target.sceneUID == sceneUID && target.mediaType == kind)
+            return receipt;
+    }
+    return std::nullopt;
+}
+
+bool GenerationRuns::checkHeldSceneMedia(const QString &storyboardID, const QString &sceneUID, StoryboardMediaType kind)
+{
+    const std::optional<ConfirmedCallReceipt> held = heldSceneMedia(storyboardID, sceneUID, kind);
+    if (!held || paidReceiptOnItsWay(&model().savedWork(), held->id))
+        return false;
+    if (held->road) {
+        if (!checkAgainSceneStart(storyboardID, sceneUID, kind))
+            return false;
+        model().setActivityText(
+            heldCallCheckText(model()));
+        return true;
+    }
+    checkHeldCall(*held);
     return true;
 }
 

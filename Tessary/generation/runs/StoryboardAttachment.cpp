@@ -8,7 +8,6 @@
 #include "Tessary/mcp/MCPCallResult.h"
 #include "Tessary/mcp/MCPClient.h"
 #include "Tessary/mcp/MCPClientError.h"
-#include "Tessary/mcp/MediaLinkRule.h"
 #include "Tessary/mcp/StoryboardObject.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/LocalStores.h"
@@ -222,12 +221,33 @@ QCoro::Task<> GenerationRuns::attachResult(GeneratedAsset asset, StoryboardAttac
     }
     if (!self || !projects)
         co_return;
+    // The target's earlier unattached result is replaced by this one's outcome.
+    const auto sameTarget = [&target](const UnattachedResult &kept) { return kept.target == target; };
+    const bool wasUnattached = std::any_of(m_unattached.begin(), m_unattached.end(), sameTarget);
+    std::erase_if(m_unattached, sameTarget);
     if (failure) {
-        if (isCancellation(failure))
+        if (isCancellation(failure)) {
+            if (wasUnattached)
+                emit unattachedResultsChanged();
             co_return;
-        model().setActivityText(QStringLiteral("The render finished, but it could not be attached to the storyboard: ")
-            + runErrorText(failure));
+        }
+        QString said = QStringLiteral("The render finished, but it could not be attached to the storyboard: ")
+            + runErrorText(failure);
+        const bool character = target.destination == StoryboardAttachmentDestination::characterPortrait && target.characterUID;
+        if (character) {
+            // Paid for and kept in My work: the character's picture buttons offer it again, at no new charge.
+            m_unattached.push_back({asset, target, providerName, modelName, jobID});
+            if (!said.endsWith(u'.'))
+                said += u'.';
+            said += QStringLiteral(" ")
+                + model().localized(QStringLiteral("It is kept in My work, and the character offers it again at no new charge."));
+        }
+        model().setActivityText(said);
+        if (wasUnattached || character)
+            emit unattachedResultsChanged();
         reload = isOpen();
+    } else if (wasUnattached) {
+        emit unattachedResultsChanged();
     }
     if (reload) {
         auto refreshing = projects->refreshStoryboards();
@@ -235,11 +255,39 @@ QCoro::Task<> GenerationRuns::attachResult(GeneratedAsset asset, StoryboardAttac
     }
 }
 
+std::optional<GenerationRuns::UnattachedResult> GenerationRuns::unattachedCharacterPicture(const QString &characterUID,
+    bool mainPicture) const
+{
+    const StoryboardProjects *projects = StoryboardProjects::of(model());
+    const std::optional<QString> film = projects ? projects->selectedStoryboardID() : std::nullopt;
+    if (!film)
+        return std::nullopt;
+    const QString &storyboardID = *film;
+    for (auto kept = m_unattached.rbegin(); kept != m_unattached.rend(); ++kept) {
+        const StoryboardAttachmentTarget &target = kept->target;
+        if (target.destination == StoryboardAttachmentDestination::characterPortrait && target.storyboardID == storyboardID
+            && target.characterUID == characterUID && (target.characterImageField == QStringLiteral("image_url")) == mainPicture)
+            return *kept;
+    }
+    return std::nullopt;
+}
+
+void GenerationRuns::attachAgain(UnattachedResult result)
+{
+    [](QPointer<GenerationRuns> self, UnattachedResult result) -> QCoro::Task<> {
+        if (!self)
+            co_return;
+        auto attaching = self->attachResult(std::move(result.asset), std::move(result.target),
+            std::move(result.providerName), std::move(result.modelName), std::move(result.jobID));
+        co_await std::move(attaching);
+    }(QPointer<GenerationRuns>(this), std::move(result));
+}
+
 QCoro::Task<QUrl> GenerationRuns::reachableMedia(GeneratedAsset asset, std::shared_ptr<MCPClient>, WorkspaceConfiguration)
 {
-    // An https source the server can fetch itself; sending a local file belongs to the workspace upload.
-    if (asset.sourceURL && isFetchableMediaLink(*asset.sourceURL))
-        co_return *asset.sourceURL;
+    // A source the server can fetch itself; sending a local file belongs to the workspace upload.
+    if (const std::optional<QUrl> source = asset.serverFetchableURL())
+        co_return *source;
     throw MCPClientError::transport(0, QStringLiteral("The generated media has no durable URL to import."));
 }
 

@@ -5,6 +5,7 @@
 #include "Tessary/generation/runs/GenerationRuns.h"
 
 #include "Tessary/generation/routing/GenerationFailure.h"
+#include "Tessary/generation/runs/CreatePaidWork.h"
 #include "Tessary/generation/runs/KeptCalls.h"
 #include "Tessary/generation/runs/RunTexts.h"
 #include "Tessary/model/PaidCall.h"
@@ -257,7 +258,7 @@ QCoro::Task<QString> GenerationRuns::checkKeptCall(QUuid receiptID)
                 // The service took this operation id before: the call went through then (the roads follow the
                 // work it names).
                 const std::optional<JSONValue> said = JSONValue::tryParse(answer.text().toUtf8());
-                if (said && (*said)[QStringLiteral("error")].plainText() == QStringLiteral("DUPLICATE"))
+                if (said && said->asObject() && paidCallTakenBefore(*said->asObject()))
                     co_return;
                 // In the program's words where it names a known kind (not enough credits...), else the service's own
                 // sentence rather than its raw answer.
@@ -333,7 +334,11 @@ std::optional<ConfirmedCallReceipt> GenerationRuns::standingReceipt(const QUuid 
         if (receipt.road || receipt.providerID != providerID || receipt.kind != draft.kind
             || isSetAsidePaidReceipt(receipt) || !savedWork.isOfCurrentAccount(receipt))
             continue;
-        if (receipt.prompt.trimmed() != draft.prompt.trimmed() || receipt.storyboardTarget != target)
+        // The same piece of work: the target as it was, or the same work key (a character named since, a target
+        // written with more of its names).
+        const bool sameWork = receipt.storyboardTarget == target
+            || (target && receipt.roadKey && *receipt.roadKey == createPaidWorkKey(providerID, draft.kind, target));
+        if (receipt.prompt.trimmed() != draft.prompt.trimmed() || !sameWork)
             continue;
         if (!toolName.isEmpty() && receipt.toolName != toolName)
             continue;

@@ -96,7 +96,9 @@ QString suggestedName(const GeneratedAsset &asset)
 std::vector<std::pair<QString, QString>> facts(const GeneratedAsset &asset, const QString &language)
 {
     std::vector<std::pair<QString, QString>> rows;
-    rows.emplace_back(QStringLiteral("Created"), localeformat::abbreviatedDateShortTime(asset.createdAt, language));
+    // A piece without a time of its own (none given, or a time of zero) has no Created row.
+    if (localeformat::isShownTime(asset.createdAt))
+        rows.emplace_back(QStringLiteral("Created"), localeformat::abbreviatedDateShortTime(asset.createdAt, language));
     rows.emplace_back(QStringLiteral("Type"), kindWord(asset.kind));
     rows.emplace_back(QStringLiteral("Provider"), asset.providerName);
     if (present(asset.modelName))

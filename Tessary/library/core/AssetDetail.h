@@ -29,8 +29,8 @@ namespace tessary::AssetDetail {
 // "mp4", "mp3" or "bin" by kind).
 [[nodiscard]] QString suggestedName(const GeneratedAsset &asset);
 
-// The facts' rows (label, value) in order: Created, Type, Provider, then Model, Aspect ratio, Duration and Status when
-// they are there and not empty. Dates and numbers as `language` writes them.
+// The facts' rows (label, value) in order: Created (for a piece with a time), Type, Provider, then Model, Aspect
+// ratio, Duration and Status when they are there and not empty. Dates and numbers as `language` writes them.
 [[nodiscard]] std::vector<std::pair<QString, QString>> facts(const GeneratedAsset &asset, const QString &language);
 
 // What the third button may do with an address: show a local file in the file manager only when it lies inside one of

@@ -120,8 +120,10 @@ QString caption(const workfeed::Item &item, const QDateTime &now)
 {
     if (!item.filmTitle) {
         const QString prompt = clippedPrompt(item.asset.prompt, kCaptionLimit);
-        if (!prompt.isEmpty())
-            return prompt + QStringLiteral(" · ") + workfeed::relativeTime(item.asset.createdAt, now);
+        if (!prompt.isEmpty()) {
+            const QString when = workfeed::relativeTime(item.asset.createdAt, now);
+            return when.isEmpty() ? prompt : prompt + QStringLiteral(" · ") + when;
+        }
     }
     return item.subtitle(now);
 }

@@ -2,6 +2,7 @@
 
 #include "Tessary/config/LocalizedText.h"
 #include "Tessary/model/ModelRules.h"
+#include "Tessary/platform/LocaleFormat.h"
 
 #include <QLocale>
 
@@ -40,6 +41,8 @@ QString workCountText(qsizetype mergedCount, qsizetype localCount, qint64 remote
 
 QString relativeTimeText(const QDateTime &then, const QDateTime &now, const QString &language)
 {
+    if (!localeformat::isShownTime(then))
+        return QString();
     const qint64 seconds = then.secsTo(now);
     if (seconds < 1)
         return applicationText(QStringLiteral("now"), language);
@@ -67,7 +70,7 @@ QString syncStatusText(const LibrarySyncSnapshot &sync, const QDateTime &now, co
         return applicationText(QStringLiteral("Syncing library"), language);
     if (sync.error)
         return applicationText(QStringLiteral("Library sync needs attention"), language);
-    if (sync.lastSyncedAt)
+    if (sync.lastSyncedAt && localeformat::isShownTime(*sync.lastSyncedAt))
         return filled("Synced %@", relativeTimeText(*sync.lastSyncedAt, now, language), language);
     return applicationText(QStringLiteral("Account connected"), language);
 }

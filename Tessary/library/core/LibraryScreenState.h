@@ -25,7 +25,7 @@ struct LibrarySyncSnapshot {
     const QString &language);
 
 // How long ago `then` was, seen at `now`, as a short phrase of the interface language: "now", "10 seconds ago",
-// "5 minutes ago", "yesterday", "3 days ago"…; a moment in the future reads "now".
+// "5 minutes ago", "yesterday", "3 days ago"…; a moment in the future reads "now"; empty for a time of zero.
 [[nodiscard]] QString relativeTimeText(const QDateTime &then, const QDateTime &now, const QString &language);
 
 // The sync line: "Syncing library" while a sync runs, else "Library sync needs attention" after one that had

@@ -13,6 +13,7 @@
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/LibraryState.h"
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/model/ModelRules.h"
 #include "Tessary/platform/LocaleFormat.h"
 #include "Tessary/platform/async/Sleeper.h"
@@ -487,7 +488,7 @@ QString AssetViewer::priceText(const char *key) const
     if (found == m_prices.end())
         return {};
     const QString language = m_services.language ? m_services.language() : QStringLiteral("en");
-    return mcp::fillFormat(text("%@ cr"), {formatCredits(found->second, language)});
+    return paidPriceCreditsText(PaidCallQuote{found->second}, language);
 }
 
 void AssetViewer::setAssets(std::vector<GeneratedAsset> assets)

@@ -1,27 +1,11 @@
 #include "Tessary/music/creation/MusicInspoRules.h"
 
-#include <QFileInfo>
-#include <QMimeDatabase>
-#include <QMimeType>
 
 #include <algorithm>
 #include <cmath>
 
 namespace tessary {
 
-namespace {
-
-bool isKind(const QMimeType &type, QLatin1String family)
-{
-    if (!type.isValid())
-        return false;
-    if (type.name().startsWith(family))
-        return true;
-    const QStringList parents = type.allAncestors();
-    return std::any_of(parents.begin(), parents.end(), [&](const QString &parent) { return parent.startsWith(family); });
-}
-
-} // namespace
 
 const char *inspoLimitNotice(MusicInspo::Kind kind)
 {
@@ -36,29 +20,27 @@ const char *inspoLimitNotice(MusicInspo::Kind kind)
     return kInspoPicturesFullNotice;
 }
 
-const QStringList &inspoFileTypes(bool audio)
+ChosenFileKinds inspoFileKinds(bool audio)
 {
-    static const QStringList sounds{QStringLiteral("mp3"), QStringLiteral("wav"), QStringLiteral("m4a"),
-        QStringLiteral("aac"), QStringLiteral("flac"), QStringLiteral("ogg"), QStringLiteral("oga"),
-        QStringLiteral("aif"), QStringLiteral("aiff")};
-    static const QStringList pictures{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
-        QStringLiteral("webp"), QStringLiteral("gif"), QStringLiteral("heic"), QStringLiteral("heif"),
-        QStringLiteral("bmp"), QStringLiteral("tif"), QStringLiteral("tiff"), QStringLiteral("mp4"),
-        QStringLiteral("m4v"), QStringLiteral("mov"), QStringLiteral("webm"), QStringLiteral("mkv")};
-    return audio ? sounds : pictures;
+    return audio ? ChosenFileKinds(ChosenFileKind::sound) : ChosenFileKind::picture | ChosenFileKind::video;
 }
 
-std::optional<MusicInspo::Kind> inspoFileKind(const QString &path, bool audio)
+QStringList inspoFileTypes(bool audio)
 {
-    static const QMimeDatabase types;
-    const QMimeType type = types.mimeTypeForFile(QFileInfo(path).fileName(), QMimeDatabase::MatchExtension);
-    if (audio)
-        return isKind(type, QLatin1String("audio/")) ? std::optional(MusicInspo::Kind::audio) : std::nullopt;
-    if (isKind(type, QLatin1String("video/")))
+    return chosenFileTypes(inspoFileKinds(audio));
+}
+
+MusicInspo::Kind inspoKindOf(ChosenFileKind kind)
+{
+    switch (kind) {
+    case ChosenFileKind::sound:
+        return MusicInspo::Kind::audio;
+    case ChosenFileKind::video:
         return MusicInspo::Kind::video;
-    if (isKind(type, QLatin1String("image/")))
-        return MusicInspo::Kind::image;
-    return std::nullopt;
+    case ChosenFileKind::picture:
+        break;
+    }
+    return MusicInspo::Kind::image;
 }
 
 std::optional<const char *> inspoFileRefusal(const std::optional<MusicInspo::Kind> &kind,

@@ -2,6 +2,7 @@
 
 #include "Tessary/generation/data/GeneratedAsset.h"
 #include "Tessary/generation/data/MusicValues.h"
+#include "Tessary/media/ChosenFiles.h"
 
 #include <QString>
 #include <QStringList>
@@ -28,12 +29,12 @@ inline constexpr char kInspoUnreadableNotice[] = "This file can't be read as a p
 // The notice of a full kind; it stands also when the ten in all are what refuses.
 [[nodiscard]] const char *inspoLimitNotice(MusicInspo::Kind kind);
 
-// The file types the file panel offers: sounds for an audio panel, pictures and movies otherwise.
-[[nodiscard]] const QStringList &inspoFileTypes(bool audio);
-
-// What a file from disk is, by its name's extension: for a panel opened for audio, a sound; otherwise a movie is a
-// video and a picture a picture. None when the extension names no such type (the file is not added).
-[[nodiscard]] std::optional<MusicInspo::Kind> inspoFileKind(const QString &path, bool audio);
+// What a file panel takes: sounds for an audio panel, pictures and movies otherwise; what the gate of chosen files
+// accepts and the file types the panel offers.
+[[nodiscard]] ChosenFileKinds inspoFileKinds(bool audio);
+[[nodiscard]] QStringList inspoFileTypes(bool audio);
+// The inspiration a file from disk becomes, by what the gate found in its contents.
+[[nodiscard]] MusicInspo::Kind inspoKindOf(ChosenFileKind kind);
 
 // Whether a file from disk may join `list`: none when it may, else the notice why not. A file of no known kind is
 // unreadable; a kind that is full gives its notice; a picture needs no length; a video or sound whose length could

@@ -1,6 +1,7 @@
 #include "Tessary/music/creation/MusicStudioForm.h"
 
 #include "Tessary/config/AppLanguage.h"
+#include "Tessary/media/ChosenFiles.h"
 #include "Tessary/media/SoundDuration.h"
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/model/AppModel.h"
@@ -917,9 +918,16 @@ void MusicStudioForm::setInspoNotice(std::optional<QString> key)
 QCoro::Task<> MusicStudioForm::importFile(QString path, bool audio)
 {
     const QPointer<MusicStudioForm> self(this);
-    const std::optional<MusicInspo::Kind> kind = inspoFileKind(path, audio);
-    // A full kind is told before anything is read from the file.
-    if (!kind || !MusicInspo::canAdd(*kind, m_model->draft().musicInspo)) {
+    // What the file is, its contents say (the one gate of chosen files); one that is none is named with why.
+    const ChosenFileJudgement judged = co_await checkChosenFile(path, inspoFileKinds(audio));
+    if (!self)
+        co_return;
+    if (!judged.file) {
+        setInspoNotice(judged.refusal);
+        co_return;
+    }
+    const std::optional<MusicInspo::Kind> kind = inspoKindOf(judged.file->kind);
+    if (!MusicInspo::canAdd(*kind, m_model->draft().musicInspo)) {
         setInspoNotice(QString::fromUtf8(*inspoFileRefusal(kind, std::nullopt, m_model->draft().musicInspo)));
         co_return;
     }

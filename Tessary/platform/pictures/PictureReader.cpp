@@ -168,6 +168,20 @@ PictureRead readPictureFile(const QString &path, const PictureReadOptions &optio
     return readPicture(file, options);
 }
 
+QStringList readablePictureFileTypes()
+{
+    QStringList types;
+    for (const QByteArray &format : QImageReader::supportedImageFormats())
+        types.append(QString::fromLatin1(format).toLower());
+    // libheif reads these (a build without it says so when one is chosen, rather than hiding them).
+    types.append({QStringLiteral("heic"), QStringLiteral("heif"), QStringLiteral("avif")});
+    // TIFF's short name is as common as its long one.
+    if (types.contains(QLatin1String("tiff")))
+        types.append(QStringLiteral("tif"));
+    types.removeDuplicates();
+    return types;
+}
+
 std::optional<QString> chosenPictureRefusal(QIODevice &device, const QString &fileName)
 {
     PictureReadOptions options;

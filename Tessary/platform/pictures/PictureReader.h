@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -38,6 +39,10 @@ struct PictureRead {
 [[nodiscard]] PictureRead readPicture(QIODevice &device, const PictureReadOptions &options);
 // The same for a file; only a regular file is opened (a FIFO would block the reader for good).
 [[nodiscard]] PictureRead readPictureFile(const QString &path, const PictureReadOptions &options);
+
+// The lower-case name extensions of the pictures these readers take (Qt's readers' and HEIC, HEIF, AVIF), for the
+// file choosers: one list for every chooser of pictures. A name only steers a chooser; the contents decide.
+[[nodiscard]] QStringList readablePictureFileTypes();
 
 // A picture chosen to be sent (attached to a message, uploaded), checked before anything of it leaves the computer:
 // its content must be a picture of a kind these readers take (never its name) and its stated size within

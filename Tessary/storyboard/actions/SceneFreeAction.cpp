@@ -1,5 +1,6 @@
 #include "Tessary/storyboard/actions/SceneFreeAction.h"
 
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/async/Cancellation.h"
 #include "Tessary/storyboard/projects/StoryChatRemoteError.h"
@@ -64,7 +65,7 @@ QCoro::Task<> SceneFreeAction::run(QString action, JSONValue::Object parameters,
         result = co_await performing;
     } catch (const StoryChatRemoteError &error) {
         // A duplicate the service cannot point to a turn for will never be answered otherwise: start afresh.
-        if (self && error.code() == QLatin1String("DUPLICATE") && !error.turnID()) {
+        if (self && paidCallTakenBefore(error.code()) && !error.turnID()) {
             self->m_defaults.remove(storedKey);
             self->setPending(false);
         }

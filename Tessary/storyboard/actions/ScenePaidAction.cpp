@@ -60,11 +60,6 @@ QString transportMessage(QString text)
     return MCPClientError::transport(0, std::move(text)).message();
 }
 
-bool isDuplicate(const StoryChatRemoteError &error)
-{
-    return error.code() == QLatin1String("DUPLICATE");
-}
-
 constexpr char kPaidRoad[] = "scene.paid";
 constexpr char kProductionTool[] = "storychat_production_action";
 
@@ -213,7 +208,7 @@ QCoro::Task<> sendConfirmedAction(ConfirmedCallReceipt receipt, WorkspaceToolCal
         } catch (const StoryChatRemoteError &error) {
             // The service already took this op_id: follow the turn it names. Without one the request can never be
             // answered, so it ends rather than being sent again for ever.
-            if (!isDuplicate(error) || !error.turnID())
+            if (!paidCallTakenBefore(error.code()) || !error.turnID())
                 throw PaidCallRefusal(error.message());
             turn = error.turnID();
         }

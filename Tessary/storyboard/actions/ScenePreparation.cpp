@@ -217,7 +217,10 @@ QCoro::Task<> ScenePreparation::start(QString storyboardID, QString sceneUID, do
         try {
             auto starting = call(receipt.toolName, receipt.arguments);
             answer = co_await starting;
-        } catch (const StoryChatRemoteError &) {
+        } catch (const StoryChatRemoteError &error) {
+            // The service took this start's operation id before: the preparation went through then.
+            if (paidCallTakenBefore(error.code()))
+                co_return;
             // The service refused it for sure (no budget, already running): nothing was started.
             throw PaidCallRefusal(message(std::current_exception()));
         }

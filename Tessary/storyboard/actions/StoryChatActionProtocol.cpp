@@ -3,6 +3,7 @@
 #include "Tessary/mcp/HTTPExchange.h"
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/mcp/MCPTexts.h"
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/platform/async/Cancellation.h"
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/storyboard/projects/ActionSchemaCheck.h"
@@ -168,7 +169,7 @@ QCoro::Task<JSONValue::Object> runStoryChatAction(StoryChatActionRequest request
             reply = co_await sending;
         } catch (const StoryChatRemoteError &error) {
             // The service already accepted this op_id: follow the turn it names rather than asking again forever.
-            if (error.code() != QLatin1String("DUPLICATE") || !error.turnID())
+            if (!paidCallTakenBefore(error.code()) || !error.turnID())
                 throw;
             adoptedTurn = error.turnID();
         }

@@ -56,6 +56,23 @@ PreparedPicture preparePicture(const QString &path)
     }
 }
 
+// The checks of a file before its upload, run on a worker (they read its head): the file, or the refusal's message.
+template <typename Check>
+QCoro::Task<UploadFile> checkedOnWorker(Check check)
+{
+    QFuture<std::variant<UploadFile, QString>> checking = QtConcurrent::run([check]() -> std::variant<UploadFile, QString> {
+        try {
+            return check();
+        } catch (const MCPClientError &error) {
+            return error.text();
+        }
+    });
+    std::variant<UploadFile, QString> checked = co_await checking;
+    if (const QString *refusal = std::get_if<QString>(&checked))
+        refuse(*refusal);
+    co_return std::get<UploadFile>(std::move(checked));
+}
+
 QString dialogueText(const StoryboardScene &scene)
 {
     QStringList lines;
@@ -126,11 +143,14 @@ QCoro::Task<QUrl> StoryboardEditing::uploadThroughSlot(WorkspaceConfiguration wo
 
 QCoro::Task<QUrl> StoryboardEditing::uploadToStoryboardWorkspace(QString path, StoryboardMediaType kind)
 {
+    QPointer<StoryboardEditing> self(this);
     const auto workspace = m_projects->currentStoryboardWorkspace();
     if (!workspace)
         refuse(QStringLiteral("No storyboard workspace is configured."));
     const ScopedFileAccess access(path);
-    UploadFile file = checkWorkspaceUploadFile(path, kind);
+    UploadFile file = co_await checkedOnWorker([path, kind] { return checkWorkspaceUploadFile(path, kind); });
+    if (!self)
+        throw CancellationError();
     auto uploading = uploadThroughSlot(*workspace, std::move(file), QStringLiteral("Media upload failed."));
     QUrl mediaURL = co_await uploading;
     co_return mediaURL;
@@ -138,11 +158,15 @@ QCoro::Task<QUrl> StoryboardEditing::uploadToStoryboardWorkspace(QString path, S
 
 QCoro::Task<QUrl> StoryboardEditing::uploadReferenceFile(QString path, StoryboardCreationFieldConfiguration field)
 {
+    QPointer<StoryboardEditing> self(this);
     const auto workspace = m_projects->currentStoryboardWorkspace();
     if (!workspace || !field.upload)
         refuse(QStringLiteral("This storyboard does not accept an uploaded reference here."));
     const ScopedFileAccess access(path);
-    UploadFile file = checkReferenceUploadFile(path, *field.upload);
+    UploadFile file = co_await checkedOnWorker(
+        [path, rules = *field.upload] { return checkReferenceUploadFile(path, rules); });
+    if (!self)
+        throw CancellationError();
     auto uploading = uploadThroughSlot(*workspace, std::move(file), QStringLiteral("Reference upload failed."));
     QUrl mediaURL = co_await uploading;
     co_return mediaURL;

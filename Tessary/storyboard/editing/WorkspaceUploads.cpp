@@ -36,10 +36,10 @@ namespace {
     throw MCPClientError::transport(0, message);
 }
 
-// The type a name extension names, or none when the system only knows the default type.
-std::optional<QMimeType> typeOfName(const QString &fileName)
+// The type a file's contents read as, or none when the system only knows the default type. Never its name.
+std::optional<QMimeType> typeOfContents(const QString &path)
 {
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(fileName, QMimeDatabase::MatchExtension);
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchContent);
     if (!type.isValid() || type.isDefault())
         return std::nullopt;
     return type;
@@ -129,6 +129,11 @@ QString uploadSizeText(qint64 bytes)
 
 UploadFile checkWorkspaceUploadFile(const QString &path, StoryboardMediaType kind)
 {
+    // An empty picture says so in the picture reader's words.
+    if (const QFileInfo info(path); kind == StoryboardMediaType::image && info.isFile() && info.size() == 0) {
+        if (const std::optional<QString> refusal = chosenPictureFileRefusal(path))
+            refuse(*refusal);
+    }
     const auto size = regularFileSize(path);
     if (!size)
         refuse(QStringLiteral("The selected file is not readable."));
@@ -144,10 +149,25 @@ UploadFile checkWorkspaceUploadFile(const QString &path, StoryboardMediaType kin
         {"video", "video/mp4", "Choose a video file."}, {"audio", "audio/mpeg", "Choose an audio file."}};
     const Family &family = families[int(kind)];
     const QString fileName = QFileInfo(path).fileName();
-    const auto type = typeOfName(fileName);
-    if (!type || !belongsTo(*type, QString::fromLatin1(family.family)))
+    // Pictures by the picture reader's header check (its sentence says why one is refused); the others by their
+    // contents, which the media probe judged when they were chosen.
+    if (kind == StoryboardMediaType::image) {
+        if (const std::optional<QString> refusal = chosenPictureFileRefusal(path))
+            refuse(*refusal);
+    }
+    std::optional<QMimeType> type = typeOfContents(path);
+    QString mimeType = type ? type->name() : QString();
+    if (kind == StoryboardMediaType::image && !mimeType.startsWith(QLatin1String("image/"))) {
+        // A picture the reader takes whose type the system does not name by its contents (HEIC on some systems).
+        QFile file(path);
+        mimeType = file.open(QIODevice::ReadOnly) && looksLikeHeifPicture(file.peek(16)) ? QStringLiteral("image/heic")
+                                                                                         : QString::fromLatin1(family.fallback);
+    } else if (kind == StoryboardMediaType::audio && type && belongsTo(*type, QStringLiteral("video"))) {
+        // A sound in a film's box (an .m4a reads as MP4 by its box alone).
+        mimeType = QStringLiteral("audio/mp4");
+    } else if (!type || !belongsTo(*type, QString::fromLatin1(family.family))) {
         refuse(QString::fromLatin1(family.wrongType));
-    const QString mimeType = type->name().isEmpty() ? QString::fromLatin1(family.fallback) : type->name();
+    }
     return UploadFile{path, fileName, mimeType, *size};
 }
 
@@ -171,7 +191,7 @@ UploadFile checkReferenceUploadFile(const QString &path, const StoryboardCreatio
         refuse(QStringLiteral("The selected reference is not a readable file."));
     if (*size > rules.maximumBytes)
         refuse(QStringLiteral("The reference is larger than ") + uploadSizeText(rules.maximumBytes) + QLatin1Char('.'));
-    const auto type = typeOfName(QStringLiteral("file.") + extension);
+    const auto type = typeOfContents(path);
     const QString mimeType = type ? type->name() : QStringLiteral("application/octet-stream");
     if (!rules.allowedMIMETypes.contains(mimeType))
         refuse(QStringLiteral("The selected reference has an unsupported media type."));

@@ -32,9 +32,12 @@ struct UploadFile {
 [[nodiscard]] QString uploadSizeText(qint64 bytes);
 
 // The checks of a workspace upload before anything is sent: a regular file above 0 bytes, within the kind's limit,
-// whose name extension names a type of the kind's family. Throws MCPClientError::transport(0, message).
+// whose contents (never its name) are of the kind's family: a picture by the picture reader's header check (refused
+// with its sentence, "photo.png is not a picture"), a video or sound by the type its contents read as. Blocking (it
+// reads the file's head): off the main thread. Throws MCPClientError::transport(0, message).
 [[nodiscard]] UploadFile checkWorkspaceUploadFile(const QString &path, StoryboardMediaType kind);
-// The same for one field of the creation form, against its upload rules.
+// The same for one field of the creation form, against its upload rules (its extensions, and its types as the
+// file's contents read).
 [[nodiscard]] UploadFile checkReferenceUploadFile(const QString &path, const StoryboardCreationUploadConfiguration &rules);
 
 // An upload slot's two addresses and the headers of its PUT.

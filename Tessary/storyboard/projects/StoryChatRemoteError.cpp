@@ -1,6 +1,7 @@
 #include "Tessary/storyboard/projects/StoryChatRemoteError.h"
 
 #include "Tessary/mcp/MCPTexts.h"
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/platform/Logging.h"
 
 namespace tessary {
@@ -38,7 +39,7 @@ StoryChatRemoteError::StoryChatRemoteError(QString code, QString detail, std::op
     , m_what(message().toUtf8())
 {
     // The code is for the log; a person reads the program's own words or the service's explanation.
-    if (m_code != QLatin1String("DUPLICATE"))
+    if (!paidCallTakenBefore(m_code))
         qCInfo(lcStoryboard) << "a workspace tool answered with the error" << m_code;
 }
 
@@ -55,7 +56,7 @@ QString StoryChatRemoteError::message() const
         return mcp::clientText(kTooManyActiveTurns);
     if (m_code == QLatin1String("MCP_SPEND_DENIED") || m_code == QLatin1String("PRICING_UNAVAILABLE"))
         return mcp::clientText(kSpendDenied);
-    if (m_code == QLatin1String("DUPLICATE"))
+    if (paidCallTakenBefore(m_code))
         return mcp::clientText(kDuplicate);
     if (isCreditsCode(m_code))
         return mcp::clientText(kCredits);

@@ -46,6 +46,8 @@ void StoryboardRendering::generatePortrait(const StoryboardCharacter &character,
         character.index, StoryboardAttachmentDestination::characterPortrait);
     request.target.characterUID = character.id;
     request.target.characterIndex = character.index;
+    // Named in what is kept of the call (Activity's "Portrait · Anna").
+    request.target.characterName = character.name;
     const auto destination = renderDestination(QStringLiteral("Open a storyboard before generating a portrait."), request.target);
     if (!destination)
         return;

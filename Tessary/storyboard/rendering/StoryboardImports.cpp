@@ -82,8 +82,9 @@ QCoro::Task<QUrl> StoryboardRendering::uploadGeneratedMedia(GeneratedAsset asset
     WorkspaceConfiguration workspace)
 {
     QPointer<StoryboardRendering> self(this);
-    if (asset.sourceURL && asset.sourceURL->scheme().toLower() == QLatin1String("https"))
-        co_return *asset.sourceURL;
+    // A link the server fetches itself, as the Create screen takes it; else the file made here is uploaded.
+    if (const std::optional<QUrl> source = asset.serverFetchableURL())
+        co_return *source;
     if (!asset.localURL || !asset.localURL->isLocalFile())
         throw MCPClientError::transport(0, m_model->localized(QStringLiteral("The generated media has no durable URL to import.")));
     const QString path = asset.localURL->toLocalFile();

@@ -1,5 +1,8 @@
 #include "Tessary/storychat/chatwindow/ChatComposer.h"
 
+#include "Tessary/storychat/workspace/StoryChatComposerRules.h"
+#include "Tessary/ui/SentTextField.h"
+
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/storyboard/actions/SceneFreeAction.h"
@@ -33,7 +36,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
-#include <QMimeDatabase>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
@@ -61,14 +63,10 @@ QLabel *smallLabel(QWidget *parent, const char *name, qreal px)
     return label;
 }
 
-bool isImageFile(const QUrl &url)
+// A file on this computer: what it is, the screen's attach judges by its contents (and says why it refuses one).
+bool isLocalFile(const QUrl &url)
 {
-    if (!url.isLocalFile())
-        return false;
-    const QFileInfo info(url.toLocalFile());
-    if (!info.isFile())
-        return false;
-    return QMimeDatabase().mimeTypeForFile(info).name().startsWith(QLatin1String("image/"));
+    return url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile();
 }
 
 } // namespace
@@ -87,13 +85,17 @@ ChatComposer::ChatComposer(ChatScreenState *state, QWidget *parent)
     m_chipLayout = new FlowLayout(7, FlowLineAlignment::centre, m_chips);
     column->addWidget(m_chips);
 
-    m_field = new QPlainTextEdit(this);
+    m_field = new SentTextField(StoryChatComposerRules::kMaximumTextLength, this);
     m_field->setObjectName(QStringLiteral("chatScreen.composer"));
     m_field->setFont(uiFont(13));
     m_field->setTabChangesFocus(true);
     m_field->setFrameShape(QFrame::NoFrame);
     m_field->setAcceptDrops(false);
     column->addWidget(m_field);
+    // The message's count once it comes near its limit, its sentence once it is over.
+    m_count = smallLabel(this, "chatScreen.count", 10.5);
+    m_count->hide();
+    column->addWidget(m_count);
 
     m_contextRow = new QWidget(this);
     auto *context = new QHBoxLayout(m_contextRow);
@@ -288,8 +290,17 @@ void ChatComposer::refresh()
     m_notice->setText(m_state->spendNotice());
     m_notice->setVisible(!m_state->spendNotice().isEmpty());
     m_quoting->setVisible(m_state->quoting());
+    const SentTextLimit limit = StoryChatComposerRules::textLimit(m_state->text());
+    const std::optional<QString> tooLong
+        = limit.refusal(storyChatText("The message is too long: %1 of %2 characters."), AppLanguage::current());
+    const std::optional<QString> count = limit.countText(AppLanguage::current());
+    m_count->setText(tooLong ? *tooLong : count.value_or(QString()));
+    m_count->setAccessibleName(count ? storyChatText("Characters") + u' ' + *count : QString());
+    setTextColour(m_count, tooLong ? namedColor(NamedColor::appCoral, scheme) : secondaryColor(scheme));
+    m_count->setVisible(count.has_value());
     m_send->setText(m_state->sendLabel());
     m_send->setEnabled(m_state->canSend());
+    m_send->setToolTip(tooLong.value_or(QString()));
 }
 
 void ChatComposer::fillModelMenu(QMenu &menu)
@@ -376,7 +387,7 @@ bool ChatComposer::acceptFiles(const QList<QUrl> &urls)
 {
     bool any = false;
     for (const QUrl &url : urls) {
-        if (!isImageFile(url) || !m_state)
+        if (!isLocalFile(url) || !m_state)
             continue;
         any = true;
         QCoro::connect(m_state->attach(url), this, [] {});
@@ -387,7 +398,7 @@ bool ChatComposer::acceptFiles(const QList<QUrl> &urls)
 void ChatComposer::dragEnterEvent(QDragEnterEvent *event)
 {
     const QList<QUrl> urls = event->mimeData()->urls();
-    if (std::any_of(urls.begin(), urls.end(), isImageFile))
+    if (std::any_of(urls.begin(), urls.end(), isLocalFile))
         event->acceptProposedAction();
 }
 

@@ -66,6 +66,7 @@ private:
     QLabel *m_meter = nullptr;
     TessaryButton *m_compact = nullptr;
     SpinnerView *m_compactSpinner = nullptr;
+    QLabel *m_count = nullptr;
     QLabel *m_note = nullptr;
     QLabel *m_notice = nullptr;
     StoryChatIdeaControls *m_filmSettings = nullptr;

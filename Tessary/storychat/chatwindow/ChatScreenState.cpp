@@ -3,6 +3,7 @@
 #include "Tessary/directors/AccountScopeWatch.h"
 #include "Tessary/directors/DirectorDecisions.h"
 #include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/media/ChosenFiles.h"
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/SavedWork.h"
@@ -15,7 +16,7 @@
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/billing/Credits.h"
 #include "Tessary/billing/SpendRules.h"
-#include "Tessary/platform/pictures/PictureReader.h"
+#include "Tessary/storychat/workspace/StoryChatComposerRules.h"
 #include "Tessary/storyboard/editing/StoryboardEditing.h"
 #include "Tessary/storychat/StoryChatDecisionRequest.h"
 #include "Tessary/storychat/StoryChatEnvironment.h"
@@ -30,7 +31,6 @@
 #include <QCoroFuture>
 #include <QFileInfo>
 #include <QTimer>
-#include <QtConcurrent>
 
 #include <algorithm>
 
@@ -830,11 +830,11 @@ QCoro::Task<> ChatScreenState::attach(QUrl file)
         co_return;
     QPointer<ChatScreenState> self(this);
     const QString path = file.toLocalFile();
-    const std::optional<QString> refusal = co_await QtConcurrent::run([path] { return chosenPictureFileRefusal(path); });
+    const ChosenFileJudgement judged = co_await checkChosenFile(path, ChosenFileKind::picture);
     if (!self)
         co_return;
-    if (refusal) {
-        setError(*refusal);
+    if (!judged.file) {
+        setError(judged.refusal);
         co_return;
     }
     StoryChatAttachment attachment;
@@ -892,6 +892,9 @@ bool ChatScreenState::canSend() const
     if (m_session->running() || m_session->pending() || m_outgoing || m_busy || !m_selected)
         return false;
     if (m_text.trimmed().isEmpty())
+        return false;
+    // A message over its limit is held back, with its sentence, before it is priced or sent.
+    if (!StoryChatComposerRules::textLimit(m_text).holds())
         return false;
     return !m_uploadingPictures;
 }

@@ -4,6 +4,7 @@
 #include "Tessary/mcp/JSONNumbers.h"
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/mcp/MCPTexts.h"
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/DefaultsKey.h"
 #include "Tessary/platform/async/Cancellation.h"
@@ -403,7 +404,7 @@ QCoro::Task<> StoryChatIdeaState::runSave(QString token, QString threadID, Works
                 reply = co_await sending;
             } catch (const StoryChatRemoteError &error) {
                 // The service already accepted this op_id (its reply was lost on the way): follow the turn it names.
-                if (error.code() != QLatin1String("DUPLICATE") || !error.turnID())
+                if (!paidCallTakenBefore(error.code()) || !error.turnID())
                     throw;
                 adopted = error.turnID();
             }

@@ -309,7 +309,7 @@ void StoryChatAttachmentCell::paintEvent(QPaintEvent *)
 // --- StoryChatComposerField
 
 StoryChatComposerField::StoryChatComposerField(QWidget *parent)
-    : GrowingTextField(6, parent)
+    : GrowingTextField(6, StoryChatComposerRules::kMaximumTextLength, parent)
 {
     setObjectName(QStringLiteral("composer.field"));
     setFont(uiFont(13));
@@ -481,11 +481,17 @@ void StoryChatComposer::refresh()
     }
     refreshPictures();
 
-    // The first of: the compaction's note, its failure, a picture's failed upload, the note of the files refused and
-    // of the pictures left out.
+    // The first of: the sentence of a message over its limit (why Send is off), the compaction's note, its failure, a
+    // picture's failed upload, the note of the files refused and of the pictures left out, the message's count near
+    // its limit.
+    const SentTextLimit limit = StoryChatComposerRules::textLimit(state.messageText());
+    const QString language = AppLanguage::current();
     std::optional<QString> status;
     bool quiet = false;
-    if (m_compaction->note()) {
+    if (const std::optional<QString> tooLong
+        = limit.refusal(storyChatText("The message is too long: %1 of %2 characters."), language)) {
+        status = tooLong;
+    } else if (m_compaction->note()) {
         status = m_compaction->note();
         quiet = true;
     } else if (state.compacting()->error()) {
@@ -499,6 +505,8 @@ void StoryChatComposer::refresh()
         }
         if (!status)
             status = m_actions->pictureNote();
+        if (!status && (status = limit.countText(language)))
+            quiet = true;
     }
     m_status->setVisible(status.has_value());
     m_status->setText(status.value_or(QString()));

@@ -2,17 +2,16 @@
 
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/media/ChosenFiles.h"
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/platform/FileChooser.h"
 #include "Tessary/platform/async/Cancellation.h"
-#include "Tessary/platform/pictures/PictureReader.h"
 #include "Tessary/storyboard/actions/StoryChatActionProtocol.h"
 #include "Tessary/storyboard/editing/StoryboardEditing.h"
 #include "Tessary/storychat/workspace/StoryChatComposerRules.h"
 #include "Tessary/storychat/workspace/StoryChatWorkspaceState.h"
 
 #include <QCoroFuture>
-#include <QtConcurrent>
 
 #include <algorithm>
 
@@ -64,9 +63,7 @@ QCoro::Task<> StoryChatComposerActions::attachPictures()
         co_return;
     FileChooserRequest request;
     request.message = AppLanguage::localized(QStringLiteral("Attach pictures (up to 8). You can also drag them onto the field."));
-    request.fileTypes = {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("webp"),
-        QStringLiteral("gif"), QStringLiteral("bmp"), QStringLiteral("tif"), QStringLiteral("tiff"),
-        QStringLiteral("heic"), QStringLiteral("heif"), QStringLiteral("avif")};
+    request.fileTypes = chosenFileTypes(ChosenFileKind::picture);
     const std::optional<QStringList> chosen = co_await chooser->openFiles(std::move(request));
     if (self && chosen)
         co_await self->addPictures(*chosen);
@@ -77,15 +74,9 @@ QCoro::Task<int> StoryChatComposerActions::addPictures(QStringList paths)
     QPointer<StoryChatComposerActions> self(this);
     if (!m_state || paths.isEmpty())
         co_return 0;
-    // Only the headers are read, and only of regular files (a pipe is refused unopened), but a slow disk still
-    // stays off the main thread.
-    const std::vector<std::optional<QString>> refusals = co_await QtConcurrent::run([paths] {
-        std::vector<std::optional<QString>> each;
-        each.reserve(std::size_t(paths.size()));
-        for (const QString &path : paths)
-            each.push_back(chosenPictureFileRefusal(path));
-        return each;
-    });
+    // The one gate of chosen files: only the headers are read, and only of regular files (a pipe is refused
+    // unopened), off the main thread for a slow disk.
+    const std::vector<ChosenFileJudgement> judgements = co_await checkChosenFiles(paths, ChosenFileKind::picture);
     if (!self || !m_state)
         co_return 0;
     std::vector<StoryChatAttachment> attachments = m_state->attachments();
@@ -94,8 +85,8 @@ QCoro::Task<int> StoryChatComposerActions::addPictures(QStringList paths)
     bool leftOut = false;
     int added = 0;
     for (qsizetype index = 0; index < paths.size(); ++index) {
-        if (const std::optional<QString> &refusal = refusals[std::size_t(index)]) {
-            notes << *refusal;
+        if (const ChosenFileJudgement &judged = judgements[std::size_t(index)]; !judged.file) {
+            notes << judged.refusal;
             continue;
         }
         if (room == 0) {

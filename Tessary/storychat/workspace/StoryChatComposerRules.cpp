@@ -12,7 +12,12 @@ bool StoryChatComposerRules::contentSendable(const QString &text, std::span<cons
 {
     if (text.trimmed().isEmpty() && attachments.empty())
         return false;
-    return text.size() <= kMaximumTextLength;
+    return textLimit(text).holds();
+}
+
+SentTextLimit StoryChatComposerRules::textLimit(const QString &text)
+{
+    return SentTextLimit::of(text, kMaximumTextLength);
 }
 
 bool StoryChatComposerRules::canSend(const StoryChatWorkspaceState &state)

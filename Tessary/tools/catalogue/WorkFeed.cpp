@@ -1,6 +1,7 @@
 #include "Tessary/tools/catalogue/WorkFeed.h"
 
 #include "Tessary/generation/data/AssetTitles.h"
+#include "Tessary/platform/LocaleFormat.h"
 
 #include <QLocale>
 #include <QSet>
@@ -114,6 +115,8 @@ std::vector<GeneratedAsset> assets(const QString &kind, const std::vector<Genera
 
 QString relativeTime(const QDateTime &when, const QDateTime &now)
 {
+    if (!localeformat::isShownTime(when))
+        return QString();
     const qint64 seconds = when.secsTo(now);
     if (seconds < 60)
         return QStringLiteral("just now");
@@ -138,13 +141,15 @@ QString Item::subtitle(const QDateTime &now) const
 {
     if (filmTitle)
         return clipCount ? QStringLiteral("%1 · %2 clips").arg(*filmTitle).arg(*clipCount) : *filmTitle;
-    const QString head = kindLabel() + QStringLiteral(" · ");
+    const QString kind = kindLabel();
+    const QString head = kind + QStringLiteral(" · ");
     if (asset.kind == MediaKind::video && asset.duration && std::isfinite(*asset.duration) && *asset.duration > 0
         && *asset.duration < 1e15) {
         const qint64 whole = qint64(*asset.duration);
         return head + QStringLiteral("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QLatin1Char('0'));
     }
-    return head + relativeTime(asset.createdAt, now);
+    const QString when = relativeTime(asset.createdAt, now);
+    return when.isEmpty() ? kind : head + when;
 }
 
 QString feedTitle(const QString &kind)

@@ -48,7 +48,8 @@ private:
 // kind when given), merged; any other kind gives the whole library list unchanged.
 [[nodiscard]] std::vector<GeneratedAsset> assets(const QString &kind, const std::vector<GeneratedAsset> &local,
     const std::vector<GeneratedAsset> &library, const std::optional<std::vector<GeneratedAsset>> &libraryByKind = std::nullopt);
-// How long ago, in a few words: "just now", "5 min ago", "3 h ago", "yesterday", "4 days ago", else the date.
+// How long ago, in a few words: "just now", "5 min ago", "3 h ago", "yesterday", "4 days ago", else the date; empty
+// for a time of zero (localeformat::isShownTime).
 [[nodiscard]] QString relativeTime(const QDateTime &when, const QDateTime &now);
 
 [[nodiscard]] QString feedTitle(const QString &kind);

@@ -89,14 +89,17 @@ QLineEdit *lineField(const QString &placeholder, QWidget *parent, bool secret = 
     return field;
 }
 
-// A caption over its field.
+// A caption over its field, which it names (a screen reader reads the caption as the field's name).
 QWidget *captioned(const QString &caption, QWidget *field, QWidget *parent)
 {
     auto *holder = new QWidget(parent);
     auto *column = new QVBoxLayout(holder);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(7);
-    column->addWidget(label(caption, 12, holder, QFont::Medium));
+    QLabel *shown = label(caption, 12, holder, QFont::Medium);
+    shown->setBuddy(field);
+    field->setAccessibleName(caption);
+    column->addWidget(shown);
     field->setParent(holder);
     column->addWidget(field);
     return holder;
@@ -647,16 +650,18 @@ AddProviderView::AddProviderView(AppModel &model, std::optional<QUrl> url, std::
     buttons->addWidget(m_add);
     column->addLayout(buttons);
 
-    // Every edit goes into the form; switching the kind keeps what was typed for the others.
+    // Every change of a field's text goes into the form, however it came (typed, or put there through the
+    // accessibility interface by a screen reader or dictation, which edits as setText does); switching the kind keeps
+    // what was typed for the others.
     const auto bind = [this](QLineEdit *field, QString connections::AddServiceForm::*member) {
-        connect(field, &QLineEdit::textEdited, this, [this, member](const QString &typed) {
+        connect(field, &QLineEdit::textChanged, this, [this, member](const QString &typed) {
             m_form.*member = typed;
             refresh();
         });
     };
     bind(m_name, &connections::AddServiceForm::name);
     // An address typed or pasted after the field's own "https://" keeps only its own scheme, in the field as well.
-    connect(m_address, &QLineEdit::textEdited, this, [this](const QString &typed) {
+    connect(m_address, &QLineEdit::textChanged, this, [this](const QString &typed) {
         m_form.endpoint = typed;
         const QString address = m_form.address();
         if (address != typed) {

@@ -4,6 +4,7 @@
 #include "Tessary/billing/Credits.h"
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/media/CachedImageView.h"
+#include "Tessary/media/ChosenFiles.h"
 #include "Tessary/media/TessaryVideoPlayer.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/platform/FileChooser.h"
@@ -126,20 +127,20 @@ private:
 
 } // namespace
 
+ChosenFileKinds toolMediaKinds(const QString &mediaType)
+{
+    if (mediaType == QLatin1String("image"))
+        return ChosenFileKind::picture;
+    if (mediaType == QLatin1String("video"))
+        return ChosenFileKind::video;
+    if (mediaType == QLatin1String("audio"))
+        return ChosenFileKind::sound;
+    return ChosenFileKind::picture | ChosenFileKind::video | ChosenFileKind::sound;
+}
+
 QStringList toolMediaFileTypes(const QString &mediaType)
 {
-    const QStringList pictures{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("webp"),
-        QStringLiteral("heic"), QStringLiteral("gif")};
-    const QStringList clips{QStringLiteral("mp4"), QStringLiteral("mov"), QStringLiteral("webm"), QStringLiteral("m4v")};
-    const QStringList sounds{QStringLiteral("mp3"), QStringLiteral("wav"), QStringLiteral("m4a"), QStringLiteral("aac"),
-        QStringLiteral("ogg"), QStringLiteral("flac")};
-    if (mediaType == QLatin1String("image"))
-        return pictures;
-    if (mediaType == QLatin1String("video"))
-        return clips;
-    if (mediaType == QLatin1String("audio"))
-        return sounds;
-    return pictures + clips + sounds;
+    return chosenFileTypes(toolMediaKinds(mediaType));
 }
 
 QString toolMediaName(const QString &url)
@@ -754,23 +755,27 @@ QCoro::Task<> ToolRunSheet::uploadMedia(ToolFormField chosenField, QStringList p
 {
     QPointer<ToolRunSheet> self(this);
     const QString fieldName = chosenField.name;
-    FileChooserRequest request;
-    request.fileTypes = toolMediaFileTypes(chosenField.mediaType);
     if (!m_run || !m_services.upload || paths.isEmpty() || !m_uploading.isEmpty())
         co_return;
-    const QString kind = chosenField.mediaType.isEmpty() ? QStringLiteral("image") : chosenField.mediaType;
     m_uploading = fieldName;
     m_uploadFailures.erase(fieldName);
     refresh();
+    // Only what the field takes, by the files' contents: anything else is named with why, never uploaded or priced.
+    const std::vector<ChosenFileJudgement> judgements = co_await checkChosenFiles(paths, toolMediaKinds(chosenField.mediaType));
+    if (!self)
+        co_return;
     QStringList uploaded;
     std::optional<QString> failure;
+    if (const QString refusals = chosenFileRefusals(judgements); !refusals.isEmpty())
+        failure = refusals;
     const auto upload = m_services.upload;
-    for (const QString &path : paths) {
-        // Only the types the field takes: anything else is named and left out.
-        if (!request.fileTypes.contains(QFileInfo(path).suffix().toLower())) {
-            failure = text("This field does not take that kind of file: ") + QFileInfo(path).fileName();
+    for (const ChosenFileJudgement &judged : judgements) {
+        if (!judged.file)
             continue;
-        }
+        const QString path = judged.file->path;
+        const QString kind = judged.file->kind == ChosenFileKind::video ? QStringLiteral("video")
+            : judged.file->kind == ChosenFileKind::sound                 ? QStringLiteral("audio")
+                                                                         : QStringLiteral("image");
         try {
             const QUrl url = co_await upload(path, kind);
             if (!self)

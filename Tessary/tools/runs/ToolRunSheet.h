@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tessary/mcp/JSONValue.h"
+#include "Tessary/media/ChosenFiles.h"
 #include "Tessary/tools/runs/ToolRunModel.h"
 
 #include <QCoroTask>
@@ -26,8 +27,9 @@ class AppModel;
 class FileChooser;
 class PlayerEngine;
 
-// The file types a media field's chooser offers, by the kind of media its schema names ("image", "video", "audio";
-// anything else: pictures, clips and sounds).
+// What a media field takes, by the kind of media its schema names ("image", "video", "audio"; anything else:
+// pictures, clips and sounds): the kinds the gate accepts and the file types its chooser offers.
+[[nodiscard]] ChosenFileKinds toolMediaKinds(const QString &mediaType);
 [[nodiscard]] QStringList toolMediaFileTypes(const QString &mediaType);
 // The name shown for a stored media value: the last part of its address' path, else the address.
 [[nodiscard]] QString toolMediaName(const QString &url);

@@ -44,6 +44,9 @@ function resetRuns() {
   // before carrying them out (answered as started, nothing run or charged: a lost reply then hides it).
   runs.failStatusReads = 0;
   runs.ignoreStarts = 0;
+  // How a confirmed start repeating a run's op_id is answered: "started" (started, nothing run again) or
+  // "duplicate" (the error DUPLICATE, as a service answers an op_id it took before).
+  runs.repeat = 'started';
 }
 resetRuns();
 
@@ -172,6 +175,7 @@ export function register(server, { state }) {
       }
       if (action !== 'start') return errorResult('BAD_ACTION', `Unknown action ${action}.`);
       if (confirm === true && op_id !== undefined && runs.byOp.has(op_id)) {
+        if (runs.repeat === 'duplicate') return errorResult('DUPLICATE', 'This op_id was already accepted.');
         return text({ started: true, duplicate: true, op_id });
       }
       if (film.assigned === false) return errorResult('NO_AGENT', 'This film has no agent.');
@@ -208,7 +212,8 @@ export function register(server, { state }) {
 // POST /__director-runs (loopback only), each member optional: {"films": {storyboard id: {pending, pendingAsText,
 // price, ceiling, share (null: worked out), eta, assigned (true, false or null = unsaid), agentID, run}},
 // "legacyStarts": bool, "startTakesOpID": bool (false: the start's schema lists no op_id, for the sessions made
-// after it), "failStatusReads": count, "ignoreStarts": count}. GET
+// after it), "failStatusReads": count, "ignoreStarts": count, "repeat": "started"|"duplicate" (how a start repeating a
+// run's op_id is answered)}. GET
 // shows the agent_run calls, the runs started and the violations.
 export function directorRunRoutes() {
   return featureControlRoute('/__director-runs', {
@@ -224,6 +229,10 @@ export function directorRunRoutes() {
       }
       if (typeof body.legacyStarts === 'boolean') runs.legacyStarts = body.legacyStarts;
       if (typeof body.startTakesOpID === 'boolean') runs.startTakesOpID = body.startTakesOpID;
+      if (body.repeat !== undefined) {
+        if (!['started', 'duplicate'].includes(body.repeat)) throw new SteeringRefusal('repeat must be started or duplicate');
+        runs.repeat = body.repeat;
+      }
       for (const counter of ['failStatusReads', 'ignoreStarts']) {
         if (body[counter] === undefined) continue;
         if (!Number.isInteger(body[counter]) || body[counter] < 0) throw new SteeringRefusal(`${counter} must be a count`);

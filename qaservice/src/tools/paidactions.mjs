@@ -53,6 +53,9 @@ function resetPaid() {
   paid.prepared = new Map();
   paid.prepareStarts = [];
   paid.prepareCalls = 0;
+  // How a start repeating the op_id of the scene's start is answered: "started" (started again, nothing charged) or
+  // "duplicate" (the error DUPLICATE, as a service answers an op_id it took before).
+  paid.prepareRepeat = 'started';
   // Voicing a scene's narration take: the credits of a scene by its index (else `credits`), the index of a scene
   // the service names no price for (null: none), the confirmed voicing request that fails (1 the first since the
   // reset; null: none), every price asked for {scene_index, op_id} and every confirmed request {scene_index, op_id}.
@@ -315,6 +318,7 @@ export function register(server, { state }) {
       if (paid.prepareFailure === 'NO_BUDGET') return errorResult('NO_BUDGET', 'This key has no budget.');
       const earlier = paid.prepareStarts.find((start) => start.op_id !== undefined && start.op_id === op_id);
       if (earlier && `${earlier.storyboard_id}|${earlier.uid}` === key) {
+        if (paid.prepareRepeat === 'duplicate') return errorResult('DUPLICATE', 'This op_id was already accepted.');
         return text({ started: true, duplicate: true, storyboard_id, scene: { uid: scene?.uid } });
       }
       if (paid.prepared.has(key) || paid.prepareFailure === 'ALREADY_RUNNING') {
@@ -335,7 +339,7 @@ export function register(server, { state }) {
 
 // POST /__paid-actions (loopback only), each member optional: {"prices": {action: price}, "quoteForm": form,
 // "expectedCostInSchema": bool, "nextConfirmReply": object|null, "priceChangeOnce": {action: credits},
-// "prepareEstimateOnly": bool, "prepareCredits": n, "prepareFailure": code|null, "voice": {credits, sceneCredits,
+// "prepareEstimateOnly": bool, "prepareCredits": n, "prepareRepeat": "started"|"duplicate", "prepareFailure": code|null, "voice": {credits, sceneCredits,
 // unpricedScene, failingRequest}}. GET shows the ledger, the prepared scenes, the preparation starts, the voicing
 // prices asked for and requests confirmed, and the balance.
 export function paidActionRoutes() {
@@ -374,6 +378,10 @@ export function paidActionRoutes() {
       }
       if (typeof body.prepareEstimateOnly === 'boolean') paid.prepareEstimateOnly = body.prepareEstimateOnly;
       if (typeof body.prepareCredits === 'number') paid.prepareCredits = body.prepareCredits;
+      if (body.prepareRepeat !== undefined) {
+        if (!['started', 'duplicate'].includes(body.prepareRepeat)) throw new SteeringRefusal('prepareRepeat must be started or duplicate');
+        paid.prepareRepeat = body.prepareRepeat;
+      }
       if (body.voice !== undefined) {
         const voice = body.voice;
         const credits = (value) => typeof value === 'number' && Number.isFinite(value) && value >= 0;

@@ -34,6 +34,8 @@ function resetEditing() {
   editing.boardEnums = true;
   // Tools of this file left out of tools/list for the sessions opened afterwards (a service without them).
   editing.omitted = [];
+  // tool → how many of its next calls are refused (INTERNAL) before doing anything; counts down.
+  editing.refused = {};
   // The reference library list_references searches.
   editing.library = [
     { id: 'lib-1', title: 'Harbour at dusk', asset_type: 'place', image_url: 'https://cdn.vemaris.com/lib/harbour.jpg' },
@@ -61,6 +63,10 @@ function observed(name, handler) {
     try {
       const delay = editing.delays[name];
       if (delay) await sleep(delay);
+      if (editing.refused[name] > 0) {
+        editing.refused[name] -= 1;
+        return errorResult('INTERNAL', 'The film could not be changed just now.');
+      }
       return handler(args ?? {});
     } finally {
       counter.now -= 1;
@@ -314,7 +320,8 @@ export function replaceReferenceLibrary(cards) {
 }
 
 // POST /__storyboard-editing (loopback only), each member optional: {"delays": {tool: ms}, "scenesPerAnswer": n,
-// "library": [card...], "boardEnums": false (sessions opened afterwards see update_board_reference without enums)}. GET shows the calls in flight (now and most), the applied op_ids and the settings.
+// "library": [card...], "boardEnums": false (sessions opened afterwards see update_board_reference without enums),
+// "refused": {tool: count} (that many of the tool's next calls refused)}. GET shows the calls in flight (now and most), the applied op_ids and the settings.
 export function storyboardEditingRoutes() {
   return featureControlRoute('/__storyboard-editing', {
     show: () => ({
@@ -346,6 +353,13 @@ export function storyboardEditingRoutes() {
       if (body.library !== undefined) {
         if (!Array.isArray(body.library)) throw new SteeringRefusal('library must be an array');
         editing.library = body.library;
+      }
+      if (body.refused !== undefined) {
+        if (body.refused === null || typeof body.refused !== 'object'
+          || !Object.values(body.refused).every((count) => Number.isInteger(count) && count >= 0)) {
+          throw new SteeringRefusal('refused must map tool names to counts');
+        }
+        Object.assign(editing.refused, body.refused);
       }
     },
   });

@@ -5,7 +5,9 @@
 // below the window nothing is a window of its own, every field a person types in has a text role, every button and
 // sheet on show has a name, and the Films page's idea field is a text field. A new person's first clicks on the
 // Music, Image and Video pages reach the field and the chips, not the first-run bubble; every menu button opens its
-// menu by its action at once, the menu named by it and a choice's chosen row checked.
+// menu by its action at once, the menu named by it and a choice's chosen row checked. In Settings › Connections
+// it fills the add-service form through the fields' text interface, as a screen reader or dictation does, and "Test
+// and add" follows.
 #include "Tessary/app/MainWindow.h"
 #include "tests/app/RuntimeFolder.h"
 #include "tests/app/service/ProgramOnStandIn.h"
@@ -17,16 +19,14 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
-#include <QFileInfo>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QSocketNotifier>
-#include <QStandardPaths>
 #include <QTest>
 #include <QWindow>
 
@@ -201,6 +201,16 @@ public:
     [[nodiscard]] std::vector<BusNode> applications() const
     {
         return children(BusNode{QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/accessible/root")});
+    }
+
+    // Puts `text` into the field `node` through its editable text interface, as a screen reader or dictation does;
+    // what went wrong otherwise.
+    [[nodiscard]] QString setText(const BusNode &node, const QString &text) const
+    {
+        const QDBusMessage reply = call(node, "org.a11y.atspi.EditableText", "SetTextContents", {text});
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() && reply.arguments().constFirst().toBool())
+            return {};
+        return reply.type() == QDBusMessage::ErrorMessage ? reply.errorMessage() : QStringLiteral("the text was refused");
     }
 
     // Presses `node` as a screen reader does, by its first action; what went wrong otherwise.
@@ -385,7 +395,8 @@ struct ProgramOnTheBus {
     }
 
     // Starts the program and finds it on the bus; `skipped` says why not where no virtual display could be started.
-    void start()
+    // `mode` is the child case's ("settings" opens Settings on Connections).
+    void start(const char *mode = "home")
     {
         ASSERT_LISTED_INSTALLED("dbus-daemon", "Xvfb", "xauth", "/usr/libexec/at-spi-bus-launcher");
         ASSERT_FALSE(session.address.isEmpty()) << "a private session bus";
@@ -393,7 +404,7 @@ struct ProgramOnTheBus {
         ASSERT_TRUE(sessionConnection.isConnected()) << sessionConnection.lastError().message().toStdString();
 
         QProcessEnvironment environment = childCaseEnvironment();
-        environment.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
+        environment.insert(QString::fromLatin1(kChildVariable), QString::fromLatin1(mode));
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), session.address);
         environment.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
         environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
@@ -506,9 +517,60 @@ TEST(AccessibilityBusProgramService, AScreenReaderReadsTrueRolesAndNamesAndPress
     EXPECT_EQ(faultsOf(tree).join(u'\n').toStdString(), "") << "on the Films page\n" << namesOf(tree).toStdString();
 }
 
+// Settings › Connections read over the bus: "Connect manually with a key…" and "Add service" pressed by their names,
+// the add-service form's Name and Web address filled through their text interface (as a screen reader or dictation
+// fills a field), and "Test and add" is enabled, as it is for the same words typed.
+TEST(AccessibilityBusProgramService, TheAddServiceFormFollowsFieldsFilledThroughTheirTextInterface)
+{
+    ProgramOnTheBus onBus;
+    ASSERT_NO_FATAL_FAILURE(onBus.start("settings"));
+    if (!onBus.skipped.isEmpty())
+        GTEST_SKIP() << onBus.skipped.toStdString();
+    const AccessibilityBus &bus = *onBus.bus;
+    std::vector<ReadNode> tree;
+    const auto pressNamed = [&](const QString &name) {
+        const ReadNode *found = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            tree = bus.walk(onBus.program);
+            return (found = named(tree, name, [](const ReadNode &node) { return node.enabled; })) != nullptr;
+        }, 60s)) << name.toStdString() << "\n" << namesOf(tree).toStdString();
+        const QString pressed = bus.press(found->node);
+        ASSERT_TRUE(pressed.isEmpty()) << describe(*found).toStdString() << ": " << pressed.toStdString();
+    };
+    ASSERT_NO_FATAL_FAILURE(pressNamed(QStringLiteral("Connect manually with a key…")));
+    ASSERT_NO_FATAL_FAILURE(pressNamed(QStringLiteral("Add service")));
+    const auto field = [&](const QString &name) {
+        return named(tree, name, [](const ReadNode &node) { return node.editable; });
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        tree = bus.walk(onBus.program);
+        return field(QStringLiteral("Name")) && field(QStringLiteral("Web address"));
+    }, 60s)) << namesOf(tree).toStdString();
+    const ReadNode *testAndAdd = named(tree, QStringLiteral("Test and add"));
+    ASSERT_NE(testAndAdd, nullptr) << namesOf(tree).toStdString();
+    EXPECT_FALSE(testAndAdd->enabled) << "nothing to test yet";
+    const struct {
+        const char *name;
+        const char *text;
+    } fills[] = {{"Name", "Sketch service"}, {"Web address", "https://sketch.example/mcp"}};
+    for (const auto &fill : fills) {
+        const ReadNode *into = field(QString::fromUtf8(fill.name));
+        ASSERT_NE(into, nullptr) << fill.name;
+        const QString refused = bus.setText(into->node, QString::fromUtf8(fill.text));
+        EXPECT_TRUE(refused.isEmpty()) << fill.name << ": " << refused.toStdString();
+    }
+    ASSERT_TRUE(waitUntil([&] {
+        tree = bus.walk(onBus.program);
+        testAndAdd = named(tree, QStringLiteral("Test and add"));
+        return testAndAdd && testAndAdd->enabled;
+    }, 30s)) << namesOf(tree).toStdString();
+    EXPECT_EQ(bus.text(field(QStringLiteral("Web address"))->node, "Name"), QStringLiteral("Web address"));
+}
+
 // The child of the cases here (skipped in any other run): the program as main() starts it, signed in to the seeded
-// stand-in, its window on the virtual display; it says when Home lists the account's films, does what the test tells
-// it and runs the event loop until its input closes.
+// stand-in, its window on the virtual display (for "settings", Settings open on Connections, as its menu command opens
+// it); it says when Home lists the account's films, does what the test tells it and runs the event loop until its
+// input closes.
 TEST(AccessibilityBusProgramService, ChildProgramOnTheBus)
 {
     if (qEnvironmentVariableIsEmpty(kChildVariable))
@@ -517,6 +579,11 @@ TEST(AccessibilityBusProgramService, ChildProgramOnTheBus)
     ASSERT_NO_FATAL_FAILURE(started.start());
     started.window().resize(1280, 800);
     started.window().activateWindow();
+    if (qEnvironmentVariable(kChildVariable) == u"settings") {
+        if (auto *consent = started.window().findChild<QMessageBox *>(QStringLiteral("usageConsent")))
+            consent->escapeButton()->click();
+        started.model().openSettingsWindow(QStringLiteral("connections"));
+    }
     // Commands from the test, one a line: "click X Y" (a point of the screen: a press and a release through the window
     // system, which hands them to whatever lies there) and "escape" (the Escape key to the open menu).
     QSocketNotifier input(0, QSocketNotifier::Read);

@@ -1,6 +1,7 @@
 // Tab through the pages a person walks first — Home, My work and the Films page — in the program as main() puts it
-// together, signed in to the seeded stand-in: within each page the keyboard goes as the page is drawn, top to bottom
-// and, along a row, from its start, and every stop it lands on is on the window's accessibility tree (a screen reader
+// together, signed in to the seeded stand-in: on every page the keyboard goes through the top bar, then the sidebar,
+// then the page, as the window is drawn; within the sidebar and within each page as they are drawn, top to bottom
+// and, along a row, from its start; and every stop it lands on is on the window's accessibility tree (a screen reader
 // says where the keyboard is). A failure prints the page's table: each stop in the order Tab reached it, with its
 // place on the screen.
 #include "Tessary/app/MainWindow.h"
@@ -31,6 +32,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <set>
 
 using namespace tessary;
@@ -50,19 +52,36 @@ void collectTree(QAccessibleInterface *node, std::set<const QObject *> &reached,
         collectTree(node->child(index), reached, depth + 1);
 }
 
+// The parts of the window, in the order the keyboard goes through them.
+enum class Part { topBar, sidebar, page };
+
 struct Stop {
     QPointer<QWidget> widget;
-    QRect rect; // within the page, every stop read at the same moment
+    QRect rect; // within its part, every stop read at the same moment
     QString name;
     bool onTree = false;
+    Part part = Part::page;
 };
+
+const char *partName(Part part)
+{
+    switch (part) {
+    case Part::topBar:
+        return "top bar";
+    case Part::sidebar:
+        return "sidebar";
+    case Part::page:
+        return "page";
+    }
+    return "?";
+}
 
 QString describe(const std::vector<Stop> &stops)
 {
     QStringList lines;
     for (std::size_t index = 0; index < stops.size(); ++index) {
         const Stop &stop = stops[index];
-        lines << QStringLiteral("%1. %2#%3 \"%4\" at %5,%6 %7x%8%9")
+        lines << QStringLiteral("%1. %10: %2#%3 \"%4\" at %5,%6 %7x%8%9")
                      .arg(index + 1)
                      .arg(stop.widget ? QString::fromLatin1(stop.widget->metaObject()->className()) : QStringLiteral("?"),
                          stop.widget ? stop.widget->objectName() : QString(), stop.name)
@@ -70,7 +89,8 @@ QString describe(const std::vector<Stop> &stops)
                      .arg(stop.rect.y())
                      .arg(stop.rect.width())
                      .arg(stop.rect.height())
-                     .arg(stop.onTree ? QString() : QStringLiteral(" (not on the tree)"));
+                     .arg(stop.onTree ? QString() : QStringLiteral(" (not on the tree)"))
+                     .arg(QString::fromLatin1(partName(stop.part)));
     }
     return lines.join(u'\n');
 }
@@ -85,9 +105,21 @@ bool readsAfter(const QRect &previous, const QRect &next)
     return next.center().y() > previous.center().y();
 }
 
-// Presses Tab from the window until the keyboard comes back to a stop it met, and keeps the stops inside `page`.
+// Presses Tab from the window until the keyboard comes back to a stop it met, and keeps the stops inside the top bar,
+// the sidebar and `page`.
 std::vector<Stop> tabThrough(MainWindow &window, QWidget *page)
 {
+    QWidget *topBar = window.root().topStrip();
+    QWidget *sidebar = window.root().sidebar();
+    const auto partOf = [&](const QWidget *widget) -> std::optional<Part> {
+        if (topBar && topBar->isAncestorOf(widget))
+            return Part::topBar;
+        if (sidebar && sidebar->isAncestorOf(widget))
+            return Part::sidebar;
+        if (page->isAncestorOf(widget))
+            return Part::page;
+        return std::nullopt;
+    };
     std::vector<QPointer<QWidget>> order;
     std::set<QWidget *> met;
     window.setFocus(Qt::OtherFocusReason);
@@ -97,7 +129,7 @@ std::vector<Stop> tabThrough(MainWindow &window, QWidget *page)
         if (!focused || met.count(focused))
             break;
         met.insert(focused);
-        if (page->isAncestorOf(focused))
+        if (partOf(focused))
             order.push_back(focused);
     }
     std::set<const QObject *> reached;
@@ -107,8 +139,10 @@ std::vector<Stop> tabThrough(MainWindow &window, QWidget *page)
         if (!widget)
             continue;
         QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
-        stops.push_back(Stop{widget, QRect(widget->mapTo(page, QPoint(0, 0)), widget->size()),
-            face ? face->text(QAccessible::Name) : QString(), reached.count(widget) > 0});
+        const Part part = *partOf(widget);
+        QWidget *within = part == Part::topBar ? topBar : part == Part::sidebar ? sidebar : page;
+        stops.push_back(Stop{widget, QRect(widget->mapTo(within, QPoint(0, 0)), widget->size()),
+            face ? face->text(QAccessible::Name) : QString(), reached.count(widget) > 0, part});
     }
     return stops;
 }
@@ -184,9 +218,17 @@ TEST(TabOrderProgramService, EachPageIsWalkedAsItIsDrawnAndEveryStopIsOnTheTree)
             const Stop &stop = stops[index];
             names << stop.name;
             EXPECT_TRUE(stop.onTree) << index + 1 << "\n" << table.toStdString();
-            if (index > 0)
-                EXPECT_TRUE(readsAfter(stops[index - 1].rect, stop.rect)) << index + 1 << "\n" << table.toStdString();
+            if (index == 0)
+                continue;
+            const Stop &previous = stops[index - 1];
+            // The top bar, the sidebar, the page: each part once, in that order.
+            EXPECT_LE(int(previous.part), int(stop.part)) << index + 1 << "\n" << table.toStdString();
+            if (previous.part == stop.part && stop.part != Part::topBar)
+                EXPECT_TRUE(readsAfter(previous.rect, stop.rect)) << index + 1 << "\n" << table.toStdString();
         }
+        for (const Part part : {Part::topBar, Part::sidebar, Part::page})
+            EXPECT_TRUE(std::any_of(stops.begin(), stops.end(), [part](const Stop &stop) { return stop.part == part; }))
+                << partName(part) << "\n" << table.toStdString();
         for (const QString &name : page.met)
             EXPECT_TRUE(names.contains(name)) << name.toStdString() << "\n" << table.toStdString();
     }

@@ -152,6 +152,8 @@ TEST(PaidRoadsKeptCallsProgramService, ACallSetAsideIsNotSentAtLaunchAndActivity
     controls->createButton()->click();
     ASSERT_NO_FATAL_FAILURE(confirmQuote(program));
     ASSERT_TRUE(waitUntil([&] { return controls->checkAgainButton()->isVisible(); }, 30s));
+    // The stand-in drops the answer before it runs the call: the call reaches its log once it has run.
+    ASSERT_TRUE(waitUntil([&] { return confirmedCallsOf(program, QLatin1String("generate_image")).size() == 1u; }, 30s));
     const QString first = confirmedCallsOf(program, QLatin1String("generate_image")).front().value(QStringLiteral("op_id")).toString();
 
     // Make another: a new piece, charged, the first call set aside.

@@ -16,10 +16,16 @@
 #include "Tessary/storyboard/ui/scenedetail/SceneDetailViews.h"
 #include "Tessary/storyboard/ui/production/WebStyleLayout.h"
 #include "Tessary/storyboard/ui/scenereview/SceneAgentReportView.h"
+#include "Tessary/storyboard/ui/production/CompactSceneCard.h"
+#include "Tessary/storyboard/ui/production/SceneInspector.h"
+#include "Tessary/storyboard/ui/production/SceneListWidget.h"
+#include "Tessary/storyboard/ui/workspace/CastCardHoverActions.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardBatchButton.h"
+#include "Tessary/storyboard/ui/workspace/StoryboardCastPanel.h"
 #include "Tessary/ui/SheetDialog.h"
 #include "Tessary/storyboard/ui/webcard/StoryboardWebSceneCard.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardFilmstrip.h"
+#include "Tessary/ui/ShellRequests.h"
 #include "Tessary/ui/TessaryButton.h"
 #include "tests/app/service/NewStoryboardWizard.h"
 #include "tests/app/service/SeededStreet.h"
@@ -33,6 +39,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -381,14 +388,20 @@ private:
 // --- A scene's preparation: Rainy Street's third scene (no clip) in its preparation log, "Prepare scene 3 · 12.5 cr"
 // at the stand-in's fractional price, confirmed in its question ("Prepare for 12.5 cr"). A lost start is held for the
 // film and the scene: the log of another scene opened and the third one's again still read Check again (no price
-// asked anew), after a relaunch too, and Check again sends the held start.
+// asked anew), after a relaunch too, and Check again sends the held start. A service that answers a repeated
+// operation id with its DUPLICATE error has taken the start: Check again reads it as started, never as refused.
 
 class StoryboardTablePreparationRoad final : public Road {
 public:
+    explicit StoryboardTablePreparationRoad(bool repeatAnswersDuplicate = false)
+        : m_repeatAnswersDuplicate(repeatAnswersDuplicate)
+    {
+    }
     QLatin1String tool() const override { return QLatin1String("prepare_scene"); }
     void steer(QAService &qa) override
     {
-        (void)qa.controlRequest("POST", QStringLiteral("/__paid-actions"), R"({"prepareCredits": 12.5})");
+        (void)qa.controlRequest("POST", QStringLiteral("/__paid-actions"), m_repeatAnswersDuplicate
+                ? R"({"prepareCredits": 12.5, "prepareRepeat": "duplicate"})" : R"({"prepareCredits": 12.5})");
     }
     void reach(RoadProgram &program) override
     {
@@ -489,6 +502,7 @@ private:
 
     QPointer<StoryboardProductionView> m_production;
     QPointer<SceneAgentReportView> m_report;
+    bool m_repeatAnswersDuplicate = false;
 };
 
 // --- The storyboard's "Animate All": a production batch the stand-in prices as variable (admission 40, up to 120),
@@ -595,6 +609,266 @@ private:
     bool m_relaunched = false;
 };
 
+// --- What the roads below share: the quote question shown over the window, and whether one is.
+
+// The priced quote question shown over the window, waited for (none after 30 s).
+QuoteConfirmationView *awaitedQuestion(RoadProgram &program)
+{
+    QuoteConfirmationView *question = nullptr;
+    (void)waitUntil([&] {
+        for (QuoteConfirmationView *shown : program.started.window().findChildren<QuoteConfirmationView *>()) {
+            if (shown->isVisible() && shown->quotedCredits())
+                question = shown;
+        }
+        return question != nullptr;
+    }, 30s);
+    return question;
+}
+
+bool questionShown(RoadProgram &program)
+{
+    const QList<QuoteConfirmationView *> views = program.started.window().findChildren<QuoteConfirmationView *>();
+    return std::any_of(views.begin(), views.end(), [](const QuoteConfirmationView *view) { return view->isVisible(); });
+}
+
+// The held call of a character's main picture in the open film, on its way or not.
+std::optional<ConfirmedCallReceipt> heldPortrait(RoadProgram &program, const QString &character)
+{
+    return GenerationRuns::of(program.model())->heldCharacterPicture(character, true);
+}
+
+// A road whose paid button itself becomes Check again over its held call: pressed, the held call goes as it was with
+// no question; no Make another is offered beside it.
+class HeldButtonRoad : public Road {
+public:
+    // The paid button as it is now; none while it is not shown.
+    [[nodiscard]] virtual QAbstractButton *paidButton() const = 0;
+    void checkAgain() override
+    {
+        ASSERT_NE(paidButton(), nullptr);
+        paidButton()->click();
+        EXPECT_FALSE(questionShown(*program)) << "nothing new to confirm";
+    }
+    void pressPaidAgain() override
+    {
+        checkAgain();
+        if (QAbstractButton *again = paidButton())
+            again->click();
+        EXPECT_FALSE(questionShown(*program));
+    }
+    bool offersMakeAnother() const override { return false; }
+    void makeAnother() override {}
+};
+
+// --- The inspector's clip: Rainy Street's third scene on the Video step of the film's stage pane (the production view
+// embedded), its inspector's "Animate · 12.5 cr." pressed and confirmed at the start tool's price. A lost start reads
+// Check again on that button (and on the scene's card), after a relaunch too, and its press sends the held start
+// with no question.
+
+class StoryboardTableInspectorClipRoad final : public HeldButtonRoad {
+public:
+    QLatin1String tool() const override { return QLatin1String("start_scene_generation"); }
+    void steer(QAService &qa) override
+    {
+        (void)qa.controlRequest("POST", QStringLiteral("/__scene-starts"), R"({"prices": {"video": 12.5}})");
+    }
+    void reach(RoadProgram &program) override
+    {
+        StoryboardProductionView *opened = openStreet(program.started);
+        ASSERT_NE(opened, nullptr);
+        // The stage pane's view, in a window of the main window's (gone with it at a quit).
+        auto *window = new QWidget(&program.started.window(), Qt::Window);
+        auto *layout = new QVBoxLayout(window);
+        StoryboardProductionView::Options options;
+        options.embeddedStage = QStringLiteral("videos");
+        m_view = new StoryboardProductionView(&program.model(), opened->project(), options, window);
+        layout->addWidget(m_view);
+        window->resize(1400, 900);
+        window->show();
+        m_view->state().editStage([](ProductionState::Stage &shown) { shown.activeStage = QStringLiteral("videos"); });
+        ASSERT_TRUE(waitUntil([&] { return m_view->sceneList() && m_view->sceneList()->card(kScene); }, 30s));
+        ShellRequests::of(program.model())->setInspectorVisible(false);
+        m_view->sceneList()->card(kScene)->openButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return clip() != nullptr; }, 30s));
+    }
+    void fill(RoadProgram &) override
+    {
+        ASSERT_TRUE(waitUntil([&] { return clip() && clip()->text() == QString::fromUtf8("Animate · 12.5 cr."); }, 30s))
+            << (clip() ? clip()->text().toStdString() : "no button");
+    }
+    std::optional<double> priceShown() override
+    {
+        static const QRegularExpression price(QStringLiteral("· (\\d+(?:\\.\\d+)?) cr\\.$"));
+        const QRegularExpressionMatch match = price.match(clip() ? clip()->text() : QString());
+        return match.hasMatch() ? std::optional(match.captured(1).toDouble()) : std::nullopt;
+    }
+    void press() override
+    {
+        ASSERT_NE(clip(), nullptr);
+        clip()->click();
+        QuoteConfirmationView *question = awaitedQuestion(*program);
+        ASSERT_NE(question, nullptr) << program->model().activityText().toStdString();
+        ASSERT_EQ(question->quotedCredits(), priceShown()) << "the question names the price on the button";
+        question->confirm();
+    }
+    bool answered() override
+    {
+        return waitUntil([&] { return !kept() && !starts().isEmpty() && clip() && clip()->text() != QStringLiteral("Check again"); }, 30s);
+    }
+    bool showsLost() override
+    {
+        return waitUntil([&] {
+            return kept() && clip() && clip()->text() == QStringLiteral("Check again") && clip()->isEnabled()
+                && !paidReceiptOnItsWay(&program->model().savedWork(), kept()->id);
+        }, 30s);
+    }
+    bool pricedAgain() override
+    {
+        return waitUntil([&] { return !kept() && clip() && clip()->isEnabled() && priceShown().has_value(); }, 30s);
+    }
+    QAbstractButton *paidButton() const override { return clip(); }
+    std::vector<Charge> charges() override
+    {
+        std::vector<Charge> found;
+        for (const QJsonValue &start : starts()) {
+            const QJsonObject entry = start.toObject();
+            found.push_back({entry.value(QStringLiteral("op_id")).toString(), entry.value(QStringLiteral("charged")).toDouble()});
+        }
+        return found;
+    }
+
+private:
+    static constexpr QLatin1String kScene{"scene-street-3"};
+    TessaryButton *clip() const
+    {
+        SceneInspector *inspector = m_view ? m_view->sceneInspector() : nullptr;
+        return inspector && inspector->isVisible() ? inspector->rowButton(SceneToolButton::Id::clip) : nullptr;
+    }
+    std::optional<ConfirmedCallReceipt> kept() const
+    {
+        const std::optional<QString> film = StoryboardProjects::of(program->model())->selectedStoryboardID();
+        return film ? GenerationRuns::of(program->model())->heldSceneMedia(*film, kScene, StoryboardMediaType::video)
+                    : std::nullopt;
+    }
+    QJsonArray starts() const { return program->shown("/__scene-starts").value(QStringLiteral("starts")).toArray(); }
+
+    QPointer<StoryboardProductionView> m_view;
+};
+
+// --- A cast card's portrait: the first character card of Rainy Street, its Generate pressed, the service's price of
+// 12.4 credits asked in the question and sent. The stand-in links the picture on its plain http listener, as
+// `make run` starts it: the portrait is attached to the character. A lost draw reads Check again on the card's own
+// button, which asks for the held call again with no question.
+
+class StoryboardTableCastPortraitRoad final : public HeldButtonRoad {
+public:
+    QLatin1String tool() const override { return QLatin1String("generate_image"); }
+    void steer(QAService &qa) override { steerPortraits(qa); }
+    static void steerPortraits(QAService &qa)
+    {
+        const QString media = qa.httpBase().toString(QUrl::StripTrailingSlash) + QStringLiteral("/media");
+        qa.setScenario(QJsonObject{{QStringLiteral("generationPrice"), 12.4}, {QStringLiteral("generatedMediaBase"), media}});
+    }
+    void reach(RoadProgram &program) override
+    {
+        StoryboardProductionView *production = openStreet(program.started);
+        ASSERT_NE(production, nullptr);
+        m_panel = production->webLayout()->castPanel();
+        ASSERT_TRUE(waitUntil([&] { return m_panel->isVisible() && !m_panel->characterCards().isEmpty(); }, 30s));
+        // The first character without a main picture; after a relaunch the same one again.
+        if (m_character.isEmpty()) {
+            for (StoryboardCastCard *card : m_panel->characterCards()) {
+                if (m_character.isEmpty() && !card->character().imageURL)
+                    m_character = card->character().id;
+            }
+        }
+        ASSERT_FALSE(m_character.isEmpty());
+        ASSERT_TRUE(waitUntil([&] { return generate() != nullptr; }, 30s)) << "the card offers Generate";
+    }
+    void fill(RoadProgram &) override { ASSERT_NO_FATAL_FAILURE(askForThePrice()); }
+    std::optional<double> priceShown() override { return m_quote ? m_quote->quotedCredits() : std::nullopt; }
+    void press() override
+    {
+        ASSERT_NE(m_quote, nullptr);
+        m_quote->confirm();
+    }
+    bool answered() override
+    {
+        const auto kept = [&] { return heldPortrait(*program, m_character).has_value(); };
+        return waitUntil([&] { return attached() && !kept(); }, 60s)
+            && !program->model().activityText().contains(QStringLiteral("could not be attached"));
+    }
+    bool showsLost() override
+    {
+        return waitUntil([&] {
+            return held() && generate() && generate()->accessibleName() == QStringLiteral("Check again");
+        }, 30s);
+    }
+    bool pricedAgain() override
+    {
+        const auto kept = [&] { return heldPortrait(*program, m_character).has_value(); };
+        if (!waitUntil([&] { return !kept() && generate() && generate()->accessibleName() != QStringLiteral("Check again"); }, 20s))
+            return false;
+        askForThePrice();
+        return priceShown().has_value();
+    }
+    QAbstractButton *paidButton() const override { return generate(); }
+    // A Create call kept across a quit is asked for again once the program is connected after its launch.
+    bool settledAtLaunch() const override { return true; }
+    std::vector<Charge> charges() override { return keyedCharges(*program, "/__generation", "charges", "cost"); }
+
+    // The card's generate button (sparkles) as it is now; none while the card shows none.
+    QAbstractButton *generate() const
+    {
+        StoryboardCastCard *shown = card();
+        CastCardHoverActions *actions = shown ? shown->hoverActions() : nullptr;
+        if (!actions)
+            return nullptr;
+        for (QAbstractButton *button : actions->buttons()) {
+            if (button->objectName() == QLatin1String("sparkles"))
+                return button;
+        }
+        return nullptr;
+    }
+    // The character has its main picture.
+    bool attached() const
+    {
+        for (const StoryboardCharacter &character : StoryboardProjects::of(program->model())->storyboardCharacters()) {
+            if (character.id == m_character)
+                return character.imageURL.has_value();
+        }
+        return false;
+    }
+private:
+    StoryboardCastCard *card() const
+    {
+        if (!m_panel)
+            return nullptr;
+        for (StoryboardCastCard *each : m_panel->characterCards()) {
+            if (each->character().id == m_character)
+                return each;
+        }
+        return nullptr;
+    }
+    // The draw's call is held with its answer lost (not on its way).
+    bool held() const
+    {
+        const std::optional<ConfirmedCallReceipt> kept = heldPortrait(*program, m_character);
+        return kept && !paidReceiptOnItsWay(&program->model().savedWork(), kept->id);
+    }
+    void askForThePrice()
+    {
+        ASSERT_TRUE(waitUntil([&] { return generate() && generate()->isEnabled(); }, 30s));
+        generate()->click();
+        m_quote = awaitedQuestion(*program);
+        ASSERT_NE(m_quote, nullptr) << program->model().activityText().toStdString();
+    }
+
+    QPointer<StoryboardCastPanel> m_panel;
+    QPointer<QuoteConfirmationView> m_quote;
+    QString m_character;
+};
+
 const std::vector<RoadRow> &storyboardRoads()
 {
     static const std::vector<RoadRow> rows{
@@ -602,7 +876,10 @@ const std::vector<RoadRow> &storyboardRoads()
         {"a scene clip on the project engine", [] { return std::make_unique<StoryboardTableSceneStartRoad>(); }},
         {"a scene paid action", [] { return std::make_unique<StoryboardTableScenePaidActionRoad>(); }},
         {"a scene preparation", [] { return std::make_unique<StoryboardTablePreparationRoad>(); }},
+        {"a scene preparation whose repeat answers DUPLICATE", [] { return std::make_unique<StoryboardTablePreparationRoad>(true); }},
         {"animate all", [] { return std::make_unique<StoryboardTableAnimateAllRoad>(); }},
+        {"a cast card portrait", [] { return std::make_unique<StoryboardTableCastPortraitRoad>(); }},
+        {"the inspector's clip", [] { return std::make_unique<StoryboardTableInspectorClipRoad>(); }},
     };
     return rows;
 }
@@ -610,3 +887,43 @@ const std::vector<RoadRow> &storyboardRoads()
 } // namespace
 
 TESSARY_PAID_ROADS_TABLE(PaidRoadsStoryboardProgramService, storyboardRoads);
+
+// A portrait paid for whose attachment the film refuses (one edit_character refused) is kept in My work and offered on
+// its card: "Attach the drawn picture" puts that picture in place, nothing drawn, asked or charged again.
+TEST(PaidRoadsStoryboardProgramService, APortraitThatCouldNotBeAttachedIsOfferedOnItsCardWithNoNewCharge)
+{
+    StoryboardTableCastPortraitRoad road;
+    RoadProgram program;
+    road.program = &program;
+    ASSERT_NO_FATAL_FAILURE(program.started.start([](QAService &qa) {
+        StoryboardTableCastPortraitRoad::steerPortraits(qa);
+        qa.steer("/__storyboard-editing", QJsonObject{{QStringLiteral("refused"), QJsonObject{{QStringLiteral("edit_character"), 1}}}});
+    }));
+    ASSERT_NO_FATAL_FAILURE(road.reach(program));
+    ASSERT_NO_FATAL_FAILURE(road.fill(program));
+    EXPECT_EQ(road.priceShown(), std::optional(12.4));
+    const size_t assetsBefore = program.model().library().assets().size();
+    ASSERT_NO_FATAL_FAILURE(road.press());
+
+    ASSERT_TRUE(waitUntil([&] {
+        return road.generate() && road.generate()->accessibleName() == QStringLiteral("Attach the drawn picture");
+    }, 60s)) << program.model().activityText().toStdString();
+    EXPECT_FALSE(road.attached());
+    EXPECT_GT(program.model().library().assets().size(), assetsBefore) << "kept in My work";
+    EXPECT_TRUE(program.model().activityText().contains(QStringLiteral("at no new charge")))
+        << program.model().activityText().toStdString();
+    ASSERT_EQ(road.charges().size(), 1u);
+
+    road.generate()->click();
+    EXPECT_FALSE(questionShown(program)) << "nothing to confirm";
+    ASSERT_TRUE(waitUntil([&] { return road.attached(); }, 30s)) << program.model().activityText().toStdString();
+    EXPECT_TRUE(waitUntil([&] {
+        return road.generate() && road.generate()->accessibleName() != QStringLiteral("Attach the drawn picture");
+    }, 10s));
+    int confirmed = 0;
+    for (const QJsonObject &arguments : program.qa().toolArguments(QLatin1String("generate_image")))
+        confirmed += arguments.value(QStringLiteral("confirm")) == QJsonValue(true) ? 1 : 0;
+    EXPECT_EQ(confirmed, 1) << "drawn once";
+    EXPECT_EQ(road.charges().size(), 1u) << "charged once";
+    EXPECT_EQ(road.charges().front().credits, 12.4);
+}

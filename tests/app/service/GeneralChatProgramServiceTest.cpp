@@ -37,6 +37,8 @@
 #include <QPlainTextEdit>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QAction>
 #include <QJsonArray>
@@ -95,6 +97,28 @@ void openListedChat(GeneralChatController &chat, const QString &id, std::size_t 
     ASSERT_NE(listed, chat.chats().end());
     chat.requestOpen(*listed);
     ASSERT_TRUE(waitUntil([&] { return !chat.loadingThread() && chat.messages().size() == messages; }, 30s));
+}
+
+// The chat_send calls that delivered a message (confirm true), as the stand-in received them.
+std::vector<QJsonObject> confirmedSends(const ProgramOnStandIn &standIn)
+{
+    std::vector<QJsonObject> found;
+    for (const QJsonObject &each : standIn.service.toolArguments(QLatin1String("chat_send"))) {
+        if (each["confirm"].toBool())
+            found.push_back(each);
+    }
+    return found;
+}
+
+// Waits until a message sent from the composer is delivered, answering its price question when it is asked.
+bool deliveredAnsweringThePrice(const ProgramOnStandIn &standIn)
+{
+    MainWindow &window = standIn.program->window();
+    return waitUntil([&] {
+        if (auto *send = window.findChild<QAbstractButton *>(QStringLiteral("chat.sendQuestion.send")); send && send->isVisible())
+            send->click();
+        return !confirmedSends(standIn).empty();
+    }, 30s);
 }
 
 } // namespace
@@ -604,20 +628,33 @@ TEST(GeneralChatProgramService, APickedPictureIsUploadedOnSendAndFalseOnesNeverL
     ASSERT_NE(view, nullptr);
     GeneralChatComposer *composer = view->composer();
 
-    // Dropped: a PDF named like a picture, a text, headers too large to decode; each refused with its sentence.
+    // Dropped: a PDF named like a picture, a text, headers too large to decode; each refused with its sentence,
+    // beside the composer (not in the window's error banner).
+    const auto judged = [&] { return waitUntil([&] { return !chat->judgingPictures(); }, 30s); };
     view->dropFiles({QUrl::fromLocalFile(paper)});
-    EXPECT_EQ(chat->error(), QStringLiteral("paper.png is not a picture"));
+    ASSERT_TRUE(judged());
+    EXPECT_EQ(chat->attachProblem(), QStringLiteral("paper.png is not a picture."));
+    EXPECT_FALSE(chat->error());
+    EXPECT_TRUE(composer->attachProblemLine()->isVisibleTo(composer));
+    EXPECT_EQ(composer->attachProblemLine()->text(), QStringLiteral("paper.png is not a picture."));
     for (const test::RefusedPictureFile &file : test::writeRefusedPictureFiles(folder.path())) {
         SCOPED_TRACE(file.name.toStdString());
         view->dropFiles({QUrl::fromLocalFile(file.path)});
-        EXPECT_EQ(chat->error(), file.sentence);
+        ASSERT_TRUE(judged());
+        EXPECT_EQ(chat->attachProblem(), file.sentence + u'.');
     }
     EXPECT_TRUE(chat->draftAttachments().empty());
-    // Picked: a chip each, nothing uploaded; one removed again.
+    // Picked: a chip each, nothing uploaded; the refusal no longer holds and goes; one removed again. The panel
+    // offers the picture reader's kinds, HEIC among them (a .heic typed in is kept by the panel).
     chooser->fileListAnswers.push_back(QStringList{picture, other});
     ASSERT_TRUE(composer->attachButton()->isEnabled());
     composer->attachButton()->click();
     ASSERT_TRUE(waitUntil([&] { return chat->draftAttachments().size() == 2; }, 30s));
+    ASSERT_FALSE(chooser->requests.empty());
+    EXPECT_TRUE(chooser->requests.back().fileTypes.contains(QStringLiteral("heic")));
+    EXPECT_TRUE(fileChooserAccepts(chooser->requests.back().fileTypes, QStringLiteral("/home/me/IMG_0042.HEIC")));
+    EXPECT_FALSE(chat->attachProblem());
+    EXPECT_FALSE(composer->attachProblemLine()->isVisibleTo(composer));
     chat->removeAttachment(1);
     ASSERT_EQ(chat->draftAttachments().size(), 1u);
     EXPECT_EQ(standIn.service.toolCalls(QLatin1String("upload_media")), 0);
@@ -626,19 +663,8 @@ TEST(GeneralChatProgramService, APickedPictureIsUploadedOnSendAndFalseOnesNeverL
     field->setFocus();
     QTest::keyClicks(field, QStringLiteral("Like this pier"));
     QTest::keyClick(field, Qt::Key_Return);
-    const auto confirmed = [&] {
-        std::vector<QJsonObject> found;
-        for (const QJsonObject &each : standIn.service.toolArguments(QLatin1String("chat_send"))) {
-            if (each["confirm"].toBool())
-                found.push_back(each);
-        }
-        return found;
-    };
-    ASSERT_TRUE(waitUntil([&] {
-        if (auto *send = window.findChild<QAbstractButton *>(QStringLiteral("chat.sendQuestion.send")); send && send->isVisible())
-            send->click();
-        return !confirmed().empty();
-    }, 30s));
+    const auto confirmed = [&] { return confirmedSends(standIn); };
+    ASSERT_TRUE(deliveredAnsweringThePrice(standIn));
     EXPECT_EQ(standIn.service.toolCalls(QLatin1String("upload_media")), 1) << "the picture that was sent, once";
     ASSERT_EQ(confirmed().size(), 1u) << "one message paid for";
     EXPECT_EQ(confirmed().front()["content"].toString(), QStringLiteral("Like this pier"));
@@ -646,6 +672,61 @@ TEST(GeneralChatProgramService, APickedPictureIsUploadedOnSendAndFalseOnesNeverL
     ASSERT_EQ(sent.size(), 1);
     EXPECT_TRUE(sent.first().toString().startsWith(QStringLiteral("https://")));
     EXPECT_TRUE(chat->draftAttachments().empty()) << "sent with the message";
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+}
+
+// A megabyte pasted into the general chat, as a person pastes it: the field takes twice the limit of it (the rest
+// would take the window for its layout), the composer counts it and says it is too long, Send is off, and Return
+// prices and sends nothing. Cut to a message within the limit, one Return is one message:
+// one chat_send priced, one delivered (confirmed) and one admitted by the service.
+TEST(GeneralChatProgramService, APastedMegabyteIsHeldBackAndOneSendIsOneMessage)
+{
+    ProgramOnStandIn standIn(manualTime());
+    GeneralChatController *chat = nullptr;
+    ASSERT_NO_FATAL_FAILURE(showChatDestination(standIn, chat));
+    MainWindow &window = standIn.program->window();
+    auto *view = window.root().detail()->findChild<GeneralChatView *>();
+    ASSERT_NE(view, nullptr);
+    GeneralChatComposer *composer = view->composer();
+    QPlainTextEdit *field = composer->field();
+    field->setFocus();
+    QString megabyte(1'048'576, u'x');
+    for (qsizetype at = 4; at < megabyte.size(); at += 10)
+        megabyte[at] = u' ';
+    QApplication::clipboard()->setText(megabyte);
+    QTest::keySequence(field, QKeySequence::Paste);
+    ASSERT_EQ(chat->draftText(), megabyte.left(20'000));
+    EXPECT_EQ(composer->countLine()->text(), QStringLiteral("The message is too long: 20,000 of 10,000 characters."));
+    EXPECT_TRUE(composer->countLine()->isVisible());
+    EXPECT_FALSE(composer->sendButton()->isEnabled());
+    QTest::keyClick(field, Qt::Key_Return);
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(standIn.service.toolCalls(QLatin1String("chat_send")), 0);
+    EXPECT_EQ(chat->draftText().size(), 20'000) << "what was taken stays";
+
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("Only the harbour at dusk"));
+    EXPECT_FALSE(composer->countLine()->isVisible());
+    QTest::keyClick(field, Qt::Key_Return);
+    const auto confirmed = [&] { return confirmedSends(standIn); };
+    ASSERT_TRUE(deliveredAnsweringThePrice(standIn));
+    const auto admitted = [&] {
+        int count = 0;
+        for (const QJsonValue &each : standIn.shown("/__generalchat")["sends"].toArray()) {
+            if (each.toObject()["content"].toString() == QStringLiteral("Only the harbour at dusk"))
+                ++count;
+        }
+        return count;
+    };
+    ASSERT_TRUE(waitUntil([&] { return chat->drafts().pending().empty() || admitted() > 0; }, 30s));
+    const std::vector<QJsonObject> sends = standIn.service.toolArguments(QLatin1String("chat_send"));
+    ASSERT_EQ(sends.size(), 2u) << "the price asked, then the message delivered";
+    EXPECT_FALSE(sends[0]["confirm"].toBool());
+    ASSERT_EQ(confirmed().size(), 1u);
+    EXPECT_EQ(confirmed().front()["content"].toString(), QStringLiteral("Only the harbour at dusk"));
+    EXPECT_EQ(admitted(), 1);
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();
 }

@@ -20,6 +20,7 @@
 #include "tests/support/TestCATrustingNetwork.h"
 
 #include <QImage>
+#include <QJsonArray>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -91,7 +92,8 @@ TEST(HomeProgramService, ASignedInProgramOpensOnHomeWhoseMessageGoesToTheChatAnd
         return true;
     }));
 
-    // A message with a picture goes to the chat: the picture is uploaded first, sending waits for it.
+    // A message with a picture goes to the chat: the picture is judged when chosen and uploaded by the chat when it
+    // sends, never on choosing.
     EXPECT_FALSE(home->sendButton()->isEnabled());
     home->exampleChips().front()->click();
     EXPECT_EQ(home->composer()->toPlainText(), QStringLiteral("An ad for my product")) << "a chip replaces the text";
@@ -99,11 +101,11 @@ TEST(HomeProgramService, ASignedInProgramOpensOnHomeWhoseMessageGoesToTheChatAnd
     HomeChatComposer *composer = home->chatComposer();
     composer->choosePictures();
     ASSERT_TRUE(waitUntil([&] { return !composer->state().attachments.empty(); }));
-    ASSERT_TRUE(waitUntil([&] { return composer->state().attachments.front().url.has_value(); }, std::chrono::seconds(20)))
+    ASSERT_TRUE(waitUntil([&] { return composer->state().attachments.front().judged; }, std::chrono::seconds(20)))
         << composer->state().failure.value_or(QString()).toStdString();
     EXPECT_EQ(composer->attachmentChips().size(), 1u);
-    const QUrl uploaded = *composer->state().attachments.front().url;
-    EXPECT_EQ(uploaded.scheme(), QStringLiteral("https"));
+    EXPECT_EQ(standIn.service.toolCalls(QLatin1String("upload_media")), 0) << "nothing leaves on choosing";
+    EXPECT_TRUE(standIn.service.shown("/__uploads")[QStringLiteral("received")].toArray().isEmpty());
     ASSERT_TRUE(home->sendButton()->isEnabled());
     const ChatHandoffWatch chat(model);
     ASSERT_TRUE(chat.watching());
@@ -113,8 +115,9 @@ TEST(HomeProgramService, ASignedInProgramOpensOnHomeWhoseMessageGoesToTheChatAnd
     const std::optional<GeneralChat::ChatHandoff> &handed = chat.last();
     ASSERT_TRUE(handed);
     EXPECT_EQ(handed->text, QStringLiteral("Ideas for a film about a lighthouse"));
-    ASSERT_EQ(handed->imageURLs.size(), 1u);
-    EXPECT_EQ(handed->imageURLs.front(), uploaded);
+    EXPECT_EQ(handed->pictureFiles, std::vector<QString>{picture});
+    // The chat sends it: the picture goes up with the message.
+    EXPECT_TRUE(waitUntil([&] { return standIn.service.toolCalls(QLatin1String("upload_media")) == 1; }, std::chrono::seconds(20)));
 
     // A tile opens its Create screen; a director of the shelf starts a film.
     const auto backHome = [&] {

@@ -292,6 +292,17 @@ TEST(StoryboardHomeProgramService, AHeldTranslationOpensTheSheetOnItsLanguageAnd
     EXPECT_EQ(sheet->languagePicker()->currentData().toString(), language);
     EXPECT_TRUE(sheet->usuallyLabel()->isVisible());
     EXPECT_TRUE(sheet->usuallyLabel()->text().contains(QStringLiteral("was sent before"))) << sheet->usuallyLabel()->text().toStdString();
+    // Laid out in full: the sentence as tall as its lines at its width (descenders and all), the buttons as tall as
+    // they ask, within the sheet.
+    const auto inFull = [&] {
+        const QLabel *usually = sheet->usuallyLabel();
+        const int lines = usually->hasHeightForWidth() ? usually->heightForWidth(usually->width()) : usually->sizeHint().height();
+        return usually->height() >= lines && sheet->translateButton()->height() >= sheet->translateButton()->sizeHint().height()
+            && sheet->cancelButton()->height() >= sheet->cancelButton()->sizeHint().height()
+            && sheet->rect().contains(QRect(sheet->translateButton()->mapTo(sheet, QPoint(0, 0)), sheet->translateButton()->size()));
+    };
+    EXPECT_TRUE(waitUntil(inFull)) << sheet->usuallyLabel()->height() << " px for the sentence, "
+                                   << sheet->translateButton()->height() << " px for the button";
 
     sheet->translateButton()->click();
     ASSERT_TRUE(waitUntil([&] { return sheet->doneLabel()->isVisible(); }, std::chrono::seconds(30)));

@@ -27,6 +27,7 @@
 #include "Tessary/editstudio/timeline/EditStudioTimeline.h"
 #include "Tessary/editstudio/timeline/TimelineContent.h"
 #include "Tessary/platform/FileChooser.h"
+#include "Tessary/platform/async/Completion.h"
 #include "tests/app/service/ProgramOnStandIn.h"
 #include "tests/support/ChildCase.h"
 #include "tests/support/ScriptedFileChooser.h"
@@ -45,6 +46,7 @@
 #include <QPushButton>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUuid>
@@ -546,14 +548,16 @@ TEST(StudioStartProgramService, QuittingWithEditsTheProjectFolderCannotTakeAsksA
     EXPECT_EQ(editstudio::StudioShell::saveState(*document), QStringLiteral("Not saved: trying again"));
     EXPECT_EQ(question->findChild<QPushButton *>(QStringLiteral("studio.leaveQuestion.save"))->text(),
               QStringLiteral("Save As…"));
+    QSignalSpy ending(&stand.program->controller(), &AppController::applicationEnding);
     EXPECT_FALSE(stand.program->controller().isQuitting());
+    EXPECT_EQ(ending.count(), 0);
 
     const QDir elsewhere(stand.folder.filePath(QStringLiteral("Elsewhere")));
     ASSERT_TRUE(QDir().mkpath(elsewhere.path()));
     const QString saved = elsewhere.filePath(QStringLiteral("Harbour.editlab.json"));
     chooser->answers.push_back(saved);
     ASSERT_TRUE(answer(window, "save"));
-    ASSERT_TRUE(waitUntil([&] { return stand.program->controller().isQuitting(); }));
+    ASSERT_TRUE(waitUntil([&] { return ending.count() == 1; }));
     EXPECT_EQ(chooser->count(ScriptedFileChooser::Panel::save), 1);
     const EditRecipe onDisk = EditRecipe::readProjectFile(saved);
     EXPECT_EQ(onDisk.segments.value(0).end, 0.5);
@@ -562,12 +566,18 @@ TEST(StudioStartProgramService, QuittingWithEditsTheProjectFolderCannotTakeAsksA
     EXPECT_FALSE(document->saveFailure().has_value());
 }
 
-// The program told to stop (SIGTERM, SIGHUP, SIGINT) while the Studio holds a project with a title and no file, in
-// a home without a Studio folder: the program runs in a child process (the case below) with its real event loop, and
-// the signal is a real one. It ends soon, asking nothing; the project is kept in the program's kept-projects folder,
-// and the next start lists it on the Studio's start screen.
+// The program told to stop while the Studio holds a project with a title and no file, in a home without a Studio
+// folder, in each state a person's quit can be in: none, refused at the Studio's question (the project changed while
+// the quit waited for pending work, and Cancel answered), or with that question open. The program runs in a child
+// process (the case below) with its real event loop, and the signals are real ones, a second one among them as the
+// main window goes (a logout sends one after another). It ends soon, asking nothing; the project is kept in the
+// program's kept-projects folder, owner-only, and the next start lists it on the Studio's start screen.
 constexpr char kStoppedProgramHome[] = "TESSARY_TEST_STOPPED_PROGRAM_HOME";
 constexpr char kStoppedProgramBundle[] = "TESSARY_TEST_STOPPED_PROGRAM_BUNDLE";
+// What the child does before it is told to stop: "unsaved", "refused quit" or "quit asking".
+constexpr char kStoppedProgramState[] = "TESSARY_TEST_STOPPED_PROGRAM_STATE";
+// The signal the child sends itself as its main window goes, when set.
+constexpr char kStoppedProgramSecondSignal[] = "TESSARY_TEST_STOPPED_PROGRAM_SECOND_SIGNAL";
 // The child's lines on its standard output.
 constexpr char kChildReady[] = "studio project ready";
 constexpr char kChildAsked[] = "studio question shown";
@@ -578,8 +588,18 @@ TEST(StudioStartProgramService, ToldToStopTheProgramKeepsAProjectThatWouldBeLost
     struct Case {
         const char *name;
         int signal;
+        const char *state;
+        int secondSignal; // 0: none
     };
-    for (const Case &test : {Case{"SIGTERM", SIGTERM}, Case{"SIGHUP", SIGHUP}, Case{"SIGINT", SIGINT}}) {
+    const Case cases[] = {
+        {"SIGTERM", SIGTERM, "unsaved", 0},
+        {"SIGHUP", SIGHUP, "unsaved", 0},
+        {"SIGINT", SIGINT, "unsaved", 0},
+        {"SIGTERM, and SIGHUP as the main window goes", SIGTERM, "unsaved", SIGHUP},
+        {"SIGTERM after a quit refused at the Studio's question", SIGTERM, "refused quit", 0},
+        {"SIGTERM while the Studio's question of a quit is open", SIGTERM, "quit asking", 0},
+    };
+    for (const Case &test : cases) {
         SCOPED_TRACE(test.name);
         QTemporaryDir home;
         ASSERT_TRUE(home.isValid());
@@ -590,6 +610,9 @@ TEST(StudioStartProgramService, ToldToStopTheProgramKeepsAProjectThatWouldBeLost
         QProcessEnvironment environment = childCaseEnvironment();
         environment.insert(QString::fromLatin1(kStoppedProgramHome), home.path());
         environment.insert(QString::fromLatin1(kStoppedProgramBundle), bundle);
+        environment.insert(QString::fromLatin1(kStoppedProgramState), QString::fromLatin1(test.state));
+        if (test.secondSignal)
+            environment.insert(QString::fromLatin1(kStoppedProgramSecondSignal), QString::number(test.secondSignal));
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(),
@@ -616,7 +639,7 @@ TEST(StudioStartProgramService, ToldToStopTheProgramKeepsAProjectThatWouldBeLost
         EXPECT_FALSE(said.contains(kChildAsked)) << said.toStdString();
         EXPECT_TRUE(said.contains(kChildEnded)) << said.toStdString();
 
-        // The next start: the project was kept, and the Studio's start screen lists it.
+        // The next start: the project was kept, for its owner's eyes only, and the Studio's start screen lists it.
         AppEnvironment next = AppEnvironment::forTests(home.path());
         next.appInfo.bundleId = bundle;
         next.configurationSource = std::make_shared<FakeConfigurationSource>(storyboardConfiguration());
@@ -624,6 +647,8 @@ TEST(StudioStartProgramService, ToldToStopTheProgramKeepsAProjectThatWouldBeLost
         const QString kept = editlab::keptStudioProjectsFolder(program.model()->folders().applicationSupportFolder());
         const QString file = QDir(kept).filePath(QStringLiteral("Untitled.editlab.json"));
         ASSERT_TRUE(QFileInfo(file).isFile()) << filesBelow(home.path()).join(u' ').toStdString();
+        EXPECT_EQ(QFileInfo(file).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         EXPECT_FALSE(EditRecipe::readProjectFile(file).overlays.value_or(QList<EditRecipe::Overlay>{}).isEmpty());
         MainWindow &again = program.window();
         again.show();
@@ -643,13 +668,14 @@ TEST(StudioStartProgramService, ToldToStopTheProgramKeepsAProjectThatWouldBeLost
 }
 
 // The child of the case above (skipped in any other run): the program on the home it is given, started as main()
-// starts it, with a titled empty project in the Studio; it says when the project is there and whether the Studio's
-// question ever shows, then runs the event loop until the program ends.
+// starts it, its event loop running, with a titled empty project in the Studio, reached in the state it is told;
+// it says when it is there and whether the Studio's question shows from then on, and runs until the program ends.
 TEST(StudioStartProgramService, ChildProgramHoldingAnUnsavedProject)
 {
     const QString home = qEnvironmentVariable(kStoppedProgramHome);
     if (home.isEmpty())
         GTEST_SKIP() << "run by ToldToStopTheProgramKeepsAProjectThatWouldBeLostAndTheNextStartListsIt";
+    const QString state = qEnvironmentVariable(kStoppedProgramState);
     const auto say = [](const char *line) {
         std::fprintf(stdout, "%s\n", line);
         std::fflush(stdout);
@@ -658,12 +684,19 @@ TEST(StudioStartProgramService, ChildProgramHoldingAnUnsavedProject)
     environment.appInfo.bundleId = qEnvironmentVariable(kStoppedProgramBundle);
     environment.configurationSource = std::make_shared<FakeConfigurationSource>(storyboardConfiguration());
     auto program = std::make_unique<Program>(environment);
+    // Work a quit waits for (as a deletion in My work is), finished when this case says.
+    bool workPending = false;
+    Completion<> workDone;
+    program->model()->addQuitWork({[&workPending] { return workPending; }, [workDone]() -> QCoro::Task<> {
+        auto finishing = workDone;
+        co_await finishing;
+    }});
     program->start();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&program->window()));
     program->model()->setRequiresWelcome(false);
     program->model()->setShowsFirstFilmIntro(false);
-    editstudio::EditLabView *entry = nullptr;
-    ASSERT_NE(titledEmptyProject(program->window(), entry), nullptr);
+    MainWindow &window = program->window();
+    AppController &controller = program->controller();
 
     struct QuestionWatch : QObject {
         std::function<void()> shown;
@@ -675,8 +708,45 @@ TEST(StudioStartProgramService, ChildProgramHoldingAnUnsavedProject)
         }
     } watch;
     watch.shown = [&say] { say(kChildAsked); };
-    qApp->installEventFilter(&watch);
-    say(kChildReady);
+    // A quit's end asks the windows through the running event loop: the steps run inside it.
+    const auto reachState = [&] {
+        editstudio::EditLabView *entry = nullptr;
+        if (state == QStringLiteral("unsaved")) {
+            ASSERT_NE(titledEmptyProject(window, entry), nullptr);
+        } else {
+            // Quit while the Studio holds nothing to lose: the quit waits for the pending work, and meanwhile the
+            // person makes a project in the Studio.
+            workPending = true;
+            window.quitAction()->trigger();
+            ASSERT_TRUE(controller.isQuitting());
+            ASSERT_NE(titledEmptyProject(window, entry), nullptr);
+            workPending = false;
+            workDone.complete();
+            ASSERT_NE(leaveQuestion(window), nullptr) << "the project made during the wait is asked about";
+            if (state == QStringLiteral("refused quit")) {
+                // Cancel: the program is as it was before the quit, and a quit asks again.
+                ASSERT_TRUE(answer(window, "cancel"));
+                EXPECT_FALSE(controller.isQuitting());
+                EXPECT_TRUE(window.isVisible());
+                EXPECT_EQ(window.root().face(), RootView::Face::studio);
+                window.quitAction()->trigger();
+                ASSERT_NE(leaveQuestion(window), nullptr) << "Ctrl+Q after the Cancel asks again";
+                ASSERT_TRUE(answer(window, "cancel"));
+                EXPECT_TRUE(window.isVisible());
+            }
+        }
+        qApp->installEventFilter(&watch);
+        say(kChildReady);
+    };
+    QTimer::singleShot(0, &window, [&] {
+        reachState();
+        if (::testing::Test::HasFailure())
+            QCoreApplication::exit(1);
+    });
+    // The second signal, sent as the main window goes: before its views, the Studio's among them, go.
+    if (const int second = qEnvironmentVariableIntValue(kStoppedProgramSecondSignal)) {
+        QObject::connect(&window, &QObject::destroyed, [second] { ::raise(second); });
+    }
     EXPECT_EQ(QApplication::exec(), 0);
     say(kChildEnded);
     qApp->removeEventFilter(&watch);

@@ -266,7 +266,7 @@ TEST(WebStyleEditorProgramService, SceneCardsShowTheirMediaAndADropMovesASceneTh
     const int uploadsBefore = qa.toolCalls(QLatin1String("prepare_media_upload"));
     refused->uploadImageButton()->click();
     ASSERT_TRUE(waitUntil([&] { return !refused->failureLine()->isHidden(); }, std::chrono::seconds(30)));
-    EXPECT_EQ(refused->failureLine()->text(), QStringLiteral("This file is not a picture."));
+    EXPECT_EQ(refused->failureLine()->text(), QStringLiteral("frame.png is not a picture"));
     EXPECT_EQ(qa.toolCalls(QLatin1String("prepare_media_upload")), uploadsBefore);
 
     // The third scene dragged onto the first: one move, and the cards follow the reloaded order.

@@ -6,6 +6,7 @@
 #include "Tessary/platform/Defaults.h"
 
 #include "tests/chat/core/ChatTestSupport.h"
+#include "tests/editlab/support/TestMediaKit.h"
 #include "tests/support/HostileStoreFiles.h"
 #include "tests/support/TestSupport.h"
 
@@ -488,6 +489,12 @@ TEST(LocalFileTools, ReadingPicturesGivesJPEGWithinAMillionBytes)
     wide.fill(Qt::blue);
     ASSERT_TRUE(wide.save(tree.inDownloads(QStringLiteral("wide.png")), "PNG"));
     writeFile(tree.inDownloads(QStringLiteral("broken.png")), "not a picture");
+    // A photograph as a phone keeps it, read by the program's picture reader as every still is.
+    QImage photo(320, 240, QImage::Format_RGB32);
+    photo.fill(QColor(30, 90, 200));
+    const QString heic = testmedia::heicImage(photo);
+    ASSERT_FALSE(heic.isEmpty());
+    ASSERT_TRUE(QFile::copy(heic, tree.inDownloads(QStringLiteral("IMG_0042.HEIC"))));
     Tools tools(tree);
 
     struct Case {
@@ -498,6 +505,7 @@ TEST(LocalFileTools, ReadingPicturesGivesJPEGWithinAMillionBytes)
         {"small.png", QSize(64, 48)},
         {"noise.bmp", QSize()},
         {"wide.png", QSize(4096, 20)},
+        {"IMG_0042.HEIC", QSize(320, 240)},
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(test.name);

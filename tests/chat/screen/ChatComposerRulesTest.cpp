@@ -1,16 +1,8 @@
 // What the composer's status line and model menu say: the weekly free chat's texts and their choice, the rows of the
-// model menu, and which files may be attached as pictures (read from their content, before any traffic).
+// model menu.
 #include "Tessary/chat/screen/ChatComposerRules.h"
 
 #include <gtest/gtest.h>
-
-#include <QBuffer>
-#include <QDir>
-#include <QFile>
-#include <QImage>
-#include <QTemporaryDir>
-
-#include <sys/stat.h>
 
 using namespace tessary;
 using namespace tessary::GeneralChat;
@@ -123,49 +115,4 @@ TEST(ChatComposerRules, TheStatusLineSaysWhatTheChosenModelUses)
     EXPECT_EQ(modelMenuTitle({}, std::nullopt), QStringLiteral("Model"));
     EXPECT_EQ(modelMenuName(models, QStringLiteral("deep")), QStringLiteral("Model: DEEP"));
     EXPECT_EQ(modelMenuName({}, std::nullopt), QStringLiteral("Model"));
-}
-
-TEST(ChatComposerRules, OnlyRegularPictureFilesUpTo20MBAreAttached)
-{
-    QTemporaryDir folder;
-    const QDir dir(folder.path());
-    const auto write = [&](const char *name, const QByteArray &bytes) {
-        QFile file(dir.filePath(QString::fromLatin1(name)));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return file.fileName();
-    };
-    QImage image(4, 4, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    const QString picture = write("still.png", png);
-    const QString named = write("named.jpeg", png); // the name says JPEG, the content is PNG: still a picture
-    const QString pdf = write("paper.png", QByteArrayLiteral("%PDF-1.4\n1 0 obj\n<<>>\nendobj\n"));
-    const QString text = write("notes.txt", QByteArrayLiteral("just words\n"));
-    QByteArray large = png;
-    large.append(QByteArray(21 * 1024 * 1024, '\0'));
-    const QString big = write("big.png", large);
-    const QString fifo = dir.filePath(QStringLiteral("pipe.png"));
-    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    const QString link = dir.filePath(QStringLiteral("device.png"));
-    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), link));
-    const QString pictureLink = dir.filePath(QStringLiteral("linked.png"));
-    ASSERT_TRUE(QFile::link(picture, pictureLink));
-
-    struct Case {
-        QString path;
-        std::optional<PictureRefusal> refusal;
-    };
-    const std::vector<Case> cases{
-        {picture, std::nullopt}, {named, std::nullopt}, {pictureLink, std::nullopt},
-        {pdf, PictureRefusal::notAPicture}, {text, PictureRefusal::notAPicture}, {big, PictureRefusal::tooLarge},
-        {fifo, PictureRefusal::notAFile}, {link, PictureRefusal::notAFile}, {folder.path(), PictureRefusal::notAFile},
-        {dir.filePath(QStringLiteral("missing.png")), PictureRefusal::notAFile},
-    };
-    for (const Case &each : cases)
-        EXPECT_EQ(pictureRefusal(each.path), each.refusal) << each.path.toStdString();
-    EXPECT_TRUE(pictureFileTypes().contains(QStringLiteral("png")));
 }

@@ -97,6 +97,8 @@ TEST(ChatThreadRules, ThePriceUnderAnAnswer)
 {
     Message charged = said("a", "assistant");
     charged.chargedCredits = 12;
+    Message fraction = said("f", "assistant");
+    fraction.chargedCredits = 12.4;
     Message picture = said("p", "assistant");
     picture.images = {QUrl(QStringLiteral("https://media.example/p.png"))};
     const Message newest = said("n", "assistant");
@@ -110,6 +112,7 @@ TEST(ChatThreadRules, ThePriceUnderAnAnswer)
     };
     const std::vector<Case> cases{
         {"charged, whatever was quoted", charged, {charged, newest}, 3.4, std::nullopt, QString("12 cr")},
+        {"charged a fraction, as charged", fraction, {fraction, newest}, 3.4, std::nullopt, QString("12.4 cr")},
         {"the newest answer, free", newest, {newest}, 0.0, std::nullopt, QString("Free")},
         {"the newest answer, quoted", newest, {newest}, 3.4, std::nullopt, QString("≈ 3 cr")},
         {"no quote", newest, {newest}, std::nullopt, std::nullopt, std::nullopt},

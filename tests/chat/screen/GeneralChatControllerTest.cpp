@@ -593,7 +593,7 @@ TEST(GeneralChatController, AHandoffIsTakenOnceEvenWhenTheScreenAppearsTwice)
     f.controller->setOpenCache(OpenChatCache{summary(QStringLiteral("c6")), {message(QStringLiteral("x"), QStringLiteral("y"))}});
     f.controller->drafts().setAttachments(QString(), {ChatAttachment{QUrl(QStringLiteral("file:///old.png")), std::nullopt}});
     f.controller->setHandoff(ChatHandoff{QUuid::createUuid(), QStringLiteral("Draw a fox"), QStringLiteral("unlisted"),
-        {QUrl(QStringLiteral("https://cdn.example/a.png")), QUrl(QStringLiteral("https://cdn.example/b.png"))}});
+        {QStringLiteral("/home/me/a.png"), QStringLiteral("/home/me/b.png")}});
 
     f.controller->appear();
     settle();
@@ -606,8 +606,9 @@ TEST(GeneralChatController, AHandoffIsTakenOnceEvenWhenTheScreenAppearsTwice)
     EXPECT_EQ(f.controller->modelID(), QStringLiteral("unlisted"));
     const auto attachments = f.controller->draftAttachments();
     ASSERT_EQ(attachments.size(), 2u);
-    EXPECT_EQ(attachments[1].file, QUrl(QStringLiteral("https://cdn.example/b.png")));
-    EXPECT_EQ(attachments[1].url, QUrl(QStringLiteral("https://cdn.example/b.png")));
+    // The judged files wait in the draft: the send uploads them.
+    EXPECT_EQ(attachments[1].file, QUrl::fromLocalFile(QStringLiteral("/home/me/b.png")));
+    EXPECT_FALSE(attachments[1].url);
     EXPECT_TRUE(f.controller->loadedChats());
 
     f.controller->disappear();
@@ -1130,9 +1131,11 @@ TEST(GeneralChatController, PicturesAreCheckedAttachedAndUploadedOnSendIntoTheir
 
     // Refused files are named with their sentence; the pictures wait in the draft, nothing is uploaded yet.
     f.controller->attachPictures({one, paper, two});
-    settle();
+    EXPECT_TRUE(f.controller->judgingPictures());
+    ASSERT_TRUE(test::waitUntil([&] { return !f.controller->judgingPictures(); }));
     EXPECT_TRUE(f.uploads.empty());
-    EXPECT_EQ(f.controller->error(), QStringLiteral("paper.png is not a picture"));
+    EXPECT_EQ(f.controller->attachProblem(), QStringLiteral("paper.png is not a picture."));
+    EXPECT_FALSE(f.controller->error()) << "said beside the composer, not over the window";
     ASSERT_EQ(f.controller->draftAttachments().size(), 2u);
     EXPECT_FALSE(f.controller->draftAttachments()[0].url);
 
@@ -1174,7 +1177,7 @@ TEST(GeneralChatController, PicturesAreCheckedAttachedAndUploadedOnSendIntoTheir
     // A picture attached while that one goes up goes too before the send goes on.
     const QString three = write("three.png", png());
     f.controller->attachPictures({three});
-    settle();
+    ASSERT_TRUE(test::waitUntil([&] { return !f.controller->judgingPictures(); }));
     f.uploads[2]->reply.complete(QUrl(QStringLiteral("https://media.example/two.jpg")));
     settle();
     EXPECT_FALSE(uploaded);

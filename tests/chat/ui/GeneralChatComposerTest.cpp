@@ -20,6 +20,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -146,6 +147,55 @@ TEST(GeneralChatComposer, ReturnSendsAndShiftOrAltReturnAddALine)
     EXPECT_EQ(fixture.callsOf("chat_send")[0].at(QStringLiteral("content")).asString(), QStringLiteral("Tide\n\nmoon"));
     EXPECT_TRUE(field->toPlainText().isEmpty());
     test::saveUiScreenshot(fixture.window, QStringLiteral("GeneralChatComposer-answering"));
+}
+
+// A text over the limit: the count and the sentence beside the composer, Send off, and neither Return nor the button
+// prices or sends anything; a pasted megabyte (one line without a break, which would take the window for minutes to
+// lay out) is cut at twice the limit as it comes in. Cut to the limit the text goes as one message.
+TEST(GeneralChatComposer, AMessageOverItsLimitSaysSoAndIsNeitherPricedNorSent)
+{
+    ComposerFixture fixture;
+    QPlainTextEdit *field = fixture.composer->field();
+    QLabel *count = fixture.composer->countLine();
+    field->setFocus();
+    struct Case {
+        qsizetype length;
+        QString shown; // empty: no count
+        bool sendable;
+    };
+    const Case cases[] = {
+        {7'999, QString(), true},
+        {8'000, QStringLiteral("8,000 / 10,000"), true},
+        {1'048'576, QStringLiteral("The message is too long: 20,000 of 10,000 characters."), false},
+        {10'001, QStringLiteral("The message is too long: 10,001 of 10,000 characters."), false},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.length);
+        field->clear();
+        QApplication::clipboard()->setText(QString(test.length, u'w'));
+        QTest::keySequence(field, QKeySequence::Paste);
+        turns();
+        const qsizetype held = std::min<qsizetype>(test.length, 20'000);
+        EXPECT_EQ(count->isVisibleTo(&fixture.window), !test.shown.isEmpty());
+        EXPECT_EQ(count->text(), test.shown);
+        EXPECT_EQ(fixture.composer->sendButton()->isEnabled(), test.sendable);
+        if (!test.sendable) {
+            EXPECT_EQ(fixture.composer->sendButton()->toolTip(), test.shown);
+            QTest::keyClick(field, Qt::Key_Return);
+            fixture.composer->sendButton()->click();
+            turns();
+            EXPECT_TRUE(fixture.callsOf("chat_send").empty());
+            EXPECT_EQ(field->toPlainText().size(), held);
+        }
+    }
+    field->setPlainText(QString(10'000, u'w'));
+    turns();
+    EXPECT_EQ(count->text(), QStringLiteral("10,000 / 10,000"));
+    QTest::keyClick(field, Qt::Key_Return);
+    turns();
+    ASSERT_EQ(fixture.callsOf("chat_send").size(), 2u); // the estimate, then the delivery at 2 cr
+    EXPECT_EQ(fixture.callsOf("chat_send")[1].at(QStringLiteral("content")).asString().value_or(QString()).size(), 10'000);
+    EXPECT_TRUE(field->toPlainText().isEmpty());
 }
 
 TEST(GeneralChatComposer, EscapeStopsARunningAnswerWithItsTurnOnlyWhenTheToolListsIt)

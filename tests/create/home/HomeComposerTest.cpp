@@ -74,37 +74,43 @@ TEST(HomeComposer, ModelsTheirDefaultAndTheFreeModel)
     EXPECT_TRUE(state.models.empty());
 }
 
-TEST(HomeComposer, PicturesUploadingFailingAndRemovedOnTheWay)
+TEST(HomeComposer, PicturesJudgedRefusedAndRemovedOnTheWay)
 {
     HomeComposerState state;
     const QString text = QStringLiteral("  a poster for my band \n");
     EXPECT_TRUE(state.canSend(text)) << "no pictures block nothing";
 
-    // The same file twice gives two pictures; each upload fills the first one still waiting.
+    // The same file twice gives two pictures; each judgement fills the first one still being judged.
+    state.choiceStarted();
     state.attachStarted(QStringLiteral("/p/cat.png"));
     state.attachStarted(QStringLiteral("/p/cat.png"));
     state.attachStarted(QStringLiteral("/p/dog.png"));
     EXPECT_FALSE(state.canSend(text));
-    state.attachFinished(QStringLiteral("/p/cat.png"), QUrl(QStringLiteral("https://media.example/1.png")));
+    state.attachFinished(QStringLiteral("/p/cat.png"));
     ASSERT_EQ(state.attachments.size(), 3u);
-    EXPECT_TRUE(state.attachments[0].url);
-    EXPECT_FALSE(state.attachments[1].url);
+    EXPECT_TRUE(state.attachments[0].judged);
+    EXPECT_FALSE(state.attachments[1].judged);
     EXPECT_FALSE(state.canSend(text));
 
-    // A picture removed while it uploads does not come back.
+    // A picture removed while it is judged does not come back.
     state.removeAttachment(1);
-    state.attachFinished(QStringLiteral("/p/cat.png"), QUrl(QStringLiteral("https://media.example/2.png")));
+    state.attachFinished(QStringLiteral("/p/cat.png"));
     ASSERT_EQ(state.attachments.size(), 2u);
-    EXPECT_EQ(state.attachments[0].url, QUrl(QStringLiteral("https://media.example/1.png")));
 
-    // A failure takes every picture of its file and shows until the next send.
-    state.attachStarted(QStringLiteral("/p/dog.png"));
-    state.attachFailed(QStringLiteral("/p/dog.png"), QStringLiteral("The upload failed."));
+    // A refusal takes the picture being judged and shows, after the other refusals of its choice, until the next
+    // choice or send; a later picture of the same choice leaves it.
+    state.attachFailed(QStringLiteral("/p/dog.png"), QStringLiteral("dog.png is not a picture"));
     ASSERT_EQ(state.attachments.size(), 1u);
-    EXPECT_EQ(state.failure, QStringLiteral("The upload failed."));
+    EXPECT_EQ(state.failure, QStringLiteral("dog.png is not a picture"));
+    state.attachStarted(QStringLiteral("/p/empty.png"));
+    state.attachFailed(QStringLiteral("/p/empty.png"), QStringLiteral("empty.png could not be read: the file is empty"));
+    EXPECT_EQ(state.failure, QStringLiteral("dog.png is not a picture. empty.png could not be read: the file is empty"));
     state.attachStarted(QStringLiteral("/p/owl.png"));
-    state.attachFinished(QStringLiteral("/p/owl.png"), QUrl(QStringLiteral("https://media.example/3.png")));
-    EXPECT_EQ(state.failure, QStringLiteral("The upload failed.")) << "a later success leaves the error";
+    state.attachFinished(QStringLiteral("/p/owl.png"));
+    EXPECT_TRUE(state.failure);
+    state.choiceStarted();
+    EXPECT_FALSE(state.failure) << "a new choice: the old refusals no longer hold";
+    EXPECT_TRUE(state.canSend(text));
 
     EXPECT_FALSE(state.takeHandoff(QStringLiteral(" \n ")));
     state.modelID = QStringLiteral("best");
@@ -112,8 +118,7 @@ TEST(HomeComposer, PicturesUploadingFailingAndRemovedOnTheWay)
     ASSERT_TRUE(handoff);
     EXPECT_EQ(handoff->text, QStringLiteral("a poster for my band"));
     EXPECT_EQ(handoff->modelID, QStringLiteral("best"));
-    EXPECT_EQ(handoff->imageURLs, (std::vector<QUrl>{QUrl(QStringLiteral("https://media.example/1.png")),
-                                      QUrl(QStringLiteral("https://media.example/3.png"))}));
+    EXPECT_EQ(handoff->pictureFiles, (std::vector<QString>{QStringLiteral("/p/cat.png"), QStringLiteral("/p/owl.png")}));
     EXPECT_TRUE(state.attachments.empty());
     EXPECT_FALSE(state.failure);
     EXPECT_EQ(state.modelID, QStringLiteral("best")) << "the model stays";

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
@@ -407,8 +408,11 @@ TEST(TrendSheetModel, SlotPastesAndPicturesOfMyWork)
     run(f.sheet.pickFromMyWork(remote, 0));
     EXPECT_EQ(f.sheet.photos()[0], QUrl(QStringLiteral("HTTPS://media.example/a-full.png")));
     EXPECT_EQ(uploads, 0);
+    QTemporaryDir folder;
+    const QString kept = folder.filePath(QStringLiteral("picture.png"));
+    ASSERT_TRUE(picture.save(kept));
     GeneratedAsset local;
-    local.localURL = QUrl::fromLocalFile(QStringLiteral("/tmp/picture.png"));
+    local.localURL = QUrl::fromLocalFile(kept);
     run(f.sheet.pickFromMyWork(local, 1));
     EXPECT_EQ(f.sheet.photos()[1], QUrl(QStringLiteral("https://media.vemaris.com/from-file.png")));
     EXPECT_EQ(uploads, 1);

@@ -133,7 +133,7 @@ TEST(MyWorkPicturePicker, RemotePicturesShowTheirThumbnailsAndAnUnreachableOneKe
     EXPECT_NE(centre(1), QColor(Qt::red));
 }
 
-TEST(TrendPhotoSlot, TakesPictureDataAndPictureFilesAndNothingElse)
+TEST(TrendPhotoSlot, TakesPictureDataAndFilesAndNothingElse)
 {
     TrendPhotoSlot slot(QStringLiteral("You"));
     QSignalSpy files(&slot, &TrendPhotoSlot::fileGiven);
@@ -164,8 +164,9 @@ TEST(TrendPhotoSlot, TakesPictureDataAndPictureFilesAndNothingElse)
         {"an in-memory picture", image, 0, 0, 1},
         {"encoded picture bytes", encoded, 0, 1, 0},
         {"a picture file, the first of three", withURLs("/tmp/face.JPG"), 1, 0, 0},
-        {"a PDF", withURLs("/tmp/paper.pdf"), 0, 0, 0},
-        {"a file without an extension", withURLs("/tmp/face"), 0, 0, 0},
+        // Any file goes on to the sheet, which judges it by its contents (never by its name).
+        {"a PDF", withURLs("/tmp/paper.pdf"), 1, 0, 0},
+        {"a file without an extension", withURLs("/tmp/face"), 1, 0, 0},
         {"text", text, 0, 0, 0},
     };
     for (const Case &each : cases) {

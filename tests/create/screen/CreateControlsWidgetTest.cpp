@@ -328,6 +328,8 @@ TEST(CreateControlsWidget, ReturnCreatesOnlyWhenItCanShiftReturnAddsALineAndADro
     EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&controls, &drop);
+    // Judged by their contents off the main thread first.
+    ASSERT_TRUE(waitUntil([&] { return !controls.judgingAttachments(); }));
     fixture.settle();
     ASSERT_EQ(fixture.model->draft().references.size(), 1u);
     EXPECT_EQ(fixture.model->draft().references[0].url, QUrl::fromLocalFile(png));

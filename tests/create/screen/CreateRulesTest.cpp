@@ -516,15 +516,18 @@ TEST(CreateImprove, WhenItIsOfferedWhatItAsksForAndTheNoteItLeaves)
 
 TEST(CreateAttachments, WhatThePagesTakeAndWhatTheyRefuse)
 {
+    // The names steer nothing: every file on this computer goes on to the gate, a web address is named.
     const QList<QUrl> dropped{QUrl::fromLocalFile(QStringLiteral("/tmp/a.PNG")), QUrl::fromLocalFile(QStringLiteral("/tmp/brief.pdf")),
         QUrl::fromLocalFile(QStringLiteral("/tmp/clip.mp4")), QUrl(QStringLiteral("https://example.com/b.png")),
         QUrl::fromLocalFile(QStringLiteral("/tmp/.png"))};
-    const AttachSplit picture = splitAttachments(dropped, CreationKind::image);
-    EXPECT_EQ(picture.accepted, QList<QUrl>{dropped[0]});
-    EXPECT_EQ(picture.refused, (QStringList{QStringLiteral("brief.pdf"), QStringLiteral("clip.mp4"), QStringLiteral("b.png"), QStringLiteral(".png")}))
-        << "only files on this computer, named for a picture";
-    const AttachSplit clip = splitAttachments(dropped, CreationKind::video);
-    EXPECT_EQ(clip.accepted, (QList<QUrl>{dropped[0], dropped[2]}));
+    const AttachSplit split = splitFiles(dropped);
+    EXPECT_EQ(split.accepted, (QList<QUrl>{dropped[0], dropped[1], dropped[2], dropped[4]}));
+    EXPECT_EQ(split.refused, QStringList{QStringLiteral("b.png")}) << "only files on this computer";
+    EXPECT_EQ(createAttachKinds(CreationKind::image), ChosenFileKinds(ChosenFileKind::picture));
+    EXPECT_EQ(createAttachKinds(CreationKind::video), ChosenFileKind::picture | ChosenFileKind::video);
+    EXPECT_TRUE(createAttachFileTypes(CreationKind::image).contains(QStringLiteral("heic")));
+    EXPECT_FALSE(createAttachFileTypes(CreationKind::image).contains(QStringLiteral("mp4")));
+    EXPECT_TRUE(createAttachFileTypes(CreationKind::video).contains(QStringLiteral("mp4")));
 
     const auto same = [](const QString &key) { return key; };
     EXPECT_EQ(refusedAttachmentsText({QStringLiteral("brief.pdf")}, CreationKind::image, same),

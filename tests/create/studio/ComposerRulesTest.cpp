@@ -120,12 +120,10 @@ TEST(ComposerRules, WhatThePickerTakesForEachTarget)
         EXPECT_EQ(rule.severalFiles, row.several) << int(row.target.which) << " " << int(row.target.role);
     }
 
-    // The same filter for picks and drops: a remote address and a file of another kind are named, not attached.
-    const AttachSplit split = splitFiles({QUrl::fromLocalFile(QStringLiteral("/tmp/a.PNG")), QUrl::fromLocalFile(QStringLiteral("/tmp/b.pdf")),
-                                             QUrl(QStringLiteral("https://example.com/c.png")), QUrl::fromLocalFile(QStringLiteral("/tmp/.png"))},
-        pictures);
-    EXPECT_EQ(split.accepted, (QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/a.PNG"))}));
-    EXPECT_EQ(split.refused, (QStringList{"b.pdf", "c.png", ".png"}));
+    // What each target's list names is what the gate accepts there.
+    EXPECT_EQ(fileKindsOf(pictures + clips + sounds), ChosenFileKind::picture | ChosenFileKind::video | ChosenFileKind::sound);
+    EXPECT_EQ(fileKindsOf(clips), ChosenFileKinds(ChosenFileKind::video));
+    EXPECT_EQ(fileKindsOf(sounds), ChosenFileKinds(ChosenFileKind::sound));
     EXPECT_EQ(composerRefusedText({QStringLiteral("b.pdf")}, sounds, kTexts),
         QStringLiteral("Not attached: b.pdf. Only sounds can be attached here."));
     EXPECT_EQ(composerRefusedText({}, sounds, kTexts), QString());

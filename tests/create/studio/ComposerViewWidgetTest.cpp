@@ -24,6 +24,8 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -35,6 +37,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace tessary;
 using namespace tessary::test;
 
@@ -44,8 +48,33 @@ using namespace std::chrono_literals;
 
 void drain()
 {
+    // Files given to the inputs are judged by their contents off the main thread first.
+    const auto judging = [] {
+        const QWidgetList widgets = QApplication::allWidgets();
+        return std::any_of(widgets.begin(), widgets.end(), [](QWidget *widget) {
+            const auto *panel = qobject_cast<VideoInputsPanel *>(widget);
+            return panel && panel->judgingFiles();
+        });
+    };
+    (void)waitUntil([&] { return !judging(); });
     for (int turn = 0; turn < 5; ++turn)
         QCoreApplication::processEvents();
+}
+
+// A second of silence as a WAV file: a sound the media reader's probe takes.
+QByteArray silentWav()
+{
+    const auto little = [](quint32 value, int bytes) {
+        QByteArray out;
+        for (int index = 0; index < bytes; ++index)
+            out.append(char((value >> (8 * index)) & 0xFF));
+        return out;
+    };
+    const quint32 rate = 8000;
+    const QByteArray samples(int(rate) * 2, '\0');
+    return QByteArray("RIFF") + little(36 + quint32(samples.size()), 4) + QByteArray("WAVEfmt ") + little(16, 4)
+        + little(1, 2) + little(1, 2) + little(rate, 4) + little(rate * 2, 4) + little(2, 2) + little(16, 2)
+        + QByteArray("data") + little(quint32(samples.size()), 4) + samples;
 }
 
 // The composer over the fixture, with scripted prices (one shared cache) and a scripted file chooser.
@@ -93,9 +122,17 @@ struct ComposerWidgetFixture : ComposerFixture {
     QUrl file(const char *name)
     {
         const QString path = folder.path() + QLatin1Char('/') + QString::fromLatin1(name);
-        QFile out(path);
-        out.open(QIODevice::WriteOnly);
-        out.write("x");
+        // What its name says it is, by its contents too: the inputs judge files by what they hold.
+        const QString suffix = QFileInfo(path).suffix();
+        if (suffix == u"pdf" || suffix == u"mp3") {
+            QFile out(path);
+            out.open(QIODevice::WriteOnly);
+            out.write(suffix == u"pdf" ? QByteArray("%PDF-1.4\n") : silentWav());
+        } else {
+            QImage picture(8, 6, QImage::Format_RGB32);
+            picture.fill(Qt::darkCyan);
+            picture.save(path, "PNG");
+        }
         return QUrl::fromLocalFile(path);
     }
     [[nodiscard]] bool kept() const
@@ -198,13 +235,13 @@ TEST(ComposerViewWidget, InputSlotsFollowTheLimitsAndThePreviewRemovesOneInput)
     };
     EXPECT_EQ(slotTexts(), (QStringList{"Reference 0/4", "Images 0/4", "First frame Start", "Last frame End"}));
 
-    // Three pictures and a PDF picked for the pictures: three chips, the PDF named, the slot at 3/4.
+    // Three pictures and a PDF picked for the pictures: three chips, the PDF named with why, the slot at 3/4.
     composer.importFiles({fixture.file("a.png"), fixture.file("b.jpg"), fixture.file("c.webp"), fixture.file("notes.pdf")},
         ImportTarget::forRole(ReferenceRole::referenceImage));
     drain();
     EXPECT_EQ(composer.referenceChips().size(), 3);
     EXPECT_EQ(slotTexts(), (QStringList{"Reference 0/4", "Images 3/4", "First frame Start", "Last frame End"}));
-    EXPECT_EQ(composer.problemLabel()->text(), QStringLiteral("Not attached: notes.pdf. Only pictures can be attached here."));
+    EXPECT_EQ(composer.problemLabel()->text(), QStringLiteral("notes.pdf is not a picture.")) << "named by what it holds";
     composer.importFiles({fixture.file("d.png")}, ImportTarget::forRole(ReferenceRole::referenceImage));
     drain();
     EXPECT_EQ(slotTexts(), (QStringList{"Reference 0/4", "First frame Start", "Last frame End"})) << "the slot goes at the limit";
@@ -521,6 +558,7 @@ TEST(ComposerViewWidget, TheClipPagesPanelTakesTheEnginesInputsAndThePaperclipGi
     EXPECT_FALSE(controls.attachButton()->isVisibleTo(&controls)) << "the panel takes the engine's inputs";
     EXPECT_EQ(panel.inputSlots().size(), 4);
     panel.importFiles({fixture.file("a.png")}, ImportTarget::forRole(ReferenceRole::referenceImage));
+    drain();
     fixture.settle();
     EXPECT_EQ(panel.referenceChips().size(), 1);
     EXPECT_FALSE(controls.attachmentStrip()->isVisibleTo(&controls)) << "the picture shows once, in the panel";
@@ -580,7 +618,9 @@ TEST(ComposerViewWidget, TheClipPagesPanelSpeaksItsOwnWordsAndNamesTheReferenceP
     // Two pictures and a first frame: two name fields, one per picture; typing names the picture it stands under
     // on every key, and the panel keeps the field (and its focus) while the draft changes.
     panel.importFiles({fixture.file("hero.png"), fixture.file("street.png")}, ImportTarget::forRole(ReferenceRole::referenceImage));
+    drain();
     panel.importFiles({fixture.file("start.png")}, ImportTarget::forRole(ReferenceRole::firstFrame));
+    drain();
     fixture.settle();
     ASSERT_EQ(panel.nameFields().size(), 2);
     EXPECT_EQ(slotLines(panel), (QStringList{"Reference / 0/8", "Reference pictures / 2/4", "Last frame / The clip ends here"}))
@@ -602,6 +642,7 @@ TEST(ComposerViewWidget, TheClipPagesPanelSpeaksItsOwnWordsAndNamesTheReferenceP
     EXPECT_EQ(panel.previewSheet()->selection().title, QStringLiteral("Reference pictures"));
     panel.previewSheet()->doneButton()->click();
     panel.importFiles({fixture.file("voice.mp3")}, ImportTarget::voices());
+    drain();
     fixture.settle();
     ASSERT_EQ(panel.voiceCards().size(), 1);
     panel.voiceCards().front()->playButton()->click();

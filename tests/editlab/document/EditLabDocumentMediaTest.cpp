@@ -366,25 +366,51 @@ TEST(EditLabDocumentMedia, WhereNoQuestionCanWaitAProjectThatWouldBeLostIsKeptWh
     }
     EXPECT_EQ(rig.chooser->requests.size(), asked);
 
-    // A project whose own folder went: its latest edits are kept under its name in the kept-projects folder, its clip
-    // still found from there.
-    const QString gone = rig.path(QStringLiteral("Gone"));
-    ASSERT_TRUE(QDir().mkpath(gone));
+    // A project whose own folder went: its latest edits are kept in the kept-projects folder, owner-only, as a copy
+    // named after it that the start screen tells from the original (by its title when it has one, else by its
+    // file's name), its clip still found from there.
     const QString clip = rig.path(QStringLiteral("Videos/a.mov"));
     EditLabEnvironment keeping = rig.makeWithMedia(EditRecipe())->environment();
     keeping.keptProjectsFolder = rig.path(QStringLiteral("Kept"));
     QDir(rig.studio).removeRecursively();
-    auto moved = std::make_unique<EditLabDocument>(clipsRecipe({clip}), QDir(gone).filePath(QStringLiteral("Trip.editlab.json")),
-                                                   keeping);
-    ASSERT_TRUE(QDir(gone).removeRecursively());
-    moved->edit([](EditRecipe &recipe) { recipe.title = QStringLiteral("latest"); });
-    moved->save();
-    ASSERT_TRUE(moved->saveFailure().has_value());
-    EXPECT_TRUE(moved->keepWithoutAsking());
-    EXPECT_EQ(moved->recipePath(), QDir(keeping.keptProjectsFolder).filePath(QStringLiteral("Trip.editlab.json")));
-    const EditRecipe onDisk = EditRecipe::readProjectFile(moved->recipePath());
-    EXPECT_EQ(onDisk.title, QStringLiteral("latest"));
-    EXPECT_EQ(resolveRecipePath(onDisk.segments[0].file, keeping.keptProjectsFolder, keeping.homeFolder), clip);
+    struct Saved {
+        const char *name;
+        std::optional<QString> title;
+        const char *keptFile;
+        const char *keptTitle; // none: the name shown is the file's
+    };
+    const Saved saved[] = {
+        {"with a title", QStringLiteral("latest"), "Trip (kept when the program was closed).editlab.json",
+         "latest (kept when the program was closed)"},
+        {"named by its file", std::nullopt, "Trip (kept when the program was closed) 2.editlab.json", nullptr},
+    };
+    for (const Saved &each : saved) {
+        SCOPED_TRACE(each.name);
+        const QString gone = rig.path(QStringLiteral("Gone"));
+        ASSERT_TRUE(QDir().mkpath(gone));
+        auto moved = std::make_unique<EditLabDocument>(clipsRecipe({clip}),
+                                                       QDir(gone).filePath(QStringLiteral("Trip.editlab.json")), keeping);
+        ASSERT_TRUE(QDir(gone).removeRecursively());
+        moved->edit([&each](EditRecipe &recipe) {
+            recipe.title = each.title;
+            recipe.segments[0].end = 0.5;
+        });
+        moved->save();
+        ASSERT_TRUE(moved->saveFailure().has_value());
+        EXPECT_TRUE(moved->keepWithoutAsking());
+        EXPECT_EQ(moved->recipePath(),
+                  QDir(keeping.keptProjectsFolder).filePath(QString::fromUtf8(each.keptFile)));
+        const EditRecipe onDisk = EditRecipe::readProjectFile(moved->recipePath());
+        EXPECT_EQ(onDisk.title, each.keptTitle ? std::optional(QString::fromUtf8(each.keptTitle)) : std::nullopt);
+        EXPECT_EQ(onDisk.segments[0].end, 0.5);
+        EXPECT_EQ(resolveRecipePath(onDisk.segments[0].file, keeping.keptProjectsFolder, keeping.homeFolder), clip);
+        EXPECT_EQ(QFile(moved->recipePath()).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    // The unsaved project kept in the same folder above is its owner's alone too.
+    EXPECT_EQ(QFile(QDir(kept).filePath(QStringLiteral("Untitled.editlab.json"))).permissions()
+                  & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 } // namespace

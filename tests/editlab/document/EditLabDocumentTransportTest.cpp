@@ -124,17 +124,27 @@ TEST(EditLabDocumentTransport, APlanTheBuiltTimelineCannotTakeRebuildsAtOnce)
     EXPECT_EQ(rig.preview->redraws, redraws + 1);
 }
 
-TEST(EditLabDocumentTransport, ABuiltTimelineAsksForTheFactsOfItsMediaOnce)
+// A build that ended, whether with a timeline or without one (a file it could not read), asks for the facts of
+// every media file once: the tiles and the main track never wait on a preview that cannot be built.
+TEST(EditLabDocumentTransport, ABuildThatEndsAsksForTheFactsOfItsMediaOnce)
 {
-    test::MediaRig rig;
-    auto document = rig.makeWithMedia(transportRecipe(R"("segments": [{"file": "a.mp4"}, {"file": "b.png"}],
-        "music": {"file": "m.m4a"})"), rig.path(QStringLiteral("film.editlab.json")));
-    emit document->preview().timelineBuilt(true);
-    emit document->preview().timelineBuilt(true);
-    EXPECT_EQ(rig.readers->durationReads,
-              (QStringList{rig.path(QStringLiteral("a.mp4")), rig.path(QStringLiteral("m.m4a"))}));
-    EXPECT_TRUE(rig.readers->thumbnailReads.contains(rig.path(QStringLiteral("a.mp4"))));
-    EXPECT_EQ(rig.readers->thumbnailReads.count(rig.path(QStringLiteral("a.mp4"))), 1);
+    for (const bool built : {true, false}) {
+        SCOPED_TRACE(built ? "built" : "failed");
+        test::MediaRig rig;
+        auto document = rig.makeWithMedia(transportRecipe(R"("segments": [{"file": "a.mp4"}, {"file": "b.png"}],
+            "music": {"file": "m.m4a"})"), rig.path(QStringLiteral("film.editlab.json")));
+        EXPECT_TRUE(rig.readers->durationReads.isEmpty());
+        for (int time = 0; time < 2; ++time) {
+            if (built)
+                emit document->preview().timelineBuilt(true);
+            else
+                emit document->preview().buildFailed();
+        }
+        EXPECT_EQ(rig.readers->durationReads,
+                  (QStringList{rig.path(QStringLiteral("a.mp4")), rig.path(QStringLiteral("m.m4a"))}));
+        EXPECT_TRUE(rig.readers->thumbnailReads.contains(rig.path(QStringLiteral("a.mp4"))));
+        EXPECT_EQ(rig.readers->thumbnailReads.count(rig.path(QStringLiteral("a.mp4"))), 1);
+    }
 }
 
 // Neutral pictures that count the looks and record the effects asked of them.

@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <limits>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -397,6 +398,45 @@ TEST(EditRecipeFile, AWrittenFileReadsBackEqual)
     } catch (const EditRecipeError &error) {
         EXPECT_EQ(error.errorCase(), Case::fileNotWritten);
     }
+}
+
+// Who may read a written project: its owner alone in a folder nobody else may enter (the program's own folders of
+// kept projects and of films), else what the file allowed before, or the umask's for a new one.
+TEST(EditRecipeFile, AProjectInAFolderOnlyItsOwnerEntersIsWrittenForTheOwnerAlone)
+{
+    struct Case {
+        const char *name;
+        mode_t folderMode;
+        std::optional<mode_t> fileBefore; // none: a new file
+        mode_t written;
+    };
+    const mode_t savedMask = ::umask(022);
+    const Case cases[] = {
+        {"a new project in an owner-only folder", 0700, std::nullopt, 0600},
+        {"a project that was 0644 in an owner-only folder", 0700, 0644, 0600},
+        {"a new project in a folder others may enter", 0755, std::nullopt, 0644},
+        {"a project the person made 0640, in a folder others may enter", 0755, 0640, 0640},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        QTemporaryDir root;
+        const QString folder = root.filePath(QStringLiteral("Projects"));
+        ASSERT_EQ(::mkdir(QFile::encodeName(folder).constData(), test.folderMode), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), test.folderMode), 0);
+        const QString path = folder + QStringLiteral("/Trip.editlab.json");
+        if (test.fileBefore) {
+            EditRecipe().writeProjectFile(path);
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), *test.fileBefore), 0);
+        }
+        EditRecipe recipe;
+        recipe.title = QStringLiteral("Trip");
+        recipe.writeProjectFile(path);
+        struct stat status {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, test.written);
+        EXPECT_EQ(EditRecipe::readProjectFile(path).title, QStringLiteral("Trip"));
+    }
+    ::umask(savedMask);
 }
 
 TEST(EditRecipeFile, AWriteTheDiskRefusesLeavesTheOldFileAndSaysWhy)

@@ -396,7 +396,8 @@ TEST(FilmRenderScratch, WhatKilledRendersLeftGoesAndARunningRendersFilesStay)
     FakeRender::writeFile(running.filePath(QStringLiteral("sound.wav")), "running");
     const QString runningPartial = partialFilmPath(render.film(), running.id());
     FakeRender::writeFile(runningPartial, "running film");
-    // What killed renders left: a loose file, a folder no render holds, partial films of other ids.
+    // What killed renders left: a loose file, a folder no render holds. Beside the output, files named like partial
+    // films that no killed render's note names: someone else's, whatever their shape.
     const auto plantStale = [&] {
         FakeRender::writeFile(root.filePath(QStringLiteral("edit-lab-old.wav")), "stale");
         const QString killed = root.filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
@@ -419,8 +420,8 @@ TEST(FilmRenderScratch, WhatKilledRendersLeftGoesAndARunningRendersFilesStay)
     };
     EXPECT_EQ(entries(root), QStringList{running.id()});
     EXPECT_EQ(fileBytes(running.filePath(QStringLiteral("sound.wav"))), QByteArray("running"));
-    QStringList left{QStringLiteral(".film.not-an-id.part.mp4"), QFileInfo(runningPartial).fileName(),
-                     QStringLiteral("film.mp4")};
+    QStringList left = stalePartials + QStringList{QStringLiteral(".film.not-an-id.part.mp4"),
+                                                   QFileInfo(runningPartial).fileName(), QStringLiteral("film.mp4")};
     left.sort();
     EXPECT_EQ(entries(project), left);
 
@@ -429,6 +430,45 @@ TEST(FilmRenderScratch, WhatKilledRendersLeftGoesAndARunningRendersFilesStay)
     removeStaleRenderScratch(root.path());
     EXPECT_EQ(entries(root), QStringList{running.id()});
     EXPECT_EQ(modeOf(running.folder()), 0700);
+}
+
+// Two renders into one folder, each from a home of its own (so neither sees the other's scratch folders): the second
+// runs from start to end while the first is in its last phase, with its partial film beside the output. Both films
+// are written, and a file of a partial film's shape that no render made is left as it was.
+TEST(FilmRenderScratch, TwoRendersIntoOneFolderFromTwoHomesLeaveEachOthersPartialFilm)
+{
+    FakeRender first;
+    FakeRender second;
+    const QDir films(first.project.path());
+    const QString foreign = films.filePath(
+        QStringLiteral(".holiday.%1.part.mp4").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
+    FakeRender::writeFile(foreign, "another program's");
+    const QString firstFilm = films.filePath(QStringLiteral("first.mp4"));
+    const QString secondFilm = films.filePath(QStringLiteral("second.mp4"));
+    first.loudness = {{-20.0, -8}, {-20.0, -8}};
+    second.loudness = {{-20.0, -8}, {-20.0, -8}};
+    QString firstPartial;
+    std::optional<EditRenderReport> secondReport;
+    const auto firstRewrite = first.seams.rewrite;
+    first.seams.rewrite = [&](const QString &from, const QString &to, float gain, float ceiling,
+                              const AudioRewriteOptions &options) {
+        firstRewrite(from, to, gain, ceiling, options);
+        firstPartial = to;
+        secondReport = second.run(secondFilm);
+        EXPECT_EQ(fileBytes(to), QByteArray("1"));
+    };
+    const EditRenderReport firstReport = first.run(firstFilm);
+
+    ASSERT_TRUE(secondReport);
+    EXPECT_EQ(secondReport->output, secondFilm);
+    EXPECT_EQ(firstReport.output, firstFilm);
+    EXPECT_EQ(QFileInfo(firstPartial).dir(), films);
+    EXPECT_EQ(fileBytes(firstFilm), QByteArray("1"));
+    EXPECT_EQ(fileBytes(secondFilm), QByteArray("1"));
+    EXPECT_EQ(fileBytes(foreign), QByteArray("another program's"));
+    QStringList left{QFileInfo(foreign).fileName(), QStringLiteral("first.mp4"), QStringLiteral("second.mp4")};
+    left.sort();
+    EXPECT_EQ(films.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name), left);
 }
 
 // A render killed (kill -9) in its last phase, exporting to a folder with no project: the partial film it was making

@@ -1,6 +1,7 @@
 // The library pane: its tabs and the rule for a stored tab, the media panel's filter and tiles (names, length
 // badges, thumbnails), a click and the context menu's commands putting the file in the film, and a drag's data.
 #include "Tessary/editlab/document/EditLabDocument.h"
+#include "Tessary/editlab/preview/EditLabPreview.h"
 #include "Tessary/editstudio/kit/StudioTabs.h"
 #include "Tessary/editstudio/kit/StudioTile.h"
 #include "Tessary/editstudio/library/AudioPanel.h"
@@ -15,6 +16,7 @@
 
 #include <QAbstractButton>
 #include <QFile>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QTest>
 
@@ -154,14 +156,17 @@ TEST(MediaPanel, AClickAndTheMenuPutTheFileInTheFilmAndADragCarriesItsAddress)
 
 // Imported with the program's own readers: each file that cannot be read says so on its tile as soon as its read
 // ends (no spinner left turning), with the reason in the tooltip; a HEIC picture shows its thumbnail.
-TEST(MediaPanel, ATileSaysWhenItsFileCannotBeReadAndAHeicPictureShowsItsThumbnail)
+TEST(MediaPanel, ATileSaysWhenItsFileCannotBeReadOrIsMissingAndAHeicPictureShowsItsThumbnail)
 {
     MediaRig rig;
     editlab::EditLabEnvironment environment = rig.environment(); // the file readers, not the held ones
     environment.folders = rig.folders;
     environment.chooser = rig.chooser;
-    auto document = std::make_unique<EditLabDocument>(EditRecipe{}, rig.path(QStringLiteral("F.editlab.json")),
-                                                      environment);
+    // A project whose spoken title and one clip were not moved with it.
+    auto document = std::make_unique<EditLabDocument>(
+        EditRecipe::fromProjectFile(
+            QByteArray(R"({"segments": [], "media": ["Text to speech/Welcome to the harbour 59AC.caf", "gone.mp4"]})")),
+        rig.path(QStringLiteral("F.editlab.json")), environment);
     const auto write = [&](const char *name, const QByteArray &bytes) {
         const QString path = rig.path(QString::fromUtf8(name));
         QFile file(path);
@@ -184,19 +189,28 @@ TEST(MediaPanel, ATileSaysWhenItsFileCannotBeReadAndAHeicPictureShowsItsThumbnai
          "oversized.png could not be read: it is too large to use (100000 × 100000)"},
         {write("text.mp4", "not a clip at all"), "text.mp4 "},
         {rig.path(QStringLiteral("photo.heic")), ""},
+        {rig.path(QStringLiteral("Text to speech/Welcome to the harbour 59AC.caf")),
+         "Welcome to the harbour 59AC.caf could not be found."},
+        {rig.path(QStringLiteral("gone.mp4")), "gone.mp4 could not be found."},
     };
     QList<QString> paths;
-    for (const auto &c : files)
-        paths.append(c.file);
+    for (const auto &c : files) {
+        if (QFileInfo::exists(c.file))
+            paths.append(c.file);
+    }
     MediaPanel panel(*document, {});
     panel.resize(400, 600);
     panel.show();
     (void)document->importMedia(paths);
+    // The project's own media are read once its preview build ends (here it cannot be built).
+    emit document->preview().buildFailed();
     ASSERT_TRUE(test::waitUntil([&] { return panel.shown().size() == qsizetype(std::size(files)); }));
     ASSERT_TRUE(test::waitUntil([&] {
-        return document->unreadableMedia().size() == 4
+        // The four unreadable files, and the missing clip whose pictures could not be read either.
+        return document->unreadableMedia().size() == 5 && document->missingMedia().size() == 2
             && !document->thumbnails().value(document->recipePathFor(files[4].file)).isEmpty();
-    })) << document->unreadableMedia().keys().join(u' ').toStdString();
+    })) << document->unreadableMedia().keys().join(u' ').toStdString() << " | "
+        << document->missingMedia().keys().join(u' ').toStdString();
     MediaRig::settle();
 
     for (const auto &c : files) {
@@ -219,7 +233,12 @@ TEST(MediaPanel, ATileSaysWhenItsFileCannotBeReadAndAHeicPictureShowsItsThumbnai
             ASSERT_EQ(tip.size(), 2) << tile->toolTip().toStdString();
             EXPECT_TRUE(reason.endsWith(u' ') ? tip[1].startsWith(reason) : tip[1] == reason) << tip[1].toStdString();
             EXPECT_EQ(tile->accessibleDescription(), tip[1]);
+            EXPECT_EQ(tile->badge(), QString()) << "no length for a file that cannot be read";
         }
+        // A missing file is first offered to be found; any other keeps its menu.
+        const QList<MediaPanel::Command> commands = panel.commands(document->recipePathFor(c.file));
+        ASSERT_FALSE(commands.isEmpty());
+        EXPECT_EQ(commands.front().text == QStringLiteral("Find the file…"), reason.endsWith(QLatin1String("found.")));
     }
 }
 

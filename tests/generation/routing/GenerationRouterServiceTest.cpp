@@ -115,7 +115,8 @@ TEST_F(GenerationRouterService, DraftsOfEveryKindReachTheirToolsWithExactlyTheBu
     {
         QFile out(picturePath);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(QByteArray(300, 'p'));
+        // A PNG by its first bytes: the type sent is the one its contents read as.
+        out.write(QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(292, 'p'));
     }
 
     GenerationDraft image;
@@ -136,7 +137,8 @@ TEST_F(GenerationRouterService, DraftsOfEveryKindReachTheirToolsWithExactlyTheBu
                                   {"model", "flux-pro"}, {"aspect_ratio", "16:9"}, {"quality", "high"}, {"num_images", 2},
                                   {"reference_image_urls", QJsonArray{references[0], "https://cdn.example/sky.jpg"}}}));
     const QJsonObject upload = lastCallArguments(QStringLiteral("upload_reference"));
-    EXPECT_EQ(upload, (QJsonObject{{"file_base64", QString::fromLatin1(QByteArray(300, 'p').toBase64())},
+    EXPECT_EQ(upload, (QJsonObject{{"file_base64",
+                              QString::fromLatin1(QByteArray(QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(292, 'p')).toBase64())},
                           {"file_name", "harbour.png"}, {"mime_type", "image/png"}}));
 
     GenerationDraft video;

@@ -1,5 +1,6 @@
 // Reference files made reachable for a generation tool against the local stand-in: web links as they are, local
 // files inline or through the upload tool, the size limit, refused schemes and a failing upload.
+#include "Tessary/config/TessaryRemoteConfiguration.h"
 #include "Tessary/generation/routing/GenerationRouter.h"
 #include "Tessary/mcp/MCPClient.h"
 #include "Tessary/mcp/MCPClientError.h"
@@ -9,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -55,7 +58,11 @@ protected:
         const QString path = QDir(folder.path()).filePath(name);
         QFile out(path);
         EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(QByteArray(size, 'x'));
+        // The type sent is the one the contents read as: a ".png" starts as a PNG does, anything else is text.
+        QByteArray bytes(size, 'x');
+        if (name.endsWith(u".png") && size >= 8)
+            bytes.replace(0, 8, QByteArray("\x89PNG\r\n\x1a\n", 8));
+        out.write(bytes);
         return QUrl::fromLocalFile(path);
     }
 
@@ -113,11 +120,12 @@ TEST_F(ReferenceUploadsService, WebLinksPassAndLocalFilesGoThroughTheUploadTool)
     EXPECT_TRUE(uploaded[0].url->startsWith(QLatin1String("https://media.vemaris.test/uploads/upl-")));
     ASSERT_TRUE(uploaded[0].identifier);
     EXPECT_TRUE(uploaded[0].url->contains(*uploaded[0].identifier));
-    EXPECT_EQ(uploaded[0].dataURI, "data:image/png;base64," + QByteArray(64, 'x').toBase64());
+    const QByteArray exactBytes = QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(56, 'x');
+    EXPECT_EQ(uploaded[0].dataURI, "data:image/png;base64," + exactBytes.toBase64());
     EXPECT_EQ(uploaded[0].value(), *uploaded[0].url);
     const auto calls = uploadCalls();
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0], (QJsonObject{{"file_base64", QString::fromLatin1(QByteArray(64, 'x').toBase64())},
+    EXPECT_EQ(calls[0], (QJsonObject{{"file_base64", QString::fromLatin1(exactBytes.toBase64())},
                             {"file_name", "photo.png"}, {"mime_type", "image/png"}}));
 
     const auto tooLarge = uploadError(router, {reference(file(QStringLiteral("photo.big.png"), 65))});
@@ -133,7 +141,7 @@ TEST_F(ReferenceUploadsService, WithoutAnUploadToolFilesGoInlineWithinTheSameLim
     ASSERT_EQ(inlined.size(), 1u);
     EXPECT_FALSE(inlined[0].url);
     EXPECT_FALSE(inlined[0].identifier);
-    EXPECT_TRUE(inlined[0].dataURI.startsWith(QLatin1String("data:application/octet-stream;base64,")));
+    EXPECT_TRUE(inlined[0].dataURI.startsWith(QLatin1String("data:text/plain;base64,"))) << "its contents' type, not its name's";
     EXPECT_EQ(uploadError(router, {reference(file(QStringLiteral("take.mov"), 65))})->errorCase(), RouterError::Case::referenceTooLarge);
     EXPECT_TRUE(uploadCalls().empty());
 }
@@ -188,6 +196,8 @@ TEST_F(ReferenceUploadsService, FilesLargerThanOneReadSliceAreEncodedWhole)
         QByteArray bytes(size, Qt::Uninitialized);
         for (qsizetype i = 0; i < size; ++i)
             bytes[i] = char((i * 7919) >> 3);
+        // An MP4's first box, so that its contents read as a clip.
+        bytes.replace(0, 12, QByteArray("\0\0\0\x18" "ftypisom", 12));
         const QString path = QDir(folder.path()).filePath(QStringLiteral("clip%1.mp4").arg(size));
         QFile out(path);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
@@ -200,4 +210,45 @@ TEST_F(ReferenceUploadsService, FilesLargerThanOneReadSliceAreEncodedWhole)
             << size;
     }
     EXPECT_EQ(uploadCalls().size(), 3u);
+}
+
+// The configuration the program ships names the service's own upload field: a picture attached on Create reaches
+// the stand-in's upload_media whole. An upload tool whose required file field the configuration cannot fill is not
+// called: the person reads the program's sentence, and nothing is sent.
+TEST_F(ReferenceUploadsService, TheShippedConfigurationFillsTheServicesUploadAndAnUnfillableOneIsNotCalled)
+{
+    QFile shipped(sourcePath(QStringLiteral("Resources/tessary-config-v1.json")));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    const RoutingConfiguration routing = TessaryRemoteConfiguration::fromJSON(JSONValue::parse(shipped.readAll())).routing;
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("harbour.png"));
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(picture.save(path));
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray bytes = written.readAll();
+
+    const auto uploaded = run(GenerationRouter(routing, {}).uploadReferences({reference(QUrl::fromLocalFile(path))}, tools, *client));
+    ASSERT_EQ(uploaded.size(), 1u);
+    ASSERT_TRUE(uploaded[0].url);
+    EXPECT_TRUE(uploaded[0].url->startsWith(QLatin1String("https://"))) << uploaded[0].url->toStdString();
+    const QJsonArray inlined = service.shown("/__uploads")[QStringLiteral("inline")].toArray();
+    ASSERT_EQ(inlined.size(), 1);
+    const QJsonObject taken = inlined.first().toObject();
+    EXPECT_EQ(taken[QStringLiteral("bytes")].toInteger(), bytes.size());
+    EXPECT_EQ(taken[QStringLiteral("sha256")].toString(),
+        QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+    EXPECT_EQ(taken[QStringLiteral("mime_type")].toString(), QStringLiteral("image/png"));
+    EXPECT_EQ(taken[QStringLiteral("filename")].toString(), QStringLiteral("harbour.png"));
+
+    // A configuration that knows none of the service's file fields.
+    RoutingConfiguration older = routing;
+    older.upload.base64Fields = {QStringLiteral("data"), QStringLiteral("content_base64")};
+    older.upload.dataURIFields = {};
+    const auto refused = uploadError(GenerationRouter(older, {}), {reference(QUrl::fromLocalFile(path))});
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->errorCase(), RouterError::Case::uploadNotFillable);
+    EXPECT_EQ(refused->message(), QStringLiteral("harbour.png could not be sent: Vemaris's upload asks for file_base64, which "
+                                                 "this version cannot fill. Nothing was sent or charged."));
+    EXPECT_EQ(service.toolCalls(QLatin1String("upload_media")), 1) << "the refused one was never called";
 }

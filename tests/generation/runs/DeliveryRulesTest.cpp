@@ -300,6 +300,12 @@ TEST(DeliveryRules, AttachmentRoads)
         {"an error answer", [](StoryboardAttachmentTarget &t) { t.destination = Destination::boardReference; },
             "add_board_reference", nullptr, {},
             QStringLiteral("The render finished, but it could not be attached to the storyboard: refused")},
+        {"a character's portrait refused", [](StoryboardAttachmentTarget &t) {
+             t.destination = Destination::characterPortrait;
+             t.characterUID = QStringLiteral("c-1");
+         }, "edit_character", nullptr, {},
+            QStringLiteral("The render finished, but it could not be attached to the storyboard: refused. It is kept in "
+                           "My work, and the character offers it again at no new charge.")},
     };
     for (const auto &testCase : cases) {
         SCOPED_TRACE(testCase.name);

@@ -35,6 +35,9 @@ TEST(KeptCalls, ACallIsNamedByTheWorkItMakes)
     target.destination = StoryboardAttachmentDestination::characterPortrait;
     target.characterName = QStringLiteral("Anna");
     portrait.storyboardTarget = target;
+    // Kept by an earlier version, whose portrait target named no character.
+    ConfirmedCallReceipt unnamedPortrait = portrait;
+    unnamedPortrait.storyboardTarget->characterName.reset();
     ConfirmedCallReceipt reference = create;
     target.destination = StoryboardAttachmentDestination::boardReference;
     target.referenceLabel = QStringLiteral("Tram");
@@ -49,8 +52,13 @@ TEST(KeptCalls, ACallIsNamedByTheWorkItMakes)
         {"a scene's clip", scene, QStringLiteral("Scene 3 · Video")},
         {"a portrait", portrait, QStringLiteral("Portrait · Anna")},
         {"a board reference", reference, QStringLiteral("Reference · Tram")},
+        {"a portrait of an earlier version", unnamedPortrait, QStringLiteral("Portrait")},
         {"a translation", roadReceipt("scene.paid", {{QStringLiteral("action"), JSONValue(QStringLiteral("translate_project"))}}),
             QStringLiteral("Translation")},
+        {"a translation into French",
+            roadReceipt("scene.paid", {{QStringLiteral("action"), JSONValue(QStringLiteral("translate_project"))},
+                {QStringLiteral("parameters"), JSONValue::object({{"target_language", "fr"}})}}),
+            QStringLiteral("Translation · French")},
         {"a reference draw", roadReceipt("scene.paid", {{QStringLiteral("action"), JSONValue(QStringLiteral("generate_reference"))}}),
             QStringLiteral("Reference")},
         {"another film action", roadReceipt("scene.paid", {{QStringLiteral("action"), JSONValue(QStringLiteral("make_trailer"))}}),
@@ -63,6 +71,41 @@ TEST(KeptCalls, ACallIsNamedByTheWorkItMakes)
         SCOPED_TRACE(testCase.name);
         EXPECT_EQ(keptCallTitle(testCase.receipt, QStringLiteral("en")), testCase.title);
     }
+}
+
+TEST(KeptCalls, TheFilmOfTheWorkIsNamedWhereTheCallNamesIt)
+{
+    StoryboardProject lighthouse;
+    lighthouse.id = QStringLiteral("sb-1");
+    lighthouse.title = QStringLiteral("The Lighthouse Keeper");
+    lighthouse.storychatThreadID = QStringLiteral("thread-1");
+    StoryboardProject ferry;
+    ferry.id = QStringLiteral("sb-2");
+    ferry.title = QStringLiteral("Night Ferry");
+    const std::vector<StoryboardProject> films{ferry, lighthouse};
+
+    ConfirmedCallReceipt placed = roadReceipt("scene.prepare");
+    placed.film = QStringLiteral("sb-2");
+    ConfirmedCallReceipt portrait;
+    StoryboardAttachmentTarget target;
+    target.storyboardID = QStringLiteral("sb-1");
+    target.destination = StoryboardAttachmentDestination::characterPortrait;
+    target.characterName = QStringLiteral("Anna");
+    portrait.storyboardTarget = target;
+    const ConfirmedCallReceipt inThread = roadReceipt("scene.paid",
+        {{QStringLiteral("action"), JSONValue(QStringLiteral("translate_project"))},
+            {QStringLiteral("thread_id"), JSONValue(QStringLiteral("thread-1"))}});
+    ConfirmedCallReceipt elsewhere = roadReceipt("plan");
+    ConfirmedCallReceipt gone = placed;
+    gone.film = QStringLiteral("sb-9");
+
+    EXPECT_EQ(keptCallFilmTitle(placed, films), std::optional<QString>(QStringLiteral("Night Ferry")));
+    EXPECT_EQ(keptCallFilmTitle(portrait, films), std::optional<QString>(QStringLiteral("The Lighthouse Keeper")));
+    EXPECT_EQ(keptCallFilmTitle(inThread, films), std::optional<QString>(QStringLiteral("The Lighthouse Keeper")));
+    EXPECT_EQ(keptCallFilmTitle(elsewhere, films), std::nullopt);
+    EXPECT_EQ(keptCallFilmTitle(gone, films), std::nullopt);
+    EXPECT_EQ(keptCallTitle(portrait, QStringLiteral("en"), nullptr, keptCallFilmTitle(portrait, films)),
+        QStringLiteral("Portrait · Anna · The Lighthouse Keeper"));
 }
 
 TEST(KeptCalls, WhatBecameOfACallAskedForAgain)

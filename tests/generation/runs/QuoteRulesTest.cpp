@@ -567,3 +567,33 @@ TEST(QuoteRules, LowCreditsOnlyWhenTheCostIsAboveTheBalance)
         EXPECT_EQ(fixture.notices->lowCredits, expected) << item.label;
     }
 }
+
+// What the start button says of its press is what the press does: it spends without another question only under a
+// spend rule that covers the price, or for a price below 5 % of the known balance (and below 5,000 credits).
+TEST(QuoteRules, TheStartButtonKnowsWhenItsPressSpendsWithoutAQuestion)
+{
+    const struct {
+        const char *name;
+        std::optional<SpendKind> rule;
+        double ceiling;
+        std::optional<double> balance;
+        double price;
+        bool spends;
+    } cases[] = {
+        {"below 5 % of the balance", std::nullopt, 0, 1000, 12.4, true},
+        {"at 5 % of the balance", std::nullopt, 0, 248, 12.4, false},
+        {"no balance known", std::nullopt, 0, std::nullopt, 12.4, false},
+        {"5,000 or more", std::nullopt, 0, 1000000, 5000, false},
+        {"a rule for pictures covers it", SpendKind::image, 20, 100, 12.4, true},
+        {"a rule for another kind", SpendKind::video, 20, 100, 12.4, false},
+        {"a rule whose ceiling is lower", SpendKind::image, 10, 100, 12.4, false},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        QuoteFixture fixture;
+        fixture.credits->ruleKind = row.rule;
+        fixture.credits->ceiling = row.ceiling;
+        fixture.credits->knownBalance = row.balance;
+        EXPECT_EQ(fixture.runs->pressSpendsWithoutAsking(CreationKind::image, row.price), row.spends);
+    }
+}

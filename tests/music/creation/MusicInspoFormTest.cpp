@@ -1,6 +1,7 @@
 // The music form's inspirations offscreen, over a model whose music tool takes pictures, a video and sounds: files
-// from disk checked (lengths from a scripted measure) before they upload (uploads held by the test), their chips
-// through uploading, done and failed, a chip removed while it uploads, the My work picker, and the Inspo menu.
+// from disk judged by their contents and checked (lengths from a scripted measure) before they upload (uploads held
+// by the test), their chips through uploading, done and failed, a chip removed while it uploads, the My work picker,
+// and the Inspo menu.
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/music/creation/MusicInspoRules.h"
@@ -9,13 +10,18 @@
 #include "Tessary/platform/async/Completion.h"
 #include "Tessary/ui/SheetDialog.h"
 #include "tests/music/tracks/MusicTestSupport.h"
+#include "tests/editlab/support/TestMediaKit.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
@@ -95,6 +101,29 @@ struct InspoFixture : MusicFixture {
         return label && label->isVisibleTo(form.get()) ? label->text() : QString();
     }
 
+    // A real file of that name in the fixture's folder, made the first time: a clip for ".mp4", a sound for ".wav",
+    // a picture for ".png", text otherwise; the form judges files by their contents.
+    QString at(const char *name)
+    {
+        const QString path = QDir(folder.path()).filePath(QString::fromLatin1(name));
+        if (QFile::exists(path))
+            return path;
+        const QString suffix = QFileInfo(path).suffix();
+        if (suffix == u"mp4") {
+            QFile::copy(testmedia::codedFrames(10, 1.0), path);
+        } else if (suffix == u"wav") {
+            QFile::copy(testmedia::tone(440, 0.2, 8000, 1, 1.0), path);
+        } else if (suffix == u"png") {
+            QImage(8, 6, QImage::Format_RGB32).save(path);
+        } else {
+            QFile text(path);
+            if (text.open(QIODevice::WriteOnly))
+                text.write("some notes");
+        }
+        return path;
+    }
+
+    QTemporaryDir folder;
     std::vector<std::shared_ptr<Upload>> uploads;
     std::map<QString, std::optional<double>> lengths;
     std::vector<QString> measured;
@@ -106,26 +135,27 @@ struct InspoFixture : MusicFixture {
 TEST(MusicInspoForm, FilesFromDiskAreCheckedBeforeTheyUpload)
 {
     InspoFixture fixture;
-    fixture.lengths = {{QStringLiteral("/m/clip.mp4"), 241.0}, {QStringLiteral("/m/short.wav"), 5.9},
-        {QStringLiteral("/m/song.wav"), 6.0}, {QStringLiteral("/m/broken.wav"), std::nullopt}};
+    fixture.lengths = {{fixture.at("clip.mp4"), 241.0}, {fixture.at("short.wav"), 5.9},
+        {fixture.at("song.wav"), 6.0}, {fixture.at("broken.wav"), std::nullopt}};
     struct Step {
         const char *file;
         bool audio;
         QString notice; // empty: added
     };
     const Step steps[] = {
-        {"/m/clip.mp4", false, {}},
-        {"/m/short.wav", true, QString::fromUtf8(kInspoAudioLengthNotice)},
-        {"/m/broken.wav", true, QString::fromUtf8(kInspoUnreadableNotice)},
-        {"/m/notes.txt", false, QString::fromUtf8(kInspoUnreadableNotice)},
+        {"clip.mp4", false, {}},
+        {"short.wav", true, QString::fromUtf8(kInspoAudioLengthNotice)},
+        {"broken.wav", true, QString::fromUtf8(kInspoUnreadableNotice)},
+        // Judged by what it holds, and named with why.
+        {"notes.txt", false, QStringLiteral("notes.txt is not a picture or a video")},
         // The second video is refused by the count before its length is read.
-        {"/m/other.mp4", false, QString::fromUtf8(kInspoVideoFullNotice)},
-        {"/m/song.wav", true, {}},
-        {"/m/sky.png", false, {}},
+        {"other.mp4", false, QString::fromUtf8(kInspoVideoFullNotice)},
+        {"song.wav", true, {}},
+        {"sky.png", false, {}},
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.file);
-        run(fixture.form->importFile(QString::fromLatin1(step.file), step.audio));
+        run(fixture.form->importFile(fixture.at(step.file), step.audio));
         InspoFixture::settle();
         EXPECT_EQ(fixture.form->inspoNotice().value_or(QString()), step.notice);
         EXPECT_EQ(fixture.notice(), step.notice);
@@ -137,8 +167,8 @@ TEST(MusicInspoForm, FilesFromDiskAreCheckedBeforeTheyUpload)
     EXPECT_EQ(fixture.uploads[0]->kind, StoryboardMediaType::video);
     EXPECT_EQ(fixture.uploads[1]->kind, StoryboardMediaType::audio);
     EXPECT_EQ(fixture.uploads[2]->kind, StoryboardMediaType::image);
-    EXPECT_EQ(fixture.measured, (std::vector<QString>{QStringLiteral("/m/clip.mp4"), QStringLiteral("/m/short.wav"),
-                                    QStringLiteral("/m/broken.wav"), QStringLiteral("/m/song.wav")}));
+    EXPECT_EQ(fixture.measured, (std::vector<QString>{fixture.at("clip.mp4"), fixture.at("short.wav"),
+                                    fixture.at("broken.wav"), fixture.at("song.wav")}));
     for (const auto &upload : fixture.uploads)
         upload->done.complete(QUrl(QStringLiteral("https://media.example/uploads/") + QFileInfo(upload->file).fileName()));
     EXPECT_TRUE(waitUntil([&] {
@@ -150,10 +180,10 @@ TEST(MusicInspoForm, FilesFromDiskAreCheckedBeforeTheyUpload)
 TEST(MusicInspoForm, ChipsFollowTheUploadsAndARemovedUploadStaysRemoved)
 {
     InspoFixture fixture;
-    fixture.lengths = {{QStringLiteral("/m/hum.wav"), 30.0}};
-    run(fixture.form->importFile(QStringLiteral("/m/sky.png"), false));
-    run(fixture.form->importFile(QStringLiteral("/m/sea.png"), false));
-    run(fixture.form->importFile(QStringLiteral("/m/hum.wav"), true));
+    fixture.lengths = {{fixture.at("hum.wav"), 30.0}};
+    run(fixture.form->importFile(fixture.at("sky.png"), false));
+    run(fixture.form->importFile(fixture.at("sea.png"), false));
+    run(fixture.form->importFile(fixture.at("hum.wav"), true));
     ASSERT_TRUE(waitUntil([&] { return fixture.uploads.size() == 3; }));
     InspoFixture::settle();
 

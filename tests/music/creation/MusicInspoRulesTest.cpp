@@ -81,37 +81,19 @@ TEST(MusicInspoRules, AFileFromDiskIsAcceptedOrRefusedWithItsNotice)
     }
 }
 
-TEST(MusicInspoRules, AFilesKindComesFromItsExtension)
+TEST(MusicInspoRules, AFilesKindComesFromWhatTheGateFoundInIt)
 {
     using Kind = MusicInspo::Kind;
-    struct Case {
-        const char *file;
-        bool audio;
-        std::optional<Kind> kind;
-    };
-    const Case cases[] = {
-        {"/home/me/sky.PNG", false, Kind::image},
-        {"/home/me/sky.jpeg", false, Kind::image},
-        {"/home/me/clip.mp4", false, Kind::video},
-        {"/home/me/clip.mov", false, Kind::video},
-        {"/home/me/clip.webm", false, Kind::video},
-        {"/home/me/notes.txt", false, std::nullopt},
-        {"/home/me/no-extension", false, std::nullopt},
-        {"/home/me/hum.mp3", false, std::nullopt},
-        {"/home/me/hum.mp3", true, Kind::audio},
-        {"/home/me/hum.wav", true, Kind::audio},
-        {"/home/me/hum.m4a", true, Kind::audio},
-        {"/home/me/hum.flac", true, Kind::audio},
-        {"/home/me/sky.png", true, std::nullopt},
-        {"/home/me/archive.zip", true, std::nullopt},
-    };
-    for (const Case &each : cases)
-        EXPECT_EQ(inspoFileKind(QString::fromLatin1(each.file), each.audio), each.kind) << each.file << each.audio;
-    // What the panels offer is what the kind check takes.
-    for (const bool audio : {false, true}) {
-        for (const QString &type : inspoFileTypes(audio))
-            EXPECT_TRUE(inspoFileKind(QStringLiteral("/tmp/file.") + type, audio)) << type.toStdString();
-    }
+    EXPECT_EQ(inspoFileKinds(true), ChosenFileKinds(ChosenFileKind::sound));
+    EXPECT_EQ(inspoFileKinds(false), ChosenFileKind::picture | ChosenFileKind::video);
+    EXPECT_EQ(inspoKindOf(ChosenFileKind::picture), Kind::image);
+    EXPECT_EQ(inspoKindOf(ChosenFileKind::video), Kind::video);
+    EXPECT_EQ(inspoKindOf(ChosenFileKind::sound), Kind::audio);
+    // What the panels offer names the kinds they take.
+    EXPECT_TRUE(inspoFileTypes(false).contains(QStringLiteral("heic")));
+    EXPECT_TRUE(inspoFileTypes(false).contains(QStringLiteral("mp4")));
+    EXPECT_FALSE(inspoFileTypes(false).contains(QStringLiteral("mp3")));
+    EXPECT_TRUE(inspoFileTypes(true).contains(QStringLiteral("m4a")));
 }
 
 TEST(MusicInspoRules, APieceOfMyWorkBecomesAnInspirationByItsHttpsAddress)

@@ -328,29 +328,46 @@ TEST(ScenePreparation, AStartSendsOnlyTheQuotedPrice)
 
 TEST(ScenePreparation, ALostStartIsHeldAndCheckedAgainUnderItsOperationAndANewQuoteAfterItNamesAnother)
 {
-    PreparationFixture fixture;
-    fixture.quote();
-    const QString first = fixture.preparation.operationID();
-    fixture.thrown = std::make_exception_ptr(MCPClientError::connectionLost(QStringLiteral("reset")));
-    fixture.start(30);
-    EXPECT_TRUE(fixture.preparation.held());
-    EXPECT_EQ(fixture.preparation.error(), paidCallLostText());
-    // Quoted again while held (the scene shown anew): nothing is asked, the held start stays at its price.
-    fixture.quote();
-    EXPECT_TRUE(fixture.preparation.held());
-    EXPECT_EQ(fixture.preparation.quote()->credits, 30);
-    EXPECT_EQ(fixture.preparation.operationID(), first);
-    fixture.thrown = nullptr;
-    fixture.reply = R"({"started": true})";
-    fixture.start(30);
-    EXPECT_TRUE(fixture.preparation.started());
-    EXPECT_FALSE(fixture.preparation.held());
-    ASSERT_EQ(fixture.log.size(), 3);
-    const QString sent = QStringLiteral(R"("op_id":"%1")").arg(first);
-    EXPECT_TRUE(fixture.log[1].contains(sent)) << fixture.log[1].toStdString();
-    EXPECT_EQ(fixture.log[2], fixture.log[1]) << "Check again sends the call exactly as it went";
+    // Check again answered as started, or with the service's DUPLICATE for the operation id it took before: either
+    // way the preparation went through, and nothing is priced anew for it.
+    struct Case {
+        const char *name;
+        QByteArray reply;
+        std::exception_ptr thrown;
+    };
+    const std::vector<Case> cases{
+        {"started", R"({"started": true})", nullptr},
+        {"duplicate", {}, std::make_exception_ptr(StoryChatRemoteError(QStringLiteral("DUPLICATE"),
+                              QStringLiteral("This op_id was already accepted."), std::nullopt))},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        PreparationFixture fixture;
+        fixture.quote();
+        const QString first = fixture.preparation.operationID();
+        fixture.thrown = std::make_exception_ptr(MCPClientError::connectionLost(QStringLiteral("reset")));
+        fixture.start(30);
+        EXPECT_TRUE(fixture.preparation.held());
+        EXPECT_EQ(fixture.preparation.error(), paidCallLostText());
+        // Quoted again while held (the scene shown anew): nothing is asked, the held start stays at its price.
+        fixture.quote();
+        EXPECT_TRUE(fixture.preparation.held());
+        EXPECT_EQ(fixture.preparation.quote()->credits, 30);
+        EXPECT_EQ(fixture.preparation.operationID(), first);
+        fixture.thrown = row.thrown;
+        fixture.reply = row.reply;
+        fixture.start(30);
+        EXPECT_TRUE(fixture.preparation.started());
+        EXPECT_FALSE(fixture.preparation.held());
+        EXPECT_EQ(fixture.preparation.error(), std::nullopt);
+        ASSERT_EQ(fixture.log.size(), 3) << "nothing priced after the check";
+        const QString sent = QStringLiteral(R"("op_id":"%1")").arg(first);
+        EXPECT_TRUE(fixture.log[1].contains(sent)) << fixture.log[1].toStdString();
+        EXPECT_EQ(fixture.log[2], fixture.log[1]) << "Check again sends the call exactly as it went";
 
-    fixture.reply = R"({"estimate_only": true, "estimate_credits": 30})";
-    fixture.quote();
-    EXPECT_NE(fixture.preparation.operationID(), first);
+        fixture.thrown = nullptr;
+        fixture.reply = R"({"estimate_only": true, "estimate_credits": 30})";
+        fixture.quote();
+        EXPECT_NE(fixture.preparation.operationID(), first);
+    }
 }

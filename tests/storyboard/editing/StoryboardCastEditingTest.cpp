@@ -225,11 +225,11 @@ TEST(StoryboardCastEditing, UploadsGoFirstAndNameTheirFailure)
 
     CastFixture refused;
     EXPECT_FALSE(run(refused.editing->uploadCharacterPortrait(CastFixture::character(), textFile, true)));
-    EXPECT_EQ(refused.model->activityText(), QStringLiteral("Could not upload the portrait: Choose an image file."));
+    EXPECT_EQ(refused.model->activityText(), QStringLiteral("Could not upload the portrait: notes.txt is not a picture"));
     EXPECT_FALSE(run(refused.editing->uploadCharacterView(CastFixture::character(), textFile)));
-    EXPECT_EQ(refused.model->activityText(), QStringLiteral("Could not upload the character view: Choose an image file."));
+    EXPECT_EQ(refused.model->activityText(), QStringLiteral("Could not upload the character view: notes.txt is not a picture"));
     EXPECT_FALSE(run(refused.editing->replaceBoardReferencePicture(CastFixture::card(), textFile)));
-    EXPECT_EQ(refused.model->activityText(), QStringLiteral("Could not replace the picture: Choose an image file."));
+    EXPECT_EQ(refused.model->activityText(), QStringLiteral("Could not replace the picture: notes.txt is not a picture"));
     EXPECT_TRUE(refused.server.calls.empty());
 
     for (const bool main : {true, false}) {

@@ -58,9 +58,15 @@ struct UploadServiceFixture : WorkspaceServiceFixture {
         QRandomGenerator generator(2024);
         QCryptographicHash hash(QCryptographicHash::Sha256);
         QByteArray block(1 << 20, Qt::Uninitialized);
+        // Random bytes after the first bytes of the kind its name says: the upload reads the type from the contents.
+        const QByteArray head = name.endsWith(u".mp4") ? QByteArray("\0\0\0\x18" "ftypisom\0\0\0\0isomiso2", 24)
+            : name.endsWith(u".mp3")                   ? QByteArray("ID3\x04\0\0\0\0\0\0", 10)
+                                                       : QByteArray();
         for (qint64 written = 0; written < size;) {
             const qint64 count = std::min<qint64>(block.size(), size - written);
             generator.fillRange(reinterpret_cast<quint32 *>(block.data()), block.size() / 4);
+            if (written == 0)
+                block.replace(0, head.size(), head);
             file.write(block.constData(), count);
             hash.addData(QByteArrayView(block.constData(), count));
             written += count;

@@ -298,7 +298,9 @@ TEST(InlinePicture, HeicIsConvertedWhereThisBuildDecodesIt)
 TEST(WorkspaceUploadOperations, RefusalsBeforeThePut)
 {
     UploadFixture f;
-    const QString clip = writtenFile(f.folder, QStringLiteral("take.mp4"), QByteArray(1000, 'v'));
+    // A clip by its first box: the upload reads the type from the contents.
+    const QString clip = writtenFile(f.folder, QStringLiteral("take.mp4"),
+        QByteArray("\0\0\0\x18" "ftypisom\0\0\0\0isomiso2", 24) + QByteArray(976, 'v'));
 
     // The slot is asked for with the file's name, type and size, without an operation id.
     f.answer("prepare_media_upload", QStringLiteral(R"({"upload_url": "http://up.vemaris.test/1", "media_url": "https://m/1"})"));

@@ -2,8 +2,10 @@
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/storyboard/editing/WorkspaceUploads.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -12,14 +14,25 @@ using namespace tessary;
 
 namespace {
 
-// A sparse file of `size` bytes in `folder`.
-QString sizedUploadFile(const QTemporaryDir &folder, const QString &name, qint64 size)
+// A sparse file of `size` bytes in `folder` that starts with `head` (what its contents say it is).
+QString sizedUploadFile(const QTemporaryDir &folder, const QString &name, qint64 size, const QByteArray &head = {})
 {
     const QString path = folder.filePath(name);
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    if (size > 0)
+        file.write(head.left(size));
     EXPECT_TRUE(file.resize(size));
     return path;
+}
+
+QByteArray jpegBytes()
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(16, 9, QImage::Format_RGB32).save(&buffer, "JPEG");
+    return bytes;
 }
 
 template <typename Check>
@@ -47,35 +60,48 @@ TEST(WorkspaceUploadChecks, SizeTypeAndFileTable)
     ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("folder.jpg")));
     const qint64 mib = 1024 * 1024;
     const QString accepted = QStringLiteral("(accepted)");
+    // The contents decide, never the name: a JPEG, an MP4's first box, an MP3's tag, a PNG's signature, or zeros.
+    const QByteArray jpeg = jpegBytes();
+    const QByteArray mp4("\0\0\0\x18" "ftypisom\0\0\0\0isomiso2", 24);
+    const QByteArray mp3("ID3\x04\0\0\0\0\0\0", 10);
+    const QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8);
     struct Case {
         const char *name;
         qint64 size;
         StoryboardMediaType kind;
         QString expected;
         const char *mimeType;
+        QByteArray head;
     } cases[] = {
-        {"exact.jpg", 20 * mib, StoryboardMediaType::image, accepted, "image/jpeg"},
+        {"exact.jpg", 20 * mib, StoryboardMediaType::image, accepted, "image/jpeg", jpeg},
         {"over.png", 20 * mib + 1, StoryboardMediaType::image,
-            QStringLiteral("The file is larger than ") + uploadSizeText(20 * mib) + QStringLiteral("."), nullptr},
-        {"exact.mp4", 300 * mib, StoryboardMediaType::video, accepted, "video/mp4"},
+            QStringLiteral("The file is larger than ") + uploadSizeText(20 * mib) + QStringLiteral("."), nullptr, png},
+        {"exact.mp4", 300 * mib, StoryboardMediaType::video, accepted, "video/mp4", mp4},
         {"over.mov", 300 * mib + 1, StoryboardMediaType::video,
-            QStringLiteral("The file is larger than ") + uploadSizeText(300 * mib) + QStringLiteral("."), nullptr},
-        {"exact.mp3", 100 * mib, StoryboardMediaType::audio, accepted, "audio/mpeg"},
+            QStringLiteral("The file is larger than ") + uploadSizeText(300 * mib) + QStringLiteral("."), nullptr, mp4},
+        {"exact.mp3", 100 * mib, StoryboardMediaType::audio, accepted, "audio/mpeg", mp3},
         {"over.wav", 100 * mib + 1, StoryboardMediaType::audio,
-            QStringLiteral("The file is larger than ") + uploadSizeText(100 * mib) + QStringLiteral("."), nullptr},
-        {"voice.mp3", 10, StoryboardMediaType::image, QStringLiteral("Choose an image file."), nullptr},
-        {"frame.png", 10, StoryboardMediaType::video, QStringLiteral("Choose a video file."), nullptr},
-        {"clip.mp4", 10, StoryboardMediaType::audio, QStringLiteral("Choose an audio file."), nullptr},
-        {"unknown.zzqx", 10, StoryboardMediaType::image, QStringLiteral("Choose an image file."), nullptr},
-        {"noextension", 10, StoryboardMediaType::audio, QStringLiteral("Choose an audio file."), nullptr},
-        {"empty.jpg", 0, StoryboardMediaType::image, QStringLiteral("The selected file is not readable."), nullptr},
+            QStringLiteral("The file is larger than ") + uploadSizeText(100 * mib) + QStringLiteral("."), nullptr, mp3},
+        // A picture under a sound's name is a picture; words under a picture's name are none.
+        {"named.mp3", qint64(jpeg.size()), StoryboardMediaType::image, accepted, "image/jpeg", jpeg},
+        {"photo.png", 42, StoryboardMediaType::image, QStringLiteral("photo.png is not a picture"), nullptr,
+            QByteArray(42, 'w')},
+        {"voice.mp3", 10, StoryboardMediaType::image, QStringLiteral("voice.mp3 is not a picture"), nullptr, mp3},
+        {"frame.png", 10, StoryboardMediaType::video, QStringLiteral("Choose a video file."), nullptr, {}},
+        {"frame.mp4", 10, StoryboardMediaType::video, QStringLiteral("Choose a video file."), nullptr, mp3},
+        {"clip.mp4", 10, StoryboardMediaType::audio, QStringLiteral("Choose an audio file."), nullptr, {}},
+        {"unknown.zzqx", 10, StoryboardMediaType::image, QStringLiteral("unknown.zzqx is not a picture"), nullptr, {}},
+        {"noextension", 10, StoryboardMediaType::audio, QStringLiteral("Choose an audio file."), nullptr, {}},
+        {"empty.jpg", 0, StoryboardMediaType::image, QStringLiteral("empty.jpg could not be read: the file is empty"),
+            nullptr, {}},
+        {"empty.mp4", 0, StoryboardMediaType::video, QStringLiteral("The selected file is not readable."), nullptr, {}},
     };
     for (const Case &item : cases) {
-        const QString path = sizedUploadFile(folder, QString::fromLatin1(item.name), item.size);
+        const QString path = sizedUploadFile(folder, QString::fromLatin1(item.name), item.size, item.head);
         EXPECT_EQ(uploadRefusal([&] { return checkWorkspaceUploadFile(path, item.kind); }), item.expected) << item.name;
         if (item.mimeType) {
             const UploadFile file = checkWorkspaceUploadFile(path, item.kind);
-            EXPECT_EQ(file.mimeType, QString::fromLatin1(item.mimeType));
+            EXPECT_EQ(file.mimeType, QString::fromLatin1(item.mimeType)) << item.name;
             EXPECT_EQ(file.size, item.size);
             EXPECT_EQ(file.fileName, QString::fromLatin1(item.name));
         }
@@ -99,21 +125,25 @@ TEST(WorkspaceUploadChecks, CreationFormFieldRules)
     const QString accepted = QStringLiteral("(accepted)");
     const QString unsupported = QStringLiteral("The selected reference has an unsupported media type.");
     const QString wrongExtension = QStringLiteral("Choose a .PDF., txt, docx file.");
+    // The types allowed are read from the contents: a PDF's first line, or zeros (no type at all).
+    const QByteArray pdf("%PDF-1.4\n", 9);
     struct Case {
         const char *name;
         qint64 size;
         QString expected;
+        QByteArray head;
     } cases[] = {
-        {"brief.pdf", 1000, accepted},
-        {"BRIEF.PDF", 10, accepted},
-        {"notes.txt", 1001, QStringLiteral("The reference is larger than ") + uploadSizeText(1000) + QStringLiteral(".")},
-        {"notes.txt", 0, QStringLiteral("The selected reference is not a readable file.")},
-        {"draft.docx", 10, unsupported},
-        {"photo.jpg", 10, wrongExtension},
-        {"noextension", 10, wrongExtension},
+        {"brief.pdf", 1000, accepted, pdf},
+        {"BRIEF.PDF", 10, accepted, pdf},
+        {"fake.pdf", 10, unsupported, {}},
+        {"notes.txt", 1001, QStringLiteral("The reference is larger than ") + uploadSizeText(1000) + QStringLiteral("."), {}},
+        {"notes.txt", 0, QStringLiteral("The selected reference is not a readable file."), {}},
+        {"draft.docx", 10, unsupported, {}},
+        {"photo.jpg", 10, wrongExtension, {}},
+        {"noextension", 10, wrongExtension, {}},
     };
     for (const Case &item : cases) {
-        const QString path = sizedUploadFile(folder, QString::fromLatin1(item.name), item.size);
+        const QString path = sizedUploadFile(folder, QString::fromLatin1(item.name), item.size, item.head);
         EXPECT_EQ(uploadRefusal([&] { return checkReferenceUploadFile(path, rules); }), item.expected) << item.name;
     }
     EXPECT_EQ(checkReferenceUploadFile(folder.filePath(QStringLiteral("brief.pdf")), rules).mimeType,

@@ -128,12 +128,15 @@ TEST(CastRenders, EachStartHandsItsTargetAndInputsToTheRun)
         StoryboardAttachmentDestination::characterPortrait);
     plainPortrait.characterUID = QStringLiteral("c1");
     plainPortrait.characterIndex = 2;
+    // A portrait's target names its character (Activity's "Portrait · Mara").
+    plainPortrait.characterName = pictured.name;
     StoryboardAttachmentTarget storyboardPortrait = plainPortrait;
     storyboardPortrait.characterImageField = QStringLiteral("image_url");
     StoryboardAttachmentTarget bareTarget = castTarget("c2", 3, StoryboardMediaType::image,
         StoryboardAttachmentDestination::characterPortrait);
     bareTarget.characterUID = QStringLiteral("c2");
     bareTarget.characterIndex = 3;
+    bareTarget.characterName = turnaroundOnly.name;
     StoryboardAttachmentTarget view = castTarget("character-angle-c1", 2, StoryboardMediaType::image,
         StoryboardAttachmentDestination::characterAngle);
     view.characterUID = QStringLiteral("c1");

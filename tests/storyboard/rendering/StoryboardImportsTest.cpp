@@ -111,7 +111,7 @@ QString importFailure(Task &&task)
 
 } // namespace
 
-TEST(GeneratedMediaUpload, AnHttpsSourceIsUsedAsItIsAndAnythingElseIsSentInline)
+TEST(GeneratedMediaUpload, AFetchableSourceIsUsedAsItIsAndAnythingElseIsSentInline)
 {
     ImportFixture fixture;
     fixture.answer("upload_media", R"({"url":"https://cdn.vemaris.test/u/1.mov"})");
@@ -119,8 +119,14 @@ TEST(GeneratedMediaUpload, AnHttpsSourceIsUsedAsItIsAndAnythingElseIsSentInline)
     const auto client = fixture.model->clients().at(fixture.workspaceProvider());
     const WorkspaceConfiguration workspace = *fixture.projects->currentStoryboardWorkspace();
 
-    const QUrl source(QStringLiteral("HTTPS://media.example.com/take.mov"));
-    EXPECT_EQ(run(fixture.rendering->uploadGeneratedMedia(fileAsset(clip, MediaKind::video, source), client, workspace)), source);
+    // The links the Create screen takes from a result: https anywhere, plain http from a service on this computer.
+    for (const char *link : {"HTTPS://media.example.com/take.mov", "http://127.0.0.1:8123/media/take.mov",
+             "http://localhost:8123/media/take.mov", "http://[::1]:8123/media/take.mov"}) {
+        SCOPED_TRACE(link);
+        const QUrl source(QString::fromLatin1(link));
+        ASSERT_EQ(fileAsset(clip, MediaKind::video, source).serverFetchableURL(), std::optional(source));
+        EXPECT_EQ(run(fixture.rendering->uploadGeneratedMedia(fileAsset(clip, MediaKind::video, source), client, workspace)), source);
+    }
     EXPECT_TRUE(fixture.server.calls.empty());
 
     const QUrl sent = run(fixture.rendering->uploadGeneratedMedia(

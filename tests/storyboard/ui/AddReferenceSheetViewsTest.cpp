@@ -9,10 +9,13 @@
 #include "Tessary/storyboard/ui/sheets/SheetBlocks.h"
 #include "Tessary/ui/ApplicationUi.h"
 #include "Tessary/ui/TessaryButton.h"
+#include "tests/support/RefusedPictureFiles.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QTemporaryDir>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -108,8 +111,20 @@ TEST(AddReferenceSheet, AnUploadNamesItsLabelFromTheFileAndAFailureKeepsEveryInp
     EXPECT_FALSE(sheet.primaryButton()->isEnabled());
     EXPECT_EQ(sheet.primaryButton()->text(), QStringLiteral("Add to board"));
 
-    fake.nextChoice = QStringLiteral("/home/a/Pictures/Sunset.png");
+    // A file that is no picture by its contents is named with why and not taken.
+    QTemporaryDir pictures;
+    const QString words = test::writtenTestFile(pictures.path(), QStringLiteral("notes.png"), "words named as a picture");
+    fake.nextChoice = words;
     run(sheet.chooseImage());
+    EXPECT_EQ(sheet.refusal(), QStringLiteral("notes.png is not a picture"));
+    EXPECT_FALSE(sheet.form().selectedFile);
+    EXPECT_FALSE(sheet.primaryButton()->isEnabled());
+
+    const QString sunset = pictures.filePath(QStringLiteral("Sunset.png"));
+    ASSERT_TRUE(QImage(8, 6, QImage::Format_RGB32).save(sunset));
+    fake.nextChoice = sunset;
+    run(sheet.chooseImage());
+    EXPECT_FALSE(sheet.refusal());
     EXPECT_EQ(sheet.labelField()->text(), QStringLiteral("Sunset"));
     EXPECT_EQ(sheet.chooseButton()->text(), QStringLiteral("Sunset.png"));
     EXPECT_TRUE(sheet.primaryButton()->isEnabled());
@@ -119,10 +134,10 @@ TEST(AddReferenceSheet, AnUploadNamesItsLabelFromTheFileAndAFailureKeepsEveryInp
     sheet.descriptionEditor()->editor()->setPlainText(QStringLiteral("Warm light"));
     sheet.primaryButton()->click();
     ASSERT_TRUE(waitUntil([&] { return !sheet.isSaving(); }));
-    EXPECT_EQ(fake.uploads, (std::vector<QString>{"/home/a/Pictures/Sunset.png"}));
+    EXPECT_EQ(fake.uploads, (std::vector<QString>{sunset}));
     EXPECT_TRUE(fake.adds.empty());
     EXPECT_EQ(fake.reports, (std::vector<QString>{"Could not upload the reference: The storage is full."}));
-    EXPECT_EQ(sheet.form().selectedFile, QStringLiteral("/home/a/Pictures/Sunset.png"));
+    EXPECT_EQ(sheet.form().selectedFile, sunset);
     EXPECT_EQ(sheet.form().description, QStringLiteral("Warm light"));
     EXPECT_TRUE(sheet.primaryButton()->isEnabled());
 

@@ -1,24 +1,31 @@
 // The cast panels offscreen over scripted services: the character's picture panel (one price question per
 // character, source and prompt; priced or plain titles; the draw handed to the run with the prompt; the upload's
-// failure from the status line; the picker only from two sources) and the cast library sheet's rows, its empty
+// failure from the status line; the picker only from two sources; a button over a held call or a picture not
+// attached standing for it) and the cast library sheet's rows, its empty
 // text and its message.
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/async/Completion.h"
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/storyboard/ui/cast/CastLibrarySheet.h"
 #include "Tessary/storyboard/ui/cast/CharacterDrawPanel.h"
 #include "Tessary/storyboard/ui/cast/CharacterStageReadiness.h"
 #include "Tessary/storyboard/ui/workspace/CastPanelPieces.h"
+#include "tests/support/RefusedPictureFiles.h"
 #include "tests/support/ScriptedFileChooser.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QTemporaryDir>
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+
+#include <set>
 
 using namespace tessary;
 using namespace tessary::test;
@@ -62,6 +69,15 @@ struct ScriptedDraw {
         services.activityText = [] { return QStringLiteral("Could not upload the portrait: the file is too large."); };
         services.generationBusy = [this] { return busy; };
         services.fileChooser = chooser;
+        services.drawHeld = [this](const StoryboardCharacter &, bool fullBody) { return held.count(fullBody) > 0; };
+        services.drawOnItsWay = [this](const StoryboardCharacter &, bool fullBody) { return onItsWay.count(fullBody) > 0; };
+        services.checkHeld = [this](const StoryboardCharacter &character, bool fullBody) {
+            checks << character.id + (fullBody ? u"|full" : u"|portrait");
+        };
+        services.drawnUnattached = [this](const StoryboardCharacter &, bool fullBody) { return unattached.count(fullBody) > 0; };
+        services.attachUnattached = [this](const StoryboardCharacter &character, bool fullBody) {
+            attaches << character.id + (fullBody ? u"|full" : u"|portrait");
+        };
     }
 
     CharacterDrawServices services;
@@ -72,6 +88,12 @@ struct ScriptedDraw {
     QStringList quotes;
     QStringList draws;
     QStringList uploads;
+    // Which buttons (full body: true) have a held call, one on its way, a picture drawn and not attached.
+    std::set<bool> held;
+    std::set<bool> onItsWay;
+    std::set<bool> unattached;
+    QStringList checks;
+    QStringList attaches;
 };
 
 } // namespace
@@ -174,11 +196,24 @@ TEST(CharacterDrawPanel, AFailedUploadShowsTheStatusLinesTextUntilTheNextUpload)
     service.uploadFails = true;
     CharacterDrawPanel panel(ada(), {source("flux")}, QString(), service.services);
     panel.show();
-    service.chooser->answers.push_back(QStringLiteral("/pictures/ada.png"));
+    QTemporaryDir pictures;
+    const QString portrait = pictures.filePath(QStringLiteral("ada.png"));
+    const QString full = pictures.filePath(QStringLiteral("ada-full.png"));
+    for (const QString &path : {portrait, full})
+        ASSERT_TRUE(QImage(8, 8, QImage::Format_RGB32).save(path));
+    const QString words = test::writtenTestFile(pictures.path(), QStringLiteral("notes.png"), "words named as a picture");
+
+    // A file that is no picture by its contents is named with why, and never reaches the upload.
+    run(panel.upload(words, false));
+    EXPECT_TRUE(service.uploads.isEmpty());
+    EXPECT_EQ(panel.failure(), QStringLiteral("notes.png is not a picture"));
+
+    service.chooser->answers.push_back(portrait);
     run(panel.pickFile(false));
     EXPECT_EQ(service.chooser->requests.size(), 1);
     EXPECT_TRUE(service.chooser->requests.front().fileTypes.contains(QStringLiteral("png")));
-    EXPECT_EQ(service.uploads, QStringList({QStringLiteral("char-ada|/pictures/ada.png|portrait")}));
+    EXPECT_TRUE(service.chooser->requests.front().fileTypes.contains(QStringLiteral("heic")));
+    EXPECT_EQ(service.uploads, QStringList({QStringLiteral("char-ada|") + portrait + QStringLiteral("|portrait")}));
     EXPECT_EQ(panel.failure(), QStringLiteral("Could not upload the portrait: the file is too large."));
     EXPECT_TRUE(panel.failureLabel()->isVisible());
     EXPECT_EQ(panel.failureLabel()->text(), *panel.failure());
@@ -191,8 +226,8 @@ TEST(CharacterDrawPanel, AFailedUploadShowsTheStatusLinesTextUntilTheNextUpload)
 
     // The next upload clears it; its success leaves nothing to say.
     service.uploadFails = false;
-    run(panel.upload(QStringLiteral("/pictures/ada-full.png"), true));
-    EXPECT_EQ(service.uploads.last(), QStringLiteral("char-ada|/pictures/ada-full.png|full"));
+    run(panel.upload(full, true));
+    EXPECT_EQ(service.uploads.last(), QStringLiteral("char-ada|") + full + QStringLiteral("|full"));
     EXPECT_FALSE(panel.failure().has_value());
     EXPECT_FALSE(panel.failureLabel()->isVisible());
     // The menu offers both pictures.
@@ -261,4 +296,50 @@ TEST(CastLibrarySheet, ListsEachCharacterWithItsPictureNameAndFilm)
     ASSERT_TRUE(waitUntil([&] { return !broken.state().loading(); }));
     EXPECT_TRUE(broken.messageLabel()->isVisible());
     EXPECT_EQ(broken.messageLabel()->text(), QStringLiteral("The server's answer could not be read."));
+}
+
+// Each button stands for what is true of its picture's call: a held call is Check again (sent again, no new price), one
+// on its way waits, a picture drawn and not attached is attached at no charge; the other button draws as priced.
+TEST(CharacterDrawPanel, AButtonOverAHeldCallOrAnUnattachedPictureStandsForIt)
+{
+    struct Case {
+        const char *name;
+        std::set<bool> held, onItsWay, unattached;
+        QString fullBody;
+        bool fullBodyEnabled;
+        QString failure;
+        QStringList checks, attaches, draws;
+    };
+    const QString lost = paidCallLostText();
+    const std::vector<Case> cases{
+        {"held", {true}, {}, {}, QStringLiteral("Check again"), true, lost, {QStringLiteral("char-ada|full")}, {},
+            {QStringLiteral("char-ada|Grey coat, sixty|flux|portrait")}},
+        {"on its way", {true}, {true}, {}, QStringLiteral("Check again"), false, paidCallOnItsWayText(), {}, {},
+            {QStringLiteral("char-ada|Grey coat, sixty|flux|portrait")}},
+        {"drawn, not attached", {}, {}, {true}, QStringLiteral("Attach the drawn picture"), true, QString(), {},
+            {QStringLiteral("char-ada|full")}, {QStringLiteral("char-ada|Grey coat, sixty|flux|portrait")}},
+        {"held over a picture not attached", {true}, {}, {true}, QStringLiteral("Check again"), true, lost,
+            {QStringLiteral("char-ada|full")}, {}, {QStringLiteral("char-ada|Grey coat, sixty|flux|portrait")}},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        ScriptedDraw service;
+        service.held = row.held;
+        service.onItsWay = row.onItsWay;
+        service.unattached = row.unattached;
+        CharacterDrawPanel panel(ada(), {source("flux")}, QString(), service.services);
+        panel.show();
+        ASSERT_TRUE(waitUntil([&] { return panel.price().has_value(); }));
+        EXPECT_EQ(panel.fullBodyButton()->text(), row.fullBody);
+        EXPECT_EQ(panel.fullBodyButton()->isEnabled(), row.fullBodyEnabled);
+        EXPECT_EQ(panel.portraitButton()->text(), QStringLiteral("Portrait · 12.4 cr"));
+        EXPECT_EQ(panel.failureLabel()->isVisible(), !row.failure.isEmpty());
+        EXPECT_EQ(panel.failureLabel()->text(), row.failure);
+        if (panel.fullBodyButton()->isEnabled())
+            panel.fullBodyButton()->click();
+        panel.portraitButton()->click();
+        EXPECT_EQ(service.checks, row.checks);
+        EXPECT_EQ(service.attaches, row.attaches);
+        EXPECT_EQ(service.draws, row.draws) << "only the other button draws";
+    }
 }

@@ -153,7 +153,6 @@ TEST(FilmSelection, EveryOpeningOfTheFinalFilmIsANewVideoAsset)
         EXPECT_EQ(asset->kind, MediaKind::video);
         EXPECT_EQ(asset->sourceURL, film);
         EXPECT_EQ(asset->providerName, QStringLiteral("Vemaris Storyboard"));
-        EXPECT_EQ(asset->prompt, QStringLiteral("Final storyboard film"));
         EXPECT_EQ(asset->generationID, std::nullopt);
         EXPECT_EQ(asset->remoteID, std::nullopt);
         EXPECT_EQ(asset->downloadURL, std::nullopt);
@@ -163,6 +162,9 @@ TEST(FilmSelection, EveryOpeningOfTheFinalFilmIsANewVideoAsset)
     }
     EXPECT_EQ(first.title, QStringLiteral("Rainy Street"));
     EXPECT_EQ(second.title, QStringLiteral("Rainy Street, recut"));
+    // The viewer names the piece by its prompt: the film's own title, never a fixed phrase.
+    EXPECT_EQ(first.prompt, QStringLiteral("Rainy Street"));
+    EXPECT_EQ(second.prompt, QStringLiteral("Rainy Street, recut"));
     EXPECT_EQ(first.thumbnailURL, poster);
     EXPECT_EQ(second.thumbnailURL, std::nullopt);
     EXPECT_EQ(first.createdAt, now);

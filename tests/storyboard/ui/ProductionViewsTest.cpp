@@ -926,7 +926,7 @@ TEST(StoryboardProductionScreen, AnUploadForAProposedReferenceFillsTheSlotOrSays
     EXPECT_TRUE(model.activityText().isEmpty());
     run(step->uploadPicture(tram));
     EXPECT_TRUE(fills.empty()) << "no picture by its content";
-    EXPECT_EQ(model.activityText(), QStringLiteral("Choose an image file."));
+    EXPECT_EQ(model.activityText(), QStringLiteral("notes.png is not a picture"));
     run(step->uploadPicture(tram));
     ASSERT_EQ(fills.size(), 1u);
     EXPECT_EQ(fills[0], std::make_pair(QStringLiteral("Tram"), picture));

@@ -328,7 +328,7 @@ TEST(ReferenceSlotState, AnUploadFillsTheSlotOnlyWithAPictureAndOnlyWhereTheServ
     service.chosen = fake;
     EXPECT_FALSE(run(state.upload()));
     EXPECT_TRUE(service.filled.isEmpty());
-    EXPECT_EQ(state.error(), QStringLiteral("Choose an image file."));
+    EXPECT_EQ(state.error(), QStringLiteral("notes.png is not a picture"));
     // A failed fill shows its reason and keeps the sheet usable.
     service.chosen = picture;
     service.fillFails = true;

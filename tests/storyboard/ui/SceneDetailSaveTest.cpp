@@ -507,7 +507,7 @@ TEST(SceneDetailSave, UploadsOnePerMediumAndRefuseAFileOfAnotherKind)
     board.chosen = {media.notAPicture};
     run(model->upload(StoryboardMediaType::image));
     EXPECT_TRUE(board.uploads.empty());
-    EXPECT_EQ(model->uploadRefusal(), QStringLiteral("This file is not a picture."));
+    EXPECT_EQ(model->uploadRefusal(), QStringLiteral("notes.png is not a picture"));
     EXPECT_FALSE(model->uploading(StoryboardMediaType::image));
     ASSERT_EQ(board.chooserTypes.size(), 1u);
     EXPECT_TRUE(board.chooserTypes[0].contains(QStringLiteral("png")));
@@ -533,5 +533,5 @@ TEST(SceneDetailSave, UploadsOnePerMediumAndRefuseAFileOfAnotherKind)
     run(model->addVideoReference(ReferenceRole::referenceAudio));
     EXPECT_EQ(board.uploads.size(), 1u);
     EXPECT_TRUE(model->modelInputs().references.empty());
-    EXPECT_EQ(model->uploadRefusal(), QStringLiteral("This file is not a sound."));
+    EXPECT_EQ(model->uploadRefusal(), QStringLiteral("frame.png is not a sound"));
 }

@@ -50,6 +50,42 @@ const SceneToolButton &button(const std::vector<SceneToolButton> &buttons, Id id
 
 } // namespace
 
+// A held paid call of the scene's frame or clip (its answer lost): that button reads Check again, priced no more, on the
+// step's row and in the clip grid; busy or another generation under way, it waits.
+TEST(SceneToolRules, AHeldCallTurnsItsButtonIntoCheckAgain)
+{
+    const StoryboardScene drawn = scene("a", true, false);
+    struct Case {
+        const char *name;
+        bool frameHeld, clipHeld, busy;
+        const char *frame, *clip;
+        bool enabled;
+    };
+    const std::vector<Case> cases{
+        {"nothing held", false, false, false, "Redo frame", "Animate", true},
+        {"the clip held", false, true, false, "Redo frame", "Check again", true},
+        {"the frame held", true, false, false, "Check again", "Animate", true},
+        {"held while a generation runs", false, true, true, "Redo frame", "Check again", false},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        SceneToolInputs inputs = ready();
+        inputs.framePrice = inputs.clipPrice = 12.5;
+        inputs.frameHeld = row.frameHeld;
+        inputs.clipHeld = row.clipHeld;
+        inputs.generationBusy = row.busy;
+        const SceneToolButton clip = button(sceneActionRow(QStringLiteral("videos"), drawn, inputs), Id::clip);
+        const SceneToolButton frame = button(sceneActionRow(QStringLiteral("frames"), drawn, inputs), Id::frame);
+        EXPECT_EQ(clip.title, QString::fromLatin1(row.clip));
+        EXPECT_EQ(frame.title, QString::fromLatin1(row.frame));
+        EXPECT_EQ(clip.showsPrice, !row.clipHeld);
+        EXPECT_EQ(clip.credits, row.clipHeld ? std::nullopt : std::optional(12.5));
+        EXPECT_EQ(button(clipToolGrid(drawn, inputs), Id::clip).title, QString::fromLatin1(row.clip)) << "the grid too";
+        if (row.clipHeld)
+            EXPECT_EQ(clip.enabled, row.enabled);
+    }
+}
+
 TEST(SceneToolRules, TheStepsRowAndItsPricedButtons)
 {
     const StoryboardScene drawn = scene("a", true, false);

@@ -219,3 +219,30 @@ TEST(CastPanelRules, OpenFlagInTheUserDefaults)
     setCastPanelOpen(&reread, true);
     EXPECT_TRUE(castPanelOpen(&reread));
 }
+
+TEST(CastPanelRules, TheGenerateButtonNamesAHeldCallFirstThenAPictureNotAttached)
+{
+    StoryboardCharacter character;
+    character.id = QStringLiteral("c1");
+    const auto is = [](bool value) { return [value](const StoryboardCharacter &) { return value; }; };
+    struct Case {
+        const char *name;
+        std::function<bool(const StoryboardCharacter &)> held, unattached;
+        const char *title;
+    };
+    const std::vector<Case> cases{
+        {"nothing offered", {}, {}, nullptr},
+        {"neither", is(false), is(false), nullptr},
+        {"held", is(true), is(false), "Check again"},
+        {"not attached", is(false), is(true), "Attach the drawn picture"},
+        {"both", is(true), is(true), "Check again"},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        CastPanelModel model;
+        model.portraitHeld = row.held;
+        model.portraitUnattached = row.unattached;
+        const char *title = castGenerateTitle(model, character);
+        EXPECT_EQ(title ? QString::fromLatin1(title) : QString(), row.title ? QString::fromLatin1(row.title) : QString());
+    }
+}

@@ -624,7 +624,7 @@ TEST(WebSceneCardState, AGoodDropMovesOnceAndAFailedMoveUploadOrTrimShowsOnTheFa
     board.chosen = fake;
     run(state.upload(StoryboardMediaType::image));
     EXPECT_TRUE(board.uploads.isEmpty());
-    EXPECT_EQ(state.failure(), QStringLiteral("This file is not a picture."));
+    EXPECT_EQ(state.failure(), QStringLiteral("frame.png is not a picture"));
     EXPECT_EQ(state.busy(), std::nullopt);
 
     // A real picture goes up; its refusal shows the reason the upload left.

@@ -20,6 +20,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -207,22 +208,26 @@ TEST(ToolRunSheet, SeedsOnceAndEachControlWritesItsShape)
 TEST(ToolRunSheet, AMediaFieldUploadsThePictureAndKeepsOnlyItsAddress)
 {
     SheetFixture fixture(toolOf(kFormTool), {{"caption", JSONValue("Harbour")}});
+    // A picture by its contents, and a text, once under a picture's name: the contents decide.
     const QString png = fixture.files.filePath(QStringLiteral("harbour.png"));
+    ASSERT_TRUE(QImage(8, 6, QImage::Format_RGB32).save(png));
     const QString note = fixture.files.filePath(QStringLiteral("notes.txt"));
-    for (const QString &path : {png, note}) {
+    const QString named = fixture.files.filePath(QStringLiteral("photo.png"));
+    for (const QString &path : {note, named}) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("x");
     }
-    fixture.chooser->answers = {note, png, png};
+    fixture.chooser->answers = {note, named, png, png};
 
-    // A text file is no picture: named, nothing uploaded, nothing stored.
-    run(fixture.sheet->chooseMedia(QStringLiteral("picture")));
-    EXPECT_EQ(fixture.chooser->requests.back().fileTypes, toolMediaFileTypes(QStringLiteral("image")));
-    EXPECT_TRUE(fixture.uploads.empty());
-    ASSERT_TRUE(fixture.sheet->uploadFailure(QStringLiteral("picture")));
-    EXPECT_TRUE(fixture.sheet->uploadFailure(QStringLiteral("picture"))->contains(QStringLiteral("notes.txt")));
-    EXPECT_FALSE(fixture.value("picture"));
+    // A text file is no picture, whatever its name: named with why, nothing uploaded, nothing stored.
+    for (const char *sentence : {"notes.txt is not a picture.", "photo.png is not a picture."}) {
+        run(fixture.sheet->chooseMedia(QStringLiteral("picture")));
+        EXPECT_EQ(fixture.chooser->requests.back().fileTypes, toolMediaFileTypes(QStringLiteral("image")));
+        EXPECT_TRUE(fixture.uploads.empty());
+        EXPECT_EQ(fixture.sheet->uploadFailure(QStringLiteral("picture")), QString::fromUtf8(sentence));
+        EXPECT_FALSE(fixture.value("picture"));
+    }
 
     run(fixture.sheet->chooseMedia(QStringLiteral("picture")));
     ASSERT_EQ(fixture.uploads.size(), 1u);
@@ -245,9 +250,12 @@ TEST(ToolRunSheet, AMediaFieldUploadsThePictureAndKeepsOnlyItsAddress)
 TEST(ToolRunSheet, ADroppedFileIsTakenOnlyWhenItIsOfTheFieldsKind)
 {
     SheetFixture fixture(toolOf(kFormTool), {{"caption", JSONValue("Harbour")}});
+    // A picture by its contents, and a text, once under a picture's name: the contents decide.
     const QString png = fixture.files.filePath(QStringLiteral("harbour.png"));
+    ASSERT_TRUE(QImage(8, 6, QImage::Format_RGB32).save(png));
     const QString note = fixture.files.filePath(QStringLiteral("notes.txt"));
-    for (const QString &path : {png, note}) {
+    const QString named = fixture.files.filePath(QStringLiteral("photo.png"));
+    for (const QString &path : {note, named}) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("x");

@@ -1,6 +1,7 @@
 #include "Tessary/storyboard/ui/cast/CastRules.h"
 
 #include "Tessary/mcp/MCPTexts.h"
+#include "Tessary/media/ChosenFiles.h"
 #include "Tessary/model/ModelRules.h"
 #include "Tessary/model/PaidCall.h"
 #include "Tessary/platform/TextForms.h"
@@ -115,9 +116,7 @@ QString pricedDrawTitle(const QString &title, std::optional<double> price, const
 
 const QStringList &portraitFileTypes()
 {
-    static const QStringList types{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
-        QStringLiteral("webp"), QStringLiteral("heic"), QStringLiteral("gif"), QStringLiteral("bmp"),
-        QStringLiteral("tiff")};
+    static const QStringList types = chosenFileTypes(ChosenFileKind::picture);
     return types;
 }
 

@@ -2,8 +2,11 @@
 
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/media/ChosenFiles.h"
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/model/PaidCall.h"
+#include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/FileChooser.h"
 #include "Tessary/storyboard/editing/StoryboardCastEditing.h"
 #include "Tessary/storyboard/rendering/StoryboardRendering.h"
@@ -51,6 +54,24 @@ CharacterDrawServices CharacterDrawServices::of(AppModel &model)
         if (rendering)
             rendering->generatePortrait(character, prompt, source, false, fullBody);
     };
+    services.drawHeld = [runs](const StoryboardCharacter &character, bool fullBody) {
+        return runs && runs->heldCharacterPicture(character.id, fullBody);
+    };
+    services.drawOnItsWay = [runs, held](const StoryboardCharacter &character, bool fullBody) {
+        const std::optional<ConfirmedCallReceipt> receipt = runs ? runs->heldCharacterPicture(character.id, fullBody) : std::nullopt;
+        return receipt && held && paidReceiptOnItsWay(&held->savedWork(), receipt->id);
+    };
+    services.checkHeld = [runs](const StoryboardCharacter &character, bool fullBody) {
+        if (const std::optional<ConfirmedCallReceipt> receipt = runs ? runs->heldCharacterPicture(character.id, fullBody) : std::nullopt)
+            runs->checkHeldCall(*receipt);
+    };
+    services.drawnUnattached = [runs](const StoryboardCharacter &character, bool fullBody) {
+        return runs && runs->unattachedCharacterPicture(character.id, fullBody);
+    };
+    services.attachUnattached = [runs](const StoryboardCharacter &character, bool fullBody) {
+        if (auto result = runs ? runs->unattachedCharacterPicture(character.id, fullBody) : std::nullopt)
+            runs->attachAgain(std::move(*result));
+    };
     services.upload = [editing](StoryboardCharacter character, QString file, bool fullBody) -> QCoro::Task<bool> {
         if (!editing)
             co_return false;
@@ -69,6 +90,10 @@ CharacterDrawPanel::CharacterDrawPanel(AppModel &model, StoryboardCharacter char
           CharacterDrawServices::of(model), parent)
 {
     connect(&model, &AppModel::generationChanged, this, &CharacterDrawPanel::syncBusy);
+    // A paid call kept or settled changes what the buttons stand for.
+    connect(&model.savedWork(), &SavedWork::changed, this, &CharacterDrawPanel::syncBusy);
+    if (GenerationRuns *runs = GenerationRuns::of(model))
+        connect(runs, &GenerationRuns::unattachedResultsChanged, this, &CharacterDrawPanel::syncBusy);
 }
 
 CharacterDrawPanel::CharacterDrawPanel(StoryboardCharacter character, std::vector<GenerationSourceOption> sources,
@@ -189,9 +214,6 @@ void CharacterDrawPanel::retranslate()
     QAction *portrait = menu->addAction(text("Portrait…"));
     portrait->setObjectName(QStringLiteral("characterDrawUploadPortrait"));
     connect(portrait, &QAction::triggered, this, [this] { pickFile(false); });
-    m_fullBody->setToolTip(
-        text("The full-body picture scenes are drawn from. The price is confirmed before anything is charged."));
-    m_portrait->setToolTip(text("A face close-up. The price is confirmed before anything is charged."));
     syncPicker();
     syncButtons();
 }
@@ -213,18 +235,42 @@ void CharacterDrawPanel::syncButtons()
 {
     const QString language = AppLanguage::current();
     const auto localize = [this](const QString &key) { return m_services.localize ? m_services.localize(key) : key; };
-    m_fullBody->setText(cast::pricedDrawTitle(text("Full body"), m_price, language, localize));
-    m_portrait->setText(cast::pricedDrawTitle(text("Portrait"), m_price, language, localize));
+    // Over a held call a button stands for that call: Check again, at no new price; over a picture drawn and not
+    // attached, that picture, at no new charge.
+    const bool fullBodyHeld = m_services.drawHeld && m_services.drawHeld(m_character, true);
+    const bool portraitHeld = m_services.drawHeld && m_services.drawHeld(m_character, false);
+    const auto drawn = [this](bool fullBody) { return m_services.drawnUnattached && m_services.drawnUnattached(m_character, fullBody); };
+    const auto title = [&](bool held, bool fullBody, const char *plain) {
+        if (held)
+            return text("Check again");
+        if (drawn(fullBody))
+            return text("Attach the drawn picture");
+        return cast::pricedDrawTitle(text(plain), m_price, language, localize);
+    };
+    m_fullBody->setText(title(fullBodyHeld, true, "Full body"));
+    m_portrait->setText(title(portraitHeld, false, "Portrait"));
+    m_fullBody->setToolTip(fullBodyHeld ? paidCallLostText()
+                                        : text("The full-body picture scenes are drawn from. The price is confirmed "
+                                               "before anything is charged."));
+    m_portrait->setToolTip(portraitHeld ? paidCallLostText()
+                                        : text("A face close-up. The price is confirmed before anything is charged."));
     // While a price is asked the spinner stands for both buttons' symbols.
     m_spinner->setVisible(m_pricing);
     m_fullBody->setIcon(m_pricing ? QIcon() : symbolIcon(QStringLiteral("figure.stand")));
     m_portrait->setIcon(m_pricing ? QIcon() : symbolIcon(QStringLiteral("person.crop.square")));
     const bool busy = m_services.generationBusy && m_services.generationBusy();
     const bool drawable = selectedSource().has_value() && !busy;
-    m_fullBody->setEnabled(drawable);
-    m_portrait->setEnabled(drawable);
-    m_failureLabel->setText(m_failure.value_or(QString()));
-    m_failureLabel->setVisible(m_failure.has_value());
+    // A held call on its way is answered there: its button waits for it.
+    const auto onItsWay = [this](bool fullBody) { return m_services.drawOnItsWay && m_services.drawOnItsWay(m_character, fullBody); };
+    m_fullBody->setEnabled(!onItsWay(true) && (drawable || ((fullBodyHeld || drawn(true)) && !busy)));
+    m_portrait->setEnabled(!onItsWay(false) && (drawable || ((portraitHeld || drawn(false)) && !busy)));
+    const bool travelling = onItsWay(true) || onItsWay(false);
+    const std::optional<QString> shown = m_failure ? m_failure
+        : travelling                             ? std::optional(paidCallOnItsWayText())
+        : fullBodyHeld || portraitHeld           ? std::optional(paidCallLostText())
+                                                 : std::nullopt;
+    m_failureLabel->setText(shown.value_or(QString()));
+    m_failureLabel->setVisible(shown.has_value());
 }
 
 void CharacterDrawPanel::syncBusy()
@@ -295,6 +341,14 @@ void CharacterDrawPanel::askPriceIfNew()
 
 void CharacterDrawPanel::draw(bool fullBody)
 {
+    if (m_services.drawHeld && m_services.checkHeld && m_services.drawHeld(m_character, fullBody)) {
+        m_services.checkHeld(m_character, fullBody);
+        return;
+    }
+    if (m_services.drawnUnattached && m_services.attachUnattached && m_services.drawnUnattached(m_character, fullBody)) {
+        m_services.attachUnattached(m_character, fullBody);
+        return;
+    }
     const std::optional<GenerationSourceOption> source = selectedSource();
     if (!source || !m_services.draw)
         return;
@@ -323,6 +377,15 @@ QCoro::Task<> CharacterDrawPanel::upload(QString file, bool fullBody)
     syncButtons();
     if (!m_services.upload)
         co_return;
+    // Judged by its contents before anything of it leaves: one that is no picture is named with why.
+    const ChosenFileJudgement judged = co_await checkChosenFile(file, ChosenFileKind::picture);
+    if (!self)
+        co_return;
+    if (!judged.file) {
+        m_failure = judged.refusal;
+        syncButtons();
+        co_return;
+    }
     const bool uploaded = co_await m_services.upload(m_character, std::move(file), fullBody);
     if (!self || uploaded)
         co_return;

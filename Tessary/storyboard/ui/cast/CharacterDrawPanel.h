@@ -29,6 +29,16 @@ class FileChooser;
 struct CharacterDrawServices {
     std::function<QCoro::Task<double>(GenerationSourceOption source, QString prompt, QString aspectRatio)> quotePortrait;
     std::function<void(StoryboardCharacter character, QString prompt, GenerationSourceOption source, bool fullBody)> draw;
+    // Whether the character's picture (the full body is its main picture) has a held paid call, its answer lost:
+    // that button reads Check again and asks for the held call (checkHeld), never a new price.
+    std::function<bool(const StoryboardCharacter &character, bool fullBody)> drawHeld;
+    std::function<void(const StoryboardCharacter &character, bool fullBody)> checkHeld;
+    // Whether that held call is on its way now (its answer settles it): the button waits.
+    std::function<bool(const StoryboardCharacter &character, bool fullBody)> drawOnItsWay;
+    // Whether a picture drawn for that button (paid for, in My work) could not be attached: the button offers it, and
+    // attachUnattached attaches it at no new charge.
+    std::function<bool(const StoryboardCharacter &character, bool fullBody)> drawnUnattached;
+    std::function<void(const StoryboardCharacter &character, bool fullBody)> attachUnattached;
     std::function<QCoro::Task<bool>(StoryboardCharacter character, QString file, bool fullBody)> upload;
     std::function<QString()> activityText;
     std::function<bool()> generationBusy;
@@ -48,7 +58,7 @@ class CharacterDrawPanel final : public QWidget {
     Q_OBJECT
 
 public:
-    // Over the model's services; follows the model's generation state.
+    // Over the model's services; follows the model's generation state and its kept paid calls.
     CharacterDrawPanel(AppModel &model, StoryboardCharacter character, std::vector<GenerationSourceOption> sources,
         QString sourceID, QWidget *parent = nullptr);
     // Over the given services (tests).
@@ -72,7 +82,7 @@ public:
     // How many price questions were asked.
     [[nodiscard]] int priceRequests() const { return m_priceRequests; }
 
-    // Draws one picture with the selected source (nothing without one).
+    // Draws one picture with the selected source (nothing without one); over a held call, asks for that call again.
     void draw(bool fullBody);
     // Asks the file chooser for a picture and uploads it; a cancelled chooser changes nothing.
     QCoro::Task<> pickFile(bool fullBody);

@@ -24,9 +24,14 @@ std::optional<double> usableCloneLength(double seconds)
     return seconds;
 }
 
+bool isVideoType(const QString &contentType)
+{
+    return contentType.startsWith(QLatin1String("video/"));
+}
+
 std::optional<QString> cloneUploadRefusal(const QString &contentType, const std::optional<double> &seconds)
 {
-    if (!sceneUploadAccepts(StoryboardMediaType::video, contentType))
+    if (!isVideoType(contentType))
         return QStringLiteral("The chosen file is not a video.");
     if (isCloneTooLong(seconds))
         return QStringLiteral("The video is longer than 10 minutes.");

@@ -18,6 +18,8 @@ inline constexpr double kLongestCloneSeconds = 600;
 [[nodiscard]] bool isCloneTooLong(const std::optional<double> &seconds);
 // A read length as the section keeps it: none unless finite and not negative.
 [[nodiscard]] std::optional<double> usableCloneLength(double seconds);
+// Whether a type the gate of chosen files gave is a video's.
+[[nodiscard]] bool isVideoType(const QString &contentType);
 // Why a chosen file cannot go up as the video to clone, from the type its content reads as and its length as read
 // (none when unreadable): "The chosen file is not a video." for content that is no video, "The video is longer than
 // 10 minutes." past ten minutes; none when it may go up (a video whose length cannot be read goes up without one).

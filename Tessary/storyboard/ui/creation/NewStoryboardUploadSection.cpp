@@ -2,6 +2,7 @@
 
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/media/ChosenFiles.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/platform/FileChooser.h"
 #include "Tessary/storyboard/editing/StoryboardEditing.h"
@@ -23,13 +24,10 @@
 #include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QLabel>
-#include <QFuture>
 #include <QMimeData>
-#include <QMimeDatabase>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
-#include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 
 namespace tessary {
@@ -156,14 +154,13 @@ NewStoryboardUploadSection::NewStoryboardUploadSection(AppModel &model, NewStory
             co_return std::nullopt;
         FileChooserRequest request;
         request.message = uploadText("Choose a video to recreate with AI");
-        request.fileTypes = {QStringLiteral("mp4"), QStringLiteral("mov"), QStringLiteral("m4v")};
+        request.fileTypes = chosenFileTypes(ChosenFileKind::video);
         co_return co_await chooser->openFile(request);
     };
     m_services.contentType = [](QString path) -> QCoro::Task<QString> {
-        // Read off the main thread: the file may be on a slow disk.
-        QFuture<QString> reading = QtConcurrent::run(
-            [path] { return QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchContent).name(); });
-        co_return co_await reading;
+        // The one gate of chosen files (the media reader's probe, off the main thread): a video's type, else none.
+        const ChosenFileJudgement judged = co_await checkChosenFile(std::move(path), ChosenFileKind::video);
+        co_return judged.file ? judged.file->mimeType : QString();
     };
     m_services.readLength = [](QUrl url) { return filmDuration(std::move(url)); };
     m_services.upload = [held](QString path, StoryboardCreationField upload) -> QCoro::Task<QUrl> {
@@ -347,7 +344,7 @@ QCoro::Task<> NewStoryboardUploadSection::upload(QString path)
             co_return;
     }
     std::optional<double> length;
-    if (m_services.readLength && sceneUploadAccepts(StoryboardMediaType::video, contentType)) {
+    if (m_services.readLength && isVideoType(contentType)) {
         const double read = co_await m_services.readLength(QUrl::fromLocalFile(path));
         if (!self)
             co_return;

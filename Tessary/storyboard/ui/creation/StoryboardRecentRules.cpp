@@ -72,7 +72,7 @@ std::optional<QString> storyboardRelativeDate(const std::optional<QString> &upda
     if (!internetDateTime.match(*updatedAt).hasMatch())
         return std::nullopt;
     const QDateTime when = QDateTime::fromString(updatedAt->toUpper(), Qt::ISODateWithMs);
-    if (!when.isValid())
+    if (!localeformat::isShownTime(when))
         return std::nullopt;
     if (when.secsTo(now) < 60)
         return applicationText(QStringLiteral("just now"), language);

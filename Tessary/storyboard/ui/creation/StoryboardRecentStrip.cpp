@@ -530,7 +530,8 @@ StoryboardRenameSheet::StoryboardRenameSheet(AppModel &model, StoryboardProject 
     buttons->addWidget(m_save);
     column->addLayout(buttons);
 
-    connect(m_field, &QLineEdit::textEdited, m_state, [this](const QString &text) { m_state->setTitle(text); });
+    // The title follows the field however its text came (typed, or put there by a screen reader or dictation).
+    connect(m_field, &QLineEdit::textChanged, m_state, [this](const QString &text) { m_state->setTitle(text); });
     connect(m_field, &QLineEdit::returnPressed, this, &StoryboardRenameSheet::save);
     connect(m_save, &QAbstractButton::clicked, this, &StoryboardRenameSheet::save);
     connect(cancel, &QAbstractButton::clicked, this, [this] {
@@ -613,6 +614,8 @@ StoryboardTranslateSheet::StoryboardTranslateSheet(AppModel &model, StoryboardPr
     m_price->setWordWrap(true);
     column->addWidget(m_price);
     m_usually = plainLabel(11, this);
+    // A held translation's line is a sentence: it wraps within the sheet's width.
+    m_usually->setWordWrap(true);
     m_usually->setForegroundRole(QPalette::PlaceholderText);
     column->addWidget(m_usually);
     m_error = plainLabel(11, this);

@@ -51,7 +51,7 @@ GeneratedAsset finalFilmAsset(const QUrl &film, const QString &title, const std:
     asset.sourceURL = film;
     asset.thumbnailURL = poster;
     asset.providerName = QString::fromUtf8(kFinalFilmProviderName);
-    asset.prompt = QString::fromUtf8(kFinalFilmPrompt);
+    asset.prompt = title;
     return asset;
 }
 

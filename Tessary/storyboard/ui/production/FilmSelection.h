@@ -36,13 +36,13 @@ namespace tessary {
     const std::vector<GenerationSourceOption> &options);
 
 // The finished film as the asset viewer takes it: made on the spot and never stored, with a new id and date each
-// time (so every opening is a new item), kind video, the project's title, the film's address and, when there is one,
-// its poster as the thumbnail.
+// time (so every opening is a new item), kind video, the project's title (its prompt too: the viewer names the piece
+// by its prompt, and the film is what it shows), the film's address and, when there is one, its poster as the
+// thumbnail.
 [[nodiscard]] GeneratedAsset finalFilmAsset(const QUrl &film, const QString &title, const std::optional<QUrl> &poster,
     const QDateTime &now);
 
-// The fixed provider name and prompt of that asset (stored as they are, never translated).
+// The fixed provider name of that asset (never translated).
 inline constexpr char kFinalFilmProviderName[] = "Vemaris Storyboard";
-inline constexpr char kFinalFilmPrompt[] = "Final storyboard film";
 
 } // namespace tessary

@@ -3,6 +3,7 @@
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/storyboard/ui/references/ReferenceDrawRules.h"
 #include "Tessary/storyboard/ui/references/ReferenceSlotsBatch.h"
 
@@ -159,7 +160,7 @@ QMessageBox *ProductionConfirmations::make(ProductionConfirmation which)
         const bool short_ = m_actions.portraitsExceedBalance && m_actions.portraitsExceedBalance(total);
         const auto generate = m_actions.generatePortraits;
         const auto buy = m_actions.buyPortraits;
-        const QString credits = QLocale(QLocale::English).toString(total.credits, 'f', 0);
+        const QString credits = paidPriceText(PaidCallQuote{total.credits}, AppLanguage::current());
         add(short_ ? text("Not enough credits · Buy and shoot")
                    : mcp::fillFormat(text("Generate %lld · %@ cr"), {QString::number(total.count), credits}),
             QMessageBox::AcceptRole, [short_, generate, buy, total] {

@@ -1,5 +1,6 @@
 #include "Tessary/storyboard/ui/production/SceneToolRules.h"
 
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/storyboard/ui/production/OpenSceneGuard.h"
 #include "Tessary/storyboard/ui/scenedetail/SceneDetailRules.h"
 
@@ -26,6 +27,20 @@ SceneToolButton opener(Id id, const char *title, const char *symbol)
     return button;
 }
 
+// Over a held paid call the scene's paid button stands for that call: Check again, with no price of its own.
+SceneToolButton heldOr(SceneToolButton button, bool held, bool busy, const SceneToolInputs &inputs)
+{
+    if (!held)
+        return button;
+    button.title = QStringLiteral("Check again");
+    button.primary = true;
+    button.showsPrice = false;
+    button.credits.reset();
+    button.enabled = !inputs.generationBusy && !busy;
+    button.toolTip = paidCallLostText();
+    return button;
+}
+
 // The clip of the scene at its server price: primary until there is a clip, waiting without a source, while a
 // generation runs or while this clip is under way.
 SceneToolButton clipButton(const StoryboardScene &scene, const SceneToolInputs &inputs, const char *symbol)
@@ -35,7 +50,7 @@ SceneToolButton clipButton(const StoryboardScene &scene, const SceneToolInputs &
     button.showsPrice = true;
     button.credits = inputs.clipPrice;
     button.enabled = inputs.hasVideoSource && !inputs.generationBusy && !inputs.clipBusy;
-    return button;
+    return heldOr(std::move(button), inputs.clipHeld, inputs.clipBusy, inputs);
 }
 
 SceneToolButton frameButton(const StoryboardScene &scene, const SceneToolInputs &inputs)
@@ -45,7 +60,7 @@ SceneToolButton frameButton(const StoryboardScene &scene, const SceneToolInputs 
     button.showsPrice = true;
     button.credits = inputs.framePrice;
     button.enabled = inputs.hasFrameSource && !inputs.generationBusy && !inputs.frameBusy;
-    return button;
+    return heldOr(std::move(button), inputs.frameHeld, inputs.frameBusy, inputs);
 }
 
 SceneOperation operation(SceneOperation::Id id, const char *title, bool enabled = true)

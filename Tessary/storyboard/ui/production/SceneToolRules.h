@@ -27,6 +27,9 @@ struct SceneToolInputs {
     // This scene's frame, or clip, is under way.
     bool frameBusy = false;
     bool clipBusy = false;
+    // This scene's frame, or clip, has a held paid call (its answer lost): its button reads Check again.
+    bool frameHeld = false;
+    bool clipHeld = false;
     // The server's prices of this scene's frame and clip with the chosen sources; none unpriced.
     std::optional<double> framePrice;
     std::optional<double> clipPrice;

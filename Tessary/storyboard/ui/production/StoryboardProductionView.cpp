@@ -193,13 +193,15 @@ void StoryboardProductionView::followModel()
             connect(production, &StoryboardProduction::imageEngineLabelsChanged, this,
                 &StoryboardProductionView::syncEstimatePanel);
     }
-    // The embedded steps' summary bars follow the prices and the saved batch.
+    // The saved work holds the film's batch and its paid calls kept with their answer lost, which the scenes' own
+    // buttons read Check again over (the embedded steps' summary bars follow the batch too).
+    connect(&m_model->savedWork(), &SavedWork::changed, this, &StoryboardProductionView::refreshContent);
+    // The embedded steps' summary bars follow the prices.
     if (m_options.embeddedStage) {
         if (StoryboardRendering *rendering = StoryboardRendering::of(*m_model))
             connect(rendering, &StoryboardRendering::pricingChanged, this, &StoryboardProductionView::refreshContent);
         if (StoryboardRendering *rendering = StoryboardRendering::of(*m_model))
             connect(rendering, &StoryboardRendering::ratesChanged, this, &StoryboardProductionView::refreshContent);
-        connect(&m_model->savedWork(), &SavedWork::changed, this, &StoryboardProductionView::refreshContent);
         // The scene cards wait while a generation runs.
         connect(m_model, &AppModel::generationChanged, this, &StoryboardProductionView::refreshContent);
     }

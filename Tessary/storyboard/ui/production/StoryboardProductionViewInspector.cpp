@@ -3,6 +3,7 @@
 #include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
 
 #include "Tessary/directors/DirectorPlanState.h"
+#include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/platform/FileChooser.h"
@@ -338,6 +339,11 @@ SceneToolInputs StoryboardProductionView::sceneToolInputs(const StoryboardScene 
     if (projects) {
         tools.frameBusy = projects->isSceneBusy(scene, StoryboardMediaType::image);
         tools.clipBusy = projects->isSceneBusy(scene, StoryboardMediaType::video);
+        const GenerationRuns *runs = GenerationRuns::of(*m_model);
+        if (const std::optional<QString> film = projects->selectedStoryboardID(); runs && film) {
+            tools.frameHeld = runs->heldSceneMedia(*film, scene.uid, StoryboardMediaType::image).has_value();
+            tools.clipHeld = runs->heldSceneMedia(*film, scene.uid, StoryboardMediaType::video).has_value();
+        }
     }
     if (rendering) {
         // A scene's own start price, once known (its question asked for the inspector, or a press), over the list's.

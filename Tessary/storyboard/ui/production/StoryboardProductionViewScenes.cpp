@@ -23,7 +23,6 @@
 #include "Tessary/storyboard/ui/scenedetail/SceneDetailModel.h"
 #include "Tessary/storyboard/ui/scenedetail/SceneDetailViews.h"
 
-#include <QMimeDatabase>
 
 namespace tessary {
 
@@ -407,9 +406,11 @@ QCoro::Task<> StoryboardProductionView::uploadSceneFile(StoryboardScene scene, S
     if (!file || !model)
         co_return;
     // The content decides, not the name: a file that is no picture or movie never goes up.
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(*file, QMimeDatabase::MatchContent);
-    if (!sceneUploadAccepts(kind, type.name())) {
-        model->setActivityText(mcp::clientText(kind == StoryboardMediaType::video ? "This file is not a video." : "This file is not a picture."));
+    const std::optional<QString> refusal = co_await sceneUploadRefusal(*file, kind);
+    if (!model)
+        co_return;
+    if (refusal) {
+        model->setActivityText(*refusal);
         co_return;
     }
     StoryboardEditing *editing = StoryboardEditing::of(*model);

@@ -5,6 +5,7 @@
 #include "Tessary/directors/AccountDirectorPicker.h"
 #include "Tessary/directors/DirectorPlanState.h"
 #include "Tessary/directors/DirectorTools.h"
+#include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/media/MediaDownload.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/platform/async/Cancellation.h"
@@ -97,11 +98,19 @@ void StoryboardProductionView::runSceneTool(SceneToolButton::Id id, const Storyb
         present([&scene](ProductionState::Sheets &sheets) { sheets.presentedScene = scene; });
         break;
     case Id::clip:
-        generateScene(scene, StoryboardMediaType::video);
+    case Id::frame: {
+        const StoryboardMediaType kind = id == Id::clip ? StoryboardMediaType::video : StoryboardMediaType::image;
+        // Over a held call the button is Check again: that call goes as it was, nothing priced or asked.
+        GenerationRuns *runs = m_model ? GenerationRuns::of(*m_model) : nullptr;
+        const StoryboardProjects *projects = m_model ? StoryboardProjects::of(*m_model) : nullptr;
+        const std::optional<QString> film = projects ? projects->selectedStoryboardID() : std::nullopt;
+        if (runs && film && runs->heldSceneMedia(*film, scene.uid, kind)) {
+            (void)runs->checkHeldSceneMedia(*film, scene.uid, kind);
+            break;
+        }
+        generateScene(scene, kind);
         break;
-    case Id::frame:
-        generateScene(scene, StoryboardMediaType::image);
-        break;
+    }
     case Id::watch:
         watchScene(scene);
         break;

@@ -1,9 +1,11 @@
 #include "Tessary/storyboard/ui/production/WebStyleLayout.h"
 
 #include "Tessary/config/AppLanguage.h"
+#include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/media/MediaDownload.h"
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/FileChooser.h"
 #include "Tessary/storyboard/actions/StoryboardProduction.h"
 #include "Tessary/storyboard/editing/StoryboardCastEditing.h"
@@ -404,6 +406,15 @@ WebStyleLayout::WebStyleLayout(AppModel &model, ProductionState &state, Storyboa
     // The scene cards' chips follow the film's options.
     if (StoryboardProduction *production = StoryboardProduction::of(model))
         connect(production, &StoryboardProduction::sceneCinematographyChanged, this, &WebStyleLayout::refresh);
+    // A portrait's paid call kept or settled, or its picture left unattached, changes what its card's generate button
+    // stands for.
+    const auto redrawCast = [this] {
+        if (m_castInputs.shown)
+            m_castPanel->setModel(castModel(m_castInputs));
+    };
+    connect(&model.savedWork(), &SavedWork::changed, this, redrawCast);
+    if (GenerationRuns *runs = GenerationRuns::of(model))
+        connect(runs, &GenerationRuns::unattachedResultsChanged, this, redrawCast);
     connect(&m_state, &ProductionState::changed, this, [this](ProductionState::Aspect aspect) {
         if (aspect == ProductionState::Aspect::stage)
             takeBatchRequest();
@@ -486,9 +497,28 @@ CastPanelModel WebStyleLayout::castModel(const WebCastPanelInputs &inputs)
         setSheets([](ProductionState::Sheets &sheets) { sheets.showingSuggestions = true; });
     };
     const QPointer<AppModel> held(model);
+    // A portrait drawn from the card is the character's main picture: its held call is the one the card stands for,
+    // and a picture of it drawn and not attached is the one the card offers.
+    const QPointer<GenerationRuns> runs = model ? GenerationRuns::of(*model) : nullptr;
+    panel.portraitHeld = [runs](const StoryboardCharacter &character) {
+        return runs && runs->heldCharacterPicture(character.id, true);
+    };
+    panel.portraitUnattached = [runs](const StoryboardCharacter &character) {
+        return runs && runs->unattachedCharacterPicture(character.id, true);
+    };
     if (inputs.generate) {
-        // The source is read again at the press: a choice gone since then draws nothing.
-        panel.generateOne = [held, state](const StoryboardCharacter &character) {
+        // The source is read again at the press: a choice gone since then draws nothing. Over a held call the press
+        // asks for that call again, at no new price.
+        panel.generateOne = [held, state, runs](const StoryboardCharacter &character) {
+            if (const auto receipt = runs ? runs->heldCharacterPicture(character.id, true) : std::nullopt) {
+                runs->checkHeldCall(*receipt);
+                return;
+            }
+            // A picture paid for and not attached is attached, not drawn and charged anew.
+            if (auto result = runs ? runs->unattachedCharacterPicture(character.id, true) : std::nullopt) {
+                runs->attachAgain(std::move(*result));
+                return;
+            }
             StoryboardRendering *rendering = held ? StoryboardRendering::of(*held) : nullptr;
             if (!rendering)
                 return;

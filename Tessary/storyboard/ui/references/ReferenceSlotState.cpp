@@ -1,6 +1,7 @@
 #include "Tessary/storyboard/ui/references/ReferenceSlotState.h"
 
 #include "Tessary/config/LocalizedText.h"
+#include "Tessary/media/ChosenFiles.h"
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/platform/FileChooser.h"
@@ -137,9 +138,12 @@ QCoro::Task<bool> ReferenceSlotState::upload()
     }
     if (!self || !file)
         co_return false;
-    // A file that is no picture is refused here: nothing is uploaded for it.
-    if (!isPictureFile(*file)) {
-        setError(applicationText(QStringLiteral("Choose an image file.")));
+    // A file that is no picture is refused here, by its contents and in words: nothing is uploaded for it.
+    const ChosenFileJudgement judged = co_await checkChosenFile(*file, ChosenFileKind::picture);
+    if (!self)
+        co_return false;
+    if (!judged.file) {
+        setError(judged.refusal);
         co_return false;
     }
     m_busy = true;

@@ -14,7 +14,6 @@
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/platform/FileChooser.h"
 
-#include <QMimeDatabase>
 
 #include <QPointer>
 
@@ -567,11 +566,11 @@ QCoro::Task<std::optional<QString>> SceneDetailModel::chooseFileOf(StoryboardMed
     const std::optional<QString> file = co_await chooseUploadFile(m_services.chooseFile, kind);
     if (!self || !file)
         co_return std::nullopt;
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(*file, QMimeDatabase::MatchContent);
-    if (!sceneUploadAccepts(kind, type.name())) {
-        m_uploadRefusal = mcp::clientText(kind == StoryboardMediaType::image ? "This file is not a picture."
-                : kind == StoryboardMediaType::video                        ? "This file is not a video."
-                                                                            : "This file is not a sound.");
+    const std::optional<QString> refusal = co_await sceneUploadRefusal(*file, kind);
+    if (!self)
+        co_return std::nullopt;
+    if (refusal) {
+        m_uploadRefusal = refusal;
         emit changed();
         co_return std::nullopt;
     }

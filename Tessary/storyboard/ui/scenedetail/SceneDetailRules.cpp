@@ -205,32 +205,28 @@ const char *sceneRegenerateTitle(bool video, const StoryboardScene &scene)
     return scene.hasImage ? "Regenerate frame" : "Generate frame";
 }
 
-QStringList sceneUploadFileTypes(StoryboardMediaType kind)
+ChosenFileKind sceneUploadKind(StoryboardMediaType kind)
 {
     switch (kind) {
     case StoryboardMediaType::video:
-        return {QStringLiteral("mp4"), QStringLiteral("m4v"), QStringLiteral("mov"), QStringLiteral("webm")};
+        return ChosenFileKind::video;
     case StoryboardMediaType::audio:
-        return {QStringLiteral("mp3"), QStringLiteral("m4a"), QStringLiteral("wav"), QStringLiteral("aac"),
-            QStringLiteral("ogg")};
+        return ChosenFileKind::sound;
     case StoryboardMediaType::image:
         break;
     }
-    return {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("webp"),
-        QStringLiteral("heic")};
+    return ChosenFileKind::picture;
 }
 
-bool sceneUploadAccepts(StoryboardMediaType kind, const QString &mimeType)
+QStringList sceneUploadFileTypes(StoryboardMediaType kind)
 {
-    switch (kind) {
-    case StoryboardMediaType::video:
-        return mimeType.startsWith(QLatin1String("video/"));
-    case StoryboardMediaType::audio:
-        return mimeType.startsWith(QLatin1String("audio/"));
-    case StoryboardMediaType::image:
-        break;
-    }
-    return mimeType.startsWith(QLatin1String("image/"));
+    return chosenFileTypes(sceneUploadKind(kind));
+}
+
+QCoro::Task<std::optional<QString>> sceneUploadRefusal(QString path, StoryboardMediaType kind)
+{
+    const ChosenFileJudgement judged = co_await checkChosenFile(std::move(path), sceneUploadKind(kind));
+    co_return judged.file ? std::nullopt : std::optional<QString>(judged.refusal);
 }
 
 GeneratedAsset sceneMediaAsset(const StoryboardScene &scene, const QUrl &url, MediaKind kind, const QString &prompt,

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "Tessary/generation/data/GeneratedAsset.h"
+#include "Tessary/media/ChosenFiles.h"
 #include "Tessary/storyboard/data/StoryboardCharacter.h"
 #include "Tessary/storyboard/data/StoryboardMediaType.h"
 #include "Tessary/storyboard/data/StoryboardScene.h"
 
+#include <QCoroTask>
 #include <QDateTime>
 #include <QSet>
 #include <QString>
@@ -109,10 +111,13 @@ enum class SceneRegenerateBlock { none, noSource, blankPrompt, generationBusy, s
 // "Generate frame" / "Regenerate frame" for a frame; "Animate frame" / "Regenerate video" for a clip.
 [[nodiscard]] const char *sceneRegenerateTitle(bool video, const StoryboardScene &scene);
 
-// The file types a scene's upload offers and the content it takes: pictures for a frame, movies for a clip, sounds
-// for a voice track.
+// What a scene's upload takes and the file types it offers: pictures for a frame, videos for a clip, sounds for a
+// voice track.
+[[nodiscard]] ChosenFileKind sceneUploadKind(StoryboardMediaType kind);
 [[nodiscard]] QStringList sceneUploadFileTypes(StoryboardMediaType kind);
-[[nodiscard]] bool sceneUploadAccepts(StoryboardMediaType kind, const QString &mimeType);
+// Why a chosen file may not go up as a scene's `kind`, judged by its contents at the one gate of chosen files (off
+// the main thread): its sentence ("photo.png is not a picture"); none when it may go.
+QCoro::Task<std::optional<QString>> sceneUploadRefusal(QString path, StoryboardMediaType kind);
 
 // The asset that shows a scene's frame or clip in the asset viewer: "Scene N", the given address and prompt.
 [[nodiscard]] GeneratedAsset sceneMediaAsset(const StoryboardScene &scene, const QUrl &url, MediaKind kind,

@@ -278,6 +278,8 @@ SceneShootSheet::SceneShootSheet(SceneShootModel *model, QWidget *parent)
         m_instruction->setFixedHeight(90);
         m_instruction->setTabChangesFocus(true);
         m_instruction->setPlaceholderText(text("What should change in the clip?"));
+        // A screen reader reads no placeholder as the field's name: the same words name it.
+        m_instruction->setAccessibleName(text("What should change in the clip?"));
         m_instruction->setPlainText(model->instruction());
         connect(m_instruction, &QPlainTextEdit::textChanged, this,
             [this] { m_model->setInstruction(m_instruction->toPlainText()); });

@@ -260,6 +260,8 @@ QString checkedAtText(const QString &raw, const QString &language)
         time = QDateTime::fromString(raw, Qt::ISODate);
     if (!time.isValid())
         return raw;
+    if (!localeformat::isShownTime(time))
+        return QString();
     return QLocale(language).toString(time.toLocalTime(), QLocale::ShortFormat);
 }
 

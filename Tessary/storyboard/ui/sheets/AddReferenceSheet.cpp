@@ -4,6 +4,7 @@
 #include "Tessary/config/CreationKind.h"
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/media/CachedImageView.h"
+#include "Tessary/media/ChosenFiles.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/platform/FileChooser.h"
 #include "Tessary/platform/async/Sleeper.h"
@@ -129,8 +130,7 @@ AddReferenceSheet::Services AddReferenceSheet::Services::of(AppModel &model)
         if (!chooser)
             co_return std::nullopt;
         FileChooserRequest request;
-        request.fileTypes = {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
-            QStringLiteral("webp"), QStringLiteral("gif"), QStringLiteral("heic")};
+        request.fileTypes = chosenFileTypes(ChosenFileKind::picture);
         co_return co_await chooser->openFile(std::move(request));
     };
     services.upload = [editing](QString path) -> QCoro::Task<QUrl> {
@@ -401,6 +401,19 @@ QCoro::Task<> AddReferenceSheet::chooseImage()
     const std::optional<QString> chosen = co_await m_services.chooseImage();
     if (!self)
         co_return;
+    // Judged by its contents before it may go up: a file that is no picture is named with why and not taken.
+    if (chosen) {
+        const ChosenFileJudgement judged = co_await checkChosenFile(*chosen, ChosenFileKind::picture);
+        if (!self)
+            co_return;
+        m_refusal = judged.file ? std::nullopt : std::optional<QString>(judged.refusal);
+        if (m_refusal) {
+            refresh();
+            co_return;
+        }
+    } else {
+        m_refusal.reset();
+    }
     m_form.chooseFile(chosen);
     m_label->setText(m_form.label);
     refresh();
@@ -436,7 +449,7 @@ void AddReferenceSheet::refresh()
         }
         m_previewSymbol->setPixmap(symbolIcon(QString::fromLatin1(symbol), withOpacity(QColor(Qt::white), 0.5))
                 .pixmap(56, 56));
-        m_previewText->setText(text(hint));
+        m_previewText->setText(m_refusal && m_form.mode == ReferenceCreationMode::upload ? *m_refusal : text(hint));
         m_preview->setCurrentIndex(0);
     } else {
         m_previewImage->setURL(QUrl::fromLocalFile(*m_form.selectedFile));

@@ -75,7 +75,10 @@ public:
     [[nodiscard]] int libraryLoads() const { return m_libraryLoads; }
 
     // The chooser asked, its answer taken (what the choose button does).
+    // Asks for a picture and judges it by its contents: one that is no picture is named with why in the preview
+    // (refusal()) and not taken, so nothing is uploaded for it.
     QCoro::Task<> chooseImage();
+    [[nodiscard]] const std::optional<QString> &refusal() const { return m_refusal; }
 
 protected:
     [[nodiscard]] SheetOperation::Operation makeOperation() override;
@@ -114,6 +117,7 @@ private:
     CachedImageView *m_previewImage;
     QLabel *m_previewSymbol;
     QLabel *m_previewText;
+    std::optional<QString> m_refusal;
     KeyedTaskSlot<QString> m_libraryLoad;
     bool m_started = false;
     int m_libraryLoads = 0;

@@ -2,6 +2,7 @@
 
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/mcp/MCPTexts.h"
+#include "Tessary/media/ChosenFiles.h"
 #include "Tessary/storyboard/actions/StoryChatActionProtocol.h"
 #include "Tessary/storyboard/ui/sheets/SheetBlockRules.h"
 #include "Tessary/model/AppModel.h"
@@ -14,7 +15,6 @@
 
 #include <QFileInfo>
 #include <QLocale>
-#include <QMimeDatabase>
 #include <QPointer>
 
 namespace tessary {
@@ -80,19 +80,9 @@ QString portraitGenerateTitle(std::optional<double> price, bool pricing, const Q
     return mcp::fillFormat(text(QStringLiteral("Generate portrait · ~%@ cr")), {figure});
 }
 
-bool isPictureFile(const QString &path)
-{
-    const QFileInfo info(path);
-    if (!info.isFile() || !info.isReadable())
-        return false;
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchContent);
-    return type.name().startsWith(QLatin1String("image/"));
-}
-
 QStringList characterPictureFileTypes()
 {
-    return {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("webp"),
-        QStringLiteral("heic"), QStringLiteral("gif")};
+    return chosenFileTypes(ChosenFileKind::picture);
 }
 
 GeneratedAsset characterViewAsset(const QString &name, const QUrl &url, const QString &prompt, const QDateTime &now)
@@ -329,13 +319,13 @@ QCoro::Task<std::optional<QString>> CharacterDetailController::choosePictureFile
     std::optional<QString> file = co_await choose();
     if (!self || !file)
         co_return std::nullopt;
-    const bool picture = isPictureFile(*file);
-    m_uploadRefusal = picture ? std::nullopt
-                              : std::optional<QString>(mcp::fillFormat(
-                                    mcp::clientText("“%@” is not a picture, so it was not uploaded."),
-                                    {QFileInfo(*file).fileName()}));
+    // Judged by its contents before anything of it leaves.
+    const ChosenFileJudgement judged = co_await checkChosenFile(*file, ChosenFileKind::picture);
+    if (!self)
+        co_return std::nullopt;
+    m_uploadRefusal = judged.file ? std::nullopt : std::optional<QString>(judged.refusal);
     Q_EMIT changed();
-    co_return picture ? file : std::nullopt;
+    co_return judged.file ? file : std::nullopt;
 }
 
 QCoro::Task<> CharacterDetailController::uploadPortrait()

@@ -56,10 +56,8 @@ struct CharacterForm {
 [[nodiscard]] QString portraitGenerateTitle(std::optional<double> price, bool pricing, const QString &language,
     const std::function<QString(const QString &)> &localize);
 
-// Whether the file at `path` holds a picture, by its content (its name alone decides nothing): a file the chooser
-// offered as a picture may still be something else.
-[[nodiscard]] bool isPictureFile(const QString &path);
-// The file types the picture uploads offer.
+// The file types the picture uploads offer (the picture reader's); what a chosen file is, the gate decides by its
+// contents.
 [[nodiscard]] QStringList characterPictureFileTypes();
 // An extra view as a piece of work to open: titled "<name> · extra view", the picture at `url`, the direction
 // `prompt`, made `now`; nothing else is known of it.

@@ -17,7 +17,6 @@
 #include "Tessary/storyboard/ui/scenedetail/SceneDetailRules.h"
 #include "Tessary/platform/ThrownText.h"
 
-#include <QMimeDatabase>
 #include <QPointer>
 
 namespace tessary {
@@ -484,12 +483,16 @@ QCoro::Task<> WebSceneCardState::uploadFile(QString path, StoryboardMediaType ki
     if (m_busy || !m_services.uploadMedia)
         co_return;
     // The content decides, not the name: a file that is no picture or movie never goes up.
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchContent);
-    if (!sceneUploadAccepts(kind, type.name())) {
-        setFailure(mcp::clientText(kind == StoryboardMediaType::video ? "This file is not a video." : "This file is not a picture."));
+    const std::shared_ptr<bool> alive = m_alive;
+    const std::optional<QString> refusal = co_await sceneUploadRefusal(path, kind);
+    if (!*alive)
+        co_return;
+    if (refusal) {
+        setFailure(*refusal);
         co_return;
     }
-    const std::shared_ptr<bool> alive = m_alive;
+    if (m_busy)
+        co_return;
     m_busy = QStringLiteral("upload");
     emit changed();
     bool ok = false;

@@ -54,6 +54,7 @@ CastCardHoverActions::CastCardHoverActions(Actions actions, QWidget *parent)
         row->addWidget(button, 0, Qt::AlignVCenter);
         m_buttons.append(button);
     };
+    m_generateTitle = actions.generateTitle;
     add(kGenerate, std::move(actions.generate));
     add(kUpload, std::move(actions.upload));
     add(kEdit, std::move(actions.edit));
@@ -108,7 +109,8 @@ void CastCardHoverActions::changeEvent(QEvent *event)
 void CastCardHoverActions::retranslate()
 {
     for (QAbstractButton *button : std::as_const(m_buttons)) {
-        const QString title = applicationText(QString::fromUtf8(titleOf(button->objectName())));
+        const bool retitled = m_generateTitle && button->objectName() == QLatin1String(kGenerate.symbol);
+        const QString title = applicationText(QString::fromUtf8(retitled ? m_generateTitle : titleOf(button->objectName())));
         button->setToolTip(title);
         button->setAccessibleName(title);
     }

@@ -19,6 +19,9 @@ public:
         std::function<void()> generate;
         std::function<void()> upload;
         std::function<void()> edit;
+        // The generate button's title in place of "Generate" (an English key of the text tables): "Check again" over
+        // a held paid call, "Attach the drawn picture" over one drawn and not attached. None: "Generate".
+        const char *generateTitle = nullptr;
     };
 
     explicit CastCardHoverActions(Actions actions, QWidget *parent = nullptr);
@@ -47,6 +50,7 @@ private:
     QWidget *m_overlay;
     QList<QAbstractButton *> m_buttons;
     bool m_hovered = false;
+    const char *m_generateTitle = nullptr;
 };
 
 } // namespace tessary

@@ -506,7 +506,7 @@ void StoryboardCastCard::syncControls()
     // buttons changes, so a pointer resting on them keeps them.
     const bool wanted = !drawing && (m_actions.generate || m_actions.upload);
     const std::array<bool, 3> buttons{bool(m_actions.generate), bool(m_actions.upload), bool(m_actions.edit)};
-    if (m_hover && (!wanted || buttons != m_hoverMade)) {
+    if (m_hover && (!wanted || buttons != m_hoverMade || m_actions.generateTitle != m_hoverGenerateTitle)) {
         m_hover->hide();
         m_hover->deleteLater();
         m_hover = nullptr;
@@ -514,6 +514,7 @@ void StoryboardCastCard::syncControls()
     if (wanted && !m_hover) {
         // The buttons reach the card's current actions at the time of the click.
         CastCardHoverActions::Actions actions;
+        actions.generateTitle = m_actions.generateTitle;
         if (buttons[0])
             actions.generate = [this] {
                 if (const auto generate = m_actions.generate)
@@ -532,6 +533,7 @@ void StoryboardCastCard::syncControls()
         m_hover = new CastCardHoverActions(std::move(actions), m_portraitArea);
         m_hover->setObjectName(QStringLiteral("hoverActions"));
         m_hoverMade = buttons;
+        m_hoverGenerateTitle = m_actions.generateTitle;
         m_hover->move(0, 0);
         m_hover->show();
     }
@@ -819,6 +821,10 @@ StoryboardCastCard::Actions StoryboardCastPanel::cardActions(const QString &id)
     actions.upload = action(&CastPanelModel::uploadOne);
     actions.stop = action(&CastPanelModel::stopOne);
     actions.edit = action(&CastPanelModel::openCharacter);
+    const auto found = std::find_if(m_model.characters.begin(), m_model.characters.end(),
+        [&id](const StoryboardCharacter &character) { return character.id == id; });
+    if (found != m_model.characters.end())
+        actions.generateTitle = castGenerateTitle(m_model, *found);
     return actions;
 }
 

@@ -38,6 +38,8 @@ public:
         std::function<void()> upload;
         std::function<void()> stop;
         std::function<void()> edit;
+        // The generate button's title in place of "Generate" (CastCardHoverActions::Actions::generateTitle).
+        const char *generateTitle = nullptr;
     };
 
     explicit StoryboardCastCard(const StoryboardCharacter &character, QWidget *parent = nullptr);
@@ -76,8 +78,9 @@ private:
     CastPortrait *m_portrait;
     QAbstractButton *m_stop;
     CastCardHoverActions *m_hover = nullptr;
-    // Which hover buttons m_hover was made with: generate, upload, edit.
+    // Which hover buttons m_hover was made with: generate, upload, edit; and the generate button's title.
     std::array<bool, 3> m_hoverMade{};
+    const char *m_hoverGenerateTitle = nullptr;
     QLabel *m_name;
     QLabel *m_description;
     CastVoiceChip *m_voice;

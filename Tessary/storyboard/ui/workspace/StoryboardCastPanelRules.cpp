@@ -64,6 +64,15 @@ std::vector<StoryboardCharacter> collapsedPortraits(const std::vector<Storyboard
     return {characters.begin(), characters.begin() + std::ptrdiff_t(count)};
 }
 
+const char *castGenerateTitle(const CastPanelModel &model, const StoryboardCharacter &character)
+{
+    if (model.portraitHeld && model.portraitHeld(character))
+        return "Check again";
+    if (model.portraitUnattached && model.portraitUnattached(character))
+        return "Attach the drawn picture";
+    return nullptr;
+}
+
 QString generateOnePrompt(const StoryboardCharacter &character)
 {
     if (const auto appearance = nonEmptyTrimmed(character.appearance))

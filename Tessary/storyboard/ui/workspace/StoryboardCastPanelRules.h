@@ -57,6 +57,12 @@ struct CastPanelModel {
     std::function<void()> generateAll; // optional: draws every missing portrait
     qint64 missingPortraits = 0;
     CharacterAction generateOne; // optional
+    // Whether a character's drawn picture has a held paid call (its answer lost): its generate button reads Check
+    // again, and generateOne asks for that call. Optional: none held.
+    std::function<bool(const StoryboardCharacter &character)> portraitHeld;
+    // Whether a picture drawn for the character (paid for, in My work) could not be attached: its generate button
+    // offers it, and generateOne attaches it at no new charge. Optional: none.
+    std::function<bool(const StoryboardCharacter &character)> portraitUnattached;
     CharacterAction uploadOne; // optional; the host picks and uploads the file
     CharacterAction stopOne; // optional
     RemoveReference removeReference; // optional: no remove button without it
@@ -93,6 +99,9 @@ inline constexpr std::size_t kCollapsedPortraitLimit = 5;
 [[nodiscard]] QString castCardName(const StoryboardCharacter &character);
 // A card's tooltip: the appearance summary when there is an appearance, else the name.
 [[nodiscard]] QString castCardTooltip(const StoryboardCharacter &character);
+// The title of a character's generate button in place of "Generate" (an English key): "Check again" over a held
+// paid call, else "Attach the drawn picture" over one drawn and not attached; none otherwise.
+[[nodiscard]] const char *castGenerateTitle(const CastPanelModel &model, const StoryboardCharacter &character);
 // Whether "Generate Characters (N)" shows: the action is offered and a portrait is missing.
 [[nodiscard]] bool generateAllShown(const CastPanelModel &model);
 // "Generate Characters (N)".
