@@ -30,11 +30,14 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QPlainTextEdit>
 #include <QPropertyAnimation>
 #include <QToolButton>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace tessary {
@@ -184,6 +187,10 @@ RootView::RootView(AppModel *model, const RootActions &actions, QWidget *parent)
     m_consent = new UsageConsentQuestion(this, m_model, m_actions.usageConsentPending, m_actions.setUsageConsent);
 
     connect(m_navigator, &RootNavigator::pointChanged, this, &RootView::updateScreen);
+    // Once the page is in place (its own parts follow the point as well): the keyboard is on it.
+    connect(m_navigator, &RootNavigator::pointChanged, this, [this] {
+        QMetaObject::invokeMethod(this, &RootView::keepKeyboardOnThePage, Qt::QueuedConnection);
+    });
     connect(m_navigator, &RootNavigator::studioOpenChanged, this, &RootView::updateFace);
     if (m_model) {
         connect(m_model, &AppModel::welcomeChanged, this, [this] {
@@ -489,12 +496,38 @@ void RootView::updateScreen()
         fillSlot(m_filmSlot, makeSlotView(ViewKind::filmWorkspace, QStringLiteral("film"), m_filmSlot));
         fillSlot(m_detailSlot, nullptr);
         m_screens->setCurrentWidget(m_filmSlot);
-        return;
+    } else {
+        fillSlot(m_filmSlot, nullptr);
+        m_detail = makeSlotView(ViewKind::screen, id, m_detailSlot);
+        fillSlot(m_detailSlot, m_detail);
+        m_screens->setCurrentWidget(m_split);
     }
-    fillSlot(m_filmSlot, nullptr);
-    m_detail = makeSlotView(ViewKind::screen, id, m_detailSlot);
-    fillSlot(m_detailSlot, m_detail);
-    m_screens->setCurrentWidget(m_split);
+}
+
+void RootView::keepKeyboardOnThePage()
+{
+    // A page opened (from the sidebar by a click, a key or a screen reader's action, or from anywhere else) leaves the
+    // keyboard in the page or on the sidebar's row for it: never where the old page's control went, on the top bar's
+    // wordmark, whose space would take the window Home. A field being typed in keeps it.
+    if (!m_mainLayout || face() != Face::main)
+        return;
+    QWidget *focus = window()->focusWidget();
+    const auto types = [](const QWidget *widget) {
+        return qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QTextEdit *>(widget)
+            || qobject_cast<const QPlainTextEdit *>(widget);
+    };
+    if (focus && (types(focus) || m_detailSlot->isAncestorOf(focus) || m_filmSlot->isAncestorOf(focus)
+                     || m_sidebar->isAncestorOf(focus)))
+        return;
+    for (SidePanelRow *row : m_sidebar->findChildren<SidePanelRow *>()) {
+        if (row->isSelected() && row->isVisibleTo(window())) {
+            row->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    QWidget *page = m_screens->currentWidget() == m_filmSlot ? m_filmSlot : m_detailSlot;
+    if (page->isVisibleTo(window()))
+        page->setFocus(Qt::OtherFocusReason);
 }
 
 void RootView::updateLanguageBanner()

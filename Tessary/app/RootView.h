@@ -150,6 +150,7 @@ private:
     void ensureMainLayout() const;
     void updateFace();
     void updateScreen();
+    void keepKeyboardOnThePage();
     void updateIntro();
     void placeOverlays();
     // The sidebar's column as wide as what it shows: its symbols alone while the rail is compact, else the width

@@ -6,6 +6,7 @@
 #include <functional>
 #include <utility>
 
+class QAbstractButton;
 class QMenu;
 class QObject;
 class QPoint;
@@ -21,6 +22,15 @@ namespace tessary {
 
 // Shows `menu` at `global` without waiting for it; an empty menu is deleted instead.
 void showItemMenu(QMenu *menu, const QPoint &global);
+
+// The menu a button opens (a tool button's or a push button's), or none.
+[[nodiscard]] QMenu *buttonMenu(const QAbstractButton *button);
+
+// Opens `button`'s menu under it (above it where the screen ends first; from its trailing edge right to left) without
+// waiting for it, as a screen reader's action must: Qt's own way for a button waits in an event loop of the menu's,
+// and the action's answer with it. A click on the button while the menu is open only closes it. False when the
+// button has no menu or is dimmed.
+bool popupButtonMenu(QAbstractButton *button);
 
 // Runs `work` once the event under way is over (a menu's choice may rebuild the list the menu came from), and only
 // while `context` lives.

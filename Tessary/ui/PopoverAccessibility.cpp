@@ -1,11 +1,13 @@
 #include "Tessary/ui/PopoverAccessibility.h"
 
 #include "Tessary/ui/ChipButton.h"
+#include "Tessary/ui/ItemMenu.h"
 #include "Tessary/ui/Popover.h"
 #include "Tessary/ui/PopoverMenu.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QActionEvent>
 #include <QApplication>
 #include <QAccessibleWidget>
 #include <QLabel>
@@ -14,9 +16,114 @@
 #include <QRegularExpression>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace tessary {
 
 namespace {
+
+// The entries of a menu's content, top to bottom (none: the widget holds no menu).
+QList<QWidget *> menuEntries(const QWidget *content)
+{
+    QList<QWidget *> entries;
+    if (!isPopoverMenuContent(content) || !content->layout())
+        return entries;
+    for (int index = 0; index < content->layout()->count(); ++index) {
+        if (QWidget *widget = content->layout()->itemAt(index)->widget(); widget && popoverMenuEntryOf(widget))
+            entries.append(widget);
+    }
+    return entries;
+}
+
+// The popover a menu's entry is shown in, or none.
+Popover *popoverOfEntry(const QWidget *entry)
+{
+    for (QWidget *each = entry->parentWidget(); each; each = each->parentWidget()) {
+        if (auto *popover = qobject_cast<Popover *>(each))
+            return popover;
+    }
+    return nullptr;
+}
+
+// An entry of a program's menu as a screen reader meets it: directly in the menu (the widget holding the entries is
+// left off the tree), a row a menu item, a heading a text, a divider a separator. A row with a check mark is a choice:
+// a radio item where its menu offers several, a check item where it is the only one, checked while its mark shows.
+class MenuEntryAccessible final : public QAccessibleWidget {
+public:
+    MenuEntryAccessible(QWidget *entry, PopoverMenuEntry kind)
+        : QAccessibleWidget(entry, QAccessible::MenuItem)
+        , m_kind(kind)
+    {
+    }
+
+    [[nodiscard]] PopoverMenuRow *row() const
+    {
+        return m_kind == PopoverMenuEntry::row ? qobject_cast<PopoverMenuRow *>(widget()) : nullptr;
+    }
+
+    QAccessibleInterface *parent() const override
+    {
+        if (Popover *popover = popoverOfEntry(widget()))
+            return QAccessible::queryAccessibleInterface(popover);
+        return QAccessibleWidget::parent();
+    }
+    int childCount() const override { return 0; }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessible::Role role() const override
+    {
+        switch (m_kind) {
+        case PopoverMenuEntry::divider:
+            return QAccessible::Separator;
+        case PopoverMenuEntry::heading:
+            return QAccessible::StaticText;
+        case PopoverMenuEntry::row:
+            break;
+        }
+        const PopoverMenuRow *shown = row();
+        if (!shown || !shown->checkMark())
+            return QAccessible::MenuItem;
+        const QList<QWidget *> siblings = menuEntries(shown->parentWidget());
+        const auto choices = std::count_if(siblings.begin(), siblings.end(), [](QWidget *each) {
+            const auto *other = qobject_cast<PopoverMenuRow *>(each);
+            return other && other->checkMark().has_value();
+        });
+        return choices > 1 ? QAccessible::RadioButton : QAccessible::CheckBox;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        if (const PopoverMenuRow *shown = row(); shown && shown->checkMark()) {
+            state.checkable = true;
+            state.checked = *shown->checkMark();
+        }
+        return state;
+    }
+    QString text(QAccessible::Text kind) const override
+    {
+        QString text = QAccessibleWidget::text(kind);
+        if (!text.isEmpty() || (kind != QAccessible::Name && kind != QAccessible::Description))
+            return text;
+        if (const PopoverMenuRow *shown = row())
+            return kind == QAccessible::Name ? shown->text() : shown->detail().value_or(QString());
+        if (const auto *label = qobject_cast<const QLabel *>(widget()); label && kind == QAccessible::Name)
+            return label->text();
+        return text;
+    }
+    QStringList actionNames() const override
+    {
+        const PopoverMenuRow *shown = row();
+        return shown && shown->isEnabled() ? QStringList{pressAction()} : QStringList();
+    }
+    void doAction(const QString &name) override
+    {
+        if (PopoverMenuRow *shown = row(); shown && shown->isEnabled() && name == pressAction())
+            shown->click();
+    }
+
+private:
+    PopoverMenuEntry m_kind;
+};
 
 class PopoverAccessible final : public QAccessibleWidget {
 public:
@@ -36,6 +143,26 @@ public:
             return QAccessible::queryAccessibleInterface(anchor);
         }
         return QAccessibleWidget::parent();
+    }
+    // A menu lists its entries itself; the widget holding them is left off the tree.
+    int childCount() const override
+    {
+        const QList<QWidget *> entries = menuEntries(popover()->content());
+        return entries.isEmpty() ? QAccessibleWidget::childCount() : int(entries.size());
+    }
+    QAccessibleInterface *child(int index) const override
+    {
+        const QList<QWidget *> entries = menuEntries(popover()->content());
+        if (entries.isEmpty())
+            return QAccessibleWidget::child(index);
+        return index >= 0 && index < entries.size() ? QAccessible::queryAccessibleInterface(entries[index]) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        const QList<QWidget *> entries = menuEntries(popover()->content());
+        if (entries.isEmpty())
+            return QAccessibleWidget::indexOfChild(child);
+        return child ? int(entries.indexOf(qobject_cast<QWidget *>(child->object()))) : -1;
     }
     // A menu's rows make it a popup menu; anything else it shows is a dialog of its own.
     QAccessible::Role role() const override
@@ -188,16 +315,6 @@ protected:
     int ownChildCount() const override { return 0; }
 };
 
-// The menu a button opens (a tool button's or a push button's), or none.
-QMenu *menuOf(const QAbstractButton *button)
-{
-    if (const auto *tool = qobject_cast<const QToolButton *>(button))
-        return tool->menu();
-    if (const auto *push = qobject_cast<const QPushButton *>(button))
-        return push->menu();
-    return nullptr;
-}
-
 // A split button lists its menu itself (Qt's face), open or not.
 bool isSplitButton(const QAbstractButton *button)
 {
@@ -215,7 +332,7 @@ public:
     }
 
     [[nodiscard]] QAbstractButton *button() const { return static_cast<QAbstractButton *>(widget()); }
-    [[nodiscard]] QMenu *menu() const { return menuOf(button()); }
+    [[nodiscard]] QMenu *menu() const { return buttonMenu(button()); }
     [[nodiscard]] bool menuOpen() const { return menu() && menu()->isVisible(); }
 
     QAccessible::Role role() const override
@@ -258,19 +375,14 @@ public:
             QAccessibleWidget::doAction(name);
             return;
         }
-        if (name == showMenuAction() && menu()) {
-            if (auto *tool = qobject_cast<QToolButton *>(button()))
-                tool->showMenu();
-            else if (auto *push = qobject_cast<QPushButton *>(button()))
-                push->showMenu();
-        } else if (name == pressAction()) {
-            if (auto *tool = qobject_cast<QToolButton *>(button()); tool && menu())
-                tool->showMenu();
-            else
-                button()->click();
-        } else {
+        // The menu opens without waiting for it (Qt's own way for a button waits in the menu's event loop, and the
+        // bus's answer to the action with it).
+        if ((name == showMenuAction() || name == pressAction()) && menu())
+            popupButtonMenu(button());
+        else if (name == pressAction())
+            button()->click();
+        else
             QAccessibleWidget::doAction(name);
-        }
     }
 
 protected:
@@ -280,17 +392,58 @@ protected:
 // The button a shown menu belongs to: the button it lies in whose menu it is, else a button its action was given to.
 QAbstractButton *ownerOf(QMenu *menu)
 {
-    if (auto *button = qobject_cast<QAbstractButton *>(menu->parentWidget()); button && menuOf(button) == menu)
+    if (auto *button = qobject_cast<QAbstractButton *>(menu->parentWidget()); button && buttonMenu(button) == menu)
         return button;
     for (QObject *each : menu->menuAction()->associatedObjects()) {
-        if (auto *button = qobject_cast<QAbstractButton *>(each); button && menuOf(button) == menu)
+        if (auto *button = qobject_cast<QAbstractButton *>(each); button && buttonMenu(button) == menu)
             return button;
     }
     return nullptr;
 }
 
+constexpr char kOwnersName[] = "tessaryMenuNamedByOwner";
+
+// Gives `widget` a face of kind Face: a face of another kind made for it before (Qt's own, or one made before the
+// widget became what it is now) is let go.
+template<typename Face, typename Widget>
+void giveFace(Widget *widget)
+{
+    QAccessibleInterface *current = QAccessible::queryAccessibleInterface(widget);
+    if (current && dynamic_cast<Face *>(current))
+        return;
+    if (current)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(current));
+    QAccessible::registerAccessibleInterface(new Face(widget));
+}
+
+// A button's face is the menu button's while it has a menu: made anew when it was made before the menu was given.
+void followButtonMenu(QAbstractButton *button)
+{
+    if (!button || !buttonMenu(button) || isSplitButton(button) || qobject_cast<ChipButton *>(button)
+        || qobject_cast<PopoverMenu *>(button))
+        return;
+    giveFace<ButtonMenuAccessible>(button);
+}
+
+// A menu without a name or title of its own is named by the button that opened it, afresh at every showing (the
+// account's name changes); a name the program gave it stays.
+void nameByOwner(QMenu *menu, QAbstractButton *button)
+{
+    if (!menu->title().isEmpty())
+        return;
+    const QString given = menu->property(kOwnersName).toString();
+    if (!menu->accessibleName().isEmpty() && menu->accessibleName() != given)
+        return;
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(button);
+    const QString name = face ? face->text(QAccessible::Name) : QString();
+    menu->setProperty(kOwnersName, name);
+    if (menu->accessibleName() != name)
+        menu->setAccessibleName(name);
+}
+
 // A menu given to a button after its face was made (a screen reader makes faces as soon as anything changes) is
-// found as it shows: the button's face is made anew as a menu button's.
+// found as it is given (the button gets the menu's action) and as it shows: the button's face is made anew as a menu
+// button's. A menu that shows is named by its button.
 class ShownMenuWatch final : public QObject {
 public:
     using QObject::QObject;
@@ -298,18 +451,21 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (event->type() == QEvent::ActionAdded) {
+            auto *button = qobject_cast<QAbstractButton *>(watched);
+            const QMenu *menu = button ? buttonMenu(button) : nullptr;
+            if (menu && static_cast<QActionEvent *>(event)->action() == menu->menuAction())
+                followButtonMenu(button);
+            return false;
+        }
         if (event->type() != QEvent::Show)
             return false;
         auto *menu = qobject_cast<QMenu *>(watched);
         QAbstractButton *button = menu ? ownerOf(menu) : nullptr;
-        if (!button || isSplitButton(button) || qobject_cast<ChipButton *>(button) || qobject_cast<PopoverMenu *>(button))
+        if (!button)
             return false;
-        QAccessibleInterface *current = QAccessible::queryAccessibleInterface(button);
-        if (current && dynamic_cast<ButtonMenuAccessible *>(current))
-            return false;
-        if (current)
-            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(current));
-        QAccessible::registerAccessibleInterface(new ButtonMenuAccessible(button));
+        followButtonMenu(button);
+        nameByOwner(menu, button);
         return false;
     }
 };
@@ -383,9 +539,13 @@ QAccessibleInterface *popoverFactory(const QString &className, QObject *object)
     // The program's own tool buttons that open a menu; every other tool button keeps Qt's own interface.
     if (className == QLatin1String("tessary::ChipButton") && static_cast<ChipButton *>(object)->isMenu())
         return new ChipMenuAccessible(static_cast<ChipButton *>(object));
-    if (auto *button = qobject_cast<QAbstractButton *>(object); button && menuOf(button) && !isSplitButton(button)
+    if (auto *button = qobject_cast<QAbstractButton *>(object); button && buttonMenu(button) && !isSplitButton(button)
         && !qobject_cast<PopoverMenu *>(button))
         return new ButtonMenuAccessible(button);
+    if (object && object->isWidgetType()) {
+        if (const auto kind = popoverMenuEntryOf(static_cast<QWidget *>(object)))
+            return new MenuEntryAccessible(static_cast<QWidget *>(object), *kind);
+    }
     if (className == QLatin1String("tessary::Popover"))
         return new PopoverAccessible(static_cast<Popover *>(object));
     if (className == QLatin1String("tessary::PopoverMenu"))
@@ -399,28 +559,18 @@ void followPopoverAnchor(QWidget *anchor)
 {
     auto *button = qobject_cast<QAbstractButton *>(anchor);
     // A PopoverMenu and a tool button with a menu already list what they open.
-    if (!button || qobject_cast<PopoverMenu *>(button) || menuOf(button))
-        return;
-    QAccessibleInterface *current = QAccessible::queryAccessibleInterface(button);
-    if (current && dynamic_cast<PopoverAnchorAccessible *>(current))
+    if (!button || qobject_cast<PopoverMenu *>(button) || buttonMenu(button))
         return;
     // Qt's own face of the button is let go (it cannot list a popup window as its child) for one that does.
-    if (current)
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(current));
-    QAccessible::registerAccessibleInterface(new PopoverAnchorAccessible(button));
+    giveFace<PopoverAnchorAccessible>(button);
 }
 
 void followChipMenu(ChipButton *chip)
 {
     if (!chip || !chip->isMenu())
         return;
-    QAccessibleInterface *current = QAccessible::queryAccessibleInterface(chip);
-    if (current && dynamic_cast<ChipMenuAccessible *>(current))
-        return;
     // A face made before the chip became a menu is let go for the menu button's.
-    if (current)
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(current));
-    QAccessible::registerAccessibleInterface(new ChipMenuAccessible(chip));
+    giveFace<ChipMenuAccessible>(chip);
 }
 
 void installPopoverAccessibility()

@@ -27,6 +27,7 @@ constexpr int kRowVerticalPadding = 5;
 constexpr qreal kRowCornerRadius = 5;
 constexpr qreal kDisabledOpacity = 0.4;
 constexpr char kEntryProperty[] = "popoverMenuEntry";
+constexpr char kContentProperty[] = "popoverMenuContent";
 constexpr int kCheckGutter = 18;
 constexpr int kCheckSize = 12;
 constexpr qreal kDetailSize = 11;
@@ -57,8 +58,10 @@ QWidget *dividerEntry()
 
 QWidget *headingEntry(const QString &text)
 {
-    auto *heading = new QLabel(text);
+    // Marked before it has its text: a screen reader's face of it may be made as the text is set.
+    auto *heading = new QLabel;
     heading->setProperty(kEntryProperty, int(PopoverMenuEntry::heading));
+    heading->setText(text);
     heading->setFont(uiFont(10, QFont::DemiBold));
     heading->setContentsMargins(kRowHorizontalPadding, 5, kRowHorizontalPadding, 2);
     followColorScheme(heading, [heading](ColorScheme scheme) {
@@ -71,13 +74,26 @@ QWidget *headingEntry(const QString &text)
 
 } // namespace
 
+std::optional<PopoverMenuEntry> popoverMenuEntryOf(const QWidget *widget)
+{
+    const QVariant kind = widget ? widget->property(kEntryProperty) : QVariant();
+    if (!kind.isValid())
+        return std::nullopt;
+    return PopoverMenuEntry(kind.toInt());
+}
+
+bool isPopoverMenuContent(const QWidget *widget)
+{
+    return widget && widget->property(kContentProperty).toBool();
+}
+
 PopoverMenuRow::PopoverMenuRow(const QString &title, bool destructive, QWidget *parent)
     : QAbstractButton(parent)
     , m_destructive(destructive)
 {
+    setProperty(kEntryProperty, int(PopoverMenuEntry::row));
     setText(title);
     setFont(uiFont(12.5));
-    setProperty(kEntryProperty, int(PopoverMenuEntry::row));
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     // The keyboard moves among the rows (the arrows) and chooses one (Return, Enter or Space); the pointer's click
@@ -246,6 +262,7 @@ void PopoverMenu::setOpen(bool open)
 void PopoverMenu::rebuild()
 {
     auto *content = new QWidget;
+    content->setProperty(kContentProperty, true);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     column->setSpacing(1);

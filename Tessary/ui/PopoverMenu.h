@@ -33,6 +33,11 @@ struct PopoverMenuItem {
 // The kinds of the widgets a menu's content holds, top to bottom (for tests and accessibility).
 enum class PopoverMenuEntry { divider, heading, row };
 
+// The kind of a menu's entry (none: the widget is no entry of a menu).
+[[nodiscard]] std::optional<PopoverMenuEntry> popoverMenuEntryOf(const QWidget *widget);
+// The widget holding a menu's entries, top to bottom (for accessibility: a menu lists its entries itself).
+[[nodiscard]] bool isPopoverMenuContent(const QWidget *widget);
+
 // A row of the menu: the title in 12.5 px (red when destructive), padded 9 × 5, on the accent at 85 % while the
 // pointer is over it or it has the keyboard (the arrows move it among the rows, Return chooses); 40 % opacity when
 // disabled, without hover fill. A choice row keeps a gutter for its check mark; a detail line goes under the title in

@@ -3,23 +3,32 @@
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/ItemGrid.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QConicalGradient>
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QRegion>
+#include <QScrollArea>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTextEdit>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessary {
@@ -39,6 +48,22 @@ void fadeTo(QVariantAnimation *animation, qreal from, qreal to, int ms)
     animation->setDuration(std::max(ms, 1));
     animation->setEasingCurve(QEasingCurve::OutCubic);
     animation->start();
+}
+
+// What a person types in: the field itself, or the first text field inside it (a composer's card).
+QWidget *typingArea(QWidget &field)
+{
+    const auto types = [](const QWidget *widget) {
+        return qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QTextEdit *>(widget)
+            || qobject_cast<const QPlainTextEdit *>(widget);
+    };
+    if (types(&field))
+        return &field;
+    for (QWidget *each : field.findChildren<QWidget *>()) {
+        if (types(each) && each->isVisible() && each->isEnabled())
+            return each;
+    }
+    return &field;
 }
 
 } // namespace
@@ -159,6 +184,13 @@ SpotlightBubble::SpotlightBubble(const QString &text, bool pointsUp, QWidget *pa
     setAccessibleName(text);
 }
 
+void SpotlightBubble::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (event->button() == Qt::LeftButton)
+        emit bodyPressed();
+}
+
 void SpotlightBubble::setText(const QString &text)
 {
     m_text->setText(text);
@@ -251,6 +283,7 @@ PromptSpotlight::PromptSpotlight(QWidget *field, QString section, QString hint, 
         }
     });
     connect(m_bubble, &SpotlightBubble::closeRequested, this, &PromptSpotlight::closeBubble);
+    connect(m_bubble, &SpotlightBubble::bodyPressed, this, &PromptSpotlight::focusField);
     if (auto *line = qobject_cast<QLineEdit *>(field))
         connect(line, &QLineEdit::textChanged, this, &PromptSpotlight::noteTyping);
     else if (auto *text = qobject_cast<QTextEdit *>(field))
@@ -313,6 +346,12 @@ void PromptSpotlight::noteTyping()
 void PromptSpotlight::closeBubble()
 {
     setBubbleShown(false);
+}
+
+void PromptSpotlight::focusField()
+{
+    if (QWidget *area = m_field ? typingArea(*m_field) : nullptr)
+        area->setFocus(Qt::MouseFocusReason);
 }
 
 bool PromptSpotlight::eventFilter(QObject *watched, QEvent *event)
@@ -409,13 +448,10 @@ void PromptSpotlight::setBubbleShown(bool shown)
     if (shown == m_bubbleShown || !m_bubble)
         return;
     m_bubbleShown = shown;
-    if (shown) {
+    if (shown)
         place();
-        m_bubble->show();
-        m_bubble->raise();
-    } else {
+    else
         m_bubble->hide();
-    }
     emit stateChanged();
 }
 
@@ -432,38 +468,93 @@ void PromptSpotlight::place()
     const int height = m_bubble->hasHeightForWidth() ? m_bubble->heightForWidth(width) : m_bubble->sizeHint().height();
     const int bodyHeight = height - 2 * shadow;
     const bool rightToLeft = m_field->layoutDirection() == Qt::RightToLeft;
-    const int bodyX = rightToLeft ? field.right() + 1 - kBubbleOffsetX - (width - 2 * shadow) : field.left() + kBubbleOffsetX;
-    const auto bodyAt = [&](bool below) {
+    const int bodyWidth = width - 2 * shadow;
+    // From the field's leading corner, 18 px in, or where that is taken, from its trailing corner as far in.
+    const int leadingX = rightToLeft ? field.right() + 1 - kBubbleOffsetX - bodyWidth : field.left() + kBubbleOffsetX;
+    const int trailingX = rightToLeft ? field.left() + kBubbleOffsetX : field.right() + 1 - kBubbleOffsetX - bodyWidth;
+    // Its arrow by the field's trailing corner, the body beyond the field (a narrow field's neighbours leave room).
+    const int arrowRoom = SpotlightBubble::kArrowInset + SpotlightBubble::kArrowWidth;
+    const int outwardX = rightToLeft ? field.left() + kBubbleOffsetX + arrowRoom - bodyWidth
+                                     : field.right() + 1 - kBubbleOffsetX - arrowRoom;
+    const auto bodyAt = [&](bool below, int x) {
         const int bodyY = below ? field.bottom() + 1 + kBubbleGap : field.top() - kBubbleGap - bodyHeight;
-        return QRect(bodyX, bodyY, width - 2 * shadow, bodyHeight);
+        return QRect(x, bodyY, bodyWidth, bodyHeight);
     };
-    // The asked side, unless the bubble would lie over a control there (a click meant for the control would land on
-    // the bubble): then the other side, or, with controls on both, inside a field tall enough at its foot.
-    bool below = m_bubbleBelow;
-    QRect body = bodyAt(below);
-    if (coversControl(host, body)) {
-        const QRect inside(bodyX, field.bottom() - kBubbleGap - bodyHeight + 1, body.width(), bodyHeight);
-        if (!coversControl(host, bodyAt(!below))) {
-            below = !below;
-            body = bodyAt(below);
-        } else if (inside.top() - field.top() >= bodyHeight / 2) {
-            below = true;
-            body = inside;
+    // The asked side, else the other, each from the leading corner, the trailing one, then beyond the field: the first
+    // place inside the window that lies over no control (a click meant for the control would land on the bubble).
+    // The bubble never covers the field's typing area.
+    bool placed = false;
+    for (const bool below : {m_bubbleBelow, !m_bubbleBelow}) {
+        for (const int x : {leadingX, trailingX, outwardX}) {
+            const QRect body = bodyAt(below, x);
+            if (!host->rect().contains(body) || coversControl(host, body))
+                continue;
+            placed = true;
+            m_bubble->setPointsUp(below);
+            m_bubble->setGeometry(body.x() - shadow, body.y() - shadow, width, height);
+            break;
         }
+        if (placed)
+            break;
     }
-    m_bubble->setPointsUp(below);
-    m_bubble->setGeometry(body.x() - shadow, body.y() - shadow, width, height);
+    // With no free place it stands on the asked side all the same, but lets every click through to what lies under
+    // it: the hint is read, and a click meant for a control reaches the control.
+    if (!placed) {
+        const QRect body = bodyAt(m_bubbleBelow, leadingX);
+        m_bubble->setPointsUp(m_bubbleBelow);
+        m_bubble->setGeometry(body.x() - shadow, body.y() - shadow, width, height);
+    }
+    m_bubble->setAttribute(Qt::WA_TransparentForMouseEvents, !placed);
+    m_bubble->setVisible(m_bubbleShown);
+    if (m_bubble->isVisible())
+        m_bubble->raise();
 }
+
+namespace {
+
+// Where a control takes clicks, in its own coordinates: a check box or a radio button on its mark and its text, not
+// on the room its layout gives it; a grid on its items, not the room between and after them; anything else all over.
+std::vector<QRect> clickAreas(QWidget &control)
+{
+    if (auto *box = qobject_cast<QCheckBox *>(&control); box || qobject_cast<QRadioButton *>(&control)) {
+        auto &button = static_cast<QAbstractButton &>(control);
+        QStyleOptionButton option;
+        option.initFrom(&button);
+        option.text = button.text();
+        option.icon = button.icon();
+        option.iconSize = button.iconSize();
+        return {button.style()->subElementRect(
+            box ? QStyle::SE_CheckBoxClickRect : QStyle::SE_RadioButtonClickRect, &option, &button)};
+    }
+    if (const auto *grid = dynamic_cast<const ItemGrid *>(&control)) {
+        std::vector<QRect> items;
+        for (const QRectF &item : grid->itemRects())
+            items.push_back(item.toAlignedRect());
+        return items;
+    }
+    return {control.rect()};
+}
+
+} // namespace
 
 bool PromptSpotlight::coversControl(QWidget *host, const QRect &area) const
 {
     for (QWidget *each : host->findChildren<QWidget *>()) {
+        // A scroll area holding parts is no control of its own: what it holds is looked at for itself.
         if (each == m_field || m_field->isAncestorOf(each) || each == m_bubble || m_bubble->isAncestorOf(each)
-            || each == m_ring || each->isAncestorOf(m_field) || each->isWindow() || !each->isVisible()
+            || each == m_ring || each->isAncestorOf(m_field) || each->window() != host || !each->isVisible()
+            || qobject_cast<QScrollArea *>(each)
             || !((each->focusPolicy() & Qt::ClickFocus) || qobject_cast<QAbstractButton *>(each)))
             continue;
-        if (QRect(each->mapTo(host, QPoint(0, 0)), each->size()).intersects(area))
-            return true;
+        // Only where it shows: a part scrolled out of its view is no control there.
+        const QPoint origin = each->mapTo(host, QPoint(0, 0));
+        const QRegion shown = each->visibleRegion().translated(origin);
+        if (!shown.intersects(area))
+            continue;
+        for (const QRect &clicks : clickAreas(*each)) {
+            if (shown.intersected(clicks.translated(origin)).intersects(area))
+                return true;
+        }
     }
     return false;
 }

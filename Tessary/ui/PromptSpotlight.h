@@ -92,9 +92,12 @@ public:
 
 signals:
     void closeRequested();
+    // A press on the bubble's body (not on its close button).
+    void bodyPressed();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     void applyMargins();
@@ -128,8 +131,10 @@ public:
     [[nodiscard]] const QString &section() const { return m_section; }
     void setHint(const QString &hint);
     void setCornerRadius(qreal radius);
-    // The side the bubble stands by the field, below unless told; it goes to the other side where it would lie over a
-    // control and would not there.
+    // The side the bubble stands by the field, below unless told. It stands from the field's leading corner, else
+    // from its trailing one, else with its arrow by the trailing corner and its body beyond the field, else on the
+    // other side the same way: at the first place inside the window that lies over no control. It never covers the
+    // field; with no such place it stands on the asked side from the leading corner and lets every click through.
     void setBubbleBelow(bool below);
 
     [[nodiscard]] bool isGlowing() const { return m_glowing; }
@@ -142,6 +147,8 @@ public slots:
     // The field's text changed: the bubble goes (the ring stays).
     void noteTyping();
     void closeBubble();
+    // A press on the bubble's body: the keyboard goes to the field's typing area.
+    void focusField();
 
 signals:
     void stateChanged();

@@ -334,7 +334,8 @@ TEST(PopoverMenu, AScreenReaderOpensItAndTheKeyboardMovesAmongItsRows)
     const std::function<void(QAccessibleInterface *)> collect = [&](QAccessibleInterface *node) {
         for (int index = 0; index < node->childCount(); ++index) {
             QAccessibleInterface *child = node->child(index);
-            if (child->role() == QAccessible::PushButton)
+            // The rows are the menu's items, directly in it.
+            if (child->role() == QAccessible::MenuItem && node == popover)
                 names << child->text(QAccessible::Name);
             collect(child);
         }

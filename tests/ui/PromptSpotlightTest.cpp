@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTest>
 #include <QVBoxLayout>
 
 using namespace std::chrono_literals;
@@ -210,24 +214,31 @@ TEST(PromptSpotlight, ChangingTheSectionResetsAndRunsTheNewSectionsTest)
     EXPECT_EQ(stage.stored(QStringLiteral("first")).toInt(), 1);
 }
 
-// The bubble stands on the side asked unless it would lie over a control there (a click meant for "+ Inspo" would
-// land on it) and not on the other side; with controls on both sides it keeps the side asked.
-TEST(PromptSpotlight, TheBubbleLiesOverNoControlWhereTheOtherSideIsClear)
+// The bubble stands on the side asked, from the field's leading corner, unless it would lie over a control there (a
+// click meant for "+ Inspo" would land on it): then from the trailing corner, then on the other side; it never lies
+// over the field, nor outside the window. With no free place it stands on the side asked from the leading corner and
+// lets every click through to the controls under it.
+TEST(PromptSpotlight, TheBubbleStandsWhereItCoversNoControlAndNeverOverItsField)
 {
-    enum class Place { above, below, inside };
+    enum class Place { aboveLeading, aboveTrailing, aboveOutward, belowLeading, belowTrailing, passingClicks };
+    // A check box laid out across the field takes clicks only on its mark and its text, at the leading corner.
+    enum class Controls { none, leading, wideLeading, across, checkBoxAcross };
     struct Case {
         const char *name;
-        bool controlAbove;
-        bool controlBelow;
-        int fieldHeight;
+        int fieldTop;
+        Controls above;
+        Controls below;
         Place expected;
     };
     const Case cases[] = {
-        {"nothing around", false, false, 44, Place::above},
-        {"buttons above", true, false, 44, Place::below},
-        {"a button below", false, true, 44, Place::above},
-        {"both sides, a tall field", true, true, 110, Place::inside},
-        {"both sides, a short field", true, true, 44, Place::above},
+        {"nothing around", 150, Controls::none, Controls::none, Place::aboveLeading},
+        {"a button above at the leading corner", 150, Controls::leading, Controls::none, Place::aboveTrailing},
+        {"a wide control above from the leading corner", 150, Controls::wideLeading, Controls::none, Place::aboveOutward},
+        {"buttons above across the field", 150, Controls::across, Controls::none, Place::belowLeading},
+        {"a button below", 150, Controls::none, Controls::leading, Place::aboveLeading},
+        {"buttons across both sides", 150, Controls::across, Controls::across, Place::passingClicks},
+        {"buttons across above, a check box below", 150, Controls::across, Controls::checkBoxAcross, Place::belowTrailing},
+        {"no room above inside the window", 8, Controls::none, Controls::none, Place::belowLeading},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -236,40 +247,97 @@ TEST(PromptSpotlight, TheBubbleLiesOverNoControlWhereTheOtherSideIsClear)
         TestSleeper sleeper{clock, TestSleeper::Mode::Manual};
         installApplicationUi(false);
         QWidget window;
-        window.resize(460, 400);
+        window.resize(700, 400);
         auto *field = new QLineEdit(&window);
-        field->setGeometry(40, 150, 360, c.fieldHeight);
+        field->setGeometry(40, c.fieldTop, 360, 110);
         std::vector<QPushButton *> controls;
-        if (c.controlAbove) {
-            for (int x : {40, 130}) {
+        QRect checkBoxClicks;
+        const auto place = [&](Controls which, int y) {
+            if (which == Controls::none)
+                return;
+            if (which == Controls::checkBoxAcross) {
+                auto *box = new QCheckBox(QStringLiteral("Instrumental"), &window);
+                box->setGeometry(40, y, 360, 26);
+                QStyleOptionButton option;
+                option.initFrom(box);
+                option.text = box->text();
+                checkBoxClicks = box->style()->subElementRect(QStyle::SE_CheckBoxClickRect, &option, box).translated(box->pos());
+                return;
+            }
+            const int width = which == Controls::wideLeading ? 180 : 100;
+            for (int x : which == Controls::across ? std::vector<int>{40, 300} : std::vector<int>{40}) {
                 auto *button = new QPushButton(QStringLiteral("+ Inspo"), &window);
-                button->setGeometry(x, 110, 80, 26);
+                button->setGeometry(x, y, width, 26);
                 controls.push_back(button);
             }
-        }
-        if (c.controlBelow) {
-            auto *button = new QPushButton(QStringLiteral("Instrumental"), &window);
-            button->setGeometry(40, 150 + c.fieldHeight + 10, 120, 26);
-            controls.push_back(button);
-        }
+        };
+        place(c.above, c.fieldTop - 36);
+        place(c.below, c.fieldTop + 110 + 10);
         PromptSpotlight spotlight(field, QStringLiteral("music"), QStringLiteral("Describe the song here"), defaults, sleeper);
         spotlight.setBubbleBelow(false);
         window.show();
         drainSpotlightEvents();
         sleeper.advance(350ms);
         drainSpotlightEvents();
+        EXPECT_TRUE(spotlight.isGlowing());
         ASSERT_TRUE(spotlight.isBubbleShown());
+        ASSERT_TRUE(spotlight.bubble()->isVisible());
         const QRect body = spotlight.bubble()->bodyRect().translated(spotlight.bubble()->pos());
-        EXPECT_EQ(spotlight.bubble()->pointsUp(), c.expected != Place::above);
-        if (c.expected == Place::below)
-            EXPECT_EQ(body.top(), field->geometry().bottom() + 1 + PromptSpotlight::kBubbleGap);
-        else if (c.expected == Place::above)
-            EXPECT_EQ(body.bottom(), field->geometry().top() - PromptSpotlight::kBubbleGap - 1);
-        else
-            EXPECT_TRUE(field->geometry().contains(body)) << body.y() << " " << body.height();
-        if (c.expected != Place::above || !c.controlAbove) {
-            for (QPushButton *control : controls)
-                EXPECT_FALSE(control->geometry().intersects(body)) << control->text().toStdString();
+        const QRect fieldArea = field->geometry();
+        EXPECT_FALSE(fieldArea.intersects(body));
+        const bool passes = spotlight.bubble()->testAttribute(Qt::WA_TransparentForMouseEvents);
+        EXPECT_EQ(passes, c.expected == Place::passingClicks);
+        if (passes) {
+            EXPECT_EQ(body.bottom(), fieldArea.top() - PromptSpotlight::kBubbleGap - 1);
+            EXPECT_EQ(body.left(), fieldArea.left() + PromptSpotlight::kBubbleOffsetX);
+            // A click meant for the button under it reaches the button.
+            const QPoint under = controls.front()->geometry().intersected(body).center();
+            EXPECT_EQ(window.childAt(under), controls.front());
+            continue;
         }
+        const bool below = c.expected == Place::belowLeading || c.expected == Place::belowTrailing;
+        EXPECT_EQ(spotlight.bubble()->pointsUp(), below);
+        if (below)
+            EXPECT_EQ(body.top(), fieldArea.bottom() + 1 + PromptSpotlight::kBubbleGap);
+        else
+            EXPECT_EQ(body.bottom(), fieldArea.top() - PromptSpotlight::kBubbleGap - 1);
+        if (c.expected == Place::aboveTrailing || c.expected == Place::belowTrailing)
+            EXPECT_EQ(body.right(), fieldArea.right() - PromptSpotlight::kBubbleOffsetX);
+        else if (c.expected == Place::aboveOutward)
+            EXPECT_EQ(body.left(), fieldArea.right() + 1 - PromptSpotlight::kBubbleOffsetX - SpotlightBubble::kArrowInset
+                    - SpotlightBubble::kArrowWidth);
+        else
+            EXPECT_EQ(body.left(), fieldArea.left() + PromptSpotlight::kBubbleOffsetX);
+        EXPECT_TRUE(window.rect().contains(body));
+        for (QPushButton *control : controls)
+            EXPECT_FALSE(control->geometry().intersects(body)) << control->geometry().x();
+        EXPECT_FALSE(checkBoxClicks.intersects(body));
     }
+}
+
+// A press on the bubble's body puts the keyboard in the field and leaves the bubble; only its close button closes it.
+TEST(PromptSpotlight, APressOnTheBubblesBodyFocusesTheFieldAndOnlyItsCloseButtonClosesIt)
+{
+    SpotlightStage stage;
+    auto *other = new QPushButton(QStringLiteral("Elsewhere"), &stage.window);
+    other->setGeometry(40, 200, 100, 26);
+    PromptSpotlight spotlight(stage.field, QStringLiteral("music"), QStringLiteral("Describe the song here"),
+        stage.defaults, stage.sleeper);
+    stage.window.show();
+    stage.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&stage.window));
+    drainSpotlightEvents();
+    stage.advance(350ms);
+    ASSERT_TRUE(spotlight.isBubbleShown());
+    other->setFocus();
+    SpotlightBubble *bubble = spotlight.bubble();
+    const QPoint body = bubble->bodyRect().center() - QPoint(bubble->bodyRect().width() / 4, 0);
+    ASSERT_NE(bubble->childAt(body), bubble->closeButton());
+    // Where the pointer is: the text over the body passes the press on to it.
+    QWidget *under = bubble->childAt(body) ? bubble->childAt(body) : bubble;
+    QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(bubble, body));
+    EXPECT_TRUE(stage.field->hasFocus());
+    EXPECT_TRUE(spotlight.isBubbleShown());
+    QTest::mouseClick(bubble->closeButton(), Qt::LeftButton);
+    EXPECT_FALSE(spotlight.isBubbleShown());
 }

@@ -135,9 +135,11 @@ GenerationRuns *GenerationRuns::attach(AppModel &model)
         QObject::connect(connections, &ProviderConnections::serverInfoChanged, feature, &GenerationRuns::forgetQueries);
         QPointer<GenerationRuns> runs(feature);
         connections->applySourceSelection = [runs] {
-            // Called from the connections' own handlers, possibly before this feature heard of the change.
+            // Called from the connections' own handlers, possibly before this feature heard of the change. The
+            // draft's settings are made ones the engine now offers (a shape chosen before its tools were known).
             if (runs) {
                 runs->forgetQueries();
+                runs->conformDraftToEngine();
                 runs->applySourceSelection();
             }
         };

@@ -239,6 +239,9 @@ void checkRole(QAccessibleInterface &node, QAccessibleInterface *parent, bool be
     const bool window = popup || !below;
     if (!hidden && window && isDialogRole(role) && node.text(QAccessible::Name).trimmed().isEmpty())
         context.faults.push_back(faultOf(node, parent, QStringLiteral("is a dialog without a name")));
+    // A menu on show is named by what opened it.
+    if (!hidden && role == QAccessible::PopupMenu && node.text(QAccessible::Name).trimmed().isEmpty())
+        context.faults.push_back(faultOf(node, parent, QStringLiteral("is a menu without a name")));
 }
 
 void walk(QAccessibleInterface &node, WalkContext &context, int depth, bool hidden)

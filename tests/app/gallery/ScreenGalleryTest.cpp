@@ -215,8 +215,9 @@ TEST(ScreenGallery, TheNameWalkFindsUnnamedControlsAndSiblingsSharingANameOnly)
 }
 
 // The walk reads roles as well as names: a part read as a window inside a window (a "frame"), a field read with
-// another role than a text field's, a dialog without a name, a menu on show that no control lists, and a Tab stop on
-// no window's tree are each found; a named dialog, a field, and a button's menu listed while it shows pass.
+// another role than a text field's, a dialog without a name, a menu on show that no control lists or without a name,
+// and a Tab stop on no window's tree are each found; a named dialog, a field, and a button's menu listed while it
+// shows, named by its button, pass.
 TEST(ScreenGallery, TheWalkReadsRolesAMenuOnShowAndTabStopsOffTheTree)
 {
     installApplicationUi(false);
@@ -279,6 +280,7 @@ TEST(ScreenGallery, TheWalkReadsRolesAMenuOnShowAndTabStopsOffTheTree)
     EXPECT_EQ(found, (QStringList{QStringLiteral("QDialog# is a dialog without a name"),
                          QStringLiteral("QLineEdit#misread is read with role %1, not its kind's").arg(int(QAccessible::Client)),
                          QStringLiteral("QMenu#stray is a menu on show on no window's tree"),
+                         QStringLiteral("QMenu#stray is a menu without a name"),
                          QStringLiteral("QPushButton# is a Tab stop on no window's tree"),
                          QStringLiteral("QWidget#framed is a window (a frame) inside a window")}))
         << found.join(u'\n').toStdString();

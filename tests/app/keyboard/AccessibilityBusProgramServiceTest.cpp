@@ -3,9 +3,11 @@
 // own, whose at-spi bus launcher starts the accessibility bus and its registry as on a desktop). The test reads the
 // program's tree over that bus, as a screen reader does, and presses the sidebar's Films by its accessible name:
 // below the window nothing is a window of its own, every field a person types in has a text role, every button and
-// sheet on show has a name, and the Films page's idea field is a text field. In Settings › Connections it fills the
-// add-service form through the fields' text interface, as a screen reader or dictation does, and "Test and add"
-// follows.
+// sheet on show has a name, and the Films page's idea field is a text field. A new person's first clicks on the
+// Music, Image and Video pages reach the field and the chips, not the first-run bubble; every menu button opens its
+// menu by its action at once, the menu named by it and a choice's chosen row checked. In Settings › Connections
+// it fills the add-service form through the fields' text interface, as a screen reader or dictation does, and "Test
+// and add" follows.
 #include "Tessary/app/MainWindow.h"
 #include "tests/app/RuntimeFolder.h"
 #include "tests/app/service/ProgramOnStandIn.h"
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -25,6 +28,7 @@
 #include <QProcess>
 #include <QSocketNotifier>
 #include <QTest>
+#include <QWindow>
 
 #include <cstdio>
 #include <functional>
@@ -53,6 +57,13 @@ enum Role : uint {
     entryRole = 79,
     comboBoxRole = 11,
 };
+constexpr uint checkBoxRole = 7;
+constexpr uint menuItemRole = 35;
+constexpr uint popupMenuRole = 41;
+constexpr uint radioButtonRole = 44;
+constexpr uint kCheckedState = 4;
+constexpr uint kExpandedState = 10;
+constexpr uint kFocusedState = 12;
 constexpr uint kEditableState = 7;
 constexpr uint kEnabledState = 8;
 constexpr uint kShowingState = 25;
@@ -75,6 +86,13 @@ struct ReadNode {
     bool editable = false;
     bool enabled = false;
     QList<uint> above;
+    bool checked = false;
+    bool expanded = false;
+    bool focused = false;
+    // Where it lies on the screen.
+    QRect extents;
+    // Its place in the walk's list of the node it lies in (none at the root).
+    std::optional<std::size_t> parent;
 };
 
 class AccessibilityBus {
@@ -139,6 +157,18 @@ public:
             read.showing = has(kShowingState);
             read.editable = has(kEditableState);
             read.enabled = has(kEnabledState);
+            read.checked = has(kCheckedState);
+            read.expanded = has(kExpandedState);
+            read.focused = has(kFocusedState);
+        }
+        const QDBusMessage extents = call(node, "org.a11y.atspi.Component", "GetExtents", {QVariant::fromValue(uint(0))});
+        if (extents.type() == QDBusMessage::ReplyMessage && !extents.arguments().isEmpty()) {
+            const auto box = extents.arguments().constFirst().value<QDBusArgument>();
+            int x = 0, y = 0, width = 0, height = 0;
+            box.beginStructure();
+            box >> x >> y >> width >> height;
+            box.endStructure();
+            read.extents = QRect(x, y, width, height);
         }
         return read;
     }
@@ -147,21 +177,23 @@ public:
     [[nodiscard]] std::vector<ReadNode> walk(const BusNode &root) const
     {
         std::vector<ReadNode> found;
-        std::function<void(const BusNode &, const QList<uint> &, int)> visit = [&](const BusNode &node,
-                                                                                  const QList<uint> &above, int depth) {
+        std::function<void(const BusNode &, const QList<uint> &, int, std::optional<std::size_t>)> visit
+            = [&](const BusNode &node, const QList<uint> &above, int depth, std::optional<std::size_t> parent) {
             if (depth > 100)
                 return;
             ReadNode read = this->read(node, above);
+            read.parent = parent;
             const bool walkOn = read.showing || depth == 0;
             QList<uint> chain = above;
             chain << read.role;
             found.push_back(std::move(read));
+            const std::size_t here = found.size() - 1;
             if (!walkOn)
                 return;
             for (const BusNode &child : children(node))
-                visit(child, chain, depth + 1);
+                visit(child, chain, depth + 1, here);
         };
-        visit(root, {}, 0);
+        visit(root, {}, 0, std::nullopt);
         return found;
     }
 
@@ -190,14 +222,41 @@ public:
         return reply.type() == QDBusMessage::ErrorMessage ? reply.errorMessage() : QStringLiteral("the press was refused");
     }
 
+    // Does the action named `action` ("ShowMenu", "Press") of `node`; what went wrong otherwise: an action missing,
+    // refused, or not answered within `answer` (a menu waiting in an event loop of its own keeps the answer back).
+    [[nodiscard]] QString act(const BusNode &node, const QString &action, std::chrono::milliseconds answer = 30s) const
+    {
+        const QDBusMessage count = call(node, "org.freedesktop.DBus.Properties", "Get",
+                                        {QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("NActions")});
+        const int actions = count.type() == QDBusMessage::ReplyMessage && !count.arguments().isEmpty()
+            ? count.arguments().constFirst().value<QDBusVariant>().variant().toInt() : 0;
+        QStringList names;
+        for (int index = 0; index < actions; ++index) {
+            const QDBusMessage name = call(node, "org.a11y.atspi.Action", "GetName", {QVariant::fromValue(index)});
+            names << (name.arguments().isEmpty() ? QString() : name.arguments().constFirst().toString());
+            if (names.back() != action)
+                continue;
+            QDBusMessage message = QDBusMessage::createMethodCall(node.service, node.path,
+                QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("DoAction"));
+            message.setArguments({QVariant::fromValue(index)});
+            const QDBusMessage reply = m_connection.call(message, QDBus::Block, int(answer.count()));
+            if (reply.type() == QDBusMessage::ErrorMessage)
+                return reply.errorMessage();
+            return !reply.arguments().isEmpty() && reply.arguments().constFirst().toBool() ? QString() : QStringLiteral("refused");
+        }
+        return QStringLiteral("no action %1 among [%2]").arg(action, names.join(u',' ));
+    }
+
 private:
     QDBusConnection m_connection;
 };
 
 QString describe(const ReadNode &node)
 {
-    return QStringLiteral("%1 \"%2\"%3 (%4)").arg(node.roleName, node.name,
-        node.enabled ? QString() : QStringLiteral(" dimmed"), node.node.path);
+    const QRect &at = node.extents;
+    return QStringLiteral("%1 \"%2\"%3 (%4) at %5,%6 %7x%8").arg(node.roleName, node.name,
+        node.enabled ? QString() : QStringLiteral(" dimmed"), node.node.path)
+        .arg(at.x()).arg(at.y()).arg(at.width()).arg(at.height());
 }
 
 // What a screen reader would misread on the tree: a window inside a window, a field read as something else than a
@@ -272,13 +331,72 @@ struct SessionBus {
     QString address;
 };
 
-// The program in a child process on a virtual display (the child case `child` of this file), its accessibility bridge
-// on the accessibility bus of a private session bus, and the test on that bus as a screen reader.
+} // namespace
+
+// The sidebar's entry of that name under its CREATE heading, as the tree reads.
+const ReadNode *sidebarEntry(const std::vector<ReadNode> &tree, const QString &name)
+{
+    bool underCreate = false;
+    for (const ReadNode &node : tree) {
+        if (node.showing && node.name == QStringLiteral("CREATE"))
+            underCreate = true;
+        else if (underCreate && node.showing && node.enabled && node.role == pushButtonRole && node.name == name)
+            return &node;
+    }
+    return nullptr;
+}
+
+// Whether `node` lies below `ancestor` on the walked tree.
+bool liesIn(const std::vector<ReadNode> &tree, const ReadNode &node, const ReadNode &ancestor)
+{
+    for (std::optional<std::size_t> up = node.parent; up; up = tree[*up].parent) {
+        if (tree[*up].node.path == ancestor.node.path)
+            return true;
+    }
+    return false;
+}
+
+
+// The composer's chips: the menu buttons in the card its field lies in (the field's parent's parent).
+std::vector<ReadNode> composerChips(const std::vector<ReadNode> &tree, const ReadNode &field)
+{
+    std::vector<ReadNode> chips;
+    std::optional<std::size_t> card = field.parent;
+    if (card)
+        card = tree[*card].parent;
+    for (const ReadNode &node : tree) {
+        if (card && node.showing && node.roleName == QStringLiteral("button menu") && liesIn(tree, node, tree[*card]))
+            chips.push_back(node);
+    }
+    return chips;
+}
+
+// The program in a child process on a virtual display with its accessibility bridge on the bus of a private session,
+// and the accessibility bus as a screen reader finds it. The child takes commands on its input, one a line (a click
+// at a point of the screen, Escape to the open menu), and says "done" after each.
 struct ProgramOnTheBus {
-    // Starts it and returns once the program is on the registry (a fatal failure otherwise, a listed need missing
-    // included, or a skip when no virtual display could start: call it in ASSERT_NO_FATAL_FAILURE and return when
-    // IsSkipped()).
-    void start(const char *child)
+    SessionBus session;
+    QProcess child;
+    QByteArray said;
+    std::optional<AccessibilityBus> bus;
+    BusNode program;
+    QString skipped;
+
+    ~ProgramOnTheBus()
+    {
+        if (child.state() == QProcess::NotRunning)
+            return;
+        child.closeWriteChannel();
+        // The event loop runs meanwhile: the buses may ask this process something while the program leaves them.
+        if (!QTest::qWaitFor([&] { return child.state() == QProcess::NotRunning; }, 120'000)) {
+            child.kill();
+            child.waitForFinished();
+        }
+    }
+
+    // Starts the program and finds it on the bus; `skipped` says why not where no virtual display could be started.
+    // `mode` is the child case's ("settings" opens Settings on Connections).
+    void start(const char *mode = "home")
     {
         ASSERT_LISTED_INSTALLED("dbus-daemon", "Xvfb", "xauth", "/usr/libexec/at-spi-bus-launcher");
         ASSERT_FALSE(session.address.isEmpty()) << "a private session bus";
@@ -286,25 +404,27 @@ struct ProgramOnTheBus {
         ASSERT_TRUE(sessionConnection.isConnected()) << sessionConnection.lastError().message().toStdString();
 
         QProcessEnvironment environment = childCaseEnvironment();
-        environment.insert(QString::fromLatin1(kChildVariable), QString::fromLatin1(child));
+        environment.insert(QString::fromLatin1(kChildVariable), QString::fromLatin1(mode));
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), session.address);
         environment.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
         environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-        process.setProcessEnvironment(environment);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral("bash"),
-                      {qEnvironmentVariable("TESSARY_SOURCE_DIR") + QStringLiteral("/tests/support/in-xvfb.sh"),
-                       QCoreApplication::applicationFilePath(),
-                       QStringLiteral("--gtest_filter=AccessibilityBusProgramService.ChildProgramOnTheBus")});
-        ASSERT_TRUE(process.waitForStarted());
-        QByteArray said;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QStringLiteral("bash"),
+                    {qEnvironmentVariable("TESSARY_SOURCE_DIR") + QStringLiteral("/tests/support/in-xvfb.sh"),
+                     QCoreApplication::applicationFilePath(),
+                     QStringLiteral("--gtest_filter=AccessibilityBusProgramService.ChildProgramOnTheBus")});
+        ASSERT_TRUE(child.waitForStarted());
         const bool ready = QTest::qWaitFor([&] {
-            said += process.readAllStandardOutput();
-            return said.contains(kChildReady) || process.state() == QProcess::NotRunning;
+            said += child.readAllStandardOutput();
+            return said.contains(kChildReady) || child.state() == QProcess::NotRunning;
         }, 300'000);
-        if (process.state() == QProcess::NotRunning && process.exitCode() == 77)
-            GTEST_SKIP() << "no virtual display could be started: " << said.toStdString();
+        if (child.state() == QProcess::NotRunning && child.exitCode() == 77) {
+            skipped = QStringLiteral("no virtual display could be started: ") + QString::fromUtf8(said);
+            return;
+        }
         ASSERT_TRUE(ready && said.contains(kChildReady)) << said.toStdString();
+        said.clear();
 
         // The accessibility bus, as a screen reader finds it.
         const QDBusMessage addressReply = sessionConnection.call(QDBusMessage::createMethodCall(
@@ -320,35 +440,60 @@ struct ProgramOnTheBus {
         program = applications.front();
     }
 
-    // The child ends when its input closes (a signal would reach the display's script, not the program).
-    ~ProgramOnTheBus()
+    // Has the child do `command` and waits for its word that it did.
+    void tell(const QByteArray &command)
     {
-        if (process.state() != QProcess::NotRunning) {
-            process.closeWriteChannel();
-            // The event loop runs meanwhile: the buses may ask this process something while the program leaves them.
-            if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 120'000)) {
-                process.kill();
-                process.waitForFinished();
-            }
-        }
+        child.write(command + '\n');
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            said += child.readAllStandardOutput();
+            return said.contains("done\n") || child.state() == QProcess::NotRunning;
+        }, 60'000)) << command.toStdString();
+        ASSERT_TRUE(said.contains("done\n")) << command.toStdString() << ": " << said.toStdString();
+        said.remove(0, said.indexOf("done\n") + 5);
     }
 
-    SessionBus session;
-    QProcess process;
-    std::optional<AccessibilityBus> bus;
-    BusNode program;
-};
+    // A new person is asked first whether to share usage statistics: answered by its button's name.
+    void answerUsageQuestion()
+    {
+        std::vector<ReadNode> tree;
+        const ReadNode *dontShare = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            tree = bus->walk(program);
+            return (dontShare = named(tree, QStringLiteral("Don't share"),
+                        [](const ReadNode &node) { return node.role == pushButtonRole; })) != nullptr;
+        }, 60s)) << namesOf(tree).toStdString();
+        const QString answered = bus->press(dontShare->node);
+        ASSERT_TRUE(answered.isEmpty()) << describe(*dontShare).toStdString() << ": " << answered.toStdString();
+    }
 
-} // namespace
+    // Presses the sidebar's entry `name` by its accessible action once it is there.
+    void openFromSidebar(const QString &name)
+    {
+        std::vector<ReadNode> tree;
+        const ReadNode *entry = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            tree = bus->walk(program);
+            return (entry = sidebarEntry(tree, name)) != nullptr;
+        }, 60s)) << namesOf(tree).toStdString();
+        const QString answered = bus->press(entry->node);
+        ASSERT_TRUE(answered.isEmpty()) << describe(*entry).toStdString() << ": " << answered.toStdString();
+    }
+
+    // A click at the middle of `area` (screen coordinates), through the window system as a person's.
+    void click(const QRect &area)
+    {
+        tell(QStringLiteral("click %1 %2").arg(area.center().x()).arg(area.center().y()).toUtf8());
+    }
+};
 
 TEST(AccessibilityBusProgramService, AScreenReaderReadsTrueRolesAndNamesAndPressesItsWayToTheFilmsPage)
 {
-    ProgramOnTheBus onBus;
-    ASSERT_NO_FATAL_FAILURE(onBus.start("home"));
-    if (IsSkipped())
-        return;
-    const AccessibilityBus &bus = *onBus.bus;
-    const BusNode program = onBus.program;
+    ProgramOnTheBus running;
+    ASSERT_NO_FATAL_FAILURE(running.start());
+    if (!running.skipped.isEmpty())
+        GTEST_SKIP() << running.skipped.toStdString();
+    const AccessibilityBus &bus = *running.bus;
+    const BusNode program = running.program;
 
     // Home, as the program opens.
     std::vector<ReadNode> tree;
@@ -358,30 +503,10 @@ TEST(AccessibilityBusProgramService, AScreenReaderReadsTrueRolesAndNamesAndPress
     }, 60s)) << namesOf(tree).toStdString();
     EXPECT_EQ(faultsOf(tree).join(u'\n').toStdString(), "") << "on Home";
 
-    // A new person is asked first whether to share usage statistics; the question is answered by its button's name.
-    const ReadNode *dontShare = named(tree, QStringLiteral("Don't share"), [](const ReadNode &node) { return node.role == pushButtonRole; });
-    ASSERT_NE(dontShare, nullptr) << namesOf(tree).toStdString();
-    const QString answered = bus.press(dontShare->node);
-    ASSERT_TRUE(answered.isEmpty()) << describe(*dontShare).toStdString() << ": " << answered.toStdString();
-
-    // The sidebar's Film, under its CREATE heading as the tree reads, pressed by its name once the question is gone.
-    const auto sidebarFilm = [&]() -> const ReadNode * {
-        bool underCreate = false;
-        for (const ReadNode &node : tree) {
-            if (node.showing && node.name == QStringLiteral("CREATE"))
-                underCreate = true;
-            else if (underCreate && node.showing && node.enabled && node.role == pushButtonRole && node.name == QStringLiteral("Film"))
-                return &node;
-        }
-        return nullptr;
-    };
-    const ReadNode *film = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        tree = bus.walk(program);
-        return (film = sidebarFilm()) != nullptr;
-    }, 60s)) << namesOf(tree).toStdString();
-    const QString pressed = bus.press(film->node);
-    ASSERT_TRUE(pressed.isEmpty()) << describe(*film).toStdString() << ": " << pressed.toStdString();
+    // A new person is asked first whether to share usage statistics; then the sidebar's Film, under its CREATE
+    // heading as the tree reads, is pressed by its name.
+    ASSERT_NO_FATAL_FAILURE(running.answerUsageQuestion());
+    ASSERT_NO_FATAL_FAILURE(running.openFromSidebar(QStringLiteral("Film")));
     const ReadNode *idea = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         tree = bus.walk(program);
@@ -399,8 +524,8 @@ TEST(AccessibilityBusProgramService, TheAddServiceFormFollowsFieldsFilledThrough
 {
     ProgramOnTheBus onBus;
     ASSERT_NO_FATAL_FAILURE(onBus.start("settings"));
-    if (IsSkipped())
-        return;
+    if (!onBus.skipped.isEmpty())
+        GTEST_SKIP() << onBus.skipped.toStdString();
     const AccessibilityBus &bus = *onBus.bus;
     std::vector<ReadNode> tree;
     const auto pressNamed = [&](const QString &name) {
@@ -442,13 +567,14 @@ TEST(AccessibilityBusProgramService, TheAddServiceFormFollowsFieldsFilledThrough
     EXPECT_EQ(bus.text(field(QStringLiteral("Web address"))->node, "Name"), QStringLiteral("Web address"));
 }
 
-// The child of the cases above (skipped in any other run): the program as main() starts it, signed in to the seeded
-// stand-in, its window on the virtual display (for "settings", Settings open on Connections, as its menu command
-// opens it); it says when Home lists the account's films and runs the event loop until its input closes.
+// The child of the cases here (skipped in any other run): the program as main() starts it, signed in to the seeded
+// stand-in, its window on the virtual display (for "settings", Settings open on Connections, as its menu command opens
+// it); it says when Home lists the account's films, does what the test tells it and runs the event loop until its
+// input closes.
 TEST(AccessibilityBusProgramService, ChildProgramOnTheBus)
 {
     if (qEnvironmentVariableIsEmpty(kChildVariable))
-        GTEST_SKIP() << "run by the cases above";
+        GTEST_SKIP() << "run by the other cases of AccessibilityBusProgramService";
     StartedProgramOnStandIn started;
     ASSERT_NO_FATAL_FAILURE(started.start());
     started.window().resize(1280, 800);
@@ -458,16 +584,195 @@ TEST(AccessibilityBusProgramService, ChildProgramOnTheBus)
             consent->escapeButton()->click();
         started.model().openSettingsWindow(QStringLiteral("connections"));
     }
+    // Commands from the test, one a line: "click X Y" (a point of the screen: a press and a release through the window
+    // system, which hands them to whatever lies there) and "escape" (the Escape key to the open menu).
     QSocketNotifier input(0, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, qApp, [&input] {
+    QByteArray heard;
+    QObject::connect(&input, &QSocketNotifier::activated, qApp, [&input, &heard] {
         char byte = 0;
         if (::read(0, &byte, 1) <= 0) {
             input.setEnabled(false);
             QCoreApplication::quit();
+            return;
         }
+        if (byte != '\n') {
+            heard += byte;
+            return;
+        }
+        const QList<QByteArray> words = heard.split(' ');
+        heard.clear();
+        if (words.value(0) == "click" && words.size() == 3) {
+            const QPoint at(words[1].toInt(), words[2].toInt());
+            if (QWindow *window = QGuiApplication::topLevelAt(at))
+                QTest::mouseClick(window, Qt::LeftButton, {}, window->mapFromGlobal(at));
+        } else if (words.value(0) == "escape") {
+            if (QWidget *popup = QApplication::activePopupWidget())
+                QTest::keyClick(popup, Qt::Key_Escape);
+        }
+        std::fprintf(stdout, "done\n");
+        std::fflush(stdout);
     });
     std::fprintf(stdout, "%s\n", kChildReady);
     std::fflush(stdout);
     QApplication::exec();
     started.program.reset();
+}
+
+
+// A new person's first clicks on the Music, Image and Video pages, each opened from the sidebar by its accessible
+// action on a fresh home: the first-run bubble, where it is on show, lies not over the field; a click at the field's
+// middle puts the keyboard in it and a click on each of the composer's chips opens its menu, in the spotlight's
+// first seconds.
+TEST(AccessibilityBusProgramService, TheFirstClicksOnAFreshPageReachTheFieldAndTheChipsNotTheBubble)
+{
+    ProgramOnTheBus running;
+    ASSERT_NO_FATAL_FAILURE(running.start());
+    if (!running.skipped.isEmpty())
+        GTEST_SKIP() << running.skipped.toStdString();
+    const AccessibilityBus &bus = *running.bus;
+    std::vector<ReadNode> tree;
+    ASSERT_NO_FATAL_FAILURE(running.answerUsageQuestion());
+
+    struct Page {
+        const char *entry;
+        const char *hint;
+        const char *field;
+        bool chips;
+    };
+    const Page pages[] = {
+        {"Music", "Describe the song here: the mood, the style, what it is about", "Song description", false},
+        {"Image", "Describe the picture here. The price is on the button", "Describe what you want to create", true},
+        {"Video", "Describe the clip here, or add a picture to start from", "Describe what you want to create", true},
+    };
+    for (const Page &page : pages) {
+        SCOPED_TRACE(page.entry);
+        ASSERT_NO_FATAL_FAILURE(running.openFromSidebar(QString::fromLatin1(page.entry)));
+        const ReadNode *field = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            tree = bus.walk(running.program);
+            field = named(tree, QString::fromLatin1(page.field), [](const ReadNode &node) { return node.editable; });
+            return field != nullptr;
+        }, 60s)) << namesOf(tree).toStdString();
+        // The bubble, where it shows by now (it stands in the window itself, for some seconds).
+        const ReadNode *bubble = named(tree, QString::fromLatin1(page.hint));
+        const std::optional<ReadNode> shownBubble = bubble ? std::optional(*bubble) : std::nullopt;
+        const ReadNode shownField = *field;
+
+        // Never over the field.
+        if (shownBubble)
+            EXPECT_FALSE(shownBubble->extents.intersects(shownField.extents)) << describe(*shownBubble).toStdString();
+
+        const std::vector<ReadNode> chips = page.chips ? composerChips(tree, shownField) : std::vector<ReadNode>();
+        if (page.chips)
+            EXPECT_GE(chips.size(), 2u) << namesOf(tree).toStdString();
+
+        running.click(shownField.extents);
+        EXPECT_TRUE(bus.read(shownField.node, {}).focused) << describe(shownField).toStdString();
+        for (const ReadNode &chip : chips) {
+            running.click(chip.extents);
+            EXPECT_TRUE(bus.read(chip.node, {}).expanded) << describe(chip).toStdString() << " opens its menu";
+            running.tell("escape");
+        }
+    }
+}
+
+// Every menu button pressed by its ShowMenu action over the bus, on a fresh home: the answer comes at once (a menu
+// waiting in an event loop of its own keeps it back until it closes), the menu shows under the button named by it,
+// and a choice's rows are radio items with only the chosen one checked, the chosen one what the chip shows.
+TEST(AccessibilityBusProgramService, EveryMenuButtonOpensItsNamedMenuByItsActionAndSaysWhichChoiceIsChosen)
+{
+    ProgramOnTheBus running;
+    ASSERT_NO_FATAL_FAILURE(running.start());
+    if (!running.skipped.isEmpty())
+        GTEST_SKIP() << running.skipped.toStdString();
+    const AccessibilityBus &bus = *running.bus;
+    std::vector<ReadNode> tree;
+    ASSERT_NO_FATAL_FAILURE(running.answerUsageQuestion());
+
+    const auto isMenuButton = [](const ReadNode &node) { return node.roleName == QStringLiteral("button menu"); };
+    // Opens the menu of the menu button whose name starts with `name` by its action and reads it.
+    const auto openAndRead = [&](const QString &name, bool choice) {
+        SCOPED_TRACE(name.toStdString());
+        const ReadNode *button = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            tree = bus.walk(running.program);
+            button = nullptr;
+            for (const ReadNode &node : tree) {
+                if (node.showing && node.enabled && isMenuButton(node) && node.name.startsWith(name))
+                    button = &node;
+            }
+            return button != nullptr;
+        }, 60s)) << namesOf(tree).toStdString();
+        const ReadNode opener = *button;
+        EXPECT_EQ(bus.act(opener.node, QStringLiteral("ShowMenu"), 5s), QString()) << describe(opener).toStdString();
+        const ReadNode *menu = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            tree = bus.walk(running.program);
+            menu = nullptr;
+            for (const ReadNode &node : tree) {
+                if (node.showing && (node.role == popupMenuRole || node.roleName == QStringLiteral("popup menu"))
+                    && node.parent && tree[*node.parent].node.path == opener.node.path)
+                    menu = &node;
+            }
+            return menu != nullptr;
+        }, 30s)) << describe(opener).toStdString() << " lists its open menu\n" << namesOf(tree).toStdString();
+        EXPECT_EQ(menu->name, opener.name) << "the menu is named by its button";
+        std::vector<const ReadNode *> rows;
+        for (const ReadNode &node : tree) {
+            if (node.parent && tree[*node.parent].node.path == menu->node.path && node.showing
+                && (node.role == menuItemRole || node.role == radioButtonRole || node.role == checkBoxRole))
+                rows.push_back(&node);
+        }
+        EXPECT_FALSE(rows.empty()) << describe(*menu).toStdString() << "\n" << namesOf(tree).toStdString();
+        if (choice) {
+            std::vector<const ReadNode *> chosen;
+            bool offered = false;
+            // A row may say more of its value than the chip ("Imagen 4 · Recommended").
+            const auto shows = [&](const ReadNode &row) {
+                return row.name == opener.name || row.name.startsWith(opener.name + u' ');
+            };
+            for (const ReadNode *row : rows) {
+                if (row->role == radioButtonRole && row->checked)
+                    chosen.push_back(row);
+                offered = offered || (row->role == radioButtonRole && shows(*row));
+            }
+            EXPECT_EQ(chosen.size(), 1u) << "one choice is checked";
+            EXPECT_TRUE(offered) << describe(opener).toStdString() << " shows a value its menu offers";
+            if (chosen.size() == 1 && offered)
+                EXPECT_TRUE(shows(*chosen.front())) << describe(*chosen.front()).toStdString();
+        }
+        running.tell("escape");
+    };
+    const auto open = [&](const char *entry) { running.openFromSidebar(QString::fromLatin1(entry)); };
+
+    openAndRead(QStringLiteral("Attach a picture or pick the chat model"), false);
+    openAndRead(QStringLiteral("Account: "), false);
+    // The composer's chips (the menu buttons in the card its field lies in), each a choice.
+    const auto chipNames = [&] {
+        QStringList chips;
+        const ReadNode *field = nullptr;
+        EXPECT_TRUE(waitUntil([&] {
+            tree = bus.walk(running.program);
+            field = named(tree, QStringLiteral("Describe what you want to create"), [](const ReadNode &node) { return node.editable; });
+            return field != nullptr;
+        }, 60s)) << namesOf(tree).toStdString();
+        if (field) {
+            for (const ReadNode &chip : composerChips(tree, *field))
+                chips << chip.name;
+        }
+        EXPECT_GE(chips.size(), 2) << namesOf(tree).toStdString();
+        return chips;
+    };
+    ASSERT_NO_FATAL_FAILURE(open("Image"));
+    for (const QString &chip : chipNames())
+        openAndRead(chip, true);
+    ASSERT_NO_FATAL_FAILURE(open("Music"));
+    openAndRead(QStringLiteral("Inspo"), false);
+    openAndRead(QStringLiteral("Voice"), false);
+    ASSERT_NO_FATAL_FAILURE(open("My work"));
+    openAndRead(QStringLiteral("All services"), false);
+    openAndRead(QStringLiteral("Newest"), false);
+    // A storyboard's card on the Storyboard page: its menu (Rename…, Duplicate…) is on the tree while it shows.
+    ASSERT_NO_FATAL_FAILURE(open("Storyboard"));
+    openAndRead(QStringLiteral("More"), false);
 }

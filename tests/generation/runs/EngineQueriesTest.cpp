@@ -109,6 +109,23 @@ TEST(EngineQueries, AspectRatioChoicesEngineThenConfigurationThenBuiltIn)
     EXPECT_EQ(fixture.runs->createHeadline(), QStringLiteral("Music"));
 }
 
+// A shape chosen before the engine's tools were known (a fresh draft's 4:5 from the built-in list) becomes one the
+// engine offers once the selected service connects with them: the shape chip never shows a value its menu lacks.
+TEST(EngineQueries, AShapeChosenBeforeTheToolsArriveBecomesOneTheEngineOffers)
+{
+    RunsFixture fixture;
+    fixture.editDraft([](GenerationDraft &draft) {
+        draft.kind = CreationKind::image;
+        draft.aspectRatio = QStringLiteral("4:5");
+    });
+    ASSERT_TRUE(fixture.runs->aspectRatioChoices().contains(QStringLiteral("4:5")));
+    fixture.connectTools({runsTool("make_image", R"({"type":"object","properties":{"prompt":{"type":"string"},
+      "model":{"type":"string","default":"m1","x-model-inputs":{"m1":{"aspect_ratio":["1:1","16:9"]}}}}})")});
+    ASSERT_TRUE(fixture.connections->applySourceSelection);
+    fixture.connections->applySourceSelection();
+    EXPECT_EQ(fixture.model->draft().aspectRatio, QStringLiteral("1:1"));
+}
+
 TEST(EngineQueries, ValidateDraftChecksInOrder)
 {
     const struct {

@@ -208,10 +208,15 @@ TEST(MusicStudioForm, TheSongDescriptionIsSpotlitOnItsFirstThreeShowings)
         return form.findChild<PromptSpotlight *>(QStringLiteral("MusicStudioForm.songDescription.spotlight"));
     };
 
-    // The first showing glows and brings the hint bubble by the field, inside the card, over none of its controls (the
-    // mode switch and "+ Inspo" above it, Instrumental below: it stands inside the field, at its foot).
+    // The first showing glows and brings the hint bubble by the field, over none of the form's controls (the mode
+    // switch above it, Instrumental below) and never over the field: the form stands in its page's column with the
+    // page beside it, and the bubble stands above the field with its arrow by the field's trailing corner.
+    QWidget page;
+    page.resize(MusicStudioForm::kWidth + 500, 640);
     MusicStudioForm form(*fixture.model);
-    form.show();
+    form.setParent(&page);
+    form.move(24, 20);
+    page.show();
     PromptSpotlight *spotlight = spotlightOf(form);
     ASSERT_NE(spotlight, nullptr);
     EXPECT_EQ(counter().toInt(), 1);
@@ -227,21 +232,22 @@ TEST(MusicStudioForm, TheSongDescriptionIsSpotlitOnItsFirstThreeShowings)
             if (const QString folder = qEnvironmentVariable("TESSARY_UI_SCREENSHOTS"); !folder.isEmpty()) {
                 spotlight->ring()->setRingOpacity(1);
                 spotlight->ring()->setTurn(60);
-                EXPECT_TRUE(form.grab().save(folder + QStringLiteral("/music-form-spotlight.png")));
+                EXPECT_TRUE(page.grab().save(folder + QStringLiteral("/music-form-spotlight.png")));
             }
         }
     });
     FormFixture::settle();
     EXPECT_TRUE(glowed);
     ASSERT_TRUE(bubbled);
-    EXPECT_EQ(spotlight->bubble()->parentWidget(), &form);
+    EXPECT_EQ(spotlight->bubble()->parentWidget(), &page);
     auto *description = form.findChild<QPlainTextEdit *>(QStringLiteral("MusicStudioForm.songDescription"));
     ASSERT_NE(description, nullptr);
-    EXPECT_TRUE(form.rect().contains(bubbleBody)) << bubbleBody.y() << " " << bubbleBody.height();
+    EXPECT_TRUE(page.rect().contains(bubbleBody)) << bubbleBody.y() << " " << bubbleBody.height();
+    EXPECT_FALSE(QRect(description->mapTo(&page, QPoint(0, 0)), description->size()).intersects(bubbleBody));
     for (QAbstractButton *control : form.findChildren<QAbstractButton *>()) {
         if (!control->isVisible() || spotlight->bubble()->isAncestorOf(control))
             continue;
-        EXPECT_FALSE(QRect(control->mapTo(&form, QPoint(0, 0)), control->size()).intersects(bubbleBody))
+        EXPECT_FALSE(QRect(control->mapTo(&page, QPoint(0, 0)), control->size()).intersects(bubbleBody))
             << control->objectName().toStdString() << " " << control->text().toStdString();
     }
 
