@@ -7,7 +7,7 @@
 //   typed_echo     a schema with nullable and nested types (valibot); answers the arguments it got, as JSON
 //   wait           answers only when cancelled (notifications/cancelled), or after 60 s
 // First: the globals the packages below need on Debian 12's node.
-import './web-globals.mjs';
+import '../web-globals.mjs';
 import http from 'node:http';
 import { McpServer } from 'tmcp';
 import { HttpTransport } from '@tmcp/transport-http';
