@@ -185,6 +185,11 @@ RootView::RootView(AppModel *model, const RootActions &actions, QWidget *parent)
     connect(m_palette, &PalettePanel::shownChanged, m_navigator, &RootNavigator::setPaletteShown);
 
     m_consent = new UsageConsentQuestion(this, m_model, m_actions.usageConsentPending, m_actions.setUsageConsent);
+    // The answered question takes its button with it, and the keyboard would go to the next stop, the top bar's
+    // wordmark: once it is gone, the keyboard is back on the page.
+    connect(m_consent, &UsageConsentQuestion::answered, this, [this] {
+        QMetaObject::invokeMethod(this, &RootView::keepKeyboardOnThePage, Qt::QueuedConnection);
+    });
 
     connect(m_navigator, &RootNavigator::pointChanged, this, &RootView::updateScreen);
     // Once the page is in place (its own parts follow the point as well): the keyboard is on it.

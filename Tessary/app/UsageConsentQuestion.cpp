@@ -71,6 +71,7 @@ void UsageConsentQuestion::update()
         if (m_answer)
             m_answer(share);
         update();
+        emit answered();
     });
     m_alert->open();
 }

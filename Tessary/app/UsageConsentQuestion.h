@@ -28,6 +28,10 @@ public:
     [[nodiscard]] QAbstractButton *shareButton() const;
     [[nodiscard]] QAbstractButton *declineButton() const;
 
+signals:
+    // The person answered; the alert is on its way out.
+    void answered();
+
 private:
     QPointer<QWidget> m_window;
     QPointer<AppModel> m_model;

@@ -338,6 +338,29 @@ TEST(RootView, UsageConsentIsAskedOnlyWhenSignedInAndPending)
     EXPECT_EQ(question.alert(), nullptr);
 }
 
+// The question's button had the keyboard; once it is answered the keyboard is on the page or its sidebar row, never
+// on the top bar's wordmark, whose space would take the window Home.
+TEST(RootView, AnsweringTheUsageQuestionLeavesTheKeyboardOnThePage)
+{
+    RootFixture shell;
+    shell.analytics.pending = true;
+    shell.window->show();
+    QApplication::setActiveWindow(shell.window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shell.window.get()));
+    UsageConsentQuestion &question = shell.root().consentQuestion();
+    ASSERT_NE(question.alert(), nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(question.alert()));
+    question.declineButton()->setFocus(Qt::TabFocusReason);
+    question.declineButton()->click();
+    const auto onThePage = [&] {
+        QWidget *focus = QApplication::focusWidget();
+        return focus && (shell.root().sidebar()->isAncestorOf(focus) || shell.root().detail()->isAncestorOf(focus));
+    };
+    EXPECT_TRUE(QTest::qWaitFor(onThePage, 5000))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "no focus") << " "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "");
+}
+
 TEST(RootView, WithTwoMainWindowsOnlyTheOneInFrontTakesAMenuCommand)
 {
     RootFixture shell;
