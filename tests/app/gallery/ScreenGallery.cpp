@@ -2563,7 +2563,11 @@ private:
                 },
                 std::chrono::seconds(20));
             if (atEnd) {
-                if (auto *scroll = sheet->findChild<QScrollArea *>()) {
+                // The report's own scroll area, or the sheet's once the view has moved into it: whichever holds a
+                // view and scrolls.
+                for (QScrollArea *scroll : sheet->findChildren<QScrollArea *>()) {
+                    if (!scroll->widget() || !scroll->isVisible())
+                        continue;
                     scroll->widget()->adjustSize();
                     QCoreApplication::processEvents();
                     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
