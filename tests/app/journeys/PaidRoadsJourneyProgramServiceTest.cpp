@@ -13,14 +13,17 @@
 #include "Tessary/music/tracks/MusicVoiceWork.h"
 #include "Tessary/ui/TessaryButton.h"
 #include "tests/app/journeys/SheetWalk.h"
+#include "tests/support/ListedPackages.h"
 #include "tests/support/ScriptedFileChooser.h"
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -90,12 +93,18 @@ TEST(PaidRoadsJourney, AVoiceFromARecordingIsUploadedAndPricedBeforeAnythingIsCh
     Walk walk([](QAService &) {}, [chooser](AppEnvironment &environment, const QAService &) {
         environment.fileChooser = chooser;
     });
+    // A real recording (two seconds of a tone, made by ffmpeg): the upload judges a recording by its contents.
+    ASSERT_LISTED_INSTALLED("ffmpeg");
     const QString recording = walk.started.folder.filePath(QStringLiteral("singing.wav"));
     {
-        QFile file(recording);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray("RIFF") + QByteArray(4096, '\0'));
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                                                QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                                QStringLiteral("sine=frequency=220:duration=2"), QStringLiteral("-ac"),
+                                                QStringLiteral("1"), QStringLiteral("-ar"), QStringLiteral("16000"), recording});
+        ASSERT_TRUE(ffmpeg.waitForFinished(60'000) && ffmpeg.exitCode() == 0) << ffmpeg.readAllStandardError().toStdString();
     }
+    const qint64 recordingBytes = QFileInfo(recording).size();
     chooser->standing = recording;
 
     // The Music form's Advanced mode offers the voice menu; its "Create a voice…" opens the sheet.
@@ -137,7 +146,7 @@ TEST(PaidRoadsJourney, AVoiceFromARecordingIsUploadedAndPricedBeforeAnythingIsCh
     EXPECT_TRUE(failures(*view).isEmpty()) << failures(*view).join(QStringLiteral(" | ")).toStdString();
     const QJsonObject uploads = QJsonDocument::fromJson(walk.started.qa.controlRequest("GET", QStringLiteral("/__uploads"))).object();
     ASSERT_EQ(uploads.value(QStringLiteral("received")).toArray().size(), 1) << "the recording went to the slot once";
-    EXPECT_EQ(uploads.value(QStringLiteral("received")).toArray().first().toObject().value(QStringLiteral("bytes")).toInt(), 4100);
+    EXPECT_EQ(uploads.value(QStringLiteral("received")).toArray().first().toObject().value(QStringLiteral("bytes")).toInteger(), recordingBytes);
 
     ASSERT_NO_FATAL_FAILURE(closeSheet(walk.root(), sheet, nullptr));
     EXPECT_EQ(paidMusicStarts(walk.started.qa), 0u) << "a price asked spends nothing";

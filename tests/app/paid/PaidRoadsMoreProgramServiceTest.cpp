@@ -2,6 +2,7 @@
 // each pressed through its own widgets, from the root view of the program as main() starts it on the seeded
 // stand-in, in each way a confirmed call can end, the stand-in's ledger saying what was charged.
 #include "tests/app/paid/PaidRoads.h"
+#include "tests/support/ListedPackages.h"
 
 #include "Tessary/app/CommandPalette.h"
 #include "Tessary/app/CommandPaletteView.h"
@@ -35,6 +36,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -165,11 +167,15 @@ public:
     }
     void fill(RoadProgram &program) override
     {
+        // A real recording (a second of a tone, made by ffmpeg): the upload judges a recording by its contents.
+        ASSERT_LISTED_INSTALLED("ffmpeg");
         const QString recording = program.files.filePath(QStringLiteral("singing.wav"));
-        QFile file(recording);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray("RIFF") + QByteArray(64, '\0'));
-        file.close();
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                                                QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                                QStringLiteral("sine=frequency=220:duration=1"), QStringLiteral("-ac"),
+                                                QStringLiteral("1"), QStringLiteral("-ar"), QStringLiteral("16000"), recording});
+        ASSERT_TRUE(ffmpeg.waitForFinished(60'000) && ffmpeg.exitCode() == 0) << ffmpeg.readAllStandardError().toStdString();
         program.chooser->standing = recording;
         auto *fromRecording = m_view->findChild<QAbstractButton *>(QStringLiteral("MusicVoiceCreate.fromRecording"));
         ASSERT_NE(fromRecording, nullptr);
