@@ -180,12 +180,21 @@ TEST(TabOrderProgramService, EachPageIsWalkedAsItIsDrawnAndEveryStopIsOnTheTree)
         // Stops the walk must meet, by accessible name.
         QStringList met;
     } pages[] = {
-        // Home's tools come with the catalogue: the walk waits until their tiles are there and laid out.
+        // Home's tools come with the catalogue, its trends, directors and styles with their answers, its continue
+        // strip with the films: the walk waits until every one is there and laid out (a part that comes during the
+        // walk moves the stops below it).
         {"home",
             [&] {
+                const auto laidOut = [&](const char *name) {
+                    const QList<QWidget *> parts = window.findChildren<QWidget *>(QString::fromLatin1(name));
+                    return !parts.isEmpty() && std::all_of(parts.begin(), parts.end(),
+                        [](const QWidget *part) { return !part->isVisible() || part->height() > 0; });
+                };
                 const QList<AllToolsTile *> tiles = window.findChildren<AllToolsTile *>();
                 return !tiles.isEmpty() && std::all_of(tiles.begin(), tiles.end(),
-                    [](const AllToolsTile *tile) { return !tile->isVisible() || tile->height() > 0; });
+                    [](const AllToolsTile *tile) { return !tile->isVisible() || tile->height() > 0; })
+                    && laidOut("HomeView.trend") && laidOut("HomeView.director") && laidOut("styleTile.cinematic")
+                    && laidOut("HomeView.continueFilm");
             },
             {QStringLiteral("Attach a picture or pick the chat model"), QStringLiteral("Message")}},
         {"library", [] { return true; }, {}},
