@@ -1003,10 +1003,8 @@ TEST_F(MCPClientTest, TheHandshakeKeepsWhatTheServerSaysOfItself)
         std::optional<QString> instructions;
     };
     const Case cases[] = {
-        {QStringLiteral("protocol=2025-06-18"), QStringLiteral("2025-06-18"), QStringLiteral("paging-standin"),
-         QStringLiteral("2.0.0"), std::nullopt},
-        {QStringLiteral("protocol=none&instructions=Be%20brief"), std::nullopt, QStringLiteral("paging-standin"),
-         QStringLiteral("2.0.0"), QStringLiteral("Be brief")},
+        {QStringLiteral("protocol=2025-06-18&instructions=Be%20brief"), QStringLiteral("2025-06-18"),
+         QStringLiteral("paging-standin"), QStringLiteral("2.0.0"), QStringLiteral("Be brief")},
         {QStringLiteral("serverInfo=none"), QStringLiteral("2025-11-25"), QStringLiteral("Stand-in"), std::nullopt, std::nullopt},
         // A failed notification does not stop the listing.
         {QStringLiteral("notifyFail=500"), QStringLiteral("2025-11-25"), QStringLiteral("paging-standin"),
@@ -1024,6 +1022,24 @@ TEST_F(MCPClientTest, TheHandshakeKeepsWhatTheServerSaysOfItself)
         const auto sent = posts(QStringLiteral("/paging"));
         ASSERT_EQ(sent.size(), 3);
         EXPECT_EQ(sent[2].header(QStringLiteral("MCP-Protocol-Version")), c.protocolVersion);
+    }
+
+    // A handshake that names no version, or one the client does not speak, opens no session: nothing more is sent.
+    const struct {
+        const char *query;
+        QString message;
+    } refused[] = {
+        {"protocol=none", QStringLiteral("The server's answer could not be read.")},
+        {"protocol=2099-12-31", QStringLiteral("This server speaks MCP 2099-12-31, which this version of Vemaris does not "
+                                               "(it speaks MCP 2025-11-25, 2025-06-18, 2025-03-26).")},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.query);
+        service().reset();
+        auto client = makeClient(https(u"/paging?tools=1&" + QString::fromLatin1(c.query)));
+        EXPECT_EQ(expectClientError(client->initializeSession()).message(), c.message);
+        EXPECT_EQ(posts(QStringLiteral("/paging")).size(), 1);
+        EXPECT_EQ(client->protocolVersion(), std::nullopt);
     }
 }
 
