@@ -272,8 +272,10 @@ TEST_F(MCPClientTest, RepliesAreReadAsTheProtocolSays)
         {"empty-200", Outcome::missingResult},
         {"other-id", Outcome::result, R"({"ok":true})"},
         {"not-json", Outcome::unreadable},
-        // Brackets that do not match are a broken answer, not one cut short (which would read as a lost connection).
+        // A body that ended whole is the server's answer however broken its JSON: brackets that do not match, or a
+        // value it stops inside of (never a lost connection, to be sent again).
         {"broken-json-chunked", Outcome::unreadable},
+        {"cut-json-chunked", Outcome::unreadable},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.reply);
