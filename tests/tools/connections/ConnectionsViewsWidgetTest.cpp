@@ -283,6 +283,8 @@ TEST(ConnectionsViews, AServiceWhoseServerFailsReadsServerErrorWhateverItsSignIn
         EXPECT_EQ(row->statusLabel()->toolTip(), QStringLiteral("Server error 500: Internal error: the store is down"));
         ASSERT_TRUE(row->actionButton()->isEnabled());
         EXPECT_EQ(row->actionButton()->text(), QStringLiteral("Connect again"));
+        if (kind == Kind::none)
+            saveUiScreenshot(view, QStringLiteral("connections-server-error"));
 
         row->actionButton()->click();
         ASSERT_TRUE(waitUntil([&] {
