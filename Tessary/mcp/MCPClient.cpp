@@ -816,8 +816,8 @@ QCoro::Task<JSONValue> MCPClient::requestMessage(QString method, std::optional<J
 }
 
 QCoro::Task<MCPClient::Reply> MCPClient::requestBytes(QString method, std::optional<JSONValue> params,
-                                                std::optional<double> timeout, bool retryOnLostConnection,
-                                                CancellationToken cancellation, bool renewsEndedSession)
+                                                      std::optional<double> timeout, bool retryOnLostConnection,
+                                                      CancellationToken cancellation, bool renewsEndedSession)
 {
     // Numbered before any wait, so ids are unique and rise in the order requests start.
     const RPCRequest message{QStringLiteral("2.0"), ++m_requestID, std::move(method), std::move(params)};
@@ -896,7 +896,8 @@ JSONValue MCPClient::replyResult(const Reply &reply, const QString &method, bool
     if (envelope.result) {
         // The handshake's answers are taken only as the answers of its own requests: a result under another id, or
         // none, opens no session.
-        if (ofHandshake && (!envelope.id || envelope.id->asNumber() != std::optional<double>(double(reply.requestID)))) {
+        const bool ownID = envelope.id && envelope.id->asNumber() == std::optional<double>(double(reply.requestID));
+        if (ofHandshake && !ownID) {
             qCInfo(lcMcp, "answer to %s under another id than %lld", qUtf8Printable(method),
                    static_cast<long long>(reply.requestID));
             throw MCPClientError::invalidResponse();

@@ -52,7 +52,6 @@ public:
     // An `invalidResponse` to the opening request: the server speaks only the protocol versions `serverVersions`
     // names (one, or several joined by ", "), none of which the client speaks.
     [[nodiscard]] static MCPClientError unsupportedProtocol(QString serverVersions);
-    [[nodiscard]] bool isUnsupportedProtocol() const { return m_variant == Variant::unsupportedProtocol; }
     // An `rpc` error that answered the opening request: the server would not open a session. Said as such, with the
     // server's words.
     [[nodiscard]] static MCPClientError handshakeRefused(RPCErrorPayload payload);

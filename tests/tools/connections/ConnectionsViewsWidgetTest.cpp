@@ -61,6 +61,14 @@ ProviderRow *rowOf(const ConnectionsView &view, const QUuid &id)
     return nullptr;
 }
 
+// Whether a connection sheet (a key or a sign-in asked for) is open anywhere.
+bool connectionSheetOpen()
+{
+    const QWidgetList widgets = QApplication::allWidgets();
+    return std::any_of(widgets.begin(), widgets.end(),
+        [](QWidget *each) { return qobject_cast<ProviderConnectionView *>(each) != nullptr; });
+}
+
 } // namespace
 
 TEST(ConnectionsViews, TheTabLandsOnDiscoverWithoutOwnServicesAndServesARequestOnce)
@@ -235,10 +243,7 @@ TEST(ConnectionsViews, AServiceWithoutSignInThatIsDownAtLaunchReadsNotAnsweringA
     }));
     fixture.settle();
     EXPECT_EQ(row->statusLabel()->text(), QStringLiteral("Not answering"));
-    const QWidgetList widgets = QApplication::allWidgets();
-    EXPECT_TRUE(std::none_of(widgets.begin(), widgets.end(),
-        [](QWidget *each) { return qobject_cast<ProviderConnectionView *>(each) != nullptr; }))
-        << "nothing to sign in with";
+    EXPECT_FALSE(connectionSheetOpen()) << "nothing to sign in with";
 }
 
 // A saved service whose server fails on its side at launch (HTTP 500 with the protocol's error): its row says so, in
@@ -294,10 +299,7 @@ TEST(ConnectionsViews, AServiceWhoseServerFailsReadsServerErrorWhateverItsSignIn
         }));
         fixture.settle();
         EXPECT_EQ(row->statusLabel()->text(), QStringLiteral("Server error"));
-        const QWidgetList widgets = QApplication::allWidgets();
-        EXPECT_TRUE(std::none_of(widgets.begin(), widgets.end(),
-            [](QWidget *each) { return qobject_cast<ProviderConnectionView *>(each) != nullptr; }))
-            << "no key or sign-in is asked for";
+        EXPECT_FALSE(connectionSheetOpen()) << "no key or sign-in is asked for";
     }
 }
 
