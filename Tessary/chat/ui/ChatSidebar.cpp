@@ -285,7 +285,7 @@ ChatSidebar::ChatSidebar(GeneralChatController *controller, AppModel *model, QWi
     }
     GeneralChatController *state = m_controller;
     connect(m_newChat, &QPushButton::clicked, state, &GeneralChatController::startNewChat);
-    connect(m_search, &QLineEdit::textEdited, state, &GeneralChatController::setQuery);
+    connect(m_search, &QLineEdit::textChanged, state, &GeneralChatController::setQuery);
     connect(m_undo, &QPushButton::clicked, state, [state] { (void)state->undoPendingDelete(); });
     connect(m_retry, &QPushButton::clicked, state, &GeneralChatController::retryLast);
     connect(state, &GeneralChatController::listChanged, this, &ChatSidebar::rebuild);

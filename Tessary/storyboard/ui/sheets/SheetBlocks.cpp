@@ -217,7 +217,7 @@ LabeledTextField::LabeledTextField(const QString &caption, QWidget *parent)
     // Drawn through a region's style sheet a line edit fills its panel whatever its palette says; this one has none.
     m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     layout->addWidget(surface);
-    connect(m_field, &QLineEdit::textEdited, this, &LabeledTextField::textEdited);
+    connect(m_field, &QLineEdit::textChanged, this, &LabeledTextField::textChanged);
 }
 
 QString LabeledTextField::text() const
@@ -227,8 +227,10 @@ QString LabeledTextField::text() const
 
 void LabeledTextField::setText(const QString &text)
 {
-    if (m_field->text() != text)
-        m_field->setText(text);
+    if (m_field->text() == text)
+        return;
+    const QSignalBlocker quiet(m_field);
+    m_field->setText(text);
 }
 
 // --- LabeledTextEditor
@@ -247,7 +249,7 @@ LabeledTextEditor::LabeledTextEditor(const QString &caption, int height, QWidget
     auto *surface = fieldSurface(m_editor, 10, 0.05, QMargins(9, 9, 9, 9), this);
     surface->setFixedHeight(height);
     layout->addWidget(surface);
-    connect(m_editor, &QPlainTextEdit::textChanged, this, [this] { Q_EMIT textEdited(m_editor->toPlainText()); });
+    connect(m_editor, &QPlainTextEdit::textChanged, this, [this] { Q_EMIT textChanged(m_editor->toPlainText()); });
 }
 
 QString LabeledTextEditor::text() const
