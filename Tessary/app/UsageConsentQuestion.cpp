@@ -74,6 +74,9 @@ void UsageConsentQuestion::update()
         emit answered();
     });
     m_alert->open();
+    // The keyboard on the default answer, where the screen draws it (a screen reader reads the focused button).
+    if (m_share)
+        m_share->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace tessary

@@ -1,11 +1,13 @@
 #include "Tessary/ui/Popover.h"
 
 #include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/ItemMenu.h"
 #include "Tessary/ui/LayoutContent.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/PopoverAccessibility.h"
 
 #include <QKeyEvent>
+#include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
@@ -52,13 +54,23 @@ void Popover::setContent(QWidget *content)
 void Popover::open()
 {
     m_closing.reset();
+    // Laid out before it is measured: a first opening (by a screen reader's action, before anything of it was
+    // shown) has its content's size only then.
+    if (m_content) {
+        m_content->ensurePolished();
+        if (QLayout *inner = m_content->layout())
+            inner->activate();
+    }
+    if (layout())
+        layout()->activate();
     adjustSize();
     QRect anchorRect;
     QRect screenRect;
     if (m_anchor) {
+        // Beside its anchor brought into view, within the anchor's window where it fits there.
+        bringIntoView(m_anchor);
         anchorRect = QRect(m_anchor->mapToGlobal(QPoint(0, 0)), m_anchor->size());
-        if (QScreen *screen = m_anchor->screen())
-            screenRect = screen->availableGeometry();
+        screenRect = popupArea(m_anchor, size());
     }
     if (screenRect.isEmpty())
         screenRect = QRect(anchorRect.topLeft() - QPoint(4000, 4000), QSize(8000, 8000));

@@ -4,9 +4,11 @@
 #include "Tessary/media/CachedImageView.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/ItemMenu.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/PaintedMark.h"
 #include "Tessary/ui/PaintedWidget.h"
+#include "Tessary/ui/PopoverAccessibility.h"
 #include "Tessary/ui/Symbols.h"
 
 #include <QAction>
@@ -419,6 +421,7 @@ StoryboardSourcePicker::StoryboardSourcePicker(const QString &title, const QStri
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     setAccessibleName(AppLanguage::localized(title));
+    followMenuButton(this);
     connect(this, &QAbstractButton::clicked, this, &StoryboardSourcePicker::openMenu);
     refresh();
 }
@@ -471,7 +474,7 @@ void StoryboardSourcePicker::openMenu()
         refresh();
         Q_EMIT selectionChanged(m_selection);
     });
-    menu->popup(mapToGlobal(QPoint(0, height())));
+    showButtonMenu(this, menu);
 }
 
 QSize StoryboardSourcePicker::sizeHint() const
