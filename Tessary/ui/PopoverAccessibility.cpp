@@ -13,7 +13,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QButtonGroup>
+#include <QCheckBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QToolButton>
 
@@ -767,6 +770,62 @@ protected:
     QObject *openPopup() const override { return open(); }
 };
 
+// A program's push button (and any other button that checks: a mode's pill, a segment) as a screen reader meets it:
+// a push button, or while it checks a check box (a radio button where it is one of an exclusive set) checked as it
+// is; its actions click it, as the person's click does. Qt's own face toggles a button that checks without a click,
+// and the program follows clicks: a pill pressed by a screen reader would read checked beside the one still chosen,
+// and nothing would switch. Whether it checks is read at each question (a button may become one after its face).
+class ProgramButtonAccessible final : public QAccessibleWidget {
+public:
+    explicit ProgramButtonAccessible(QAbstractButton *button)
+        : QAccessibleWidget(button, QAccessible::PushButton)
+    {
+    }
+
+    [[nodiscard]] QAbstractButton *button() const { return static_cast<QAbstractButton *>(widget()); }
+
+    QAccessible::Role role() const override
+    {
+        if (!button()->isCheckable())
+            return QAccessible::PushButton;
+        if (button()->autoExclusive() || (button()->group() && button()->group()->exclusive()))
+            return QAccessible::RadioButton;
+        return QAccessible::CheckBox;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.pressed = button()->isDown();
+        if (const auto *push = qobject_cast<const QPushButton *>(button()); push && (push->isDefault() || push->autoDefault()))
+            state.defaultButton = push->isDefault();
+        if (button()->isCheckable()) {
+            state.checkable = true;
+            state.checked = button()->isChecked();
+        }
+        return state;
+    }
+    QString text(QAccessible::Text kind) const override
+    {
+        QString text = QAccessibleWidget::text(kind);
+        if (kind == QAccessible::Name && text.isEmpty())
+            text = QString(button()->text()).remove(QRegularExpression(QStringLiteral("&(?!&)"))).trimmed();
+        return text;
+    }
+    QStringList actionNames() const override
+    {
+        if (!button()->isEnabled())
+            return {};
+        return button()->isCheckable() ? QStringList{pressAction(), toggleAction()} : QStringList{pressAction()};
+    }
+    void doAction(const QString &name) override
+    {
+        // Clicked after the action's answer, as Qt's own face presses.
+        if ((name == pressAction() || name == toggleAction()) && button()->isEnabled())
+            button()->animateClick();
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+};
+
 QAccessibleInterface *popoverFactory(const QString &className, QObject *object)
 {
     // The program's own tool buttons that open a menu; every other tool button keeps Qt's own interface.
@@ -787,6 +846,13 @@ QAccessibleInterface *popoverFactory(const QString &className, QObject *object)
         return new PopoverAccessible(static_cast<Popover *>(object));
     if (className == QLatin1String("tessary::PopoverMenu"))
         return new PopoverMenuAccessible(static_cast<PopoverMenu *>(object));
+    // The program's push buttons, and any other button that checks, click when pressed by their action (the most
+    // derived class is asked first: a kind of button with a face of its own keeps it).
+    if (auto *button = qobject_cast<QAbstractButton *>(object); button && className == QLatin1String(object->metaObject()->className())
+        && (qobject_cast<QPushButton *>(button) || (button->isCheckable() && !qobject_cast<QCheckBox *>(button)
+            && !qobject_cast<QRadioButton *>(button) && !qobject_cast<QToolButton *>(button)))
+        && !qobject_cast<PopoverMenu *>(button) && !qobject_cast<ChipButton *>(button) && !buttonMenu(button) && !opensOwnMenu(button))
+        return new ProgramButtonAccessible(button);
     return nullptr;
 }
 

@@ -120,6 +120,9 @@ SettingCapsule::SettingCapsule(QString titleKey, std::function<QString()> select
     setAttribute(Qt::WA_Hover);
     connect(this, &QAbstractButton::clicked, this, [this] { setExpanded(!isExpanded()); });
     connect(&Appearance::instance(), &Appearance::colorSchemeChanged, this, [this] { update(); });
+    // A menu button to a screen reader before its list first opens (named by its title, the choice its description).
+    installPopoverAccessibility();
+    followPopoverAnchor(this);
     refresh();
 }
 
