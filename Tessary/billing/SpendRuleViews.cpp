@@ -276,12 +276,6 @@ void SpendRulesSection::rebuild()
         m_rowsLayout->addWidget(rowWidget);
         const SpendKind rowKind = kind;
         connect(field, &QLineEdit::editingFinished, this, [this, rowKind, field] { commit(rowKind, field->text()); });
-        // A ceiling set through the text interface (a screen reader, dictation) while the field does not have the
-        // keyboard sees no end of an edit: a number is committed at once.
-        connect(field, &QLineEdit::textChanged, this, [this, rowKind, field](const QString &text) {
-            if (!field->hasFocus() && ceilingFromField(text))
-                commit(rowKind, text);
-        });
         connect(remove, &QPushButton::clicked, this, [this, rowKind] {
             if (m_rules)
                 m_rules->removeLimit(rowKind);

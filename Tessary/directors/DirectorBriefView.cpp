@@ -534,6 +534,9 @@ void DirectorBriefView::buildLengthPicker(QVBoxLayout *form)
     m_ownLength->setFont(uiFont(13, QFont::DemiBold));
     m_ownLength->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     connect(m_ownLength, &QLineEdit::textChanged, this, [this](const QString &typed) {
+        // An emptied field is an edit under way: the length stays until digits come (nothing is written back).
+        if (typed.isEmpty())
+            return;
         const std::optional<QString> digits = ownLengthDigits(typed);
         if (!digits) {
             refresh();

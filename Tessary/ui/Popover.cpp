@@ -7,7 +7,6 @@
 #include "Tessary/ui/PopoverAccessibility.h"
 
 #include <QKeyEvent>
-#include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
@@ -54,15 +53,6 @@ void Popover::setContent(QWidget *content)
 void Popover::open()
 {
     m_closing.reset();
-    // Laid out before it is measured: a first opening (by a screen reader's action, before anything of it was
-    // shown) has its content's size only then.
-    if (m_content) {
-        m_content->ensurePolished();
-        if (QLayout *inner = m_content->layout())
-            inner->activate();
-    }
-    if (layout())
-        layout()->activate();
     adjustSize();
     QRect anchorRect;
     QRect screenRect;

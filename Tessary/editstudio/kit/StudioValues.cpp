@@ -279,13 +279,9 @@ StudioNumber::StudioNumber(const QString &label, double value, double step, QWid
     connect(m_up, &QAbstractButton::clicked, this, [this] { stepBy(m_step); });
     connect(m_down, &QAbstractButton::clicked, this, [this] { stepBy(-m_step); });
     connect(m_field, &QLineEdit::editingFinished, this, &StudioNumber::commit);
-    // A number set through the text interface (a screen reader, dictation) is the person's as a typed one is; set
-    // while the field does not have the keyboard, no end of an edit follows, so a number is committed at once.
-    connect(m_field, &QLineEdit::textChanged, this, [this](const QString &text) {
-        m_field->setModified(true);
-        if (!m_field->hasFocus() && studioNumberValue(text, interfaceLocale()))
-            commit();
-    });
+    // A number set through the text interface (a screen reader, dictation) is the person's as a typed one is,
+    // committed as the edit ends; the field's own writes are quiet.
+    connect(m_field, &QLineEdit::textChanged, this, [this] { m_field->setModified(true); });
     retranslate();
 }
 

@@ -75,9 +75,9 @@ TEST(FilmLanguage, APickerListsLanguagesByName)
     } cases[] = {
         {"nl", "Nederlands", "Nederlands"},
         {"es-ES", "es-ES", "Español (España)"},
-        {"es-MX", "es-MX", "Spanish (Mexico)"},
+        {"es-AR", "es-AR", "Spanish (Argentina)"},
         {"pt_BR", "", "Portuguese (Brazil)"},
-        {"fi", "fi", "Finnish"},
+        {"cy", "cy", "Welsh"},
         {"7", "7", "7"},
     };
     for (const auto &each : cases) {

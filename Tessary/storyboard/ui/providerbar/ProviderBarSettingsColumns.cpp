@@ -63,13 +63,11 @@ ProviderBarImageColumn::ProviderBarImageColumn(ProviderBarState &state, QWidget 
     m_style->setMaxLength(2000);
     m_style->setText(m_state.style());
     m_layout->addWidget(new ProviderBarFieldBox(m_style, this));
-    // Text set through the text interface (a screen reader, dictation) is an edit as typing is, and saved at once
-    // when the field does not have the keyboard (no end of an edit follows); the field's own write-back is quiet.
+    // Text set through the text interface (a screen reader, dictation) is an edit as typing is, saved as the edit
+    // ends; the field's own write-back is quiet.
     connect(m_style, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_style->setModified(true);
         m_state.setStyle(text);
-        if (!m_style->hasFocus())
-            saveStyle();
     });
     // Return and a loss of focus both end an edit; an edit that changed nothing saves nothing.
     connect(m_style, &QLineEdit::editingFinished, this, [this] { saveStyle(); });
