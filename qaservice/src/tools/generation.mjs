@@ -540,6 +540,37 @@ defineKnob('soundToolListed', {
   description: 'with rawGenerationTools: generate_sound is listed',
 });
 
+defineKnob('musicModelNamed', {
+  defaultValue: false,
+  check: isBoolean,
+  description: 'with rawGenerationTools: generate_music takes its model as a name in free text (no list of versions)',
+});
+defineKnob('multiShotEngine', {
+  defaultValue: false,
+  check: isBoolean,
+  description: 'with rawGenerationTools: generate_video also offers kling-3, which makes a clip of two to four shots (multi_prompt)',
+});
+
+// generate_video with kling-3 among its engines: a clip of two to four shots, each with its own words and seconds.
+function withMultiShotEngine(tool) {
+  const { model, ...others } = tool.inputSchema.properties;
+  const multiShot = {
+    ...model,
+    enum: [...model.enum, 'kling-3'],
+    'x-enum-labels': { ...model['x-enum-labels'], 'kling-3': 'Kling 3' },
+    'x-model-inputs': {
+      ...model['x-model-inputs'],
+      'kling-3': { multi_prompt: 4, aspect_ratio: ['16:9', '1:1'], duration: ['5', '10'] },
+    },
+  };
+  const shots = {
+    type: 'array',
+    maxItems: 4,
+    items: { type: 'object', properties: { prompt: { type: 'string' }, duration: { type: 'integer' } } },
+  };
+  return { ...tool, inputSchema: { ...tool.inputSchema, properties: { ...others, model: multiShot, multi_prompt: shots } } };
+}
+
 function musicToolProperties(form, properties) {
   if (form === 'plain') {
     const { persona_id, ...plain } = properties;
@@ -605,14 +636,19 @@ export function generationRoutes({ state }) {
 function listedGenerationTools(state) {
   return GENERATION_TOOLS.filter((tool) => tool.name !== 'generate_sound' || state.knobs.soundToolListed).map((tool) => {
     if (tool.name === 'generate_music') {
-      const properties = musicToolProperties(state.knobs.musicToolSchema, tool.inputSchema.properties);
+      const properties = { ...musicToolProperties(state.knobs.musicToolSchema, tool.inputSchema.properties) };
+      if (state.knobs.musicModelNamed) properties.model = { type: 'string', description: 'The engine, by name' };
       return { ...tool, inputSchema: { ...tool.inputSchema, properties } };
     }
-    if (tool.name === 'generate_video' && state.knobs.videoPromptName === 'prompt') {
-      // The hosted service's name for the clip's text.
-      const { text_prompt, ...rest } = tool.inputSchema.properties;
-      const required = tool.inputSchema.required.map((name) => (name === 'text_prompt' ? 'prompt' : name));
-      return { ...tool, inputSchema: { ...tool.inputSchema, properties: { prompt: text_prompt, ...rest }, required } };
+    if (tool.name === 'generate_video') {
+      let video = state.knobs.multiShotEngine ? withMultiShotEngine(tool) : tool;
+      if (state.knobs.videoPromptName === 'prompt') {
+        // The hosted service's name for the clip's text.
+        const { text_prompt, ...rest } = video.inputSchema.properties;
+        const required = video.inputSchema.required.map((name) => (name === 'text_prompt' ? 'prompt' : name));
+        video = { ...video, inputSchema: { ...video.inputSchema, properties: { prompt: text_prompt, ...rest }, required } };
+      }
+      return video;
     }
     if (tool.name !== 'generate_image') return tool;
     let { properties } = tool.inputSchema;
