@@ -833,6 +833,8 @@ QWidget *MusicStudioForm::soundSection(const JSONValue::Object &properties)
             [this] { change([](GenerationDraft &edited) { edited.soundTempo.reset(); }); }));
         auto *field = new QLineEdit(section);
         field->setObjectName(partName("tempo"));
+        // Its row reads "BPM": a screen reader hears what the number is.
+        field->setAccessibleName(text("Tempo (BPM)"));
         field->setPlaceholderText(QStringLiteral("120"));
         field->setFont(monospaceFont(12));
         field->setAlignment(Qt::AlignCenter);
