@@ -208,7 +208,7 @@ void PlansSheet::redraw()
     const QString language = purchase.language();
     const std::optional<double> balance = m_credits ? m_credits->storyChatBalance() : std::nullopt;
     const QString balanceText =
-        balance ? mcp::fillFormat(text("Balance: %@ credits"), {formatCredits(*balance, language)}) : QString();
+        balance ? mcp::fillFormat(text("Balance: %@ credits"), {formatCredits(*balance, language, CreditFigure::balance)}) : QString();
     m_balance->setVisible(balance.has_value());
     m_balance->setText(balanceText);
 
@@ -224,7 +224,7 @@ void PlansSheet::redraw()
     if (shortfall) {
         m_noticeText->setText(mcp::fillFormat(text("Not enough credits: %@ more are needed. A plan or a pack covers "
                                                    "it, and what you started carries on after your confirmation."),
-            {formatPrice(*shortfall, language)}));
+            {formatCredits(*shortfall, language)}));
     }
 
     const bool plans = m_tab == Tab::plans;

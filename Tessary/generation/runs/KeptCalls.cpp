@@ -149,7 +149,7 @@ QString keptCallOutcomeText(PaidCallEnd end, const std::exception_ptr &failure, 
     case PaidCallEnd::answered:
         if (receipt.expectedCost && *receipt.expectedCost > 0)
             return text("It went through: %1 cr were charged.", language)
-                .arg(formatPrice(*receipt.expectedCost, language));
+                .arg(formatCredits(*receipt.expectedCost, language));
         return text("It went through.", language);
     case PaidCallEnd::refused: {
         QString reason;
