@@ -86,9 +86,14 @@ EditLabView::~EditLabView()
         m_requests->setClipEditing(false);
     m_keys->setDocument(nullptr);
     // Every way out that can wait asked already: the Studio goes where no question can wait (the program told to
-    // stop), and a project that would be lost is kept where it can be written rather than lost.
-    if (asksBeforeLeaving())
+    // stop), and a project that would be lost is kept where it can be written rather than lost. Its views go first:
+    // keeping it elsewhere rewrites its media paths for the new folder, and views that heard of that would rebuild
+    // themselves inside a window being taken down.
+    if (asksBeforeLeaving()) {
+        delete m_shell;
+        m_shell = nullptr;
         (void)m_document->keepWithoutAsking();
+    }
     if (m_document)
         m_document->close();
 }

@@ -26,14 +26,18 @@
 #include "Tessary/editstudio/studio/EditStudioShellRules.h"
 #include "Tessary/editstudio/timeline/EditStudioTimeline.h"
 #include "Tessary/editstudio/timeline/TimelineContent.h"
+#include "Tessary/editlab/recipe/EditLabMediaPaths.h"
+#include "Tessary/model/KeepingNotices.h"
 #include "Tessary/platform/FileChooser.h"
 #include "Tessary/platform/async/Completion.h"
 #include "tests/app/service/ProgramOnStandIn.h"
 #include "tests/support/ChildCase.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/ScriptedFileChooser.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ListedPackages.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -46,15 +50,19 @@
 #include <QPushButton>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUuid>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 
+#include <sys/mount.h>
 #include <unistd.h>
 
 using namespace tessary;
@@ -751,5 +759,230 @@ TEST(StudioStartProgramService, ChildProgramHoldingAnUnsavedProject)
     say(kChildEnded);
     qApp->removeEventFilter(&watch);
     // The program goes as main()'s does, once its event loop ended.
+    program.reset();
+}
+
+// A project whose clips lie beside it (relative paths, as the Studio writes them) in a folder that refuses its save:
+// a read-only one, or one on a full disk. The program (a child process, as above) opens it in the Studio and trims its
+// first clip, which shows "Not saved: trying again"; then it is told to stop. The trim is kept in the program's
+// kept-projects folder, in a copy whose clips are still found from there, and the next start lists it; where that
+// folder refuses it as well (the program's data on the same full disk), the next start says the trim was lost. These
+// cases need the folders of tests/support/in-small-folders.sh (tests_app_small_folders runs them).
+constexpr char kRefusingProjectHome[] = "TESSARY_TEST_REFUSING_PROJECT_HOME";
+constexpr char kRefusingProjectBundle[] = "TESSARY_TEST_REFUSING_PROJECT_BUNDLE";
+constexpr char kRefusingProjectFile[] = "TESSARY_TEST_REFUSING_PROJECT_FILE";
+// The program's data folder, when it is not the home's own.
+constexpr char kRefusingProjectData[] = "TESSARY_TEST_REFUSING_PROJECT_DATA";
+
+namespace {
+
+// A blue clip of a second at 64 × 36 made by ffmpeg.
+bool makeSmallClip(const QString &path)
+{
+    return QProcess::execute(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")),
+               {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"),
+                QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("color=c=blue:s=64x36:r=10:d=1"),
+                QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
+                QStringLiteral("yuv420p"), path})
+        == 0;
+}
+
+// Fills the file system of `path` with the file at `path` until a write is refused for want of room.
+bool fillDiskWith(const QString &path)
+{
+    QFile filler(path);
+    if (!filler.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray chunk(64 * 1024, 'x');
+    while (filler.write(chunk) == chunk.size() && filler.flush()) {
+    }
+    // What is left below a whole chunk goes too.
+    while (filler.write(chunk.constData(), 1) == 1 && filler.flush()) {
+    }
+    return filler.error() == QFileDevice::ResourceError || filler.error() == QFileDevice::WriteError;
+}
+
+// Makes `folder` read-only where it lies: bound over itself and the binding remounted read-only (the private mount
+// namespace of in-small-folders.sh allows it, where permission bits do not stop root).
+bool makeReadOnly(const QString &folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    return ::mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) == 0
+        && ::mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+}
+
+} // namespace
+
+TEST(StudioStartSmallFolders, ToldToStopTheProgramKeepsTheEditsAProjectsFolderRefusesWithItsClipsStillFound)
+{
+    const QString small = qEnvironmentVariable("TESSARY_TEST_SMALL_FOLDER");
+    if (small.isEmpty())
+        GTEST_SKIP() << "needs the folders of tests/support/in-small-folders.sh";
+    ASSERT_LISTED_INSTALLED("ffmpeg");
+    enum class Refusal { readOnly, fullDisk, fullDiskWithTheProgramsData };
+    struct Case {
+        const char *name;
+        Refusal refusal;
+        int signal;
+    };
+    const Case cases[] = {
+        {"a read-only folder, SIGTERM", Refusal::readOnly, SIGTERM},
+        {"a full disk, SIGHUP", Refusal::fullDisk, SIGHUP},
+        {"a full disk that holds the program's data too, SIGTERM", Refusal::fullDiskWithTheProgramsData, SIGTERM},
+    };
+    const QString filler = QDir(small).filePath(QStringLiteral("filler"));
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        QTemporaryDir home;
+        ASSERT_TRUE(home.isValid());
+        const QDir folder((test.refusal == Refusal::readOnly ? home.path() : small) + QStringLiteral("/Trip"));
+        ASSERT_TRUE(QDir().mkpath(folder.path()));
+        const QString first = folder.filePath(QStringLiteral("first.mp4"));
+        const QString second = folder.filePath(QStringLiteral("second.mp4"));
+        ASSERT_TRUE(makeSmallClip(first) && makeSmallClip(second));
+        EditRecipe recipe;
+        for (const char *clip : {"first.mp4", "second.mp4"}) {
+            EditRecipe::Segment segment;
+            segment.file = QString::fromLatin1(clip);
+            recipe.segments.append(segment);
+        }
+        const QString project = folder.filePath(QStringLiteral("Trip.editlab.json"));
+        recipe.writeProjectFile(project);
+        const QByteArray before = fileBytes(project);
+        const QString data = test.refusal == Refusal::fullDiskWithTheProgramsData
+            ? QDir(small).filePath(QStringLiteral("data")) : home.filePath(QStringLiteral("data"));
+        ASSERT_TRUE(QDir().mkpath(data));
+        if (test.refusal == Refusal::readOnly)
+            ASSERT_TRUE(makeReadOnly(folder.path())) << std::strerror(errno);
+        else
+            ASSERT_TRUE(fillDiskWith(filler));
+        const auto cleanUp = qScopeGuard([&] {
+            if (test.refusal == Refusal::readOnly)
+                ::umount2(QFile::encodeName(folder.path()).constData(), MNT_DETACH);
+            QFile::remove(filler);
+            if (test.refusal != Refusal::readOnly) {
+                QDir(folder).removeRecursively();
+                QDir(data).removeRecursively();
+            }
+        });
+
+        const QString bundle =
+            QStringLiteral("com.vemaris.tessary.test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QProcess child;
+        QProcessEnvironment environment = childCaseEnvironment();
+        environment.insert(QString::fromLatin1(kRefusingProjectHome), home.path());
+        environment.insert(QString::fromLatin1(kRefusingProjectBundle), bundle);
+        environment.insert(QString::fromLatin1(kRefusingProjectFile), project);
+        environment.insert(QString::fromLatin1(kRefusingProjectData), data);
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=StudioStartSmallFolders.ChildProgramEditingAProjectItsFolderRefuses")});
+        ASSERT_TRUE(child.waitForStarted());
+        QByteArray said;
+        const bool ready = QTest::qWaitFor([&] {
+            said += child.readAllStandardOutput();
+            return said.contains(kChildReady) || child.state() == QProcess::NotRunning;
+        }, 180'000);
+        ASSERT_TRUE(ready && said.contains(kChildReady)) << said.toStdString();
+        ASSERT_EQ(::kill(pid_t(child.processId()), test.signal), 0);
+        const bool ended = child.waitForFinished(10'000);
+        if (!ended) {
+            child.kill();
+            child.waitForFinished();
+        }
+        said += child.readAllStandardOutput();
+        ASSERT_TRUE(ended) << "still running after the signal: " << said.toStdString();
+        EXPECT_EQ(child.exitCode(), 0) << said.toStdString();
+        EXPECT_TRUE(said.contains(kChildEnded)) << said.toStdString();
+        // The project's own file is as it was: its folder took nothing.
+        EXPECT_EQ(fileBytes(project), before);
+        QFile::remove(filler);
+
+        AppEnvironment next = AppEnvironment::forTests(home.path());
+        next.appInfo.bundleId = bundle;
+        next.dataRoot = data;
+        next.configurationSource = std::make_shared<FakeConfigurationSource>(storyboardConfiguration());
+        Program program(next);
+        const QString kept = editlab::keptStudioProjectsFolder(program.model()->folders().applicationSupportFolder());
+        const QString copy = QDir(kept).filePath(QStringLiteral("Trip (kept when the program was closed).editlab.json"));
+        if (test.refusal == Refusal::fullDiskWithTheProgramsData) {
+            // Nothing could be kept: the next start says so, naming the project.
+            EXPECT_FALSE(QFileInfo::exists(copy));
+            std::vector<QString> texts;
+            for (const KeepingNotices::Notice &notice : KeepingNotices::of(*program.model())->notices())
+                texts.push_back(notice.text);
+            EXPECT_THAT(texts, ::testing::Contains(QStringLiteral(
+                "The latest edits of the Studio project “Trip” could not be kept when the program was closed.")));
+            continue;
+        }
+        ASSERT_TRUE(QFileInfo(copy).isFile()) << filesBelow(home.path()).join(u' ').toStdString();
+        const EditRecipe keptRecipe = EditRecipe::readProjectFile(copy);
+        ASSERT_EQ(keptRecipe.segments.size(), 2);
+        EXPECT_EQ(keptRecipe.segments[0].end, 0.5) << "the trim is kept";
+        // Its clips are found from the kept copy's folder: the files beside the original project.
+        EXPECT_EQ(editlab::resolveRecipePath(keptRecipe.segments[0].file, kept, home.path()), first);
+        EXPECT_EQ(editlab::resolveRecipePath(keptRecipe.segments[1].file, kept, home.path()), second);
+        MainWindow &again = program.window();
+        again.show();
+        program.model()->setRequiresWelcome(false);
+        editstudio::EditLabView *entry = studioFromTheSidePanel(again);
+        ASSERT_NE(entry, nullptr);
+        auto *start = qobject_cast<editstudio::EditLabStart *>(entry->startScreen());
+        ASSERT_NE(start, nullptr);
+        editstudio::EditStudioProjectGrid *grid = start->projectGrid();
+        ASSERT_NE(grid, nullptr);
+        EXPECT_TRUE(waitUntil([&] {
+            return std::any_of(grid->projects().begin(), grid->projects().end(),
+                               [&](const editstudio::EditStudioProject &each) { return each.path == copy; });
+        }));
+        again.hide();
+    }
+}
+
+// The child of the case above (skipped in any other run): the program on the home it is given, its event loop
+// running, with the project it is given open in the Studio and its first clip trimmed to half a second; it says when
+// the Studio shows that the trim could not be saved, and runs until the program ends.
+TEST(StudioStartSmallFolders, ChildProgramEditingAProjectItsFolderRefuses)
+{
+    const QString home = qEnvironmentVariable(kRefusingProjectHome);
+    if (home.isEmpty())
+        GTEST_SKIP() << "run by ToldToStopTheProgramKeepsTheEditsAProjectsFolderRefusesWithItsClipsStillFound";
+    const QString project = qEnvironmentVariable(kRefusingProjectFile);
+    AppEnvironment environment = AppEnvironment::forTests(home);
+    environment.appInfo.bundleId = qEnvironmentVariable(kRefusingProjectBundle);
+    environment.dataRoot = qEnvironmentVariable(kRefusingProjectData);
+    environment.configurationSource = std::make_shared<FakeConfigurationSource>(storyboardConfiguration());
+    auto program = std::make_unique<Program>(environment);
+    program->start();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&program->window()));
+    program->model()->setRequiresWelcome(false);
+    program->model()->setShowsFirstFilmIntro(false);
+    MainWindow &window = program->window();
+    AppModel &model = *program->model();
+    QTimer::singleShot(0, &window, [&] {
+        const auto reach = [&] {
+            editstudio::EditLabView *entry = studioFromTheSidePanel(window);
+            ASSERT_NE(entry, nullptr);
+            editlab::EditStudioHandOff::of(model)->post(
+                editlab::EditLabDocument::open(project, editlab::EditLabEnvironment::forModel(model)));
+            ASSERT_TRUE(waitUntil([&] { return entry->document() && entry->document()->recipePath() == project; }));
+            editlab::EditLabDocument *document = entry->document();
+            // The clips were read: the main track is laid out.
+            ASSERT_TRUE(waitUntil([&] { return document->placements().size() == 2; }));
+            document->edit([](EditRecipe &edited) { edited.segments[0].end = 0.5; });
+            ASSERT_TRUE(waitUntil([&] {
+                return editstudio::StudioShell::saveState(*document) == QStringLiteral("Not saved: trying again");
+            }));
+            std::fprintf(stdout, "%s\n", kChildReady);
+            std::fflush(stdout);
+        };
+        reach();
+        if (::testing::Test::HasFailure())
+            QCoreApplication::exit(1);
+    });
+    EXPECT_EQ(QApplication::exec(), 0);
+    std::fprintf(stdout, "%s\n", kChildEnded);
+    std::fflush(stdout);
     program.reset();
 }
