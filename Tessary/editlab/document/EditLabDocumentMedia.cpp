@@ -77,6 +77,7 @@ void EditLabDocument::rebaseMediaPaths(const QString &oldBase)
     rekey(m_unreadableMedia);
     rekey(m_missingMedia);
     rekey(m_waveforms);
+    rekey(m_fileLengths);
     EditRecipe changed = m_recipe;
     rebase(changed);
     const EditRecipe old = m_recipe;
@@ -250,9 +251,19 @@ QCoro::Task<> EditLabDocument::fetchDuration(QPointer<EditLabDocument> document,
     if (!document)
         co_return;
     const bool read = std::isfinite(seconds) && seconds > 0;
-    if (!read)
-        document->noteIfMissing(path, file);
-    document->setSourceDuration(path, read ? seconds : 0);
+    if (read) {
+        document->m_fileLengths.insert(path, seconds);
+        document->setSourceDuration(path, seconds);
+        co_return;
+    }
+    document->noteIfMissing(path, file);
+    // A file that is not there keeps the length the project kept for it; one that is there but cannot be read has
+    // none.
+    if (!document->m_missingMedia.contains(path)) {
+        document->setSourceDuration(path, 0);
+        co_return;
+    }
+    document->setSourceDuration(path, missingMediaLength(document->withMediaLengths(document->m_recipe), path));
 }
 
 void EditLabDocument::noteIfMissing(const QString &path, const QString &file)

@@ -168,7 +168,8 @@ QCoro::Task<> EditLabFilmExport::exportFilm(bool choose)
         co_return;
     const QString destination = *chosen;
 
-    m_document.save();
+    // The edits made so far are on disk before the render starts; a file that holds the project is not written again.
+    m_document.saveIfNeeded();
     m_document.preview().pause();
     m_exporting = true;
     m_exportProgress.reset();

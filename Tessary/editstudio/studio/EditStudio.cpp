@@ -432,9 +432,9 @@ void EditStudio::leaveThen(std::function<void(LeaveAnswer)> leave)
         leave(LeaveAnswer::kept);
         return;
     }
-    // The project is written now: a disk that filled up shows before the project goes (and one that has room again
-    // takes the edits).
-    m_document->save();
+    // What the project's file lacks is written now: a disk that filled up shows before the project goes (and one that
+    // has room again takes the edits). A file that holds the project is not written again.
+    m_document->saveIfNeeded();
     if (!StudioShell::asksBeforeLeaving(*m_document)) {
         leave(LeaveAnswer::kept);
         return;

@@ -986,3 +986,131 @@ TEST(StudioStartSmallFolders, ChildProgramEditingAProjectItsFolderRefuses)
     std::fflush(stdout);
     program.reset();
 }
+
+// A project of three clips and a music bed, opened from the start screen's grid after its middle clip was deleted: the
+// main track keeps all three, the missing one in its place with its own length (kept in the project file by the last
+// save) and its label saying it is missing, the player plays the rest, and the music is there. Back writes nothing:
+// the file neither the Studio nor the person changed stays as it was. A project saved before projects kept their
+// files' lengths opens the same way, its missing clip standing in for 5 s.
+TEST(StudioStartProgramService, AProjectMissingAMainTrackClipOpensWithTheClipInItsPlaceAndBackWritesNothing)
+{
+    ASSERT_LISTED_INSTALLED("ffmpeg");
+    ProgramOnStandIn stand;
+    MainWindow &window = stand.program->window();
+    window.show();
+    AppModel &model = *stand.program->model();
+    const QDir folder(stand.folder.filePath(QStringLiteral("Trip")));
+    ASSERT_TRUE(QDir().mkpath(folder.path()));
+    const auto ffmpeg = [](const QStringList &input, const QString &output) {
+        return QProcess::execute(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")),
+                   QStringList{QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error")}
+                       + input + QStringList{output})
+            == 0;
+    };
+    const struct {
+        const char *name;
+        int seconds;
+    } clips[] = {{"first.mp4", 1}, {"second.mp4", 2}, {"third.mp4", 1}};
+    for (const auto &clip : clips) {
+        ASSERT_TRUE(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                            QStringLiteral("testsrc=size=64x36:rate=25:duration=%1").arg(clip.seconds),
+                            QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
+                            QStringLiteral("yuv420p")},
+                           folder.filePath(QString::fromLatin1(clip.name))));
+    }
+    ASSERT_TRUE(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                        QStringLiteral("sine=frequency=330:duration=5")},
+                       folder.filePath(QStringLiteral("music.wav"))));
+    const QString project = folder.filePath(QStringLiteral("Trip.editlab.json"));
+    const QByteArray written = QByteArrayLiteral(R"({"segments": [{"file": "first.mp4"}, {"file": "second.mp4"},
+        {"file": "third.mp4"}], "music": {"file": "music.wav"}})");
+    const auto writeProject = [&](const QByteArray &bytes) {
+        QFile file(project);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    ASSERT_TRUE(writeProject(written));
+
+    // Opened with every clip there and trimmed at its end: saved, with the lengths of its files.
+    editstudio::EditLabView *entry = studioFromTheSidePanel(window);
+    ASSERT_NE(entry, nullptr);
+    editlab::EditStudioHandOff::of(model)->post(
+        editlab::EditLabDocument::open(project, editlab::EditLabEnvironment::forModel(model)));
+    ASSERT_TRUE(waitUntil([&] { return entry->document() && entry->document()->recipePath() == project; }));
+    ASSERT_TRUE(waitUntil([&] { return entry->document()->placements().size() == 3; }));
+    entry->document()->edit([](EditRecipe &recipe) { recipe.segments[2].end = 0.5; });
+    const QList<EditRecipe::Placement> laidOut = entry->document()->placements();
+    const double length = entry->document()->totalDuration();
+    ASSERT_NEAR(laidOut[1].duration, 2, 0.05);
+    auto *back = window.findChild<QAbstractButton *>(QStringLiteral("studio.topbar.back"));
+    ASSERT_NE(back, nullptr);
+    back->click();
+    ASSERT_TRUE(waitUntil([&] { return entry->showsStartScreen(); }));
+    ASSERT_EQ(EditRecipe::readProjectFile(project).segments.value(2).end, 0.5);
+    const QByteArray saved = fileBytes(project);
+    ASSERT_TRUE(QFile::remove(folder.filePath(QStringLiteral("second.mp4"))));
+
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        double missingLength;
+    };
+    const Case cases[] = {
+        {"kept by the Studio with its files' lengths", saved, laidOut[1].duration},
+        {"saved before projects kept their files' lengths", written, 5},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        ASSERT_TRUE(writeProject(test.bytes));
+        const QDateTime longAgo = QDateTime::fromSecsSinceEpoch(1'600'000'000, Qt::UTC);
+        {
+            QFile file(project);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite) && file.setFileTime(longAgo, QFileDevice::FileModificationTime));
+        }
+        auto *start = qobject_cast<editstudio::EditLabStart *>(entry->startScreen());
+        ASSERT_NE(start, nullptr);
+        editstudio::EditStudioProjectGrid *grid = start->projectGrid();
+        ASSERT_NE(grid, nullptr);
+        qsizetype card = -1;
+        ASSERT_TRUE(waitUntil([&] {
+            for (qsizetype index = 0; index < grid->projects().size() && index < grid->cards().size(); ++index)
+                if (grid->projects()[index].path == project)
+                    card = index;
+            return card >= 0;
+        }));
+        grid->cards()[card]->openOnce();
+        ASSERT_TRUE(waitUntil([&] { return !entry->showsStartScreen() && entry->document(); }));
+        editlab::EditLabDocument &document = *entry->document();
+        // The timeline of the project in front (the one left goes once this turn is over).
+        editstudio::EditStudioTimeline *timeline = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            timeline = nullptr;
+            for (auto *each : window.findChildren<editstudio::EditStudioTimeline *>())
+                if (each->isVisible())
+                    timeline = each;
+            return timeline && blocksOf(*timeline, editstudio::TimelineLayout::Kind::main).size() == 3
+                && document.missingMedia().contains(QStringLiteral("second.mp4")) && document.hasPreviewTimeline()
+                && document.previewStatus().isEmpty();
+        })) << document.previewStatus().toStdString();
+        const QList<editstudio::TimelineItem> main = blocksOf(*timeline, editstudio::TimelineLayout::Kind::main);
+        EXPECT_EQ(main[1].label, QStringLiteral("second.mp4 · Missing"));
+        EXPECT_FALSE(main[0].label.contains(QStringLiteral("Missing")));
+        EXPECT_DOUBLE_EQ(main[1].length, test.missingLength);
+        EXPECT_DOUBLE_EQ(main[2].start, main[1].start + test.missingLength);
+        if (test.missingLength == laidOut[1].duration) {
+            EXPECT_EQ(document.placements(), laidOut);
+            EXPECT_DOUBLE_EQ(document.totalDuration(), length);
+        }
+        // The music bed is there under the whole film.
+        EXPECT_EQ(blocksOf(*timeline, editstudio::TimelineLayout::Kind::music).size(), 1);
+        EXPECT_EQ(document.failure(), std::nullopt);
+
+        // Back: nothing was changed, so nothing is written.
+        back = window.findChild<QAbstractButton *>(QStringLiteral("studio.topbar.back"));
+        ASSERT_NE(back, nullptr);
+        back->click();
+        ASSERT_TRUE(waitUntil([&] { return entry->showsStartScreen(); }));
+        EXPECT_EQ(fileBytes(project), test.bytes);
+        EXPECT_EQ(QFileInfo(project).lastModified(), longAgo);
+    }
+    window.hide();
+}
