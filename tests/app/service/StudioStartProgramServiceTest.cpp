@@ -48,7 +48,11 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -1113,4 +1117,188 @@ TEST(StudioStartProgramService, AProjectMissingAMainTrackClipOpensWithTheClipInI
         EXPECT_EQ(QFileInfo(project).lastModified(), longAgo);
     }
     window.hide();
+}
+
+// The program (a child process, as above) exporting a real project of a 4 s clip, and Quit pressed once the render is
+// under way: it asks "An export is running (… %). Stop it and quit?" before anything ends. Keep exporting leaves the
+// render going, and it ends in a whole film; Stop and quit ends the program with no film; a stop signal still ends it
+// at once, asking nothing.
+constexpr char kExportingHome[] = "TESSARY_TEST_EXPORTING_HOME";
+constexpr char kExportingProject[] = "TESSARY_TEST_EXPORTING_PROJECT";
+// "keep", "stop" or "signal": what the child does once the render is under way.
+constexpr char kExportingAnswer[] = "TESSARY_TEST_EXPORTING_ANSWER";
+constexpr char kChildRendering[] = "studio export rendering";
+constexpr char kChildExported[] = "studio export done";
+
+TEST(StudioStartProgramService, QuitWhileTheStudioExportsAsksAndKeepExportingEndsInAWholeFilm)
+{
+    ASSERT_LISTED_INSTALLED("ffmpeg");
+    struct Case {
+        const char *answer;
+        bool film;
+    };
+    const Case cases[] = {{"keep", true}, {"stop", false}, {"signal", false}};
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.answer);
+        QTemporaryDir home;
+        ASSERT_TRUE(home.isValid());
+        const QDir folder(home.filePath(QStringLiteral("Trip")));
+        ASSERT_TRUE(QDir().mkpath(folder.path()));
+        ASSERT_EQ(QProcess::execute(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")),
+                      {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                       QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                       QStringLiteral("testsrc=size=320x180:rate=25:duration=4"), QStringLiteral("-f"),
+                       QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=duration=4"),
+                       QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
+                       QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+                       folder.filePath(QStringLiteral("harbour.mp4"))}),
+                  0);
+        EditRecipe recipe;
+        recipe.segments = {EditRecipe::Segment{.file = QStringLiteral("harbour.mp4")}};
+        recipe.output = EditRecipe::Output{qint64(320), qint64(180), qint64(25), QStringLiteral("Trip.mp4")};
+        const QString project = folder.filePath(QStringLiteral("Trip.editlab.json"));
+        recipe.writeProjectFile(project);
+        const QString film = folder.filePath(QStringLiteral("Trip.mp4"));
+
+        QProcess child;
+        QProcessEnvironment environment = childCaseEnvironment();
+        environment.insert(QString::fromLatin1(kExportingHome), home.path());
+        environment.insert(QString::fromLatin1(kExportingProject), project);
+        environment.insert(QString::fromLatin1(kExportingAnswer), QString::fromLatin1(test.answer));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=StudioStartProgramService.ChildProgramExportingAProject")});
+        ASSERT_TRUE(child.waitForStarted());
+        QByteArray said;
+        const auto saidOrEnded = [&](const char *line) {
+            return QTest::qWaitFor([&] {
+                said += child.readAllStandardOutput();
+                return said.contains(line) || child.state() == QProcess::NotRunning;
+            }, 180'000) && said.contains(line);
+        };
+        ASSERT_TRUE(saidOrEnded(kChildRendering)) << said.toStdString();
+        if (QByteArrayView(test.answer) == "signal")
+            ASSERT_EQ(::kill(pid_t(child.processId()), SIGTERM), 0);
+        const bool ended = child.waitForFinished(test.film ? 180'000 : 10'000);
+        if (!ended) {
+            child.kill();
+            child.waitForFinished();
+        }
+        said += child.readAllStandardOutput();
+        ASSERT_TRUE(ended) << "still running: " << said.toStdString();
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.exitCode(), 0) << said.toStdString();
+        EXPECT_TRUE(said.contains(kChildEnded)) << said.toStdString();
+        const QRegularExpression asked(QStringLiteral("An export is running \\(\\d+ %\\)\\. Stop it and quit\\?"));
+        EXPECT_EQ(asked.match(QString::fromUtf8(said)).hasMatch(), QByteArrayView(test.answer) != "signal")
+            << said.toStdString();
+        EXPECT_EQ(said.contains(kChildExported), test.film) << said.toStdString();
+        EXPECT_EQ(QFileInfo::exists(film), test.film);
+        // Nothing of the render is left beside the project.
+        QStringList left = QDir(folder).entryList(QDir::Files);
+        left.sort();
+        QStringList expected{QStringLiteral("Trip.editlab.json"), QStringLiteral("harbour.mp4")};
+        if (test.film)
+            expected.append(QStringLiteral("Trip.mp4"));
+        expected.sort();
+        EXPECT_EQ(left, expected);
+        if (!test.film)
+            continue;
+        // The whole film: both streams, its four seconds, and every packet decodes.
+        QProcess probe;
+        probe.start(QStandardPaths::findExecutable(QStringLiteral("ffprobe")),
+                    {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                     QStringLiteral("format=duration:stream=codec_type"), QStringLiteral("-of"),
+                     QStringLiteral("json"), film});
+        ASSERT_TRUE(probe.waitForFinished(60'000) && probe.exitCode() == 0);
+        const QJsonObject facts = QJsonDocument::fromJson(probe.readAllStandardOutput()).object();
+        QStringList kinds;
+        for (const QJsonValue &stream : facts.value(QStringLiteral("streams")).toArray())
+            kinds.append(stream.toObject().value(QStringLiteral("codec_type")).toString());
+        kinds.sort();
+        EXPECT_EQ(kinds, (QStringList{QStringLiteral("audio"), QStringLiteral("video")}));
+        EXPECT_NEAR(facts.value(QStringLiteral("format")).toObject().value(QStringLiteral("duration")).toString().toDouble(),
+                    4, 0.1);
+        QProcess decode;
+        decode.start(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")),
+                     {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                      QStringLiteral("-xerror"), QStringLiteral("-i"), film, QStringLiteral("-f"),
+                      QStringLiteral("null"), QStringLiteral("-")});
+        ASSERT_TRUE(decode.waitForFinished(60'000));
+        EXPECT_EQ(decode.exitCode(), 0);
+        EXPECT_TRUE(decode.readAllStandardError().isEmpty());
+    }
+}
+
+// The child of the case above (skipped in any other run): the program on the home it is given, its event loop
+// running, with the project open in the Studio and its export started by the top bar's button. The first report of
+// the render's frames triggers Quit; the child says what the question asks and answers it as it is told ("signal":
+// it only says the render is under way). After Keep exporting it says when the film is made and quits again.
+TEST(StudioStartProgramService, ChildProgramExportingAProject)
+{
+    const QString home = qEnvironmentVariable(kExportingHome);
+    if (home.isEmpty())
+        GTEST_SKIP() << "run by QuitWhileTheStudioExportsAsksAndKeepExportingEndsInAWholeFilm";
+    const QString answer = qEnvironmentVariable(kExportingAnswer);
+    const auto say = [](const QString &line) {
+        std::fprintf(stdout, "%s\n", line.toUtf8().constData());
+        std::fflush(stdout);
+    };
+    AppEnvironment environment = AppEnvironment::forTests(home);
+    environment.configurationSource = std::make_shared<FakeConfigurationSource>(storyboardConfiguration());
+    auto program = std::make_unique<Program>(environment);
+    program->start();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&program->window()));
+    program->model()->setRequiresWelcome(false);
+    program->model()->setShowsFirstFilmIntro(false);
+    MainWindow &window = program->window();
+    AppModel &model = *program->model();
+    bool quitAsked = false;
+    QTimer::singleShot(0, &window, [&] {
+        const auto reach = [&] {
+            editstudio::EditLabView *entry = studioFromTheSidePanel(window);
+            ASSERT_NE(entry, nullptr);
+            const QString project = qEnvironmentVariable(kExportingProject);
+            editlab::EditStudioHandOff::of(model)->post(
+                editlab::EditLabDocument::open(project, editlab::EditLabEnvironment::forModel(model)));
+            ASSERT_TRUE(waitUntil([&] { return entry->document() && entry->document()->recipePath() == project; }));
+            editlab::EditLabDocument *document = entry->document();
+            editlab::EditLabFilmExport *film = editlab::EditLabFilmExport::of(*document);
+            QObject::connect(film, &editlab::EditLabFilmExport::changed, &window, [&, film] {
+                if (film->lastReport() && !film->exporting() && answer == QStringLiteral("keep")) {
+                    say(QString::fromLatin1(kChildExported));
+                    // Nothing runs now: Quit ends the program without a question.
+                    window.quitAction()->trigger();
+                    return;
+                }
+                if (quitAsked || film->exportStage() != QStringLiteral("Rendering"))
+                    return;
+                quitAsked = true;
+                say(QString::fromLatin1(kChildRendering));
+                if (answer == QStringLiteral("signal"))
+                    return;
+                // All in this turn: the render's end, posted to this thread, cannot come before the answer.
+                window.quitAction()->trigger();
+                auto *question = window.findChild<QMessageBox *>(QStringLiteral("studio.exportQuestion"));
+                if (!question || !question->isVisible()) {
+                    ADD_FAILURE() << "no question";
+                    QCoreApplication::exit(1);
+                    return;
+                }
+                say(question->text());
+                question->findChild<QPushButton *>(QStringLiteral("studio.exportQuestion.") + answer)->click();
+            });
+            auto *render = window.findChild<QAbstractButton *>(QStringLiteral("studio.topbar.render"));
+            ASSERT_NE(render, nullptr);
+            ASSERT_TRUE(waitUntil([&] { return render->isEnabled(); }));
+            render->click();
+        };
+        reach();
+        if (::testing::Test::HasFailure())
+            QCoreApplication::exit(1);
+    });
+    EXPECT_EQ(QApplication::exec(), 0);
+    say(QString::fromLatin1(kChildEnded));
+    program.reset();
 }
