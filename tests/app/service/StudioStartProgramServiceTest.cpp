@@ -1121,11 +1121,12 @@ TEST(StudioStartProgramService, AProjectMissingAMainTrackClipOpensWithTheClipInI
 
 // The program (a child process, as above) exporting a real project of a 4 s clip, and Quit pressed once the render is
 // under way: it asks "An export is running (… %). Stop it and quit?" before anything ends. Keep exporting leaves the
-// render going, and it ends in a whole film; Stop and quit ends the program with no film; a stop signal still ends it
-// at once, asking nothing.
+// render going, and it ends in a whole film; closing the program's one window asks the same; Stop and quit ends the
+// program with no film; a stop signal still ends it at once, asking nothing.
 constexpr char kExportingHome[] = "TESSARY_TEST_EXPORTING_HOME";
 constexpr char kExportingProject[] = "TESSARY_TEST_EXPORTING_PROJECT";
-// "keep", "stop" or "signal": what the child does once the render is under way.
+// What the child does once the render is under way: "keep" (Quit, then Keep exporting), "close" (the window's close,
+// then Keep exporting), "stop" (Quit, then Stop and quit) or "signal" (nothing: the parent sends SIGTERM).
 constexpr char kExportingAnswer[] = "TESSARY_TEST_EXPORTING_ANSWER";
 constexpr char kChildRendering[] = "studio export rendering";
 constexpr char kChildExported[] = "studio export done";
@@ -1137,7 +1138,7 @@ TEST(StudioStartProgramService, QuitWhileTheStudioExportsAsksAndKeepExportingEnd
         const char *answer;
         bool film;
     };
-    const Case cases[] = {{"keep", true}, {"stop", false}, {"signal", false}};
+    const Case cases[] = {{"keep", true}, {"close", true}, {"stop", false}, {"signal", false}};
     for (const Case &test : cases) {
         SCOPED_TRACE(test.answer);
         QTemporaryDir home;
@@ -1233,8 +1234,9 @@ TEST(StudioStartProgramService, QuitWhileTheStudioExportsAsksAndKeepExportingEnd
 
 // The child of the case above (skipped in any other run): the program on the home it is given, its event loop
 // running, with the project open in the Studio and its export started by the top bar's button. The first report of
-// the render's frames triggers Quit; the child says what the question asks and answers it as it is told ("signal":
-// it only says the render is under way). After Keep exporting it says when the film is made and quits again.
+// the render's frames triggers Quit (or the window's close); the child says what the question asks and answers it as
+// it is told ("signal": it only says the render is under way). After Keep exporting it says when the film is made and
+// quits again.
 TEST(StudioStartProgramService, ChildProgramExportingAProject)
 {
     const QString home = qEnvironmentVariable(kExportingHome);
@@ -1266,7 +1268,8 @@ TEST(StudioStartProgramService, ChildProgramExportingAProject)
             editlab::EditLabDocument *document = entry->document();
             editlab::EditLabFilmExport *film = editlab::EditLabFilmExport::of(*document);
             QObject::connect(film, &editlab::EditLabFilmExport::changed, &window, [&, film] {
-                if (film->lastReport() && !film->exporting() && answer == QStringLiteral("keep")) {
+                const bool keeps = answer == QStringLiteral("keep") || answer == QStringLiteral("close");
+                if (film->lastReport() && !film->exporting() && keeps) {
                     say(QString::fromLatin1(kChildExported));
                     // Nothing runs now: Quit ends the program without a question.
                     window.quitAction()->trigger();
@@ -1279,7 +1282,10 @@ TEST(StudioStartProgramService, ChildProgramExportingAProject)
                 if (answer == QStringLiteral("signal"))
                     return;
                 // All in this turn: the render's end, posted to this thread, cannot come before the answer.
-                window.quitAction()->trigger();
+                if (answer == QStringLiteral("close"))
+                    window.close();
+                else
+                    window.quitAction()->trigger();
                 auto *question = window.findChild<QMessageBox *>(QStringLiteral("studio.exportQuestion"));
                 if (!question || !question->isVisible()) {
                     ADD_FAILURE() << "no question";
@@ -1287,7 +1293,10 @@ TEST(StudioStartProgramService, ChildProgramExportingAProject)
                     return;
                 }
                 say(question->text());
-                question->findChild<QPushButton *>(QStringLiteral("studio.exportQuestion.") + answer)->click();
+                const QString button = keeps ? QStringLiteral("keep") : answer;
+                question->findChild<QPushButton *>(QStringLiteral("studio.exportQuestion.") + button)->click();
+                if (!window.isVisible())
+                    ADD_FAILURE() << "the window went while its export was kept";
             });
             auto *render = window.findChild<QAbstractButton *>(QStringLiteral("studio.topbar.render"));
             ASSERT_NE(render, nullptr);
