@@ -246,7 +246,13 @@ MusicStudioForm::Shape MusicStudioForm::currentShape() const
     if (const std::optional<JSONValue::Object> sound = soundProperties())
         shape.soundKeys = keysOf(*sound);
     shape.inspoPresent = !draft.musicInspo.empty();
-    shape.inspoRow = draft.musicMode != MusicMode::sounds && (takesAnyInspo(musicProperties()) || takesVoice());
+    // Inspirations, a voice or lyrics the engine has no place for stay in sight, with their remove buttons, while
+    // the Create button names them.
+    const bool voice = takesVoice();
+    shape.voiceStranded = !voice && !draft.musicVoiceID.isEmpty();
+    shape.inspoRow = draft.musicMode != MusicMode::sounds
+        && (takesAnyInspo(musicProperties()) || voice || shape.inspoPresent || shape.voiceStranded);
+    shape.lyricsStranded = !shape.musicKeys.contains(QStringLiteral("lyrics")) && !draft.lyrics.trimmed().isEmpty();
     shape.moreOptions = m_moreOptions;
     shape.servesLyrics = music && music->serviceHasTool(QStringLiteral("music_lyrics"));
     shape.language = AppLanguage::current();
@@ -625,7 +631,7 @@ QWidget *MusicStudioForm::advancedSection()
     auto *stack = new QVBoxLayout(fields);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(12);
-    if (properties.contains(QStringLiteral("lyrics"))) {
+    if (properties.contains(QStringLiteral("lyrics")) || (m_shape && m_shape->lyricsStranded)) {
         auto *content = new QWidget(fields);
         auto *lines = new QVBoxLayout(content);
         lines->setContentsMargins(0, 0, 0, 0);
@@ -907,6 +913,21 @@ std::optional<QString> MusicStudioForm::inspoNotice() const
     return m_inspoNotice ? std::optional<QString>(m_model->localized(*m_inspoNotice)) : std::nullopt;
 }
 
+std::optional<QString> MusicStudioForm::untakenInspoNotice(MusicInspo::Kind kind) const
+{
+    if (takesInspo(musicProperties(), kind))
+        return std::nullopt;
+    switch (kind) {
+    case MusicInspo::Kind::image:
+        return QStringLiteral("This engine takes no picture inspirations.");
+    case MusicInspo::Kind::video:
+        return QStringLiteral("This engine takes no video inspirations.");
+    case MusicInspo::Kind::audio:
+        return QStringLiteral("This engine takes no audio inspirations.");
+    }
+    return std::nullopt;
+}
+
 void MusicStudioForm::setInspoNotice(std::optional<QString> key)
 {
     if (m_inspoNotice == key)
@@ -927,6 +948,11 @@ QCoro::Task<> MusicStudioForm::importFile(QString path, bool audio)
         co_return;
     }
     const std::optional<MusicInspo::Kind> kind = inspoKindOf(judged.file->kind);
+    // A kind the engine has no place for is never uploaded: it could only be left out of the song.
+    if (const std::optional<QString> refusal = untakenInspoNotice(*kind)) {
+        setInspoNotice(refusal);
+        co_return;
+    }
     if (!MusicInspo::canAdd(*kind, m_model->draft().musicInspo)) {
         setInspoNotice(QString::fromUtf8(*inspoFileRefusal(kind, std::nullopt, m_model->draft().musicInspo)));
         co_return;
@@ -957,6 +983,10 @@ void MusicStudioForm::addFromLibrary(const GeneratedAsset &asset)
     const std::optional<LibraryInspo> inspo = libraryInspo(asset);
     if (!inspo)
         return;
+    if (const std::optional<QString> refusal = untakenInspoNotice(inspo->kind)) {
+        setInspoNotice(refusal);
+        return;
+    }
     if (!MusicInspo::canAdd(inspo->kind, m_model->draft().musicInspo)) {
         setInspoNotice(QString::fromUtf8(inspoLimitNotice(inspo->kind)));
         return;
@@ -1080,7 +1110,7 @@ QWidget *MusicStudioForm::inspoBlock()
     row->setSpacing(6);
     if (takesAnyInspo(musicProperties()))
         row->addWidget(inspoMenu(block));
-    if (takesVoice())
+    if (takesVoice() || (m_shape && m_shape->voiceStranded))
         row->addWidget(new MusicVoiceMenu(*m_model, block));
 
     auto *strip = new QScrollArea(block);
