@@ -1055,7 +1055,9 @@ void MusicStudioForm::setPickingFromLibrary(bool picking)
 QWidget *MusicStudioForm::inspoMenu(QWidget *parent)
 {
     const JSONValue::Object properties = musicProperties();
-    const bool visual = takesInspo(properties, MusicInspo::Kind::image) || takesInspo(properties, MusicInspo::Kind::video);
+    const bool pictures = takesInspo(properties, MusicInspo::Kind::image);
+    const bool videos = takesInspo(properties, MusicInspo::Kind::video);
+    const bool visual = pictures || videos;
     const bool audio = takesInspo(properties, MusicInspo::Kind::audio);
     auto *button = new QToolButton(parent);
     button->setObjectName(partName("inspoMenu"));
@@ -1085,7 +1087,9 @@ QWidget *MusicStudioForm::inspoMenu(QWidget *parent)
     };
     if (visual) {
         entry("inspo.fromLibrary", "From My work…", [this] { setPickingFromLibrary(true); });
-        entry("inspo.pictureFromDisk", "Image or video from disk…", [this] { chooseFile(MusicInspo::Kind::image); });
+        // Named for the kinds the engine takes: a kind it has none of is refused when chosen.
+        entry("inspo.pictureFromDisk", !videos ? "Image from disk…" : !pictures ? "Video from disk…" : "Image or video from disk…",
+            [this] { chooseFile(MusicInspo::Kind::image); });
     }
     if (audio)
         entry("inspo.audioFromDisk", "Audio from disk…", [this] { chooseFile(MusicInspo::Kind::audio); });
