@@ -243,8 +243,17 @@ QCoro::Task<> EditLabDocument::fetchDuration(QPointer<EditLabDocument> document,
     if (!document)
         co_return;
     const bool read = std::isfinite(seconds) && seconds > 0;
-    if (!read)
+    if (!read) {
         document->noteIfMissing(path, file);
+        // A sound has no pictures to tell it cannot be read: its length does (a file that is there but holds no
+        // sound, such as a WAV whose header names no channels).
+        if (isSoundPath(file) && QFileInfo(file).isFile() && !document->m_unreadableMedia.contains(path)) {
+            document->m_unreadableMedia.insert(path,
+                EditLabTexts::localized(QStringLiteral("%1 could not be read: it holds no sound that can be played."))
+                    .arg(QFileInfo(file).fileName()));
+            emit document->mediaFactsChanged();
+        }
+    }
     document->setSourceDuration(path, read ? seconds : 0);
 }
 
