@@ -447,7 +447,7 @@ void HomeChatComposer::attach(const QStringList &files)
     [](QPointer<HomeChatComposer> self, QStringList files) -> QCoro::Task<> {
         // The chat takes pictures of at most its limit: a larger one is refused by its size before it is read.
         const std::vector<ChosenFileJudgement> judgements
-            = co_await checkChosenFiles(files, ChosenFileKind::picture, kMaxAttachmentBytes);
+            = co_await checkChosenFiles(files, ChosenFileKind::picture, GeneralChat::kMaxAttachmentBytes);
         if (!self)
             co_return;
         for (qsizetype index = 0; index < files.size(); ++index) {
