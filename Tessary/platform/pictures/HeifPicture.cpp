@@ -49,12 +49,13 @@ HeifDescription describedBoxes(QIODevice &device, qint64 start)
     HeifDescription description;
     const qint64 end = device.size() - start;
     qint64 at = 0;
-    while (at < end) {
+    // A box the picture is made of that runs past the end of the file: the rest of it is missing.
+    const auto essential = [](const QByteArray &type) { return type == "ftyp" || type == "meta" || type == "mdat"; };
+    // Fewer bytes than a box header at the end are no box: what came before them is the file.
+    while (end - at >= 8) {
         const qint64 left = end - at;
-        if (left < 8 || !device.seek(start + at)) {
-            description.cutShort = left < 8;
+        if (!device.seek(start + at))
             return description;
-        }
         const QByteArray header = device.read(16);
         if (header.size() < 8)
             return description;
@@ -64,8 +65,8 @@ HeifDescription describedBoxes(QIODevice &device, qint64 start)
         if (size == 1) {
             // A 64-bit size follows the type.
             if (header.size() < 16) {
-                description.cutShort = true;
-                return description;
+                description.cutShort = essential(type);
+                break;
             }
             size = bigEndian(header, 8, 8);
             headerLength = 16;
@@ -75,9 +76,13 @@ HeifDescription describedBoxes(QIODevice &device, qint64 start)
         }
         if (size < quint64(headerLength))
             return description;
+        // Another box that runs past the end is no box: the walk ends with what was found before it.
         if (size > quint64(left)) {
-            description.cutShort = true;
-            return description;
+            if (essential(type)) {
+                description.cutShort = true;
+                return description;
+            }
+            break;
         }
         if (type == "ftyp" || type == "meta") {
             description.boxes.push_back(HeifBox{at, qint64(size)});
