@@ -257,6 +257,14 @@ QCoro::Task<> EditLabDocument::fetchDuration(QPointer<EditLabDocument> document,
         co_return;
     }
     document->noteIfMissing(path, file);
+    // A sound has no pictures to tell it cannot be read: its length does (a file that is there but holds no
+    // sound, such as a WAV whose header names no channels).
+    if (isSoundPath(file) && QFileInfo(file).isFile() && !document->m_unreadableMedia.contains(path)) {
+        document->m_unreadableMedia.insert(path,
+            EditLabTexts::localized(QStringLiteral("%1 could not be read: it holds no sound that can be played."))
+                .arg(QFileInfo(file).fileName()));
+        emit document->mediaFactsChanged();
+    }
     // A file that is not there keeps the length the project kept for it; one that is there but cannot be read has
     // none.
     if (!document->m_missingMedia.contains(path)) {
