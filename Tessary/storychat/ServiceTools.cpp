@@ -49,7 +49,7 @@ bool isServiceToolRefusal(const QString &text)
 
 bool isServiceToolStop(const QString &text)
 {
-    return text == QLatin1String(kServiceToolStoppedText);
+    return text == QLatin1String(kServiceToolStoppedText) || text == QLatin1String(kServiceToolClosedText);
 }
 
 namespace {
