@@ -46,6 +46,18 @@ struct ChatServiceFixture : WorkspaceServiceFixture {
         return QJsonDocument::fromJson(service.controlRequest("GET", QStringLiteral("/__generalchat"))).object();
     }
 
+    // A real server added by the person under `name` without a sign-in, and connected.
+    MCPProvider connectRealServer(const RealMCPServer &server, const QString &name)
+    {
+        const MCPProvider provider{QUuid::createUuid(), name, server.endpoint(),
+            MCPProvider::Authentication(MCPProvider::Authentication::Kind::none), false};
+        auto providers = model->providers();
+        providers.push_back(provider);
+        model->setProviders(providers);
+        run(connections->connect(provider.id));
+        return provider;
+    }
+
     WorkspaceToolHub *hub = nullptr;
     ChatServices *services = nullptr;
 };
@@ -312,12 +324,7 @@ TEST(ChatServicesService, StoppingAServiceToolCallReachesTheServer)
     RealMCPServer server(RealMCPServer::Kind::tmcp);
     ServiceTools *tools = ServiceTools::attach(*fixture.model);
     fixture.environment.defaults->setValue(QString::fromLatin1(kServiceToolsModeKey), QStringLiteral("allowEverything"));
-    const MCPProvider waiting{QUuid::createUuid(), QStringLiteral("Waiting room"), server.endpoint(),
-        MCPProvider::Authentication(MCPProvider::Authentication::Kind::none), false};
-    auto providers = fixture.model->providers();
-    providers.push_back(waiting);
-    fixture.model->setProviders(providers);
-    run(fixture.connections->connect(waiting.id));
+    const MCPProvider waiting = fixture.connectRealServer(server, QStringLiteral("Waiting room"));
     ASSERT_TRUE(fixture.model->hasClient(waiting.id));
 
     CancellationSource stop;
@@ -367,12 +374,7 @@ TEST(ChatServicesService, AStructuredResultReachesTheChatModelAsItsData)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.tool);
         RealMCPServer server(c.kind);
-        const MCPProvider weather{QUuid::createUuid(), QStringLiteral("Weather"), server.endpoint(),
-            MCPProvider::Authentication(MCPProvider::Authentication::Kind::none), false};
-        auto providers = fixture.model->providers();
-        providers.push_back(weather);
-        fixture.model->setProviders(providers);
-        run(fixture.connections->connect(weather.id));
+        const MCPProvider weather = fixture.connectRealServer(server, QStringLiteral("Weather"));
         ASSERT_TRUE(fixture.model->hasClient(weather.id));
         const ServiceToolAnswer answer
             = run(tools->runServiceTool(ServiceToolRoute{weather.id, weather.name, QString::fromLatin1(c.tool)}, c.arguments));
@@ -388,12 +390,7 @@ TEST(ChatServicesService, TheQuestionAboutACallShowsItsArgumentsInTheSchemasOrde
     ChatServiceFixture fixture;
     RealMCPServer server(RealMCPServer::Kind::tmcp);
     ServiceTools *tools = ServiceTools::attach(*fixture.model);
-    const MCPProvider echo{QUuid::createUuid(), QStringLiteral("Echo room"), server.endpoint(),
-        MCPProvider::Authentication(MCPProvider::Authentication::Kind::none), false};
-    auto providers = fixture.model->providers();
-    providers.push_back(echo);
-    fixture.model->setProviders(providers);
-    run(fixture.connections->connect(echo.id));
+    const MCPProvider echo = fixture.connectRealServer(server, QStringLiteral("Echo room"));
     ASSERT_TRUE(fixture.model->hasClient(echo.id));
 
     const JSONValue given = JSONValue::parse(

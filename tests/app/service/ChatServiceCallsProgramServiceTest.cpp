@@ -24,6 +24,7 @@
 #include "tests/mcp/ScriptedServer.h"
 #include "tests/qaservice/RealMCPServer.h"
 #include "tests/support/ChildCase.h"
+#include "tests/support/UiScreenshot.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -96,6 +97,17 @@ GeneralChatController *showChat(ProgramOnStandIn &standIn)
     if (!chat || !waitUntil([&] { return chat->loadedChats() && chat->selected() && !chat->loadingThread(); }, 30s))
         return nullptr;
     return chat;
+}
+
+// The messages of one method the tmcp server was sent, in order.
+QJsonArray receivedOf(const RealMCPServer &server, const char *method)
+{
+    QJsonArray found;
+    for (const QJsonValue &each : server.received()) {
+        if (each.toObject().value(QStringLiteral("method")).toString() == QLatin1String(method))
+            found.append(each);
+    }
+    return found;
 }
 
 int callsOfWait(const RealMCPServer &server)
@@ -312,14 +324,7 @@ TEST(ChatServiceCallsProgramService, AQuitStopsAServiceCallAndTellsItsServerBefo
     standIn.steer("/__generalchat", QJsonObject{{"clientToolWait",
         QJsonObject{{"chat_id", chat->selected()->id}, {"name", waitName}, {"arguments", QJsonObject{}}}}});
     chat->windowActivated();
-    const auto messages = [&](const char *method) {
-        QJsonArray found;
-        for (const QJsonValue &each : server.received()) {
-            if (each.toObject().value(QStringLiteral("method")).toString() == QLatin1String(method))
-                found.append(each);
-        }
-        return found;
-    };
+    const auto messages = [&](const char *method) { return receivedOf(server, method); };
     ASSERT_TRUE(waitUntil([&] { return messages("tools/call").size() == 1; }, 30s));
     ASSERT_TRUE(model.hasPendingQuitWork());
     run(model.finishPendingWork());
@@ -400,14 +405,7 @@ TEST(ChatServiceCallsProgramService, AQuitDuringAChatCallStopsItAsStopDoesAndThe
         const char *name;
         int signal; // 0: the person's Quit
     } cases[] = {{"the person's Quit", 0}, {"SIGTERM", SIGTERM}};
-    const auto received = [&](const char *method) {
-        QJsonArray found;
-        for (const QJsonValue &each : server.received()) {
-            if (each.toObject().value(QStringLiteral("method")).toString() == QLatin1String(method))
-                found.append(each);
-        }
-        return found;
-    };
+    const auto received = [&](const char *method) { return receivedOf(server, method); };
     for (const auto &test : cases) {
         SCOPED_TRACE(test.name);
         ProgramOnStandIn::Setup setup = ProgramOnStandIn::inRealTime(false);
@@ -493,6 +491,8 @@ TEST(ChatServiceCallsProgramService, AQuitDuringAChatCallStopsItAsStopDoesAndThe
         EXPECT_EQ(shownSheetView<ServiceToolConsentSheet>(window.root()), nullptr);
         EXPECT_EQ(received("tools/call").size(), callsBefore + 1) << "the stopped call is not run again";
         EXPECT_EQ(standIn.service.toolCalls(QLatin1String("chat_tool_result")), 0);
+        if (!test.signal)
+            saveUiScreenshot(window, QStringLiteral("chat-call-stopped-when-closed"));
     }
 }
 
