@@ -598,9 +598,19 @@ QCoro::Task<> DirectorBriefView::pickProductPhotos()
     const std::optional<QStringList> picked = co_await chooser->openFiles(request);
     if (!self || !picked)
         co_return;
-    m_photoFailure.reset();
+    // Judged by their contents before any of them goes: the refused ones are named with why, the rest go up.
+    const std::vector<ChosenFileJudgement> judgements = co_await checkChosenFiles(*picked, ChosenFileKind::picture);
+    if (!self)
+        co_return;
+    const QString refusals = chosenFileRefusals(judgements);
+    m_photoFailure = refusals.isEmpty() ? std::nullopt : std::optional<QString>(refusals);
+    QStringList pictures;
+    for (const ChosenFileJudgement &judged : judgements) {
+        if (judged.file)
+            pictures.append(judged.file->path);
+    }
     const int room = productPhotoRoom(m_draft, m_uploading);
-    const QStringList taken = picked->mid(0, room);
+    const QStringList taken = pictures.mid(0, room);
     m_uploading += int(taken.size());
     refreshPhotos();
     for (const QString &path : taken)
