@@ -1,16 +1,59 @@
 #include "Tessary/ui/SentTextField.h"
 
+#include "Tessary/generation/data/GenerationDraft.h"
+#include "Tessary/platform/LocaleFormat.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QTextCursor>
 
 #include <algorithm>
+#include <limits>
 
 namespace tessary {
 
+namespace {
+
+// What of `text` goes in, and the cut when not all of it does.
+std::pair<QString, std::optional<PasteCut>> cutToFit(const QString &text, qsizetype kept, qsizetype most)
+{
+    QString fitting = fittingInsertion(text, kept, most);
+    if (fitting.size() == text.size())
+        return {std::move(fitting), std::nullopt};
+    const PasteCut cut{promptLength(fitting), promptLength(text)};
+    return {std::move(fitting), cut};
+}
+
+} // namespace
+
+QString pasteCutText(const PasteCut &cut, const QString &format, const QString &language)
+{
+    return format.arg(localeformat::wholeNumber(double(cut.kept), language), localeformat::wholeNumber(double(cut.given), language));
+}
+
+std::optional<QString> afterPasteCut(const std::optional<QString> &refusal, const std::optional<PasteCut> &cut,
+    const QString &format, const QString &language)
+{
+    if (!refusal || !cut)
+        return refusal;
+    return pasteCutText(*cut, format, language) + u' ' + *refusal;
+}
+
 SentTextField::SentTextField(qsizetype sentLimit, QWidget *parent)
     : QPlainTextEdit(parent)
-    , m_mostHeld(std::max<qsizetype>(1, sentLimit) * kHeldFactor)
+    , m_sentLimit(std::max<qsizetype>(1, sentLimit))
+    , m_mostHeld(m_sentLimit * kHeldFactor)
 {
+    // Made first, so it is heard before anyone who reads the cut: once the text fits again, the cut says nothing.
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_cut && promptLength(toPlainText()) <= m_sentLimit)
+            m_cut.reset();
+    });
 }
 
 void SentTextField::insertFromMimeData(const QMimeData *source)
@@ -21,15 +64,99 @@ void SentTextField::insertFromMimeData(const QMimeData *source)
     }
     const QTextCursor cursor = textCursor();
     const qsizetype kept = document()->characterCount() - 1 - (cursor.selectionEnd() - cursor.selectionStart());
-    const QString text = source->text();
-    const QString fitting = fittingInsertion(text, kept, m_mostHeld);
-    if (fitting.size() == text.size()) {
+    auto [fitting, cut] = cutToFit(source->text(), kept, m_mostHeld);
+    if (!cut) {
         QPlainTextEdit::insertFromMimeData(source);
         return;
     }
-    QMimeData cut;
-    cut.setText(fitting);
-    QPlainTextEdit::insertFromMimeData(&cut);
+    m_cut = cut;
+    QMimeData shortened;
+    shortened.setText(fitting);
+    QPlainTextEdit::insertFromMimeData(&shortened);
+}
+
+SentLineField::SentLineField(qsizetype sentLimit, QWidget *parent)
+    : QLineEdit(parent)
+    , m_sentLimit(std::max<qsizetype>(1, sentLimit))
+    , m_mostHeld(m_sentLimit * SentTextField::kHeldFactor)
+{
+    // No road brings in more than that (an assistive technology's text included); the roads below say so.
+    setMaxLength(int(std::min<qsizetype>(m_mostHeld, std::numeric_limits<int>::max())));
+    connect(this, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (m_cut && promptLength(text) <= m_sentLimit)
+            m_cut.reset();
+    });
+}
+
+void SentLineField::insertPasted(const QString &text)
+{
+    if (isReadOnly())
+        return;
+    const qsizetype kept = this->text().size() - selectedText().size();
+    auto [fitting, cut] = cutToFit(text, kept, m_mostHeld);
+    if (cut)
+        m_cut = cut;
+    insert(fitting);
+}
+
+void SentLineField::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Paste)) {
+        insertPasted(QGuiApplication::clipboard()->text(QClipboard::Clipboard));
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void SentLineField::mouseReleaseEvent(QMouseEvent *event)
+{
+    // The selection's paste of X11 desktops.
+    if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
+        deselect();
+        insertPasted(QGuiApplication::clipboard()->text(QClipboard::Selection));
+        event->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
+}
+
+void SentLineField::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createStandardContextMenu();
+    if (!menu)
+        return;
+    for (QAction *action : menu->actions()) {
+        if (action->objectName() != QLatin1String("edit-paste"))
+            continue;
+        disconnect(action, &QAction::triggered, nullptr, nullptr);
+        connect(action, &QAction::triggered, this,
+            [this] { insertPasted(QGuiApplication::clipboard()->text(QClipboard::Clipboard)); });
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void SentLineField::dropEvent(QDropEvent *event)
+{
+    const QMimeData *source = event->mimeData();
+    if (!source || !source->hasText() || event->source() == this) {
+        QLineEdit::dropEvent(event);
+        return;
+    }
+    auto [fitting, cut] = cutToFit(source->text(), text().size(), m_mostHeld);
+    if (!cut) {
+        QLineEdit::dropEvent(event);
+        return;
+    }
+    m_cut = cut;
+    QMimeData shortened;
+    shortened.setText(fitting);
+    QDropEvent dropped(event->position(), event->possibleActions(), &shortened, event->buttons(), event->modifiers(),
+        event->type());
+    QLineEdit::dropEvent(&dropped);
+    event->setDropAction(dropped.dropAction());
+    event->setAccepted(dropped.isAccepted());
 }
 
 QString fittingInsertion(const QString &inserted, qsizetype kept, qsizetype most)

@@ -1,8 +1,31 @@
 #pragma once
 
+#include <QLineEdit>
 #include <QPlainTextEdit>
 
+#include <optional>
+
 namespace tessary {
+
+// A paste or a drop that was cut on its way into a field: `kept` of its `given` characters went in (characters as
+// promptLength counts them).
+struct PasteCut {
+    qsizetype kept = 0;
+    qsizetype given = 0;
+    bool operator==(const PasteCut &) const = default;
+};
+
+// The sentence that says a paste was cut, in the interface language's tables under this key: "%1" the characters
+// kept, "%2" those pasted.
+inline constexpr char kPasteCutFormat[] = "Only the first %1 of %2 characters were pasted.";
+// `format` (kPasteCutFormat in the interface language) filled with the cut's numbers as `language` writes them: "Only
+// the first 20,000 of 1,048,576 characters were pasted."
+[[nodiscard]] QString pasteCutText(const PasteCut &cut, const QString &format, const QString &language);
+// The sentence of a field's text over its limit (`refusal`, none within it), after the cut of what was pasted when
+// there was one: "Only the first 20,000 of 1,048,576 characters were pasted. The message is too long: 20,000 of
+// 10,000 characters."
+[[nodiscard]] std::optional<QString> afterPasteCut(const std::optional<QString> &refusal,
+    const std::optional<PasteCut> &cut, const QString &format, const QString &language);
 
 // A plain text field whose text the program sends (a message, a prompt): what is pasted or dropped into it is cut so
 // that it never holds more than twice `sentLimit` characters. A text a little over the limit stays whole, to be
@@ -18,12 +41,42 @@ public:
     explicit SentTextField(qsizetype sentLimit, QWidget *parent = nullptr);
 
     [[nodiscard]] qsizetype mostHeld() const { return m_mostHeld; }
+    // The last paste or drop that was cut, while the text is still longer than the sent limit (known before the
+    // text's change is announced).
+    [[nodiscard]] const std::optional<PasteCut> &pasteCut() const { return m_cut; }
 
 protected:
     void insertFromMimeData(const QMimeData *source) override;
 
 private:
+    qsizetype m_sentLimit;
     qsizetype m_mostHeld;
+    std::optional<PasteCut> m_cut;
+};
+
+// The one-line field of the same rule: what is pasted (keys, its menu, the middle button) or dropped is cut at twice
+// `sentLimit` characters, and no text longer than that is ever held.
+class SentLineField : public QLineEdit {
+    Q_OBJECT
+
+public:
+    explicit SentLineField(qsizetype sentLimit, QWidget *parent = nullptr);
+
+    [[nodiscard]] qsizetype mostHeld() const { return m_mostHeld; }
+    [[nodiscard]] const std::optional<PasteCut> &pasteCut() const { return m_cut; }
+    // Inserts `text` where the cursor is (over the selection), as much of it as fits.
+    void insertPasted(const QString &text);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    qsizetype m_sentLimit;
+    qsizetype m_mostHeld;
+    std::optional<PasteCut> m_cut;
 };
 
 // The part of `inserted` that fits in a field holding `kept` characters besides what the insertion replaces, when it

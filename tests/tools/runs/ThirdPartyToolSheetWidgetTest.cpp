@@ -1,6 +1,7 @@
 // The sheet of another service's tool offscreen over a fake call: the form's read and write rules, the question in
 // front of every call (nothing called before the yes), text, picture and sound results with their private files and
 // "Save…", error results, and the extension a result's type gets.
+#include "Tessary/mcp/JSONInOrder.h"
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/platform/async/Completion.h"
 #include "Tessary/tools/runs/ProviderFieldControls.h"
@@ -90,8 +91,13 @@ struct SheetFixture {
         };
         services.fileChooser = chooser;
         services.downloadsFolder = files.path();
-        sheet = std::make_unique<ThirdPartyToolSheet>(provider,
-            MCPTool{QStringLiteral("make_postcard"), description, JSONValue::parse(QByteArray(schema))}, services);
+        // The tool as the client reads it from a listing: with the order its schema was written in.
+        MCPTool tool{QStringLiteral("make_postcard"), description, JSONValue::parse(QByteArray(schema))};
+        tool.schemaMemberOrders = memberOrdersAsWritten(QByteArray(schema));
+        if (const auto properties = tool.schemaMemberOrders.find(QStringLiteral("/properties"));
+            properties != tool.schemaMemberOrders.end())
+            tool.propertyOrder = properties->second;
+        sheet = std::make_unique<ThirdPartyToolSheet>(provider, tool, services);
         sheet->show();
         settle();
     }
@@ -353,7 +359,7 @@ TEST(ThirdPartyToolSheet, ListsObjectsAndOptionsAreSentAsTheSchemaAsks)
             json(QStringLiteral("{\"name\": \"Ana\", \"age\": \"34\"}")), nullptr, QStringLiteral("Value: age must be a number.")},
         {"an object without a needed member",
             R"({"type":"object","required":["name","age"],"properties":{"name":{"type":"string"},"age":{"type":"number"}}})",
-            json(QStringLiteral("{\"name\": \"Ana\"}")), nullptr, QStringLiteral("Value: Needs its member “age”.")},
+            json(QStringLiteral("{\"name\": \"Ana\"}")), nullptr, QStringLiteral("Value: needs its member “age”.")},
         {"a list of lists with a text among numbers",
             R"({"type":"array","items":{"type":"array","items":{"type":"number"}}})", json(QStringLiteral("[[1, \"x\"]]")),
             nullptr, QStringLiteral("Value: [1][2] must be a number.")},
@@ -384,14 +390,14 @@ TEST(ThirdPartyToolSheet, ListsObjectsAndOptionsAreSentAsTheSchemaAsks)
     }
 }
 
-// A JSON box names the members its schema takes, the needed ones first.
+// A JSON box names the members its schema takes in the order the schema writes them, the needed ones marked.
 TEST(ThirdPartyToolSheet, AJSONBoxNamesTheMembersItTakes)
 {
-    SheetFixture fixture(R"({"type":"object","properties":{"value":{"type":"object","required":["name"],
-        "properties":{"name":{"type":"string"},"age":{"type":"number"}}}}})");
+    SheetFixture fixture(R"({"type":"object","properties":{"value":{"type":"object","required":["name","age"],
+        "properties":{"name":{"type":"string"},"nickname":{"type":"string"},"age":{"type":"number"}}}}})");
     const auto *members = fixture.sheet->findChild<QLabel *>(QStringLiteral("ThirdPartyToolSheet.members.value"));
     ASSERT_NE(members, nullptr);
-    EXPECT_EQ(members->text(), QStringLiteral("Members: name (needed), age"));
+    EXPECT_EQ(members->text(), QStringLiteral("Members: name (needed), nickname, age (needed)"));
     EXPECT_EQ(fixture.control<QPlainTextEdit>("value")->accessibleDescription(), members->text());
 }
 
@@ -534,13 +540,8 @@ TEST(ThirdPartyToolSheet, EveryCallAsksFirstNamingTheServiceTheToolAndTheArgumen
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->text(), QStringLiteral("Make Postcard"));
     EXPECT_EQ(title->toolTip(), QStringLiteral("make_postcard"));
-    // Two required fields missing: the first in form order is named and Run waits.
+    // Two required fields missing: the first in form order (as the schema writes them) is named and Run waits.
     EXPECT_FALSE(sheet.runButton()->isEnabled());
-    EXPECT_EQ(sheet.missingLabel()->text(), QStringLiteral("Copies is needed")) << "the shown minimum is not a value";
-    auto *copies = fixture.control<QAbstractSpinBox>("copies");
-    ASSERT_NE(copies, nullptr);
-    copies->stepUp();
-    EXPECT_EQ(sheet.values().at(QStringLiteral("copies")), JSONValue(2.0));
     EXPECT_EQ(sheet.missingLabel()->text(), QStringLiteral("Greeting is needed"));
     auto *greeting = fixture.control<QLineEdit>("greeting");
     ASSERT_NE(greeting, nullptr);
@@ -550,6 +551,12 @@ TEST(ThirdPartyToolSheet, EveryCallAsksFirstNamingTheServiceTheToolAndTheArgumen
     EXPECT_FALSE(sheet.runButton()->isEnabled());
     greeting->setText(QStringLiteral("Greetings from the harbour"));
     greeting->textEdited(greeting->text());
+    EXPECT_EQ(sheet.missingLabel()->text(), QStringLiteral("Copies is needed")) << "the shown minimum is not a value";
+    EXPECT_FALSE(sheet.runButton()->isEnabled());
+    auto *copies = fixture.control<QAbstractSpinBox>("copies");
+    ASSERT_NE(copies, nullptr);
+    copies->stepUp();
+    EXPECT_EQ(sheet.values().at(QStringLiteral("copies")), JSONValue(2.0));
     ASSERT_TRUE(sheet.runButton()->isEnabled());
 
     sheet.runButton()->click();

@@ -87,11 +87,16 @@ TEST(ToolArgumentCheck, EachConstraintIsSaidInTheProgramsWordsWithItsBound)
     }
 }
 
-TEST(ToolArgumentCheck, TheMembersLineNamesTheNeededOnesFirst)
+// The members in the order the schema writes them (those it was not told of after them, by name), the needed ones
+// marked where they stand.
+TEST(ToolArgumentCheck, TheMembersLineKeepsTheWrittenOrderAndMarksTheNeededOnes)
 {
     EXPECT_EQ(toolSchemaMembersText(JSONValue::parse(kPerson)),
         QStringLiteral("Members: age (needed), name (needed), nickname"));
-    EXPECT_EQ(toolSchemaMembersText(JSONValue::parse(QByteArray(R"({"type":"array","items":)" + QByteArray(kPerson) + "}"))),
-        QStringLiteral("Members: age (needed), name (needed), nickname"));
+    const QStringList written{QStringLiteral("nickname"), QStringLiteral("name")};
+    EXPECT_EQ(toolSchemaMembersText(JSONValue::parse(kPerson), written),
+        QStringLiteral("Members: nickname, name (needed), age (needed)"));
+    EXPECT_EQ(toolSchemaMembersText(JSONValue::parse(QByteArray(R"({"type":"array","items":)" + QByteArray(kPerson) + "}")), written),
+        QStringLiteral("Members: nickname, name (needed), age (needed)"));
     EXPECT_EQ(toolSchemaMembersText(JSONValue::parse(R"({"type":"array","items":{"type":"number"}})")), QString());
 }
