@@ -13,7 +13,6 @@
 #include <QTextCursor>
 
 #include <algorithm>
-#include <limits>
 
 namespace tessary {
 
@@ -49,9 +48,10 @@ SentTextField::SentTextField(qsizetype sentLimit, QWidget *parent)
     , m_sentLimit(std::max<qsizetype>(1, sentLimit))
     , m_mostHeld(m_sentLimit * kHeldFactor)
 {
-    // Made first, so it is heard before anyone who reads the cut: once the text fits again, the cut says nothing.
+    // Made first, so it is heard before anyone who reads the cut: once a later change makes the text fit, the cut
+    // says nothing.
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
-        if (m_cut && promptLength(toPlainText()) <= m_sentLimit)
+        if (m_cut && !m_inserting && promptLength(toPlainText()) <= m_sentLimit)
             m_cut.reset();
     });
 }
@@ -72,7 +72,9 @@ void SentTextField::insertFromMimeData(const QMimeData *source)
     m_cut = cut;
     QMimeData shortened;
     shortened.setText(fitting);
+    m_inserting = true;
     QPlainTextEdit::insertFromMimeData(&shortened);
+    m_inserting = false;
 }
 
 SentLineField::SentLineField(qsizetype sentLimit, QWidget *parent)
@@ -80,10 +82,8 @@ SentLineField::SentLineField(qsizetype sentLimit, QWidget *parent)
     , m_sentLimit(std::max<qsizetype>(1, sentLimit))
     , m_mostHeld(m_sentLimit * SentTextField::kHeldFactor)
 {
-    // No road brings in more than that (an assistive technology's text included); the roads below say so.
-    setMaxLength(int(std::min<qsizetype>(m_mostHeld, std::numeric_limits<int>::max())));
     connect(this, &QLineEdit::textChanged, this, [this](const QString &text) {
-        if (m_cut && promptLength(text) <= m_sentLimit)
+        if (m_cut && !m_inserting && promptLength(text) <= m_sentLimit)
             m_cut.reset();
     });
 }
@@ -96,7 +96,9 @@ void SentLineField::insertPasted(const QString &text)
     auto [fitting, cut] = cutToFit(text, kept, m_mostHeld);
     if (cut)
         m_cut = cut;
+    m_inserting = true;
     insert(fitting);
+    m_inserting = false;
 }
 
 void SentLineField::keyPressEvent(QKeyEvent *event)
@@ -126,10 +128,11 @@ void SentLineField::contextMenuEvent(QContextMenuEvent *event)
     QMenu *menu = createStandardContextMenu();
     if (!menu)
         return;
+    // The menu's Paste is the action that pastes into this field: it pastes by the same rule instead.
     for (QAction *action : menu->actions()) {
-        if (action->objectName() != QLatin1String("edit-paste"))
+        if (!disconnect(action, &QAction::triggered, this, &QLineEdit::paste)
+            && !disconnect(action, SIGNAL(triggered()), this, SLOT(paste())))
             continue;
-        disconnect(action, &QAction::triggered, nullptr, nullptr);
         connect(action, &QAction::triggered, this,
             [this] { insertPasted(QGuiApplication::clipboard()->text(QClipboard::Clipboard)); });
     }
@@ -154,9 +157,20 @@ void SentLineField::dropEvent(QDropEvent *event)
     shortened.setText(fitting);
     QDropEvent dropped(event->position(), event->possibleActions(), &shortened, event->buttons(), event->modifiers(),
         event->type());
+    m_inserting = true;
     QLineEdit::dropEvent(&dropped);
+    m_inserting = false;
     event->setDropAction(dropped.dropAction());
     event->setAccepted(dropped.isAccepted());
+}
+
+std::optional<PasteCut> pasteCutOf(const QWidget *field)
+{
+    if (const auto *text = qobject_cast<const SentTextField *>(field))
+        return text->pasteCut();
+    if (const auto *line = qobject_cast<const SentLineField *>(field))
+        return line->pasteCut();
+    return std::nullopt;
 }
 
 QString fittingInsertion(const QString &inserted, qsizetype kept, qsizetype most)

@@ -41,8 +41,8 @@ public:
     explicit SentTextField(qsizetype sentLimit, QWidget *parent = nullptr);
 
     [[nodiscard]] qsizetype mostHeld() const { return m_mostHeld; }
-    // The last paste or drop that was cut, while the text is still longer than the sent limit (known before the
-    // text's change is announced).
+    // The last paste or drop that was cut, until a later change leaves the text within the sent limit (known before
+    // the text's change is announced).
     [[nodiscard]] const std::optional<PasteCut> &pasteCut() const { return m_cut; }
 
 protected:
@@ -52,10 +52,12 @@ private:
     qsizetype m_sentLimit;
     qsizetype m_mostHeld;
     std::optional<PasteCut> m_cut;
+    // The cut insertion itself is under way (its own change never clears the cut).
+    bool m_inserting = false;
 };
 
-// The one-line field of the same rule: what is pasted (keys, its menu, the middle button) or dropped is cut at twice
-// `sentLimit` characters, and no text longer than that is ever held.
+// The one-line field of the same rule: what is pasted (keys, its menu, the middle button) or dropped is cut so that
+// the field holds at most twice `sentLimit` characters. Typing is never cut.
 class SentLineField : public QLineEdit {
     Q_OBJECT
 
@@ -77,7 +79,12 @@ private:
     qsizetype m_sentLimit;
     qsizetype m_mostHeld;
     std::optional<PasteCut> m_cut;
+    // The cut insertion itself is under way (its own change never clears the cut).
+    bool m_inserting = false;
 };
+
+// The cut a SentTextField or a SentLineField holds (none for any other widget, or none given).
+[[nodiscard]] std::optional<PasteCut> pasteCutOf(const QWidget *field);
 
 // The part of `inserted` that fits in a field holding `kept` characters besides what the insertion replaces, when it
 // may hold `most`: its beginning, never a surrogate pair cut in two.

@@ -858,6 +858,12 @@ QLabel *ThirdPartyToolSheet::fieldNote(const QString &name) const
     return found == m_notes.end() ? nullptr : found->second;
 }
 
+QLabel *ThirdPartyToolSheet::countLabel(const QString &name) const
+{
+    const auto found = m_counts.find(name);
+    return found == m_counts.end() ? nullptr : found->second;
+}
+
 void ThirdPartyToolSheet::setProblem(const ToolFormField &field, const QString &problem)
 {
     if (problem.isEmpty())

@@ -1,7 +1,9 @@
 #include "Tessary/tools/runs/ToolArgumentCheck.h"
 
+#include "Tessary/config/AppLanguage.h"
 #include "Tessary/generation/data/GenerationDraft.h"
 #include "Tessary/mcp/MCPTool.h"
+#include "Tessary/platform/LocaleFormat.h"
 
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -15,6 +17,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -193,12 +196,17 @@ QString bounded(const char *words, const JSONValue *schema, const char16_t *key,
     if (!bound)
         return QString::fromUtf8(words) + u' ' + QString::fromUtf8(unknown);
     QString counted = QString::fromUtf8(unit);
+    // A count (characters, items, members) as the interface language writes a whole number: "10,000".
+    QString written = *bound;
+    bool whole = false;
+    if (const double count = bound->toDouble(&whole); !counted.isEmpty() && whole && count == std::floor(count))
+        written = localeformat::wholeNumber(count, AppLanguage::current());
     // One item, one member, one character.
     if (*bound == u"1")
         counted.replace(QStringLiteral("items"), QStringLiteral("item"))
             .replace(QStringLiteral("members"), QStringLiteral("member"))
             .replace(QStringLiteral("characters"), QStringLiteral("character"));
-    return QString::fromUtf8(words) + u' ' + *bound + counted;
+    return QString::fromUtf8(words) + u' ' + written + counted;
 }
 
 // The program's sentence for one of the validator's constraints, or none for one it does not name.
