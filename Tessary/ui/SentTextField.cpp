@@ -1,7 +1,11 @@
 #include "Tessary/ui/SentTextField.h"
 
+#include "Tessary/config/AppLanguage.h"
 #include "Tessary/generation/data/GenerationDraft.h"
 #include "Tessary/platform/LocaleFormat.h"
+#include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/NamedColors.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -162,6 +166,44 @@ void SentLineField::dropEvent(QDropEvent *event)
     m_inserting = false;
     event->setDropAction(dropped.dropAction());
     event->setAccepted(dropped.isAccepted());
+}
+
+SentTextCount::SentTextCount(SentTextField *field, qsizetype limit, std::function<QString(const QString &)> localize,
+    QString format, QWidget *parent)
+    : QLabel(parent ? parent : field->parentWidget())
+    , m_field(field)
+    , m_limit(limit)
+    , m_localize(std::move(localize))
+    , m_format(std::move(format))
+{
+    setObjectName(QStringLiteral("SentTextCount"));
+    setWordWrap(true);
+    setTextFormat(Qt::PlainText);
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setFont(uiFont(10));
+    connect(field, &QPlainTextEdit::textChanged, this, &SentTextCount::refresh);
+    refresh();
+}
+
+bool SentTextCount::holds() const
+{
+    return !m_field || SentTextLimit::of(m_field->toPlainText(), m_limit).holds();
+}
+
+void SentTextCount::refresh()
+{
+    if (!m_field)
+        return;
+    const SentTextLimit limit = SentTextLimit::of(m_field->toPlainText(), m_limit);
+    const QString language = AppLanguage::current();
+    const auto localized = [this](const QString &text) { return m_localize ? m_localize(text) : text; };
+    const std::optional<QString> tooLong = afterPasteCut(limit.refusal(localized(m_format), language), m_field->pasteCut(),
+        localized(QString::fromUtf8(kPasteCutFormat)), language);
+    const std::optional<QString> count = limit.countText(language);
+    setText(tooLong ? *tooLong : count.value_or(QString()));
+    setAccessibleName(count ? localized(QStringLiteral("Characters")) + u' ' + *count : QString());
+    setStyleSheet(textColorRule(tooLong ? namedColor(NamedColor::appCoral) : secondaryColor(currentColorScheme())));
+    setVisible(count.has_value());
 }
 
 std::optional<PasteCut> pasteCutOf(const QWidget *field)

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 
+#include <functional>
 #include <optional>
 
 namespace tessary {
@@ -81,6 +84,29 @@ private:
     std::optional<PasteCut> m_cut;
     // The cut insertion itself is under way (its own change never clears the cut).
     bool m_inserting = false;
+};
+
+// What a sent field says of its text under it, by the rule of every field whose text the program sends
+// (SentTextLimit): its count from four fifths of `limit` on ("8,000 / 10,000"), and over the limit, in coral, the
+// sentence that holds it back ("The prompt is too long: 12,000 of 10,000 characters."), after the cut of what was
+// pasted when there was one. Hidden below four fifths. `localize` gives a text of the interface language.
+class SentTextCount final : public QLabel {
+    Q_OBJECT
+
+public:
+    // `format` is the English sentence ("%1 of %2 characters"), looked up through `localize`.
+    SentTextCount(SentTextField *field, qsizetype limit, std::function<QString(const QString &)> localize,
+        QString format = QStringLiteral("The text is too long: %1 of %2 characters."), QWidget *parent = nullptr);
+
+    // The field's text within the limit.
+    [[nodiscard]] bool holds() const;
+    void refresh();
+
+private:
+    QPointer<SentTextField> m_field;
+    qsizetype m_limit;
+    std::function<QString(const QString &)> m_localize;
+    QString m_format;
 };
 
 // The cut a SentTextField or a SentLineField holds (none for any other widget, or none given).
