@@ -484,7 +484,8 @@ NewStoryboardDirectivesCard::NewStoryboardDirectivesCard(AppModel &model, NewSto
     auto *bodyColumn = new QVBoxLayout(m_body);
     bodyColumn->setContentsMargins(0, 0, 0, 0);
     bodyColumn->setSpacing(8);
-    m_editor = new QPlainTextEdit(m_body);
+    // What is pasted is held to twice the directives' limit (they then keep the limit's worth).
+    m_editor = new SentTextField(kDirectivesLimit, m_body);
     m_editor->setObjectName(QStringLiteral("newStoryboardDirectives"));
     m_editor->setAccessibleName(model.localized(m_field.label));
     m_editor->setFont(monospaceFont(12));
