@@ -139,3 +139,35 @@ TEST(SentTextField, ACutPasteIsKeptUntilTheTextFitsAndSaidBeforeTheLimit)
     QTest::keyClicks(&line, QStringLiteral("ok"));
     EXPECT_EQ(line.text().size(), 22);
 }
+
+// The line under a sent field: nothing below four fifths of the limit, the count from there, and over the limit the
+// field's sentence after the cut of what was pasted, through the interface language's tables.
+TEST(SentTextField, TheCountUnderAFieldSaysItsLimitAndTheCut)
+{
+    SentTextField field(10);
+    QStringList asked;
+    SentTextCount count(&field, 10,
+        [&](const QString &english) {
+            asked << english;
+            return english;
+        },
+        QStringLiteral("The prompt is too long: %1 of %2 characters."));
+    field.show();
+    EXPECT_TRUE(count.isHidden());
+    EXPECT_TRUE(count.holds());
+    field.setPlainText(QString(8, u'w'));
+    EXPECT_FALSE(count.isHidden());
+    EXPECT_EQ(count.text(), QStringLiteral("8 / 10"));
+    EXPECT_EQ(count.accessibleName(), QStringLiteral("Characters 8 / 10"));
+    field.setPlainText(QString(11, u'w'));
+    EXPECT_EQ(count.text(), QStringLiteral("The prompt is too long: 11 of 10 characters."));
+    EXPECT_FALSE(count.holds());
+    field.clear();
+    QApplication::clipboard()->setText(QString(1'048'576, u'x'));
+    field.setFocus();
+    QTest::keySequence(&field, QKeySequence::Paste);
+    EXPECT_EQ(count.text(),
+        QStringLiteral("Only the first 20 of 1,048,576 characters were pasted. The prompt is too long: 20 of 10 characters."));
+    EXPECT_TRUE(asked.contains(QString::fromUtf8(kPasteCutFormat)));
+    EXPECT_TRUE(asked.contains(QStringLiteral("The prompt is too long: %1 of %2 characters.")));
+}
