@@ -482,6 +482,8 @@ TEST(ThirdPartyToolSheet, EveryBoundIsCheckedAtEveryLevelInTheSameWords)
         box->setFocus();
         QTest::keyClicks(box, QStringLiteral("{\"code\": ") + QString::fromUtf8(each.json) + u'}');
         refused(nested, "owner", QStringLiteral("code ") + problem + u'.', QStringLiteral("Owner: code ") + problem + u'.');
+        if (QLatin1String(each.name) == QLatin1String("pattern"))
+            saveUiScreenshot(*nested.sheet, QStringLiteral("ThirdPartyToolSheet-nestedBound"));
     }
 }
 
@@ -510,6 +512,7 @@ TEST(ThirdPartyToolSheet, APasteIsHeldToTheTextsLimitAndTheCutIsSaid)
         QStringLiteral("Only the first 20,000 of 1,048,576 characters were pasted. Must be at most 10,000 characters long."));
     EXPECT_EQ(fixture.sheet->countLabel(QStringLiteral("prompt"))->text(), QStringLiteral("20,000 / 10,000"));
     EXPECT_FALSE(fixture.sheet->runButton()->isEnabled());
+    saveUiScreenshot(*fixture.sheet, QStringLiteral("ThirdPartyToolSheet-pasteCut"));
     EXPECT_EQ(fixture.sheet->missingLabel()->text(), QStringLiteral("Prompt: must be at most 10,000 characters long."));
     fixture.sheet->askToRun();
     EXPECT_TRUE(fixture.calls.empty());

@@ -390,6 +390,7 @@ TEST(ToolRunSheet, AValueTheSchemaDoesNotTakeIsSaidAndNeitherPricedNorRun)
     EXPECT_EQ(fixture.in<QLabel>("prompt", "ToolRunSheet.count")->text(), QStringLiteral("20,000 / 10,000"));
     EXPECT_EQ(fixture.sheet->statusLabel()->text(), QStringLiteral("Prompt: must be at most 10,000 characters long."));
     EXPECT_FALSE(fixture.sheet->runButton()->isEnabled());
+    saveUiScreenshot(*fixture.sheet, QStringLiteral("toolRunSheet-pasteCut"));
     EXPECT_TRUE(fixture.calls->quoted.empty());
 
     // Cut to the limit: priced and run as typed.
