@@ -41,7 +41,7 @@ AddCharacterSheet::AddCharacterSheet(Add add, SheetOperation *operation, QWidget
     bodyLayout()->addWidget(m_appearance);
     bodyLayout()->addStretch(1);
     connect(m_name->field(), &QLineEdit::textChanged, this, &AddCharacterSheet::refreshCanSave);
-    connect(m_appearance, &LabeledTextEditor::textEdited, this, &AddCharacterSheet::refreshCanSave);
+    connect(m_appearance, &LabeledTextEditor::textChanged, this, &AddCharacterSheet::refreshCanSave);
     refreshCanSave();
 }
 
