@@ -625,8 +625,10 @@ void ComposerView::refreshGenerate()
     m_generate->setEnabled(canSubmit(inputs));
     m_generate->setBusy(inputs.busy || (inputs.status.which == PriceStatus::Case::asking && !inputs.invalid && inputs.hasTool));
     std::optional<QString> problem = m_runs->validateDraft();
+    // A paste that was cut says so before the prompt's limit.
     if (problem)
-        problem = m_model->localized(*problem);
+        problem = afterPasteCut(m_model->localized(*problem), pasteCutOf(m_prompt),
+            m_model->localized(QString::fromUtf8(kPasteCutFormat)), language);
     m_generate->setToolTip(composerGenerateHelp(inputs.busy, problem, m_model->draft().kind, texts()));
     m_stop->setVisible(inputs.busy);
     m_generate->updateGeometry();
