@@ -323,37 +323,6 @@ private:
     bool m_relaunched = false;
 };
 
-
-// The seeded lighthouse film's references step on the film screen (opened as its side panel opens it), its stage
-// rail's References row pressed.
-ReferenceStep *openLighthouseReferences(RoadProgram &program)
-{
-    if (auto *consent = program.started.window().findChild<QMessageBox *>(QStringLiteral("usageConsent")))
-        QTest::mouseClick(consent->escapeButton(), Qt::LeftButton);
-    program.root().openFilm(QStringLiteral("th-seed-lighthouse"));
-    StoryChatWorkspaceView *workspace = nullptr;
-    if (!waitUntil([&] { return (workspace = program.root().findChild<StoryChatWorkspaceView *>()) != nullptr
-                             && workspace->isVisible(); }, 30s))
-        return nullptr;
-    StoryChatStageRow *references = nullptr;
-    if (!waitUntil([&] {
-            for (StoryChatStageRow *row : workspace->stageRail()->rows()) {
-                if (row->stage() == StoryChatStage::references && row->isEnabled())
-                    references = row;
-            }
-            return references != nullptr;
-        }, 30s))
-        return nullptr;
-    QTest::mouseClick(references, Qt::LeftButton);
-    ReferenceStep *step = nullptr;
-    waitUntil([&] {
-        StoryboardProductionView *production = workspace->stagePane()->productionView();
-        step = production && production->isVisible() ? production->referenceStep() : nullptr;
-        return step && step->isVisible() && !step->drawPanels().empty();
-    }, 30s);
-    return step;
-}
-
 // The references batch of the lighthouse film: a draw row's question confirmed, each item drawn under its own op id,
 // charged in the stand-in's ledger of paid actions. A lost item stops the batch; its row then reads Check again and
 // sends the held draw as it was, with no price asked and no question, then the other item under the confirmation
