@@ -99,10 +99,12 @@ void makeHeldPictures(RoadProgram &program, HeldPictures &pictures)
 
     // Make another: a new piece, charged; the first call set aside, and its lost line gone with the choice.
     const size_t assetsBefore = program.model().library().assets().size();
-    ASSERT_TRUE(priced());
-    controls->createButton()->click();
     QMessageBox *question = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (question = controls->keptCallQuestion()) != nullptr; }, 20s));
+    ASSERT_TRUE(waitUntil([&] {
+        if (controls->createButton()->isEnabled() && creditsShown(controls->createButton()->text()) == 12.4)
+            controls->createButton()->click();
+        return (question = controls->keptCallQuestion()) != nullptr;
+    }, 30s));
     question->findChild<QAbstractButton *>(QStringLiteral("CreateControls.keptCallQuestion.makeAnother"))->click();
     ASSERT_NO_FATAL_FAILURE(confirmShownQuote(program));
     ASSERT_TRUE(waitUntil([&] { return program.model().library().assets().size() > assetsBefore; }, 40s));
@@ -195,11 +197,15 @@ const std::vector<SetAsideSender> &setAsideSenders()
              EXPECT_TRUE(heldCallSentAgain(program, pictures));
          }},
         {"the kept-call question's Check again", [](RoadProgram &program, HeldPictures &pictures, bool &) {
+             // Create pressed once it can be (the price is asked again as the balance moves after a charge): the
+             // question opens at the press.
              CreateControls *controls = pictures.controls;
-             ASSERT_TRUE(waitUntil([&] { return controls->createButton()->isEnabled(); }, 20s));
-             controls->createButton()->click();
              QMessageBox *question = nullptr;
-             ASSERT_TRUE(waitUntil([&] { return (question = controls->keptCallQuestion()) != nullptr; }, 20s));
+             ASSERT_TRUE(waitUntil([&] {
+                 if (controls->createButton()->isEnabled())
+                     controls->createButton()->click();
+                 return (question = controls->keptCallQuestion()) != nullptr;
+             }, 30s));
              auto *check = question->findChild<QAbstractButton *>(QStringLiteral("CreateControls.keptCallQuestion.checkAgain"));
              ASSERT_NE(check, nullptr);
              check->click();
