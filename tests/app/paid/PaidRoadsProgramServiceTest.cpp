@@ -209,7 +209,10 @@ private:
             return false;
         look->click();
         const bool opened = waitUntil([&] { return program->root().navigator().screen().is(AppTool::library); }, 10s);
+        // Back on the page, the prompt given again.
         m_controls = openCreatePage(*program, m_page);
+        if (m_controls && m_controls->promptField()->toPlainText().isEmpty())
+            m_controls->promptField()->setPlainText(QStringLiteral("A lighthouse at dusk"));
         return opened && m_controls && program->model().savedWork().sendingReceiptIDs().isEmpty()
             && confirmedPictures() == sentBefore;
     }
