@@ -24,7 +24,7 @@ MainWindow::MainWindow(AppModel *model, const RootActions *actions, QWidget *par
     setWindowTitle(QString::fromLatin1(kApplicationName));
     m_root = new RootView(model, m_actions, this);
     setCentralWidget(m_root);
-    setMinimumSize(kMinimumSize);
+    setMinimumSize(openingSize().boundedTo(kMinimumSize));
     resize(openingSize());
     m_root->metrics().setSize(size());
 
@@ -46,7 +46,12 @@ MainWindow::MainWindow(AppModel *model, const RootActions *actions, QWidget *par
 QSize MainWindow::openingSize() const
 {
     const QScreen *shown = QWidget::screen();
-    return shown ? kDefaultSize.boundedTo(shown->availableGeometry().size()).expandedTo(kMinimumSize) : kDefaultSize;
+    if (!shown)
+        return kDefaultSize;
+    // Never larger than the screen's free area, the smallest size included (a screen smaller than it has the window
+    // as large as it can hold).
+    const QSize free = shown->availableGeometry().size();
+    return kDefaultSize.boundedTo(free).expandedTo(kMinimumSize.boundedTo(free));
 }
 
 void MainWindow::showEvent(QShowEvent *event)
@@ -67,7 +72,11 @@ void MainWindow::showEvent(QShowEvent *event)
     if (space.contains(frame))
         return;
     const QSize border = frame.size() - size();
-    resize(size().boundedTo(space.size() - border).expandedTo(minimumSize()));
+    const QSize room = space.size() - border;
+    // A screen smaller than the window's smallest size holds it all the same.
+    if (minimumWidth() > room.width() || minimumHeight() > room.height())
+        setMinimumSize(minimumSize().boundedTo(room));
+    resize(size().boundedTo(room).expandedTo(minimumSize()));
     const QSize outer = size() + border;
     move(std::clamp(frame.left(), space.left(), std::max(space.left(), space.right() + 1 - outer.width())),
         std::clamp(frame.top(), space.top(), std::max(space.top(), space.bottom() + 1 - outer.height())));

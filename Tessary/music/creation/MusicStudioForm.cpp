@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QPainterPath>
@@ -452,15 +453,17 @@ QWidget *MusicStudioForm::oneLineField(const char *name, const QString &accessib
                                        " background: %1; color: %2; }")
                             .arg(rgba(withOpacity(primaryColor(currentColorScheme()), 0.05)), rgba(primaryColor(currentColorScheme()))));
     QPointer<QLineEdit> held(line);
-    connect(line, &QLineEdit::textEdited, this, [this, held, limit, field](const QString &typed) {
+    connect(line, &QLineEdit::textChanged, this, [this, held, limit, field](const QString &typed) {
         const QString kept = limitedText(typed, limit);
         if (held && kept != typed)
             held->setText(kept);
         change([&](GenerationDraft &draft) { draft.*field = kept; });
     });
     m_syncs.push_back([this, held, field] {
-        if (held && held->text() != m_model->draft().*field)
+        if (held && held->text() != m_model->draft().*field) {
+            const QSignalBlocker quiet(held.data());
             held->setText(m_model->draft().*field);
+        }
     });
     return line;
 }
@@ -839,7 +842,7 @@ QWidget *MusicStudioForm::soundSection(const JSONValue::Object &properties)
             QStringLiteral("QLineEdit { border: none; border-radius: 7px; background: %1; color: %2; }")
                 .arg(rgba(withOpacity(primaryColor(currentColorScheme()), 0.05)), rgba(primaryColor(currentColorScheme()))));
         // The stored tempo shows once the field is left (a refused number gives way to it then).
-        connect(field, &QLineEdit::textEdited, this, [this](const QString &typed) {
+        connect(field, &QLineEdit::textChanged, this, [this](const QString &typed) {
             const TempoEntry entry = tempoFromText(typed);
             if (entry.accepted)
                 change([&](GenerationDraft &edited) { edited.soundTempo = entry.tempo; });
@@ -848,8 +851,10 @@ QWidget *MusicStudioForm::soundSection(const JSONValue::Object &properties)
         QPointer<QLineEdit> held(field);
         m_syncs.push_back([this, held] {
             const QString shown = tempoText(m_model->draft().soundTempo);
-            if (held && !held->hasFocus() && held->text() != shown)
+            if (held && !held->hasFocus() && held->text() != shown) {
+                const QSignalBlocker quiet(held.data());
                 held->setText(shown);
+            }
         });
         line->addWidget(field);
     }

@@ -62,7 +62,7 @@ QLineEdit *limitedField(const char *name, int limit, QWidget *parent)
     field->setObjectName(QString::fromLatin1(name));
     field->setFont(uiFont(12));
     field->setMinimumHeight(28);
-    QObject::connect(field, &QLineEdit::textEdited, field, [field, limit](const QString &typed) {
+    QObject::connect(field, &QLineEdit::textChanged, field, [field, limit](const QString &typed) {
         const QString kept = graphemePrefix(typed, limit);
         if (kept != typed)
             field->setText(kept);
