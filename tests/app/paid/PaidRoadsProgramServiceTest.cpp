@@ -22,6 +22,7 @@
 #include "Tessary/create/home/TrendSheetModel.h"
 #include "Tessary/create/screen/CreateControls.h"
 #include "Tessary/create/screen/KeptCallLinks.h"
+#include "tests/support/UiScreenshot.h"
 #include "Tessary/create/screen/CreateHomeView.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/model/PaidCall.h"
@@ -203,6 +204,9 @@ private:
         const QList<QLabel *> texts = cards.front()->findChildren<QLabel *>();
         const bool said = std::any_of(texts.begin(), texts.end(),
             [](QLabel *label) { return label->text().contains(QStringLiteral("it is not sent again")); });
+        activity.resize(900, 420);
+        saveUiScreenshot(activity, QStringLiteral("Activity-keptCallNeverSentAgain"));
+        saveUiScreenshot(*m_controls, QStringLiteral("CreateControls-keptCallNeverSentAgain"));
         auto *look = cards.front()->findChild<QToolButton *>(QStringLiteral("activity.lookInMyWork"));
         if (!said || !look || cards.front()->findChild<QToolButton *>(QStringLiteral("activity.checkAgain"))
             || !cards.front()->findChild<QToolButton *>(QStringLiteral("activity.putAway")))
