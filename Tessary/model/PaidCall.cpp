@@ -356,17 +356,21 @@ QCoro::Task<PaidCallEnd> PaidCall::checkAgain(Sender sender)
         co_return PaidCallEnd::onItsWay;
     if (m_state != State::lost || !m_receipt)
         co_return PaidCallEnd::refused;
-    if (m_savedWork && !m_savedWork->isOfCurrentAccount(*m_receipt)) {
-        // Sent under another account: it stays kept (Activity lists it) for that account's next sign-in, and is
-        // never sent through this one. Nothing is sent.
+    const KeptCallBar bar = keptCallBar(m_savedWork, *m_receipt);
+    if (bar == KeptCallBar::anotherAccount || bar == KeptCallBar::setAside || bar == KeptCallBar::gone) {
+        // Sent under another account (it stays kept, Activity lists it, for that account's next sign-in), set aside
+        // by "Make another" or settled elsewhere: never sent from here. Nothing is sent, the road prices anew.
         const QPointer<PaidCall> self(this);
-        m_lastFailure = std::make_exception_ptr(PaidCallRefusal(paidCallOfAnotherAccountText()));
+        m_lastFailure = std::make_exception_ptr(PaidCallRefusal(bar == KeptCallBar::anotherAccount
+                ? paidCallOfAnotherAccountText()
+                : bar == KeptCallBar::setAside ? paidCallSetAsideText()
+                                               : applicationText(QStringLiteral("Nothing of that request is kept any more."))));
         release();
         if (self)
             emit followedElsewhere();
         co_return PaidCallEnd::refused;
     }
-    if (!paidCallRepeatable(*m_receipt)) {
+    if (bar == KeptCallBar::withoutOperationID) {
         // Without an operation id the service would take it as new work and charge it again: it stays held, unsent.
         m_lastFailure = nullptr;
         m_lostText = paidCallUnrepeatableText();
@@ -500,6 +504,26 @@ std::optional<QString> paidCallOperationID(const std::optional<QString> &quoted,
 QCoro::Task<PaidCallOutcome> sendPaidReceipt(QPointer<SavedWork> savedWork, ConfirmedCallReceipt receipt,
     PaidCall::Sender sender)
 {
+    // A receipt that went out before goes again only where the rule of kept calls lets it: a call set aside, of
+    // another account or no longer kept is not sent (the road lets it go), one without an operation id stays held.
+    if (savedWork && savedWork->wasSent(receipt.id)) {
+        switch (keptCallBar(savedWork, receipt)) {
+        case KeptCallBar::none:
+            break;
+        case KeptCallBar::withoutOperationID:
+            qCWarning(lcGeneration) << "a kept paid request without an operation id was not sent again";
+            co_return PaidCallOutcome{PaidCallEnd::lost, nullptr};
+        case KeptCallBar::gone:
+            co_return PaidCallOutcome{PaidCallEnd::refused, std::make_exception_ptr(PaidCallRefusal(
+                applicationText(QStringLiteral("Nothing of that request is kept any more."))))};
+        case KeptCallBar::anotherAccount:
+            co_return PaidCallOutcome{PaidCallEnd::refused,
+                std::make_exception_ptr(PaidCallRefusal(paidCallOfAnotherAccountText()))};
+        case KeptCallBar::setAside:
+            qCWarning(lcGeneration) << "a paid request set aside by Make another was not sent again";
+            co_return PaidCallOutcome{PaidCallEnd::refused, std::make_exception_ptr(PaidCallRefusal(paidCallSetAsideText()))};
+        }
+    }
     if (savedWork)
         savedWork->markSending(receipt.id, true);
     PaidCallOutcome outcome;
@@ -556,6 +580,47 @@ void setAsidePaidReceipt(SavedWork *savedWork, const ConfirmedCallReceipt &recei
 bool isSetAsidePaidReceipt(const ConfirmedCallReceipt &receipt)
 {
     return receipt.roadKey && receipt.roadKey->endsWith(setAsideSuffix(receipt));
+}
+
+KeptCallBar keptCallBar(const SavedWork *savedWork, const ConfirmedCallReceipt &receipt)
+{
+    const ConfirmedCallReceipt *kept = &receipt;
+    if (savedWork) {
+        kept = savedWork->receiptWithID(receipt.id);
+        if (!kept)
+            return KeptCallBar::gone;
+        if (!savedWork->isOfCurrentAccount(*kept))
+            return KeptCallBar::anotherAccount;
+    }
+    if (isSetAsidePaidReceipt(*kept))
+        return KeptCallBar::setAside;
+    if (!paidCallRepeatable(*kept))
+        return KeptCallBar::withoutOperationID;
+    return KeptCallBar::none;
+}
+
+bool paidReceiptHolds(const SavedWork *savedWork, const ConfirmedCallReceipt &receipt)
+{
+    const KeptCallBar bar = keptCallBar(savedWork, receipt);
+    return bar == KeptCallBar::none || bar == KeptCallBar::withoutOperationID;
+}
+
+bool putAwayPaidReceipt(SavedWork *savedWork, const QUuid &receiptID)
+{
+    const ConfirmedCallReceipt *kept = savedWork ? savedWork->receiptWithID(receiptID) : nullptr;
+    if (!kept || paidReceiptOnItsWay(savedWork, receiptID))
+        return false;
+    const KeptCallBar bar = keptCallBar(savedWork, *kept);
+    if (bar != KeptCallBar::setAside && bar != KeptCallBar::withoutOperationID)
+        return false;
+    savedWork->forgetReceipt(receiptID);
+    return true;
+}
+
+QString paidCallSetAsideText()
+{
+    return applicationText(QStringLiteral("Set aside when you chose Make another: it is not sent again. It may have "
+                                          "been charged: look for what it made in My work, and at your balance."));
 }
 
 } // namespace tessary

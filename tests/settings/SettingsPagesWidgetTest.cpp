@@ -390,7 +390,9 @@ TEST(ActivityPage, AKeptCallIsNamedByItsWorkAndOfferedForCheckAgainOnlyToItsAcco
     translation.createdAt = QDateTime::currentDateTimeUtc();
     translation.providerName = QStringLiteral("Vemaris");
     translation.toolName = QStringLiteral("storychat_production_action");
-    translation.arguments = {{QStringLiteral("action"), JSONValue(QStringLiteral("translate_project"))}};
+    translation.arguments = {{QStringLiteral("action"), JSONValue(QStringLiteral("translate_project"))},
+        {QStringLiteral("op_id"), JSONValue(QStringLiteral("op-translation"))}};
+    translation.operationID = QStringLiteral("op-translation");
     translation.road = QStringLiteral("scene.paid");
     translation.roadKey = QStringLiteral("a|thread|project.translate_project");
     translation.account = QStringLiteral("account-a");
@@ -401,11 +403,21 @@ TEST(ActivityPage, AKeptCallIsNamedByItsWorkAndOfferedForCheckAgainOnlyToItsAcco
     picture.toolName = QStringLiteral("generate_image");
     picture.prompt = QStringLiteral("A lighthouse");
     picture.account = QStringLiteral("account-b");
-    model->savedWork().setConfirmedCallReceipts({translation, picture});
+    // This account's picture whose tool takes no operation id: never sent again, so nothing here is named Check
+    // again; its card says where to look, and puts it away once looked.
+    ConfirmedCallReceipt unsent = picture;
+    unsent.id = QUuid::createUuid();
+    unsent.account = QStringLiteral("account-a");
+    model->savedWork().setConfirmedCallReceipts({translation, picture, unsent});
 
     ActivityView view(*model);
     const QList<QWidget *> cards = view.cards(QStringLiteral("activity.keptCall"));
-    ASSERT_EQ(cards.size(), 2);
+    ASSERT_EQ(cards.size(), 3);
+    EXPECT_EQ(cards[2]->findChild<QToolButton *>(QStringLiteral("activity.checkAgain")), nullptr);
+    EXPECT_EQ(cards[2]->findChild<QToolButton *>(QStringLiteral("activity.lookInMyWork"))->text(), QStringLiteral("Look in My work"));
+    QToolButton *putAway = cards[2]->findChild<QToolButton *>(QStringLiteral("activity.putAway"));
+    ASSERT_NE(putAway, nullptr);
+    EXPECT_EQ(view.detailLabel()->text(), QStringLiteral("A paid request waits to be checked")) << "the translation does";
     EXPECT_EQ(cards[0]->findChild<QLabel *>(QStringLiteral("activity.cardTitle"))->text(), QStringLiteral("Translation"));
     EXPECT_NE(cards[0]->findChild<QToolButton *>(QStringLiteral("activity.checkAgain")), nullptr)
         << "a paid road's call is checked from here too";
@@ -416,4 +428,10 @@ TEST(ActivityPage, AKeptCallIsNamedByItsWorkAndOfferedForCheckAgainOnlyToItsAcco
     for (const QLabel *label : cards[1]->findChildren<QLabel *>())
         namesTheOtherAccount |= label->text().contains(QStringLiteral("sign in to that account again"));
     EXPECT_TRUE(namesTheOtherAccount);
+
+    // Put away: its receipt goes; the others stay.
+    putAway->click();
+    ASSERT_EQ(model->savedWork().confirmedCallReceipts().size(), 2u);
+    EXPECT_EQ(model->savedWork().receiptWithID(unsent.id), nullptr);
+    EXPECT_EQ(view.cards(QStringLiteral("activity.keptCall")).size(), 2);
 }

@@ -181,6 +181,22 @@ void GenerationRuns::checkHeldCall(const ConfirmedCallReceipt &receipt, Cancella
         said(paidCallOnItsWayText(), true);
         return;
     }
+    // One the rule of kept calls does not let go says so, rather than checking nothing in silence.
+    switch (keptCallBar(&model().savedWork(), receipt)) {
+    case KeptCallBar::none:
+        break;
+    case KeptCallBar::withoutOperationID:
+        said(keptCallText(receipt), true);
+        return;
+    case KeptCallBar::setAside:
+        said(paidCallSetAsideText(), true);
+        return;
+    case KeptCallBar::anotherAccount:
+        said(paidCallOfAnotherAccountText(), true);
+        return;
+    case KeptCallBar::gone:
+        return;
+    }
     const auto client = model().clients().find(receipt.providerID);
     if (client == model().clients().end()) {
         said(fillName(model().localized(QStringLiteral("Connect %@ to check on the paid request.")), receipt.providerName), true);
@@ -205,7 +221,7 @@ std::optional<ConfirmedCallReceipt> GenerationRuns::heldCharacterPicture(const Q
     const QString &storyboardID = *film;
     const SavedWork &savedWork = model().savedWork();
     for (const ConfirmedCallReceipt &receipt : savedWork.confirmedCallReceipts()) {
-        if (receipt.road || !receipt.storyboardTarget || isSetAsidePaidReceipt(receipt) || !savedWork.isOfCurrentAccount(receipt))
+        if (receipt.road || !receipt.storyboardTarget || !paidReceiptHolds(&savedWork, receipt))
             continue;
         const StoryboardAttachmentTarget &target = *receipt.storyboardTarget;
         if (target.destination != StoryboardAttachmentDestination::characterPortrait || target.storyboardID != storyboardID
@@ -566,7 +582,7 @@ std::optional<ConfirmedCallReceipt> GenerationRuns::heldSceneMedia(const QString
         return start;
     const SavedWork &savedWork = model().savedWork();
     for (const ConfirmedCallReceipt &receipt : savedWork.confirmedCallReceipts()) {
-        if (receipt.road || !receipt.storyboardTarget || isSetAsidePaidReceipt(receipt) || !savedWork.isOfCurrentAccount(receipt))
+        if (receipt.road || !receipt.storyboardTarget || !paidReceiptHolds(&savedWork, receipt))
             continue;
         const StoryboardAttachmentTarget &target = *receipt.storyboardTarget;
         if (target.destination.value_or(StoryboardAttachmentDestination::scene) == StoryboardAttachmentDestination::scene
@@ -595,8 +611,13 @@ bool GenerationRuns::checkHeldSceneMedia(const QString &storyboardID, const QStr
 void GenerationRuns::makeAnotherSceneStart(const QString &storyboardID, const QString &sceneUID, StoryboardMediaType kind)
 {
     PaidCall paid(&model().savedWork(), QStringLiteral("scene.start"), sceneStartKey(storyboardID, sceneUID, kind));
-    if (paid.pickUpKept())
+    if (paid.pickUpKept()) {
         paid.makeAnother();
+        return;
+    }
+    // A render of the scene on another service: set aside the same way.
+    if (const std::optional<ConfirmedCallReceipt> held = heldSceneMedia(storyboardID, sceneUID, kind))
+        setAsidePaidReceipt(&model().savedWork(), *held);
 }
 
 PaidCall &GenerationRuns::improvement()

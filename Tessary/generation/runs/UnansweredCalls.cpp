@@ -156,8 +156,9 @@ QCoro::Task<PaidCallOutcome> GenerationRuns::sendConfirmedCall(ConfirmedCallRece
 QCoro::Task<> GenerationRuns::resendConfirmedCall(ConfirmedCallReceipt receipt, std::shared_ptr<MCPClient> client,
     CancellationToken token)
 {
-    // Only a call under its operation id goes again: the service hands back the work it took under it.
-    if (!paidCallRepeatable(receipt))
+    // Only a call under its operation id goes again (the service hands back the work it took under it), and only
+    // one the person did not set aside.
+    if (keptCallBar(&model().savedWork(), receipt) != KeptCallBar::none)
         co_return;
     const MCPProvider *provider = model().provider(receipt.providerID);
     StartContext context{receipt.providerID, provider ? provider->name : receipt.providerName,
@@ -182,15 +183,24 @@ QCoro::Task<QString> GenerationRuns::checkKeptCall(QUuid receiptID)
     const ConfirmedCallReceipt *found = savedWork.receiptWithID(receiptID);
     if (!found)
         co_return model().localized(QStringLiteral("Nothing of that request is kept any more."));
+    switch (keptCallBar(&savedWork, *found)) {
+    case KeptCallBar::none:
+        break;
+    case KeptCallBar::gone:
+        co_return model().localized(QStringLiteral("Nothing of that request is kept any more."));
     // Another account's call is never sent under this one: it waits for that account's next sign-in.
-    if (!savedWork.isOfCurrentAccount(*found))
+    case KeptCallBar::anotherAccount:
         co_return paidCallOfAnotherAccountText();
-    if (paidReceiptOnItsWay(&savedWork, receiptID))
-        co_return paidCallOnItsWayText();
+    // The person chose to make another piece in its place: it is never sent again.
+    case KeptCallBar::setAside:
+        co_return paidCallSetAsideText();
     // Without an operation id the service would take it as new work and charge it again: it is never sent again,
     // only read where it was made.
-    if (!paidCallRepeatable(*found))
+    case KeptCallBar::withoutOperationID:
         co_return keptCallUnrepeatableText(*found, language);
+    }
+    if (paidReceiptOnItsWay(&savedWork, receiptID))
+        co_return paidCallOnItsWayText();
     const ConfirmedCallReceipt receipt = *found;
     PaidCallOutcome outcome;
     if (!receipt.road) {
@@ -302,27 +312,59 @@ QString GenerationRuns::keptCallText(const ConfirmedCallReceipt &receipt) const
         + keptCallUnrepeatableText(receipt, language);
 }
 
-std::vector<ConfirmedCallReceipt> GenerationRuns::keptReceipts(const QUuid &providerID) const
+namespace {
+
+// A Create screen's kept call of that kind (none: any of the screen's receipts, storyboard renders too).
+bool ofCreatePage(const ConfirmedCallReceipt &receipt, const std::optional<CreationKind> &kind)
+{
+    return !receipt.road && (!kind || (receipt.kind == *kind && !receipt.storyboardTarget));
+}
+
+} // namespace
+
+std::vector<ConfirmedCallReceipt> GenerationRuns::keptReceipts(const QUuid &providerID,
+    std::optional<CreationKind> kind) const
 {
     std::vector<ConfirmedCallReceipt> kept;
     const SavedWork &savedWork = model().savedWork();
     for (const ConfirmedCallReceipt &receipt : savedWork.confirmedCallReceipts()) {
-        // Another account's call waits for that account: it is never offered under this one.
-        if (receipt.providerID == providerID && !receipt.road && savedWork.isOfCurrentAccount(receipt))
+        // Another account's call waits for that account, and one set aside is never offered again.
+        if (receipt.providerID == providerID && ofCreatePage(receipt, kind) && paidReceiptHolds(&savedWork, receipt))
             kept.push_back(receipt);
     }
     return kept;
 }
 
-bool GenerationRuns::isCheckingAgain(const QUuid &providerID) const
+bool GenerationRuns::isCheckingAgain(const QUuid &providerID, std::optional<CreationKind> kind) const
 {
     const SavedWork &savedWork = model().savedWork();
-    const auto &receipts = savedWork.confirmedCallReceipts();
-    return std::any_of(receipts.begin(), receipts.end(),
-        [&](const ConfirmedCallReceipt &receipt) {
-            return receipt.providerID == providerID && !receipt.road && savedWork.isOfCurrentAccount(receipt)
-                && paidReceiptOnItsWay(&savedWork, receipt.id);
-        });
+    const std::vector<ConfirmedCallReceipt> kept = keptReceipts(providerID, kind);
+    return std::any_of(kept.begin(), kept.end(),
+        [&](const ConfirmedCallReceipt &receipt) { return paidReceiptOnItsWay(&savedWork, receipt.id); });
+}
+
+bool GenerationRuns::isKeptCallText(const QString &text) const
+{
+    if (text.isEmpty())
+        return false;
+    if (text == paidCallLostText() || text == paidCallUnrepeatableText())
+        return true;
+    ConfirmedCallReceipt receipt;
+    QStringList names;
+    for (const MCPProvider &provider : model().providers())
+        names << provider.name;
+    for (const ConfirmedCallReceipt &kept : model().savedWork().confirmedCallReceipts())
+        names << kept.providerName;
+    for (const QString &name : names) {
+        receipt.providerName = name;
+        receipt.operationID = QStringLiteral("op");
+        if (text == keptCallText(receipt))
+            return true;
+        receipt.operationID.reset();
+        if (text == keptCallText(receipt))
+            return true;
+    }
+    return false;
 }
 
 std::optional<ConfirmedCallReceipt> GenerationRuns::standingReceipt(const QUuid &providerID, const GenerationDraft &draft,
@@ -332,7 +374,7 @@ std::optional<ConfirmedCallReceipt> GenerationRuns::standingReceipt(const QUuid 
     for (const ConfirmedCallReceipt &receipt : savedWork.confirmedCallReceipts()) {
         // Another account's call holds nothing of this one's: it is that account's to check.
         if (receipt.road || receipt.providerID != providerID || receipt.kind != draft.kind
-            || isSetAsidePaidReceipt(receipt) || !savedWork.isOfCurrentAccount(receipt))
+            || !paidReceiptHolds(&savedWork, receipt))
             continue;
         // The same piece of work: the target as it was, or the same work key (a character named since, a target
         // written with more of its names).
@@ -347,7 +389,7 @@ std::optional<ConfirmedCallReceipt> GenerationRuns::standingReceipt(const QUuid 
     return std::nullopt;
 }
 
-bool GenerationRuns::checkAgain()
+bool GenerationRuns::checkAgain(std::optional<CreationKind> kind)
 {
     auto &savedWork = model().savedWork();
     // Saved work whose status could not be read is asked after again, on its provider's client.
@@ -366,12 +408,11 @@ bool GenerationRuns::checkAgain()
     std::vector<std::pair<ConfirmedCallReceipt, std::shared_ptr<MCPClient>>> due;
     QStringList unconnected;
     for (const auto &receipt : savedWork.confirmedCallReceipts()) {
-        // A paid road's own receipt is checked again on its road; another account's call is never sent under this
-        // one (it waits for that account's next sign-in).
-        if (receipt.road || paidReceiptOnItsWay(&savedWork, receipt.id) || !savedWork.isOfCurrentAccount(receipt))
-            continue;
-        // One without an operation id is never sent again (the page says so and where to look).
-        if (!paidCallRepeatable(receipt))
+        // A paid road's own receipt is checked again on its road, a page checks only its own. What the rule of kept
+        // calls bars is never sent: another account's call (it waits for that account's next sign-in), one set aside
+        // by "Make another", one without an operation id (the page says so and where to look).
+        if (!ofCreatePage(receipt, kind) || paidReceiptOnItsWay(&savedWork, receipt.id)
+            || keptCallBar(&savedWork, receipt) != KeptCallBar::none)
             continue;
         const auto client = model().clients().find(receipt.providerID);
         if (client != model().clients().end())

@@ -508,7 +508,8 @@ private:
 // --- The storyboard's "Animate All": a production batch the stand-in prices as variable (admission 40, up to 120),
 // asked as such ("Confirm · from 40 cr, up to 120 cr") and sent with its admission as the expected cost. A held batch
 // reads Check again on the button itself (its tile drawn in full, its name too), after a relaunch too, and the status
-// line says it is held (not that the generations finished).
+// line says it is held (not that the generations finished); once its check went through, the film's header no longer
+// says that the answer was lost.
 
 class StoryboardTableAnimateAllRoad final : public Road {
 public:
@@ -518,7 +519,7 @@ public:
         // Reached a second time only after a quit and a relaunch.
         m_relaunched = m_reached;
         m_reached = true;
-        StoryboardProductionView *production = openStreet(program.started);
+        StoryboardProductionView *production = m_production = openStreet(program.started);
         ASSERT_NE(production, nullptr);
         ASSERT_TRUE(waitUntil([&] {
             m_button = production->findChild<StoryboardBatchButton *>(QStringLiteral("webToolbar.batch.videos"));
@@ -547,7 +548,10 @@ public:
         return waitUntil([&] {
             return m_button && m_button->controller().operation().complete() && !m_button->controller().operation().busy()
                 && !held();
-        }, 60s);
+        }, 60s) && waitUntil([&] {
+            return program->model().activityText() != paidCallLostText() && m_production
+                && m_production->activityLabel()->toolTip() != paidCallLostText();
+        }, 10s);
     }
     bool showsLost() override
     {
@@ -605,6 +609,7 @@ private:
 
     QPointer<StoryboardBatchButton> m_button;
     QPointer<QAbstractButton> m_confirm;
+    QPointer<StoryboardProductionView> m_production;
     bool m_reached = false;
     bool m_relaunched = false;
 };

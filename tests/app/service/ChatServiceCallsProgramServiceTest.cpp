@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QProcess>
 #include <QSocketNotifier>
@@ -306,6 +307,74 @@ TEST(ChatServiceCallsProgramService, AToolsSheetShowsItsResultAndWhatWillBeSentI
     sheet->confirmButton()->click();
     ASSERT_TRUE(waitUntil([&] { return !sheet->running() && (sheet->output() || sheet->failure()); }, 30s));
     ASSERT_FALSE(sheet->failure()) << sheet->failure()->toStdString();
+}
+
+// A tool of a real server (tmcp, whose schema valibot writes) checked as a person types, flat and one level down in a
+// JSON box: each bound the server's schema names is said under its field and in the footer, Run stays grey and
+// the server hears no call; once every value fits, the call carries exactly what was typed.
+TEST(ChatServiceCallsProgramService, AToolsBoundsAreCheckedAtEveryLevelBeforeAnythingReachesItsServer)
+{
+    RealMCPServer tmcp(RealMCPServer::Kind::tmcp);
+    ProgramOnStandIn standIn(ProgramOnStandIn::inRealTime(false));
+    ASSERT_TRUE(standIn.showSignedIn());
+    AppModel &model = *standIn.program->model();
+    RootView &root = standIn.program->window().root();
+    const MCPProvider echo = connectRealServer(model, tmcp, QStringLiteral("Echo room"));
+    CatalogueService::of(model)->setShowingServiceTool(CatalogueServiceTool{echo.id, QStringLiteral("bounded_echo")});
+    ThirdPartyToolSheet *sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = shownSheetView<ThirdPartyToolSheet>(root)) != nullptr; }, 20s));
+    const auto calls = [&] {
+        int count = 0;
+        for (const QJsonValue &each : tmcp.received()) {
+            if (each.toObject().value(QStringLiteral("method")).toString() == QLatin1String("tools/call"))
+                ++count;
+        }
+        return count;
+    };
+    auto *code = qobject_cast<QLineEdit *>(sheet->fieldControl(QStringLiteral("code")));
+    auto *owner = qobject_cast<QPlainTextEdit *>(sheet->fieldControl(QStringLiteral("owner")));
+    auto *share = sheet->fieldControl(QStringLiteral("share"));
+    ASSERT_TRUE(code && owner && share);
+    const auto refused = [&](const char *field, const QString &note) {
+        EXPECT_EQ(sheet->fieldNote(QString::fromLatin1(field))->text(), note);
+        EXPECT_TRUE(sheet->fieldNote(QString::fromLatin1(field))->isVisible());
+        EXPECT_FALSE(sheet->runButton()->isEnabled());
+        QTest::mouseClick(sheet->runButton(), Qt::LeftButton);
+        EXPECT_FALSE(sheet->question()->isVisible());
+    };
+
+    code->setFocus();
+    QTest::keyClicks(code, QStringLiteral("ABC"));
+    refused("code", QStringLiteral("Must match the pattern ^[a-z]+$."));
+    EXPECT_EQ(sheet->waitingReason(), QStringLiteral("Code: must match the pattern ^[a-z]+$."));
+    code->selectAll();
+    QTest::keyClicks(code, QStringLiteral("abcd"));
+    refused("code", QStringLiteral("Must be at most 3 characters long."));
+    QTest::keyClick(code, Qt::Key_Backspace);
+    EXPECT_TRUE(sheet->runButton()->isEnabled()) << sheet->waitingReason().toStdString();
+    auto *shareLine = share->findChild<QLineEdit *>();
+    ASSERT_NE(shareLine, nullptr);
+    shareLine->setFocus();
+    QTest::keyClicks(shareLine, QStringLiteral("1"));
+    refused("share", QStringLiteral("Must be less than 1."));
+    QTest::keyClick(shareLine, Qt::Key_Backspace);
+    QTest::keyClicks(shareLine, QStringLiteral("0.5"));
+    owner->setFocus();
+    QTest::keyClicks(owner, QStringLiteral("{\"name\": \"Al\"}"));
+    refused("owner", QStringLiteral("name must be at least 3 characters long."));
+    EXPECT_EQ(sheet->waitingReason(), QStringLiteral("Owner: name must be at least 3 characters long."));
+    EXPECT_EQ(calls(), 0) << "the server heard nothing";
+
+    owner->selectAll();
+    QTest::keyClicks(owner, QStringLiteral("{\"name\": \"Alma\"}"));
+    ASSERT_TRUE(sheet->runButton()->isEnabled()) << sheet->waitingReason().toStdString();
+    QTest::mouseClick(sheet->runButton(), Qt::LeftButton);
+    QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !sheet->running() && (sheet->output() || sheet->failure()); }, 30s));
+    ASSERT_FALSE(sheet->failure()) << sheet->failure()->toStdString();
+    ASSERT_EQ(calls(), 1);
+    EXPECT_EQ(QJsonDocument::fromJson(sheet->output()->toUtf8()).object(),
+        QJsonDocument::fromJson(R"({"code":"abc","share":0.5,"owner":{"name":"Alma"}})").object());
 }
 
 // A quit while the chat model's call of a service's tool runs stops the call as the chat's Stop does, and the quit's
