@@ -319,7 +319,7 @@ TEST(ChatServiceCallsProgramService, AToolsBoundsAreCheckedAtEveryLevelBeforeAny
     ASSERT_TRUE(standIn.showSignedIn());
     AppModel &model = *standIn.program->model();
     RootView &root = standIn.program->window().root();
-    const MCPProvider echo = connectRealServer(model, tmcp, QStringLiteral("Echo room"));
+    const MCPProvider echo = connectRealServer(model, tmcp.endpoint(), QStringLiteral("Echo room"));
     CatalogueService::of(model)->setShowingServiceTool(CatalogueServiceTool{echo.id, QStringLiteral("bounded_echo")});
     ThirdPartyToolSheet *sheet = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (sheet = shownSheetView<ThirdPartyToolSheet>(root)) != nullptr; }, 20s));
