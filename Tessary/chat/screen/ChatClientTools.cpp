@@ -21,6 +21,26 @@ namespace {
 
 using namespace std::chrono_literals;
 
+QSet<QString> keptIDs(const std::shared_ptr<Defaults> &defaults, const char *key)
+{
+    if (!defaults)
+        return {};
+    const QStringList kept = defaults->value(QString::fromLatin1(key)).toStringList();
+    return QSet<QString>(kept.begin(), kept.end());
+}
+
+// The newest kStoppedCallsKept ids under `key`, `callID` the newest.
+void keepID(Defaults &defaults, const char *key, const QString &callID)
+{
+    const QString name = QString::fromLatin1(key);
+    QStringList kept = defaults.value(name).toStringList();
+    kept.removeAll(callID);
+    kept.append(callID);
+    if (kept.size() > kStoppedCallsKept)
+        kept = kept.mid(kept.size() - kStoppedCallsKept);
+    defaults.setValue(name, kept);
+}
+
 } // namespace
 
 ClientToolRunner clientToolRunner(const QString &name, const std::function<bool(const QString &)> &isServiceTool,
@@ -93,10 +113,8 @@ ChatClientTools::ChatClientTools(GeneralChatController &chat, Services services,
 {
     // The controller takes its turns by the calls stopped here.
     m_chat.setClientTools(this);
-    if (m_services.defaults) {
-        const QStringList kept = m_services.defaults->value(QString::fromLatin1(kStoppedClientToolCallsKey)).toStringList();
-        m_stopped = QSet<QString>(kept.begin(), kept.end());
-    }
+    m_stopped = keptIDs(m_services.defaults, kStoppedClientToolCallsKey);
+    m_stoppedAtClose = keptIDs(m_services.defaults, kClosingStoppedClientToolCallsKey);
     connect(&m_chat, &GeneralChatController::threadChanged, this, [this] {
         followTurn();
         nameToolsOfThread();
@@ -196,13 +214,15 @@ ChatClientTools *ChatClientTools::install(GeneralChatController &chat, AppModel 
     services.sleeper = model.environment().sleeper;
     services.defaults = model.environment().defaults;
     auto *tools = new ChatClientTools(chat, std::move(services), &chat);
-    // A quit stops the service calls under way as the chat's Stop does, and waits for their servers to be told.
+    // A quit stops the answer's calls under way as the chat's Stop does (the service told), and waits for their
+    // servers to be told.
     const QPointer<ChatClientTools> held(tools);
-    model.addQuitWork({[held] { return held && held->runsServiceCalls(); },
-        [held, owner]() -> QCoro::Task<> {
-            if (!held)
+    model.addQuitWork({[held] { return held && held->runsCalls(); },
+        [held, screen, owner]() -> QCoro::Task<> {
+            ChatSendController *sending = held && screen ? screen->sending() : nullptr;
+            if (!sending)
                 co_return;
-            co_await held->stopServiceCallsForQuit([owner]() -> QCoro::Task<> {
+            co_await sending->stopAnswerForQuit([owner]() -> QCoro::Task<> {
                 std::vector<std::shared_ptr<MCPClient>> clients;
                 if (owner) {
                     for (const auto &[id, client] : owner->clients()) {
@@ -249,10 +269,9 @@ void ChatClientTools::nameToolsOfThread()
     }
 }
 
-QCoro::Task<> ChatClientTools::stopServiceCallsForQuit(std::function<QCoro::Task<>()> settled)
+QCoro::Task<> ChatClientTools::serviceCallsEnded(std::function<QCoro::Task<>()> settled)
 {
     const QPointer<ChatClientTools> self(this);
-    stopServiceCalls();
     if (!m_serviceRunning.isEmpty()) {
         Completion<> ended;
         m_serviceCallsEnded.push_back([ended]() mutable { ended.complete(); });
@@ -270,7 +289,7 @@ void ChatClientTools::stopServiceCalls()
     stopping.cancel();
 }
 
-void ChatClientTools::stopAnswer()
+void ChatClientTools::stopAnswer(ClientToolStop by)
 {
     // Every call of this answer still under way, and the one its turn waits for, even when not taken up yet.
     QSet<QString> stopping = runningCalls();
@@ -278,7 +297,7 @@ void ChatClientTools::stopAnswer()
     if (m_chat.selected() && turn && turn->status == QLatin1String("waiting_client") && turn->pendingClientTool)
         stopping.insert(turn->pendingClientTool->callID);
     for (const QString &callID : std::as_const(stopping))
-        keepStopped(callID);
+        keepStopped(callID, by);
     stopServiceCalls();
     if (m_services.stop)
         m_services.stop();
@@ -287,20 +306,23 @@ void ChatClientTools::stopAnswer()
     m_chat.takeTurnAgain();
 }
 
-void ChatClientTools::keepStopped(const QString &callID)
+void ChatClientTools::keepStopped(const QString &callID, ClientToolStop by)
 {
     if (callID.isEmpty() || m_stopped.contains(callID))
         return;
     m_stopped.insert(callID);
+    if (by == ClientToolStop::closing)
+        m_stoppedAtClose.insert(callID);
     if (!m_services.defaults)
         return;
-    const QString key = QString::fromLatin1(kStoppedClientToolCallsKey);
-    QStringList kept = m_services.defaults->value(key).toStringList();
-    kept.removeAll(callID);
-    kept.append(callID);
-    if (kept.size() > kStoppedCallsKept)
-        kept = kept.mid(kept.size() - kStoppedCallsKept);
-    m_services.defaults->setValue(key, kept);
+    keepID(*m_services.defaults, kStoppedClientToolCallsKey, callID);
+    if (by == ClientToolStop::closing)
+        keepID(*m_services.defaults, kClosingStoppedClientToolCallsKey, callID);
+}
+
+QString ChatClientTools::stoppedText(const QString &callID) const
+{
+    return QString::fromLatin1(m_stoppedAtClose.contains(callID) ? kServiceToolClosedText : kServiceToolStoppedText);
 }
 
 void ChatClientTools::answerPendingClientTool()
@@ -390,7 +412,7 @@ QCoro::Task<> ChatClientTools::answer(ClientToolCall call, QString chatID)
     m_progress.erase(call.callID);
     const bool stopped = m_stopped.contains(call.callID);
     if (stopped)
-        m_failed[call.callID] = QString::fromLatin1(kServiceToolStoppedText);
+        m_failed[call.callID] = stoppedText(call.callID);
     else if (output.isError)
         m_failed[call.callID] = output.text;
     m_done.insert(call.callID);

@@ -163,6 +163,10 @@ public:
     [[nodiscard]] bool offersClientTools() const;
     void stopAnswer();
     QCoro::Task<> runStop();
+    // The quit's part: the answer's calls on this computer are stopped as stopAnswer() stops them, kept as stopped
+    // when the program closed, and the service is told with chat_cancel as a Stop tells it (while it offers the
+    // tool); returns once the service answered and the service calls ended, their servers told (`settled`).
+    QCoro::Task<> stopAnswerForQuit(std::function<QCoro::Task<>()> settled);
 
     // The recovery actions of a failed bubble (the id by value: the bubble that asks is gone once the message changes).
     void retryPending(QUuid id);
@@ -190,6 +194,9 @@ private:
     QCoro::Task<> estimate(QUuid pendingID);
     QCoro::Task<> deliver(QUuid pendingID);
     QCoro::Task<Summary> createChat();
+    // chat_cancel for the open chat (and its turn when the schema lists turn_id); the failure's message, none when it
+    // went.
+    QCoro::Task<std::optional<QString>> sendStop();
     void markFailed(const QUuid &id, const std::exception_ptr &failure);
     void start(const QUuid &id, std::function<QCoro::Task<>()> work);
     PaidCall &paidSend(const QUuid &id);

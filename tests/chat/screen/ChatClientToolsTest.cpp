@@ -395,6 +395,53 @@ TEST(ChatClientTools, TheChatsStopEndsTheAnswersCallForGoodAndItsTurnWithIt)
     EXPECT_EQ(relaunched.controller->turn()->status, QStringLiteral("cancelled"));
 }
 
+// Stopped by the chat's Stop or as the program closes (a quit), a call ends the same way and is kept as stopped; the
+// words of its row say which, on the next launch too, and only a call this computer stopped as it closed says so.
+TEST(ChatClientTools, ACallStoppedAsTheProgramClosesIsKeptSoAndItsRowSaysSo)
+{
+    const struct {
+        const char *name;
+        ClientToolStop by;
+        const char *text;
+        QStringList keptAsClosing;
+    } cases[] = {
+        {"the chat's Stop", ClientToolStop::person, kServiceToolStoppedText, {}},
+        {"a quit", ClientToolStop::closing, kServiceToolClosedText, {QStringLiteral("call-2")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<Defaults> kept = std::make_shared<MemoryDefaults>();
+        {
+            ToolsFixture fixture(kept);
+            ASSERT_TRUE(waitUntil([&] { return fixture.tools->doneCalls().contains(QStringLiteral("call-1")); }, 5s));
+            EXPECT_FALSE(fixture.tools->runsCalls());
+            fixture.calls.clear();
+            fixture.holdService = true;
+            fixture.turn = R"({"id": "t2", "status": "waiting_client", "pending_client_tool":
+                {"call_id": "call-2", "name": "local_notes_add", "arguments": {}, "status": "waiting"}})";
+            (void)test::run(fixture.controller->loadThread({}));
+            ASSERT_TRUE(waitUntil([&] { return fixture.serviceStops.size() == 1; }, 5s));
+            EXPECT_TRUE(fixture.tools->runsCalls()) << "a quit now has the answer's call to stop";
+
+            fixture.tools->stopAnswer(c.by);
+            EXPECT_TRUE(fixture.serviceStops[0].isCancelled());
+            ASSERT_TRUE(waitUntil([&] { return fixture.tools->doneCalls().contains(QStringLiteral("call-2")); }, 5s));
+            turns();
+            EXPECT_FALSE(fixture.tools->runsCalls());
+            EXPECT_EQ(fixture.tools->failedCalls().at(QStringLiteral("call-2")), QString::fromLatin1(c.text));
+            EXPECT_TRUE(fixture.results().empty());
+            EXPECT_EQ(kept->value(QString::fromLatin1(kStoppedClientToolCallsKey)).toStringList(),
+                QStringList{QStringLiteral("call-2")});
+            EXPECT_EQ(kept->value(QString::fromLatin1(kClosingStoppedClientToolCallsKey)).toStringList(), c.keptAsClosing);
+        }
+        ToolsFixture relaunched(kept);
+        EXPECT_TRUE(relaunched.tools->stoppedCalls().contains(QStringLiteral("call-2")));
+        EXPECT_EQ(relaunched.tools->stoppedText(QStringLiteral("call-2")), QString::fromLatin1(c.text));
+        // One the service says was cancelled, stopped elsewhere.
+        EXPECT_EQ(relaunched.tools->stoppedText(QStringLiteral("call-7")), QString::fromLatin1(kServiceToolStoppedText));
+    }
+}
+
 TEST(ChatClientToolRules, ATurnWaitingOnlyForAStoppedCallThatNothingRunsForIsOver)
 {
     const auto turn = [](const char *status, const char *pending) {
