@@ -78,6 +78,12 @@ private:
 void checkPaidAnswer(const JSONValue::Object &answer, const std::optional<QString> &opID,
     const std::optional<double> &expectedCost);
 
+// Whether an answer to a confirmed call says in so many words that the service did not take it: "accepted" or
+// "started" false, and no new price asked for. Nothing was started, so nothing was charged: the call is settled.
+[[nodiscard]] bool paidAnswerDeclined(const JSONValue::Object &answer);
+// What is said of a confirmed call the service answered without starting it.
+[[nodiscard]] QString paidCallNotStartedText();
+
 // The texts of a lost and of a travelling call, and of a held call that another account sent.
 [[nodiscard]] QString paidCallLostText();
 // The text of a lost call that carries no operation id: the service could not tell it from a second one, so it is

@@ -113,6 +113,11 @@ TEST(KeptCalls, WhatBecameOfACallAskedForAgain)
     ConfirmedCallReceipt priced = roadReceipt("scene.shoot");
     priced.expectedCost = 12.5;
     const ConfirmedCallReceipt free = roadReceipt("scene.shoot");
+    // The Create screen's own picture, named in Latest update by what the person asked for.
+    ConfirmedCallReceipt picture;
+    picture.providerName = QStringLiteral("Vemaris");
+    picture.prompt = QStringLiteral(" A red tram in the snow ");
+    picture.expectedCost = 12.4;
     const struct {
         const char *name;
         PaidCallEnd end;
@@ -122,6 +127,13 @@ TEST(KeptCalls, WhatBecameOfACallAskedForAgain)
     } cases[] = {
         {"went through, with its charge", PaidCallEnd::answered, nullptr, priced, QStringLiteral("It went through: 12.5 cr were charged.")},
         {"went through, unpriced", PaidCallEnd::answered, nullptr, free, QStringLiteral("It went through.")},
+        {"the Create screen's, by its prompt", PaidCallEnd::answered, nullptr, picture,
+            QStringLiteral("“A red tram in the snow” went through: 12.4 cr were charged.")},
+        {"not started", PaidCallEnd::refused, std::make_exception_ptr(PaidCallRefusal(paidCallNotStartedText())), priced,
+            QStringLiteral("Vemaris did not start it; nothing was charged.")},
+        {"refused with a reason that says nothing was charged", PaidCallEnd::refused,
+            std::make_exception_ptr(PaidCallRefusal(QStringLiteral("The request was refused. Nothing was charged."))), priced,
+            QStringLiteral("It was refused: The request was refused. Nothing was charged.")},
         {"refused with the service's reason", PaidCallEnd::refused,
             std::make_exception_ptr(MCPClientError::transport(0, QStringLiteral("Not enough credits"))), priced,
             QStringLiteral("It was refused: Not enough credits. Nothing was charged.")},

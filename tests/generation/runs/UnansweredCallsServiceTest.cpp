@@ -460,9 +460,9 @@ TEST(UnansweredCallsService, ActivitysCheckAgainSendsAPaidRoadsKeptCallItselfAnd
     } unrepeatable[] = {
         {"plan", QStringLiteral("A plan change is never asked for twice: Plans and credits reads your plan and shows "
                                 "whether it went through.")},
-        {nullptr, QStringLiteral("It may have been charged. It carries no operation id by which the service could "
-                                 "tell a repeat, so it is not sent again: look for what it made in My work, and at "
-                                 "your balance, before making another.")},
+        {nullptr, QStringLiteral("It may have been charged, and sent again it could be charged twice, so it is not "
+                                 "sent again: look for what it made in My work, and at your balance, before making "
+                                 "another.")},
     };
     for (const auto &testCase : unrepeatable) {
         SCOPED_TRACE(testCase.road ? testCase.road : "Create");
