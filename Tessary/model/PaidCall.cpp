@@ -239,6 +239,14 @@ QString paidCallOfAnotherAccountText()
                                           "again to check it without paying twice."));
 }
 
+QString paidCallNotSentHereText(const SavedWork *savedWork)
+{
+    if (savedWork && !savedWork->paidCallAccount())
+        return applicationText(QStringLiteral("This paid request waits until Vemaris is connected and signed in "
+                                              "again; then Check again asks for it without paying twice."));
+    return paidCallOfAnotherAccountText();
+}
+
 QString paidCallOnItsWayText()
 {
     return applicationText(QStringLiteral("The paid request is on its way. Its answer shows here."));
@@ -376,7 +384,7 @@ QCoro::Task<PaidCallEnd> PaidCall::checkAgain(Sender sender)
         // Sent under another account: it stays kept (Activity lists it) for that account's next sign-in, and is
         // never sent through this one. Nothing is sent.
         const QPointer<PaidCall> self(this);
-        m_lastFailure = std::make_exception_ptr(PaidCallRefusal(paidCallOfAnotherAccountText()));
+        m_lastFailure = std::make_exception_ptr(PaidCallRefusal(paidCallNotSentHereText(m_savedWork)));
         release();
         if (self)
             emit followedElsewhere();

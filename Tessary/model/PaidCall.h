@@ -91,6 +91,9 @@ void checkPaidAnswer(const JSONValue::Object &answer, const std::optional<QStrin
 [[nodiscard]] QString paidCallUnrepeatableText();
 [[nodiscard]] QString paidCallOnItsWayText();
 [[nodiscard]] QString paidCallOfAnotherAccountText();
+// Why a held call is not sent now: while no account is signed in (the program not connected yet), that it waits for
+// the sign-in; under another account, paidCallOfAnotherAccountText().
+[[nodiscard]] QString paidCallNotSentHereText(const SavedWork *savedWork);
 // The text of a paid call that was not sent because no account is signed in.
 [[nodiscard]] QString paidCallSignedOutText();
 

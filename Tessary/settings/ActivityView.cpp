@@ -180,7 +180,12 @@ QWidget *ActivityView::keptCallCard(const ConfirmedCallReceipt &receipt, bool se
     const bool ownAccount = m_model->savedWork().isOfCurrentAccount(receipt);
     // A call without an operation id is never sent again: its card says where to read what came of it.
     const bool repeatable = paidCallRepeatable(receipt);
-    QString detail = !ownAccount
+    // While no account is signed in (not connected yet), it is not said to be another account's.
+    const bool signedIn = m_model->savedWork().paidCallAccount().has_value();
+    QString detail = !ownAccount && !signedIn
+        ? text(QStringLiteral("A paid request whose answer was lost on the way. It may have been charged; once "
+                              "Vemaris is connected and signed in again, Check again asks for it without paying twice."))
+        : !ownAccount
         ? text(QStringLiteral("A paid request of another account whose answer was lost on the way. It may "
                               "have been charged; sign in to that account again to check it without paying twice."))
         : repeatable ? text(QStringLiteral("A paid request whose answer was lost on the way. It may have been charged; "

@@ -69,6 +69,12 @@ QString refusalText(const QString &errorText)
     return said;
 }
 
+bool schemaDeclaresProperty(const JSONValue &schema, const QString &name)
+{
+    const auto *properties = schema[QStringLiteral("properties")].asObject();
+    return properties && properties->count(name) > 0;
+}
+
 JSONValue costValue(const std::optional<double> &cost)
 {
     return cost ? JSONValue(*cost) : JSONValue();

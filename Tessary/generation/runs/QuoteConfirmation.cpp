@@ -75,12 +75,6 @@ bool sceneStartTaken(const JSONValue::Object &answer)
     return false;
 }
 
-bool schemaDeclaresProperty(const JSONValue &schema, const QString &name)
-{
-    const auto *properties = schema[QStringLiteral("properties")].asObject();
-    return properties && properties->count(name) > 0;
-}
-
 } // namespace
 
 std::optional<double> decimalNumber(const JSONValue &value)
@@ -329,9 +323,13 @@ QCoro::Task<> GenerationRuns::confirmedCall(GenerationQuote quote, CancellationT
     request.toolName = quote.tool.name;
     request.arguments = quote.arguments;
     request.sendsExpectedCost = quote.expectedCost.has_value();
-    request.takesOperationID = quote.operationID.has_value();
     // Under the names the configuration gives them.
     const ConfirmationConfiguration &confirmation = model().configuration().routing.confirmation;
+    // An operation id goes only where the tool takes one, or where this request's own quote named it (the quote's
+    // operation id is none otherwise): a call that carries one the service never asked for is no repeatable call.
+    request.takesOperationID = quote.operationID.has_value()
+        || (!confirmation.operationIDField.isEmpty()
+            && schemaDeclaresProperty(quote.tool.inputSchema, confirmation.operationIDField));
     request.confirmField = confirmation.confirmField;
     request.costField = confirmation.costField;
     request.operationIDField = confirmation.operationIDField;

@@ -131,8 +131,10 @@ QCoro::Task<PaidCallOutcome> GenerationRuns::sendConfirmedCall(ConfirmedCallRece
             again->storyboardTarget = context.target;
             again->providerID = context.providerID;
             again->draft = context.draft;
-            // The same work priced again: it keeps its operation id unless the provider named a new one.
-            if (!again->operationID)
+            // The same work priced again: where the tool takes an operation id it keeps its own, unless the provider
+            // named a new one; where it takes none, only an id this new quote names goes with its confirmation.
+            const QString &operationField = routing.confirmation.operationIDField;
+            if (!again->operationID && !operationField.isEmpty() && schemaDeclaresProperty(tool.inputSchema, operationField))
                 again->operationID = receipt.operationID;
             if (!token.isCancelled()) {
                 model().setGenerationState(GenerationState::needsConfirmation(std::move(*again)));
@@ -187,7 +189,7 @@ QCoro::Task<QString> GenerationRuns::checkKeptCall(QUuid receiptID)
         co_return model().localized(QStringLiteral("Nothing of that request is kept any more."));
     // Another account's call is never sent under this one: it waits for that account's next sign-in.
     if (!savedWork.isOfCurrentAccount(*found))
-        co_return paidCallOfAnotherAccountText();
+        co_return paidCallNotSentHereText(&savedWork);
     if (paidReceiptOnItsWay(&savedWork, receiptID))
         co_return paidCallOnItsWayText();
     // Without an operation id the service would take it as new work and charge it again: it is never sent again,

@@ -121,6 +121,9 @@ TEST(PaidRoadsKeptCallsProgramService, AHeldPlanChangeIsSettledByReadingFromActi
             << "settled by the account's read";
         EXPECT_TRUE(waitUntil([&] { return !sheet->purchase().checking() && sheet->purchase().offer()
                                        && sheet->purchase().offer()->currentPlanKey == u"pro"; }, 20s));
+        // Settled: what the account said, not the sentence of a change still held.
+        EXPECT_TRUE(waitUntil([&] { return program.model().activityText() == QStringLiteral("Your plan is now Pro."); }, 20s))
+            << program.model().activityText().toStdString();
 
         const std::vector<QJsonObject> confirmed = confirmedCallsOf(program, QLatin1String("buy_subscription"));
         ASSERT_EQ(confirmed.size(), 1u) << "the change is never sent again";

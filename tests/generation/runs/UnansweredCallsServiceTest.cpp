@@ -419,6 +419,11 @@ TEST(UnansweredCallsService, ActivitysCheckAgainSendsAPaidRoadsKeptCallItselfAnd
         // Under another account nothing is sent, and it says why.
         *account = QStringLiteral("account-b");
         EXPECT_EQ(run(runs.runs->checkKeptCall(kept[0].id)), paidCallOfAnotherAccountText());
+        // While none is signed in, it is not said to be another account's: it waits for the sign-in.
+        *account = std::nullopt;
+        const QString waiting = run(runs.runs->checkKeptCall(kept[0].id));
+        EXPECT_EQ(waiting, paidCallNotSentHereText(&runs.model().savedWork()));
+        EXPECT_TRUE(waiting.contains(QStringLiteral("until Vemaris is connected and signed in again"))) << waiting.toStdString();
         EXPECT_EQ(confirmedOperationIDs(runs).size(), 1);
         *account = QStringLiteral("account-a");
 
