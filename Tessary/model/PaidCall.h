@@ -97,7 +97,8 @@ void checkPaidAnswer(const JSONValue::Object &answer, const std::optional<QStrin
 // The text of a paid call that was not sent because no account is signed in.
 [[nodiscard]] QString paidCallSignedOutText();
 
-// The price a road showed and confirmed: what it sends as the expected cost, and the quote's operation id. A
+// The price a road showed and confirmed: what it sends as the expected cost, and the operation id the quote of that
+// very request named (never one of another request's quote: a road that has none gives none). A
 // variable price (the service names what the work is admitted for and what it may come to) keeps its ceiling: the
 // question names it as such, and the admission is what is sent.
 struct PaidCallQuote {

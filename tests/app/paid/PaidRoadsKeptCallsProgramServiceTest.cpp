@@ -184,16 +184,13 @@ TEST(PaidRoadsKeptCallsProgramService, ACallSetAsideIsNotSentAtLaunchAndActivity
     QToolButton *button = activityButton(activity);
     ASSERT_NE(button, nullptr);
     button->click();
-    ASSERT_TRUE(waitUntil([&] { return program.model().activityText() == QStringLiteral("It went through: 12.4 cr were charged."); }, 30s))
+    ASSERT_TRUE(waitUntil([&] { return program.model().activityText()
+                                   == QStringLiteral("“A lighthouse at dusk” went through: 12.4 cr were charged."); }, 30s))
         << program.model().activityText().toStdString();
     ASSERT_TRUE(waitUntil([&] { return program.model().savedWork().confirmedCallReceipts().empty()
                                    && program.model().savedWork().pendingGenerations().empty(); }, 40s));
-    // The piece it brought, named as My work names it.
-    const QString ready = program.model().activityText();
-    const std::vector<GeneratedAsset> &assets = program.model().library().assets();
-    EXPECT_TRUE(std::any_of(assets.begin(), assets.end(), [&](const GeneratedAsset &asset) {
-        return ready == QStringLiteral("“") + asset.title + QStringLiteral("” is ready in My work.");
-    })) << ready.toStdString();
+    // The piece it brought, named by its prompt, with what it was charged.
+    EXPECT_EQ(program.model().activityText(), QStringLiteral("“A lighthouse at dusk” is ready in My work; 12.4 cr were charged."));
 
     const std::vector<QJsonObject> confirmed = confirmedCallsOf(program, QLatin1String("generate_image"));
     ASSERT_EQ(confirmed.size(), 3u);
