@@ -151,3 +151,25 @@ TEST(KeptCalls, WhatBecameOfACallAskedForAgain)
         EXPECT_EQ(keptCallOutcomeText(testCase.end, testCase.failure, testCase.receipt, QStringLiteral("en")), testCase.said);
     }
 }
+
+// Every sentence said of a held call, on its road or in Activity, is in the person's words: no operation id, no
+// repeat to tell, no raw answer.
+TEST(KeptCalls, WhatIsSaidOfAHeldCallIsInThePersonsWords)
+{
+    ConfirmedCallReceipt unrepeatable;
+    unrepeatable.providerName = QStringLiteral("Vemaris");
+    unrepeatable.prompt = QStringLiteral("A red tram in the snow");
+    unrepeatable.expectedCost = 12.4;
+    const ConfirmedCallReceipt plan = roadReceipt("plan");
+    const QString en = QStringLiteral("en");
+    QStringList said{paidCallLostText(), paidCallUnrepeatableText(), paidCallHeldText(unrepeatable), paidCallOnItsWayText(),
+        paidCallOfAnotherAccountText(), paidCallNotStartedText(), paidCallSignedOutText(),
+        keptCallUnrepeatableText(unrepeatable, en), keptCallUnrepeatableText(plan, en)};
+    for (const PaidCallEnd end : {PaidCallEnd::answered, PaidCallEnd::refused, PaidCallEnd::lost, PaidCallEnd::mismatched,
+             PaidCallEnd::onItsWay})
+        said << keptCallOutcomeText(end, nullptr, unrepeatable, en) << keptCallOutcomeText(end, nullptr, plan, en);
+    for (const QString &text : said) {
+        for (const char *word : {"operation id", "op id", "op_id", "repeat", "{"})
+            EXPECT_FALSE(text.contains(QString::fromLatin1(word), Qt::CaseInsensitive)) << word << " in: " << text.toStdString();
+    }
+}
