@@ -151,6 +151,14 @@ std::vector<QJsonObject> confirmedCallsOf(RoadProgram &program, QLatin1String to
     return confirmed;
 }
 
+void openRoad(Road &road, RoadProgram &program, const std::function<void(QAService &)> &steer)
+{
+    road.program = &program;
+    ASSERT_NO_FATAL_FAILURE(program.started.start(steer));
+    ASSERT_NO_FATAL_FAILURE(road.reach(program));
+    ASSERT_NO_FATAL_FAILURE(road.fill(program));
+}
+
 // One road in one case, through its widgets; the figures checked from the stand-in.
 void runPaidRoadCase(const RoadRow &row, Ending ending)
 {

@@ -939,10 +939,7 @@ TEST(PaidRoadsStoryboardProgramService, AStartTheEngineDidNotTakeSaysNothingWasC
         SCOPED_TRACE(lostFirst ? "lost, then checked from Activity" : "answered at once");
         StoryboardTableSceneStartRoad road;
         RoadProgram program;
-        road.program = &program;
-        ASSERT_NO_FATAL_FAILURE(program.started.start({}));
-        ASSERT_NO_FATAL_FAILURE(road.reach(program));
-        ASSERT_NO_FATAL_FAILURE(road.fill(program));
+        ASSERT_NO_FATAL_FAILURE(openRoad(road, program));
         const auto balances = [&] {
             return std::pair{program.shown("/__scene-starts").value(QStringLiteral("balance")).toDouble(),
                 program.shown("/__billing").value(QStringLiteral("balance")).toDouble()};
