@@ -4,6 +4,7 @@
 #include "Tessary/app/RootView.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QPointer>
 #include <QResizeEvent>
@@ -24,7 +25,7 @@ MainWindow::MainWindow(AppModel *model, const RootActions *actions, QWidget *par
     setWindowTitle(QString::fromLatin1(kApplicationName));
     m_root = new RootView(model, m_actions, this);
     setCentralWidget(m_root);
-    setMinimumSize(kMinimumSize);
+    setMinimumSize(openingSize().boundedTo(kMinimumSize));
     resize(openingSize());
     m_root->metrics().setSize(size());
 
@@ -46,7 +47,12 @@ MainWindow::MainWindow(AppModel *model, const RootActions *actions, QWidget *par
 QSize MainWindow::openingSize() const
 {
     const QScreen *shown = QWidget::screen();
-    return shown ? kDefaultSize.boundedTo(shown->availableGeometry().size()).expandedTo(kMinimumSize) : kDefaultSize;
+    if (!shown)
+        return kDefaultSize;
+    // Never larger than the screen's free area, the smallest size included (a screen smaller than it has the window
+    // as large as it can hold).
+    const QSize free = shown->availableGeometry().size();
+    return kDefaultSize.boundedTo(free).expandedTo(kMinimumSize.boundedTo(free));
 }
 
 void MainWindow::showEvent(QShowEvent *event)
@@ -67,7 +73,11 @@ void MainWindow::showEvent(QShowEvent *event)
     if (space.contains(frame))
         return;
     const QSize border = frame.size() - size();
-    resize(size().boundedTo(space.size() - border).expandedTo(minimumSize()));
+    const QSize room = space.size() - border;
+    // A screen smaller than the window's smallest size holds it all the same.
+    if (minimumWidth() > room.width() || minimumHeight() > room.height())
+        setMinimumSize(minimumSize().boundedTo(room));
+    resize(size().boundedTo(room).expandedTo(minimumSize()));
     const QSize outer = size() + border;
     move(std::clamp(frame.left(), space.left(), std::max(space.left(), space.right() + 1 - outer.width())),
         std::clamp(frame.top(), space.top(), std::max(space.top(), space.bottom() + 1 - outer.height())));
@@ -98,10 +108,19 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     if (m_root->studioAsksBeforeLeaving()) {
         event->ignore();
-        m_root->askStudioThen([window = QPointer<MainWindow>(this)] {
+        auto closeAgain = [window = QPointer<MainWindow>(this)] {
             if (window)
                 window->close();
+        };
+        // The program's last window: its close ends the program, and the Studio asks in those words.
+        const QList<QWidget *> windows = QApplication::topLevelWidgets();
+        const bool last = std::none_of(windows.cbegin(), windows.cend(), [this](const QWidget *window) {
+            return window != this && window->windowType() == Qt::Window && window->isVisible();
         });
+        if (last)
+            m_root->askStudioBeforeQuitThen(std::move(closeAgain));
+        else
+            m_root->askStudioThen(std::move(closeAgain));
         return;
     }
     QMainWindow::closeEvent(event);

@@ -2,6 +2,7 @@
 
 #include "Tessary/model/AppModel.h"
 
+#include <QDialogButtonBox>
 #include <QPushButton>
 
 namespace tessary {
@@ -73,7 +74,13 @@ void UsageConsentQuestion::update()
         update();
         emit answered();
     });
+    // The keyboard on the default answer, where the screen draws it: a screen reader reads the focused button. The row
+    // of answers hands its focus on to a button of its own and would read as focused too, a panel without a name.
+    if (auto *answers = m_alert->findChild<QDialogButtonBox *>())
+        answers->setFocusProxy(nullptr);
     m_alert->open();
+    if (m_share)
+        m_share->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace tessary

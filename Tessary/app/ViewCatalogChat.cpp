@@ -132,10 +132,8 @@ GeneralChat::ChatThreadServices chatThreadServices(ViewContext &context)
         }, [owner](const QString &key) { return owner ? owner->localized(key) : key; }, parent);
     };
     // Dictation through the program's transcriber, one recorder for this chat view.
-    auto recorder = std::make_shared<GeneralChat::DictationRecorder>(model->environment().transcriber);
-    services.composer.dictationUnavailable = [recorder] { return recorder->unavailable(); };
-    services.composer.dictate = [recorder]() -> QCoro::Task<QString> { co_return co_await recorder->dictate(); };
-    services.composer.stopDictation = [recorder] { recorder->stop(); };
+    GeneralChat::offerDictation(services.composer,
+        std::make_shared<GeneralChat::DictationRecorder>(model->environment().transcriber));
     // The proposal card weighs its price against the balance and the spend rules; the script card makes and opens
     // films through the films list.
     services.cards.balance = [owner]() -> std::optional<double> {

@@ -164,8 +164,8 @@ BrowserAddressField::BrowserAddressField(QWidget *parent) : QLineEdit(parent)
     setFont(uiFont(12.5));
     setFixedHeight(28);
     setTextMargins(10, 0, 10, 0);
-    connect(this, &QLineEdit::textEdited, this, [this] {
-        if (std::exchange(m_typing, true))
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        if (m_showing || std::exchange(m_typing, true))
             return;
         Q_EMIT typingChanged();
     });
@@ -185,9 +185,24 @@ void BrowserAddressField::showAddress(const QUrl &url)
     const QString shown = url.isEmpty() ? QString() : url.toString(QUrl::FullyEncoded);
     if (text() == shown)
         return;
-    setText(shown);
+    showText(shown);
     if (hasFocus())
         selectAll();
+}
+
+void BrowserAddressField::startAfresh()
+{
+    showText(QString());
+    clearFocus();
+    if (std::exchange(m_typing, false))
+        Q_EMIT typingChanged();
+}
+
+void BrowserAddressField::showText(const QString &shown)
+{
+    const bool before = std::exchange(m_showing, true);
+    setText(shown);
+    m_showing = before;
 }
 
 void BrowserAddressField::focusAndSelectAll()
@@ -602,8 +617,7 @@ void ChatBrowserPanel::followSelectedTab()
                 m_pages->addWidget(view);
         }
         // A fresh bar for each tab: what was typed into the last one goes.
-        m_address->setText(QString());
-        m_address->clearFocus();
+        m_address->startAfresh();
         if (tab && tab->url().isEmpty() && !tab->forModel())
             QTimer::singleShot(0, m_address, [field = QPointer<BrowserAddressField>(m_address)] {
                 if (field)

@@ -39,6 +39,8 @@ public:
 
     // The tab's address: shown unless the person is typing.
     void showAddress(const QUrl &url);
+    // A fresh bar (another tab): nothing typed, nothing shown, the keyboard elsewhere.
+    void startAfresh();
     [[nodiscard]] bool isTyping() const { return m_typing; }
     void focusAndSelectAll();
 
@@ -54,7 +56,11 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    // Writes the field's own text: what the person typed, or set through the text interface, is what starts typing.
+    void showText(const QString &shown);
+
     bool m_typing = false;
+    bool m_showing = false;
     bool m_selectOnRelease = false;
 };
 

@@ -80,7 +80,7 @@ AgentPassportView::AgentPassportView(AgentPassportEditor *editor, OpenTraining o
     m_name->setFont(uiFont(17, QFont::DemiBold));
     header->addWidget(m_name);
     header->addStretch(1);
-    m_close = new QPushButton(text("Close"), this);
+    m_close = new TessaryButton(ButtonKind::secondary, text("Close"), this);
     header->addWidget(m_close);
     layout->addLayout(header);
 
@@ -99,7 +99,7 @@ AgentPassportView::AgentPassportView(AgentPassportEditor *editor, OpenTraining o
                                               "another edit; do not submit the same new rules twice."),
                                      m_unconfirmed),
         1);
-    m_reload = new QPushButton(text("Reload passport"), m_unconfirmed);
+    m_reload = new TessaryButton(ButtonKind::secondary, text("Reload passport"), m_unconfirmed);
     unconfirmedLayout->addWidget(m_reload);
     layout->addWidget(m_unconfirmed);
 
@@ -115,7 +115,7 @@ AgentPassportView::AgentPassportView(AgentPassportEditor *editor, OpenTraining o
     layout->addWidget(m_scroll, 1);
     m_loading = new QLabel(text("Loading rules…"), this);
     layout->addWidget(m_loading);
-    m_retry = new QPushButton(text("Retry"), this);
+    m_retry = new TessaryButton(ButtonKind::secondary, text("Retry"), this);
     layout->addWidget(m_retry, 0, Qt::AlignLeft);
 
     m_saveConfirmation = new QFrame(this);
@@ -124,8 +124,8 @@ AgentPassportView::AgentPassportView(AgentPassportEditor *editor, OpenTraining o
     m_saveConfirmationText = wrapped(QString(), m_saveConfirmation);
     saveLayout->addWidget(m_saveConfirmationText);
     auto *saveRow = new QHBoxLayout();
-    auto *cancelSave = new QPushButton(text("Cancel"), m_saveConfirmation);
-    auto *confirmSave = new QPushButton(text("Save changes"), m_saveConfirmation);
+    auto *cancelSave = new TessaryButton(ButtonKind::secondary, text("Cancel"), m_saveConfirmation);
+    auto *confirmSave = new TessaryButton(ButtonKind::primary, text("Save changes"), m_saveConfirmation);
     saveRow->addStretch(1);
     saveRow->addWidget(cancelSave);
     saveRow->addWidget(confirmSave);
@@ -136,15 +136,15 @@ AgentPassportView::AgentPassportView(AgentPassportEditor *editor, OpenTraining o
     m_discardConfirmation = new QFrame(this);
     auto *discardLayout = new QHBoxLayout(m_discardConfirmation);
     discardLayout->addWidget(new QLabel(text("Discard unsaved changes?"), m_discardConfirmation), 1);
-    auto *cancelDiscard = new QPushButton(text("Cancel"), m_discardConfirmation);
-    auto *discard = new QPushButton(text("Discard"), m_discardConfirmation);
+    auto *cancelDiscard = new TessaryButton(ButtonKind::secondary, text("Cancel"), m_discardConfirmation);
+    auto *discard = new TessaryButton(ButtonKind::primary, text("Discard"), m_discardConfirmation);
     discardLayout->addWidget(cancelDiscard);
     discardLayout->addWidget(discard);
     m_discardConfirmation->hide();
     layout->addWidget(m_discardConfirmation);
 
     auto *footer = new QHBoxLayout();
-    m_teach = new QPushButton(text("Teach agent"), this);
+    m_teach = new TessaryButton(ButtonKind::secondary, text("Teach agent"), this);
     footer->addWidget(m_teach);
     footer->addStretch(1);
     m_save = new TessaryButton(ButtonKind::primary, text("Save changes"), this);
@@ -263,7 +263,7 @@ QWidget *AgentPassportView::entryCard(bool lesson, const QString &id)
         top->addWidget(scope);
     }
     top->addStretch(1);
-    auto *remove = new QPushButton(entry.removed ? text("Undo removal") : text("Remove"), card);
+    auto *remove = new TessaryButton(ButtonKind::quiet, entry.removed ? text("Undo removal") : text("Remove"), card);
     connect(remove, &QPushButton::clicked, this, [this, lesson, id] { m_editor->toggleEntryRemoved(lesson, id); });
     top->addWidget(remove);
     column->addLayout(top);
@@ -271,6 +271,10 @@ QWidget *AgentPassportView::entryCard(bool lesson, const QString &id)
         column->addWidget(new QLabel(text("Will be removed when you save."), card));
     } else {
         auto *editor = new QPlainTextEdit(entry.text, card);
+        // Named by what it holds and where it stands, as a screen reader meets it among the others.
+        const auto &all = lesson ? m_editor->draft()->lessons : m_editor->draft()->rules;
+        const qsizetype place = std::distance(all.begin(), found) + 1;
+        editor->setAccessibleName((lesson ? text("Lesson %1") : text("Rule %1")).arg(place));
         editor->setMinimumHeight(70);
         editor->setMaximumHeight(130);
         connect(editor, &QPlainTextEdit::textChanged, this,
@@ -296,7 +300,7 @@ void AgentPassportView::rebuildSection()
             }
             for (const AgentPassportEntry &rule : draft.rules)
                 column->addWidget(entryCard(false, rule.id));
-            auto *add = new QPushButton(text("Add rule"), m_content);
+            auto *add = new TessaryButton(ButtonKind::secondary, text("Add rule"), m_content);
             connect(add, &QPushButton::clicked, m_editor, &AgentPassportEditor::addRule);
             column->addWidget(add, 0, Qt::AlignLeft);
             break;
@@ -314,6 +318,7 @@ void AgentPassportView::rebuildSection()
                 column->addWidget(new QLabel(text("Automatic run spending limit"), m_content));
                 auto *budget = new QLineEdit(draft.budget, m_content);
                 budget->setPlaceholderText(text("Credits"));
+                budget->setAccessibleName(text("Automatic run spending limit"));
                 budget->setFixedWidth(180);
                 connect(budget, &QLineEdit::textChanged, m_editor, &AgentPassportEditor::setBudget);
                 column->addWidget(budget);

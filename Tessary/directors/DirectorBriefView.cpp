@@ -34,8 +34,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace tessary {
 
@@ -350,8 +353,8 @@ void DirectorBriefView::buildForm(QVBoxLayout *form)
         draft.duration = syncedDuration(fields);
         setDraft(std::move(draft));
     };
-    connect(m_minutes, &QLineEdit::textEdited, this, [edited](const QString &typed) { edited(true, typed); });
-    connect(m_seconds, &QLineEdit::textEdited, this, [edited](const QString &typed) { edited(false, typed); });
+    connect(m_minutes, &QLineEdit::textChanged, this, [edited](const QString &typed) { edited(true, typed); });
+    connect(m_seconds, &QLineEdit::textChanged, this, [edited](const QString &typed) { edited(false, typed); });
     m_hint = label(text("10\u20133600 seconds. Target length; scene timing can be adjusted later."), 11, QFont::Normal,
         m_form);
     m_hint->setObjectName(QStringLiteral("directorBrief.hint"));
@@ -530,7 +533,10 @@ void DirectorBriefView::buildLengthPicker(QVBoxLayout *form)
     m_ownLength->setFrame(false);
     m_ownLength->setFont(uiFont(13, QFont::DemiBold));
     m_ownLength->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
-    connect(m_ownLength, &QLineEdit::textEdited, this, [this](const QString &typed) {
+    connect(m_ownLength, &QLineEdit::textChanged, this, [this](const QString &typed) {
+        // An emptied field is an edit under way: the length stays until digits come (nothing is written back).
+        if (typed.isEmpty())
+            return;
         const std::optional<QString> digits = ownLengthDigits(typed);
         if (!digits) {
             refresh();
@@ -592,9 +598,19 @@ QCoro::Task<> DirectorBriefView::pickProductPhotos()
     const std::optional<QStringList> picked = co_await chooser->openFiles(request);
     if (!self || !picked)
         co_return;
-    m_photoFailure.reset();
+    // Judged by their contents before any of them goes: the refused ones are named with why, the rest go up.
+    const std::vector<ChosenFileJudgement> judgements = co_await checkChosenFiles(*picked, ChosenFileKind::picture);
+    if (!self)
+        co_return;
+    const QString refusals = chosenFileRefusals(judgements);
+    m_photoFailure = refusals.isEmpty() ? std::nullopt : std::optional<QString>(refusals);
+    QStringList pictures;
+    for (const ChosenFileJudgement &judged : judgements) {
+        if (judged.file)
+            pictures.append(judged.file->path);
+    }
     const int room = productPhotoRoom(m_draft, m_uploading);
-    const QStringList taken = picked->mid(0, room);
+    const QStringList taken = pictures.mid(0, room);
     m_uploading += int(taken.size());
     refreshPhotos();
     for (const QString &path : taken)
@@ -802,10 +818,13 @@ void DirectorBriefView::refresh()
     m_primary->setEnabled(canOpen());
 
     // The length fields follow the brief's length set elsewhere; the hint and the price follow the duration.
-    if (m_minutes->text() != m_fields.minutes)
-        m_minutes->setText(m_fields.minutes);
-    if (m_seconds->text() != m_fields.seconds)
-        m_seconds->setText(m_fields.seconds);
+    // Quietly: a write-back is no edit (it would mark the length as chosen).
+    for (const auto &[field, shown] : {std::pair{m_minutes, m_fields.minutes}, std::pair{m_seconds, m_fields.seconds}}) {
+        if (field->text() != shown) {
+            const QSignalBlocker quiet(field);
+            field->setText(shown);
+        }
+    }
     const std::optional<qint64> seconds = m_draft.seconds();
     m_hint->setStyleSheet(textColorRule(seconds ? secondary : namedColor(NamedColor::appCoral, scheme)));
     const Credits *credits = m_model ? Credits::of(*m_model) : nullptr;
@@ -837,8 +856,10 @@ void DirectorBriefView::refresh()
         const bool fixed = seconds && std::find(std::begin(kCommercialLengths), std::end(kCommercialLengths), *seconds)
             != std::end(kCommercialLengths);
         const QString shown = fixed ? QString() : m_draft.duration;
-        if (m_ownLength->text() != shown)
+        if (m_ownLength->text() != shown) {
+            const QSignalBlocker quiet(m_ownLength);
             m_ownLength->setText(shown);
+        }
         m_ownPrice->setVisible(seconds && !fixed && rate);
         if (seconds && rate)
             m_ownPrice->setText(priceOf(*seconds));

@@ -466,7 +466,6 @@ void DirectorShowcaseView::build()
             *m_model->environment().defaults, systemSleeper());
         m_spotlight->setCornerRadius(12);
         m_spotlight->setBubbleBelow(false);
-        connect(m_idea, &QLineEdit::textEdited, m_spotlight, &PromptSpotlight::noteTyping);
     }
     m_start = new TessaryButton(ButtonKind::primary, this);
     static_cast<TessaryButton *>(m_start)->setLabelSize(13);

@@ -99,7 +99,7 @@ std::map<QString, QStringList> MCPCallResult::writtenMemberOrders(const QByteArr
     return orders;
 }
 
-std::vector<MCPCallResult::Part> MCPCallResult::parts() const
+std::vector<MCPCallResult::Part> MCPCallResult::contentParts() const
 {
     std::vector<Part> list;
     const auto *items = contentItems(payload);
@@ -153,23 +153,53 @@ std::vector<MCPCallResult::Part> MCPCallResult::parts() const
             list.push_back(std::move(part));
         }
     }
-    const JSONValue &structured = payload[u"structuredContent"];
-    if (structured.isObject() || structured.isArray()) {
-        std::vector<Part *> texts;
-        for (Part &part : list) {
-            if (part.kind == Part::Kind::text)
-                texts.push_back(&part);
-        }
-        const auto sameJSON = [&](const QString &text) {
-            const auto parsed = JSONValue::tryParse(text.toUtf8());
-            return parsed && *parsed == structured;
-        };
-        if (texts.size() == 1 && sameJSON(texts.front()->text))
-            texts.front()->text = readableList(structured, memberOrders);
-        else if (list.empty())
-            list.push_back(Part{Part::Kind::text, readableList(structured, memberOrders), std::nullopt, {}, {}, {}});
-    }
     return list;
+}
+
+bool MCPCallResult::isStructuredContentText(const QString &text) const
+{
+    const JSONValue &structured = payload[u"structuredContent"];
+    if (!structured.isObject() && !structured.isArray())
+        return false;
+    const auto parsed = JSONValue::tryParse(text.toUtf8());
+    return parsed && *parsed == structured;
+}
+
+std::optional<QString> MCPCallResult::structuredJSON() const
+{
+    const JSONValue &structured = payload[u"structuredContent"];
+    if (!structured.isObject() && !structured.isArray())
+        return std::nullopt;
+    try {
+        return QString::fromUtf8(compactJSONInOrder(structured, memberOrders));
+    } catch (const JSONEncodeError &) {
+        return std::nullopt;
+    }
+}
+
+std::vector<MCPCallResult::Part> MCPCallResult::parts() const
+{
+    std::vector<Part> list = contentParts();
+    const JSONValue &structured = payload[u"structuredContent"];
+    if (!structured.isObject() && !structured.isArray())
+        return list;
+    // The structured content is shown once: in place of the first text that carries it, else after everything else.
+    const QString readable = readableList(structured, memberOrders);
+    std::vector<Part> shown;
+    shown.reserve(list.size() + 1);
+    bool carried = false;
+    for (Part &part : list) {
+        if (part.kind == Part::Kind::text && isStructuredContentText(part.text)) {
+            if (carried)
+                continue;
+            part.text = readable;
+            carried = true;
+        }
+        shown.push_back(std::move(part));
+    }
+    if (!carried)
+        shown.push_back(Part{Part::Kind::text, readable, std::nullopt, {}, {}, {}});
+    return shown;
 }
 
 MCPCallResult MCPCallResult::fromPayload(JSONValue payload)

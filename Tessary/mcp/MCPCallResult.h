@@ -73,9 +73,16 @@ struct MCPCallResult {
     [[nodiscard]] std::vector<Media> media() const;
     // What one content item contributes to text(): a "text" item its text, any other item its "uri".
     [[nodiscard]] static std::optional<QString> itemText(const JSONValue &item);
-    // The parts to show, in order. A text that is only the JSON of the "structuredContent" beside it shows as that
-    // content's readable list; structured content without content items shows so too.
+    // The parts to show a person, in order. A text that is only the JSON of the "structuredContent" beside it shows
+    // as that content's readable list; structured content that no text carries (none, or texts that say something
+    // else) follows the content's parts as its readable list.
     [[nodiscard]] std::vector<Part> parts() const;
+    // The parts of the content items alone, as the server wrote them (a text as its text, whatever it holds).
+    [[nodiscard]] std::vector<Part> contentParts() const;
+    // The "structuredContent" (an object or a list) as compact JSON in the order the server wrote it; none without it.
+    [[nodiscard]] std::optional<QString> structuredJSON() const;
+    // Whether a text is only the JSON of the structured content (its members in any order, any blanks).
+    [[nodiscard]] bool isStructuredContentText(const QString &text) const;
     // A JSON value as readable lines: "name: value" for members, "- value" for elements, what is nested indented by
     // two blanks; texts as they are, numbers in their plain form.
     [[nodiscard]] static QString readableList(const JSONValue &value,

@@ -43,6 +43,10 @@ constexpr qsizetype kMaxToolCount = 256;
 constexpr int kMaxToolPages = 20;
 constexpr qsizetype kMaxToolNameLength = 128;
 constexpr int kUnauthorizedRPCCode = -32001;
+// A protocol version is a date; a longer text is no version a person could be told of.
+constexpr qsizetype kLongestProtocolVersion = 64;
+// How long the end of a session the client will not use may take.
+constexpr double kEndSessionTimeoutSeconds = 5;
 // Event streams that end before their result are picked up at most this often, after the server's delay or this one.
 constexpr int kMaxStreamResumes = 3;
 constexpr qint64 kDefaultResumeDelayMilliseconds = 1000;
@@ -95,51 +99,6 @@ bool isEventStream(const HTTPResponse &response)
     return QString::fromUtf8(response.header("Content-Type").value_or(QByteArray())).toLower().contains(u"text/event-stream");
 }
 
-// Whether a JSON text stops inside a string, an object or an array: the end of a reply whose connection closed
-// before the server had written all of it. A whole text, even a malformed one, closes what it opens.
-bool endsInsideJSONValue(QByteArrayView text)
-{
-    // The brackets still open, innermost last: a closer that does not match one is a malformed text, never cut.
-    QByteArray open;
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : text) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
-        if (c == '"') {
-            inString = true;
-        } else if (c == '{' || c == '[') {
-            open.append(c);
-        } else if (c == '}' || c == ']') {
-            if (open.isEmpty() || open.back() != (c == '}' ? '{' : '['))
-                return false;
-            open.chop(1);
-        }
-    }
-    return inString || !open.isEmpty();
-}
-
-// A JSON answer whose length was not announced (chunked, or ended by closing) and that stops inside a value was
-// cut on the way, whatever the network stack made of the close.
-bool isUnannouncedJSONCutShort(const HTTPResponse &response)
-{
-    if (response.statusCode < 200 || response.statusCode > 299 || response.body.isEmpty())
-        return false;
-    if (response.header("Content-Length") && !response.header("Content-Encoding"))
-        return false;
-    const QByteArray type = response.header("Content-Type").value_or(QByteArray()).toLower();
-    if (!type.isEmpty() && !type.contains("json"))
-        return false;
-    return endsInsideJSONValue(response.body);
-}
-
 // One parameter of a WWW-Authenticate challenge (name="value", or name=token), names matched without regard to
 // case; none when absent or empty.
 std::optional<QString> challengeParameter(const QString &challenge, QStringView name)
@@ -178,6 +137,42 @@ bool startsAsJSON(const QByteArray &text)
         return c == '{' || c == '[';
     }
     return false;
+}
+
+// The error object of a refused opening request: a JSON-RPC error in a reply, or in the body of an HTTP refusal
+// other than a sign-in's (a server failing on its side keeps its status); none for any other failure.
+std::optional<RPCErrorPayload> handshakeRefusal(const MCPClientError &error)
+{
+    if (error.errorCase() == MCPClientError::Case::rpc)
+        return error.payload();
+    if (error.errorCase() != MCPClientError::Case::transport || error.statusCode() < 400 || error.statusCode() > 499)
+        return std::nullopt;
+    const auto body = JSONValue::tryParse(error.text().toUtf8());
+    if (!body || !(*body)[u"error"].isObject())
+        return std::nullopt;
+    try {
+        return RPCErrorPayload::fromJSON((*body)[u"error"]);
+    } catch (const JSONDecodeError &) {
+        return std::nullopt;
+    }
+}
+
+// The protocol versions a refusal of the opening request says the server speaks (its data's "supported" list, as
+// the protocol writes it): each a short text of visible ASCII, others passed over.
+QStringList versionsNamedIn(const RPCErrorPayload &refusal)
+{
+    QStringList versions;
+    if (!refusal.data)
+        return versions;
+    if (const JSONValue::Array *supported = (*refusal.data)[u"supported"].asArray()) {
+        for (const JSONValue &each : *supported) {
+            const QString version = each.isString() ? each.asString().value_or(QString()) : QString();
+            if (!version.isEmpty() && version.size() <= kLongestProtocolVersion && isVisibleASCII(version.toUtf8())
+                && !versions.contains(version))
+                versions << version;
+        }
+    }
+    return versions;
 }
 
 // The order each listed tool's input schema writes its objects' members in (empty where it is not told).
@@ -237,6 +232,8 @@ MCPClient::RPCEnvelope MCPClient::RPCEnvelope::read(QByteArrayView bytes)
         envelope.result = *result;
     if (const JSONValue *error = json.find(u"error"); error && !error->isNull())
         envelope.error = RPCErrorPayload::fromJSON(*error);
+    if (const JSONValue *id = json.find(u"id"); id && !id->isNull())
+        envelope.id = *id;
     return envelope;
 }
 
@@ -435,9 +432,6 @@ QCoro::Task<HTTPResponse> MCPClient::exchange(QNetworkRequest request, QByteArra
     // A client deleted meanwhile (its sessions and their replies with it) ends its operations as cancelled.
     if (!self)
         throw CancellationError();
-    if (response && !response->cutShort && !response->bodyTooLarge && !isEventStream(*response)
-        && isUnannouncedJSONCutShort(*response))
-        response->cutShort = true;
     // A reply cut short is a lost connection, unless it is an event stream, which may be resumed.
     if (response && response->cutShort && !isEventStream(*response)) {
         urlError = URLError(URLFailure::networkConnectionLost,
@@ -817,13 +811,13 @@ QCoro::Task<JSONValue> MCPClient::requestMessage(QString method, std::optional<J
     const QString name = method;
     auto requesting = requestBytes(std::move(method), std::move(params), timeout, retryOnLostConnection,
                                    std::move(cancellation), renewsEndedSession);
-    const QByteArray bytes = co_await requesting;
-    co_return replyResult(bytes, name);
+    const Reply reply = co_await requesting;
+    co_return replyResult(reply, name);
 }
 
-QCoro::Task<QByteArray> MCPClient::requestBytes(QString method, std::optional<JSONValue> params,
-                                                std::optional<double> timeout, bool retryOnLostConnection,
-                                                CancellationToken cancellation, bool renewsEndedSession)
+QCoro::Task<MCPClient::Reply> MCPClient::requestBytes(QString method, std::optional<JSONValue> params,
+                                                      std::optional<double> timeout, bool retryOnLostConnection,
+                                                      CancellationToken cancellation, bool renewsEndedSession)
 {
     // Numbered before any wait, so ids are unique and rise in the order requests start.
     const RPCRequest message{QStringLiteral("2.0"), ++m_requestID, std::move(method), std::move(params)};
@@ -880,15 +874,15 @@ QCoro::Task<QByteArray> MCPClient::requestBytes(QString method, std::optional<JS
         throw;
     }
 
-    co_return bytes;
+    co_return Reply{std::move(bytes), *message.id};
 }
 
-JSONValue MCPClient::replyResult(const QByteArray &bytes, const QString &method)
+JSONValue MCPClient::replyResult(const Reply &reply, const QString &method, bool ofHandshake)
 {
     // An answer that is no JSON-RPC message is unreadable, whatever the parser's own words for it.
     std::optional<RPCEnvelope> read;
     try {
-        read = RPCEnvelope::read(bytes);
+        read = RPCEnvelope::read(reply.bytes);
     } catch (const JSONDecodeError &error) {
         qCInfo(lcMcp, "unreadable answer to %s: %s", qUtf8Printable(method), error.what());
         throw MCPClientError::unreadableAnswer();
@@ -899,8 +893,17 @@ JSONValue MCPClient::replyResult(const QByteArray &bytes, const QString &method)
             throw MCPClientError::unauthorized();
         throw MCPClientError::rpc(*envelope.error);
     }
-    if (envelope.result)
+    if (envelope.result) {
+        // The handshake's answers are taken only as the answers of its own requests: a result under another id, or
+        // none, opens no session.
+        const bool ownID = envelope.id && envelope.id->asNumber() == std::optional<double>(double(reply.requestID));
+        if (ofHandshake && !ownID) {
+            qCInfo(lcMcp, "answer to %s under another id than %lld", qUtf8Printable(method),
+                   static_cast<long long>(reply.requestID));
+            throw MCPClientError::invalidResponse();
+        }
         return *envelope.result;
+    }
     throw MCPClientError::missingResult();
 }
 
@@ -1033,7 +1036,7 @@ QCoro::Task<MCPCallResult> MCPClient::callToolReportingProgress(QString name, JS
                                            JSONValue::object({{QStringLiteral("progressToken"), token}})}});
     QString method = QStringLiteral("tools/call");
     auto calling = requestBytes(std::move(method), std::move(params), timeout, false, std::move(cancellation), true);
-    const QByteArray reply = co_await calling;
+    const Reply reply = co_await calling;
     if (self)
         forgetSharedReads(name);
     co_return callResultOf(reply);
@@ -1079,10 +1082,10 @@ QCoro::Task<MCPServerInfo> MCPClient::initializeSession(CancellationToken cancel
     return handshake(std::move(cancellation));
 }
 
-QCoro::Task<MCPServerInfo> MCPClient::handshake(CancellationToken cancellation)
+QCoro::Task<JSONValue> MCPClient::openSession(QString version, CancellationToken cancellation, bool mayAskAgain)
 {
     const JSONValue initialize = JSONValue::object({
-        {QStringLiteral("protocolVersion"), QString::fromLatin1(mcp::kProtocolVersion)},
+        {QStringLiteral("protocolVersion"), version},
         {QStringLiteral("capabilities"), JSONValue(JSONValue::Object{})},
         {QStringLiteral("clientInfo"),
          JSONValue::object({{QStringLiteral("name"), QString::fromLatin1(mcp::kClientName)},
@@ -1090,13 +1093,13 @@ QCoro::Task<MCPServerInfo> MCPClient::handshake(CancellationToken cancellation)
     });
     // Arguments of awaited calls are named locals: GCC 12 mishandles temporaries inside co_await expressions.
     QString initializeMethod = QStringLiteral("initialize");
-    std::optional<JSONValue> opened;
-    QByteArray openingBytes;
+    Reply opening;
+    std::optional<RPCErrorPayload> refusal;
     try {
-        auto opening = requestBytes(std::move(initializeMethod), initialize, kHandshakeTimeoutSeconds, true,
-                                    cancellation, false);
-        openingBytes = co_await opening;
-        opened = replyResult(openingBytes, QStringLiteral("initialize"));
+        auto asking = requestBytes(std::move(initializeMethod), initialize, kHandshakeTimeoutSeconds, true,
+                                   cancellation, false);
+        opening = co_await asking;
+        co_return replyResult(opening, QStringLiteral("initialize"), true);
     } catch (const MCPClientError &error) {
         // A web page that is not found, a path that takes no POST or refuses the protocol's types: no MCP server
         // of this transport answers here (an older event-stream server's address among them).
@@ -1106,17 +1109,106 @@ QCoro::Task<MCPServerInfo> MCPClient::handshake(CancellationToken cancellation)
             throw MCPClientError::notMCPServer(status);
         // A page or a text that is no JSON at all: no MCP server. Broken JSON is a server's answer that could not
         // be read, as at any later step.
-        if (error.isUnreadableAnswer() && !startsAsJSON(openingBytes))
+        if (error.isUnreadableAnswer() && !startsAsJSON(opening.bytes))
             throw MCPClientError::notMCPServer(0);
-        throw;
+        refusal = handshakeRefusal(error);
+        if (!refusal)
+            throw;
+    }
+    // The server would not open a session. One that names the versions it speaks is asked again in the newest one
+    // this client speaks too, once; one that speaks none of them is told apart from any other refusal.
+    const QStringList theirs = versionsNamedIn(*refusal);
+    if (theirs.isEmpty())
+        throw MCPClientError::handshakeRefused(*refusal);
+    std::optional<QString> common;
+    for (const char *spoken : mcp::kSpokenProtocolVersions) {
+        if (theirs.contains(QString::fromLatin1(spoken))) {
+            common = QString::fromLatin1(spoken);
+            break;
+        }
+    }
+    if (!common)
+        throw MCPClientError::unsupportedProtocol(theirs.join(QStringLiteral(", ")));
+    if (*common == version || !mayAskAgain)
+        throw MCPClientError::handshakeRefused(*refusal);
+    qCInfo(lcMcp, "initialize refused for %s; asking again in %s", qUtf8Printable(version), qUtf8Printable(*common));
+    auto again = openSession(*common, std::move(cancellation), false);
+    co_return co_await again;
+}
+
+QCoro::Task<void> MCPClient::endSession(CancellationToken cancellation)
+{
+    m_protocolVersion.reset();
+    if (!m_sessionID || cancellation.isCancelled()) {
+        m_sessionID.reset();
+        co_return;
+    }
+    // The request carries the session id it ends (and the credential: a server that asks for one asks it here too).
+    std::optional<QNetworkRequest> request;
+    try {
+        request = makeRequest(siteDomain().rewrite(m_provider.endpoint), kEndSessionTimeoutSeconds, false);
+    } catch (const MCPClientError &) {
+    }
+    m_sessionID.reset();
+    if (!request)
+        co_return;
+    HTTPExchangeOptions options;
+    options.method = "DELETE";
+    options.cancellation = cancellation;
+    try {
+        auto ending = exchange(*request, QByteArray(), kEndSessionTimeoutSeconds, std::move(options),
+                               {QStringLiteral("DELETE"), QStringLiteral("-")});
+        co_await ending;
+    } catch (...) {
+        // The server's own idle limit ends a session it was not told of.
+    }
+}
+
+QCoro::Task<MCPServerInfo> MCPClient::handshake(CancellationToken cancellation)
+{
+    const QPointer<MCPClient> self(this);
+    const std::optional<QString> heldBefore = m_sessionID;
+    std::optional<JSONValue> opened;
+    std::exception_ptr refused;
+    try {
+        auto opening = openSession(QString::fromLatin1(mcp::kProtocolVersion), cancellation, true);
+        opened = co_await opening;
+    } catch (const MCPClientError &) {
+        refused = std::current_exception();
+    }
+    if (refused) {
+        // An answer that opens no session may still have handed one out: it is ended, not kept.
+        if (self && m_sessionID && m_sessionID != heldBefore) {
+            auto ending = endSession(cancellation);
+            co_await ending;
+            if (!self)
+                throw CancellationError();
+        }
+        std::rethrow_exception(refused);
     }
     const JSONValue result = std::move(*opened);
-    // Sent back as a header, so in the plain form: a number never takes the locale's grouping. Anything but
-    // visible ASCII could split or forge headers: such an answer is not read.
-    std::optional<QString> protocolVersion = result[u"protocolVersion"].plainText();
-    if (protocolVersion && !isVisibleASCII(protocolVersion->toUtf8()))
-        throw MCPClientError::invalidResponse();
-    m_protocolVersion = std::move(protocolVersion);
+    // The version the server speaks on this session: one this client speaks, or the session is not used and ended
+    // at once. Sent back as a header on every later message, so anything but visible ASCII (which could split or
+    // forge headers) is no answer that can be read, nor is an answer that names none.
+    const JSONValue &named = result[u"protocolVersion"];
+    const QString version = named.isString() ? named.asString().value_or(QString()) : QString();
+    const bool readable = !version.isEmpty() && version.size() <= kLongestProtocolVersion
+        && isVisibleASCII(version.toUtf8());
+    bool spoken = false;
+    for (const char *each : mcp::kSpokenProtocolVersions)
+        spoken = spoken || version == QLatin1String(each);
+    if (!readable || !spoken) {
+        qCInfo(lcMcp, "initialize answered with protocol version %s: not spoken, session ended",
+               readable ? qUtf8Printable(version) : "(none that reads)");
+        auto ending = endSession(cancellation);
+        co_await ending;
+        if (!self)
+            throw CancellationError();
+        if (!readable)
+            throw MCPClientError::invalidResponse();
+        throw MCPClientError::unsupportedProtocol(version);
+    }
+    m_protocolVersion = version;
 
     RPCRequest initialized{QStringLiteral("2.0"), std::nullopt, QStringLiteral("notifications/initialized"),
                            JSONValue(JSONValue::Object{})};
@@ -1135,9 +1227,9 @@ QCoro::Task<MCPServerInfo> MCPClient::handshake(CancellationToken cancellation)
     do {
         JSONValue params = cursor ? JSONValue::object({{QStringLiteral("cursor"), *cursor}}) : JSONValue(JSONValue::Object{});
         QString listMethod = QStringLiteral("tools/list");
-        const QByteArray pageBytes = co_await requestBytes(std::move(listMethod), std::move(params),
-                                                           kHandshakeTimeoutSeconds, true, cancellation, false);
-        const JSONValue page = replyResult(pageBytes, QStringLiteral("tools/list"));
+        const Reply pageReply = co_await requestBytes(std::move(listMethod), std::move(params),
+                                                      kHandshakeTimeoutSeconds, true, cancellation, false);
+        const JSONValue page = replyResult(pageReply, QStringLiteral("tools/list"), true);
         ++pages;
         cursor.reset();
         if (page.isObject()) {
@@ -1145,7 +1237,7 @@ QCoro::Task<MCPServerInfo> MCPClient::handshake(CancellationToken cancellation)
                 toolValues.insert(toolValues.end(), tools->begin(), tools->end());
                 // The order the server wrote each tool's schema in (the values above keep their members
                 // sorted); none where it cannot be told.
-                std::vector<std::map<QString, QStringList>> written = writtenSchemaOrders(pageBytes);
+                std::vector<std::map<QString, QStringList>> written = writtenSchemaOrders(pageReply.bytes);
                 if (written.size() != tools->size())
                     written.assign(tools->size(), {});
                 schemaOrders.insert(schemaOrders.end(), written.begin(), written.end());
@@ -1254,17 +1346,17 @@ QCoro::Task<MCPCallResult> MCPClient::callToolUnshared(QString name, JSONValue::
     QString method = QStringLiteral("tools/call");
     auto calling = requestBytes(std::move(method), std::move(params), timeout, retryOnLostConnection,
                                 std::move(cancellation), true);
-    const QByteArray reply = co_await calling;
+    const Reply reply = co_await calling;
     co_return callResultOf(reply);
 }
 
-MCPCallResult MCPClient::callResultOf(const QByteArray &reply)
+MCPCallResult MCPClient::callResultOf(const Reply &reply)
 {
     MCPCallResult result = MCPCallResult::fromPayload(replyResult(reply, QStringLiteral("tools/call")));
     // Structured content is shown in the order the server wrote it; only a reply that has some is read again.
     const JSONValue &structured = result.payload[u"structuredContent"];
     if (structured.isObject() || structured.isArray())
-        result.memberOrders = MCPCallResult::writtenMemberOrders(reply);
+        result.memberOrders = MCPCallResult::writtenMemberOrders(reply.bytes);
     return result;
 }
 

@@ -59,10 +59,12 @@ public:
         bool operator==(const RPCRequest &) const = default;
     };
 
-    // One incoming JSON-RPC reply; the reply's id is not read.
+    // One incoming JSON-RPC reply.
     struct RPCEnvelope {
         std::optional<JSONValue> result;
         std::optional<RPCErrorPayload> error;
+        // The id of the request it answers, as written (none when absent or null).
+        std::optional<JSONValue> id;
 
         // Throws the reading failure: not JSON, not an object, or an error object that does not read.
         [[nodiscard]] static RPCEnvelope read(QByteArrayView bytes);
@@ -211,19 +213,33 @@ private:
 
     // The one renewal of `oauth` that refreshCredential shares: the refresh grant and the keychain write.
     QCoro::Task<MCPOAuthCredential> renewCredential(MCPOAuthCredential oauth);
+    // The bytes of a reply message as they came, with the id of the request they answer.
+    struct Reply {
+        QByteArray bytes;
+        qint64 requestID = 0;
+    };
+
     // The handshake of initializeSession; its own requests never renew a session.
     QCoro::Task<MCPServerInfo> handshake(CancellationToken cancellation);
+    // The result of `initialize` asking for `version`, or its failure. A server that refuses it with the protocol's
+    // error is said to refuse the session, or to speak only versions this client does not; one whose refusal names a
+    // version this client speaks too is asked again in that one when `mayAskAgain`.
+    QCoro::Task<JSONValue> openSession(QString version, CancellationToken cancellation, bool mayAskAgain);
+    // Ends the session the server handed out at the server (DELETE with its id) and forgets it: a handshake this
+    // client will not go on with. Its failure changes nothing.
+    QCoro::Task<void> endSession(CancellationToken cancellation);
     QCoro::Task<JSONValue> requestMessage(QString method, std::optional<JSONValue> params,
                                           std::optional<double> timeout, bool retryOnLostConnection,
                                           CancellationToken cancellation, bool renewsEndedSession);
     // The same request, handing back the bytes of the reply message as they came.
-    QCoro::Task<QByteArray> requestBytes(QString method, std::optional<JSONValue> params,
+    QCoro::Task<Reply> requestBytes(QString method, std::optional<JSONValue> params,
                                          std::optional<double> timeout, bool retryOnLostConnection,
                                          CancellationToken cancellation, bool renewsEndedSession);
-    // The result of a reply message to `method`, or its failure: unreadable, the server's error, no result.
-    [[nodiscard]] static JSONValue replyResult(const QByteArray &bytes, const QString &method);
+    // The result of a reply message to `method`, or its failure: unreadable, the server's error, no result, or, for
+    // a request of the handshake (`ofHandshake`), a result under another id than the request's.
+    [[nodiscard]] static JSONValue replyResult(const Reply &reply, const QString &method, bool ofHandshake = false);
     // The result of a tools/call reply, with the order its structured content was written in.
-    [[nodiscard]] static MCPCallResult callResultOf(const QByteArray &reply);
+    [[nodiscard]] static MCPCallResult callResultOf(const Reply &reply);
     // Sends a request, once more after a lost connection when allowed.
     QCoro::Task<QByteArray> sendRequest(RPCRequest message, std::optional<double> timeout, bool retryOnLostConnection,
                                         CancellationToken cancellation);

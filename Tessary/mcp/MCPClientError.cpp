@@ -2,8 +2,10 @@
 
 #include "Tessary/mcp/HTTPExchange.h"
 #include "Tessary/mcp/MCPTexts.h"
+#include "Tessary/mcp/MCPWireConstants.h"
 
 #include <QLocale>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -120,6 +122,22 @@ MCPClientError MCPClientError::redirected(qint64 statusCode, QString location)
     return error;
 }
 
+MCPClientError MCPClientError::unsupportedProtocol(QString serverVersions)
+{
+    MCPClientError error(Case::invalidResponse, 0, std::move(serverVersions), std::nullopt);
+    error.m_variant = Variant::unsupportedProtocol;
+    error.m_what = error.message().toUtf8();
+    return error;
+}
+
+MCPClientError MCPClientError::handshakeRefused(RPCErrorPayload payload)
+{
+    MCPClientError error(Case::rpc, 0, {}, std::move(payload));
+    error.m_variant = Variant::handshakeRefused;
+    error.m_what = error.message().toUtf8();
+    return error;
+}
+
 MCPClientError MCPClientError::missingResult()
 {
     return MCPClientError(Case::missingResult, 0, {}, std::nullopt);
@@ -172,11 +190,22 @@ QString MCPClientError::message() const
         const QString body = isShowableBody(m_text) ? bodyText(m_text) : httpReasonPhrase(int(m_statusCode));
         return fillFormat(clientText(texts::kServerError), {QString::number(m_statusCode), body});
     }
-    case Case::rpc:
-        return m_payload ? m_payload->message : QString();
+    case Case::rpc: {
+        if (m_variant != Variant::handshakeRefused)
+            return m_payload ? m_payload->message : QString();
+        const QString words = m_payload ? m_payload->message.trimmed() : QString();
+        return fillFormat(clientText(texts::kHandshakeRefused),
+                          {words.isEmpty() ? QString::number(m_payload ? m_payload->code : 0) : words});
+    }
     case Case::connectionLost:
         return clientText(m_variant == Variant::secureConnection ? texts::kSecureConnectionFailed : texts::kConnectionLost);
     case Case::invalidResponse:
+        if (m_variant == Variant::unsupportedProtocol) {
+            QStringList spoken;
+            for (const char *version : kSpokenProtocolVersions)
+                spoken << QString::fromLatin1(version);
+            return fillFormat(clientText(texts::kUnsupportedProtocol), {m_text, spoken.join(QStringLiteral(", "))});
+        }
         return clientText(m_variant == Variant::tooLarge ? texts::kAnswerTooLarge : texts::kInvalidResponse);
     case Case::missingResult:
         return clientText(texts::kMissingResult);

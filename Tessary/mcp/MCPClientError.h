@@ -49,6 +49,12 @@ public:
     // A `transport` refusal: the server answered with a redirection (its status) to `location`, which is not
     // followed (another host or port, or one redirection too many).
     [[nodiscard]] static MCPClientError redirected(qint64 statusCode, QString location);
+    // An `invalidResponse` to the opening request: the server speaks only the protocol versions `serverVersions`
+    // names (one, or several joined by ", "), none of which the client speaks.
+    [[nodiscard]] static MCPClientError unsupportedProtocol(QString serverVersions);
+    // An `rpc` error that answered the opening request: the server would not open a session. Said as such, with the
+    // server's words.
+    [[nodiscard]] static MCPClientError handshakeRefused(RPCErrorPayload payload);
     [[nodiscard]] static MCPClientError missingResult();
     [[nodiscard]] static MCPClientError unauthorized();
     // An `unauthorized` refusal (HTTP 403) of a credential that was accepted but lacks the access `what` names
@@ -83,7 +89,7 @@ public:
     // The status code of `transport`, 403 for a `noAccess` refusal, 401 for `signInAsked` (0 for the other cases).
     [[nodiscard]] qint64 statusCode() const { return m_statusCode; }
     // The body of `transport`, the diagnostic of `connectionLost`, what a `noAccess` refusal names, the challenge of
-    // `signInAsked`; empty otherwise.
+    // `signInAsked`, the server's versions of `unsupportedProtocol`; empty otherwise.
     [[nodiscard]] const QString &text() const { return m_text; }
     // The payload of `rpc`.
     [[nodiscard]] const std::optional<RPCErrorPayload> &payload() const { return m_payload; }
@@ -116,8 +122,18 @@ private:
     QString m_text;
     std::optional<RPCErrorPayload> m_payload;
     bool m_afterNewSignIn = false;
-    // Which of the refusals with a message of their own a `transport` or `connectionLost` error is.
-    enum class Variant { plain, notMCPServer, secureConnection, sessionEnded, tooLarge, unreadable, redirected };
+    // Which of the refusals with a message of their own an error is.
+    enum class Variant {
+        plain,
+        notMCPServer,
+        secureConnection,
+        sessionEnded,
+        tooLarge,
+        unreadable,
+        redirected,
+        unsupportedProtocol,
+        handshakeRefused
+    };
     Variant m_variant = Variant::plain;
     QByteArray m_what;
 };

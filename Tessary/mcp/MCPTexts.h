@@ -26,6 +26,12 @@ inline constexpr char kThisService[] = "this service";
 inline constexpr char kInvalidEndpoint[] = "Enter a valid HTTPS address.";
 inline constexpr char kNotMCPServer[] = "This address does not answer as an MCP server (streamable HTTP). Check the path; "
                                         "servers using the older SSE transport are not supported.";
+// A server that answers the handshake in a protocol version the client does not speak: its versions, then the ones
+// the client speaks.
+inline constexpr char kUnsupportedProtocol[] = "This server speaks MCP %@, which this version of Vemaris does not "
+                                               "(it speaks MCP %@).";
+// A server that answers the handshake with an error of the protocol: its own words.
+inline constexpr char kHandshakeRefused[] = "The server would not open a session with Vemaris: %@";
 inline constexpr char kSessionEndedAgain[] = "The server ended the session and did not keep the new one either. "
                                             "Connect again.";
 inline constexpr char kSecureConnectionFailed[] = "A secure (TLS) connection to the server could not be made. If the "

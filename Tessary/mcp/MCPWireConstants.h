@@ -8,6 +8,9 @@ inline constexpr char kUserAgent[] = "Vemaris/0.1.0";
 
 // The protocol version asked for in `initialize`, and the client's name and version sent with it.
 inline constexpr char kProtocolVersion[] = "2025-11-25";
+// Every protocol version the client speaks, newest first: the one it asks for, and the older versions of the streamable
+// HTTP transport a server may answer with. A server that answers with any other ends the session.
+inline constexpr const char *kSpokenProtocolVersions[] = {"2025-11-25", "2025-06-18", "2025-03-26"};
 inline constexpr char kClientName[] = "Vemaris";
 inline constexpr char kClientVersion[] = "0.1.0";
 

@@ -98,7 +98,9 @@ QCoro::Task<std::optional<bool>> probeRequiresAuthorization(QNetworkAccessManage
         endProbeSession(network, endpoint, reply->rawHeader(QByteArrayLiteral("Mcp-Session-Id")));
         co_return false;
     }
-    co_return std::nullopt;
+    // Any other answer is the server's own error (one failing on its side, a refusal of the request): it asked for
+    // no sign-in, and the connection says what it is in the server's words.
+    co_return false;
 }
 
 } // namespace tessary

@@ -100,14 +100,17 @@ ServiceToolAnswer serviceToolAnswer(const MCPCallResult &result)
 {
     ServiceToolAnswer answer;
     answer.isError = result.isError;
-    const std::vector<MCPCallResult::Part> parts = result.parts();
+    // The content as the service wrote it, never the readable list a person is shown of its structured part.
+    const std::vector<MCPCallResult::Part> parts = result.contentParts();
     QStringList lines;
+    bool carriesStructured = false;
     using Kind = MCPCallResult::Part::Kind;
     for (const MCPCallResult::Part &part : parts) {
         switch (part.kind) {
         case Kind::text:
             if (!part.text.isEmpty())
                 lines << part.text;
+            carriesStructured = carriesStructured || result.isStructuredContentText(part.text);
             break;
         case Kind::media:
             lines << mediaLine(*part.media);
@@ -134,7 +137,11 @@ ServiceToolAnswer serviceToolAnswer(const MCPCallResult &result)
             break;
         }
     }
-    answer.text = (parts.empty() ? result.text() : lines.join(u'\n')).left(kLongestAnswer);
+    // The structured data itself beside the texts, unless a text already is it.
+    const std::optional<QString> structured = result.structuredJSON();
+    if (structured && !carriesStructured)
+        lines << QStringLiteral("Structured content (JSON): ") + *structured;
+    answer.text = (parts.empty() && !structured ? result.text() : lines.join(u'\n')).left(kLongestAnswer);
     return answer;
 }
 

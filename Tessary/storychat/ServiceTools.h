@@ -146,11 +146,12 @@ inline constexpr char kServiceToolRefusedPrefix[] = "The person did not allow us
 inline constexpr char kServiceToolStoppedText[] = "The person stopped this call; the service was told to cancel it.";
 [[nodiscard]] bool isServiceToolStop(const QString &text);
 
-// What a service's result says to the chat model, every part in the order the service gave them: texts (an
+// What a service's result says to the chat model, every part in the order the service gave them: texts as written (an
 // embedded text resource's too), a picture named with its type and size ("[picture: image/png, 64×64]"), a sound or
 // clip with its type, a file with its name, type and size ("[file: manifest.pdf, application/pdf, 17 bytes]"), a
-// link with its name and address; the first picture sent inline in a type the chat model reads also goes beside
-// the text as itself. At most 40,000 characters of text.
+// link with its name and address; then the structured content as its data, on a line "Structured content (JSON):
+// {...}" (in the order the service wrote it), unless a text already is that JSON. The first picture sent inline in a
+// type the chat model reads also goes beside the text as itself. At most 40,000 characters of text.
 [[nodiscard]] ServiceToolAnswer serviceToolAnswer(const MCPCallResult &result);
 
 // The tools of the person's connected services offered to the chat model as client tools, and running them with

@@ -3,13 +3,23 @@
 #include <QAbstractButton>
 #include <QMenu>
 #include <QMetaObject>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QToolButton>
 
 #include <algorithm>
 
 namespace tessary {
+
+namespace {
+
+// On a menu shown by showButtonMenu: the button it was shown for; on the button: the menu.
+constexpr char kShownForProperty[] = "tessaryMenuShownFor";
+constexpr char kShownMenuProperty[] = "tessaryShownMenu";
+
+} // namespace
 
 QMenu *makeItemMenu(QWidget *owner, const QString &objectName)
 {
@@ -43,15 +53,64 @@ QMenu *buttonMenu(const QAbstractButton *button)
 bool popupButtonMenu(QAbstractButton *button)
 {
     QMenu *menu = button ? buttonMenu(button) : nullptr;
-    if (!menu || !button->isEnabled())
+    return menu && showButtonMenu(button, menu);
+}
+
+QAbstractButton *menuShownFor(const QMenu *menu)
+{
+    if (!menu || !menu->isVisible())
+        return nullptr;
+    return qobject_cast<QAbstractButton *>(menu->property(kShownForProperty).value<QPointer<QObject>>().data());
+}
+
+QMenu *menuShownBy(const QAbstractButton *button)
+{
+    auto *menu = button ? qobject_cast<QMenu *>(button->property(kShownMenuProperty).value<QPointer<QObject>>().data()) : nullptr;
+    return menu && menu->isVisible() && menuShownFor(menu) == button ? menu : nullptr;
+}
+
+QRect popupArea(const QWidget *anchor, const QSize &size)
+{
+    const QScreen *screen = anchor ? anchor->screen() : nullptr;
+    const QRect free = screen ? screen->availableGeometry() : QRect();
+    const QWidget *window = anchor ? anchor->window() : nullptr;
+    QRect inside = window ? window->frameGeometry() : QRect();
+    if (!free.isNull())
+        inside = inside.intersected(free);
+    if (!inside.isEmpty() && inside.width() >= size.width() && inside.height() >= size.height())
+        return inside;
+    return free;
+}
+
+void bringIntoView(QWidget *widget)
+{
+    if (!widget)
+        return;
+    for (QWidget *around = widget->parentWidget(); around; around = around->parentWidget()) {
+        if (auto *area = qobject_cast<QScrollArea *>(around); area && area->widget() && area->widget()->isAncestorOf(widget))
+            area->ensureWidgetVisible(widget, 8, 8);
+        if (around->isWindow())
+            break;
+    }
+}
+
+bool showButtonMenu(QAbstractButton *button, QMenu *menu)
+{
+    if (!button || !menu || !button->isEnabled())
         return false;
     if (menu->isVisible())
         return true;
+    if (menu->isEmpty() && menu->testAttribute(Qt::WA_DeleteOnClose)) {
+        menu->deleteLater();
+        return false;
+    }
+    menu->setProperty(kShownForProperty, QVariant::fromValue(QPointer<QObject>(button)));
+    button->setProperty(kShownMenuProperty, QVariant::fromValue(QPointer<QObject>(menu)));
     menu->setNoReplayFor(button);
+    bringIntoView(button);
     const QRect place(button->mapToGlobal(QPoint(0, 0)), button->size());
-    const QScreen *screen = button->screen();
-    const QRect area = screen ? screen->availableGeometry() : QRect();
     const QSize size = menu->sizeHint();
+    const QRect area = popupArea(button, size);
     QPoint at(place.left(), place.bottom() + 1);
     if (!area.isNull() && at.y() + size.height() > area.bottom() + 1 && place.top() - size.height() >= area.top())
         at.setY(place.top() - size.height());
@@ -59,6 +118,8 @@ bool popupButtonMenu(QAbstractButton *button)
         at.setX(place.right() + 1 - size.width());
     if (!area.isNull())
         at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width())));
+    if (!area.isNull())
+        at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height())));
     menu->popup(at);
     return true;
 }

@@ -10,6 +10,8 @@ class QAbstractButton;
 class QMenu;
 class QObject;
 class QPoint;
+class QRect;
+class QSize;
 class QWidget;
 
 namespace tessary {
@@ -31,6 +33,24 @@ void showItemMenu(QMenu *menu, const QPoint &global);
 // and the action's answer with it. A click on the button while the menu is open only closes it. False when the
 // button has no menu or is dimmed.
 bool popupButtonMenu(QAbstractButton *button);
+
+// Shows `menu` for `button` as popupButtonMenu shows a button's own menu: a menu the button makes at each opening (a
+// row's "…", a picker's choices) or keeps, which a screen reader then finds as the button's. An empty menu deleted on
+// close is deleted instead. False when the button is dimmed.
+bool showButtonMenu(QAbstractButton *button, QMenu *menu);
+
+// The button `menu` was shown for by showButtonMenu while it is open, or none.
+[[nodiscard]] QAbstractButton *menuShownFor(const QMenu *menu);
+// The menu showButtonMenu shows for `button` while it is open, or none.
+[[nodiscard]] QMenu *menuShownBy(const QAbstractButton *button);
+
+// Where a popup of `size` (a menu, a popover) opening beside `anchor` may lie, in global coordinates: within the
+// anchor's window (and the screen's free area) where it fits there, else within the screen's free area.
+[[nodiscard]] QRect popupArea(const QWidget *anchor, const QSize &size);
+
+// Scrolls every scroll area `widget` lies in so that it is in view (a control a screen reader acts on may be
+// scrolled out of sight; what it opens goes beside it).
+void bringIntoView(QWidget *widget);
 
 // Runs `work` once the event under way is over (a menu's choice may rebuild the list the menu came from), and only
 // while `context` lives.

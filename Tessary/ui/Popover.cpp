@@ -1,6 +1,7 @@
 #include "Tessary/ui/Popover.h"
 
 #include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/ItemMenu.h"
 #include "Tessary/ui/LayoutContent.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/PopoverAccessibility.h"
@@ -56,9 +57,10 @@ void Popover::open()
     QRect anchorRect;
     QRect screenRect;
     if (m_anchor) {
+        // Beside its anchor brought into view, within the anchor's window where it fits there.
+        bringIntoView(m_anchor);
         anchorRect = QRect(m_anchor->mapToGlobal(QPoint(0, 0)), m_anchor->size());
-        if (QScreen *screen = m_anchor->screen())
-            screenRect = screen->availableGeometry();
+        screenRect = popupArea(m_anchor, size());
     }
     if (screenRect.isEmpty())
         screenRect = QRect(anchorRect.topLeft() - QPoint(4000, 4000), QSize(8000, 8000));

@@ -12,7 +12,11 @@
 #include <QAccessibleWidget>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
+#include <QButtonGroup>
+#include <QCheckBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QToolButton>
 
@@ -22,10 +26,26 @@ namespace tessary {
 
 namespace {
 
-// The entries of a menu's content, top to bottom (none: the widget holds no menu).
+constexpr char kChoiceRowProperty[] = "tessaryChoiceRow";
+
+// A row of a popover's own list of choices (followChoiceRow): 1 for one not chosen, 2 for the chosen one.
+int choiceRowMark(const QWidget *widget)
+{
+    return widget ? widget->property(kChoiceRowProperty).toInt() : 0;
+}
+
+// The entries of a menu's content, top to bottom (none: the widget holds no menu): a program's menu's, or the choice
+// rows of a popover's own list wherever they lie in it.
 QList<QWidget *> menuEntries(const QWidget *content)
 {
     QList<QWidget *> entries;
+    if (content && !isPopoverMenuContent(content)) {
+        for (QAbstractButton *row : content->findChildren<QAbstractButton *>()) {
+            if (choiceRowMark(row) && !row->isHidden())
+                entries.append(row);
+        }
+        return entries;
+    }
     if (!isPopoverMenuContent(content) || !content->layout())
         return entries;
     for (int index = 0; index < content->layout()->count(); ++index) {
@@ -125,6 +145,199 @@ private:
     PopoverMenuEntry m_kind;
 };
 
+// The menu an action is shown in: the open one among the menus it was added to, else the first of them; none when it
+// is in no menu.
+QMenu *menuOfAction(const QAction *action)
+{
+    QMenu *first = nullptr;
+    for (QObject *each : action->associatedObjects()) {
+        if (auto *menu = qobject_cast<QMenu *>(each)) {
+            if (menu->isVisible())
+                return menu;
+            if (!first)
+                first = menu;
+        }
+    }
+    return first;
+}
+
+// An entry of a program's QMenu as a screen reader meets it: a row a menu item, a choice among several that check a
+// radio item (a check item when it is the only one), checked while its mark shows, a divider a separator. Pressed by
+// its action it does what a click does: its menu (and the menus it opened from) closes, then the entry runs.
+class MenuActionAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    explicit MenuActionAccessible(QAction *action)
+        : m_action(action)
+    {
+    }
+
+    [[nodiscard]] QMenu *menu() const { return m_action ? menuOfAction(m_action) : nullptr; }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this) : nullptr;
+    }
+    bool isValid() const override { return m_action && menu(); }
+    QObject *object() const override { return m_action; }
+    QWindow *window() const override
+    {
+        QMenu *shown = menu();
+        return shown ? shown->windowHandle() : nullptr;
+    }
+    QAccessibleInterface *parent() const override
+    {
+        QMenu *shown = menu();
+        return shown ? QAccessible::queryAccessibleInterface(shown) : nullptr;
+    }
+    int childCount() const override { return m_action && m_action->menu() ? 1 : 0; }
+    QAccessibleInterface *child(int index) const override
+    {
+        return index == 0 && m_action && m_action->menu() ? QAccessible::queryAccessibleInterface(m_action->menu()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return child && m_action && m_action->menu() && child->object() == m_action->menu() ? 0 : -1;
+    }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QRect rect() const override
+    {
+        QMenu *shown = menu();
+        if (!shown || !m_action)
+            return {};
+        const QRect place = shown->actionGeometry(m_action);
+        return QRect(shown->mapToGlobal(place.topLeft()), place.size());
+    }
+    QString text(QAccessible::Text kind) const override
+    {
+        if (!m_action)
+            return {};
+        switch (kind) {
+        case QAccessible::Name:
+            return QString(m_action->text()).remove(QRegularExpression(QStringLiteral("&(?!&)"))).replace(QStringLiteral("&&"), QStringLiteral("&"));
+        case QAccessible::Description:
+            return m_action->toolTip() != m_action->iconText() ? m_action->toolTip() : QString();
+        case QAccessible::Accelerator:
+            return m_action->shortcut().toString(QKeySequence::NativeText);
+        default:
+            return {};
+        }
+    }
+    void setText(QAccessible::Text, const QString &) override {}
+    QAccessible::Role role() const override
+    {
+        if (!m_action || m_action->isSeparator())
+            return QAccessible::Separator;
+        if (!m_action->isCheckable())
+            return QAccessible::MenuItem;
+        QMenu *shown = menu();
+        const QList<QAction *> entries = shown ? shown->actions() : QList<QAction *>();
+        const auto choices = std::count_if(entries.begin(), entries.end(),
+            [](const QAction *each) { return each->isVisible() && each->isCheckable() && !each->isSeparator(); });
+        return choices > 1 ? QAccessible::RadioButton : QAccessible::CheckBox;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        QMenu *shown = menu();
+        if (!m_action || !shown) {
+            state.invalid = true;
+            return state;
+        }
+        state.invisible = !m_action->isVisible() || !shown->isVisible();
+        state.disabled = !m_action->isEnabled();
+        state.focusable = !m_action->isSeparator();
+        state.focused = shown->activeAction() == m_action;
+        if (m_action->isCheckable()) {
+            state.checkable = true;
+            state.checked = m_action->isChecked();
+        }
+        if (m_action->menu())
+            state.hasPopup = true;
+        return state;
+    }
+
+    QStringList actionNames() const override
+    {
+        return m_action && m_action->isEnabled() && !m_action->isSeparator() ? QStringList{pressAction()} : QStringList();
+    }
+    void doAction(const QString &name) override
+    {
+        if (name != pressAction() || !m_action || !m_action->isEnabled() || m_action->isSeparator())
+            return;
+        if (m_action->menu()) {
+            if (QMenu *shown = menu())
+                shown->setActiveAction(m_action);
+            return;
+        }
+        // As a click: the menus close first (the menu this one opened from too), then the entry runs.
+        for (QMenu *open = menu(); open && open->isVisible();) {
+            QMenu *above = nullptr;
+            for (QObject *each : open->menuAction()->associatedObjects()) {
+                if (auto *outer = qobject_cast<QMenu *>(each); outer && outer->isVisible())
+                    above = outer;
+            }
+            open->close();
+            open = above;
+        }
+        if (m_action)
+            m_action->trigger();
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+private:
+    QPointer<QAction> m_action;
+};
+
+// A row of a popover's own list of choices: directly in the popover, a radio item among several (a check item alone),
+// checked while chosen; pressed, it is clicked, as a person's click chooses it.
+class ChoiceRowAccessible final : public QAccessibleWidget {
+public:
+    explicit ChoiceRowAccessible(QAbstractButton *row)
+        : QAccessibleWidget(row, QAccessible::RadioButton)
+    {
+    }
+
+    [[nodiscard]] QAbstractButton *row() const { return static_cast<QAbstractButton *>(widget()); }
+
+    QAccessibleInterface *parent() const override
+    {
+        if (Popover *popover = popoverOfEntry(widget()))
+            return QAccessible::queryAccessibleInterface(popover);
+        return QAccessibleWidget::parent();
+    }
+    int childCount() const override { return 0; }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessible::Role role() const override
+    {
+        Popover *popover = popoverOfEntry(widget());
+        return popover && menuEntries(popover->content()).size() > 1 ? QAccessible::RadioButton : QAccessible::CheckBox;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.checkable = true;
+        state.checked = choiceRowMark(widget()) == 2;
+        return state;
+    }
+    QString text(QAccessible::Text kind) const override
+    {
+        QString text = QAccessibleWidget::text(kind);
+        if (text.isEmpty() && kind == QAccessible::Name)
+            text = row()->text();
+        return text;
+    }
+    QStringList actionNames() const override
+    {
+        return row()->isEnabled() ? QStringList{pressAction()} : QStringList();
+    }
+    void doAction(const QString &name) override
+    {
+        if (name == pressAction() && row()->isEnabled())
+            row()->click();
+    }
+};
+
 class PopoverAccessible final : public QAccessibleWidget {
 public:
     explicit PopoverAccessible(Popover *popover)
@@ -164,11 +377,12 @@ public:
             return QAccessibleWidget::indexOfChild(child);
         return child ? int(entries.indexOf(qobject_cast<QWidget *>(child->object()))) : -1;
     }
-    // A menu's rows make it a popup menu; anything else it shows is a dialog of its own.
+    // A menu's rows (or a list of choice rows) make it a popup menu; anything else it shows is a dialog of its own.
     QAccessible::Role role() const override
     {
         const QWidget *content = popover()->content();
-        return content && content->findChild<PopoverMenuRow *>() ? QAccessible::PopupMenu : QAccessible::Dialog;
+        return content && (content->findChild<PopoverMenuRow *>() || !menuEntries(content).isEmpty())
+            ? QAccessible::PopupMenu : QAccessible::Dialog;
     }
     QString text(QAccessible::Text kind) const override
     {
@@ -322,8 +536,17 @@ bool isSplitButton(const QAbstractButton *button)
     return tool && tool->popupMode() == QToolButton::MenuButtonPopup;
 }
 
-// A button with a menu (the account's, the Music form's voice and Inspo, a card's Share…): a menu button, its menu
-// its child while open. A button whose menu is taken away again is a plain button (a check box when it checks).
+constexpr char kOpensMenuProperty[] = "tessaryOpensMenu";
+
+// Whether `button` opens a menu of its own making when clicked (followMenuButton).
+bool opensOwnMenu(const QAbstractButton *button)
+{
+    return button && button->property(kOpensMenuProperty).toBool();
+}
+
+// A button with a menu (the account's, the Music form's voice and Inspo, a card's Share…) or one that makes its menu
+// as it is clicked (a row's "…", a picker): a menu button, its menu its child while open. A button whose menu is taken
+// away again is a plain button (a check box when it checks).
 class ButtonMenuAccessible final : public MenuButtonAccessible {
 public:
     explicit ButtonMenuAccessible(QAbstractButton *button)
@@ -332,18 +555,23 @@ public:
     }
 
     [[nodiscard]] QAbstractButton *button() const { return static_cast<QAbstractButton *>(widget()); }
-    [[nodiscard]] QMenu *menu() const { return buttonMenu(button()); }
+    [[nodiscard]] QMenu *menu() const
+    {
+        QMenu *own = buttonMenu(button());
+        return own ? own : menuShownBy(button());
+    }
+    [[nodiscard]] bool isMenuButton() const { return buttonMenu(button()) || opensOwnMenu(button()); }
     [[nodiscard]] bool menuOpen() const { return menu() && menu()->isVisible(); }
 
     QAccessible::Role role() const override
     {
-        if (menu())
+        if (isMenuButton())
             return QAccessible::ButtonMenu;
         return button()->isCheckable() ? QAccessible::CheckBox : QAccessible::PushButton;
     }
     QAccessible::State state() const override
     {
-        QAccessible::State state = menu() ? MenuButtonAccessible::state() : QAccessibleWidget::state();
+        QAccessible::State state = isMenuButton() ? MenuButtonAccessible::state() : QAccessibleWidget::state();
         state.pressed = button()->isDown();
         if (button()->isCheckable()) {
             state.checkable = true;
@@ -366,7 +594,7 @@ public:
     {
         QStringList names;
         if (button()->isEnabled())
-            names << (menu() ? QStringList{showMenuAction(), pressAction()} : QStringList{pressAction()});
+            names << (isMenuButton() ? QStringList{showMenuAction(), pressAction()} : QStringList{pressAction()});
         return names + QAccessibleWidget::actionNames();
     }
     void doAction(const QString &name) override
@@ -376,10 +604,16 @@ public:
             return;
         }
         // The menu opens without waiting for it (Qt's own way for a button waits in the menu's event loop, and the
-        // bus's answer to the action with it).
-        if ((name == showMenuAction() || name == pressAction()) && menu())
+        // bus's answer to the action with it). A button that makes its menu is clicked, unless the menu is open.
+        const bool opening = name == showMenuAction() || name == pressAction();
+        if (opening && buttonMenu(button()))
             popupButtonMenu(button());
-        else if (name == pressAction())
+        else if (opening && opensOwnMenu(button())) {
+            if (!menuOpen()) {
+                bringIntoView(button());
+                button()->click();
+            }
+        } else if (name == pressAction())
             button()->click();
         else
             QAccessibleWidget::doAction(name);
@@ -392,6 +626,8 @@ protected:
 // The button a shown menu belongs to: the button it lies in whose menu it is, else a button its action was given to.
 QAbstractButton *ownerOf(QMenu *menu)
 {
+    if (QAbstractButton *shownFor = menuShownFor(menu))
+        return shownFor;
     if (auto *button = qobject_cast<QAbstractButton *>(menu->parentWidget()); button && buttonMenu(button) == menu)
         return button;
     for (QObject *each : menu->menuAction()->associatedObjects()) {
@@ -419,7 +655,7 @@ void giveFace(Widget *widget)
 // A button's face is the menu button's while it has a menu: made anew when it was made before the menu was given.
 void followButtonMenu(QAbstractButton *button)
 {
-    if (!button || !buttonMenu(button) || isSplitButton(button) || qobject_cast<ChipButton *>(button)
+    if (!button || !(buttonMenu(button) || opensOwnMenu(button)) || isSplitButton(button) || qobject_cast<ChipButton *>(button)
         || qobject_cast<PopoverMenu *>(button))
         return;
     giveFace<ButtonMenuAccessible>(button);
@@ -534,14 +770,74 @@ protected:
     QObject *openPopup() const override { return open(); }
 };
 
+// A program's push button (and any other button that checks: a mode's pill, a segment) as a screen reader meets it:
+// a push button, or while it checks a check box (a radio button where it is one of an exclusive set) checked as it
+// is; its actions click it, as the person's click does. Qt's own face toggles a button that checks without a click,
+// and the program follows clicks: a pill pressed by a screen reader would read checked beside the one still chosen,
+// and nothing would switch. Whether it checks is read at each question (a button may become one after its face).
+class ProgramButtonAccessible final : public QAccessibleWidget {
+public:
+    explicit ProgramButtonAccessible(QAbstractButton *button)
+        : QAccessibleWidget(button, QAccessible::PushButton)
+    {
+    }
+
+    [[nodiscard]] QAbstractButton *button() const { return static_cast<QAbstractButton *>(widget()); }
+
+    QAccessible::Role role() const override
+    {
+        if (!button()->isCheckable())
+            return QAccessible::PushButton;
+        if (button()->autoExclusive() || (button()->group() && button()->group()->exclusive()))
+            return QAccessible::RadioButton;
+        return QAccessible::CheckBox;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.pressed = button()->isDown();
+        if (const auto *push = qobject_cast<const QPushButton *>(button()); push && (push->isDefault() || push->autoDefault()))
+            state.defaultButton = push->isDefault();
+        if (button()->isCheckable()) {
+            state.checkable = true;
+            state.checked = button()->isChecked();
+        }
+        return state;
+    }
+    QString text(QAccessible::Text kind) const override
+    {
+        QString text = QAccessibleWidget::text(kind);
+        if (kind == QAccessible::Name && text.isEmpty())
+            text = QString(button()->text()).remove(QRegularExpression(QStringLiteral("&(?!&)"))).trimmed();
+        return text;
+    }
+    QStringList actionNames() const override
+    {
+        if (!button()->isEnabled())
+            return {};
+        return button()->isCheckable() ? QStringList{pressAction(), toggleAction()} : QStringList{pressAction()};
+    }
+    void doAction(const QString &name) override
+    {
+        // Clicked after the action's answer, as Qt's own face presses.
+        if ((name == pressAction() || name == toggleAction()) && button()->isEnabled())
+            button()->animateClick();
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+};
+
 QAccessibleInterface *popoverFactory(const QString &className, QObject *object)
 {
     // The program's own tool buttons that open a menu; every other tool button keeps Qt's own interface.
     if (className == QLatin1String("tessary::ChipButton") && static_cast<ChipButton *>(object)->isMenu())
         return new ChipMenuAccessible(static_cast<ChipButton *>(object));
-    if (auto *button = qobject_cast<QAbstractButton *>(object); button && buttonMenu(button) && !isSplitButton(button)
-        && !qobject_cast<PopoverMenu *>(button))
+    if (auto *button = qobject_cast<QAbstractButton *>(object); button && (buttonMenu(button) || opensOwnMenu(button))
+        && !isSplitButton(button) && !qobject_cast<PopoverMenu *>(button))
         return new ButtonMenuAccessible(button);
+    if (className == QLatin1String("QAction")) {
+        if (auto *action = static_cast<QAction *>(object); menuOfAction(action))
+            return new MenuActionAccessible(action);
+    }
     if (object && object->isWidgetType()) {
         if (const auto kind = popoverMenuEntryOf(static_cast<QWidget *>(object)))
             return new MenuEntryAccessible(static_cast<QWidget *>(object), *kind);
@@ -550,6 +846,13 @@ QAccessibleInterface *popoverFactory(const QString &className, QObject *object)
         return new PopoverAccessible(static_cast<Popover *>(object));
     if (className == QLatin1String("tessary::PopoverMenu"))
         return new PopoverMenuAccessible(static_cast<PopoverMenu *>(object));
+    // The program's push buttons, and any other button that checks, click when pressed by their action (the most
+    // derived class is asked first: a kind of button with a face of its own keeps it).
+    if (auto *button = qobject_cast<QAbstractButton *>(object); button && className == QLatin1String(object->metaObject()->className())
+        && (qobject_cast<QPushButton *>(button) || (button->isCheckable() && !qobject_cast<QCheckBox *>(button)
+            && !qobject_cast<QRadioButton *>(button) && !qobject_cast<QToolButton *>(button)))
+        && !qobject_cast<PopoverMenu *>(button) && !qobject_cast<ChipButton *>(button) && !buttonMenu(button) && !opensOwnMenu(button))
+        return new ProgramButtonAccessible(button);
     return nullptr;
 }
 
@@ -563,6 +866,22 @@ void followPopoverAnchor(QWidget *anchor)
         return;
     // Qt's own face of the button is let go (it cannot list a popup window as its child) for one that does.
     giveFace<PopoverAnchorAccessible>(button);
+}
+
+void followMenuButton(QAbstractButton *button)
+{
+    if (!button)
+        return;
+    button->setProperty(kOpensMenuProperty, true);
+    followButtonMenu(button);
+}
+
+void followChoiceRow(QAbstractButton *row, bool chosen)
+{
+    if (!row)
+        return;
+    row->setProperty(kChoiceRowProperty, chosen ? 2 : 1);
+    giveFace<ChoiceRowAccessible>(row);
 }
 
 void followChipMenu(ChipButton *chip)

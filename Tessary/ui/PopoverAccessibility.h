@@ -1,5 +1,6 @@
 #pragma once
 
+class QAbstractButton;
 class QWidget;
 
 namespace tessary {
@@ -19,6 +20,16 @@ void installPopoverAccessibility();
 // Every other button a popover opens from (the balance, the film picker, a chip) is a menu button the same way, the
 // open popover its last child: its accessible face is made anew for it (a popover calls this for its anchor).
 void followPopoverAnchor(QWidget *anchor);
+
+// A button that makes its menu as it is clicked (a row's "…", a bar's More, a picker) and shows it with
+// showButtonMenu: a menu button to a screen reader from the start, pressed or asked for its menu it is clicked (brought
+// into view first), the menu it shows its child while open and named by it.
+void followMenuButton(QAbstractButton *button);
+
+// A row of a popover's own list of choices (a setting capsule's values): to a screen reader the popover is a menu
+// listing such rows itself, the row a radio item of it (a check item alone) checked while `chosen`; pressed, it is
+// clicked.
+void followChoiceRow(QAbstractButton *row, bool chosen);
 
 // A chip that is a menu is a menu button to a screen reader, its menu's popover its child while open (the menu's own
 // button over the chip left off the tree); the chip calls this as it becomes a menu.

@@ -128,6 +128,10 @@ test('generate_music is listed in the schema the music form is tried with, gener
   assert.deepEqual(sized.resolution.enum, ['1K', '2K', '4K']);
   assert.equal(sized.confirm, undefined, 'the other knob still takes the confirmation fields away');
   assert.ok(sized.prompt);
+  assert.ok(sized.reference_image_urls);
+  const unreferenced = (await listed({ imageReferencesListed: false })).get('generate_image').inputSchema.properties;
+  assert.equal(unreferenced.reference_image_urls, undefined);
+  assert.ok(unreferenced.prompt && unreferenced.confirm);
 
   const full = (await listed({ musicToolSchema: 'full' })).get('generate_music').inputSchema.properties;
   for (const name of ['lyrics', 'style', 'title', 'persona_id', 'instrumental', 'vocal_gender', 'weirdness_constraint', 'style_weight', 'negative_tags']) {

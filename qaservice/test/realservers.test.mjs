@@ -57,6 +57,15 @@ const servers = [
     answer: (text) => assert.deepEqual(JSON.parse(text).person, { name: 'n', age: 3 }),
   },
   {
+    script: 'src/realservers/tmcp-server.mjs',
+    tool: 'forecast',
+    arguments: {},
+    answer: (text, result) => {
+      assert.equal(text, 'Sunny, 22 °C');
+      assert.deepEqual(result.structuredContent, { conditions: 'Sunny', temperature: 22, storm_warning: true, level: 1, code: '1' });
+    },
+  },
+  {
     script: 'src/realservers/everything.mjs',
     tool: 'echo',
     arguments: { message: 'over the wire' },
@@ -75,7 +84,7 @@ for (const each of servers) {
       assert.ok(tools.some((tool) => tool.name === each.tool), `${each.tool} among ${tools.map((tool) => tool.name)}`);
       const result = await client.callTool({ name: each.tool, arguments: each.arguments });
       assert.notEqual(result.isError, true, JSON.stringify(result));
-      each.answer(result.content[0].text);
+      each.answer(result.content[0].text, result);
     } catch (error) {
       error.message += `\n(the server's own output: ${server.errors() || 'none'})`;
       throw error;

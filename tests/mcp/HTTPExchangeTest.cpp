@@ -233,13 +233,13 @@ std::vector<PlainSession> sessionsFor(Cut cut)
 
 } // namespace
 
-// The exchange itself: a body shorter than announced, or an HTTP/2 stream reset or given up before its end, is
-// never a whole answer, however the network stack reported its end.
+// The exchange itself: a body shorter than announced, a chunked body without its last chunk, or an HTTP/2 stream
+// reset or given up before its end, is never a whole answer, however the network stack reported its end.
 TEST(HTTPExchange, AnAnswerEndedBeforeItsBodyIsNeverAWholeOne)
 {
     for (const CutCase &c : kCutCases) {
-        // A close-delimited or chunked body has no length to hold it against: the MCP client judges those.
-        if (c.cut == Cut::eventStreamMidEvent || c.cut == Cut::chunkedWithoutLastChunk)
+        // A close-delimited body has nothing to hold its end against: an event stream's reader judges that one.
+        if (c.cut == Cut::eventStreamMidEvent)
             continue;
         SCOPED_TRACE(c.name);
         for (const PlainSession &plain : sessionsFor(c.cut)) {

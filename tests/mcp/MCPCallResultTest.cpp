@@ -142,14 +142,42 @@ TEST(MCPCallResult, PartsKeepTheirOrderAndEachKindShowsWhatItCarries)
     EXPECT_EQ(parts[7].text, QStringLiteral("The third")) << "a link's title is the name for people";
     EXPECT_EQ(parts[8].text, QStringLiteral("manifest.pdf")) << "a file named where a host would be";
 
-    // Structured content replaces a text that is only its JSON, fills an empty content, and leaves other texts.
-    EXPECT_EQ(result(R"({"content":[{"type":"text","text":"{\"a\": 1, \"b\": {\"c\": null, \"d\": [true, \"x\"]}}"}],
-        "structuredContent":{"b":{"d":[true,"x"],"c":null},"a":1}})").parts().at(0).text,
-        QStringLiteral("a: 1\nb:\n  c: none\n  d:\n    - yes\n    - x"));
-    EXPECT_EQ(result(R"({"structuredContent":{"sum":5}})").parts().at(0).text, QStringLiteral("sum: 5"));
-    EXPECT_EQ(result(R"({"content":[{"type":"text","text":"The sum is 5"}],"structuredContent":{"sum":5}})").parts().at(0).text,
-        QStringLiteral("The sum is 5"));
     EXPECT_TRUE(result(R"({"content":[]})").parts().empty());
+}
+
+// Structured content is shown once, as a readable list: in place of a text that is only its JSON, else after the
+// content's parts, so that a person reads both when the text says something else.
+TEST(MCPCallResult, StructuredContentIsShownOnceBesideTextsThatSaySomethingElse)
+{
+    using Kind = MCPCallResult::Part::Kind;
+    struct Case {
+        const char *name;
+        const char *payload;
+        std::vector<std::pair<Kind, QString>> shown;
+    };
+    const Case cases[] = {
+        {"a text that is its JSON",
+         R"({"content":[{"type":"text","text":"{\"a\": 1, \"b\": {\"c\": null, \"d\": [true, \"x\"]}}"}],
+             "structuredContent":{"b":{"d":[true,"x"],"c":null},"a":1}})",
+         {{Kind::text, q("a: 1\nb:\n  c: none\n  d:\n    - yes\n    - x")}}},
+        {"no content", R"({"structuredContent":{"sum":5}})", {{Kind::text, q("sum: 5")}}},
+        {"a text that says something else", R"({"content":[{"type":"text","text":"Clear skies"}],
+             "structuredContent":{"sky":"clear","warning":"Storm at six"}})",
+         {{Kind::text, q("Clear skies")}, {Kind::text, q("sky: clear\nwarning: Storm at six")}}},
+        {"a picture and the JSON among two texts", R"({"content":[{"type":"text","text":"Chart"},
+             {"type":"image","mimeType":"image/png","data":"QUJD"},{"type":"text","text":"{\"n\":2}"},
+             {"type":"text","text":"{\"n\": 2}"}],"structuredContent":{"n":2}})",
+         {{Kind::text, q("Chart")}, {Kind::media, {}}, {Kind::text, q("n: 2")}}},
+        {"a link only", R"({"content":[{"type":"resource_link","uri":"https://x.example/r"}],"structuredContent":[1,"1",true]})",
+         {{Kind::link, q("https://x.example/r")}, {Kind::text, q("- 1\n- 1\n- yes")}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<Kind, QString>> shown;
+        for (const MCPCallResult::Part &part : result(c.payload).parts())
+            shown.emplace_back(part.kind, part.kind == Kind::media ? QString() : part.text);
+        EXPECT_EQ(shown, c.shown);
+    }
 }
 
 TEST(MCPCallResult, IsErrorOnlyForTheBoolTrue)

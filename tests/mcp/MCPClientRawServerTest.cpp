@@ -522,55 +522,184 @@ TEST_F(MCPClientRawServerTest, ACallAskingForProgressCarriesItsTokenAndHearsEach
     EXPECT_EQ(heard, (std::vector<MCPClient::Progress>{{1, 2, QStringLiteral("Half way")}})) << "only its own token's notices";
 }
 
+// MARK: - The handshake
+
+namespace {
+
+// What a scripted server was sent, one line a request: "initialize 2025-11-25" (the version asked for), any other
+// method with the protocol version it carried ("tools/list 2025-06-18", "-" for none), "DELETE <session>".
+QStringList handshakeLines(const ScriptedServer &server)
+{
+    QStringList lines;
+    for (const ScriptedRequest &request : server.requests()) {
+        if (request.requestLine().startsWith("DELETE ")) {
+            lines << u"DELETE " + QString::fromLatin1(request.header("Mcp-Session-Id"));
+            continue;
+        }
+        const JSONValue message = request.json();
+        const QString method = message[u"method"].asString().value_or(QString());
+        const QByteArray version = request.header("MCP-Protocol-Version");
+        lines << method + u' '
+                + (method == u"initialize" ? message[u"params"][u"protocolVersion"].asString().value_or(QString())
+                                           : version.isEmpty() ? QStringLiteral("-") : QString::fromLatin1(version));
+    }
+    return lines;
+}
+
+} // namespace
+
+// What a server answers to "initialize" decides whether a session opens: only in a protocol version the client speaks.
+// Any other answer opens none, says in one sentence what it means, ends the session the server handed out (DELETE
+// with its id) and sends nothing more; a refusal that names a version both speak is asked again in it, once.
+TEST_F(MCPClientRawServerTest, ASessionOpensOnlyInAProtocolVersionTheClientSpeaks)
+{
+    const QString notSpoken = QStringLiteral("This server speaks MCP %1, which this version of Vemaris does not (it "
+                                             "speaks MCP 2025-11-25, 2025-06-18, 2025-03-26).");
+    const QString unreadable = QStringLiteral("The server's answer could not be read.");
+    const auto opened = [](const QByteArray &version) -> QByteArray {
+        return R"({"jsonrpc":"2.0","id":$ID,"result":{"protocolVersion":)" + version
+            + R"(,"capabilities":{"tools":{}},"serverInfo":{"name":"raw"}}})";
+    };
+    const QByteArray versionError = R"({"jsonrpc":"2.0","id":$ID,"error":{"code":-32602,"message":"Unsupported protocol version","data":{"supported":["2024-11-05"],"requested":"2025-11-25"}}})";
+    struct Case {
+        const char *name;
+        // The answer to initialize ("$ID" stands for the request's id), and to one that asks in another version.
+        int status;
+        QByteArray answer;
+        QByteArray askedAgain;
+        // Empty: the session opens.
+        QString message;
+        QStringList sent;
+    };
+    const Case cases[] = {
+        {"the version it asked for", 200, opened(R"("2025-11-25")"), {}, {},
+         {"initialize 2025-11-25", "notifications/initialized 2025-11-25", "tools/list 2025-11-25"}},
+        {"an older version it speaks", 200, opened(R"("2025-03-26")"), {}, {},
+         {"initialize 2025-11-25", "notifications/initialized 2025-03-26", "tools/list 2025-03-26"}},
+        {"a version of the future", 200, opened(R"("2099-12-31")"), {}, notSpoken.arg(QStringLiteral("2099-12-31")),
+         {"initialize 2025-11-25", "DELETE s1"}},
+        {"the version before the streamable transport", 200, opened(R"("2024-11-05")"), {},
+         notSpoken.arg(QStringLiteral("2024-11-05")), {"initialize 2025-11-25", "DELETE s1"}},
+        {"no version", 200, R"({"jsonrpc":"2.0","id":$ID,"result":{"capabilities":{},"serverInfo":{"name":"raw"}}})", {},
+         unreadable, {"initialize 2025-11-25", "DELETE s1"}},
+        {"a version that is no text", 200, opened("20251125"), {}, unreadable, {"initialize 2025-11-25", "DELETE s1"}},
+        {"a version that could forge a header", 200, opened(R"("2025-11-25\r\nX-Forged: 1")"), {}, unreadable,
+         {"initialize 2025-11-25", "DELETE s1"}},
+        {"a result under another id", 200,
+         R"({"jsonrpc":"2.0","id":77,"result":{"protocolVersion":"2025-11-25","serverInfo":{"name":"raw"}}})", {},
+         unreadable, {"initialize 2025-11-25", "DELETE s1"}},
+        {"the protocol's error naming only versions it does not speak", 200, versionError, {},
+         notSpoken.arg(QStringLiteral("2024-11-05")), {"initialize 2025-11-25"}},
+        {"the same error in a refusal", 400, versionError, {}, notSpoken.arg(QStringLiteral("2024-11-05")),
+         {"initialize 2025-11-25"}},
+        {"the protocol's error naming a version both speak", 200,
+         R"({"jsonrpc":"2.0","id":$ID,"error":{"code":-32602,"message":"Unsupported protocol version","data":{"supported":["2024-11-05","2025-06-18"]}}})",
+         opened(R"("2025-06-18")"), {},
+         {"initialize 2025-11-25", "initialize 2025-06-18", "notifications/initialized 2025-06-18", "tools/list 2025-06-18"}},
+        {"another error of the protocol", 200,
+         R"({"jsonrpc":"2.0","id":$ID,"error":{"code":-32603,"message":"Internal error"}})", {},
+         QStringLiteral("The server would not open a session with Vemaris: Internal error"), {"initialize 2025-11-25"}},
+        {"a server failing on its side", 500,
+         R"({"jsonrpc":"2.0","id":null,"error":{"code":-32603,"message":"Internal error"}})", {},
+         QStringLiteral("Server error 500: Internal error"), {"initialize 2025-11-25"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedServer server([&](const ScriptedRequest &request) -> std::optional<ScriptedServer::Answer> {
+            if (request.requestLine().startsWith("DELETE "))
+                return ScriptedServer::Answer{"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"};
+            const JSONValue message = request.json();
+            const QByteArray id = QByteArray::number(qint64(message[u"id"].asNumber().value_or(0)));
+            const QString method = message[u"method"].asString().value_or(QString());
+            if (method == u"initialize") {
+                const bool again = message[u"params"][u"protocolVersion"].asString() != u"2025-11-25";
+                QByteArray body = again ? c.askedAgain : c.answer;
+                body.replace("$ID", id);
+                // A session comes with an answer that opens one.
+                return ScriptedServer::json(body, again ? 200 : c.status, body.contains("\"result\"") ? "Mcp-Session-Id: s1\r\n" : "");
+            }
+            if (!message.find(u"id"))
+                return ScriptedServer::Answer{"HTTP/1.1 202 Accepted\r\nContent-Length: 0\r\n\r\n"};
+            return ScriptedServer::json(R"({"jsonrpc":"2.0","id":)" + id + R"(,"result":{"tools":[]}})");
+        });
+        auto client = makeClient(server.url(), Kind::none, std::nullopt, freshAccount());
+        try {
+            (void)test::run(client->initializeSession());
+            EXPECT_TRUE(c.message.isEmpty()) << "a session opened";
+            EXPECT_EQ(client->sessionID(), QStringLiteral("s1"));
+        } catch (const MCPClientError &error) {
+            EXPECT_EQ(error.message(), c.message);
+            EXPECT_EQ(client->sessionID(), std::nullopt);
+            EXPECT_EQ(client->protocolVersion(), std::nullopt);
+        }
+        EXPECT_EQ(handshakeLines(server), c.sent);
+    }
+}
+
 // MARK: - Unreadable answers
 
-// An answer whose JSON is broken says one sentence at every stage, whether it comes as a JSON body or on an event
-// stream: the opening "initialize", the tool listing and a call. A web page in answer to "initialize" is no MCP
-// server at all.
+// An answer whose JSON is broken, or cut in the middle of a value, in a body that ended as its framing says (its
+// length, its last chunk, the close that ends a body without either, an event stream's blank line) says one sentence
+// at every stage: the opening "initialize", the tool listing and a call. The server answered: nothing is sent again.
+// A web page in answer to "initialize" is no MCP server at all.
 TEST_F(MCPClientRawServerTest, ABrokenAnswerReadsTheSameAtEveryStage)
 {
     const QByteArray initialized = R"({"jsonrpc":"2.0","id":1,"result":{"protocolVersion":"2025-06-18","capabilities":{},"serverInfo":{"name":"raw"}}})";
     const QByteArray listed = R"({"jsonrpc":"2.0","id":2,"result":{"tools":[{"name":"echo","inputSchema":{"type":"object"}}]}})";
-    // Whole, but no JSON (a reply that stops inside a value without an announced length was cut on the way: the
-    // server is not answering then, at every stage alike).
+    // Whole, but no JSON; and a JSON answer that stops inside a text, as a server that gave up writing it sends.
     const QByteArray broken = R"({"jsonrpc":"2.0","id":1,"result":{"protocolVersion":2025-06-18}})";
+    const QByteArray cut = R"({"jsonrpc":"2.0","id":1,"result":{"protocolVersion":"2025-06)";
     const auto asStream = [](const QByteArray &data) {
         return ScriptedServer::Answer{"HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nContent-Length: "
             + QByteArray::number(data.size() + 23) + "\r\n\r\nevent: message\ndata: " + data + "\n\n"};
     };
-    // Its length announced, or the body ended by closing the connection.
+    // The body ended by closing the connection (no length, no chunks).
     const auto closing = [](const QByteArray &body) {
         return ScriptedServer::Answer{"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n" + body, true};
     };
-    enum class Shape { json, closed, stream };
-    struct Case {
-        const char *stage;
-        Shape shape;
+    // In two chunks, then the last (empty) one: a whole chunked body.
+    const auto chunked = [](const QByteArray &body) {
+        const QByteArray first = body.left(body.size() / 2);
+        const QByteArray second = body.mid(body.size() / 2);
+        return ScriptedServer::Answer{"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n"
+            + QByteArray::number(first.size(), 16) + "\r\n" + first + "\r\n" + QByteArray::number(second.size(), 16) + "\r\n"
+            + second + "\r\n0\r\n\r\n"};
     };
-    const Case cases[] = {{"initialize", Shape::json}, {"initialize", Shape::closed}, {"initialize", Shape::stream},
-        {"tools/list", Shape::json}, {"tools/list", Shape::closed}, {"tools/list", Shape::stream},
-        {"tools/call", Shape::json}, {"tools/call", Shape::closed}, {"tools/call", Shape::stream}};
-    for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.stage) + (c.shape == Shape::stream ? " on an event stream" : c.shape == Shape::closed ? " ended by closing" : " as JSON"));
-        ScriptedServer server([&](const ScriptedRequest &request) -> std::optional<ScriptedServer::Answer> {
-            const QString method = request.json()[u"method"].asString().value_or(QString());
-            if (method.startsWith(QLatin1String("notifications/")))
-                return ScriptedServer::Answer{"HTTP/1.1 202 Accepted\r\nContent-Length: 0\r\n\r\n"};
-            if (method == QLatin1String(c.stage))
-                return c.shape == Shape::stream ? asStream(broken) : c.shape == Shape::closed ? closing(broken) : ScriptedServer::json(broken);
-            return ScriptedServer::json(method == QLatin1String("initialize") ? initialized : listed);
-        });
-        auto client = makeClient(server.url(), Kind::none, std::nullopt, freshAccount());
-        try {
-            if (QLatin1String(c.stage) == QLatin1String("tools/call")) {
-                (void)test::run(client->initializeSession());
-                (void)test::run(client->callTool(QStringLiteral("echo"), {}, 30.0, false, false));
-            } else {
-                (void)test::run(client->initializeSession());
+    enum class Shape { json, closed, chunked, stream };
+    const char *const shapeNames[] = {" with its length", " ended by closing", " in whole chunks", " on an event stream"};
+    for (const char *stage : {"initialize", "tools/list", "tools/call"}) {
+        for (const QByteArray *body : {&broken, &cut}) {
+            for (const Shape shape : {Shape::json, Shape::closed, Shape::chunked, Shape::stream}) {
+                SCOPED_TRACE(std::string(stage) + (body == &cut ? ", cut inside a value," : ", not JSON,")
+                    + shapeNames[int(shape)]);
+                ScriptedServer server([&](const ScriptedRequest &request) -> std::optional<ScriptedServer::Answer> {
+                    const QString method = request.json()[u"method"].asString().value_or(QString());
+                    if (method.startsWith(QLatin1String("notifications/")))
+                        return ScriptedServer::Answer{"HTTP/1.1 202 Accepted\r\nContent-Length: 0\r\n\r\n"};
+                    if (method == QLatin1String(stage)) {
+                        switch (shape) {
+                        case Shape::json: return ScriptedServer::json(*body);
+                        case Shape::closed: return closing(*body);
+                        case Shape::chunked: return chunked(*body);
+                        case Shape::stream: return asStream(*body);
+                        }
+                    }
+                    return ScriptedServer::json(method == QLatin1String("initialize") ? initialized : listed);
+                });
+                auto client = makeClient(server.url(), Kind::none, std::nullopt, freshAccount());
+                try {
+                    (void)test::run(client->initializeSession());
+                    if (QLatin1String(stage) == QLatin1String("tools/call"))
+                        (void)test::run(client->callTool(QStringLiteral("echo"), {}, 30.0, true, false));
+                    ADD_FAILURE() << "a broken answer was read";
+                } catch (const MCPClientError &error) {
+                    EXPECT_EQ(error.message(), QStringLiteral("The server's answer could not be read.")) << qPrintable(error.message());
+                }
+                int posted = 0;
+                for (const ScriptedRequest &request : server.requests())
+                    posted += request.json()[u"method"].asString() == QLatin1String(stage);
+                EXPECT_EQ(posted, 1) << "an answered request was sent again";
             }
-            ADD_FAILURE() << "a broken answer was read";
-        } catch (const MCPClientError &error) {
-            EXPECT_EQ(error.message(), QStringLiteral("The server's answer could not be read.")) << qPrintable(error.message());
         }
     }
 

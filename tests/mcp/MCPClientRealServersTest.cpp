@@ -53,6 +53,8 @@ TEST(MCPClientRealServers, AServerAskingBackOnACallsStreamIsAnsweredAtOnce)
     const MCPServerInfo info = test::run(client->initializeSession());
     EXPECT_EQ(info.name, QStringLiteral("tmcp-standin"));
     EXPECT_TRUE(info.leftOut.empty());
+    // Asked for 2025-11-25, it speaks 2025-06-18: a version the client speaks too, so the session opens in it.
+    EXPECT_EQ(client->protocolVersion(), QStringLiteral("2025-06-18"));
     // Each tool keeps the order its schema's properties were written in.
     const auto typed = std::find_if(info.tools.begin(), info.tools.end(),
         [](const MCPTool &tool) { return tool.name == QStringLiteral("typed_echo"); });
@@ -130,6 +132,7 @@ TEST(MCPClientRealServers, TheReferenceServersEndedSessionIsRenewedAndTheCallSen
     RealMCPServer server(RealMCPServer::Kind::everything);
     auto client = clientOf(server);
     const MCPServerInfo info = test::run(client->initializeSession());
+    EXPECT_EQ(client->protocolVersion(), QStringLiteral("2025-11-25"));
     ASSERT_TRUE(std::any_of(info.tools.begin(), info.tools.end(),
         [](const MCPTool &tool) { return tool.name == QStringLiteral("echo"); }));
     // Its tools that ask back for what the client does not offer are not listed: the handshake declared none.
@@ -162,4 +165,21 @@ TEST(MCPClientRealServers, TheReferenceServersEndedSessionIsRenewedAndTheCallSen
     EXPECT_EQ(renewed.count(), 1);
     ASSERT_TRUE(client->sessionID());
     EXPECT_NE(*client->sessionID(), *ended);
+}
+
+// A structured result that says more than its text (a storm warning only in the data): the person is shown both, the
+// text as the server wrote it and the data as a readable list in the order the server wrote it.
+TEST(MCPClientRealServers, AStructuredResultThatSaysMoreThanItsTextIsShownWithIt)
+{
+    RealMCPServer server(RealMCPServer::Kind::tmcp);
+    auto client = clientOf(server);
+    (void)test::run(client->initializeSession());
+    const MCPCallResult forecast = test::run(client->callTool(QStringLiteral("forecast"), {}, 30));
+    std::vector<QString> shown;
+    for (const MCPCallResult::Part &part : forecast.parts()) {
+        EXPECT_EQ(part.kind, MCPCallResult::Part::Kind::text);
+        shown.push_back(part.text);
+    }
+    EXPECT_EQ(shown, (std::vector<QString>{QStringLiteral("Sunny, 22 °C"),
+                         QStringLiteral("conditions: Sunny\ntemperature: 22\nstorm_warning: yes\nlevel: 1\ncode: 1")}));
 }

@@ -272,8 +272,10 @@ TEST_F(MCPClientTest, RepliesAreReadAsTheProtocolSays)
         {"empty-200", Outcome::missingResult},
         {"other-id", Outcome::result, R"({"ok":true})"},
         {"not-json", Outcome::unreadable},
-        // Brackets that do not match are a broken answer, not one cut short (which would read as a lost connection).
+        // A body that ended whole is the server's answer however broken its JSON: brackets that do not match, or a
+        // value it stops inside of (never a lost connection, to be sent again).
         {"broken-json-chunked", Outcome::unreadable},
+        {"cut-json-chunked", Outcome::unreadable},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.reply);
@@ -1003,10 +1005,8 @@ TEST_F(MCPClientTest, TheHandshakeKeepsWhatTheServerSaysOfItself)
         std::optional<QString> instructions;
     };
     const Case cases[] = {
-        {QStringLiteral("protocol=2025-06-18"), QStringLiteral("2025-06-18"), QStringLiteral("paging-standin"),
-         QStringLiteral("2.0.0"), std::nullopt},
-        {QStringLiteral("protocol=none&instructions=Be%20brief"), std::nullopt, QStringLiteral("paging-standin"),
-         QStringLiteral("2.0.0"), QStringLiteral("Be brief")},
+        {QStringLiteral("protocol=2025-06-18&instructions=Be%20brief"), QStringLiteral("2025-06-18"),
+         QStringLiteral("paging-standin"), QStringLiteral("2.0.0"), QStringLiteral("Be brief")},
         {QStringLiteral("serverInfo=none"), QStringLiteral("2025-11-25"), QStringLiteral("Stand-in"), std::nullopt, std::nullopt},
         // A failed notification does not stop the listing.
         {QStringLiteral("notifyFail=500"), QStringLiteral("2025-11-25"), QStringLiteral("paging-standin"),
@@ -1024,6 +1024,24 @@ TEST_F(MCPClientTest, TheHandshakeKeepsWhatTheServerSaysOfItself)
         const auto sent = posts(QStringLiteral("/paging"));
         ASSERT_EQ(sent.size(), 3);
         EXPECT_EQ(sent[2].header(QStringLiteral("MCP-Protocol-Version")), c.protocolVersion);
+    }
+
+    // A handshake that names no version, or one the client does not speak, opens no session: nothing more is sent.
+    const struct {
+        const char *query;
+        QString message;
+    } refused[] = {
+        {"protocol=none", QStringLiteral("The server's answer could not be read.")},
+        {"protocol=2099-12-31", QStringLiteral("This server speaks MCP 2099-12-31, which this version of Vemaris does not "
+                                               "(it speaks MCP 2025-11-25, 2025-06-18, 2025-03-26).")},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.query);
+        service().reset();
+        auto client = makeClient(https(u"/paging?tools=1&" + QString::fromLatin1(c.query)));
+        EXPECT_EQ(expectClientError(client->initializeSession()).message(), c.message);
+        EXPECT_EQ(posts(QStringLiteral("/paging")).size(), 1);
+        EXPECT_EQ(client->protocolVersion(), std::nullopt);
     }
 }
 

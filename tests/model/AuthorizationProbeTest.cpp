@@ -66,8 +66,9 @@ TEST(AuthorizationProbe, ReadsOnlyTheStatus)
         {"HTTP/1.1 403 Forbidden", "", true},
         {"HTTP/1.1 200 OK", "", false},
         {"HTTP/1.1 204 No Content", "", false},
-        {"HTTP/1.1 500 Internal Server Error", "", std::nullopt},
-        {"HTTP/1.1 400 Bad Request", "", std::nullopt},
+        // A server's own error asks for no sign-in.
+        {"HTTP/1.1 500 Internal Server Error", "", false},
+        {"HTTP/1.1 400 Bad Request", "", false},
     };
     QNetworkAccessManager network;
     for (const auto &c : cases) {

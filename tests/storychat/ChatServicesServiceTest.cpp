@@ -341,3 +341,40 @@ TEST(ChatServicesService, StoppingAServiceToolCallReachesTheServer)
     EXPECT_EQ(messageOf(QStringLiteral("notifications/cancelled"))->value(QStringLiteral("params"))[QStringLiteral("requestId")],
         call.value(QStringLiteral("id")));
 }
+
+// Through the chat's road to real servers: the model reads a structured result as its data beside the service's text
+// (a storm warning only in the data, true, 1 and "1" apart), and a text that already is the data's JSON once.
+TEST(ChatServicesService, AStructuredResultReachesTheChatModelAsItsData)
+{
+    const struct {
+        RealMCPServer::Kind kind;
+        const char *tool;
+        JSONValue::Object arguments;
+        QString expected;
+    } cases[] = {
+        {RealMCPServer::Kind::tmcp, "forecast", {},
+         QStringLiteral("Sunny, 22 °C\nStructured content (JSON): "
+                        "{\"conditions\":\"Sunny\",\"temperature\":22,\"storm_warning\":true,\"level\":1,\"code\":\"1\"}")},
+        {RealMCPServer::Kind::everything, "get-structured-content",
+         {{QStringLiteral("location"), JSONValue(QStringLiteral("New York"))}},
+         QStringLiteral("{\"temperature\":33,\"conditions\":\"Cloudy\",\"humidity\":82}")},
+    };
+    ChatServiceFixture fixture;
+    ServiceTools *tools = ServiceTools::attach(*fixture.model);
+    fixture.environment.defaults->setValue(QString::fromLatin1(kServiceToolsModeKey), QStringLiteral("allowEverything"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.tool);
+        RealMCPServer server(c.kind);
+        const MCPProvider weather{QUuid::createUuid(), QStringLiteral("Weather"), server.endpoint(),
+            MCPProvider::Authentication(MCPProvider::Authentication::Kind::none), false};
+        auto providers = fixture.model->providers();
+        providers.push_back(weather);
+        fixture.model->setProviders(providers);
+        run(fixture.connections->connect(weather.id));
+        ASSERT_TRUE(fixture.model->hasClient(weather.id));
+        const ServiceToolAnswer answer
+            = run(tools->runServiceTool(ServiceToolRoute{weather.id, weather.name, QString::fromLatin1(c.tool)}, c.arguments));
+        EXPECT_FALSE(answer.isError) << answer.text.toStdString();
+        EXPECT_EQ(answer.text.toStdString(), c.expected.toStdString());
+    }
+}

@@ -230,6 +230,38 @@ TEST(ServiceTools, AnswersAreCutAndAServiceWithoutClientOrCredentialIsNotConnect
     EXPECT_EQ(cut->text.size(), 40000);
 }
 
+// The chat model reads a result's structured part as its data, beside the texts the service wrote: true, 1 and "1"
+// stay apart, the members keep the order the service wrote them in, and a text that already is that JSON is not
+// repeated.
+TEST(ServiceTools, AStructuredResultReachesTheChatModelAsItsData)
+{
+    struct Case {
+        const char *name;
+        const char *reply;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"a sentence that says less than the data",
+         R"({"content":[{"type":"text","text":"Sunny, 22 °C"}],"structuredContent":{"temperature":22,"storm":true,"level":1,"code":"1"}})",
+         QStringLiteral("Sunny, 22 °C\nStructured content (JSON): {\"temperature\":22,\"storm\":true,\"level\":1,\"code\":\"1\"}")},
+        {"a text that is the data's JSON", R"({"content":[{"type":"text","text":"{ \"level\": 1, \"storm\": true }"}],"structuredContent":{"storm":true,"level":1}})",
+         QStringLiteral("{ \"level\": 1, \"storm\": true }")},
+        {"the data alone", R"({"structuredContent":{"rows":[{"id":"1","ok":false}],"count":1}})",
+         QStringLiteral("Structured content (JSON): {\"rows\":[{\"id\":\"1\",\"ok\":false}],\"count\":1}")},
+        {"a sound beside the data",
+         R"({"content":[{"type":"audio","mimeType":"audio/wav","data":"UklGRg=="}],"structuredContent":{"caption":"a chime"}})",
+         QStringLiteral("[sound: audio/wav, 4 bytes]\nStructured content (JSON): {\"caption\":\"a chime\"}")},
+        {"no data", R"({"content":[{"type":"text","text":"done"}]})", QStringLiteral("done")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray reply = QByteArray(R"({"jsonrpc":"2.0","id":1,"result":)") + c.reply + '}';
+        MCPCallResult result = MCPCallResult::fromPayload(JSONValue::parse(reply)[u"result"]);
+        result.memberOrders = MCPCallResult::writtenMemberOrders(reply);
+        EXPECT_EQ(serviceToolAnswer(result).text, c.expected);
+    }
+}
+
 TEST(ServiceToolBudget, ToolsAndBytesLeftForServiceTools)
 {
     const auto chatSend = [](const char *maxItems) {

@@ -1438,15 +1438,15 @@ void GeneralChatController::attachPictures(const QStringList &paths)
     ++m_judgingPictures;
     emit uploadingPicturesChanged();
     [](QPointer<GeneralChatController> self, QStringList paths, QString key, bool uploads) -> QCoro::Task<> {
-        std::vector<ChosenFileJudgement> judgements = co_await checkChosenFiles(paths, ChosenFileKind::picture);
+        // A picture larger than the chat takes is refused by its size before anything of it is read.
+        std::vector<ChosenFileJudgement> judgements
+            = co_await checkChosenFiles(paths, ChosenFileKind::picture, kMaxAttachmentBytes);
         if (!self)
             co_return;
         --self->m_judgingPictures;
         std::vector<ChatAttachment> list = self->m_drafts.attachments(key);
         for (ChosenFileJudgement &judgement : judgements) {
-            if (judgement.file && judgement.file->size > kMaxAttachmentBytes)
-                judgement = {std::nullopt, QStringLiteral("%1 is larger than 20 MB").arg(judgement.file->fileName)};
-            else if (judgement.file && !uploads)
+            if (judgement.file && !uploads)
                 judgement = {std::nullopt, judgement.file->fileName + QStringLiteral(" is not a picture")};
             if (judgement.file)
                 list.push_back(ChatAttachment{QUrl::fromLocalFile(QFileInfo(judgement.file->path).absoluteFilePath()), std::nullopt});

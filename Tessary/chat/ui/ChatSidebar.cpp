@@ -7,6 +7,7 @@
 #include "Tessary/ui/FieldClearButton.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/ItemMenu.h"
+#include "Tessary/ui/PopoverAccessibility.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
@@ -120,8 +121,8 @@ ChatSidebarRow::ChatSidebarRow(Summary chat, bool open, std::function<void(QMenu
     m_more->setIcon(symbolIcon(QStringLiteral("ellipsis")));
     m_more->setFixedSize(kMoreSize, kMoreSize);
     m_more->setFocusPolicy(Qt::NoFocus);
-    connect(m_more, &QAbstractButton::clicked, this,
-        [this] { showMenuAt(m_more->mapToGlobal(QPoint(0, m_more->height()))); });
+    followMenuButton(m_more);
+    connect(m_more, &QAbstractButton::clicked, this, [this] { showButtonMenu(m_more, makeMenu()); });
     updateMore();
 }
 
@@ -189,13 +190,18 @@ void ChatSidebarRow::resizeEvent(QResizeEvent *event)
     m_more->move(width() - kMoreSize - 5, (height() - kMoreSize) / 2);
 }
 
-void ChatSidebarRow::showMenuAt(const QPoint &global)
+QMenu *ChatSidebarRow::makeMenu()
 {
     // The list makes its rows again while the menu is open: the menu is the list's, not this row's.
     QMenu *menu = makeItemMenu(parentWidget() ? parentWidget() : this, QStringLiteral("chat.sidebar.menu"));
     if (m_fillMenu)
         m_fillMenu(*menu);
-    showItemMenu(menu, global);
+    return menu;
+}
+
+void ChatSidebarRow::showMenuAt(const QPoint &global)
+{
+    showItemMenu(makeMenu(), global);
 }
 
 void ChatSidebarRow::updateMore()
@@ -285,7 +291,7 @@ ChatSidebar::ChatSidebar(GeneralChatController *controller, AppModel *model, QWi
     }
     GeneralChatController *state = m_controller;
     connect(m_newChat, &QPushButton::clicked, state, &GeneralChatController::startNewChat);
-    connect(m_search, &QLineEdit::textEdited, state, &GeneralChatController::setQuery);
+    connect(m_search, &QLineEdit::textChanged, state, &GeneralChatController::setQuery);
     connect(m_undo, &QPushButton::clicked, state, [state] { (void)state->undoPendingDelete(); });
     connect(m_retry, &QPushButton::clicked, state, &GeneralChatController::retryLast);
     connect(state, &GeneralChatController::listChanged, this, &ChatSidebar::rebuild);

@@ -52,6 +52,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    [[nodiscard]] QMenu *makeMenu();
     void showMenuAt(const QPoint &global);
     void updateMore();
 

@@ -8,12 +8,29 @@
 #include <QTimer>
 
 #include <stdexcept>
+#include <utility>
 
 namespace tessary::GeneralChat {
 
 DictationRecorder::DictationRecorder(std::shared_ptr<Transcriber> transcriber, QObject *parent)
-    : QObject(parent), makeInput(microphoneSpeechInput), m_transcriber(std::move(transcriber))
+    : QObject(parent), makeInput(microphoneSpeechInput), m_transcriber(std::move(transcriber)),
+      m_devices(new QMediaDevices(this)), m_devicesLook(new QTimer(this)), m_inputListed(anyInputListed())
 {
+    // The list of inputs follows the sound server, but Qt Multimedia 6.4 does not always say when it changed (not
+    // under PulseAudio): it is looked at now and then as well.
+    const auto look = [this] {
+        const bool listed = anyInputListed();
+        if (std::exchange(m_inputListed, listed) != listed)
+            Q_EMIT availabilityChanged();
+    };
+    connect(m_devices, &QMediaDevices::audioInputsChanged, this, look);
+    connect(m_devicesLook, &QTimer::timeout, this, look);
+    m_devicesLook->start(std::chrono::seconds(2));
+}
+
+bool DictationRecorder::anyInputListed() const
+{
+    return !QMediaDevices::audioInputs().isEmpty();
 }
 
 DictationRecorder::~DictationRecorder()

@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+class QMediaDevices;
 class QTimer;
 
 namespace tessary {
@@ -46,10 +47,20 @@ public:
     // Where the speech comes from (the microphone unless set); none when there is no input.
     std::function<std::unique_ptr<SpeechInput>()> makeInput;
 
+Q_SIGNALS:
+    // A microphone was plugged in or removed: what unavailable() says may have changed.
+    void availabilityChanged();
+
 private:
     void finishRecording();
 
+    // Whether an input was listed when last looked at.
+    [[nodiscard]] bool anyInputListed() const;
+
     std::shared_ptr<Transcriber> m_transcriber;
+    QMediaDevices *m_devices = nullptr;
+    QTimer *m_devicesLook = nullptr;
+    bool m_inputListed = false;
     std::unique_ptr<SpeechInput> m_input;
     QTimer *m_limit = nullptr;
     std::vector<qint16> m_samples;

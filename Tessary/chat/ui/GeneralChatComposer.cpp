@@ -6,6 +6,7 @@
 #include "Tessary/chat/screen/ChatSendController.h"
 #include "Tessary/ui/SentTextField.h"
 #include "Tessary/chat/screen/GeneralChatController.h"
+#include "Tessary/chat/ui/DictationRecorder.h"
 #include "Tessary/media/ChosenFiles.h"
 #include "Tessary/model/ModelRules.h"
 #include "Tessary/ui/Appearance.h"
@@ -67,6 +68,16 @@ private:
 };
 
 } // namespace
+
+void offerDictation(ComposerServices &services, std::shared_ptr<DictationRecorder> recorder)
+{
+    services.dictationUnavailable = [recorder] { return recorder->unavailable(); };
+    services.dictate = [recorder]() -> QCoro::Task<QString> { co_return co_await recorder->dictate(); };
+    services.stopDictation = [recorder] { recorder->stop(); };
+    services.followDictationAvailability = [recorder](QObject *context, std::function<void()> changed) {
+        QObject::connect(recorder.get(), &DictationRecorder::availabilityChanged, context, std::move(changed));
+    };
+}
 
 std::optional<double> freeChatLineTokens(const std::vector<Model> &models, const std::optional<QString> &modelID,
     const std::optional<FreeChat> &freeChat)
@@ -218,6 +229,9 @@ GeneralChatComposer::GeneralChatComposer(GeneralChatController *controller, std:
         connect(m_controller, &GeneralChatController::attachProblemChanged, this, &GeneralChatComposer::refresh);
         connect(m_controller, &GeneralChatController::composerFocusRequested, this, [this] { m_field->setFocus(); });
     }
+    // The Dictate button follows the microphones plugged in and removed while the chat is open.
+    if (m_services.followDictationAvailability)
+        m_services.followDictationAvailability(this, [this] { refresh(); });
     followColorScheme(this, [this](ColorScheme) { retranslate(); });
     retranslate();
     fitHeight();

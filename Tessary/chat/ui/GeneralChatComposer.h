@@ -23,6 +23,7 @@ class ChipButton;
 
 namespace GeneralChat {
 
+class DictationRecorder;
 class GeneralChatController;
 
 // The weekly free chat's line over the composer: shown only for a free model while the free chat is known, the
@@ -43,7 +44,14 @@ struct ComposerServices {
     std::function<QCoro::Task<QString>()> dictate;
     // Ends a recording under way (its words still come).
     std::function<void()> stopDictation;
+    // Calls `changed` while `context` lives whenever what dictationUnavailable says may have changed (a microphone
+    // plugged in or removed).
+    std::function<void(QObject *context, std::function<void()> changed)> followDictationAvailability;
 };
+
+// Dictation in `services` through `recorder` (shared by the services' calls): its words, its stop, and whether it can
+// start, followed as microphones come and go.
+void offerDictation(ComposerServices &services, std::shared_ptr<DictationRecorder> recorder);
 
 // The writing area under the thread: the free-chat line, the field in its rounded box (Return sends, Shift+Return or
 // Alt+Return a new line at the end, nothing while an input method composes), Send, or Stop while an answer runs and

@@ -445,7 +445,9 @@ void HomeChatComposer::attach(const QStringList &files)
     rebuildChips();
     refresh();
     [](QPointer<HomeChatComposer> self, QStringList files) -> QCoro::Task<> {
-        const std::vector<ChosenFileJudgement> judgements = co_await checkChosenFiles(files, ChosenFileKind::picture);
+        // The chat takes pictures of at most its limit: a larger one is refused by its size before it is read.
+        const std::vector<ChosenFileJudgement> judgements
+            = co_await checkChosenFiles(files, ChosenFileKind::picture, GeneralChat::kMaxAttachmentBytes);
         if (!self)
             co_return;
         for (qsizetype index = 0; index < files.size(); ++index) {

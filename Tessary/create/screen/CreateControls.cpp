@@ -266,7 +266,7 @@ void CreateControls::buildMusicPanel(QVBoxLayout *column)
     m_style->setFixedHeight(kFieldHeight);
     m_style->setPlaceholderText(text("Style (optional), e.g. lo-fi hip hop, warm piano"));
     m_style->setAccessibleName(text("Style (optional)"));
-    connect(m_style, &QLineEdit::textEdited, this, [this](const QString &typed) {
+    connect(m_style, &QLineEdit::textChanged, this, [this](const QString &typed) {
         editDraft([&typed](GenerationDraft &draft) { draft.musicStyle = typed; });
     });
     rows->addWidget(m_style);

@@ -13,6 +13,8 @@
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryStyle.h"
 
+#include <QSignalBlocker>
+
 namespace tessary {
 
 using namespace createcontrols;
@@ -134,8 +136,10 @@ void CreateControls::refreshMusic()
     const MusicRows rows = music ? musicRows(m_runs->selectedTool(), draft.instrumental) : MusicRows{};
     m_musicPanel->setVisible(rows.panel() && !m_fieldsElsewhere);
     m_style->setVisible(rows.style);
-    if (m_style->text() != draft.musicStyle)
+    if (m_style->text() != draft.musicStyle) {
+        const QSignalBlocker quiet(m_style);
         m_style->setText(draft.musicStyle);
+    }
     m_voiceRow->setVisible(rows.voice);
     const CreateTexts texts = [this](const QString &key) { return m_model ? m_model->localized(key) : key; };
     const ColorScheme scheme = colorSchemeOf(this);

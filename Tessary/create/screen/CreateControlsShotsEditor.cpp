@@ -78,8 +78,10 @@ void VideoShotsEditor::showShots(const std::vector<VideoShot> &shots, qint64 max
     const QList<QLineEdit *> prompts = promptFields();
     const QList<QSpinBox *> seconds = secondsFields();
     for (std::size_t index = 0; index < shots.size() && int(index) < prompts.size(); ++index) {
-        if (prompts[int(index)]->text() != shots[index].prompt)
+        if (prompts[int(index)]->text() != shots[index].prompt) {
+            const QSignalBlocker quiet(prompts[int(index)]);
             prompts[int(index)]->setText(shots[index].prompt);
+        }
         const QSignalBlocker blocker(seconds[int(index)]);
         seconds[int(index)]->setValue(int(shots[index].seconds));
     }
@@ -128,7 +130,7 @@ void VideoShotsEditor::rebuildRows(const std::vector<VideoShot> &shots)
         const QString shot = m_model ? m_model->localized(QStringLiteral("Shot %1")).arg(index + 1) : QString::number(index + 1);
         prompt->setAccessibleName(shot);
         prompt->setText(shots[index].prompt);
-        connect(prompt, &QLineEdit::textEdited, this, [this, id](const QString &text) {
+        connect(prompt, &QLineEdit::textChanged, this, [this, id](const QString &text) {
             edit([&](std::vector<VideoShot> all) { return setShotPrompt(std::move(all), id, text); });
         });
         line->addWidget(prompt, 1);

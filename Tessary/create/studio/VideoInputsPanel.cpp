@@ -226,7 +226,7 @@ void VideoInputsPanel::refresh()
                 name->setAccessibleName(text(QStringLiteral("Name")));
                 name->setFont(uiFont(11));
                 name->setFixedWidth(130);
-                connect(name, &QLineEdit::textEdited, this, [self, id = reference.id](const QString &label) {
+                connect(name, &QLineEdit::textChanged, this, [self, id = reference.id](const QString &label) {
                     if (self && self->m_runs)
                         self->m_runs->setReferenceLabel(label, id);
                 });

@@ -285,7 +285,7 @@ QWidget *AdjustTab::filterItemBlock()
     name->setObjectName(QStringLiteral("studio.inspector.adjust.name"));
     name->setFont(uiFont(13));
     name->setAccessibleName(studioText(QStringLiteral("Name")));
-    connect(name, &QLineEdit::textEdited, this, [weak, index](const QString &text) {
+    connect(name, &QLineEdit::textChanged, this, [weak, index](const QString &text) {
         if (weak)
             weak->renameAdjustment(text, index);
     });

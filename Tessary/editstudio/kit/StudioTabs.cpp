@@ -5,6 +5,7 @@
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/VerticalScrollArea.h"
 
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -25,6 +26,42 @@ constexpr qreal kSymbolSize = 14;
 constexpr int kLabelSpacing = 3;
 constexpr int kTabSpacing = 1;
 constexpr int kRowPadding = 6;
+
+// A tab as a screen reader meets it: a page tab, selected while it is the row's selection, its action a click (which
+// selects it, as the person's does).
+class StudioTabAccessible final : public QAccessibleWidget {
+public:
+    explicit StudioTabAccessible(StudioTabButton *tab)
+        : QAccessibleWidget(tab, QAccessible::PageTab)
+    {
+    }
+
+    [[nodiscard]] StudioTabButton *tab() const { return static_cast<StudioTabButton *>(widget()); }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.selectable = true;
+        state.selected = tab()->isSelectedTab();
+        return state;
+    }
+    QStringList actionNames() const override
+    {
+        return tab()->isEnabled() ? QStringList{pressAction()} : QStringList();
+    }
+    void doAction(const QString &name) override
+    {
+        if (name == pressAction() && tab()->isEnabled())
+            tab()->click();
+    }
+};
+
+QAccessibleInterface *studioTabFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("tessary::editstudio::StudioTabButton"))
+        return new StudioTabAccessible(static_cast<StudioTabButton *>(object));
+    return nullptr;
+}
 
 // The scrolling row: no scroll bars, the wheel moves it sideways.
 class SidewaysScrollArea final : public QScrollArea {
@@ -69,17 +106,24 @@ StudioTabButton::StudioTabButton(StudioTabItem item, bool showsName, QWidget *pa
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     makeStudioClickable(*this);
-    // Checked tells assistive tools which tab is selected; the look follows the selection alone.
-    setCheckable(true);
+    // To a screen reader a page tab, selected as it is (not a check box, whose toggle would not select it).
+    static const bool faced = [] {
+        QAccessible::installFactory(studioTabFactory);
+        return true;
+    }();
+    (void)faced;
     retranslate();
 }
 
 void StudioTabButton::setSelectedTab(bool selected)
 {
-    setChecked(selected);
     if (m_selected == selected)
         return;
     m_selected = selected;
+    QAccessible::State changed;
+    changed.selected = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
     // The name's weight changes with the selection, and with it the tab's width.
     updateGeometry();
     update();

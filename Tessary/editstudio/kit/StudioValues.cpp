@@ -279,6 +279,9 @@ StudioNumber::StudioNumber(const QString &label, double value, double step, QWid
     connect(m_up, &QAbstractButton::clicked, this, [this] { stepBy(m_step); });
     connect(m_down, &QAbstractButton::clicked, this, [this] { stepBy(-m_step); });
     connect(m_field, &QLineEdit::editingFinished, this, &StudioNumber::commit);
+    // A number set through the text interface (a screen reader, dictation) is the person's as a typed one is,
+    // committed as the edit ends; the field's own writes are quiet.
+    connect(m_field, &QLineEdit::textChanged, this, [this] { m_field->setModified(true); });
     retranslate();
 }
 
@@ -290,7 +293,8 @@ void StudioNumber::setValue(double value)
 
 void StudioNumber::showValue()
 {
-    // setText clears the modified flag: only the person's typing is committed.
+    // Quiet, and setText clears the modified flag: only the person's own text is committed.
+    const QSignalBlocker quiet(m_field);
     m_field->setText(studioNumberText(m_value, interfaceLocale()));
 }
 

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace tessary::editstudio {
@@ -220,7 +221,7 @@ void CaptionsPanel::rebuildRows()
             palette.setColor(QPalette::Base, Qt::transparent);
             palette.setColor(QPalette::Text, studioColor(StudioColor::strongText, shown));
             words->setPalette(palette);
-            connect(words, &QLineEdit::textEdited, this, [weak, index = index](const QString &typed) {
+            connect(words, &QLineEdit::textChanged, this, [weak, index = index](const QString &typed) {
                 if (weak)
                     weak->editOverlay(QStringLiteral("text-caption-words-%1").arg(index), index,
                                       [typed](EditRecipe::Overlay &caption) { caption.text = typed; }, false);
@@ -232,8 +233,10 @@ void CaptionsPanel::rebuildRows()
         start->setText(minutesSecondsText(overlay.start));
         auto *words = shown->findChild<QLineEdit *>(QStringLiteral("studio.library.captions.words"));
         const QString text = overlay.text.value_or(QString());
-        if (words->text() != text)
+        if (words->text() != text) {
+            const QSignalBlocker quiet(words);
             words->setText(text);
+        }
     }
 }
 

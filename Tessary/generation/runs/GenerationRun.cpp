@@ -158,6 +158,8 @@ QCoro::Task<> GenerationRuns::runGeneration(std::optional<double> button, quint6
     try {
         const GenerationRouter router = generationRouter(providerID);
         const MCPTool tool = router.chooseTool(draft, context.tools);
+        // Nothing of the draft is uploaded or priced that its call would then go without or refuse.
+        router.checkArguments(draft, tool);
         auto uploading = router.uploadReferences(draft.allReferences(), context.tools, *context.client);
         const auto uploads = co_await std::move(uploading);
         if (!self)

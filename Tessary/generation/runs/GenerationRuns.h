@@ -411,6 +411,9 @@ public:
     void removeKlingElementReference(const QUuid &referenceID, const QUuid &elementID);
     void addVoiceSample(const QList<QUrl> &urls);
 
+    // Switches the draft to the kind with its defaults. Each kind's page keeps its own files (references, Kling
+    // elements and voice samples): those of the kind left are set aside and come back with it, so that no page
+    // sends what another page holds.
     void selectCreationKind(CreationKind kind);
     void makeSoundtrack(const QUrl &media, const QString &title, const std::optional<QUrl> &preview);
     // Seams of the music section, which builds later (the program fills them from its music operations). The
@@ -599,6 +602,13 @@ private:
     TaskSlot m_libraryRetry;
     std::optional<QString> m_toolRequest;
     qint64 m_toolRequestSerial = 0;
+    // The files of the kinds the draft is not of now, set aside by selectCreationKind.
+    struct PageFiles {
+        std::vector<ReferenceAsset> references;
+        std::vector<KlingElementDraft> klingElements;
+        std::vector<ReferenceAsset> klingVoices;
+    };
+    std::map<CreationKind, PageFiles> m_pageFiles;
 };
 
 // A value made readable: "_" and "-" as spaces, each word capitalised.

@@ -318,7 +318,7 @@ void GenerationSettingsView::rebuild()
             m_modelField = new QLineEdit;
             m_modelField->setPlaceholderText(text(QStringLiteral("Provider default")));
             m_modelField->setAccessibleName(text(QStringLiteral("Model or engine")));
-            connect(m_modelField, &QLineEdit::textEdited, this,
+            connect(m_modelField, &QLineEdit::textChanged, this,
                 [edit](const QString &value) { edit([&](GenerationDraft &changed) { changed.model = value; }); });
             body = m_modelField;
         }
@@ -405,8 +405,10 @@ void GenerationSettingsView::syncValues()
         const QSignalBlocker blocker(m_modelPicker);
         m_modelPicker->setCurrentIndex(std::max(0, m_modelPicker->findData(draft.model)));
     }
-    if (m_modelField && m_modelField->text() != draft.model)
+    if (m_modelField && m_modelField->text() != draft.model) {
+        const QSignalBlocker quiet(m_modelField);
         m_modelField->setText(draft.model);
+    }
     for (QPushButton *tile : std::as_const(m_tiles))
         tile->setChecked(tile->property("ratio").toString() == draft.aspectRatio);
     if (m_duration) {

@@ -7,6 +7,7 @@
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
 
+#include <QActionGroup>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -374,10 +375,13 @@ void LibraryToolbar::fillSortMenu()
     m_sortMenu->clear();
     if (!m_query)
         return;
+    // A choice: the order in force checked, as drawn and as a screen reader reads it.
+    auto *choices = new QActionGroup(m_sortMenu);
     for (const LibrarySortOrder order : kOrders) {
         QAction *choice = m_sortMenu->addAction(localized(librarySortTitle(order)));
-        if (order == m_query->sortOrder())
-            choice->setIcon(symbolIcon(QStringLiteral("checkmark")));
+        choice->setCheckable(true);
+        choice->setChecked(order == m_query->sortOrder());
+        choices->addAction(choice);
         connect(choice, &QAction::triggered, this, [this, order] {
             if (m_query)
                 m_query->setSortOrder(order);

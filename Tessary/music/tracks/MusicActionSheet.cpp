@@ -35,7 +35,7 @@ using Case = MusicActionRun::Stage::Case;
 // Keeps a line field's text within the field's limit as it is typed or pasted.
 void limit(QLineEdit *field, MusicActionField kind)
 {
-    QObject::connect(field, &QLineEdit::textEdited, field, [field, kind](const QString &typed) {
+    QObject::connect(field, &QLineEdit::textChanged, field, [field, kind](const QString &typed) {
         const QString kept = limitedMusicFieldText(kind, typed);
         if (kept != typed)
             field->setText(kept);

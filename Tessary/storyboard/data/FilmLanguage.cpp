@@ -1,5 +1,7 @@
 #include "Tessary/storyboard/data/FilmLanguage.h"
 
+#include <QLocale>
+
 #include <algorithm>
 #include <array>
 
@@ -110,6 +112,24 @@ QList<FilmLanguage> FilmLanguage::options(const QList<MCPTool> &tools)
         return options;
     }
     return builtIn();
+}
+
+QString FilmLanguage::name(const FilmLanguage &language)
+{
+    if (!language.label.isEmpty() && language.label != language.code)
+        return language.label;
+    for (const FilmLanguage &known : builtIn()) {
+        if (known.code.compare(language.code, Qt::CaseInsensitive) == 0)
+            return known.label;
+    }
+    const QLocale locale(language.code);
+    if (locale.language() == QLocale::C || language.code.isEmpty())
+        return language.code;
+    QString named = QLocale::languageToString(locale.language());
+    // A region only where the tag names one.
+    if (language.code.contains(u'-') || language.code.contains(u'_'))
+        named += QStringLiteral(" (%1)").arg(QLocale::territoryToString(locale.territory()));
+    return named;
 }
 
 std::optional<QString> FilmLanguage::match(const QString &tag, const QStringList &codes)

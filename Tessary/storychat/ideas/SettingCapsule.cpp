@@ -6,6 +6,7 @@
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Popover.h"
+#include "Tessary/ui/PopoverAccessibility.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/VerticalScrollArea.h"
 
@@ -119,6 +120,9 @@ SettingCapsule::SettingCapsule(QString titleKey, std::function<QString()> select
     setAttribute(Qt::WA_Hover);
     connect(this, &QAbstractButton::clicked, this, [this] { setExpanded(!isExpanded()); });
     connect(&Appearance::instance(), &Appearance::colorSchemeChanged, this, [this] { update(); });
+    // A menu button to a screen reader before its list first opens (named by its title, the choice its description).
+    installPopoverAccessibility();
+    followPopoverAnchor(this);
     refresh();
 }
 
@@ -298,6 +302,7 @@ void SettingCapsule::setExpanded(bool expanded)
     const QString current = selection();
     for (const SettingChoice &choice : listedChoices(m_choices, current)) {
         auto *row = new SettingCapsuleRow(choice, choice.value == current, m_showsShape, list);
+        followChoiceRow(row, choice.value == current);
         const QString value = choice.value;
         connect(row, &QAbstractButton::clicked, this, [this, value] { choose(value); });
         rows->addWidget(row);

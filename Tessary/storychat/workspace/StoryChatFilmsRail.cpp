@@ -11,6 +11,7 @@
 #include "Tessary/storychat/workspace/StoryChatStatusPanel.h"
 #include "Tessary/storychat/workspace/StoryChatWorkspaceState.h"
 #include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/ControlName.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/ShellRequests.h"
@@ -175,7 +176,8 @@ void StoryChatFilmsRail::refresh()
         return;
     const StoryChatWorkspaceState &state = *m_state;
     m_home->setText(m_compact ? QString() : storyChatText("Home"));
-    m_home->setToolTip(storyChatText("Back to Home"));
+    // Named in either width: compact, its chevron alone shows.
+    setControlName(*m_home, storyChatText("Back to Home"));
     const std::optional<StoryChatConversation> film = shownFilm(state);
     m_switch->setVisible(film.has_value() && !m_compact);
     if (film)

@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -162,7 +163,7 @@ CatalogVoiceField::CatalogVoiceField(Calls calls, QString provider, std::optiona
     m_searchField->setAccessibleName(text("Search voices"));
     m_searchField->setFont(uiFont(12));
     column->addWidget(m_searchField);
-    connect(m_searchField, &QLineEdit::textEdited, this, &CatalogVoiceField::setQuery);
+    connect(m_searchField, &QLineEdit::textChanged, this, &CatalogVoiceField::setQuery);
 
     m_filterBar = new QWidget(this);
     m_filterBar->setObjectName(QStringLiteral("voiceField.filters"));
@@ -229,7 +230,7 @@ CatalogVoiceField::CatalogVoiceField(Calls calls, QString provider, std::optiona
     // The search the form brings starts the field's query.
     if (m_prefill && !m_prefill->isEmpty() && m_query.isEmpty())
         m_query = *m_prefill;
-    m_searchField->setText(m_query);
+    showQuery();
     restart();
 }
 
@@ -262,7 +263,7 @@ void CatalogVoiceField::setProvider(const QString &provider)
     m_provider = provider;
     if (m_prefill && m_query == *m_prefill)
         m_query.clear();
-    m_searchField->setText(m_query);
+    showQuery();
     m_filter = {};
     rebuildFilters();
     restart();
@@ -273,9 +274,16 @@ void CatalogVoiceField::setQuery(const QString &query)
     if (m_query == query)
         return;
     m_query = query;
-    if (m_searchField->text() != query)
-        m_searchField->setText(query);
+    showQuery();
     restart();
+}
+
+void CatalogVoiceField::showQuery()
+{
+    if (m_searchField->text() == m_query)
+        return;
+    const QSignalBlocker quiet(m_searchField);
+    m_searchField->setText(m_query);
 }
 
 void CatalogVoiceField::setFilter(const VoiceFilter &filter)

@@ -118,6 +118,8 @@ protected:
 
 private:
     void restart();
+    // The query in the search field, quietly.
+    void showQuery();
     QCoro::Task<> loadFirstPage(CancellationToken token, QString key, bool wait);
     QCoro::Task<> loadPage(bool reset, CancellationToken token);
     void playAt(QString voiceID, QList<QUrl> addresses, int index);

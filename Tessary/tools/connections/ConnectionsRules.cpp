@@ -53,6 +53,10 @@ FailureReason failureReason(const std::exception_ptr &failure)
     } catch (const MCPClientError &error) {
         if (error.isSessionEndedAgain())
             return FailureReason::sessionEnded;
+        // Only a refused credential asks for a key or a sign-in; whatever else the server answered is its own error.
+        if (error.errorCase() != MCPClientError::Case::unauthorized
+            && error.errorCase() != MCPClientError::Case::invalidEndpoint)
+            return FailureReason::serverError;
     } catch (...) {
     }
     return FailureReason::refused;
@@ -76,6 +80,9 @@ RowState rowState(const std::optional<ConnectionStatus> &status, Kind kind, Fail
             row.action = RowState::Action::connectAgain;
         } else if (reason == FailureReason::notAnswering) {
             row.status = RowState::Status::notAnswering;
+        } else if (reason == FailureReason::serverError) {
+            row.status = RowState::Status::serverError;
+            row.action = RowState::Action::connectAgain;
         } else if (kind == Kind::oauth) {
             row.status = RowState::Status::signInAgain;
             row.action = RowState::Action::signInAgain;

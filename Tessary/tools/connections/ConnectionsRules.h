@@ -29,7 +29,7 @@ enum class CardControl { none, connected, busy, connect };
 
 // What a provider's row shows and offers for its connection status (none: never tried).
 struct RowState {
-    enum class Status { connected, signInAgain, needsKey, notAnswering, sessionEnded, connecting, notConnected };
+    enum class Status { connected, signInAgain, needsKey, notAnswering, sessionEnded, serverError, connecting, notConnected };
     enum class Action { disconnect, signInAgain, connect, connectAgain };
     Status status = Status::notConnected;
     Action action = Action::connect;
@@ -38,12 +38,14 @@ struct RowState {
     QString failure;
     bool operator==(const RowState &) const = default;
 };
-// Why a connection failed, as far as a row tells it apart: refused (a key or a sign-in is wanted), the server did not
-// answer (down, or not reached), or the server did not keep its session.
-enum class FailureReason { refused, notAnswering, sessionEnded };
+// Why a connection failed, as far as a row tells it apart: refused (a key or a sign-in is wanted: the server refused
+// the credential, or a sign-in failed), the server did not answer (down, or not reached), the server did not keep its
+// session, or the server answered with an error of its own (a failing status, the protocol's error, an answer that
+// cannot be read or is in a protocol version the program does not speak).
+enum class FailureReason { refused, notAnswering, sessionEnded, serverError };
 [[nodiscard]] FailureReason failureReason(const std::exception_ptr &failure);
-// A failed connection's row: a lost session asks to connect again, a server that did not answer says so (whatever
-// the sign-in), a refusal asks for a new sign-in (browser sign-in) or for a key.
+// A failed connection's row: a lost session or a server's own error asks to connect again, a server that did not
+// answer says so (whatever the sign-in), a refusal asks for a new sign-in (browser sign-in) or for a key.
 [[nodiscard]] RowState rowState(const std::optional<ConnectionStatus> &status, MCPProvider::Authentication::Kind kind,
     FailureReason reason = FailureReason::refused);
 

@@ -432,6 +432,10 @@ void ProviderRow::refresh()
         m_status->setText(text("Session ended"));
         setInk(m_status, namedColor(NamedColor::appCoral, scheme));
         break;
+    case Status::serverError:
+        m_status->setText(text("Server error"));
+        setInk(m_status, namedColor(NamedColor::appCoral, scheme));
+        break;
     case Status::connecting:
         m_status->setText(text("Connecting…"));
         setInk(m_status, secondaryColor(scheme));
@@ -478,10 +482,12 @@ QCoro::Task<> ProviderRow::connectOrAsk()
     if (!connections)
         co_return;
     const connections::RowState state = rowStateOf(*m_model, m_provider);
-    // A service without sign-in, or one whose server did not answer or lost its session, is simply tried again.
+    // A service without sign-in, or one whose server did not answer, lost its session or failed with an error of its
+    // own, is simply tried again.
     const bool retry = m_provider.authentication.type == MCPProvider::Authentication::Kind::none
         || state.status == connections::RowState::Status::notAnswering
-        || state.status == connections::RowState::Status::sessionEnded;
+        || state.status == connections::RowState::Status::sessionEnded
+        || state.status == connections::RowState::Status::serverError;
     if (state.status == connections::RowState::Status::signInAgain || (!retry && !m_model->storedCredential(m_provider.id))) {
         openSheet();
         co_return;
@@ -494,9 +500,11 @@ QCoro::Task<> ProviderRow::connectOrAsk()
     if (!self || !m_model)
         co_return;
     const std::optional<ConnectionStatus> status = statusOf(*m_model, id);
-    // A server that still does not answer says so on the row; a key or sign-in it asks for opens the sheet.
+    // A server that still does not answer, or still fails on its side, says so on the row; a key or sign-in it asks
+    // for opens the sheet.
+    const connections::RowState::Status now = rowStateOf(*m_model, provider).status;
     if ((!status || status->state != ConnectionStatus::State::connected)
-        && rowStateOf(*m_model, provider).status != connections::RowState::Status::notAnswering)
+        && now != connections::RowState::Status::notAnswering && now != connections::RowState::Status::serverError)
         openSheet();
 }
 

@@ -434,13 +434,15 @@ QWidget *ToolRunSheet::control(const ToolFormField &field, QWidget *parent)
         auto *line = new QLineEdit(parent);
         line->setObjectName(QStringLiteral("ToolRunSheet.line"));
         line->setFont(uiFont(13));
-        connect(line, &QLineEdit::textEdited, this, [this, field](const QString &typed) {
+        connect(line, &QLineEdit::textChanged, this, [this, field](const QString &typed) {
             edit([&](ToolFormValues &values) { setTextFieldText(values, field, typed); });
         });
         m_syncs.push_back([run, field, line] {
             const QString shown = textFieldText(run->values(), field);
-            if (line->text() != shown)
+            if (line->text() != shown) {
+                const QSignalBlocker quiet(line);
                 line->setText(shown);
+            }
         });
         return line;
     }

@@ -6,6 +6,8 @@
 //   ask_back       asks the client back on the call's own stream: ping, then roots/list; says how each was answered
 //   typed_echo     a schema with nullable and nested types (valibot); answers the arguments it got, as JSON
 //   wait           answers only when cancelled (notifications/cancelled), or after 60 s
+//   forecast       a sentence for people and structured data that says more than it (a storm warning only in the data;
+//                  true, 1 and "1" side by side), with its output schema
 // First: the globals the packages below need on Debian 12's node.
 import '../web-globals.mjs';
 import http from 'node:http';
@@ -68,6 +70,24 @@ server.tool(
     });
     return { content: [{ type: 'text', text: signal?.aborted ? 'cancelled' : 'done' }] };
   },
+);
+
+server.tool(
+  {
+    name: 'forecast',
+    description: 'The weather for today: a sentence, and the data behind it',
+    outputSchema: v.object({
+      conditions: v.string(),
+      temperature: v.number(),
+      storm_warning: v.boolean(),
+      level: v.number(),
+      code: v.string(),
+    }),
+  },
+  async () => ({
+    content: [{ type: 'text', text: 'Sunny, 22 °C' }],
+    structuredContent: { conditions: 'Sunny', temperature: 22, storm_warning: true, level: 1, code: '1' },
+  }),
 );
 
 const transport = new HttpTransport(server, { path: '/mcp' });

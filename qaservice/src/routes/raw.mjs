@@ -3,7 +3,9 @@
 // abrupt closes. Plus a paging server built on the SDK's low-level Server (stateless, one per request) whose tool
 // list, cursors and handshake answer are chosen by the query string.
 //
-//   POST /raw/reply/<name>          canned reply bodies (see REPLIES); GET gives the same (for redirects followed as GET)
+//   POST /raw/reply/<name>          canned reply bodies (see REPLIES); GET gives the same (for redirects followed as GET);
+//                                   broken-json-chunked and cut-json-chunked: a JSON answer whose brackets do not match,
+//                                   or that stops inside a value, in a whole chunked body
 //   POST /raw/status/<code>         that status; ?body=<text> (default a JSON detail); ?session=<id> adds Mcp-Session-Id;
 //                                   ?type=<content type> (default application/json)
 //   ANY /raw/page                   a web page (200, text/html)
@@ -107,6 +109,12 @@ export function rawRouter() {
     res.status(200).set('Content-Type', 'application/json');
     res.write(`{"jsonrpc":"2.0","id":${JSON.stringify(requestId(req))},"result":{"a":[1,2}`);
     res.end('}');
+  });
+  // A JSON answer that stops inside a value, sent in chunks and ended as a whole chunked body (the last chunk sent).
+  router.post('/raw/reply/cut-json-chunked', (req, res) => {
+    res.status(200).set('Content-Type', 'application/json');
+    res.write(`{"jsonrpc":"2.0","id":${JSON.stringify(requestId(req))},"result":{"content":[{"type":"text",`);
+    res.end('"text":"half');
   });
   router.post('/raw/reply/:name', cannedReply);
   router.get('/raw/reply/:name', cannedReply);

@@ -442,6 +442,11 @@ defineKnob('generateImageOpID', {
   check: isBoolean,
   description: 'generate_image lists op_id in its input schema (false: it takes confirm and expected_cost but no op_id, so a repeat cannot be told from new work)',
 });
+defineKnob('imageReferencesListed', {
+  defaultValue: true,
+  check: isBoolean,
+  description: 'with rawGenerationTools: generate_image lists reference_image_urls (false: an engine that takes no picture to start from)',
+});
 defineKnob('imageResolutionProperty', {
   defaultValue: false,
   check: isBoolean,
@@ -601,8 +606,8 @@ export function generationRoutes({ state }) {
   });
 }
 
-// The generation tools as listed now: generate_image without its confirmation fields, or with a resolution, when
-// the knobs say so, generate_music in the schema the knob names, generate_sound only while listed.
+// The generation tools as listed now: generate_image without its confirmation fields or its reference pictures, or
+// with a resolution, when the knobs say so, generate_music in the schema the knob names, generate_sound only while listed.
 function listedGenerationTools(state) {
   return GENERATION_TOOLS.filter((tool) => tool.name !== 'generate_sound' || state.knobs.soundToolListed).map((tool) => {
     if (tool.name === 'generate_music') {
@@ -618,6 +623,10 @@ function listedGenerationTools(state) {
     if (tool.name !== 'generate_image') return tool;
     let { properties } = tool.inputSchema;
     if (state.knobs.imageResolutionProperty) properties = { ...properties, resolution: { type: 'string', enum: ['1K', '2K', '4K'] } };
+    if (!state.knobs.imageReferencesListed) {
+      const { reference_image_urls, ...unreferenced } = properties;
+      properties = unreferenced;
+    }
     if (!state.knobs.generateImageConfirm) {
       const { confirm, expected_cost, op_id, ...unconfirmed } = properties;
       properties = unconfirmed;

@@ -9,6 +9,8 @@
 // it fills the add-service form through the fields' text interface, as a screen reader or dictation does, and "Test
 // and add" follows.
 #include "Tessary/app/MainWindow.h"
+#include "Tessary/app/RootView.h"
+#include "Tessary/ui/ShellRequests.h"
 #include "tests/app/RuntimeFolder.h"
 #include "tests/app/service/ProgramOnStandIn.h"
 #include "tests/support/ChildCase.h"
@@ -21,6 +23,8 @@
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QDBusArgument>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -254,8 +258,10 @@ private:
 QString describe(const ReadNode &node)
 {
     const QRect &at = node.extents;
-    return QStringLiteral("%1 \"%2\"%3 (%4) at %5,%6 %7x%8").arg(node.roleName, node.name,
-        node.enabled ? QString() : QStringLiteral(" dimmed"), node.node.path)
+    return QStringLiteral("%1 \"%2\"%3%4 (%5) at %6,%7 %8x%9").arg(node.roleName, node.name,
+        node.enabled ? QString() : QStringLiteral(" dimmed"),
+        (node.focused ? QStringLiteral(" focused") : QString()) + (node.checked ? QStringLiteral(" checked") : QString()),
+        node.node.path)
         .arg(at.x()).arg(at.y()).arg(at.width()).arg(at.height());
 }
 
@@ -405,6 +411,8 @@ struct ProgramOnTheBus {
 
         QProcessEnvironment environment = childCaseEnvironment();
         environment.insert(QString::fromLatin1(kChildVariable), QString::fromLatin1(mode));
+        // One stand-in for the test and the program: the test reads what the program sent in its log.
+        environment.insert(QStringLiteral("TESSARY_QASERVICE_STATE"), QAService::fixtureStateDir());
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), session.address);
         environment.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
         environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
@@ -503,8 +511,21 @@ TEST(AccessibilityBusProgramService, AScreenReaderReadsTrueRolesAndNamesAndPress
     }, 60s)) << namesOf(tree).toStdString();
     EXPECT_EQ(faultsOf(tree).join(u'\n').toStdString(), "") << "on Home";
 
-    // A new person is asked first whether to share usage statistics; then the sidebar's Film, under its CREATE
-    // heading as the tree reads, is pressed by its name.
+    // A new person is asked first whether to share usage statistics: with the keyboard in the question (the window
+    // manager's part), the one node focused is its default answer, a named button; then the sidebar's Film, under
+    // its CREATE heading as the tree reads, is pressed by its name.
+    ASSERT_NO_FATAL_FAILURE(running.tell("activate"));
+    QStringList focused;
+    ASSERT_TRUE(waitUntil([&] {
+        focused.clear();
+        for (const ReadNode &node : bus.walk(program)) {
+            if (node.showing && node.focused && node.role != frameRole && node.roleName != QStringLiteral("alert"))
+                focused << describe(node);
+        }
+        return !focused.isEmpty();
+    }, 30s)) << "something has the keyboard";
+    ASSERT_EQ(focused.size(), 1) << focused.join(u'\n').toStdString();
+    EXPECT_TRUE(focused.front().startsWith(QStringLiteral("push button \"Share\""))) << focused.front().toStdString();
     ASSERT_NO_FATAL_FAILURE(running.answerUsageQuestion());
     ASSERT_NO_FATAL_FAILURE(running.openFromSidebar(QStringLiteral("Film")));
     const ReadNode *idea = nullptr;
@@ -576,6 +597,12 @@ TEST(AccessibilityBusProgramService, ChildProgramOnTheBus)
     if (qEnvironmentVariableIsEmpty(kChildVariable))
         GTEST_SKIP() << "run by the other cases of AccessibilityBusProgramService";
     StartedProgramOnStandIn started;
+    // For "paid", in real time, as the paid roads run: a quote, a catalogue read wait for their answers.
+    if (qEnvironmentVariable(kChildVariable) == u"paid") {
+        started.prepare = [](AppEnvironment &environment) {
+            environment.sleeper = std::shared_ptr<Sleeper>(&systemSleeper(), [](Sleeper *) {});
+        };
+    }
     ASSERT_NO_FATAL_FAILURE(started.start());
     started.window().resize(1280, 800);
     started.window().activateWindow();
@@ -585,10 +612,12 @@ TEST(AccessibilityBusProgramService, ChildProgramOnTheBus)
         started.model().openSettingsWindow(QStringLiteral("connections"));
     }
     // Commands from the test, one a line: "click X Y" (a point of the screen: a press and a release through the window
-    // system, which hands them to whatever lies there) and "escape" (the Escape key to the open menu).
+    // system, which hands them to whatever lies there), "escape" (the Escape key to the open menu), "open PLACE" (a
+    // destination, as its Ctrl digit or the Go menu opens it) and "film ID" (a film's workspace, as Home's list opens
+    // it).
     QSocketNotifier input(0, QSocketNotifier::Read);
     QByteArray heard;
-    QObject::connect(&input, &QSocketNotifier::activated, qApp, [&input, &heard] {
+    QObject::connect(&input, &QSocketNotifier::activated, qApp, [&input, &heard, &started] {
         char byte = 0;
         if (::read(0, &byte, 1) <= 0) {
             input.setEnabled(false);
@@ -608,6 +637,17 @@ TEST(AccessibilityBusProgramService, ChildProgramOnTheBus)
         } else if (words.value(0) == "escape") {
             if (QWidget *popup = QApplication::activePopupWidget())
                 QTest::keyClick(popup, Qt::Key_Escape);
+        } else if (words.value(0) == "activate") {
+            // The window manager's part: the question that opened over the window gets the keyboard.
+            if (QWidget *question = QApplication::activeModalWidget()) {
+                question->activateWindow();
+                (void)QTest::qWaitForWindowActive(question);
+            }
+        } else if (words.value(0) == "open" && words.size() == 2) {
+            if (const std::optional<AppTool> tool = appToolFromRawValue(QString::fromUtf8(words[1])))
+                ShellRequests::of(started.model())->requestTool(*tool);
+        } else if (words.value(0) == "film" && words.size() == 2) {
+            started.window().root().openFilm(QString::fromUtf8(words[1]));
         }
         std::fprintf(stdout, "done\n");
         std::fflush(stdout);
@@ -651,7 +691,8 @@ TEST(AccessibilityBusProgramService, TheFirstClicksOnAFreshPageReachTheFieldAndT
         ASSERT_TRUE(waitUntil([&] {
             tree = bus.walk(running.program);
             field = named(tree, QString::fromLatin1(page.field), [](const ReadNode &node) { return node.editable; });
-            return field != nullptr;
+            // The page laid out with its chips (they come with its engine's settings; the field moves as they do).
+            return field != nullptr && (!page.chips || composerChips(tree, *field).size() >= 2u);
         }, 60s)) << namesOf(tree).toStdString();
         // The bubble, where it shows by now (it stands in the window itself, for some seconds).
         const ReadNode *bubble = named(tree, QString::fromLatin1(page.hint));
@@ -727,9 +768,11 @@ TEST(AccessibilityBusProgramService, EveryMenuButtonOpensItsNamedMenuByItsAction
         if (choice) {
             std::vector<const ReadNode *> chosen;
             bool offered = false;
-            // A row may say more of its value than the chip ("Imagen 4 · Recommended").
+            // A row may say more of its value than the chip ("Imagen 4 · Recommended"); a setting's capsule is named by
+            // its setting, its value its description.
             const auto shows = [&](const ReadNode &row) {
-                return row.name == opener.name || row.name.startsWith(opener.name + u' ');
+                return row.name == opener.name || row.name.startsWith(opener.name + u' ')
+                    || (!opener.description.isEmpty() && row.name == opener.description);
             };
             for (const ReadNode *row : rows) {
                 if (row->role == radioButtonRole && row->checked)
@@ -771,8 +814,133 @@ TEST(AccessibilityBusProgramService, EveryMenuButtonOpensItsNamedMenuByItsAction
     openAndRead(QStringLiteral("Voice"), false);
     ASSERT_NO_FATAL_FAILURE(open("My work"));
     openAndRead(QStringLiteral("All services"), false);
-    openAndRead(QStringLiteral("Newest"), false);
+    // The order is a choice: the order in force checked on the tree, as the menu draws it.
+    openAndRead(QStringLiteral("Newest"), true);
     // A storyboard's card on the Storyboard page: its menu (Rename…, Duplicate…) is on the tree while it shows.
     ASSERT_NO_FATAL_FAILURE(open("Storyboard"));
     openAndRead(QStringLiteral("More"), false);
+    // The film workspace's setting capsules at the foot of its conversation: each a choice, its list within the window.
+    ASSERT_NO_FATAL_FAILURE(running.tell("film th-seed-lighthouse"));
+    openAndRead(QStringLiteral("Model"), true);
+    openAndRead(QStringLiteral("Depth"), true);
+}
+
+// A row of a menu pressed by its action does what a click does: the menu closes and the choice is made. My work's
+// order: "Oldest first" pressed in the open menu of "Newest"; the menu goes and the button reads "Oldest".
+TEST(AccessibilityBusProgramService, AMenuRowPressedByItsActionClosesItsMenuAndIsChosen)
+{
+    ProgramOnTheBus running;
+    ASSERT_NO_FATAL_FAILURE(running.start());
+    if (!running.skipped.isEmpty())
+        GTEST_SKIP() << running.skipped.toStdString();
+    const AccessibilityBus &bus = *running.bus;
+    std::vector<ReadNode> tree;
+    ASSERT_NO_FATAL_FAILURE(running.answerUsageQuestion());
+    ASSERT_NO_FATAL_FAILURE(running.openFromSidebar(QStringLiteral("My work")));
+    const auto orderButton = [&](const QString &name) {
+        return named(tree, name, [](const ReadNode &node) { return node.roleName == QStringLiteral("button menu"); });
+    };
+    ASSERT_TRUE(waitUntil([&] { tree = bus.walk(running.program); return orderButton(QStringLiteral("Newest")) != nullptr; }, 60s))
+        << namesOf(tree).toStdString();
+    const ReadNode opener = *orderButton(QStringLiteral("Newest"));
+    EXPECT_EQ(bus.act(opener.node, QStringLiteral("ShowMenu"), 5s), QString());
+    const auto menuOf = [&](const ReadNode &button) -> const ReadNode * {
+        for (const ReadNode &node : tree) {
+            if (node.showing && node.role == popupMenuRole && node.parent && tree[*node.parent].node.path == button.node.path)
+                return &node;
+        }
+        return nullptr;
+    };
+    const ReadNode *oldest = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        tree = bus.walk(running.program);
+        oldest = named(tree, QStringLiteral("Oldest first"), [](const ReadNode &node) { return node.role == radioButtonRole; });
+        return menuOf(opener) && oldest;
+    }, 30s)) << namesOf(tree).toStdString();
+    EXPECT_FALSE(oldest->checked);
+    const QString pressed = bus.press(oldest->node);
+    ASSERT_TRUE(pressed.isEmpty()) << pressed.toStdString();
+    EXPECT_TRUE(waitUntil([&] {
+        tree = bus.walk(running.program);
+        return orderButton(QStringLiteral("Oldest")) && !named(tree, QStringLiteral("Oldest first"));
+    }, 30s)) << "the menu closed, the order chosen\n" << namesOf(tree).toStdString();
+}
+
+
+// Fields filled through their text interface, as a screen reader or dictation fills them (SetTextContents, no key
+// pressed), on a paid road: the Music form in Advanced mode (its mode chosen by the pill's action) with its styles
+// and its song title set so; the price asked and the confirmed call carry the words set, and the form shows them
+// still (its write-back does not put the old ones back).
+TEST(AccessibilityBusProgramService, WordsSetThroughTheTextInterfaceAreWhatIsPricedAndSent)
+{
+    ProgramOnTheBus running;
+    ASSERT_NO_FATAL_FAILURE(running.start("paid"));
+    if (!running.skipped.isEmpty())
+        GTEST_SKIP() << running.skipped.toStdString();
+    const AccessibilityBus &bus = *running.bus;
+    std::vector<ReadNode> tree;
+    ASSERT_NO_FATAL_FAILURE(running.answerUsageQuestion());
+    // Waits for the enabled node of that name (and kind) and presses it by its action.
+    const auto pressWhenThere = [&](const QString &name, const std::function<bool(const ReadNode &)> &also = {}) {
+        const ReadNode *found = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            tree = bus.walk(running.program);
+            found = named(tree, name, [&](const ReadNode &node) { return node.enabled && (!also || also(node)); });
+            return found != nullptr;
+        }, 60s)) << name.toStdString() << "\n" << namesOf(tree).toStdString();
+        const QString pressed = bus.press(found->node);
+        ASSERT_TRUE(pressed.isEmpty()) << describe(*found).toStdString() << ": " << pressed.toStdString();
+    };
+    const auto field = [&](const QString &name) {
+        return named(tree, name, [](const ReadNode &node) { return node.editable; });
+    };
+
+    ASSERT_NO_FATAL_FAILURE(running.openFromSidebar(QStringLiteral("Music")));
+    ASSERT_NO_FATAL_FAILURE(pressWhenThere(QStringLiteral("Advanced")));
+    ASSERT_TRUE(waitUntil([&] {
+        tree = bus.walk(running.program);
+        return field(QStringLiteral("Song title")) && field(QStringLiteral("Styles"));
+    }, 60s)) << namesOf(tree).toStdString();
+    const struct {
+        const char *field;
+        const char *words;
+        const char *argument;
+    } fills[] = {
+        {"Styles", "harbour folk, accordion", "style"},
+        {"Song title", "Harbour Lights at Dusk", "title"},
+    };
+    for (const auto &fill : fills) {
+        const ReadNode *into = field(QString::fromUtf8(fill.field));
+        ASSERT_NE(into, nullptr) << fill.field;
+        const QString refused = bus.setText(into->node, QString::fromUtf8(fill.words));
+        EXPECT_TRUE(refused.isEmpty()) << fill.field << ": " << refused.toStdString();
+    }
+
+    // Create, priced once the words are in; the question's yes.
+    ASSERT_NO_FATAL_FAILURE(pressWhenThere(QStringLiteral("Create · 8 cr")));
+    ASSERT_NO_FATAL_FAILURE(pressWhenThere(QStringLiteral("Confirm and create")));
+    const QAService qa;
+    std::vector<QJsonObject> asked;
+    std::vector<QJsonObject> confirmed;
+    const auto carried = [](const std::vector<QJsonObject> &calls, const char *argument, const char *words) {
+        return std::any_of(calls.begin(), calls.end(), [&](const QJsonObject &call) {
+            return call.value(QString::fromLatin1(argument)).toString() == QString::fromUtf8(words);
+        });
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        asked.clear();
+        confirmed.clear();
+        for (const QJsonObject &call : qa.toolArguments(QLatin1String("generate_music")))
+            (call.value(QStringLiteral("confirm")).toBool() ? confirmed : asked).push_back(call);
+        return !confirmed.empty();
+    }, 60s)) << "the confirmed call";
+    for (const auto &fill : fills) {
+        SCOPED_TRACE(fill.field);
+        EXPECT_TRUE(carried(asked, fill.argument, fill.words)) << "the price asked for carries the words set";
+        EXPECT_TRUE(carried(confirmed, fill.argument, fill.words)) << "the call carries them";
+        ASSERT_NE(field(QString::fromUtf8(fill.field)), nullptr);
+        EXPECT_EQ(bus.call(field(QString::fromUtf8(fill.field))->node, "org.a11y.atspi.Text", "GetText",
+                      {QVariant::fromValue(0), QVariant::fromValue(-1)}).arguments().value(0).toString(),
+            QString::fromUtf8(fill.words)) << "the form keeps them";
+    }
 }

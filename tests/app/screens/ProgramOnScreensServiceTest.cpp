@@ -152,6 +152,20 @@ TEST(ProgramOnScreens, TheWindowOpensWithinTheScreenAndThePlansSheetWithinTheWin
     qobject_cast<QDialog *>(dialog)->reject();
 }
 
+// On a screen smaller than the window's opening size (800 × 600 as well): the window opens within the screen's free
+// area, frame and all, and keeps to it as its pages are drawn.
+TEST(ProgramOnScreens, TheWindowOpensWithinTheScreensFreeArea)
+{
+    const QRect space = QGuiApplication::primaryScreen()->availableGeometry();
+    StartedProgramOnStandIn started;
+    ASSERT_NO_FATAL_FAILURE(started.start());
+    MainWindow &window = started.window();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(space.contains(window.frameGeometry()))
+        << describe(window.frameGeometry()).toStdString() << " on " << describe(space).toStdString();
+    EXPECT_LE(window.minimumSize().height(), space.height()) << "a minimum the screen can hold";
+}
+
 TEST(ProgramOnScreens, TheRailIsAsWideAsWhatItShows)
 {
     StartedProgramOnStandIn started;

@@ -121,18 +121,18 @@ TEST_F(LibraryToolbarTest, SegmentsAndMenusSetTheQuery)
     menuAction(services, QStringLiteral("All services"))->trigger();
     EXPECT_EQ(query.selectedProvider(), std::nullopt);
 
-    // The sort menu: the three orders, the chosen one marked.
+    // The sort menu: the three orders, the chosen one checked (as drawn and as a screen reader reads it).
     QMenu *orders = toolbar.sortButton()->menu();
     EXPECT_EQ(menuTitles(orders), (QStringList{"Newest first", "Oldest first", "Title A–Z"}));
-    EXPECT_FALSE(orders->actions()[0]->icon().isNull());
-    EXPECT_TRUE(orders->actions()[2]->icon().isNull());
+    EXPECT_TRUE(orders->actions()[0]->isChecked());
+    EXPECT_FALSE(orders->actions()[2]->isChecked());
     EXPECT_EQ(toolbar.sortButton()->text(), QStringLiteral("Newest"));
     menuAction(orders, QStringLiteral("Title A–Z"))->trigger();
     EXPECT_EQ(query.sortOrder(), LibrarySortOrder::title);
     EXPECT_EQ(toolbar.sortButton()->text(), QStringLiteral("A–Z"));
     emit orders->aboutToShow();
-    EXPECT_TRUE(orders->actions()[0]->icon().isNull());
-    EXPECT_FALSE(orders->actions()[2]->icon().isNull());
+    EXPECT_FALSE(orders->actions()[0]->isChecked());
+    EXPECT_TRUE(orders->actions()[2]->isChecked());
 }
 
 TEST_F(LibraryToolbarTest, TheSliderKeepsTheCardWidthInTheSettings)

@@ -108,6 +108,44 @@ TEST(CustomServicesService, AnAddressWithoutAnMCPServerSaysSoWhateverTheSignIn)
     }
 }
 
+// A server failing on its side (HTTP 500 with the protocol's error), added with each sign-in choice: every one reads
+// as the server's error in its words (never a question about sign-in, no sign-in started), and nothing is added.
+TEST(CustomServicesService, AServerErrorReadsAsTheServersErrorWhateverTheSignIn)
+{
+    ServiceFixture fixture;
+    fixture.start();
+    auto &services = *fixture.features->services;
+    QUrl address = fixture.service.httpEndpoint();
+    address.setPath(QStringLiteral("/raw/status/500"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("body"),
+        QString::fromUtf8(QUrl::toPercentEncoding(
+            R"({"jsonrpc":"2.0","id":null,"error":{"code":-32603,"message":"Internal error: the store is down"}})")));
+    address.setQuery(query);
+    for (const Kind kind : {Kind::oauth, Kind::none, Kind::bearer, Kind::apiKey, Kind::basic}) {
+        SCOPED_TRACE(int(kind));
+        MCPStoredCredential credential = fixture.key();
+        credential.username = QStringLiteral("someone");
+        credential.password = QStringLiteral("secret");
+        const std::optional<MCPStoredCredential> given
+            = kind == Kind::oauth || kind == Kind::none ? std::nullopt : std::optional(credential);
+        const qsizetype before = fixture.service.log().size();
+        try {
+            run(services.saveProvider(QStringLiteral("Failing"), address.toString(QUrl::FullyEncoded),
+                MCPProvider::Authentication(kind), given));
+            ADD_FAILURE() << "added";
+        } catch (const MCPClientError &error) {
+            EXPECT_EQ(error.message(), QStringLiteral("Server error 500: Internal error: the store is down"));
+        } catch (const std::exception &error) {
+            ADD_FAILURE() << error.what();
+        }
+        EXPECT_TRUE(fixture.model->providers().empty());
+        // Only the endpoint was asked (the probe and the opening request): no sign-in's discovery went out.
+        for (const QAServiceLogEntry &entry : fixture.service.log().mid(before))
+            EXPECT_TRUE(entry.path.startsWith(QStringLiteral("/raw/status/500"))) << entry.path.toStdString();
+    }
+}
+
 TEST(CustomServicesService, ProbeReadsOnlyTheStatus)
 {
     ServiceFixture fixture;
@@ -115,7 +153,7 @@ TEST(CustomServicesService, ProbeReadsOnlyTheStatus)
     const struct {
         int status;
         std::optional<bool> expected;
-    } cases[] = {{401, true}, {403, true}, {204, false}, {500, std::nullopt}};
+    } cases[] = {{401, true}, {403, true}, {204, false}, {500, false}, {400, false}};
     for (const auto &testCase : cases) {
         SCOPED_TRACE(testCase.status);
         fixture.service.setScenario(QJsonObject{{"mcpStatus", testCase.status}});

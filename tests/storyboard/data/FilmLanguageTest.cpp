@@ -64,6 +64,28 @@ TEST(FilmLanguage, OptionsComeFromTheFilmToolThenTheStoryboardToolElseTheBuiltIn
     EXPECT_EQ(numbered.first().label, QStringLiteral("12"));
 }
 
+// A picker lists languages by name: the server's label, else the built-in name of the code, else the language and
+// region the tag names, never a bare tag where a name can be had.
+TEST(FilmLanguage, APickerListsLanguagesByName)
+{
+    const struct {
+        const char *code;
+        const char *label;
+        const char *name;
+    } cases[] = {
+        {"nl", "Nederlands", "Nederlands"},
+        {"es-ES", "es-ES", "Español (España)"},
+        {"es-AR", "es-AR", "Spanish (Argentina)"},
+        {"pt_BR", "", "Portuguese (Brazil)"},
+        {"cy", "cy", "Welsh"},
+        {"7", "7", "7"},
+    };
+    for (const auto &each : cases) {
+        EXPECT_EQ(FilmLanguage::name({QString::fromLatin1(each.code), QString::fromUtf8(each.label)}), QString::fromUtf8(each.name))
+            << each.code;
+    }
+}
+
 TEST(FilmLanguage, ThePreferredOptionFollowsThePersonsLanguages)
 {
     const auto options = [](QStringList list) {

@@ -157,16 +157,14 @@ TEST(CharacterDetailSheet, HoldsTheFieldsUntilTheFullReadThenSavesAndKeepsEditsO
     EXPECT_EQ(sheet.titleLabel()->text(), QStringLiteral("Mara"));
     EXPECT_TRUE(sheet.primaryButton()->isEnabled());
 
-    // A name of blanks cannot be saved; the header falls back to "Character".
+    // A name of blanks cannot be saved; the header falls back to "Character". The field's text is set as a screen
+    // reader sets it, through the field itself.
     sheet.nameField()->field()->setText(QString());
-    Q_EMIT sheet.nameField()->textEdited(QString());
     EXPECT_EQ(sheet.titleLabel()->text(), QStringLiteral("Character"));
     sheet.nameField()->field()->setText(QStringLiteral("   "));
-    Q_EMIT sheet.nameField()->textEdited(QStringLiteral("   "));
     EXPECT_FALSE(sheet.primaryButton()->isEnabled());
 
     sheet.nameField()->field()->setText(QStringLiteral("Mara B. "));
-    Q_EMIT sheet.nameField()->textEdited(QStringLiteral("Mara B. "));
     cast.saveSucceeds = false;
     sheet.primaryButton()->click();
     ASSERT_TRUE(waitUntil([&] { return !sheet.isSaving() && cast.edits.size() == 1; }));

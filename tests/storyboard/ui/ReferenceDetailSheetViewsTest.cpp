@@ -115,7 +115,6 @@ TEST(ReferenceDetailSheet, OffersTheSchemasValuesAndKeepsAValueTheyDoNotList)
     EXPECT_EQ(sheet.titleLabel()->text(), QStringLiteral("  "));
     EXPECT_FALSE(sheet.primaryButton()->isEnabled());
     sheet.labelField()->field()->clear();
-    emit sheet.labelField()->textEdited(QString());
     EXPECT_EQ(sheet.titleLabel()->text(), QStringLiteral("Reference"));
     EXPECT_FALSE(sheet.primaryButton()->isEnabled());
 

@@ -137,7 +137,6 @@ TEST(CatalogVoiceField, TypingWaitsForAPauseAndAnOldPageIsDropped)
     // Three keystrokes less than 0.3 s apart: one request, with the whole query, 0.3 s after the last.
     for (const char *typed : {"a", "an", "ann"}) {
         field.searchField()->setText(QString::fromUtf8(typed));
-        emit field.searchField()->textEdited(field.searchField()->text());
         f.pass(100ms);
     }
     EXPECT_EQ(f.requests.size(), 1u);

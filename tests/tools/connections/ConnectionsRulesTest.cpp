@@ -79,6 +79,10 @@ TEST(ConnectionsRules, CardsAndRowsOfferWhatTheirStateAllows)
         {ConnectionStatus::failed(QStringLiteral("down")), Kind::none, Status::notAnswering, Action::connect, true, Reason::notAnswering},
         {ConnectionStatus::failed(QStringLiteral("down")), Kind::oauth, Status::notAnswering, Action::connect, true, Reason::notAnswering},
         {ConnectionStatus::failed(QStringLiteral("ended")), Kind::bearer, Status::sessionEnded, Action::connectAgain, true, Reason::sessionEnded},
+        // A server's own error is no question about signing in, whatever the sign-in.
+        {ConnectionStatus::failed(QStringLiteral("500")), Kind::none, Status::serverError, Action::connectAgain, true, Reason::serverError},
+        {ConnectionStatus::failed(QStringLiteral("500")), Kind::bearer, Status::serverError, Action::connectAgain, true, Reason::serverError},
+        {ConnectionStatus::failed(QStringLiteral("500")), Kind::oauth, Status::serverError, Action::connectAgain, true, Reason::serverError},
     };
     for (const auto &row : rows) {
         const RowState state = rowState(row.status, row.kind, row.reason);
@@ -94,6 +98,16 @@ TEST(ConnectionsRules, CardsAndRowsOfferWhatTheirStateAllows)
     EXPECT_EQ(failureReason(std::make_exception_ptr(MCPClientError::secureConnectionFailed(QStringLiteral("tls")))), Reason::notAnswering);
     EXPECT_EQ(failureReason(std::make_exception_ptr(MCPClientError::sessionEndedAgain(400, QString()))), Reason::sessionEnded);
     EXPECT_EQ(failureReason(std::make_exception_ptr(MCPClientError::unauthorized())), Reason::refused);
+    EXPECT_EQ(failureReason(std::make_exception_ptr(MCPClientError::signInAsked(QStringLiteral("Bearer")))), Reason::refused);
+    EXPECT_EQ(failureReason(std::make_exception_ptr(MCPClientError::noAccess(QString(), false))), Reason::refused);
+    for (const MCPClientError &serverError : {MCPClientError::transport(500, QStringLiteral("down")),
+             MCPClientError::transport(400, QStringLiteral("bad")), MCPClientError::rpc(RPCErrorPayload{-32603, QStringLiteral("x"), {}}),
+             MCPClientError::handshakeRefused(RPCErrorPayload{-32602, QStringLiteral("x"), {}}), MCPClientError::invalidResponse(),
+             MCPClientError::unreadableAnswer(), MCPClientError::missingResult(),
+             MCPClientError::unsupportedProtocol(QStringLiteral("2099-12-31")), MCPClientError::notMCPServer(404)}) {
+        SCOPED_TRACE(serverError.message().toStdString());
+        EXPECT_EQ(failureReason(std::make_exception_ptr(serverError)), Reason::serverError);
+    }
 }
 
 TEST(ConnectionsRules, ConnectIsEnabledByTheKindsInput)

@@ -2,6 +2,7 @@
 // own and serves a request once, a row's actions and the question before removing a connected service, the
 // connection sheet that trims the key, keeps its fields on failure and closes on a change to connected, and
 // Discover's Cancel, which ends only this view's sign-in.
+#include "Tessary/auth/KeychainStore.h"
 #include "Tessary/model/CustomServices.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/tools/connections/ConnectionsView.h"
@@ -10,6 +11,7 @@
 #include "Tessary/platform/async/Sleeper.h"
 #include "tests/support/UiScreenshot.h"
 #include "tests/tools/connections/ConnectionsTestSupport.h"
+#include "tests/mcp/ScriptedServer.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +59,14 @@ ProviderRow *rowOf(const ConnectionsView &view, const QUuid &id)
             return each;
     }
     return nullptr;
+}
+
+// Whether a connection sheet (a key or a sign-in asked for) is open anywhere.
+bool connectionSheetOpen()
+{
+    const QWidgetList widgets = QApplication::allWidgets();
+    return std::any_of(widgets.begin(), widgets.end(),
+        [](QWidget *each) { return qobject_cast<ProviderConnectionView *>(each) != nullptr; });
 }
 
 } // namespace
@@ -233,10 +243,64 @@ TEST(ConnectionsViews, AServiceWithoutSignInThatIsDownAtLaunchReadsNotAnsweringA
     }));
     fixture.settle();
     EXPECT_EQ(row->statusLabel()->text(), QStringLiteral("Not answering"));
-    const QWidgetList widgets = QApplication::allWidgets();
-    EXPECT_TRUE(std::none_of(widgets.begin(), widgets.end(),
-        [](QWidget *each) { return qobject_cast<ProviderConnectionView *>(each) != nullptr; }))
-        << "nothing to sign in with";
+    EXPECT_FALSE(connectionSheetOpen()) << "nothing to sign in with";
+}
+
+// A saved service whose server fails on its side at launch (HTTP 500 with the protocol's error): its row says so, in
+// the server's words, whatever its sign-in: no key and no new sign-in is asked for, and Connect tries again.
+TEST(ConnectionsViews, AServiceWhoseServerFailsReadsServerErrorWhateverItsSignIn)
+{
+    using Kind = MCPProvider::Authentication::Kind;
+    for (const Kind kind : {Kind::none, Kind::bearer, Kind::oauth}) {
+        SCOPED_TRACE(int(kind));
+        test::ScriptedServer server([](const test::ScriptedRequest &) {
+            return std::optional(test::ScriptedServer::json(
+                R"({"jsonrpc":"2.0","id":null,"error":{"code":-32603,"message":"Internal error: the store is down"}})", 500));
+        });
+        ViewsFixture fixture;
+        const QUuid id = fixture.own("Workbench", server.url().toString().toUtf8().constData(), std::nullopt, kind);
+        MCPStoredCredential credential;
+        if (kind == Kind::bearer)
+            credential.secret = QStringLiteral("secret");
+        if (kind == Kind::oauth) {
+            MCPOAuthCredential oauth;
+            oauth.accessToken = QStringLiteral("access");
+            oauth.tokenType = QStringLiteral("Bearer");
+            oauth.expiresAt = QDateTime::currentDateTimeUtc().addSecs(3600);
+            oauth.tokenEndpoint = QUrl(QStringLiteral("https://auth.example/token"));
+            oauth.clientID = QStringLiteral("client");
+            oauth.resource = server.url().toString();
+            credential.oauth = oauth;
+        }
+        if (kind != Kind::none)
+            fixture.model->keychain().save(credential.keychainValue(), KeychainStore::providerAccount(id));
+        run(fixture.model->hooks().restoreProviderConnections());
+        ASSERT_EQ(fixture.model->connectionStatus().at(id).state, ConnectionStatus::State::failed);
+        ASSERT_EQ(server.requests().size(), 1) << "a server's error is not a lost connection to send again";
+
+        ConnectionsView view(*fixture.model);
+        view.resize(660, 560);
+        view.show();
+        fixture.settle();
+        ProviderRow *row = rowOf(view, id);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->statusLabel()->text(), QStringLiteral("Server error"));
+        EXPECT_EQ(row->statusLabel()->toolTip(), QStringLiteral("Server error 500: Internal error: the store is down"));
+        ASSERT_TRUE(row->actionButton()->isEnabled());
+        EXPECT_EQ(row->actionButton()->text(), QStringLiteral("Connect again"));
+        if (kind == Kind::none)
+            saveUiScreenshot(view, QStringLiteral("connections-server-error"));
+
+        row->actionButton()->click();
+        ASSERT_TRUE(waitUntil([&] {
+            const auto status = fixture.model->connectionStatus().find(id);
+            return server.requests().size() == 2 && status != fixture.model->connectionStatus().end()
+                && status->second.state == ConnectionStatus::State::failed;
+        }));
+        fixture.settle();
+        EXPECT_EQ(row->statusLabel()->text(), QStringLiteral("Server error"));
+        EXPECT_FALSE(connectionSheetOpen()) << "no key or sign-in is asked for";
+    }
 }
 
 // The question before a connected service goes is put over the window without a loop of its own: the list of

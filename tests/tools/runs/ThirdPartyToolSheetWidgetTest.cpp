@@ -698,6 +698,17 @@ TEST(ThirdPartyToolSheet, EveryPartOfAResultShowsInItsOrder)
     fixture.runConfirmed();
     ASSERT_NE(sheet.outputBox(), nullptr);
     EXPECT_EQ(sheet.outputBox()->toPlainText(), QStringLiteral("conditions: Sunny\ntags:\n  - warm\ntemperature: 22.5"));
+
+    // A text that says less than the structured content (a warning only in the data): both are shown, the text first.
+    fixture.answer = payload(R"({"content":[{"type":"text","text":"Sunny, 22 °C"}],
+        "structuredContent":{"conditions":"Sunny","warning":"Storm after six"}})");
+    fixture.runConfirmed();
+    // The earlier result's boxes go first.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QStringList boxes;
+    for (const QPlainTextEdit *box : sheet.findChildren<QPlainTextEdit *>(QStringLiteral("ThirdPartyToolSheet.output")))
+        boxes << box->toPlainText();
+    EXPECT_EQ(boxes, (QStringList{QStringLiteral("Sunny, 22 °C"), QStringLiteral("conditions: Sunny\nwarning: Storm after six")}));
 }
 
 // A long call shows what the server says of its progress and can be stopped; a stopped call shows no result and

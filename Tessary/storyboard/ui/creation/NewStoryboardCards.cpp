@@ -131,7 +131,7 @@ void NewStoryboardFieldCard::addControl(AppModel &model, QWidget *body)
         m_text = new QLineEdit(body);
         m_text->setPlaceholderText(placeholder);
         m_text->setFont(uiFont(14));
-        connect(m_text, &QLineEdit::textEdited, this, [this](const QString &text) {
+        connect(m_text, &QLineEdit::textChanged, this, [this](const QString &text) {
             if (m_state)
                 m_state->setAnswer(answerKey(), JSONValue(text));
         });
@@ -206,8 +206,10 @@ void NewStoryboardFieldCard::sync()
     }
     if (m_text) {
         const QString text = answer.asString().value_or(QString());
-        if (m_text->text() != text)
+        if (m_text->text() != text) {
+            const QSignalBlocker block(m_text);
             m_text->setText(text);
+        }
     }
     for (size_t index = 0; index < m_chips.size(); ++index) {
         const bool chosen = m_options[index].value == answer;

@@ -600,10 +600,11 @@ StoryboardTranslateSheet::StoryboardTranslateSheet(AppModel &model, StoryboardPr
     m_languages->setObjectName(QStringLiteral("storyboardTranslateLanguage"));
     const QList<FilmLanguage> languages = m_state->languages();
     for (const FilmLanguage &language : languages)
-        m_languages->addItem(languageFlag(language.code) + u' ' + language.label, language.code);
+        m_languages->addItem(languageFlag(language.code) + u' ' + FilmLanguage::name(language), language.code);
     // The first language is Spanish, listed or not.
     if (m_languages->findData(m_state->language()) < 0)
-        m_languages->insertItem(0, languageFlag(m_state->language()) + u' ' + m_state->language(), m_state->language());
+        m_languages->insertItem(0, languageFlag(m_state->language()) + u' ' + FilmLanguage::name({m_state->language(), {}}),
+            m_state->language());
     m_languages->setCurrentIndex(m_languages->findData(m_state->language()));
     pickerLabel->setBuddy(m_languages);
     picker->addWidget(m_languages, 1);

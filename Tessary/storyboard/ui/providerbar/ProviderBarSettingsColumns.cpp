@@ -63,12 +63,19 @@ ProviderBarImageColumn::ProviderBarImageColumn(ProviderBarState &state, QWidget 
     m_style->setMaxLength(2000);
     m_style->setText(m_state.style());
     m_layout->addWidget(new ProviderBarFieldBox(m_style, this));
-    connect(m_style, &QLineEdit::textEdited, this, [this](const QString &text) { m_state.setStyle(text); });
+    // Text set through the text interface (a screen reader, dictation) is an edit as typing is, saved as the edit
+    // ends; the field's own write-back is quiet.
+    connect(m_style, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_style->setModified(true);
+        m_state.setStyle(text);
+    });
     // Return and a loss of focus both end an edit; an edit that changed nothing saves nothing.
     connect(m_style, &QLineEdit::editingFinished, this, [this] { saveStyle(); });
     connect(&m_state, &ProviderBarState::styleChanged, this, [this] {
-        if (m_style->text() != m_state.style())
+        if (m_style->text() != m_state.style()) {
+            const QSignalBlocker quiet(m_style);
             m_style->setText(m_state.style());
+        }
     });
 }
 

@@ -44,6 +44,8 @@ struct SceneCardInput {
     bool inspected = false;
     std::optional<qint64> followingPosition;
     std::optional<QString> failureReason;
+    // Why the file last chosen for the card's upload (frame or clip) was not taken or not sent, until the next choice.
+    std::optional<QString> uploadRefusal;
     // The scene's frame is being drawn, in either step.
     bool frameBusy = false;
     // The previous scene has a clip, or a last frame address among its card fields.

@@ -282,7 +282,7 @@ void SceneModelInputsView::rebuild()
             auto *name = new QLineEdit(element.name, card);
             name->setObjectName(QStringLiteral("sceneElementName"));
             name->setPlaceholderText(sectionText("Element name"));
-            connect(name, &QLineEdit::textEdited, this,
+            connect(name, &QLineEdit::textChanged, this,
                 [this, id = element.id](const QString &text) { m_model.setKlingElementName(id, text); });
             row->addWidget(name, 1);
             auto *angles = actionButton(ButtonKind::secondary, sectionText("Angles"), QStringLiteral("photo.stack"), card);
@@ -501,7 +501,7 @@ void SceneContentPage::rebuildDialogue()
         layout->addWidget(text, 1);
         layout->addWidget(remove);
         for (QLineEdit *field : {speaker, text})
-            connect(field, &QLineEdit::textEdited, this, &SceneContentPage::writeDialogue);
+            connect(field, &QLineEdit::textChanged, this, &SceneContentPage::writeDialogue);
         connect(remove, &QPushButton::clicked, this, [this, id = line.id] {
             std::vector<StoryboardDialogueLine> lines = m_model.edits().dialogue;
             std::erase_if(lines, [&id](const StoryboardDialogueLine &each) { return each.id == id; });
@@ -537,10 +537,15 @@ void SceneContentPage::sync()
         rebuildDialogue();
     for (qsizetype index = 0; index < m_lines.size(); ++index) {
         const StoryboardDialogueLine &line = edits.dialogue[std::size_t(index)];
-        if (m_speakers[index]->text() != line.speaker)
+        // Quietly: a row's write-back would send its other field's text before that is brought up to date.
+        if (m_speakers[index]->text() != line.speaker) {
+            const QSignalBlocker quiet(m_speakers[index]);
             m_speakers[index]->setText(line.speaker);
-        if (m_lines[index]->text() != line.text)
+        }
+        if (m_lines[index]->text() != line.text) {
+            const QSignalBlocker quiet(m_lines[index]);
             m_lines[index]->setText(line.text);
+        }
         m_speakers[index]->setEnabled(editable);
         m_lines[index]->setEnabled(editable);
         m_removes[index]->setEnabled(editable);
@@ -647,7 +652,7 @@ void SceneMediaPage::addPromptAndSource(bool video, int editorHeight, QVBoxLayou
     prompt->setObjectName(video ? QStringLiteral("sceneVideoPrompt") : QStringLiteral("sceneImagePrompt"));
     prompt->editor()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     const auto setPrompt = video ? &SceneDetailModel::setVideoPrompt : &SceneDetailModel::setImagePrompt;
-    connect(prompt, &LabeledTextEditor::textEdited, this, [this, setPrompt](const QString &text) { (m_model.*setPrompt)(text); });
+    connect(prompt, &LabeledTextEditor::textChanged, this, [this, setPrompt](const QString &text) { (m_model.*setPrompt)(text); });
     column->addWidget(prompt);
     StoryboardSourcePicker *&source = video ? m_videoSource : m_imageSource;
     source = video ? new StoryboardSourcePicker(QStringLiteral("Video model"), QStringLiteral("play.rectangle"), parent)

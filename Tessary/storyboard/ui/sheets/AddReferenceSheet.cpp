@@ -283,7 +283,7 @@ AddReferenceSheet::AddReferenceSheet(std::vector<GenerationSourceOption> sources
                 : value == u"generate" ? ReferenceCreationMode::generate
                                        : ReferenceCreationMode::upload);
     });
-    connect(m_search, &QLineEdit::textEdited, this, [this](const QString &text) {
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_form.libraryQuery = text;
         filtersChanged();
     });
@@ -291,11 +291,11 @@ AddReferenceSheet::AddReferenceSheet(std::vector<GenerationSourceOption> sources
         m_form.libraryAssetType = m_libraryType->itemData(index).toString();
         filtersChanged();
     });
-    connect(m_label, &LabeledTextField::textEdited, this, [this](const QString &text) {
+    connect(m_label, &LabeledTextField::textChanged, this, [this](const QString &text) {
         m_form.label = text;
         refresh();
     });
-    connect(m_description, &LabeledTextEditor::textEdited, this, [this](const QString &text) {
+    connect(m_description, &LabeledTextEditor::textChanged, this, [this](const QString &text) {
         if (m_form.description == text)
             return;
         m_form.description = text;
@@ -304,7 +304,7 @@ AddReferenceSheet::AddReferenceSheet(std::vector<GenerationSourceOption> sources
     connect(m_assetType, &QComboBox::activated, this, [this](int index) {
         m_form.assetType = m_assetTypes.value(index, m_form.assetType);
     });
-    connect(m_prompt, &LabeledTextEditor::textEdited, this, [this](const QString &text) {
+    connect(m_prompt, &LabeledTextEditor::textChanged, this, [this](const QString &text) {
         m_form.prompt = text;
         refresh();
     });

@@ -159,11 +159,11 @@ AddSceneSheet::AddSceneSheet(std::optional<StoryboardScene> after, Services serv
     m_motion->setObjectName(QStringLiteral("addScene.motionPrompt"));
     body->addWidget(m_frame);
     body->addWidget(m_motion);
-    connect(m_frame, &LabeledTextEditor::textEdited, this, [this](const QString &text) {
+    connect(m_frame, &LabeledTextEditor::textChanged, this, [this](const QString &text) {
         m_form.framePrompt = text;
         formChanged();
     });
-    connect(m_motion, &LabeledTextEditor::textEdited, this, [this](const QString &text) {
+    connect(m_motion, &LabeledTextEditor::textChanged, this, [this](const QString &text) {
         m_form.motionPrompt = text;
         formChanged();
     });
@@ -277,7 +277,7 @@ void AddSceneSheet::rebuildLines()
             if (StoryboardDialogueLine *edited = lineOf())
                 edited->speaker = speaker->currentText();
         });
-        connect(text, &QLineEdit::textEdited, this, [this, lineOf](const QString &typed) {
+        connect(text, &QLineEdit::textChanged, this, [this, lineOf](const QString &typed) {
             if (StoryboardDialogueLine *edited = lineOf())
                 edited->text = typed;
             formChanged();

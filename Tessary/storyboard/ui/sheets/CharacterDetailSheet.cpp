@@ -192,9 +192,9 @@ CharacterDetailSheet::CharacterDetailSheet(CharacterDetailController *controller
         form.voiceDescription = bindings.description;
         m_controller->setForm(std::move(form));
     };
-    connect(m_name, &LabeledTextField::textEdited, this, edited);
-    connect(m_description, &LabeledTextEditor::textEdited, this, edited);
-    connect(m_appearance, &LabeledTextEditor::textEdited, this, edited);
+    connect(m_name, &LabeledTextField::textChanged, this, edited);
+    connect(m_description, &LabeledTextEditor::textChanged, this, edited);
+    connect(m_appearance, &LabeledTextEditor::textChanged, this, edited);
     connect(m_voice, &StoryboardCharacterVoiceEditor::bindingsChanged, this, edited);
     connect(m_delete, &QAbstractButton::clicked, this, [this] {
         ask(m_controller->deleteTitle(m_localize),
@@ -356,7 +356,7 @@ QWidget *CharacterDetailSheet::buildExtraViews()
     m_angle->setObjectName(QStringLiteral("characterDetail.angle"));
     m_angle->setText(m_controller->anglePrompt());
     layout->addWidget(m_angle);
-    connect(m_angle, &LabeledTextEditor::textEdited, this, [this](const QString &prompt) {
+    connect(m_angle, &LabeledTextEditor::textChanged, this, [this](const QString &prompt) {
         m_controller->setAnglePrompt(prompt);
     });
 

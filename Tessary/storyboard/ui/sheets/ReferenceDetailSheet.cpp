@@ -174,11 +174,11 @@ ReferenceDetailSheet::ReferenceDetailSheet(const StoryboardReferenceCard &card, 
     m_remove->setObjectName(QStringLiteral("referenceDetail.remove"));
     setFooterLeading(m_remove);
 
-    connect(m_label, &LabeledTextField::textEdited, this, [this](const QString &text) {
+    connect(m_label, &LabeledTextField::textChanged, this, [this](const QString &text) {
         m_form.label = text;
         formChanged();
     });
-    connect(m_description, &LabeledTextEditor::textEdited, this, [this](const QString &text) {
+    connect(m_description, &LabeledTextEditor::textChanged, this, [this](const QString &text) {
         m_form.description = text;
     });
     connect(m_assetType, &QComboBox::activated, this, [this](int index) {

@@ -298,7 +298,7 @@ SceneReferencesSheet::SceneReferencesSheet(StoryboardScene scene, Services servi
     m_count->setObjectName(QStringLiteral("sceneReferences.count"));
     setFooterLeading(m_count);
 
-    connect(m_search, &QLineEdit::textEdited, this, &SceneReferencesSheet::filtersChanged);
+    connect(m_search, &QLineEdit::textChanged, this, &SceneReferencesSheet::filtersChanged);
     connect(m_type, &QComboBox::activated, this, &SceneReferencesSheet::filtersChanged);
     refresh();
 }

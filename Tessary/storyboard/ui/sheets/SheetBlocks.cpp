@@ -4,9 +4,11 @@
 #include "Tessary/media/CachedImageView.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/ItemMenu.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/PaintedMark.h"
 #include "Tessary/ui/PaintedWidget.h"
+#include "Tessary/ui/PopoverAccessibility.h"
 #include "Tessary/ui/Symbols.h"
 
 #include <QAction>
@@ -217,7 +219,7 @@ LabeledTextField::LabeledTextField(const QString &caption, QWidget *parent)
     // Drawn through a region's style sheet a line edit fills its panel whatever its palette says; this one has none.
     m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     layout->addWidget(surface);
-    connect(m_field, &QLineEdit::textEdited, this, &LabeledTextField::textEdited);
+    connect(m_field, &QLineEdit::textChanged, this, &LabeledTextField::textChanged);
 }
 
 QString LabeledTextField::text() const
@@ -227,8 +229,10 @@ QString LabeledTextField::text() const
 
 void LabeledTextField::setText(const QString &text)
 {
-    if (m_field->text() != text)
-        m_field->setText(text);
+    if (m_field->text() == text)
+        return;
+    const QSignalBlocker quiet(m_field);
+    m_field->setText(text);
 }
 
 // --- LabeledTextEditor
@@ -247,7 +251,7 @@ LabeledTextEditor::LabeledTextEditor(const QString &caption, int height, QWidget
     auto *surface = fieldSurface(m_editor, 10, 0.05, QMargins(9, 9, 9, 9), this);
     surface->setFixedHeight(height);
     layout->addWidget(surface);
-    connect(m_editor, &QPlainTextEdit::textChanged, this, [this] { Q_EMIT textEdited(m_editor->toPlainText()); });
+    connect(m_editor, &QPlainTextEdit::textChanged, this, [this] { Q_EMIT textChanged(m_editor->toPlainText()); });
 }
 
 QString LabeledTextEditor::text() const
@@ -417,6 +421,7 @@ StoryboardSourcePicker::StoryboardSourcePicker(const QString &title, const QStri
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     setAccessibleName(AppLanguage::localized(title));
+    followMenuButton(this);
     connect(this, &QAbstractButton::clicked, this, &StoryboardSourcePicker::openMenu);
     refresh();
 }
@@ -469,7 +474,7 @@ void StoryboardSourcePicker::openMenu()
         refresh();
         Q_EMIT selectionChanged(m_selection);
     });
-    menu->popup(mapToGlobal(QPoint(0, height())));
+    showButtonMenu(this, menu);
 }
 
 QSize StoryboardSourcePicker::sizeHint() const

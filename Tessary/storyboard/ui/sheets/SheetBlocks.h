@@ -92,10 +92,11 @@ public:
     explicit LabeledTextField(const QString &caption, QWidget *parent = nullptr);
     [[nodiscard]] QLineEdit *field() const { return m_field; }
     [[nodiscard]] QString text() const;
+    // Quiet: only the person's text (typed, or set through the text interface) is announced.
     void setText(const QString &text);
 
 Q_SIGNALS:
-    void textEdited(const QString &text);
+    void textChanged(const QString &text);
 
 private:
     QLineEdit *m_field;
@@ -110,11 +111,11 @@ public:
     LabeledTextEditor(const QString &caption, int height, QWidget *parent = nullptr);
     [[nodiscard]] QPlainTextEdit *editor() const { return m_editor; }
     [[nodiscard]] QString text() const;
-    // Leaves the cursor alone when the text is already this.
+    // Leaves the cursor alone when the text is already this; quiet, as the field's is.
     void setText(const QString &text);
 
 Q_SIGNALS:
-    void textEdited(const QString &text);
+    void textChanged(const QString &text);
 
 private:
     QPlainTextEdit *m_editor;

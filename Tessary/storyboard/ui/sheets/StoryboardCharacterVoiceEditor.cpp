@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -297,7 +298,7 @@ void StoryboardCharacterVoiceEditor::build()
     if (shown.direction) {
         m_direction = new LabeledTextEditor(QStringLiteral("Voice direction"), 74, this);
         m_direction->setText(m_bindings.description);
-        connect(m_direction, &LabeledTextEditor::textEdited, this, [this](const QString &text) {
+        connect(m_direction, &LabeledTextEditor::textChanged, this, [this](const QString &text) {
             VoiceBindings next = m_bindings;
             next.description = text;
             writeBindings(next);
@@ -421,7 +422,7 @@ void StoryboardCharacterVoiceEditor::buildBrowser(QVBoxLayout *into)
     QPalette clearBase = m_search->palette();
     clearBase.setColor(QPalette::Base, Qt::transparent);
     m_search->setPalette(clearBase);
-    connect(m_search, &QLineEdit::textEdited, m_catalogue, &VoiceCatalogueLoader::setQuery);
+    connect(m_search, &QLineEdit::textChanged, m_catalogue, &VoiceCatalogueLoader::setQuery);
     fieldRow->addWidget(m_search, 1);
     auto *clearSearch = new QToolButton(field);
     clearSearch->setAutoRaise(true);
@@ -695,8 +696,10 @@ void StoryboardCharacterVoiceEditor::refreshFilters()
         return;
     const VoiceCatalogueFilters &filters = m_catalogue->filters();
     m_scope->setValue(filters.mineOnly ? QStringLiteral("true") : QStringLiteral("false"));
-    if (m_search->text() != filters.query)
+    if (m_search->text() != filters.query) {
+        const QSignalBlocker quiet(m_search);
         m_search->setText(filters.query);
+    }
     m_clearSearch->setVisible(!filters.query.isEmpty());
     m_filters->setVisible(!filters.mineOnly);
 

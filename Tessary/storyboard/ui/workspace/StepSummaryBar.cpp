@@ -7,7 +7,9 @@
 #include "Tessary/ui/FlowLayout.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/ItemMenu.h"
 #include "Tessary/ui/Popover.h"
+#include "Tessary/ui/PopoverAccessibility.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -711,8 +713,8 @@ void StepSummaryBar::build()
     m_moreButton->setObjectName(QStringLiteral("more"));
     m_moreMenu = new QMenu(this);
     m_moreMenu->setToolTipsVisible(true);
-    connect(m_moreButton, &QAbstractButton::clicked, this,
-        [this] { m_moreMenu->popup(m_moreButton->mapToGlobal(QPoint(0, m_moreButton->height()))); });
+    followMenuButton(m_moreButton);
+    connect(m_moreButton, &QAbstractButton::clicked, this, [this] { showButtonMenu(m_moreButton, m_moreMenu); });
 
     using Kind = Arrangement::Kind;
     for (const Kind kind : {Kind::row, Kind::chipsOverTrailingActions, Kind::wrapping}) {
