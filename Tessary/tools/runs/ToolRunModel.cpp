@@ -482,6 +482,17 @@ QString ToolRunModel::runLabel() const
     return text("Run · …");
 }
 
+QString ToolRunModel::runHint() const
+{
+    if (!canRun())
+        return text("Runs once every needed field is filled and the server has named the price");
+    if (m_paid->isLost())
+        return text("Checks on the run sent before: nothing new is charged");
+    if (isFreeRun())
+        return QString();
+    return text("Pressing runs it and spends this price without another question");
+}
+
 std::optional<QString> ToolRunModel::statusLine() const
 {
     if (m_paid->isLost() && !m_running)
