@@ -129,7 +129,8 @@ TEST(StoryboardRunsService, AStartTheEngineDidNotTakeSaysNothingWasChargedAndHol
             EXPECT_EQ(fixture.model->generationState(), GenerationState::failed(paidCallLostText()));
             EXPECT_EQ(run(fixture.runs->checkKeptCall(kept.front().id)), paidCallNotStartedText());
         }
-        EXPECT_EQ(fixture.model->generationState(), lostFirst ? GenerationState::failed(paidCallLostText())
+        // Settled by the check, the lost line goes from the page; answered at once, the page says what came of it.
+        EXPECT_EQ(fixture.model->generationState(), lostFirst ? GenerationState::idle()
                                                               : GenerationState::failed(paidCallNotStartedText()));
         if (!lostFirst)
             EXPECT_EQ(fixture.model->activityText(), paidCallNotStartedText());
