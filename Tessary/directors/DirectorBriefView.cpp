@@ -1,5 +1,7 @@
 #include "Tessary/directors/DirectorBriefView.h"
 
+#include "Tessary/ui/SentTextField.h"
+
 #include "Tessary/billing/Credits.h"
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/directors/AccountScopeWatch.h"
@@ -280,7 +282,8 @@ void DirectorBriefView::buildForm(QVBoxLayout *form)
     const QColor surface = namedColor(NamedColor::appCard, scheme);
     const bool commercial = m_selection.agent.task == QStringLiteral("ad");
     form->addWidget(headline(commercial ? "What are you advertising?" : "What story do you want to tell?", m_form));
-    m_idea = new QPlainTextEdit(m_form);
+    // What is pasted is held to twice the idea's limit.
+    m_idea = new SentTextField(DirectorBriefDraft::kIdeaLimit, m_form);
     m_idea->setObjectName(QStringLiteral("directorBrief.idea"));
     m_idea->setAccessibleName(text("Story idea"));
     m_idea->setFont(uiFont(15));

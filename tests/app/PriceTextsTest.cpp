@@ -20,6 +20,7 @@
 #include "Tessary/directors/DirectorDecisions.h"
 #include "Tessary/directors/DirectorPlanRules.h"
 #include "Tessary/generation/routing/GenerationFailure.h"
+#include "Tessary/generation/runs/KeptCalls.h"
 #include "Tessary/model/PaidCall.h"
 #include "Tessary/music/tracks/MusicTrackRules.h"
 #include "Tessary/narration/NarrationVoicingViews.h"
@@ -281,6 +282,13 @@ TEST(PriceTexts, EveryPlaceWritesItsCreditFigureThroughTheOneFormatter)
         {"a charge above the usual", Figure::price,
             [&](double x) { return rules->aboveUsualText(SpendKind::image, x, en).value_or(QString()); }},
         {"the spending history", Figure::price, [&](double x) { return spendingAmountText(x, en); }},
+        {"a checked call's charge", Figure::price,
+            [&](double x) {
+                ConfirmedCallReceipt receipt;
+                receipt.expectedCost = x;
+                receipt.prompt = QStringLiteral("A red tram in the snow");
+                return keptCallOutcomeText(PaidCallEnd::answered, nullptr, receipt, en);
+            }},
     };
     for (const Place &place : places) {
         SCOPED_TRACE(place.place);

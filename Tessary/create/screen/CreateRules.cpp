@@ -644,6 +644,9 @@ RunLine runLine(const RunLineInputs &inputs)
     const GenerationState &state = inputs.state;
     line.offersCheckAgain = (inputs.keptCallText.has_value() && inputs.keptCallRepeatable) || inputs.stalledWork;
     line.checkAgainEnabled = line.offersCheckAgain && !inputs.checkingAgain && !state.isBusy();
+    line.offersLookInMyWork = inputs.keptCallText.has_value() && !inputs.keptCallRepeatable;
+    if (line.offersLookInMyWork)
+        line.keptCallID = inputs.keptCallID;
     if (state.isBusy()) {
         line.which = RunLine::Case::working;
         line.text = state.text;

@@ -240,6 +240,8 @@ struct Road {
     const char *name;
     std::function<Taken(ProgramOnStandIn &, const GivenFile &)> give;
     RoadKind kind = RoadKind::picture;
+    // What the road's engine says of a file the gate took but the engine has no place for (empty: it is taken).
+    std::function<QString(const GivenFile &)> engineRefusal = {};
 };
 
 } // namespace
@@ -421,6 +423,8 @@ TEST(ChosenFilesProgramService, EveryRoadAFileEntersJudgesItByItsContentsBeforeA
          }, RoadKind::sound},
         // Music → Inspo → "Picture or video…": judged when chosen, the refusal the form's notice; a taken one goes
         // with the song's paid request only.
+        // The seed's engine takes no inspirations: a file the gate takes is refused by the engine's check, still
+        // before anything is measured or uploaded (the uploads of a taking engine: MusicInspoService).
         {"Music's picture or video inspiration", [&](ProgramOnStandIn &, const GivenFile &file) -> Taken {
              if (!open(AppTool::music))
                  return {QStringLiteral("Music did not open")};
@@ -437,7 +441,10 @@ TEST(ChosenFilesProgramService, EveryRoadAFileEntersJudgesItByItsContentsBeforeA
              if (!waitUntil([&] { return trafficOf(standIn).received.size() > before; }, std::chrono::seconds(20)))
                  return {QStringLiteral("not uploaded")};
              return {{}, Taken::Upload::put};
-         }, RoadKind::pictureOrVideo},
+         }, RoadKind::pictureOrVideo, [](const GivenFile &file) {
+             return file.path.endsWith(QLatin1String(".mp4")) ? QStringLiteral("This engine takes no video inspirations.")
+                                                              : QStringLiteral("This engine takes no picture inspirations.");
+         }},
         // The film workspace's upload under the reference slot, the Add reference sheet, the cast card's picture and
         // a scene's media (each of which also judges the file when it is chosen).
         {"the film workspace's upload", [&](ProgramOnStandIn &, const GivenFile &file) -> Taken {
@@ -454,7 +461,9 @@ TEST(ChosenFilesProgramService, EveryRoadAFileEntersJudgesItByItsContentsBeforeA
     for (const Road &road : roads) {
         for (const GivenFile &file : files) {
             SCOPED_TRACE(std::string(road.name) + ", " + file.name.toStdString());
-            const QString refusal = refusalOn(file, road.kind);
+            const QString refusal = road.engineRefusal && refusalOn(file, road.kind).isEmpty()
+                ? road.engineRefusal(file)
+                : refusalOn(file, road.kind);
             const Traffic before = trafficOf(standIn);
             const Taken taken = road.give(standIn, file);
             if (!refusal.isEmpty()) {
@@ -624,13 +633,15 @@ TEST(ChosenFilesProgramService, EveryRoadOfAFilmSaysWhyAFileWasRefusedWhereItWas
                  [](const StoryboardCharacter &each) { return each.id == u"char-street-mara"; });
              if (mara == cast->model().characters.end() || !cast->model().uploadOne)
                  return {QStringLiteral("no Upload")};
+             // A copy: the panel's model is made afresh whenever the film is read again, which the reads of the
+             // stand-in below let happen.
+             const StoryboardCharacter character = *mara;
              const auto shown = [&] {
                  return cast->uploadRefusalLabel()->isVisibleTo(cast) ? cast->uploadRefusalLabel()->text() : QString();
              };
              const QString stale = shown();
              const qsizetype before = received().size();
              chooser->answers = {file.path};
-             const StoryboardCharacter character = *mara;
              cast->model().uploadOne(character);
              return outcome(before, stale, shown);
          }},

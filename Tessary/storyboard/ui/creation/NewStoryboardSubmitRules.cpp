@@ -1,5 +1,7 @@
 #include "Tessary/storyboard/ui/creation/NewStoryboardSubmitRules.h"
 
+#include "Tessary/generation/data/GenerationDraft.h"
+
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/model/PaidCall.h"
 #include "Tessary/platform/CreditFigures.h"
@@ -54,6 +56,10 @@ bool canSubmitCreation(const std::optional<StoryboardCreationConfiguration> &con
         return false;
     for (const StoryboardCreationField &field : visibleCreationFields(fields, answers)) {
         if (field.required && !isCreationAnswered(field, answers))
+            return false;
+        // No text longer than the program sends in a field (its field says so).
+        const auto answer = answers.find(field.id);
+        if (answer != answers.end() && answer->second.isString() && !SentTextLimit::of(*answer->second.asString()).holds())
             return false;
     }
     if (configuration->requiredAnyOf) {

@@ -16,8 +16,9 @@ namespace tessary {
 // bound does not limit), any boolean, object or array; null or nothing does not.
 [[nodiscard]] bool isCreationAnswered(const StoryboardCreationField &field, const JSONValue::Object &answers);
 
-// Whether the form may be sent: every visible required field answered, and, when the form names fields of which
-// one must be answered, one of them (visible or not) is; an empty list of them can never be met.
+// Whether the form may be sent: every visible required field answered, no visible text answer longer than the
+// program's limit of a text it sends (kMaxPromptLength), and, when the form names fields of which one must be
+// answered, one of them (visible or not) is; an empty list of them can never be met.
 [[nodiscard]] bool canSubmitCreation(const std::optional<StoryboardCreationConfiguration> &configuration,
     const std::vector<StoryboardCreationField> &fields, const JSONValue::Object &answers);
 

@@ -4,6 +4,7 @@
 
 #include "Tessary/billing/PaidProductionButton.h"
 #include "Tessary/directors/AgentProductionReadiness.h"
+#include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/storyboard/actions/StoryboardProduction.h"
@@ -343,6 +344,8 @@ void StoryboardProductionView::syncSceneList(const ProductionInputs &inputs)
             if (const auto refused = m_uploadRefusals.find(scene.id); refused != m_uploadRefusals.end())
                 input.uploadRefusal = refused->second;
             input.frameBusy = tools.frameBusy;
+            input.frameHeld = tools.frameHeld;
+            input.clipHeld = tools.clipHeld;
             input.previousHasSeam = scenePreviousHasSeam(index > 0 ? &inputs.scenes[index - 1] : nullptr);
             card.card = std::move(input);
             card.wide = controls->sideBySide;
@@ -381,6 +384,15 @@ void StoryboardProductionView::generateScene(const StoryboardScene &scene, Story
     StoryboardRendering *rendering = m_model ? StoryboardRendering::of(*m_model) : nullptr;
     if (!rendering || rendering->isGenerationBusy())
         return;
+    // Over a held call every button of that work is Check again: the call sent before goes as it was, nothing
+    // priced or asked, and the activity line says so.
+    GenerationRuns *runs = GenerationRuns::of(*m_model);
+    const StoryboardProjects *projects = StoryboardProjects::of(*m_model);
+    const std::optional<QString> film = projects ? projects->selectedStoryboardID() : std::nullopt;
+    if (runs && film && runs->heldSceneMedia(*film, scene.uid, kind)) {
+        (void)runs->checkHeldSceneMedia(*film, scene.uid, kind);
+        return;
+    }
     const bool video = kind == StoryboardMediaType::video;
     const ProductionInputs inputs = layoutInputs();
     const std::optional<GenerationSourceOption> source

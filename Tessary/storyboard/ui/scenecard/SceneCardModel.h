@@ -50,6 +50,10 @@ struct SceneCardInput {
     bool frameBusy = false;
     // The previous scene has a clip, or a last frame address among its card fields.
     bool previousHasSeam = false;
+    // The scene's frame, or its clip, was sent and is held (its answer lost): that button reads Check again and
+    // checks the call sent before, with no price of its own.
+    bool frameHeld = false;
+    bool clipHeld = false;
 
     bool operator==(const SceneCardInput &) const = default;
 };

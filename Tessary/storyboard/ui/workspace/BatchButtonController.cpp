@@ -112,8 +112,7 @@ bool holdsBatch(const SavedWork &savedWork, const QString &projectID, const QStr
     const QString prefix = QStringLiteral("scene.paid.") + scope + u'.';
     const QString suffix = u'.' + receiptKey + u'.' + QString::fromLatin1(BatchButtonController::kAction);
     for (const ConfirmedCallReceipt &receipt : savedWork.confirmedCallReceipts()) {
-        if (receipt.road != road || receipt.film != projectID || !receipt.roadKey || isSetAsidePaidReceipt(receipt)
-            || !savedWork.isOfCurrentAccount(receipt))
+        if (receipt.road != road || receipt.film != projectID || !receipt.roadKey || !paidReceiptHolds(&savedWork, receipt))
             continue;
         if (receipt.roadKey->startsWith(prefix) && receipt.roadKey->endsWith(suffix))
             return true;
