@@ -32,19 +32,19 @@ PaidAnswerUnreadable::PaidAnswerUnreadable(const QString &message)
 
 QString paidPriceText(const PaidCallQuote &quote, const QString &language)
 {
-    const QString cost = formatPrice(quote.cost, language);
+    const QString cost = formatCredits(quote.cost, language);
     if (!quote.upTo || !(*quote.upTo > quote.cost))
         return cost;
-    return applicationText(QStringLiteral("from %1, up to %2"), language).arg(cost, formatPrice(*quote.upTo, language));
+    return applicationText(QStringLiteral("from %1, up to %2"), language).arg(cost, formatCredits(*quote.upTo, language));
 }
 
 QString paidPriceCreditsText(const PaidCallQuote &quote, const QString &language)
 {
-    const QString cost = formatPrice(quote.cost, language);
+    const QString cost = formatCredits(quote.cost, language);
     if (!quote.upTo || !(*quote.upTo > quote.cost))
         return applicationText(QStringLiteral("%1 cr"), language).arg(cost);
     return applicationText(QStringLiteral("from %1 cr, up to %2 cr"), language)
-        .arg(cost, formatPrice(*quote.upTo, language));
+        .arg(cost, formatCredits(*quote.upTo, language));
 }
 
 PaidWork::PaidWork(QString account, QString key, PaidWorkPlace place)
