@@ -12,11 +12,39 @@
 
 #include <QGuiApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QTimer>
 
 #include <utility>
 
 namespace tessary {
+
+namespace {
+
+// Ctrl+Q in any window of the program: the main windows' Quit takes it as their shortcut, and a press no shortcut
+// took (a chat window, the settings, a sheet over a main window has the keyboard) asks the same quit.
+class QuitKeys final : public QObject {
+public:
+    QuitKeys(std::function<void()> quit, QObject *parent) : QObject(parent), m_quit(std::move(quit)) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+            const auto *press = static_cast<const QKeyEvent *>(event);
+            if (press->key() == Qt::Key_Q && press->modifiers() == Qt::ControlModifier && !press->isAutoRepeat()) {
+                m_quit();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_quit;
+};
+
+} // namespace
 
 AppController::AppController(AppModel *model, ShellServices services, QObject *parent)
     : QObject(parent)
@@ -79,6 +107,7 @@ AppController::AppController(AppModel *model, ShellServices services, QObject *p
     if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         // Closing the last window goes through requestQuit(), so pending work can finish first.
         application->setQuitOnLastWindowClosed(false);
+        application->installEventFilter(new QuitKeys([this] { requestQuit(); }, this));
         connect(application, &QGuiApplication::applicationStateChanged, this, &AppController::applicationStateChanged);
     }
 }
@@ -177,7 +206,7 @@ void AppController::askStudiosThen(std::function<void()> proceed)
         window->raise();
         window->activateWindow();
         // Asked again once this window's project is let go: the next window's, then `proceed`.
-        window->root().askStudioThen([self = QPointer<AppController>(this), proceed = std::move(proceed)] {
+        window->root().askStudioBeforeQuitThen([self = QPointer<AppController>(this), proceed = std::move(proceed)] {
             if (self)
                 self->askStudiosThen(proceed);
         });

@@ -4,6 +4,7 @@
 #include "Tessary/app/RootView.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QPointer>
 #include <QResizeEvent>
@@ -107,10 +108,19 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     if (m_root->studioAsksBeforeLeaving()) {
         event->ignore();
-        m_root->askStudioThen([window = QPointer<MainWindow>(this)] {
+        auto closeAgain = [window = QPointer<MainWindow>(this)] {
             if (window)
                 window->close();
+        };
+        // The program's last window: its close ends the program, and the Studio asks in those words.
+        const QList<QWidget *> windows = QApplication::topLevelWidgets();
+        const bool last = std::none_of(windows.cbegin(), windows.cend(), [this](const QWidget *window) {
+            return window != this && window->windowType() == Qt::Window && window->isVisible();
         });
+        if (last)
+            m_root->askStudioBeforeQuitThen(std::move(closeAgain));
+        else
+            m_root->askStudioThen(std::move(closeAgain));
         return;
     }
     QMainWindow::closeEvent(event);

@@ -135,6 +135,14 @@ void RootView::askStudioThen(std::function<void()> proceed)
         proceed();
 }
 
+void RootView::askStudioBeforeQuitThen(std::function<void()> proceed)
+{
+    if (LeaveGuard *guard = studioGuard())
+        guard->quitThen(std::move(proceed));
+    else
+        proceed();
+}
+
 RootView::RootView(AppModel *model, const RootActions &actions, QWidget *parent)
     : QWidget(parent)
     , m_model(model)

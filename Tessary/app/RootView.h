@@ -98,6 +98,8 @@ public:
     [[nodiscard]] bool studioAsksBeforeLeaving() const;
     // Runs `proceed` once the Studio in front let its project go (at once without the Studio or a question).
     void askStudioThen(std::function<void()> proceed);
+    // The same where the program is to end: the Studio asks about a running export in those words.
+    void askStudioBeforeQuitThen(std::function<void()> proceed);
 
     // Opens the film workspace with a brief (the film to open is forgotten).
     void startBrief(const StoryChatBrief &brief);

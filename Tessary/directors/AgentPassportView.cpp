@@ -1,5 +1,7 @@
 #include "Tessary/directors/AgentPassportView.h"
 
+#include "Tessary/ui/SentTextField.h"
+
 #include "Tessary/directors/AccountScopeWatch.h"
 #include "Tessary/directors/AgentPassportEditor.h"
 #include "Tessary/directors/DirectorAvatarView.h"
@@ -270,7 +272,9 @@ QWidget *AgentPassportView::entryCard(bool lesson, const QString &id)
     if (entry.removed) {
         column->addWidget(new QLabel(text("Will be removed when you save."), card));
     } else {
-        auto *editor = new QPlainTextEdit(entry.text, card);
+        // What is pasted is held to twice an entry's limit.
+        auto *editor = new SentTextField(AgentPassportDraft::kTextLimit, card);
+        editor->setPlainText(entry.text);
         // Named by what it holds and where it stands, as a screen reader meets it among the others.
         const auto &all = lesson ? m_editor->draft()->lessons : m_editor->draft()->rules;
         const qsizetype place = std::distance(all.begin(), found) + 1;

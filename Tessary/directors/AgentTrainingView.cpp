@@ -331,8 +331,10 @@ void AgentTrainingView::refresh()
     m_review->setEnabled(!session.running());
     m_refresh->setEnabled(!busy && conversation.threadID());
     const SentTextLimit limit = AgentTrainingConversation::textLimit(conversation.text());
+    // A paste that was cut says so first: the count is of what was kept, not of what was pasted.
     const std::optional<QString> tooLong
-        = limit.refusal(text("The message is too long: %1 of %2 characters."), AppLanguage::current());
+        = afterPasteCut(limit.refusal(text("The message is too long: %1 of %2 characters."), AppLanguage::current()),
+            pasteCutOf(m_composer), text(kPasteCutFormat), AppLanguage::current());
     const std::optional<QString> count = limit.countText(AppLanguage::current());
     m_count->setText(tooLong ? *tooLong : count.value_or(QString()));
     m_count->setAccessibleName(count ? text("Characters") + u' ' + *count : QString());

@@ -1,5 +1,7 @@
 #include "Tessary/directors/CreateDirectorSheet.h"
 
+#include "Tessary/ui/SentTextField.h"
+
 #include "Tessary/directors/AccountScopeWatch.h"
 #include "Tessary/directors/CreateDirectorFlow.h"
 #include "Tessary/directors/DirectorTools.h"
@@ -58,7 +60,8 @@ CreateDirectorSheet::CreateDirectorSheet(AppModel &model, Defaults &defaults, QW
     m_name->setPlaceholderText(text("Name"));
     layout->addWidget(m_name);
     layout->addWidget(label(text("Directing approach"), this, 13, true));
-    m_manner = new QPlainTextEdit(this);
+    // What is pasted is held to twice the approach's limit.
+    m_manner = new SentTextField(CreateDirectorFlow::kMannerLimit, this);
     m_manner->setFixedHeight(140);
     m_manner->setAccessibleName(text("Directing approach"));
     layout->addWidget(m_manner);

@@ -1,5 +1,7 @@
 #include "Tessary/directors/DirectorBriefView.h"
 
+#include "Tessary/ui/SentTextField.h"
+
 #include "Tessary/billing/Credits.h"
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/directors/AccountScopeWatch.h"
@@ -280,7 +282,8 @@ void DirectorBriefView::buildForm(QVBoxLayout *form)
     const QColor surface = namedColor(NamedColor::appCard, scheme);
     const bool commercial = m_selection.agent.task == QStringLiteral("ad");
     form->addWidget(headline(commercial ? "What are you advertising?" : "What story do you want to tell?", m_form));
-    m_idea = new QPlainTextEdit(m_form);
+    // What is pasted is held to twice the idea's limit.
+    m_idea = new SentTextField(DirectorBriefDraft::kIdeaLimit, m_form);
     m_idea->setObjectName(QStringLiteral("directorBrief.idea"));
     m_idea->setAccessibleName(text("Story idea"));
     m_idea->setFont(uiFont(15));
@@ -598,9 +601,19 @@ QCoro::Task<> DirectorBriefView::pickProductPhotos()
     const std::optional<QStringList> picked = co_await chooser->openFiles(request);
     if (!self || !picked)
         co_return;
-    m_photoFailure.reset();
+    // Judged by their contents before any of them goes: the refused ones are named with why, the rest go up.
+    const std::vector<ChosenFileJudgement> judgements = co_await checkChosenFiles(*picked, ChosenFileKind::picture);
+    if (!self)
+        co_return;
+    const QString refusals = chosenFileRefusals(judgements);
+    m_photoFailure = refusals.isEmpty() ? std::nullopt : std::optional<QString>(refusals);
+    QStringList pictures;
+    for (const ChosenFileJudgement &judged : judgements) {
+        if (judged.file)
+            pictures.append(judged.file->path);
+    }
     const int room = productPhotoRoom(m_draft, m_uploading);
-    const QStringList taken = picked->mid(0, room);
+    const QStringList taken = pictures.mid(0, room);
     m_uploading += int(taken.size());
     refreshPhotos();
     for (const QString &path : taken)
@@ -822,13 +835,13 @@ void DirectorBriefView::refresh()
     m_price->setVisible(seconds && rate);
     if (seconds && rate)
         m_price->setText(text("\u2248 %@ cr").replace(QStringLiteral("%@"),
-            formatPrice(double(*seconds) * *rate, AppLanguage::current())));
+            formatCredits(double(*seconds) * *rate, AppLanguage::current())));
 
     const QColor accent = namedColor(NamedColor::appAccent, scheme);
     const QColor surface = namedColor(NamedColor::appCard, scheme);
     const auto priceOf = [&](qint64 length) {
         return text("\u2248 %@ cr").replace(QStringLiteral("%@"),
-            formatPrice(double(std::max<qint64>(length, 0)) * rate.value_or(0), AppLanguage::current()));
+            formatCredits(double(std::max<qint64>(length, 0)) * rate.value_or(0), AppLanguage::current()));
     };
     for (const auto &[length, chip] : m_chips) {
         const bool selected = seconds == length;

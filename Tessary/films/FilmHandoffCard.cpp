@@ -1,5 +1,7 @@
 #include "Tessary/films/FilmHandoffCard.h"
 
+#include "Tessary/ui/SentTextField.h"
+
 #include "Tessary/billing/Credits.h"
 #include "Tessary/billing/PaidProductionButton.h"
 #include "Tessary/films/FilmRows.h"
@@ -203,7 +205,8 @@ FilmHandoffCard::FilmHandoffCard(AppModel &model, GeneralChat::FilmHandoff hando
     auto *editorColumn = new QVBoxLayout(m_editorBox);
     editorColumn->setContentsMargins(0, 0, 0, 0);
     editorColumn->setSpacing(4);
-    m_editor = new QPlainTextEdit(m_editorBox);
+    // What is pasted is held to twice the script's limit.
+    m_editor = new SentTextField(kHandoffScriptLimit, m_editorBox);
     m_editor->setObjectName(QStringLiteral("filmHandoff.script"));
     m_editor->setAccessibleName(text("Script"));
     m_editor->setFont(uiFont(12.5));

@@ -7,11 +7,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QLocale>
 #include <QMimeDatabase>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
+
+#include <algorithm>
+#include <utility>
 
 namespace tessary {
 
@@ -65,13 +69,82 @@ QString pictureType(const QString &path)
                                                                                    : QStringLiteral("image/png");
 }
 
-// What the media reader finds in the file: a video stream, a sound stream; none when it cannot open it.
+// What the media reader finds in the file, for the kinds asked: whether it holds a stream of each (a picture of some
+// size, not a cover; a sound with channels and a rate), whether the first picture or block of it decodes, and
+// whether the samples the file's index lists run past its end.
 struct MediaStreams {
     bool video = false;
     bool sound = false;
+    bool videoDecodes = false;
+    bool soundDecodes = false;
+    bool cutShort = false;
 };
 
-std::optional<MediaStreams> probeMedia(const QString &path)
+// The packets read at most before a stream's first picture or block counts as not decodable.
+constexpr int kPacketsToFirstFrame = 600;
+
+// A decoder of one stream on one thread; none when the build has none for its codec.
+ffmpeg::CodecPointer streamDecoder(const AVStream &stream)
+{
+    const AVCodec *codec = avcodec_find_decoder(stream.codecpar->codec_id);
+    if (!codec)
+        return {};
+    ffmpeg::CodecPointer decoder(avcodec_alloc_context3(codec));
+    if (!decoder || avcodec_parameters_to_context(decoder.get(), stream.codecpar) < 0)
+        return {};
+    decoder->thread_count = 1;
+    if (avcodec_open2(decoder.get(), codec, nullptr) < 0)
+        return {};
+    return decoder;
+}
+
+// Whether the first picture of `videoIndex` and the first block of `soundIndex` (each -1 for none) decode: packets
+// are read from the start until each gave a frame, the decoders drained at the end of the file.
+void decodeFirstFrames(AVFormatContext &format, int videoIndex, int soundIndex, MediaStreams &streams)
+{
+    struct Wanted {
+        int index;
+        bool *decoded;
+        ffmpeg::CodecPointer decoder;
+    };
+    std::vector<Wanted> wanted;
+    for (const auto &[index, decoded] : {std::pair{videoIndex, &streams.videoDecodes}, std::pair{soundIndex, &streams.soundDecodes}}) {
+        if (index < 0)
+            continue;
+        if (ffmpeg::CodecPointer decoder = streamDecoder(*format.streams[index]))
+            wanted.push_back(Wanted{index, decoded, std::move(decoder)});
+    }
+    const ffmpeg::PacketPointer packet(av_packet_alloc());
+    const ffmpeg::FramePointer frame(av_frame_alloc());
+    if (!packet || !frame)
+        return;
+    const auto waiting = [&wanted] {
+        return std::any_of(wanted.begin(), wanted.end(), [](const Wanted &each) { return !*each.decoded; });
+    };
+    const auto receive = [&frame](Wanted &each) {
+        if (avcodec_receive_frame(each.decoder.get(), frame.get()) == 0) {
+            *each.decoded = true;
+            av_frame_unref(frame.get());
+        }
+    };
+    for (int read = 0; read < kPacketsToFirstFrame && waiting(); ++read) {
+        if (av_read_frame(&format, packet.get()) < 0)
+            break;
+        for (Wanted &each : wanted) {
+            if (each.index == packet->stream_index && !*each.decoded
+                && avcodec_send_packet(each.decoder.get(), packet.get()) >= 0)
+                receive(each);
+        }
+        av_packet_unref(packet.get());
+    }
+    // What the decoders hold back (pictures reordered) comes out once they are told the packets have ended.
+    for (Wanted &each : wanted) {
+        if (!*each.decoded && avcodec_send_packet(each.decoder.get(), nullptr) >= 0)
+            receive(each);
+    }
+}
+
+std::optional<MediaStreams> probeMedia(const QString &path, ChosenFileKinds accepted)
 {
     mediacache::MediaInputOptions options;
     options.formats = mediacache::kSoundFormats;
@@ -80,21 +153,50 @@ std::optional<MediaStreams> probeMedia(const QString &path)
     const ffmpeg::FormatPointer format = mediacache::openMediaInput(QUrl::fromLocalFile(path), options, &token, error);
     if (!format)
         return std::nullopt;
+    const qint64 fileSize = QFileInfo(path).size();
     MediaStreams streams;
+    int videoIndex = -1;
+    int soundIndex = -1;
     for (unsigned index = 0; index < format->nb_streams; ++index) {
-        const AVStream *stream = format->streams[index];
-        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0
-            && stream->codecpar->width > 0 && stream->codecpar->height > 0)
+        AVStream *stream = format->streams[index];
+        const AVCodecParameters &codec = *stream->codecpar;
+        if (codec.codec_type == AVMEDIA_TYPE_VIDEO && (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0
+            && codec.width > 0 && codec.height > 0) {
             streams.video = true;
-        else if (stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && stream->codecpar->sample_rate > 0)
+            if (videoIndex < 0)
+                videoIndex = int(index);
+        } else if (codec.codec_type == AVMEDIA_TYPE_AUDIO && codec.sample_rate > 0 && codec.ch_layout.nb_channels > 0) {
             streams.sound = true;
+            if (soundIndex < 0)
+                soundIndex = int(index);
+        }
+        // The samples the file's index lists (an MP4's sample table) lie inside the file, or the file was cut short.
+        const int entries = avformat_index_get_entries_count(stream);
+        for (int entry = 0; entry < entries && !streams.cutShort; ++entry) {
+            const AVIndexEntry *listed = avformat_index_get_entry(stream, entry);
+            if (listed && listed->pos + listed->size > fileSize)
+                streams.cutShort = true;
+        }
+    }
+    if (!streams.cutShort) {
+        decodeFirstFrames(*format, accepted.testFlag(ChosenFileKind::video) ? videoIndex : -1,
+            accepted.testFlag(ChosenFileKind::sound) ? soundIndex : -1, streams);
     }
     return streams;
 }
 
+// "20 MB": a limit in whole mebibytes, as the program names its limits; anything else in the locale's own units.
+QString sizeLimitText(qint64 bytes)
+{
+    constexpr qint64 kMebibyte = 1024 * 1024;
+    if (bytes % kMebibyte == 0)
+        return QStringLiteral("%1 MB").arg(bytes / kMebibyte);
+    return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+}
+
 } // namespace
 
-ChosenFileJudgement judgeChosenFile(const QString &path, ChosenFileKinds accepted)
+ChosenFileJudgement judgeChosenFile(const QString &path, ChosenFileKinds accepted, qint64 largestBytes)
 {
     const QFileInfo info(path);
     const QString name = info.fileName();
@@ -105,6 +207,9 @@ ChosenFileJudgement judgeChosenFile(const QString &path, ChosenFileKinds accepte
         return refused(name + QStringLiteral(" is not a regular file"));
     if (info.size() == 0)
         return refused(name + QStringLiteral(" could not be read: the file is empty"));
+    // A road that cannot carry it says so before anything of it is read.
+    if (largestBytes > 0 && info.size() > largestBytes)
+        return refused(QStringLiteral("%1 is larger than %2").arg(name, sizeLimitText(largestBytes)));
     const bool media = accepted.testFlag(ChosenFileKind::sound) || accepted.testFlag(ChosenFileKind::video);
     if (accepted.testFlag(ChosenFileKind::picture)) {
         const std::optional<QString> refusal = chosenPictureFileRefusal(path);
@@ -114,36 +219,46 @@ ChosenFileJudgement judgeChosenFile(const QString &path, ChosenFileKinds accepte
             return refused(*refusal);
     }
     if (media) {
-        if (const std::optional<MediaStreams> streams = probeMedia(path)) {
+        if (const std::optional<MediaStreams> streams = probeMedia(path, accepted)) {
+            const bool video = accepted.testFlag(ChosenFileKind::video) && streams->video;
+            const bool sound = accepted.testFlag(ChosenFileKind::sound) && streams->sound;
+            // What the index lists past the end is missing: the file was cut short while it was written or copied.
+            if (streams->cutShort && (video || sound))
+                return refused(name + QStringLiteral(" is cut short"));
             const QString type = typeFromContents(path);
-            if (accepted.testFlag(ChosenFileKind::video) && streams->video) {
+            if (video && streams->videoDecodes) {
                 return ChosenFileJudgement{ChosenFile{path, name, ChosenFileKind::video,
                     type.startsWith(QLatin1String("video/")) ? type : QStringLiteral("video/mp4"), info.size()}, {}};
             }
-            if (accepted.testFlag(ChosenFileKind::sound) && streams->sound) {
+            if (sound && streams->soundDecodes) {
                 QString soundType = type.startsWith(QLatin1String("audio/")) ? type : QStringLiteral("audio/mpeg");
                 // A sound in an MP4 box reads as a film by its box alone.
                 if (type == QLatin1String("video/mp4"))
                     soundType = QStringLiteral("audio/mp4");
                 return ChosenFileJudgement{ChosenFile{path, name, ChosenFileKind::sound, soundType, info.size()}, {}};
             }
+            if (video)
+                return refused(name + QStringLiteral(" could not be read: its picture cannot be decoded"));
+            if (sound)
+                return refused(name + QStringLiteral(" could not be read: its sound cannot be decoded"));
         }
     }
     return refused(name + QStringLiteral(" is not ") + kindsPhrase(accepted));
 }
 
-QCoro::Task<ChosenFileJudgement> checkChosenFile(QString path, ChosenFileKinds accepted)
+QCoro::Task<ChosenFileJudgement> checkChosenFile(QString path, ChosenFileKinds accepted, qint64 largestBytes)
 {
-    co_return co_await QtConcurrent::run([path, accepted] { return judgeChosenFile(path, accepted); });
+    co_return co_await QtConcurrent::run([path, accepted, largestBytes] { return judgeChosenFile(path, accepted, largestBytes); });
 }
 
-QCoro::Task<std::vector<ChosenFileJudgement>> checkChosenFiles(QStringList paths, ChosenFileKinds accepted)
+QCoro::Task<std::vector<ChosenFileJudgement>> checkChosenFiles(QStringList paths, ChosenFileKinds accepted,
+    qint64 largestBytes)
 {
-    co_return co_await QtConcurrent::run([paths, accepted] {
+    co_return co_await QtConcurrent::run([paths, accepted, largestBytes] {
         std::vector<ChosenFileJudgement> judgements;
         judgements.reserve(std::size_t(paths.size()));
         for (const QString &path : paths)
-            judgements.push_back(judgeChosenFile(path, accepted));
+            judgements.push_back(judgeChosenFile(path, accepted, largestBytes));
         return judgements;
     });
 }

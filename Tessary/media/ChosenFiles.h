@@ -28,7 +28,7 @@ struct ChosenFile {
 
 // A chosen file that may go, or the sentence that turns it away, naming it ("photo.png is not a picture",
 // "empty.png could not be read: the file is empty", "huge.png is too large to use (100000 × 100000)",
-// "notes.mp4 is not a picture or a video").
+// "notes.mp4 is not a picture or a video", "clip.mp4 is cut short").
 struct ChosenFileJudgement {
     std::optional<ChosenFile> file;
     QString refusal;
@@ -37,14 +37,18 @@ struct ChosenFileJudgement {
 };
 
 // The one gate of every file a person gives (chosen, dropped, pasted as a file) before any of it is uploaded, priced or
-// charged: it must be a regular file that is not empty and, by its contents and never its name, one of `accepted`:
-// a picture through the program's picture reader (its header only; HEIC through libheif), a sound or a video through
-// the media reader's probe (the clip containers and single-file sound formats, with a stream of that kind). Blocking:
-// any thread but the main one.
-[[nodiscard]] ChosenFileJudgement judgeChosenFile(const QString &path, ChosenFileKinds accepted);
+// charged: it must be a regular file that is not empty, no larger than `largestBytes` where the road has such a limit
+// (0: none; "photo.heic is larger than 20 MB", said before anything of it is read) and, by its contents and never its
+// name, one of `accepted`: a picture through the program's picture reader (its header only; a HEIC file's describing
+// boxes through libheif), a sound or a video through the media reader's probe (the clip containers and single-file
+// sound formats, with a stream of that kind: a picture of some size, a sound with channels and a rate) whose first
+// picture or block decodes and whose index lists no sample past the end of the file ("clip.mp4 is cut short").
+// Blocking: any thread but the main one.
+[[nodiscard]] ChosenFileJudgement judgeChosenFile(const QString &path, ChosenFileKinds accepted, qint64 largestBytes = 0);
 // The same on a worker thread, resumed on the caller's; one judgement a path, in order.
-QCoro::Task<ChosenFileJudgement> checkChosenFile(QString path, ChosenFileKinds accepted);
-QCoro::Task<std::vector<ChosenFileJudgement>> checkChosenFiles(QStringList paths, ChosenFileKinds accepted);
+QCoro::Task<ChosenFileJudgement> checkChosenFile(QString path, ChosenFileKinds accepted, qint64 largestBytes = 0);
+QCoro::Task<std::vector<ChosenFileJudgement>> checkChosenFiles(QStringList paths, ChosenFileKinds accepted,
+    qint64 largestBytes = 0);
 
 // The refusals of `judgements` as one text, in order ("a.png is not a picture. b.png could not be read: …"); empty
 // when none was refused.

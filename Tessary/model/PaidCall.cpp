@@ -32,19 +32,19 @@ PaidAnswerUnreadable::PaidAnswerUnreadable(const QString &message)
 
 QString paidPriceText(const PaidCallQuote &quote, const QString &language)
 {
-    const QString cost = formatPrice(quote.cost, language);
+    const QString cost = formatCredits(quote.cost, language);
     if (!quote.upTo || !(*quote.upTo > quote.cost))
         return cost;
-    return applicationText(QStringLiteral("from %1, up to %2"), language).arg(cost, formatPrice(*quote.upTo, language));
+    return applicationText(QStringLiteral("from %1, up to %2"), language).arg(cost, formatCredits(*quote.upTo, language));
 }
 
 QString paidPriceCreditsText(const PaidCallQuote &quote, const QString &language)
 {
-    const QString cost = formatPrice(quote.cost, language);
+    const QString cost = formatCredits(quote.cost, language);
     if (!quote.upTo || !(*quote.upTo > quote.cost))
         return applicationText(QStringLiteral("%1 cr"), language).arg(cost);
     return applicationText(QStringLiteral("from %1 cr, up to %2 cr"), language)
-        .arg(cost, formatPrice(*quote.upTo, language));
+        .arg(cost, formatCredits(*quote.upTo, language));
 }
 
 PaidWork::PaidWork(QString account, QString key, PaidWorkPlace place)
@@ -188,6 +188,23 @@ void checkPaidAnswer(const JSONValue::Object &answer, const std::optional<QStrin
     }
 }
 
+bool paidAnswerDeclined(const JSONValue::Object &answer)
+{
+    const auto isFalse = [&answer](const char *key) {
+        const auto found = answer.find(QString::fromLatin1(key));
+        return found != answer.end() && found->second.asBool() == false;
+    };
+    const auto asked = answer.find(QStringLiteral("confirm_required"));
+    if (asked != answer.end() && asked->second.asBool() == true)
+        return false;
+    return isFalse("accepted") || isFalse("started");
+}
+
+QString paidCallNotStartedText()
+{
+    return applicationText(QStringLiteral("Vemaris did not start it; nothing was charged."));
+}
+
 QString paidCallLostText()
 {
     return applicationText(QStringLiteral("The answer was lost on the way. It may have started and been charged; "
@@ -197,9 +214,8 @@ QString paidCallLostText()
 QString paidCallUnrepeatableText()
 {
     return applicationText(QStringLiteral("The answer was lost on the way. It may have started and been charged, and "
-                                          "this request carries no operation id by which the service could tell a "
-                                          "repeat, so it is not sent again: look for what it made, and at your "
-                                          "balance, before making another."));
+                                          "sent again it could be charged twice, so it is not sent again: look for "
+                                          "what it made, and at your balance, before making another."));
 }
 
 bool paidCallRepeatable(const ConfirmedCallReceipt &receipt)
@@ -221,6 +237,14 @@ QString paidCallOfAnotherAccountText()
 {
     return applicationText(QStringLiteral("This paid request was sent under another account. Sign in to that account "
                                           "again to check it without paying twice."));
+}
+
+QString paidCallNotSentHereText(const SavedWork *savedWork)
+{
+    if (savedWork && !savedWork->paidCallAccount())
+        return applicationText(QStringLiteral("This paid request waits until Vemaris is connected and signed in "
+                                              "again; then Check again asks for it without paying twice."));
+    return paidCallOfAnotherAccountText();
 }
 
 QString paidCallOnItsWayText()
@@ -356,17 +380,21 @@ QCoro::Task<PaidCallEnd> PaidCall::checkAgain(Sender sender)
         co_return PaidCallEnd::onItsWay;
     if (m_state != State::lost || !m_receipt)
         co_return PaidCallEnd::refused;
-    if (m_savedWork && !m_savedWork->isOfCurrentAccount(*m_receipt)) {
-        // Sent under another account: it stays kept (Activity lists it) for that account's next sign-in, and is
-        // never sent through this one. Nothing is sent.
+    const KeptCallBar bar = keptCallBar(m_savedWork, *m_receipt);
+    if (bar == KeptCallBar::anotherAccount || bar == KeptCallBar::setAside || bar == KeptCallBar::gone) {
+        // Sent under another account (it stays kept, Activity lists it, for that account's next sign-in), set aside
+        // by "Make another" or settled elsewhere: never sent from here. Nothing is sent, the road prices anew.
         const QPointer<PaidCall> self(this);
-        m_lastFailure = std::make_exception_ptr(PaidCallRefusal(paidCallOfAnotherAccountText()));
+        m_lastFailure = std::make_exception_ptr(PaidCallRefusal(bar == KeptCallBar::anotherAccount
+                ? paidCallNotSentHereText(m_savedWork)
+                : bar == KeptCallBar::setAside ? paidCallSetAsideText()
+                                               : applicationText(QStringLiteral("Nothing of that request is kept any more."))));
         release();
         if (self)
             emit followedElsewhere();
         co_return PaidCallEnd::refused;
     }
-    if (!paidCallRepeatable(*m_receipt)) {
+    if (bar == KeptCallBar::withoutOperationID) {
         // Without an operation id the service would take it as new work and charge it again: it stays held, unsent.
         m_lastFailure = nullptr;
         m_lostText = paidCallUnrepeatableText();
@@ -500,6 +528,26 @@ std::optional<QString> paidCallOperationID(const std::optional<QString> &quoted,
 QCoro::Task<PaidCallOutcome> sendPaidReceipt(QPointer<SavedWork> savedWork, ConfirmedCallReceipt receipt,
     PaidCall::Sender sender)
 {
+    // A receipt that went out before goes again only where the rule of kept calls lets it: a call set aside, of
+    // another account or no longer kept is not sent (the road lets it go), one without an operation id stays held.
+    if (savedWork && savedWork->wasSent(receipt.id)) {
+        switch (keptCallBar(savedWork, receipt)) {
+        case KeptCallBar::none:
+            break;
+        case KeptCallBar::withoutOperationID:
+            qCWarning(lcGeneration) << "a kept paid request without an operation id was not sent again";
+            co_return PaidCallOutcome{PaidCallEnd::lost, nullptr};
+        case KeptCallBar::gone:
+            co_return PaidCallOutcome{PaidCallEnd::refused, std::make_exception_ptr(PaidCallRefusal(
+                applicationText(QStringLiteral("Nothing of that request is kept any more."))))};
+        case KeptCallBar::anotherAccount:
+            co_return PaidCallOutcome{PaidCallEnd::refused,
+                std::make_exception_ptr(PaidCallRefusal(paidCallOfAnotherAccountText()))};
+        case KeptCallBar::setAside:
+            qCWarning(lcGeneration) << "a paid request set aside by Make another was not sent again";
+            co_return PaidCallOutcome{PaidCallEnd::refused, std::make_exception_ptr(PaidCallRefusal(paidCallSetAsideText()))};
+        }
+    }
     if (savedWork)
         savedWork->markSending(receipt.id, true);
     PaidCallOutcome outcome;
@@ -556,6 +604,47 @@ void setAsidePaidReceipt(SavedWork *savedWork, const ConfirmedCallReceipt &recei
 bool isSetAsidePaidReceipt(const ConfirmedCallReceipt &receipt)
 {
     return receipt.roadKey && receipt.roadKey->endsWith(setAsideSuffix(receipt));
+}
+
+KeptCallBar keptCallBar(const SavedWork *savedWork, const ConfirmedCallReceipt &receipt)
+{
+    const ConfirmedCallReceipt *kept = &receipt;
+    if (savedWork) {
+        kept = savedWork->receiptWithID(receipt.id);
+        if (!kept)
+            return KeptCallBar::gone;
+        if (!savedWork->isOfCurrentAccount(*kept))
+            return KeptCallBar::anotherAccount;
+    }
+    if (isSetAsidePaidReceipt(*kept))
+        return KeptCallBar::setAside;
+    if (!paidCallRepeatable(*kept))
+        return KeptCallBar::withoutOperationID;
+    return KeptCallBar::none;
+}
+
+bool paidReceiptHolds(const SavedWork *savedWork, const ConfirmedCallReceipt &receipt)
+{
+    const KeptCallBar bar = keptCallBar(savedWork, receipt);
+    return bar == KeptCallBar::none || bar == KeptCallBar::withoutOperationID;
+}
+
+bool putAwayPaidReceipt(SavedWork *savedWork, const QUuid &receiptID)
+{
+    const ConfirmedCallReceipt *kept = savedWork ? savedWork->receiptWithID(receiptID) : nullptr;
+    if (!kept || paidReceiptOnItsWay(savedWork, receiptID))
+        return false;
+    const KeptCallBar bar = keptCallBar(savedWork, *kept);
+    if (bar != KeptCallBar::setAside && bar != KeptCallBar::withoutOperationID)
+        return false;
+    savedWork->forgetReceipt(receiptID);
+    return true;
+}
+
+QString paidCallSetAsideText()
+{
+    return applicationText(QStringLiteral("Set aside when you chose Make another: it is not sent again. It may have "
+                                          "been charged: look for what it made in My work, and at your balance."));
 }
 
 } // namespace tessary

@@ -78,6 +78,12 @@ private:
 void checkPaidAnswer(const JSONValue::Object &answer, const std::optional<QString> &opID,
     const std::optional<double> &expectedCost);
 
+// Whether an answer to a confirmed call says in so many words that the service did not take it: "accepted" or
+// "started" false, and no new price asked for. Nothing was started, so nothing was charged: the call is settled.
+[[nodiscard]] bool paidAnswerDeclined(const JSONValue::Object &answer);
+// What is said of a confirmed call the service answered without starting it.
+[[nodiscard]] QString paidCallNotStartedText();
+
 // The texts of a lost and of a travelling call, and of a held call that another account sent.
 [[nodiscard]] QString paidCallLostText();
 // The text of a lost call that carries no operation id: the service could not tell it from a second one, so it is
@@ -85,10 +91,14 @@ void checkPaidAnswer(const JSONValue::Object &answer, const std::optional<QStrin
 [[nodiscard]] QString paidCallUnrepeatableText();
 [[nodiscard]] QString paidCallOnItsWayText();
 [[nodiscard]] QString paidCallOfAnotherAccountText();
+// Why a held call is not sent now: while no account is signed in (the program not connected yet), that it waits for
+// the sign-in; under another account, paidCallOfAnotherAccountText().
+[[nodiscard]] QString paidCallNotSentHereText(const SavedWork *savedWork);
 // The text of a paid call that was not sent because no account is signed in.
 [[nodiscard]] QString paidCallSignedOutText();
 
-// The price a road showed and confirmed: what it sends as the expected cost, and the quote's operation id. A
+// The price a road showed and confirmed: what it sends as the expected cost, and the operation id the quote of that
+// very request named (never one of another request's quote: a road that has none gives none). A
 // variable price (the service names what the work is admitted for and what it may come to) keeps its ceiling: the
 // question names it as such, and the admission is what is sent.
 struct PaidCallQuote {
@@ -302,11 +312,30 @@ struct PaidCallOutcome {
 // The kept receipt's call is on its way now (sent again elsewhere): its answer settles it there.
 [[nodiscard]] bool paidReceiptOnItsWay(const SavedWork *savedWork, const QUuid &receiptID);
 
-// "Make another": the kept receipt stays (Activity offers it, a road without its own button sends it again), but
-// under a key of its own, so that its road no longer finds it as the call that holds the next one. Kept in memory
-// when the file cannot be written (logged).
+// "Make another": the kept receipt stays (Activity lists it, to be looked for in My work and put away), but under a
+// key of its own, so that its road no longer finds it as the call that holds the next one; it is never sent again.
+// Kept in memory when the file cannot be written (logged).
 void setAsidePaidReceipt(SavedWork *savedWork, const ConfirmedCallReceipt &receipt);
 // Whether the receipt was set aside by "Make another".
 [[nodiscard]] bool isSetAsidePaidReceipt(const ConfirmedCallReceipt &receipt);
+
+// What keeps a kept call from being sent again, by any button or by the program itself (a launch, a sign-in, a batch,
+// a later Check again): nothing, or that its receipt is gone (answered or put away), that another account sent it,
+// that the person set it aside with "Make another", or that it carries no operation id (the service would take it
+// as new work). A call on its way is a passing state, asked of paidReceiptOnItsWay. Every road that sends a kept
+// receipt again asks this first; sendPaidReceipt refuses what it bars once the receipt was sent.
+enum class KeptCallBar { none, gone, anotherAccount, setAside, withoutOperationID };
+// Read from the receipt as kept now (by its id; without a store, from the receipt itself).
+[[nodiscard]] KeptCallBar keptCallBar(const SavedWork *savedWork, const ConfirmedCallReceipt &receipt);
+// Whether a kept receipt holds its work for the account signed in now: its road shows it (Check again, or for one
+// without an operation id where to look) and sends no new call of that work meanwhile. One set aside, of another
+// account, or gone holds nothing.
+[[nodiscard]] bool paidReceiptHolds(const SavedWork *savedWork, const ConfirmedCallReceipt &receipt);
+// The text of a kept call set aside by "Make another": it is not sent again.
+[[nodiscard]] QString paidCallSetAsideText();
+// "Put away": the person looked for what a kept call that is never sent again made (one set aside, or one without
+// an operation id), and its receipt goes. A call that may still be checked, or another account's, stays. True when it
+// went.
+bool putAwayPaidReceipt(SavedWork *savedWork, const QUuid &receiptID);
 
 } // namespace tessary

@@ -70,8 +70,10 @@ void SavedWork::markTracking(const QUuid &id, bool tracking)
 void SavedWork::markSending(const QUuid &id, bool sending)
 {
     const qsizetype before = m_sendingReceiptIDs.size();
-    if (sending)
+    if (sending) {
         m_sendingReceiptIDs.insert(id);
+        m_sentReceiptIDs.insert(id);
+    }
     else
         m_sendingReceiptIDs.remove(id);
     if (m_sendingReceiptIDs.size() != before)
@@ -222,8 +224,10 @@ void SavedWork::restoreQueues()
     try {
         setConfirmedCallReceipts(m_confirmedCallReceiptStore->load());
         m_restoredReceiptIDs.clear();
-        for (const auto &receipt : m_receipts)
+        for (const auto &receipt : m_receipts) {
             m_restoredReceiptIDs.insert(receipt.id);
+            m_sentReceiptIDs.insert(receipt.id);
+        }
     } catch (const LocalStoreError &error) {
         m_model->setActivityText(kReceiptsUnreadable + error.message());
     }
@@ -256,15 +260,14 @@ void SavedWork::resendRestoredReceipts(const std::optional<QUuid> &providerID)
 {
     std::vector<ConfirmedCallReceipt> due;
     for (const auto &receipt : m_receipts) {
-        // A paid road's own receipt waits for its road (a sheet opened again offers Check again there). Only a call
-        // that carries its operation id goes again unasked: one without would be taken as new work and charged again,
-        // and one set aside by "Make another" waits in Activity for the person to ask.
-        if (receipt.road || !paidCallRepeatable(receipt) || isSetAsidePaidReceipt(receipt))
+        // A paid road's own receipt waits for its road (a sheet opened again offers Check again there). Only what the
+        // rule of kept calls lets go is sent again: never a call without its operation id (it would be taken as new
+        // work and charged again), one the person set aside with "Make another", or another account's (it waits for
+        // that account's next sign-in).
+        if (receipt.road || keptCallBar(this, receipt) != KeptCallBar::none)
             continue;
-        // Another account's call waits for that account's next sign-in: it is never sent under this one.
         if (m_restoredReceiptIDs.contains(receipt.id) && (!providerID || *providerID == receipt.providerID)
-            && m_model->hasClient(receipt.providerID) && !m_sendingReceiptIDs.contains(receipt.id)
-            && isOfCurrentAccount(receipt))
+            && m_model->hasClient(receipt.providerID) && !m_sendingReceiptIDs.contains(receipt.id))
             due.push_back(receipt);
     }
     for (const auto &receipt : due) {

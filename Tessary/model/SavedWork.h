@@ -80,6 +80,9 @@ public:
     // This receipt's call is on its way (true) or settled for now (false): nothing else sends it meanwhile.
     void markSending(const QUuid &id, bool sending);
     [[nodiscard]] const QSet<QUuid> &sendingReceiptIDs() const { return m_sendingReceiptIDs; }
+    // Whether the receipt's call went out before (in this run of the program, or before a quit: every restored
+    // receipt did): sending it now is sending it again.
+    [[nodiscard]] bool wasSent(const QUuid &id) const { return m_sentReceiptIDs.contains(id); }
     [[nodiscard]] const std::vector<PendingStoryboardImport> &pendingStoryboardImports() const { return m_pendingImports; }
     void setPendingStoryboardImports(std::vector<PendingStoryboardImport> pending);
     [[nodiscard]] const std::vector<StoryboardBatchItem> &storyboardBatchItems() const { return m_batchItems; }
@@ -142,6 +145,7 @@ private:
     // Restored receipts not sent again yet in this run of the program.
     QSet<QUuid> m_restoredReceiptIDs;
     QSet<QUuid> m_sendingReceiptIDs;
+    QSet<QUuid> m_sentReceiptIDs;
     // The paid calls' account when followPaidCallAccount last looked.
     std::optional<QString> m_followedAccount;
     std::vector<PendingStoryboardImport> m_pendingImports;

@@ -18,8 +18,9 @@ struct FileChooserRequest {
     QString startFolder;
     // Whether the panel offers a button that makes a new folder.
     bool canCreateFolders = false;
-    // Lower-case extensions without the leading dot ("srt", "cube", "editlab.json") that openFile and openFiles
-    // accept and whose first saveFile adds to a name without one; empty for any file.
+    // Lower-case extensions without the leading dot ("srt", "cube", "editlab.json") that an open panel lists (they
+    // only steer the list: a file of another name the person chose comes back too, and the road judges it by its
+    // contents) and whose first saveFile adds to a name without one; empty for any file.
     QStringList fileTypes;
     // The file name saveFile proposes.
     QString suggestedName;

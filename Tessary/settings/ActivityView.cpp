@@ -16,6 +16,7 @@
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/LayoutEmptying.h"
 #include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/ShellRequests.h"
 #include "Tessary/ui/VerticalScrollArea.h"
 #include "Tessary/ui/WrappedLabel.h"
 
@@ -52,13 +53,31 @@ bool showsCurrentGeneration(const GenerationState &state)
 
 } // namespace
 
+namespace {
+
+// A kept call that is never sent again and is settled by no read of this program: the person looks for what it made
+// in My work, then puts it away. (A plan change without an operation id is read by the plans sheet.)
+bool lookedForInMyWork(const SavedWork &saved, const ConfirmedCallReceipt &receipt)
+{
+    const KeptCallBar bar = keptCallBar(&saved, receipt);
+    return bar == KeptCallBar::setAside
+        || (bar == KeptCallBar::withoutOperationID && receipt.road != QLatin1String("plan"));
+}
+
+} // namespace
+
 QString activityHeaderDetail(const AppModel &model)
 {
     const SavedWork &saved = model.savedWork();
     if (!saved.pendingGenerations().empty() || !saved.pendingStoryboardImports().empty())
         return QStringLiteral("Work is saved and will resume automatically");
-    return saved.confirmedCallReceipts().empty() ? QStringLiteral("Nothing waiting")
-                                                 : QStringLiteral("A paid request waits to be checked");
+    const std::vector<ConfirmedCallReceipt> &receipts = saved.confirmedCallReceipts();
+    if (receipts.empty())
+        return QStringLiteral("Nothing waiting");
+    const bool checked = std::any_of(receipts.begin(), receipts.end(),
+        [&saved](const ConfirmedCallReceipt &receipt) { return !lookedForInMyWork(saved, receipt); });
+    return checked ? QStringLiteral("A paid request waits to be checked")
+                   : QStringLiteral("A paid request may have made something: look in My work");
 }
 
 ActivityView::ActivityView(AppModel &model, QWidget *parent)
@@ -178,11 +197,19 @@ QWidget *ActivityView::keptCallCard(const ConfirmedCallReceipt &receipt, bool se
         projects ? keptCallFilmTitle(receipt, projects->storyboardProjects()) : std::nullopt);
     // Another account's call is offered only once that account is signed in again.
     const bool ownAccount = m_model->savedWork().isOfCurrentAccount(receipt);
-    // A call without an operation id is never sent again: its card says where to read what came of it.
+    // A call without an operation id, or one set aside by "Make another", is never sent again: its card says where
+    // to look for what came of it, and lets it be put away.
     const bool repeatable = paidCallRepeatable(receipt);
-    QString detail = !ownAccount
+    const bool setAside = ownAccount && isSetAsidePaidReceipt(receipt);
+    // While no account is signed in (not connected yet), it is not said to be another account's.
+    const bool signedIn = m_model->savedWork().paidCallAccount().has_value();
+    QString detail = !ownAccount && !signedIn
+        ? text(QStringLiteral("A paid request whose answer was lost on the way. It may have been charged; once "
+                              "Vemaris is connected and signed in again, Check again asks for it without paying twice."))
+        : !ownAccount
         ? text(QStringLiteral("A paid request of another account whose answer was lost on the way. It may "
                               "have been charged; sign in to that account again to check it without paying twice."))
+        : setAside   ? text(QStringLiteral("A paid request whose answer was lost on the way.")) + u' ' + paidCallSetAsideText()
         : repeatable ? text(QStringLiteral("A paid request whose answer was lost on the way. It may have been charged; "
                                            "Check again asks for it without paying twice."))
                      : text(QStringLiteral("A paid request whose answer was lost on the way.")) + u' '
@@ -193,6 +220,36 @@ QWidget *ActivityView::keptCallCard(const ConfirmedCallReceipt &receipt, bool se
     card->setProperty("receiptID", receipt.id.toString(QUuid::WithoutBraces));
     if (!ownAccount)
         return card;
+    const QPointer<AppModel> model = m_model;
+    const QUuid id = receipt.id;
+    if (lookedForInMyWork(m_model->savedWork(), receipt)) {
+        // Nothing here checks it: the person looks in My work, then puts it away.
+        const auto link = [&](const char *name, const QString &title) {
+            auto *button = new QToolButton(card);
+            button->setObjectName(QString::fromLatin1(name));
+            button->setAutoRaise(true);
+            button->setFont(uiFont(12, QFont::DemiBold));
+            button->setText(title);
+            button->setEnabled(!sending);
+            QPalette palette = button->palette();
+            palette.setColor(QPalette::ButtonText, namedColor(NamedColor::appAccent));
+            button->setPalette(palette);
+            static_cast<QHBoxLayout *>(card->layout())->addWidget(button, 0, Qt::AlignVCenter);
+            return button;
+        };
+        QToolButton *look = link("activity.lookInMyWork", text(QStringLiteral("Look in My work")));
+        connect(look, &QToolButton::clicked, this, [model] {
+            if (ShellRequests *shell = model ? ShellRequests::of(*model) : nullptr)
+                shell->requestTool(AppTool::library);
+        });
+        QToolButton *putAway = link("activity.putAway", text(QStringLiteral("Put away")));
+        putAway->setToolTip(text(QStringLiteral("Forgets this request once you have looked: it is never sent again")));
+        connect(putAway, &QToolButton::clicked, this, [model, id] {
+            if (model)
+                (void)putAwayPaidReceipt(&model->savedWork(), id);
+        });
+        return card;
+    }
     auto *check = new QToolButton(card);
     check->setObjectName(QStringLiteral("activity.checkAgain"));
     check->setAutoRaise(true);
@@ -202,8 +259,6 @@ QWidget *ActivityView::keptCallCard(const ConfirmedCallReceipt &receipt, bool se
     QPalette palette = check->palette();
     palette.setColor(QPalette::ButtonText, namedColor(NamedColor::appAccent));
     check->setPalette(palette);
-    const QPointer<AppModel> model = m_model;
-    const QUuid id = receipt.id;
     if (!repeatable && receipt.road == QLatin1String("plan")) {
         // A plan change is settled by reading the account: the plans sheet reads it, and says what came of it.
         const QString said = keptCallUnrepeatableText(receipt, language);

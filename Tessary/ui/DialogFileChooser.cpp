@@ -115,8 +115,8 @@ QCoro::Task<std::optional<QStringList>> DialogFileChooser::ask(Panel panel, File
         co_return std::nullopt;
     QStringList chosen = dialog->selectedFiles();
     chosen.removeAll(QString());
-    if (panel == Panel::openFile || panel == Panel::openFiles)
-        chosen.removeIf([&request](const QString &path) { return !fileChooserAccepts(request.fileTypes, path); });
+    // The types only steer the dialog's list: a file typed in by its name comes back whatever its name, for the road
+    // that asked to judge by what it holds (and to say so when it takes none of it).
     if (chosen.isEmpty())
         co_return std::nullopt;
     if (panel != Panel::openFiles)

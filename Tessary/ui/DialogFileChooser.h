@@ -10,8 +10,9 @@ namespace tessary {
 
 // The program's file chooser: the desktop's file dialog (through the desktop portal where the platform offers one,
 // Qt's own dialog otherwise), window-modal over the active window and awaited without a nested event loop. Open
-// panels show only the request's file types and give nothing else; a save panel adds the first type's extension to
-// a name that has none. Closing the dialog, or its window going away, is a cancel.
+// panels list the request's file types, and give what the person chose, a file typed in of another name too (the
+// road that asked judges it by its contents); a save panel adds the first type's extension to a name that has none.
+// Closing the dialog, or its window going away, is a cancel.
 class DialogFileChooser final : public FileChooser {
 public:
     // Called with each dialog once it is open; tests answer it from here. None in the program.

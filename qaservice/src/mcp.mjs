@@ -39,6 +39,13 @@ defineKnob('dropConfirmedReplies', {
     'this many of the next tools/call requests whose arguments carry confirm: true are carried out in full (and ' +
     'charged), then their connection is closed before any byte of the answer, head included (counts down)',
 });
+defineKnob('cutConfirmedRequests', {
+  defaultValue: 0,
+  check: isIntegerIn(0, 1000),
+  description:
+    'this many of the next tools/call requests whose arguments carry confirm: true have their connection closed ' +
+    'before they are carried out: the service never hears them, nothing is done or charged (counts down)',
+});
 defineKnob('refuseConfirmedCalls', {
   defaultValue: 0,
   check: isIntegerIn(0, 1000),
@@ -199,6 +206,12 @@ export class McpEndpoint {
       if (req.method === 'GET' && req.headers['last-event-id'] && knobs.endResumedStreams > 0) {
         knobs.endResumedStreams--;
         res.status(200).set({ 'Content-Type': 'text/event-stream', 'Mcp-Session-Id': sessionId }).end();
+        return;
+      }
+      if (req.method === 'POST' && knobs.cutConfirmedRequests > 0 && confirmsCharge(parsedBody)) {
+        knobs.cutConfirmedRequests--;
+        // A relay cut on the way: no byte goes back, and nothing of the request reaches the tools or the log.
+        req.socket?.destroy();
         return;
       }
       if (req.method === 'POST' && knobs.refuseConfirmedCalls > 0 && confirmsCharge(parsedBody)) {

@@ -72,6 +72,28 @@ test('a refused confirmed call is answered with an error result and neither carr
   }
 });
 
+test('a cut request is never carried out nor charged; the same op_id sent afterwards is made and charged once', async () => {
+  await controlRequest(stand.base, 'POST', '/__scenario', { rawGenerationTools: true, generationPrice: 40, cutConfirmedRequests: 1 });
+  const { client } = await connectClient(`${stand.base}/mcp`, KEY, 'generation-test');
+  try {
+    await assert.rejects(client.callTool({ name: 'generate_video', arguments: confirmed }));
+    const log = await controlRequest(stand.base, 'GET', '/__log?path=/mcp');
+    const cut = log.entries.filter((entry) => entry.body.includes('OP-LOST'));
+    assert.equal(cut.length, 1, 'the request is in the log as it came');
+    assert.equal(cut[0].bytesSent, 0);
+    let state = await controlRequest(stand.base, 'GET', '/__generation');
+    assert.equal(state.totalCharges, 0);
+    assert.equal(Object.keys(state.jobs).length, 0, 'nothing was started');
+    const again = await client.callTool({ name: 'generate_video', arguments: confirmed });
+    assert.notEqual(again.isError, true, 'the knob counted down');
+    state = await controlRequest(stand.base, 'GET', '/__generation');
+    assert.equal(state.totalCharges, 1);
+    assert.deepEqual(state.charges['OP-LOST'].charges, 1);
+  } finally {
+    await client.close();
+  }
+});
+
 test('a misnamed answer names another op_id once; the op_id sent again is answered with its own job, charged once', async () => {
   await controlRequest(stand.base, 'POST', '/__scenario', { rawGenerationTools: true, generationPrice: 40, misnameConfirmedReplies: 1 });
   const { client } = await connectClient(`${stand.base}/mcp`, KEY, 'generation-test');
@@ -128,6 +150,10 @@ test('generate_music is listed in the schema the music form is tried with, gener
   assert.deepEqual(sized.resolution.enum, ['1K', '2K', '4K']);
   assert.equal(sized.confirm, undefined, 'the other knob still takes the confirmation fields away');
   assert.ok(sized.prompt);
+  assert.ok(sized.reference_image_urls);
+  const unreferenced = (await listed({ imageReferencesListed: false })).get('generate_image').inputSchema.properties;
+  assert.equal(unreferenced.reference_image_urls, undefined);
+  assert.ok(unreferenced.prompt && unreferenced.confirm);
 
   const full = (await listed({ musicToolSchema: 'full' })).get('generate_music').inputSchema.properties;
   for (const name of ['lyrics', 'style', 'title', 'persona_id', 'instrumental', 'vocal_gender', 'weirdness_constraint', 'style_weight', 'negative_tags']) {

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
+#include <QPlainTextEdit>
 #include <QTest>
 
 using namespace tessary;
@@ -276,6 +278,48 @@ TEST(AppControllerQuit, ClosingTheLastWindowQuits)
     shell.controller->settingsWindow()->close();
     EXPECT_TRUE(waitUntil([&] { return shell.quitTimes.size() == 1; }));
     EXPECT_EQ(shell.quitTimes.size(), 1u);
+}
+
+// Ctrl+Q asks the quit from every window of the program: a main window (its Quit's shortcut), a chat window, the
+// settings, and a sheet over a main window whose text field has the keyboard.
+TEST(AppControllerQuit, CtrlQQuitsFromEveryWindow)
+{
+    ControllerFixture shell;
+    shell.controller->start();
+    MainWindow &main = shell.controller->primaryWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    ChatWindow *chat = shell.controller->chatWindows().open(QStringLiteral("thread-1"));
+    shell.controller->openSettingsWindow();
+    QDialog sheet(&main);
+    sheet.setWindowModality(Qt::WindowModal);
+    auto *rules = new QPlainTextEdit(&sheet);
+    const struct {
+        const char *name;
+        std::function<QWidget *()> show;
+    } windows[] = {
+        {"a main window", [&]() -> QWidget * { return &main; }},
+        {"a chat window", [&]() -> QWidget * { return chat; }},
+        {"the settings", [&]() -> QWidget * { return shell.controller->settingsWindow(); }},
+        {"a sheet's text field", [&]() -> QWidget * {
+             sheet.open();
+             rules->setFocus();
+             return rules;
+         }},
+    };
+    std::size_t quits = 0;
+    for (const auto &window : windows) {
+        SCOPED_TRACE(window.name);
+        QWidget *target = window.show();
+        ASSERT_NE(target, nullptr);
+        target->window()->activateWindow();
+        QTest::keyClick(target, Qt::Key_Q, Qt::ControlModifier);
+        // The quit ends the program at once (nothing is pending): the recorder counts it, the shell stays.
+        ASSERT_TRUE(waitUntil([&] { return shell.quitTimes.size() == quits + 1; }));
+        ++quits;
+        // A turn later a quit may be asked again.
+        ASSERT_TRUE(waitUntil([&] { return !shell.controller->isQuitting(); }));
+    }
+    EXPECT_TRUE(rules->toPlainText().isEmpty()) << "the key is the quit's, not the field's";
 }
 
 TEST(AppControllerLaunchCheck, OpensAMainWindowOnlyWhenNoneIsVisible)

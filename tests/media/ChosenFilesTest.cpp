@@ -1,7 +1,9 @@
 // The one gate of files a person gives: what each file is by its contents (never its name), the type it goes as, and
 // the sentence that turns it away; the kinds a chooser offers.
 #include "Tessary/media/ChosenFiles.h"
+#include "Tessary/platform/pictures/PictureReader.h"
 #include "tests/editlab/support/TestMediaKit.h"
+#include "tests/support/DamagedMediaFiles.h"
 #include "tests/support/ListedPackages.h"
 #include "tests/support/RefusedPictureFiles.h"
 
@@ -18,7 +20,7 @@ using namespace tessary;
 
 TEST(ChosenFiles, EachFileIsJudgedByItsContentsForTheKindsAsked)
 {
-    ASSERT_LISTED_INSTALLED("ffmpeg", "heif-enc");
+    ASSERT_LISTED_INSTALLED("ffmpeg", "heif-enc", "sox");
     QTemporaryDir folder;
     const QDir dir(folder.path());
     const auto write = [&](const char *name, const QByteArray &bytes) {
@@ -48,6 +50,43 @@ TEST(ChosenFiles, EachFileIsJudgedByItsContentsForTheKindsAsked)
     const QString soundAsClip = dir.filePath(QStringLiteral("song.mp4"));
     ASSERT_TRUE(QFile::copy(sound, soundAsClip));
     const QString heic = testmedia::heicImage(QImage(QSize(64, 48), QImage::Format_RGB32));
+    // A recording whose header names no sound: no channels and no rate, or no channels at a rate.
+    const QString zeros = test::zeroedWave(folder.path(), QStringLiteral("zeros.wav"));
+    const QString noChannels = test::zeroedWave(folder.path(), QStringLiteral("mute.wav"), false);
+    // A clip written with its index first and cut after 4,096 bytes (its index lists every sample), and one cut
+    // after half (its first pictures and sound are there and decode); a sound in an MP4 box cut the same way.
+    const QString cut = test::cutClip(folder.path(), QStringLiteral("clip.mp4"));
+    const QString halfCut = test::cutClip(folder.path(), QStringLiteral("half.mp4"),
+        QFileInfo(dir.filePath(QStringLiteral("whole-clip.mp4"))).size() / 2);
+    const QString cutSong = dir.filePath(QStringLiteral("song.m4a"));
+    ASSERT_TRUE(test::ranTool(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
+        QStringLiteral("error"), QStringLiteral("-i"), dir.filePath(QStringLiteral("whole-clip.mp4")),
+        QStringLiteral("-vn"), QStringLiteral("-c:a"), QStringLiteral("copy"), QStringLiteral("-movflags"),
+        QStringLiteral("+faststart"), dir.filePath(QStringLiteral("whole-song.m4a"))}));
+    {
+        QFile whole(dir.filePath(QStringLiteral("whole-song.m4a")));
+        ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+        write("song.m4a", whole.read(whole.size() / 2));
+    }
+    // A clip whose container holds a picture stream that cannot be decoded: its packets are noise.
+    const QString noise = dir.filePath(QStringLiteral("noise.mp4"));
+    {
+        QFile whole(dir.filePath(QStringLiteral("whole-clip.mp4")));
+        ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+        QByteArray bytes = whole.readAll();
+        const qsizetype data = bytes.indexOf("mdat") + 4;
+        ASSERT_GT(data, 4);
+        for (qsizetype index = data; index < bytes.size(); ++index)
+            bytes[index] = char((index * 7919) & 0xff);
+        write("noise.mp4", bytes);
+    }
+    // A HEIC cut after its describing boxes and the first part of its picture data.
+    const QString heicCut = dir.filePath(QStringLiteral("cut.heic"));
+    {
+        QFile whole(heic);
+        ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+        write("cut.heic", whole.read(whole.size() - 64));
+    }
 
     const ChosenFileKinds pictures = ChosenFileKind::picture;
     const ChosenFileKinds picturesOrVideos = ChosenFileKind::picture | ChosenFileKind::video;
@@ -85,6 +124,20 @@ TEST(ChosenFiles, EachFileIsJudgedByItsContentsForTheKindsAsked)
         {photo, ChosenFileKind::picture | ChosenFileKind::sound | ChosenFileKind::video, std::nullopt, {},
             QStringLiteral("photo.png is not a picture, a sound or a video")},
         {heic, pictures, ChosenFileKind::picture, QStringLiteral("image/heif"), {}},
+        {heicCut, pictures, std::nullopt, {}, QStringLiteral("cut.heic is cut short")},
+        {zeros, sounds, std::nullopt, {}, QStringLiteral("zeros.wav is not a sound")},
+        {noChannels, sounds, std::nullopt, {}, QStringLiteral("mute.wav is not a sound")},
+        {noChannels, ChosenFileKind::sound | ChosenFileKind::video, std::nullopt, {},
+            QStringLiteral("mute.wav is not a sound or a video")},
+        {cut, ChosenFileKind::video, std::nullopt, {}, QStringLiteral("clip.mp4 is cut short")},
+        {cut, picturesOrVideos, std::nullopt, {}, QStringLiteral("clip.mp4 is cut short")},
+        {cut, sounds, std::nullopt, {}, QStringLiteral("clip.mp4 is cut short")},
+        {halfCut, ChosenFileKind::video, std::nullopt, {}, QStringLiteral("half.mp4 is cut short")},
+        {cutSong, sounds, std::nullopt, {}, QStringLiteral("song.m4a is cut short")},
+        {dir.filePath(QStringLiteral("whole-clip.mp4")), ChosenFileKind::video, ChosenFileKind::video,
+            QStringLiteral("video/mp4"), {}},
+        {noise, ChosenFileKind::video, std::nullopt, {},
+            QStringLiteral("noise.mp4 could not be read: its picture cannot be decoded")},
     };
     for (const Case &each : cases) {
         const ChosenFileJudgement judged = judgeChosenFile(each.path, each.accepted);
@@ -117,4 +170,72 @@ TEST(ChosenFiles, EveryChooserOfPicturesOffersThePictureReadersKindsWithHeic)
     EXPECT_FALSE(both.contains(QStringLiteral("mp3")));
     EXPECT_FALSE(pictures.contains(QStringLiteral("mp4")));
     EXPECT_TRUE(chosenFileTypes(ChosenFileKind::sound).contains(QStringLiteral("wav")));
+}
+
+namespace {
+
+// A file that counts the bytes read from it.
+class CountingFile final : public QFile {
+public:
+    using QFile::QFile;
+    qint64 bytesRead = 0;
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 read = QFile::readData(data, maxSize);
+        bytesRead += std::max<qint64>(read, 0);
+        return read;
+    }
+};
+
+} // namespace
+
+TEST(ChosenFiles, AHeicIsJudgedByTheBoxesThatDescribeItWithoutReadingItsPicture)
+{
+    ASSERT_LISTED_INSTALLED("heif-enc");
+    // A photograph of noise, so its picture data is megabytes (a real photo's share of the file).
+    QImage noise(1600, 1200, QImage::Format_RGB32);
+    quint32 seed = 12345;
+    for (int y = 0; y < noise.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(noise.scanLine(y));
+        for (int x = 0; x < noise.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            line[x] = 0xff000000u | (seed >> 8);
+        }
+    }
+    const QString heic = testmedia::heicImage(noise);
+    ASSERT_FALSE(heic.isEmpty());
+    ASSERT_GT(QFileInfo(heic).size(), 1024 * 1024);
+    CountingFile file(heic);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(chosenPictureRefusal(file, QStringLiteral("noise.heic")), std::nullopt);
+    EXPECT_LT(file.bytesRead, 64 * 1024) << "of " << file.size();
+    EXPECT_EQ(file.pos(), 0) << "the device is left where it was";
+
+    // A file that only claims HEIC is refused as soon as its boxes say so, and one over a road's limit before
+    // anything of it is read.
+    QTemporaryDir folder;
+    QByteArray claim = QByteArray::fromHex("00000018") + "ftypheic" + QByteArray(4, '\0') + "mif1heic";
+    claim += QByteArray(8 * 1024 * 1024, '\0'); // a last box of nothing, to the end
+    const QString claiming = test::writtenTestFile(folder.path(), QStringLiteral("claims.heic"), claim);
+    CountingFile claimed(claiming);
+    ASSERT_TRUE(claimed.open(QIODevice::ReadOnly));
+    EXPECT_EQ(chosenPictureRefusal(claimed, QStringLiteral("claims.heic")),
+        QStringLiteral("claims.heic could not be read: its HEIC picture cannot be decoded"));
+    EXPECT_LT(claimed.bytesRead, 64 * 1024);
+    const struct {
+        qint64 limit;
+        const char *sentence; // empty: taken
+    } limits[] = {{0, ""}, {4 * 1024 * 1024, ""}, {1024 * 1024, "noise.heic is larger than 1 MB"},
+        {1536 * 1024, "noise.heic is larger than 1.5 MB"}};
+    const QString named = QDir(folder.path()).filePath(QStringLiteral("noise.heic"));
+    ASSERT_TRUE(QFile::copy(heic, named));
+    for (const auto &row : limits) {
+        const ChosenFileJudgement judged = judgeChosenFile(named, ChosenFileKind::picture, row.limit);
+        EXPECT_EQ(judged.refusal, QString::fromUtf8(row.sentence)) << row.limit;
+        EXPECT_EQ(bool(judged.file), *row.sentence == '\0') << row.limit;
+    }
+    EXPECT_EQ(judgeChosenFile(claiming, ChosenFileKind::picture, 1024 * 1024).refusal,
+        QStringLiteral("claims.heic is larger than 1 MB"));
 }

@@ -402,6 +402,8 @@ TEST(PaidCallRequests, TheRoadOfPaidCallsWritesThePaidMembersFromTheQuoteShown)
         {"a price of 12.4 and a new op id", {12.4, std::nullopt}, true, true},
         {"a variable price sends its admission", {40, QStringLiteral("op-8"), 120}, true, true},
         {"a tool that takes no expected cost nor op id", {62.5, std::nullopt}, false, false},
+        // The quote of that very request named one: it goes, and the call may be asked for again under it.
+        {"a tool that lists no op id, its quote naming one", {12.4, QStringLiteral("op-9")}, true, false},
     };
     for (const RequestCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -437,6 +439,8 @@ TEST(PaidCallRequests, TheRoadOfPaidCallsWritesThePaidMembersFromTheQuoteShown)
             EXPECT_NE(arguments.at(QStringLiteral("op_id")).plainText(), QStringLiteral("old"));
         else
             EXPECT_EQ(arguments.count(QStringLiteral("op_id")), 0u);
+        // Repeatable exactly when an operation id went with it.
+        EXPECT_EQ(paidCallRepeatable(*sent), arguments.count(QStringLiteral("op_id")) == 1u);
         // A cost that is not sent is not confirmed either.
         EXPECT_EQ(sent->expectedCost, c.sendsExpectedCost ? std::optional(c.quote.cost) : std::nullopt);
         EXPECT_EQ(sent->account, QStringLiteral("account-a"));
@@ -532,4 +536,107 @@ TEST(PaidCallPieces, MakeAnotherSetsTheLostCallAsideEvenWhenTheFileCannotBeWritt
     PaidCall reopened(&fixture.model->savedWork(), QStringLiteral("tool"), QStringLiteral("sheet-1"));
     EXPECT_FALSE(reopened.pickUpKept()) << "no longer the sheet's own call in this run of the program";
     QDir(path).removeRecursively();
+}
+
+// The one rule of kept calls, at the one place that sends a receipt: a receipt that went out before goes again only
+// while it is kept, of the account signed in now, not set aside and under its operation id; anything else is not
+// sent (one without an operation id stays held, the others are let go, their receipts left as they are). A call set
+// aside, or one without an operation id, is put away once looked for; one that can still be checked is not.
+TEST(PaidCallPieces, AReceiptSentBeforeGoesAgainOnlyWhereTheRuleOfKeptCallsLetsIt)
+{
+    PaidCallFixture fixture;
+    SavedWork &saved = fixture.model->savedWork();
+    std::optional<QString> account = QStringLiteral("account-a");
+    fixture.model->hooks().paidCallAccount = [&account] { return account; };
+    const auto lostReceipt = [&](const QString &key) {
+        PaidCall call(&saved, QStringLiteral("tool"), key);
+        call.setQuote({12.4, QStringLiteral("op-") + key});
+        EXPECT_EQ(lostSend(call), PaidCallEnd::lost);
+        return *call.receipt();
+    };
+    const ConfirmedCallReceipt held = lostReceipt(QStringLiteral("held"));
+    const ConfirmedCallReceipt setAside = lostReceipt(QStringLiteral("aside"));
+    setAsidePaidReceipt(&saved, setAside);
+    const ConfirmedCallReceipt answered = lostReceipt(QStringLiteral("answered"));
+    saved.forgetReceipt(answered.id);
+    ConfirmedCallReceipt unrepeatable;
+    {
+        PaidCall call(&saved, QStringLiteral("tool"), QStringLiteral("bare"));
+        call.setQuote({12.4, std::nullopt});
+        PaidCallRequest request = toolRequest();
+        request.takesOperationID = false;
+        EXPECT_EQ(run(call.send(std::move(request),
+                      [](const ConfirmedCallReceipt &) -> QCoro::Task<> {
+                          throw MCPClientError::connectionLost(QStringLiteral("reset"));
+                          co_return;
+                      })),
+            PaidCallEnd::lost);
+        unrepeatable = *call.receipt();
+    }
+    const struct {
+        const char *name;
+        ConfirmedCallReceipt receipt; // the copy a sender holds (set aside or not when it took it)
+        std::optional<QString> signedIn;
+        KeptCallBar bar;
+        PaidCallEnd end;
+        bool holds;
+    } cases[] = {
+        {"under another account", held, QStringLiteral("account-b"), KeptCallBar::anotherAccount, PaidCallEnd::refused, false},
+        {"held, of this account (sent, answered, forgotten)", held, QStringLiteral("account-a"), KeptCallBar::none, PaidCallEnd::answered, true},
+        {"set aside since the copy was taken", setAside, QStringLiteral("account-a"), KeptCallBar::setAside, PaidCallEnd::refused, false},
+        {"answered elsewhere", answered, QStringLiteral("account-a"), KeptCallBar::gone, PaidCallEnd::refused, false},
+        {"without an operation id", unrepeatable, QStringLiteral("account-a"), KeptCallBar::withoutOperationID, PaidCallEnd::lost, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        account = c.signedIn;
+        EXPECT_EQ(keptCallBar(&saved, c.receipt), c.bar);
+        EXPECT_EQ(paidReceiptHolds(&saved, c.receipt), c.holds);
+        const std::vector<ConfirmedCallReceipt> before = saved.confirmedCallReceipts();
+        int sent = 0;
+        const PaidCallOutcome outcome = run(sendPaidReceipt(&saved, c.receipt, [&](const ConfirmedCallReceipt &) -> QCoro::Task<> {
+            ++sent;
+            co_return;
+        }));
+        EXPECT_EQ(outcome.end, c.end);
+        EXPECT_EQ(sent, c.bar == KeptCallBar::none ? 1 : 0);
+        if (c.bar != KeptCallBar::none)
+            EXPECT_EQ(saved.confirmedCallReceipts(), before) << "nothing kept or forgotten by a call not sent";
+        EXPECT_TRUE(saved.sendingReceiptIDs().isEmpty());
+    }
+    EXPECT_EQ(paidCallRefusalText(run(sendPaidReceipt(&saved, setAside, [](const ConfirmedCallReceipt &) -> QCoro::Task<> {
+        co_return;
+    })).failure), paidCallSetAsideText());
+
+    // Put away: the set-aside call and the one without an operation id go; one that may be checked stays.
+    account = QStringLiteral("account-a");
+    const ConfirmedCallReceipt checkable = lostReceipt(QStringLiteral("checkable"));
+    EXPECT_FALSE(putAwayPaidReceipt(&saved, checkable.id));
+    EXPECT_NE(saved.receiptWithID(checkable.id), nullptr);
+    EXPECT_TRUE(putAwayPaidReceipt(&saved, setAside.id));
+    EXPECT_TRUE(putAwayPaidReceipt(&saved, unrepeatable.id));
+    EXPECT_EQ(saved.receiptWithID(setAside.id), nullptr);
+    EXPECT_EQ(saved.receiptWithID(unrepeatable.id), nullptr);
+    EXPECT_EQ(fixture.onDisk().size(), 1u);
+}
+
+// A first sending is no sending again: a new call without an operation id goes once, and only once.
+TEST(PaidCallPieces, ANewCallWithoutAnOperationIDGoesOnceAndIsNeverSentAgain)
+{
+    PaidCallFixture fixture;
+    SavedWork &saved = fixture.model->savedWork();
+    ConfirmedCallReceipt receipt = confirmedCallReceipt(PaidCallRequest{QStringLiteral("run_tool"), {}, true, false},
+        PaidCallQuote{4.5}, *PaidWork::of(QStringLiteral("local"), QStringLiteral("bare")), when());
+    ASSERT_FALSE(paidCallRepeatable(receipt));
+    saved.keepReceipt(receipt);
+    int sent = 0;
+    const PaidCall::Sender sender = [&](const ConfirmedCallReceipt &) -> QCoro::Task<> {
+        ++sent;
+        throw MCPClientError::connectionLost(QStringLiteral("reset"));
+        co_return;
+    };
+    EXPECT_EQ(run(sendPaidReceipt(&saved, receipt, sender)).end, PaidCallEnd::lost);
+    EXPECT_EQ(run(sendPaidReceipt(&saved, receipt, sender)).end, PaidCallEnd::lost);
+    EXPECT_EQ(sent, 1);
+    EXPECT_NE(saved.receiptWithID(receipt.id), nullptr) << "still held";
 }

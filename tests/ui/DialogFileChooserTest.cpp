@@ -1,6 +1,6 @@
 // The program's file chooser over the file dialog: what the dialog is opened with, what each kind of panel gives
-// back (the request's types only, several files, a save name completed with its extension, a folder), and that a
-// cancel, or the window going away under the dialog, gives nothing.
+// back (what the person chose whatever its name, several files, a save name completed with its extension, a
+// folder), and that a cancel, or the window going away under the dialog, gives nothing.
 #include "Tessary/ui/DialogFileChooser.h"
 #include "tests/support/TestSupport.h"
 
@@ -105,24 +105,26 @@ TEST_F(DialogFileChooserTest, AnOpenPanelIsWindowModalOverTheActiveWindowAndGive
     ASSERT_EQ(dialogs.size(), 1);
     EXPECT_TRUE(test::waitUntil([this] { return dialogs.front().isNull(); }));
 
-    // Another type than the request's is no answer.
-    DialogFileChooser wrongType = chooser(pick(path("notes.mp4")));
-    EXPECT_EQ(test::run(wrongType.openFile(request)), std::nullopt);
+    // A file of another type typed in is what the person chose: it comes back, for the road to judge by its contents.
+    DialogFileChooser otherType = chooser(pick(path("notes.mp4")));
+    EXPECT_EQ(test::run(otherType.openFile(request)), path("notes.mp4"));
 }
 
-TEST_F(DialogFileChooserTest, SeveralFilesComeBackOfTheRequestsTypesOnly)
+TEST_F(DialogFileChooserTest, SeveralFilesComeBackAsChosenWhateverTheirNames)
 {
     FileChooserRequest request;
     request.startFolder = folder.path();
     request.fileTypes = {QStringLiteral("srt")};
-    DialogFileChooser panels = chooser(pick(QStringLiteral("\"a.srt\" \"B.SRT\" \"notes.mp4\"")));
+    DialogFileChooser panels = chooser(pick(QStringLiteral("\"a.srt\" \"B.SRT\"")));
     const std::optional<QStringList> chosen = test::run(panels.openFiles(request));
     ASSERT_TRUE(chosen);
     EXPECT_EQ(QSet<QString>(chosen->cbegin(), chosen->cend()), (QSet<QString>{path("a.srt"), path("B.SRT")}));
     EXPECT_EQ(opened.fileMode, QFileDialog::ExistingFiles);
+    // The types steer only what the dialog lists.
+    EXPECT_EQ(opened.nameFilters, QStringList{QStringLiteral("SRT (*.srt *.SRT)")});
 
     DialogFileChooser onlyOthers = chooser(pick(QStringLiteral("\"notes.mp4\"")));
-    EXPECT_EQ(test::run(onlyOthers.openFiles(request)), std::nullopt);
+    EXPECT_EQ(test::run(onlyOthers.openFiles(request)), QStringList{path("notes.mp4")});
 }
 
 TEST_F(DialogFileChooserTest, ASavePanelOffersTheSuggestedNameAndAddsTheFirstTypesExtension)

@@ -293,8 +293,9 @@ void GeneralChatComposer::refresh()
     m_send->setEnabled(canSend());
     const SentTextLimit limit = chatMessageLimit(draft);
     const QString language = AppLanguage::current();
-    const std::optional<QString> tooLong
-        = limit.refusal(text("The message is too long: %1 of %2 characters."), language);
+    // A paste that was cut says so first: the count is of what was kept, not of what was pasted.
+    const std::optional<QString> tooLong = afterPasteCut(limit.refusal(text("The message is too long: %1 of %2 characters."), language),
+        pasteCutOf(m_field), text(kPasteCutFormat), language);
     const std::optional<QString> count = limit.countText(language);
     m_count->setText(tooLong ? *tooLong : count.value_or(QString()));
     m_count->setAccessibleName(count ? text("Characters") + u' ' + *count : QString());

@@ -370,8 +370,10 @@ void HomeChatComposer::refresh()
     const bool sendable = m_state.canSend(text);
     const SentTextLimit limit = GeneralChat::chatMessageLimit(text);
     const QString language = AppLanguage::current();
+    // A paste that was cut says so first: the count is of what was kept, not of what was pasted.
     const std::optional<QString> tooLong
-        = limit.refusal(m_model->localized(QStringLiteral("The message is too long: %1 of %2 characters.")), language);
+        = afterPasteCut(limit.refusal(m_model->localized(QStringLiteral("The message is too long: %1 of %2 characters.")), language),
+            m_field->pasteCut(), m_model->localized(QString::fromUtf8(kPasteCutFormat)), language);
     const std::optional<QString> count = limit.countText(language);
     m_count->setText(tooLong ? *tooLong : count.value_or(QString()));
     m_count->setAccessibleName(count ? m_model->localized(QStringLiteral("Characters")) + u' ' + *count : QString());
@@ -445,7 +447,9 @@ void HomeChatComposer::attach(const QStringList &files)
     rebuildChips();
     refresh();
     [](QPointer<HomeChatComposer> self, QStringList files) -> QCoro::Task<> {
-        const std::vector<ChosenFileJudgement> judgements = co_await checkChosenFiles(files, ChosenFileKind::picture);
+        // The chat takes pictures of at most its limit: a larger one is refused by its size before it is read.
+        const std::vector<ChosenFileJudgement> judgements
+            = co_await checkChosenFiles(files, ChosenFileKind::picture, GeneralChat::kMaxAttachmentBytes);
         if (!self)
             co_return;
         for (qsizetype index = 0; index < files.size(); ++index) {

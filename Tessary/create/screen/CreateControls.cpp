@@ -520,7 +520,14 @@ void CreateControls::refresh()
     m_create->setToolTip(problem ? m_model->localized(*problem)
             : pressSpends        ? text("Pressing starts it and spends this price without another question")
                                  : text("Nothing is spent until you confirm this price"));
-    m_problem->setText(problem && !draft.prompt.trimmed().isEmpty() ? m_model->localized(*problem) : QString());
+    // A paste that was cut says so before the prompt's limit: the count is of what was kept, not of what was pasted.
+    std::optional<PasteCut> cut = pasteCutOf(m_prompt);
+    if (!cut)
+        cut = pasteCutOf(m_lyrics);
+    const std::optional<QString> shownProblem = problem ? afterPasteCut(m_model->localized(*problem), cut,
+                                                              text(kPasteCutFormat), language)
+                                                        : std::nullopt;
+    m_problem->setText(shownProblem && !draft.prompt.trimmed().isEmpty() ? *shownProblem : QString());
     m_problem->setVisible(!m_problem->text().isEmpty());
     const qsizetype longest = draft.longestPromptLength();
     const std::optional<QString> count = promptCountText(longest, language);

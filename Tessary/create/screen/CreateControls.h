@@ -37,6 +37,7 @@ class ChipButton;
 class Credits;
 class FlowLayout;
 class TessaryButton;
+class KeptCallLinks;
 
 // The Create button's face: a busy spinner mark and the label in semibold 13 px white, padded 18 px, at least
 // 132 × 42, on the accent (the system green for a free relaxed run) as a rounded rectangle of radius 12; drawn at
@@ -224,6 +225,8 @@ public:
     [[nodiscard]] QAbstractButton *notificationsCloseButton() const { return m_notificationsClose; }
     [[nodiscard]] QLabel *runLineLabel() const { return m_runText; }
     [[nodiscard]] QAbstractButton *checkAgainButton() const { return m_checkAgain; }
+    // "Look in My work" and "Put away" over a kept call that is never sent again.
+    [[nodiscard]] KeptCallLinks *keptCallLinks() const { return m_keptCallLinks; }
     // A failure's detail line and the button that leads where it is fixed (buy credits, the spending limit, the
     // activity destination, the provider manager).
     [[nodiscard]] QLabel *runLineDetail() const { return m_runDetail; }
@@ -337,6 +340,7 @@ private:
     QLabel *m_runMark = nullptr;
     QLabel *m_runText = nullptr;
     QAbstractButton *m_checkAgain = nullptr;
+    KeptCallLinks *m_keptCallLinks = nullptr;
     QLabel *m_runDetail = nullptr;
     TessaryButton *m_failureAction = nullptr;
     QToolButton *m_improve = nullptr;

@@ -4,6 +4,7 @@
 #include "Tessary/billing/Credits.h"
 #include "Tessary/config/LocalizedText.h"
 #include "Tessary/create/screen/CreateControlsParts.h"
+#include "Tessary/create/screen/KeptCallLinks.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/generation/runs/RunningWork.h"
 #include "Tessary/model/AppModel.h"
@@ -71,10 +72,13 @@ void CreateControls::buildRunLine(QVBoxLayout *column)
     setInk(check, namedColor(NamedColor::appAccent));
     connect(check, &QToolButton::clicked, this, [this] {
         if (m_runs)
-            m_runs->checkAgain();
+            m_runs->checkAgain(m_page);
     });
     m_checkAgain = check;
     line->addWidget(check, 0, Qt::AlignTop);
+    // Over a kept call that is never sent again: where to look, and putting it away once looked.
+    m_keptCallLinks = new KeptCallLinks(*m_model, 12, &setInk, QStringLiteral("CreateControls."), m_runLine);
+    line->addWidget(m_keptCallLinks, 0, Qt::AlignTop);
     column->addWidget(m_runLine);
     m_tick = new QTimer(this);
     m_tick->setInterval(1000);
@@ -167,15 +171,20 @@ RunLineInputs createRunLineInputs(const AppModel &model, CreationKind page, bool
     if (!runs)
         return inputs;
     inputs.state = model.generationState();
+    // What is said of a lost call comes from the page's own held call only: another page's is not this one's, and
+    // once the call is settled or set aside its line goes.
+    if (inputs.state.which == GenerationState::Case::failed && runs->isKeptCallText(inputs.state.text))
+        inputs.state = GenerationState::idle();
     inputs.hasPricingPage = createHasPricingPage(Credits::of(model));
     inputs.failureDismissed = failureDismissed;
     const QUuid provider = model.selectedProviderID();
-    const std::vector<ConfirmedCallReceipt> kept = runs->keptReceipts(provider);
+    const std::vector<ConfirmedCallReceipt> kept = runs->keptReceipts(provider, page);
     if (!kept.empty()) {
         inputs.keptCallText = runs->keptCallText(kept.front());
         inputs.keptCallRepeatable = paidCallRepeatable(kept.front());
+        inputs.keptCallID = kept.front().id;
     }
-    inputs.checkingAgain = runs->isCheckingAgain(provider);
+    inputs.checkingAgain = runs->isCheckingAgain(provider, page);
     inputs.libraryWriteFailure = runs->libraryWriteFailure();
     const SavedWork &saved = model.savedWork();
     for (const PendingGeneration &pending : saved.pendingGenerations()) {
@@ -212,7 +221,7 @@ void CreateControls::refreshRunLine()
     // With the run shown by the page, the line stays only for what the page does not show: work to check again,
     // and a result the library could not keep.
     m_runLine->setVisible(line.which != RunLine::Case::none
-        && (!m_runElsewhere || line.offersCheckAgain || inputs.libraryWriteFailure));
+        && (!m_runElsewhere || line.offersCheckAgain || line.offersLookInMyWork || inputs.libraryWriteFailure));
     QString shown = line.text;
     if (line.progress)
         shown += QStringLiteral(" · %1%").arg(qRound(std::clamp(*line.progress, 0.0, 1.0) * 100));
@@ -225,6 +234,7 @@ void CreateControls::refreshRunLine()
                              .pixmap(14, 14));
     m_checkAgain->setVisible(line.offersCheckAgain);
     m_checkAgain->setEnabled(line.checkAgainEnabled);
+    m_keptCallLinks->showFor(line.offersLookInMyWork ? line.keptCallID : std::nullopt);
     m_runDetail->setText(line.detail.value_or(QString()));
     m_runDetail->setVisible(line.detail.has_value());
     m_shownFailureAction = line.action;

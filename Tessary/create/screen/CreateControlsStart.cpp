@@ -2,6 +2,7 @@
 
 #include "Tessary/billing/Credits.h"
 #include "Tessary/create/screen/CreateQuotes.h"
+#include "Tessary/create/screen/KeptCallLinks.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/PaidCall.h"
@@ -193,7 +194,9 @@ void CreateStart::submit(std::function<CreateButtonInputs()> inputsNow, std::fun
     question->setObjectName(QStringLiteral("CreateControls.keptCallQuestion"));
     question->setAttribute(Qt::WA_DeleteOnClose);
     question->setWindowModality(Qt::WindowModal);
-    const QString title = text("A paid request may already be running. Check on it first?");
+    // One that can be checked is asked about as such; one that is never sent again is looked for in My work.
+    const QString title = repeatable ? text("A paid request may already be running. Check on it first?")
+                                     : text("A paid request may already have made this. Look in My work first?");
     question->setWindowTitle(title);
     question->setText(title);
     question->setInformativeText(repeatable
@@ -201,24 +204,31 @@ void CreateStart::submit(std::function<CreateButtonInputs()> inputsNow, std::fun
                    "Make another starts a new piece, which is charged.")
             : runs->keptCallText(*standing) + u' ' + text("Make another starts a new piece, which is charged."));
     QPushButton *check = nullptr;
+    QPushButton *look = nullptr;
     if (repeatable) {
         check = question->addButton(text("Check again"), QMessageBox::AcceptRole);
         check->setObjectName(QStringLiteral("CreateControls.keptCallQuestion.checkAgain"));
+    } else {
+        look = question->addButton(text("Look in My work"), QMessageBox::AcceptRole);
+        look->setObjectName(QStringLiteral("CreateControls.keptCallQuestion.lookInMyWork"));
     }
     QPushButton *another = question->addButton(text("Make another"), QMessageBox::DestructiveRole);
     another->setObjectName(QStringLiteral("CreateControls.keptCallQuestion.makeAnother"));
     QPushButton *cancel = question->addButton(text("Cancel"), QMessageBox::RejectRole);
-    question->setDefaultButton(check ? check : cancel);
+    question->setDefaultButton(check ? check : look);
     question->setEscapeButton(cancel);
     m_question = question;
-    connect(question, &QDialog::finished, this, [this, question, check, another, start] {
+    const CreationKind kind = m_model->draft().kind;
+    connect(question, &QDialog::finished, this, [this, question, check, look, another, start, kind] {
         if (m_question == question)
             m_question.clear();
         GenerationRuns *runs = m_model ? GenerationRuns::of(*m_model) : nullptr;
         if (!runs)
             return;
         if (check && question->clickedButton() == check)
-            runs->checkAgain();
+            runs->checkAgain(kind);
+        else if (look && question->clickedButton() == look)
+            lookInMyWork(*m_model);
         else if (question->clickedButton() == another)
             start(GenerationRuns::KeptReceiptChoice::makeAnother);
     });

@@ -11,6 +11,7 @@
 #include "Tessary/mcp/MCPTool.h"
 
 #include <QCoroTask>
+#include <QUuid>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -184,7 +185,7 @@ inline constexpr qsizetype kPromptCountFrom = kTextCountFrom;
 // failure's text (read for its kind, with its detail and the action that fixes it) until the draft changes after it; else, while a paid call to the selected provider waits for its
 // lost answer, the lost-answer text; else the work of the page's kind being made. Check again is offered while such
 // a call is kept or saved work could not be followed, and can be pressed unless a call is being sent again or a run
-// is under way.
+// is under way; over a kept call that is never sent again (no operation id) "Look in My work" and "Put away" are.
 // Where a failed run can be fixed: buying credits (only with a pricing page), the spending limit in the settings,
 // the activity destination (the service may still be working), or the provider manager to reconnect. None for a
 // failure nothing on this side fixes.
@@ -200,10 +201,12 @@ struct RunLineInputs {
     bool hasPricingPage = false;
     // The draft changed since the failure was shown.
     bool failureDismissed = false;
-    // The lost-answer text of the selected provider's oldest kept call; none when none is kept.
+    // The lost-answer text of the selected provider's oldest kept call of the page's kind; none when none is kept.
     std::optional<QString> keptCallText;
     // That kept call carries an operation id, so Check again may ask for it (one without is never sent again).
     bool keptCallRepeatable = true;
+    // Its receipt, which the person may put away once they looked for what it made (one without an operation id).
+    std::optional<QUuid> keptCallID;
     bool checkingAgain = false;
     // Saved work of the provider whose status could not be read (Check again follows it again).
     bool stalledWork = false;
@@ -223,6 +226,10 @@ struct RunLine {
     // A failure's own words when they say more than its text; and what fixes it.
     std::optional<QString> detail;
     std::optional<FailureAction> action;
+    // The page's kept call is never sent again (it carries no operation id): in place of Check again the line
+    // offers "Look in My work" and "Put away", which forgets the receipt of `keptCallID`.
+    bool offersLookInMyWork = false;
+    std::optional<QUuid> keptCallID;
     bool operator==(const RunLine &) const = default;
 };
 [[nodiscard]] RunLine runLine(const RunLineInputs &inputs);

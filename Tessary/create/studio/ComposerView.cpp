@@ -5,6 +5,7 @@
 #include "Tessary/create/screen/CreateControls.h"
 #include "Tessary/create/screen/CreateQuotes.h"
 #include "Tessary/create/screen/CreateRules.h"
+#include "Tessary/create/screen/KeptCallLinks.h"
 #include "Tessary/create/studio/ComposerControls.h"
 #include "Tessary/create/studio/ModelPickerPopover.h"
 #include "Tessary/create/studio/VideoInputsPanel.h"
@@ -421,11 +422,13 @@ void ComposerView::buildPanel()
     check->setToolTip(text(QStringLiteral("Asks for the answer of the paid request again, without paying twice")));
     setComposerInk(check, namedColor(NamedColor::appAccent));
     connect(check, &QToolButton::clicked, this, [this] {
-        if (m_runs)
-            m_runs->checkAgain();
+        if (m_runs && m_model)
+            m_runs->checkAgain(m_model->draft().kind);
     });
     runRow->addWidget(check, 0, Qt::AlignTop);
     m_checkAgain = check;
+    m_keptCallLinks = new KeptCallLinks(*m_model, 11, &setComposerInk, QStringLiteral("ComposerView."), runLine);
+    runRow->addWidget(m_keptCallLinks, 0, Qt::AlignTop);
     runLine->hide();
     column->addWidget(runLine);
 
@@ -625,8 +628,10 @@ void ComposerView::refreshGenerate()
     m_generate->setEnabled(canSubmit(inputs));
     m_generate->setBusy(inputs.busy || (inputs.status.which == PriceStatus::Case::asking && !inputs.invalid && inputs.hasTool));
     std::optional<QString> problem = m_runs->validateDraft();
+    // A paste that was cut says so before the prompt's limit.
     if (problem)
-        problem = m_model->localized(*problem);
+        problem = afterPasteCut(m_model->localized(*problem), pasteCutOf(m_prompt),
+            m_model->localized(QString::fromUtf8(kPasteCutFormat)), language);
     m_generate->setToolTip(composerGenerateHelp(inputs.busy, problem, m_model->draft().kind, texts()));
     m_stop->setVisible(inputs.busy);
     m_generate->updateGeometry();
@@ -638,12 +643,13 @@ void ComposerView::refreshRunLine()
     RunLineInputs inputs = createRunLineInputs(*m_model, m_model->draft().kind, false);
     inputs.makingText.reset();
     const RunLine line = runLine(inputs);
-    const bool shown = line.which == RunLine::Case::failed || line.offersCheckAgain;
+    const bool shown = line.which == RunLine::Case::failed || line.offersCheckAgain || line.offersLookInMyWork;
     m_runLine->setVisible(shown);
     m_runText->setText(shown ? line.text : QString());
     setComposerInk(m_runText, line.which == RunLine::Case::failed ? namedColor(NamedColor::appCoral) : secondaryColor(colorSchemeOf(this)));
     m_checkAgain->setVisible(line.offersCheckAgain);
     m_checkAgain->setEnabled(line.checkAgainEnabled);
+    m_keptCallLinks->showFor(line.offersLookInMyWork ? line.keptCallID : std::nullopt);
 }
 
 void ComposerView::submit()

@@ -25,6 +25,7 @@ namespace tessary {
 class AppModel;
 class ChipButton;
 class ComposerAspectRatioMenu;
+class KeptCallLinks;
 class ComposerDurationMenu;
 class CreateButton;
 class CreateQuotes;
@@ -77,6 +78,7 @@ public:
     [[nodiscard]] QLabel *problemLabel() const;
     [[nodiscard]] QLabel *runLineLabel() const { return m_runText; }
     [[nodiscard]] QAbstractButton *checkAgainButton() const { return m_checkAgain; }
+    [[nodiscard]] KeptCallLinks *keptCallLinks() const { return m_keptCallLinks; }
     [[nodiscard]] QString settingsKeyNow() const;
 
     // The rail's controls, left to right, and each by kind (none when the rail does not show it).
@@ -172,6 +174,7 @@ private:
     QWidget *m_runLine = nullptr;
     QLabel *m_runText = nullptr;
     QAbstractButton *m_checkAgain = nullptr;
+    KeptCallLinks *m_keptCallLinks = nullptr;
 };
 
 } // namespace tessary

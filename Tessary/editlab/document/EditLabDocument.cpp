@@ -26,6 +26,15 @@ EditLabDocument::EditLabDocument(EditRecipe recipe, QString recipePath, EditLabE
       m_canvasLive(new EditStudioCanvasLive(this)),
       m_trimLive(new EditStudioTrimLive(this))
 {
+    // The files' lengths the project kept are the document's facts from here on; the file is written with the ones
+    // known when it is saved.
+    if (m_recipe.mediaLengths) {
+        for (auto length = m_recipe.mediaLengths->cbegin(); length != m_recipe.mediaLengths->cend(); ++length) {
+            if (length.value() > 0)
+                m_fileLengths.insert(length.key(), length.value());
+        }
+        m_recipe.mediaLengths.reset();
+    }
     m_preview = m_environment.makePreview ? m_environment.makePreview() : std::make_unique<InertEditLabPreview>();
     connectPreview();
     // Quitting does not destroy every object before the process ends: the pending save is written while the
@@ -107,7 +116,7 @@ void EditLabDocument::save()
         return;
     m_savePending = false;
     try {
-        m_recipe.writeProjectFile(m_recipePath);
+        withMediaLengths(m_recipe).writeProjectFile(m_recipePath);
     } catch (const EditRecipeError &error) {
         // The old file stays whole; the edits stay pending and the save is tried again until the disk takes it.
         const QString message = error.message();
@@ -164,7 +173,18 @@ void EditLabDocument::rebuildPreview()
         m_totalDuration = 0;
         emit mediaFactsChanged();
     }
-    m_preview->rebuild(m_recipe, baseFolder());
+    m_preview->rebuild(withMediaLengths(m_recipe), baseFolder());
+}
+
+EditRecipe EditLabDocument::withMediaLengths(EditRecipe recipe) const
+{
+    QMap<QString, double> lengths;
+    for (const QString &path : editlab::mediaFiles(recipe)) {
+        if (const auto length = m_fileLengths.constFind(path); length != m_fileLengths.cend())
+            lengths.insert(path, *length);
+    }
+    recipe.mediaLengths = lengths.isEmpty() ? std::nullopt : std::optional(std::move(lengths));
+    return recipe;
 }
 
 void EditLabDocument::flushPendingSave()
@@ -173,6 +193,14 @@ void EditLabDocument::flushPendingSave()
         return;
     m_saveTask.cancel();
     save();
+}
+
+void EditLabDocument::saveIfNeeded()
+{
+    if (m_savePending || (!m_recipePath.isEmpty() && !QFileInfo::exists(m_recipePath))) {
+        m_saveTask.cancel();
+        save();
+    }
 }
 
 void EditLabDocument::discardUnsavedEdits()

@@ -107,6 +107,9 @@ public:
     [[nodiscard]] bool hasPendingSave() const { return m_savePending; }
     // Writes a pending save (a failed one among them) at once; nothing when none is pending.
     void flushPendingSave();
+    // Writes the project at once when its file does not hold it: a save is pending (a failed one among them), or the
+    // file went meanwhile. A file that holds the project is not written again.
+    void saveIfNeeded();
     // Why the last save of the project file failed (a full disk...); none once a save went through. A failed save
     // stays pending and is tried again every kSaveRetryDelay until one goes through. Announced by failureChanged.
     [[nodiscard]] const std::optional<QString> &saveFailure() const { return m_saveFailure; }
@@ -493,7 +496,8 @@ public:
     // every media path after each preview build, also one that failed, so a preview that cannot be built leaves no
     // tile unread.
     void readMedia(const QString &path);
-    // Stores a file's length (by recipe path) and retries missing placements.
+    // Stores a file's length (by recipe path) and retries missing placements. A file that could not be read because
+    // it is not there takes the length the project keeps for it (missingMediaLength): its items keep their places.
     void setSourceDuration(const QString &path, double seconds);
     [[nodiscard]] const QList<EditRecipe::Placement> &placements() const { return m_placements; }
     [[nodiscard]] double totalDuration() const { return m_totalDuration; }
@@ -593,6 +597,9 @@ private:
     bool takeFileIn(FolderAccessContext *folders, const QString &studioFolder, const QString &name);
     void refreshUndoFlags();
     void rebuildPreview();
+    // The recipe with the lengths of the files it uses that were read or kept so far (`EditRecipe::mediaLengths`), as
+    // the project file and the preview take it.
+    [[nodiscard]] EditRecipe withMediaLengths(EditRecipe recipe) const;
     // The background reads of `readMedia`; each holds the document weakly and its readers strongly.
     static QCoro::Task<> fetchDuration(QPointer<EditLabDocument> document,
                                        std::shared_ptr<EditLabMediaReaders> readers, QString path, QString file);
@@ -650,6 +657,8 @@ private:
     std::optional<double> m_canvasScaleBase;
 
     QHash<QString, double> m_sourceDurations;
+    // The lengths of the files as read, or as the project file kept them for files not read (yet); never a stand-in.
+    QHash<QString, double> m_fileLengths;
     QHash<QString, QList<EditLabThumbnail>> m_thumbnails;
     QHash<QString, QString> m_unreadableMedia;
     QHash<QString, QString> m_missingMedia;

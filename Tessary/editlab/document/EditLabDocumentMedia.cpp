@@ -77,6 +77,7 @@ void EditLabDocument::rebaseMediaPaths(const QString &oldBase)
     rekey(m_unreadableMedia);
     rekey(m_missingMedia);
     rekey(m_waveforms);
+    rekey(m_fileLengths);
     EditRecipe changed = m_recipe;
     rebase(changed);
     const EditRecipe old = m_recipe;
@@ -160,6 +161,15 @@ bool EditLabDocument::keepWithoutAsking()
             return true;
     }
     const std::shared_ptr<FolderAccessContext> folders = m_environment.folders;
+    // Kept nowhere: the next start tells of it by the name the start screen showed it under.
+    QString shownName = projectName();
+    if (shownName.endsWith(QStringLiteral(".editlab")))
+        shownName.chop(8);
+    const auto keptNowhere = [&folders, shownName = m_recipe.title.value_or(shownName)] {
+        if (folders && folders->defaults)
+            EditLabRecents::noteNotKept(*folders->defaults, shownName);
+        return false;
+    };
     QStringList places;
     if (const std::optional<QString> studioFolder = folders ? studioFolderSetting(*folders) : std::nullopt;
         studioFolder && QFileInfo(*studioFolder).isDir())
@@ -171,13 +181,11 @@ bool EditLabDocument::keepWithoutAsking()
             if (takeFileIn(folders.get(), place, QStringLiteral("Untitled")))
                 return true;
         }
-        return false;
+        return keptNowhere();
     }
     // A project that has a file (its folder refused the save) is kept as a copy named after it, so that the start
     // screen tells the two apart: its file and the name it shows.
-    QString fileName = projectName();
-    if (fileName.endsWith(QStringLiteral(".editlab")))
-        fileName.chop(8);
+    const QString &fileName = shownName;
     const QString kept = QStringLiteral("%@ (kept when the program was closed)");
     const std::optional<QString> title = m_recipe.title;
     if (title)
@@ -189,7 +197,7 @@ bool EditLabDocument::keepWithoutAsking()
             return true;
     }
     m_recipe.title = title;
-    return false;
+    return keptNowhere();
 }
 
 void EditLabDocument::readMedia(const QString &path)
@@ -243,9 +251,27 @@ QCoro::Task<> EditLabDocument::fetchDuration(QPointer<EditLabDocument> document,
     if (!document)
         co_return;
     const bool read = std::isfinite(seconds) && seconds > 0;
-    if (!read)
-        document->noteIfMissing(path, file);
-    document->setSourceDuration(path, read ? seconds : 0);
+    if (read) {
+        document->m_fileLengths.insert(path, seconds);
+        document->setSourceDuration(path, seconds);
+        co_return;
+    }
+    document->noteIfMissing(path, file);
+    // A sound has no pictures to tell it cannot be read: its length does (a file that is there but holds no
+    // sound, such as a WAV whose header names no channels).
+    if (isSoundPath(file) && QFileInfo(file).isFile() && !document->m_unreadableMedia.contains(path)) {
+        document->m_unreadableMedia.insert(path,
+            EditLabTexts::localized(QStringLiteral("%1 could not be read: it holds no sound that can be played."))
+                .arg(QFileInfo(file).fileName()));
+        emit document->mediaFactsChanged();
+    }
+    // A file that is not there keeps the length the project kept for it; one that is there but cannot be read has
+    // none.
+    if (!document->m_missingMedia.contains(path)) {
+        document->setSourceDuration(path, 0);
+        co_return;
+    }
+    document->setSourceDuration(path, missingMediaLength(document->withMediaLengths(document->m_recipe), path));
 }
 
 void EditLabDocument::noteIfMissing(const QString &path, const QString &file)

@@ -168,9 +168,11 @@ QCoro::Task<> EditLabFilmExport::exportFilm(bool choose)
         co_return;
     const QString destination = *chosen;
 
-    m_document.save();
+    // The edits made so far are on disk before the render starts; a file that holds the project is not written again.
+    m_document.saveIfNeeded();
     m_document.preview().pause();
     m_exporting = true;
+    m_stopping = false;
     m_exportProgress.reset();
     m_exportWarnings.clear();
     m_exportStage = QStringLiteral("Preparing");
@@ -227,6 +229,16 @@ QCoro::Task<> EditLabFilmExport::exportFilm(bool choose)
         self->m_exporting = false;
         emit self->changed();
     });
+}
+
+void EditLabFilmExport::stop()
+{
+    if (!m_exporting || m_stopping)
+        return;
+    m_stopping = true;
+    // The render hears its token and ends with its files removed; its end is published as any other.
+    m_renderTask.cancel();
+    emit changed();
 }
 
 void EditLabFilmExport::warned(const QString &text)

@@ -38,6 +38,11 @@ public:
     QCoro::Task<> exportFilmAs();
 
     [[nodiscard]] bool exporting() const { return m_exporting; }
+    // Stops the running render: it ends soon with "The export was stopped.", leaving the chosen film as it was.
+    // Nothing while none runs.
+    void stop();
+    // A stop was asked of the render still running.
+    [[nodiscard]] bool stopping() const { return m_exporting && m_stopping; }
     // "Preparing", then the render's stage texts; kept after the export ends.
     [[nodiscard]] const QString &exportStage() const { return m_exportStage; }
     [[nodiscard]] std::optional<double> exportProgress() const { return m_exportProgress; }
@@ -70,6 +75,7 @@ private:
 
     EditLabDocument &m_document;
     bool m_exporting = false;
+    bool m_stopping = false;
     bool m_choosing = false;
     QString m_exportStage;
     std::optional<double> m_exportProgress;

@@ -1,6 +1,9 @@
 #include "Tessary/editlab/folders/EditLabFolders.h"
 
+#include "Tessary/editlab/folders/EditLabRecents.h"
+#include "Tessary/editlab/recipe/EditLabTexts.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/model/KeepingNotices.h"
 
 namespace tessary::editlab {
 
@@ -15,6 +18,15 @@ EditLabFolders *EditLabFolders::attach(AppModel &model)
     context.chooser = environment.fileChooser ? environment.fileChooser : std::make_shared<DecliningFileChooser>();
     context.moviesFolder = environment.moviesFolder;
     context.facts = std::make_shared<SystemFileSystemFacts>();
+    // The projects whose latest edits could be kept nowhere when the program was last told to stop are told of once.
+    if (KeepingNotices *notices = KeepingNotices::of(model); notices && context.defaults) {
+        for (const QString &name : EditLabRecents::takeNotKept(*context.defaults)) {
+            notices->add(EditLabTexts::format(
+                QStringLiteral("The latest edits of the Studio project “%@” could not be kept when the program was "
+                               "closed."),
+                {name}));
+        }
+    }
     auto *feature = new EditLabFolders(std::move(context));
     model.addFeature(feature);
     return feature;

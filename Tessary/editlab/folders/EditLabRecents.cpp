@@ -8,9 +8,11 @@
 
 namespace tessary::editlab {
 
-QStringList EditLabRecents::stored(const Defaults &defaults)
+namespace {
+
+QStringList storedTexts(const Defaults &defaults, const char *key)
 {
-    const QVariant value = defaults.value(QString::fromLatin1(kRecentProjectsKey));
+    const QVariant value = defaults.value(QString::fromLatin1(key));
     // A settings file keeps a list of one text as that text.
     if (value.typeId() == QMetaType::QString)
         return {value.toString()};
@@ -22,6 +24,13 @@ QStringList EditLabRecents::stored(const Defaults &defaults)
         paths.append(entry.toString());
     }
     return paths;
+}
+
+} // namespace
+
+QStringList EditLabRecents::stored(const Defaults &defaults)
+{
+    return storedTexts(defaults, kRecentProjectsKey);
 }
 
 void EditLabRecents::add(FolderAccessContext &context, const QString &projectPath)
@@ -58,6 +67,25 @@ void EditLabRecents::remove(FolderAccessContext &context, const QString &project
     QStringList paths = stored(*context.defaults);
     paths.removeAll(projectPath);
     context.defaults->setValue(QString::fromLatin1(kRecentProjectsKey), paths);
+}
+
+void EditLabRecents::noteNotKept(Defaults &defaults, const QString &name)
+{
+    QStringList names = storedTexts(defaults, kProjectsNotKeptKey);
+    if (names.contains(name))
+        return;
+    names.append(name);
+    defaults.setValue(QString::fromLatin1(kProjectsNotKeptKey), names);
+    // The program is ending: nothing later writes it.
+    (void)defaults.sync();
+}
+
+QStringList EditLabRecents::takeNotKept(Defaults &defaults)
+{
+    const QStringList names = storedTexts(defaults, kProjectsNotKeptKey);
+    if (defaults.contains(QString::fromLatin1(kProjectsNotKeptKey)))
+        defaults.remove(QString::fromLatin1(kProjectsNotKeptKey));
+    return names;
 }
 
 } // namespace tessary::editlab

@@ -13,6 +13,9 @@ struct FolderAccessContext;
 
 // The user default that keeps the Studio's recent projects, most recent first.
 inline constexpr char kRecentProjectsKey[] = "EditLabRecentProjects";
+// The user default that keeps the names of the projects whose latest edits could not be kept as the program was told
+// to stop, until the next start tells of them.
+inline constexpr char kProjectsNotKeptKey[] = "EditLabProjectsNotKept";
 
 // The Studio's recent projects: paths of project files, newest first, each once, at most 40. Paths are compared as
 // exact texts (two spellings of one file are two entries). Main thread only.
@@ -31,6 +34,12 @@ public:
 
     // The stored list as it stands; empty when nothing, or not a list of texts, is stored.
     [[nodiscard]] static QStringList stored(const Defaults &defaults);
+
+    // A project whose latest edits could be kept nowhere as the program was told to stop: its name is remembered
+    // (once) for the next start to tell, and written at once.
+    static void noteNotKept(Defaults &defaults, const QString &name);
+    // The names remembered so, in the order they were noted; they are forgotten.
+    [[nodiscard]] static QStringList takeNotKept(Defaults &defaults);
 };
 
 } // namespace tessary::editlab

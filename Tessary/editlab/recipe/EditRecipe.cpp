@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace tessary {
 
@@ -129,7 +130,16 @@ bool EditRecipe::AudioCue::operator==(const AudioCue &other) const { return same
 bool EditRecipe::Music::operator==(const Music &other) const { return same(*this, other); }
 bool EditRecipe::TrackState::operator==(const TrackState &other) const { return same(*this, other); }
 bool EditRecipe::SyncedVoice::operator==(const SyncedVoice &other) const { return same(*this, other); }
-bool EditRecipe::operator==(const EditRecipe &other) const { return same(*this, other); }
+bool EditRecipe::operator==(const EditRecipe &other) const
+{
+    // The files' lengths say nothing of the film.
+    return recipe_fields::allFields<EditRecipe>([&](const auto &field) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(field.member)>, decltype(&EditRecipe::mediaLengths)>)
+            return true;
+        else
+            return same(this->*(field.member), other.*(field.member));
+    });
+}
 
 namespace {
 
@@ -268,6 +278,25 @@ EditRecipe::Keyframe interpolateKeyframes(const QList<EditRecipe::Keyframe> &key
     return result;
 }
 
+std::optional<double> EditRecipe::clipLength(const Segment &segment, double sourceLength)
+{
+    const double from = segment.start && *segment.start >= 0 ? *segment.start : 0.0;
+    double to = segment.end.value_or(sourceLength);
+    if (sourceLength < to)
+        to = sourceLength;
+    if (!(to > from))
+        return std::nullopt;
+    const double span = to - from;
+    if (!segment.speed)
+        return span;
+    const double speed = *segment.speed;
+    if (speed > 8)
+        return span * 0.125;
+    if (speed >= 0.1)
+        return span / speed;
+    return span / 0.1;
+}
+
 std::optional<QList<EditRecipe::Placement>> EditRecipe::placements(
     const QHash<QString, double> &sourceDurations) const
 {
@@ -285,25 +314,10 @@ std::optional<QList<EditRecipe::Placement>> EditRecipe::placements(
         const auto known = sourceDurations.constFind(segment.file);
         if (known == sourceDurations.cend() || !(*known > 0))
             return std::nullopt;
-        const double sourceLength = *known;
-        const double from = segment.start && *segment.start >= 0 ? *segment.start : 0.0;
-        double to = segment.end.value_or(sourceLength);
-        if (sourceLength < to)
-            to = sourceLength;
-        if (!(to > from))
+        const std::optional<double> length = clipLength(segment, *known);
+        if (!length)
             return std::nullopt;
-        const double span = to - from;
-        double length = span;
-        if (segment.speed) {
-            const double speed = *segment.speed;
-            if (speed > 8)
-                length = span * 0.125;
-            else if (speed >= 0.1)
-                length = span / speed;
-            else
-                length = span / 0.1;
-        }
-        lengths.append(length);
+        lengths.append(*length);
     }
 
     QList<double> overlaps(count, 0.0);

@@ -304,12 +304,19 @@ struct EditRecipe {
     std::optional<QString> title;
     std::optional<QMap<QString, QList<QList<double>>>> syncedCuts;
     std::optional<QMap<QString, SyncedVoice>> syncedNarration;
+    // The length in seconds of each clip and sound file the project uses, by media path, as last read: a file that
+    // goes missing keeps its place and its length on the timeline. Facts of the files, not of the film: equality
+    // leaves them out.
+    std::optional<QMap<QString, double>> mediaLengths;
 
     bool operator==(const EditRecipe &other) const;
 
     // Where each segment lies on the timeline, given the lengths of the clips' files (keyed by the exact text of
     // `file`). None while any clip's length is unknown or its trimmed span is empty; stills need no length.
     [[nodiscard]] std::optional<QList<Placement>> placements(const QHash<QString, double> &sourceDurations) const;
+    // How long a main-track clip lasts on the timeline when its file lasts `sourceLength` seconds: its trimmed span
+    // at its speed (limited to 0.1...8). None when the span is empty.
+    [[nodiscard]] static std::optional<double> clipLength(const Segment &segment, double sourceLength);
     // True only when `tracks` holds the lane and its flag is true.
     [[nodiscard]] bool isTrackHidden(const QString &laneKey) const;
     [[nodiscard]] bool isTrackMuted(const QString &laneKey) const;

@@ -175,7 +175,7 @@ struct Fields<R> {
         field("tracks", &R::tracks), field("background", &R::background),
         field("captionsLinked", &R::captionsLinked), field("markers", &R::markers),
         field("storyboard", &R::storyboard), field("title", &R::title), field("syncedCuts", &R::syncedCuts),
-        field("syncedNarration", &R::syncedNarration));
+        field("syncedNarration", &R::syncedNarration), field("mediaLengths", &R::mediaLengths));
 };
 
 // Calls `visit(field)` for each field of the record, in declaration order.

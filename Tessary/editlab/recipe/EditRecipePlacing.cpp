@@ -215,6 +215,35 @@ void rewriteRecipePaths(EditRecipe &recipe, const std::function<QString(const QS
     look(recipe.look);
     if (recipe.output)
         optionalPath(recipe.output->file);
+    if (recipe.mediaLengths) {
+        QMap<QString, double> moved;
+        for (auto length = recipe.mediaLengths->cbegin(); length != recipe.mediaLengths->cend(); ++length)
+            moved.insert(rewrite(length.key()), length.value());
+        recipe.mediaLengths = std::move(moved);
+    }
+}
+
+double missingMediaLength(const EditRecipe &recipe, const QString &path)
+{
+    if (recipe.mediaLengths) {
+        if (const auto stored = recipe.mediaLengths->constFind(path);
+            stored != recipe.mediaLengths->cend() && *stored > 0)
+            return *stored;
+    }
+    double furthest = kDefaultLayerLength;
+    const auto reach = [&](const QString &file, const std::optional<double> &end) {
+        if (file == path && end && *end > furthest)
+            furthest = *end;
+    };
+    for (const EditRecipe::Segment &segment : recipe.segments)
+        reach(segment.file, segment.end);
+    if (recipe.layers)
+        for (const EditRecipe::Layer &layer : *recipe.layers)
+            reach(layer.file, layer.end);
+    if (recipe.audio)
+        for (const EditRecipe::AudioCue &cue : *recipe.audio)
+            reach(cue.file, cue.end);
+    return furthest;
 }
 
 double contentEnd(const EditRecipe &recipe, const MediaLengths &lengths)

@@ -73,8 +73,12 @@ struct LaneSpan {
 // the music bed, each once.
 [[nodiscard]] QList<QString> mediaFiles(const EditRecipe &recipe);
 // Passes every file path the recipe holds through `rewrite`: the media list, the files of the segments, layers,
-// sounds and the music bed, picture titles, the LUT files of every look and the film's output file.
+// sounds and the music bed, picture titles, the LUT files of every look, the film's output file and the files whose
+// lengths it keeps.
 void rewriteRecipePaths(EditRecipe &recipe, const std::function<QString(const QString &)> &rewrite);
+// The length a file the project uses is taken to have while it is missing: the length the project keeps for it, else
+// (a project written before it kept lengths) the furthest out point a clip or sound of it asks for, at least 5 s.
+[[nodiscard]] double missingMediaLength(const EditRecipe &recipe, const QString &path);
 // The latest end of the layers, overlays, sounds, effects and adjustments; 0 without any.
 [[nodiscard]] double contentEnd(const EditRecipe &recipe, const MediaLengths &lengths);
 // The cut (between segment i and i + 1) nearest to `time`, the earlier on a tie; none with fewer than two segments.

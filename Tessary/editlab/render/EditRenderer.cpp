@@ -5,6 +5,7 @@
 #include "Tessary/editlab/recipe/EditLabMediaKinds.h"
 #include "Tessary/editlab/recipe/EditLabMediaPaths.h"
 #include "Tessary/editlab/recipe/EditLabTexts.h"
+#include "Tessary/editlab/recipe/EditRecipePlacing.h"
 #include "Tessary/editlab/render/TimelineMedia.h"
 
 #include <QDir>
@@ -104,14 +105,27 @@ private:
     {
         Source source;
         source.visual.file = m_renderer.resolve(segment.file);
+        const auto stillLength = [&segment] {
+            const double length = segment.end.value_or(kStillSegmentEnd) - segment.start.value_or(0);
+            return length >= kShortestStill ? length : kShortestStill;
+        };
+        if (leftOut(source.visual.file)) {
+            // A file that is not there keeps its place: a gap of its length, where the film's background shows.
+            const double length = isStillImagePath(segment.file)
+                ? stillLength()
+                : EditRecipe::clipLength(segment, missingMediaLength(m_recipe, segment.file)).value_or(kShortestStill);
+            QImage gap(1, 1, QImage::Format_ARGB32_Premultiplied);
+            gap.fill(Qt::transparent);
+            source.visual.sourceRange = TickRange{0, ticksFromSeconds(std::max(length, kShortestStill))};
+            source.visual.size = gap.size();
+            source.visual.still = std::move(gap);
+            return source;
+        }
         if (isStillImagePath(segment.file)) {
             std::optional<QImage> image = m_media.still(source.visual.file);
             if (!image)
                 throw mediaError("Cannot read %@.", segment.file);
-            double length = segment.end.value_or(kStillSegmentEnd) - segment.start.value_or(0);
-            if (!(length >= kShortestStill))
-                length = kShortestStill;
-            source.visual.sourceRange = TickRange{0, ticksFromSeconds(length)};
+            source.visual.sourceRange = TickRange{0, ticksFromSeconds(stillLength())};
             source.visual.size = image->size();
             source.visual.still = std::move(*image);
             return source;
@@ -145,7 +159,7 @@ private:
 
     static TickRange videoRange(const MediaFacts &facts) { return TickRange{facts.videoStart, facts.videoDuration}; }
 
-    // A layer's, sound's or music bed's file that a preview leaves out: it is not there.
+    // A file that a preview leaves out (or lays as a gap, on the main track): it is not there.
     [[nodiscard]] bool leftOut(const QString &file) const
     {
         return m_renderer.leavesOutMissingMedia() && !QFileInfo::exists(file);

@@ -135,8 +135,9 @@ public:
     [[nodiscard]] const Warning &onWarning() const { return m_onWarning; }
     void setOnWarning(Warning onWarning) { m_onWarning = std::move(onWarning); }
 
-    // Whether the timeline leaves out the layers, sounds and music bed whose file is not there, as a preview does: the
-    // project shows with everything it can find. A film's render refuses them (false, the default).
+    // Whether the timeline leaves out the layers, sounds and music bed whose file is not there, and lays a main-track
+    // segment whose file is not there as a gap of its length (missingMediaLength), as a preview does: the project
+    // shows with everything it can find. A film's render refuses them (false, the default).
     [[nodiscard]] bool leavesOutMissingMedia() const { return m_leavesOutMissingMedia; }
     void setLeavesOutMissingMedia(bool leavesOut) { m_leavesOutMissingMedia = leavesOut; }
 

@@ -86,9 +86,14 @@ EditLabView::~EditLabView()
         m_requests->setClipEditing(false);
     m_keys->setDocument(nullptr);
     // Every way out that can wait asked already: the Studio goes where no question can wait (the program told to
-    // stop), and a project that would be lost is kept where it can be written rather than lost.
-    if (asksBeforeLeaving())
+    // stop), and a project that would be lost is kept where it can be written rather than lost. Its views go first:
+    // keeping it elsewhere rewrites its media paths for the new folder, and views that heard of that would rebuild
+    // themselves inside a window being taken down.
+    if (projectWouldBeLost()) {
+        delete m_shell;
+        m_shell = nullptr;
         (void)m_document->keepWithoutAsking();
+    }
     if (m_document)
         m_document->close();
 }
@@ -164,7 +169,7 @@ void EditLabView::takePending()
         open(std::move(document));
 }
 
-bool EditLabView::asksBeforeLeaving()
+bool EditLabView::projectWouldBeLost()
 {
     if (!m_document)
         return false;
@@ -172,7 +177,23 @@ bool EditLabView::asksBeforeLeaving()
     return StudioShell::asksBeforeLeaving(*m_document);
 }
 
+bool EditLabView::asksBeforeLeaving()
+{
+    const auto *shell = qobject_cast<EditStudio *>(m_shell);
+    return projectWouldBeLost() || (shell && shell->exportWouldStop());
+}
+
 void EditLabView::leaveThen(std::function<void()> proceed)
+{
+    leaveThen(std::move(proceed), false);
+}
+
+void EditLabView::quitThen(std::function<void()> proceed)
+{
+    leaveThen(std::move(proceed), true);
+}
+
+void EditLabView::leaveThen(std::function<void()> proceed, bool quitting)
 {
     auto *shell = qobject_cast<EditStudio *>(m_shell);
     if (!m_document || !shell) {
@@ -184,7 +205,7 @@ void EditLabView::leaveThen(std::function<void()> proceed)
         if (self && answer == EditStudio::LeaveAnswer::discarded)
             self->giveUpDocument();
         proceed();
-    });
+    }, quitting ? EditStudio::Way::quit : EditStudio::Way::leave);
 }
 
 void EditLabView::followClipSelection()

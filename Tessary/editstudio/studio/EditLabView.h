@@ -62,8 +62,9 @@ struct EditLabViewServices {
 // every announcement. Opening a document that has a project file moves it to the front of the recent projects; a
 // document already open is closed first (its pending save is written). While a document is open the Studio's keys
 // read key presses inside the view and its Edit actions act on it. Every way out that can wait, a handed-over
-// document among them, asks about a project that would be lost first (LeaveGuard); where nothing can wait, the
-// view's going keeps such a project without asking (`EditLabDocument::keepWithoutAsking`). Main thread only.
+// document among them, asks about a running export and a project that would be lost first (LeaveGuard; the program's
+// end in its own words); where nothing can wait, the view's going keeps such a project without asking
+// (`EditLabDocument::keepWithoutAsking`). Main thread only.
 class EditLabView final : public QWidget, public LeaveGuard {
     Q_OBJECT
 
@@ -90,9 +91,12 @@ public:
     // the project in front, and stays there when they choose to stay with it.
     void takePending();
 
+    // A project that would be lost, or its export running.
     [[nodiscard]] bool asksBeforeLeaving() override;
     // After Don't Save the project is given up (nothing of it is written) and the start screen shows.
     void leaveThen(std::function<void()> proceed) override;
+    // As leaveThen, a running export asked about as the program's end.
+    void quitThen(std::function<void()> proceed) override;
 
 signals:
     void documentChanged();
@@ -102,6 +106,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The project has no file, or its latest edits are not in it (what waits to be written is written first).
+    [[nodiscard]] bool projectWouldBeLost();
+    void leaveThen(std::function<void()> proceed, bool quitting);
     // Drops the document without writing what it has not written.
     void giveUpDocument();
     void showStart();

@@ -426,15 +426,29 @@ void EditStudio::leave()
     });
 }
 
-void EditStudio::leaveThen(std::function<void(LeaveAnswer)> leave)
+bool EditStudio::exportWouldStop() const
+{
+    if (!m_document)
+        return false;
+    const editlab::EditLabFilmExport *film = editlab::EditLabFilmExport::of(*m_document);
+    return film->exporting() && !film->stopping();
+}
+
+void EditStudio::leaveThen(std::function<void(LeaveAnswer)> leave, Way way)
 {
     if (!m_document) {
         leave(LeaveAnswer::kept);
         return;
     }
-    // The project is written now: a disk that filled up shows before the project goes (and one that has room again
-    // takes the edits).
-    m_document->save();
+    if (exportWouldStop()) {
+        m_afterExport = std::move(leave);
+        m_exportWay = way;
+        askAboutExport();
+        return;
+    }
+    // What the project's file lacks is written now: a disk that filled up shows before the project goes (and one that
+    // has room again takes the edits). A file that holds the project is not written again.
+    m_document->saveIfNeeded();
     if (!StudioShell::asksBeforeLeaving(*m_document)) {
         leave(LeaveAnswer::kept);
         return;
@@ -460,6 +474,51 @@ void EditStudio::answered(LeaveAnswer answer)
         m_document->discardUnsavedEdits();
     // The way out may take this view down: it runs once the question's own signal is over.
     QTimer::singleShot(0, QCoreApplication::instance(), [leave = std::move(leave), answer] { leave(answer); });
+}
+
+void EditStudio::askAboutExport()
+{
+    const bool quitting = m_exportWay == Way::quit;
+    if (auto *open = findChild<QMessageBox *>(QStringLiteral("studio.exportQuestion"), Qt::FindDirectChildrenOnly)) {
+        // The newer way out is asked about in its own words.
+        auto *stop = open->findChild<QPushButton *>(QStringLiteral("studio.exportQuestion.stop"));
+        open->setText(StudioShell::exportQuestion(editlab::EditLabFilmExport::of(*m_document)->exportProgress(), quitting));
+        if (stop)
+            stop->setText(StudioShell::exportQuestionStop(quitting));
+        return;
+    }
+    editlab::EditLabFilmExport *film = editlab::EditLabFilmExport::of(*m_document);
+    auto *question = new QMessageBox(this);
+    question->setObjectName(QStringLiteral("studio.exportQuestion"));
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    question->setWindowModality(Qt::WindowModal);
+    question->setWindowTitle(studioText(QStringLiteral("Export")));
+    question->setText(StudioShell::exportQuestion(film->exportProgress(), quitting));
+    QPushButton *keep = question->addButton(studioText(QStringLiteral("Keep exporting")), QMessageBox::RejectRole);
+    keep->setObjectName(QStringLiteral("studio.exportQuestion.keep"));
+    QPushButton *stop = question->addButton(StudioShell::exportQuestionStop(quitting), QMessageBox::DestructiveRole);
+    stop->setObjectName(QStringLiteral("studio.exportQuestion.stop"));
+    question->setDefaultButton(keep);
+    question->setEscapeButton(keep);
+    // The percentage follows the render; a render that ends takes the question away, and the way out goes on.
+    connect(film, &editlab::EditLabFilmExport::changed, question, [this, question, film] {
+        if (!film->exporting()) {
+            question->done(QMessageBox::Ok);
+            return;
+        }
+        question->setText(StudioShell::exportQuestion(film->exportProgress(), m_exportWay == Way::quit));
+    });
+    connect(question, &QDialog::finished, this, [this, question, stop, film = QPointer(film)] {
+        std::function<void(LeaveAnswer)> leave = std::exchange(m_afterExport, nullptr);
+        const bool stopped = question->clickedButton() == stop;
+        if (!leave || (!stopped && film && film->exporting()))
+            return;
+        if (stopped && film)
+            film->stop();
+        // The way out goes on once the question's own signal is over: the project may still be asked about.
+        QTimer::singleShot(0, this, [this, leave = std::move(leave), way = m_exportWay] { leaveThen(leave, way); });
+    });
+    question->open();
 }
 
 void EditStudio::askBeforeLeaving()

@@ -73,6 +73,8 @@ class EditStudio final : public QWidget {
 public:
     // How the person let a project that would be lost go: saved, or given up.
     enum class LeaveAnswer { kept, discarded };
+    // Why the project goes: a way out of it, or the program's end.
+    enum class Way { leave, quit };
 
     EditStudio(editlab::EditLabDocument &document, std::shared_ptr<Defaults> defaults, std::function<void()> close,
                QWidget *parent = nullptr);
@@ -99,8 +101,13 @@ public:
     // `studio.leaveQuestion`): Save… is the project's first save into the Studio folder, or Save As… another file
     // when its own cannot be written; Don't Save drops the edits not written; Cancel stays. `leave` runs on a later
     // turn once the answer lets the project go; never after Cancel or a save that was cancelled or failed. A question
-    // already open takes the newer way out.
-    void leaveThen(std::function<void(LeaveAnswer)> leave);
+    // already open takes the newer way out. While the project's export runs, "An export is running (79 %). Stop it
+    // and quit?" (or "… and leave the project?") is asked first (window-modal, `studio.exportQuestion`): Keep
+    // exporting stays, Stop and quit stops the render and goes on as above; an export that ends meanwhile takes the
+    // question away and goes on the same way.
+    void leaveThen(std::function<void(LeaveAnswer)> leave, Way way = Way::leave);
+    // Whether the project's export runs and no stop was asked of it.
+    [[nodiscard]] bool exportWouldStop() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -110,6 +117,8 @@ private:
     // The back button: leaves the project (leaveThen) for the start screen.
     void leave();
     void askBeforeLeaving();
+    // The export question of leaveThen; its answer takes the way out waiting in `m_afterExport`.
+    void askAboutExport();
     // The question's answer, on the turn after it.
     void answered(LeaveAnswer answer);
     void closeDocument();
@@ -122,6 +131,9 @@ private:
     std::function<void()> m_close;
     // The way out the open question waits to take.
     std::function<void(LeaveAnswer)> m_afterAnswer;
+    // The way out the open export question waits to take, and why.
+    std::function<void(LeaveAnswer)> m_afterExport;
+    Way m_exportWay = Way::leave;
     StudioPaneSizes m_sizes;
     QString m_libraryTab;
     bool m_playerOnly = false;

@@ -83,6 +83,24 @@ QString leaveQuestionDetail(const std::optional<QString> &unwritten)
                            {reason});
 }
 
+QString exportQuestion(std::optional<double> progress, bool quitting)
+{
+    if (!progress || !std::isfinite(*progress)) {
+        return studioText(quitting ? QStringLiteral("An export is running. Stop it and quit?")
+                                   : QStringLiteral("An export is running. Stop it and leave the project?"));
+    }
+    const qint64 percent = qint64(std::floor(std::clamp(*progress, 0.0, 1.0) * 100));
+    return mcp::fillFormat(studioText(quitting ? QStringLiteral("An export is running (%lld %%). Stop it and quit?")
+                                               : QStringLiteral("An export is running (%lld %%). Stop it and leave "
+                                                                "the project?")),
+                           {QString::number(percent)});
+}
+
+QString exportQuestionStop(bool quitting)
+{
+    return studioText(quitting ? QStringLiteral("Stop and quit") : QStringLiteral("Stop and leave"));
+}
+
 QString renderButtonText(bool exporting, bool filmProject)
 {
     if (exporting)

@@ -53,6 +53,12 @@ inline constexpr double kSplitterThickness = 6;
 // The question's sentence under "Save this project?": the reason the file could not be written, said once and
 // followed by what leaving costs, or that the project has no file yet. In the interface language.
 [[nodiscard]] QString leaveQuestionDetail(const std::optional<QString> &unwritten);
+// The question asked before a way out that would stop a running export: "An export is running (79 %). Stop it and
+// quit?" when the program is to end, "… Stop it and leave the project?" for any other way out (the percentage cut,
+// never rounded up; left out while the progress is not known), and its button that stops it: "Stop and quit" or
+// "Stop and leave". In the interface language.
+[[nodiscard]] QString exportQuestion(std::optional<double> progress, bool quitting);
+[[nodiscard]] QString exportQuestionStop(bool quitting);
 // "Exporting…" while a render runs, else "Export on this computer" for a film's project, else "Export".
 [[nodiscard]] QString renderButtonText(bool exporting, bool filmProject);
 

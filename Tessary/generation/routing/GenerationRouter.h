@@ -90,10 +90,14 @@ public:
     // --- Arguments
 
     // The argument object of the first call of a draft. Never holds a confirmation field: only a confirmed call
-    // adds those. Throws RouterError (tooManyReferences, invalidKlingElement, unsupportedReferences,
-    // missingRequiredFields).
+    // adds those. Whatever the person gave (a file, an inspiration, a singing or speaking voice, lyrics) goes under
+    // the tool's property for it; one the tool has no place for is never left out: it is named. Throws RouterError
+    // (tooManyReferences, invalidKlingElement, unsupportedReferences, missingRequiredFields).
     [[nodiscard]] JSONValue::Object arguments(const GenerationDraft &draft, const MCPTool &tool,
         const std::vector<UploadedReference> &uploads) const;
+    // Throws what `arguments` would throw for the draft once its files were uploaded, before any of them is: a run
+    // calls it before it uploads or prices anything.
+    void checkArguments(const GenerationDraft &draft, const MCPTool &tool) const;
     // The one-member argument object of a status poll.
     [[nodiscard]] JSONValue::Object statusArguments(const JSONValue &schema, const QString &jobID) const;
 

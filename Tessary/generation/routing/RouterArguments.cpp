@@ -38,6 +38,43 @@ std::optional<double> hundredths(std::optional<double> value)
     return std::round(std::min(*value, 1.0) * 100.0) / 100.0;
 }
 
+// The person's inputs a tool has no place for, in the words the person knows them by and in the order they are
+// found, and whether they come to more than one thing (the refusal says "it" or "them").
+struct Untaken {
+    QStringList labels;
+    bool several = false;
+
+    void add(const QString &label, bool plural)
+    {
+        labels.append(label);
+        several = several || plural || labels.size() > 1;
+    }
+    void add(const char *label, bool plural) { add(QString::fromLatin1(label), plural); }
+};
+
+// The inspirations of a simple song the tool has no place for: all of them as "inspirations" when it takes none
+// of the three kinds, else each kind it does not take.
+std::vector<std::pair<QString, bool>> untakenInspirations(const std::vector<MusicInspo> &list,
+    const JSONValue::Object &properties)
+{
+    static constexpr std::pair<MusicInspo::Kind, const char *> kinds[] = {{MusicInspo::Kind::image, "picture inspirations"},
+        {MusicInspo::Kind::video, "video inspirations"}, {MusicInspo::Kind::audio, "audio inspirations"}};
+    const auto key = [](MusicInspo::Kind kind) -> QString { return rawValue(kind) + QStringLiteral("_urls"); };
+    std::vector<std::pair<QString, bool>> untaken;
+    if (list.empty())
+        return untaken;
+    if (std::none_of(std::begin(kinds), std::end(kinds), [&](const auto &kind) { return properties.count(key(kind.first)) > 0; })) {
+        untaken.emplace_back(QStringLiteral("inspirations"), list.size() > 1);
+        return untaken;
+    }
+    for (const auto &[kind, words] : kinds) {
+        const auto given = std::count_if(list.begin(), list.end(), [kind](const MusicInspo &item) { return item.kind == kind; });
+        if (given > 0 && !properties.count(key(kind)))
+            untaken.emplace_back(QString::fromLatin1(words), given > 1);
+    }
+    return untaken;
+}
+
 JSONValue valueArray(const std::vector<const UploadedReference *> &uploads)
 {
     JSONValue::Array values;
@@ -117,7 +154,7 @@ JSONValue::Object GenerationRouter::arguments(const GenerationDraft &draft, cons
     const JSONValue::Object &properties = propertiesObject(tool.inputSchema);
     const ArgumentAliasConfiguration &configured = m_configuration.aliases;
     JSONValue::Object arguments;
-    QStringList unsupported;
+    Untaken untaken;
 
     const auto names = [&](const char *key, const QStringList &defaults) {
         return aliases(QString::fromLatin1(key), defaults, tool.name);
@@ -215,13 +252,21 @@ JSONValue::Object GenerationRouter::arguments(const GenerationDraft &draft, cons
     } else if (music) {
         const bool instrumental = draft.effectiveInstrumental();
         setFirstPresent(names("instrumental", configured.instrumental), JSONValue(instrumental));
-        if (!draft.musicVoiceID.isEmpty())
-            setIfPresent("persona_id", JSONValue(draft.musicVoiceID));
+        // The singing voice, the lyrics and the inspirations are what the person gave the song: an engine with no
+        // place for one is named, never sent without it.
+        if (!draft.musicVoiceID.isEmpty()) {
+            if (hasProperty("persona_id"))
+                arguments[QStringLiteral("persona_id")] = JSONValue(draft.musicVoiceID);
+            else
+                untaken.add("voice", false);
+        }
         if (advanced) {
             setTrimmedText(draft.musicStyle, "style", 1000);
             setTrimmedText(draft.musicTitle, "title", 80);
             setTrimmedText(draft.negativeTags, "negative_tags", 1000);
             if (!instrumental) {
+                if (!draft.lyrics.trimmed().isEmpty() && !hasProperty("lyrics"))
+                    untaken.add("lyrics", true);
                 setTrimmedText(draft.lyrics, "lyrics", 5000);
                 if (!draft.vocalGender.isEmpty())
                     setIfPresent("vocal_gender", JSONValue(draft.vocalGender));
@@ -231,6 +276,8 @@ JSONValue::Object GenerationRouter::arguments(const GenerationDraft &draft, cons
             if (const auto styleWeight = hundredths(draft.styleWeight))
                 setIfPresent("style_weight", JSONValue(*styleWeight));
         } else {
+            for (const auto &[words, several] : untakenInspirations(draft.musicInspo, properties))
+                untaken.add(words, several);
             for (const auto &[key, urls] : MusicInspo::urlArguments(draft.musicInspo)) {
                 if (!properties.count(key))
                     continue;
@@ -243,7 +290,8 @@ JSONValue::Object GenerationRouter::arguments(const GenerationDraft &draft, cons
     }
     if (draft.kind == CreationKind::speech && !draft.voiceID.isEmpty()) {
         const QStringList builtInVoice{QStringLiteral("voice_id"), QStringLiteral("voice"), QStringLiteral("voice_name")};
-        setFirstPresent(names("voice", configured.voice.value_or(builtInVoice)), JSONValue(draft.voiceID));
+        if (!setFirstPresent(names("voice", configured.voice.value_or(builtInVoice)), JSONValue(draft.voiceID)))
+            untaken.add("voice", false);
     }
 
     // References: the Kling lists' files serve only the Kling arguments.
@@ -291,12 +339,15 @@ JSONValue::Object GenerationRouter::arguments(const GenerationDraft &draft, cons
         }
     }
 
-    klingArguments(draft, uploads, properties, arguments, unsupported);
+    QStringList kling;
+    klingArguments(draft, uploads, properties, arguments, kling);
+    for (const QString &label : kling)
+        untaken.add(label, true);
 
     const auto setReferenceList = [&](const std::vector<const UploadedReference *> &list, const QStringList &candidates,
                                       const char *label) {
         if (!list.empty() && !setFirstPresent(candidates, valueArray(list)))
-            unsupported.append(QString::fromLatin1(label));
+            untaken.add(label, list.size() > 1);
     };
     const auto builtIn = [](const std::optional<QStringList> &configuredNames, const char *name) {
         return configuredNames.value_or(QStringList{QString::fromLatin1(name)});
@@ -319,23 +370,27 @@ JSONValue::Object GenerationRouter::arguments(const GenerationDraft &draft, cons
     setReferenceList(audios, names("referenceAudios", builtIn(configured.referenceAudios, "reference_audio_urls")),
         "reference audio");
     if (!general.empty()) {
+        const auto singleName = firstPresentKey(singleReferenceNames(tool), properties);
         if (const auto arrayName = firstPresentKey(referenceArrayNames(tool), properties)) {
             arguments[*arrayName] = valueArray(general);
+        } else if (!singleName) {
+            // A tool with no place for a reference at all takes none: "up to 1" would promise one.
+            untaken.add(general.size() > 1 ? "reference images" : "reference image", general.size() > 1);
         } else if (general.size() > 1) {
             throw RouterError::tooManyReferences(tool.name, qint64(general.size()), 1);
-        } else if (!setFirstPresent(singleReferenceNames(tool), JSONValue(general.front()->value()))) {
-            unsupported.append(QStringLiteral("reference image"));
+        } else {
+            arguments[*singleName] = JSONValue(general.front()->value());
         }
     }
     const auto setSingle = [&](const UploadedReference *upload, const QStringList &candidates, const char *label) {
         if (upload && !setFirstPresent(candidates, JSONValue(upload->value())))
-            unsupported.append(QString::fromLatin1(label));
+            untaken.add(label, false);
     };
     setSingle(sourceVideo, names("sourceVideo", namesOrNone(configured.sourceVideo)), "source video");
     setSingle(firstFrame, names("firstFrame", configured.firstFrame), "first frame");
     setSingle(lastFrame, names("lastFrame", configured.lastFrame), "last frame");
-    if (!unsupported.isEmpty())
-        throw RouterError::unsupportedReferences(tool.name, unsupported);
+    if (!untaken.labels.isEmpty())
+        throw RouterError::unsupportedReferences(tool.name, untaken.labels, untaken.several);
 
     // A schema or an alias may name a confirmation field; only the confirmed call adds those, so none leaves here.
     const ConfirmationConfiguration &confirmation = m_configuration.confirmation;
@@ -353,6 +408,16 @@ JSONValue::Object GenerationRouter::arguments(const GenerationDraft &draft, cons
     if (!missing.isEmpty())
         throw RouterError::missingRequiredFields(missing);
     return arguments;
+}
+
+void GenerationRouter::checkArguments(const GenerationDraft &draft, const MCPTool &tool) const
+{
+    // Stand-ins for the uploads: what the arguments take from an upload is its text alone, so the draft's files
+    // meet the same rules before any of them is read or sent as they would after.
+    std::vector<UploadedReference> standIns;
+    for (ReferenceAsset &reference : draft.allReferences())
+        standIns.push_back(UploadedReference{std::move(reference), std::nullopt, std::nullopt, QStringLiteral("data:,")});
+    (void)arguments(draft, tool, standIns);
 }
 
 JSONValue::Object GenerationRouter::statusArguments(const JSONValue &schema, const QString &jobID) const

@@ -51,11 +51,12 @@ RouterError RouterError::invalidKlingElement(QString text)
     return error;
 }
 
-RouterError RouterError::unsupportedReferences(QString toolName, QStringList labels)
+RouterError RouterError::unsupportedReferences(QString toolName, QStringList labels, bool several)
 {
     RouterError error(Case::unsupportedReferences);
     error.m_name = std::move(toolName);
     error.m_names = std::move(labels);
+    error.m_several = several || error.m_names.size() > 1;
     error.m_what = error.message().toUtf8();
     return error;
 }
@@ -87,15 +88,20 @@ QString RouterError::message() const
         return QStringLiteral("Vemaris could not read %1.").arg(m_name);
     case Case::referenceTooLarge:
         return QStringLiteral("%1 is larger than the configured %2 upload limit.").arg(m_name, fileSizeText(m_limit));
+    // What the person sees is the engine and their own inputs, never a tool's identifier.
     case Case::tooManyReferences:
-        return QStringLiteral("%1 accepts up to %2 reference %3, but %4 were attached.")
-            .arg(m_name, digits(m_limit), m_limit == 1 ? QStringLiteral("file") : QStringLiteral("files"),
-                digits(m_count));
+        return QStringLiteral("This engine takes up to %1 reference %2, but %3 were attached.")
+            .arg(digits(m_limit), m_limit == 1 ? QStringLiteral("file") : QStringLiteral("files"), digits(m_count));
     case Case::invalidKlingElement:
         return m_name;
-    case Case::unsupportedReferences:
-        return QStringLiteral("%1 cannot accept the attached %2. Choose a compatible model or remove the attachment.")
-            .arg(m_name, m_names.join(QStringLiteral(", ")));
+    case Case::unsupportedReferences: {
+        // "first frame", "reference videos or first frame", "a, b or c".
+        const QString named = m_names.size() < 2 ? m_names.value(0)
+            : m_names.mid(0, m_names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" or ") + m_names.back();
+        return (m_several ? QStringLiteral("This engine takes no %1: remove them or choose another engine.")
+                          : QStringLiteral("This engine takes no %1: remove it or choose another engine."))
+            .arg(named);
+    }
     case Case::missingRequiredFields:
         return QStringLiteral("The MCP tool also requires: %1.").arg(m_names.join(QStringLiteral(", ")));
     case Case::uploadNotFillable:

@@ -32,7 +32,10 @@ public:
     [[nodiscard]] static RouterError referenceTooLarge(QString name, qint64 byteLimit);
     [[nodiscard]] static RouterError tooManyReferences(QString toolName, qint64 attached, qint64 maximum);
     [[nodiscard]] static RouterError invalidKlingElement(QString text);
-    [[nodiscard]] static RouterError unsupportedReferences(QString toolName, QStringList labels);
+    // What the person gave that the tool has no place for (`labels`, in the person's words: "first frame",
+    // "video inspirations", "voice", ...), and whether that is more than one thing. The text names the labels, never
+    // the tool.
+    [[nodiscard]] static RouterError unsupportedReferences(QString toolName, QStringList labels, bool several = true);
     [[nodiscard]] static RouterError missingRequiredFields(QStringList names);
     // The service's upload tool requires members the program cannot fill (`names`) for the file named `name`: the
     // tool is not called, and nothing is sent or charged.
@@ -45,6 +48,7 @@ public:
     [[nodiscard]] const QStringList &names() const { return m_names; }
     [[nodiscard]] qint64 count() const { return m_count; }
     [[nodiscard]] qint64 limit() const { return m_limit; }
+    [[nodiscard]] bool several() const { return m_several; }
 
     // The text shown to the person; never empty.
     [[nodiscard]] QString message() const;
@@ -53,7 +57,7 @@ public:
     bool operator==(const RouterError &other) const
     {
         return m_case == other.m_case && m_kind == other.m_kind && m_name == other.m_name && m_names == other.m_names
-            && m_count == other.m_count && m_limit == other.m_limit;
+            && m_count == other.m_count && m_limit == other.m_limit && m_several == other.m_several;
     }
 
 private:
@@ -65,6 +69,7 @@ private:
     QStringList m_names;
     qint64 m_count = 0;
     qint64 m_limit = 0;
+    bool m_several = false;
     QByteArray m_what;
 };
 

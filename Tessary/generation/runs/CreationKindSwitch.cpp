@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 namespace tessary {
 
@@ -30,6 +31,18 @@ void GenerationRuns::selectCreationKind(CreationKind kind)
 {
     const auto range = model().configuration().ui.durationRange(kind);
     updateDraft([&](GenerationDraft &draft) {
+        if (draft.kind != kind) {
+            PageFiles &left = m_pageFiles[draft.kind];
+            left.references = std::exchange(draft.references, {});
+            left.klingElements = std::exchange(draft.klingElements, {});
+            left.klingVoices = std::exchange(draft.klingVoices, {});
+            if (const auto kept = m_pageFiles.find(kind); kept != m_pageFiles.end()) {
+                draft.references = std::move(kept->second.references);
+                draft.klingElements = std::move(kept->second.klingElements);
+                draft.klingVoices = std::move(kept->second.klingVoices);
+                m_pageFiles.erase(kept);
+            }
+        }
         draft.kind = kind;
         draft.toolName.clear();
         draft.model.clear();

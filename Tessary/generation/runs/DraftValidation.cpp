@@ -31,6 +31,20 @@ std::optional<QString> GenerationRuns::validateDraft() const
         const QString language = interface ? interface() : QStringLiteral("en");
         return limit.refusal(model().localized(QStringLiteral("The prompt is too long: %1 of %2 characters.")), language);
     }
+    // Last, once the draft is whole: what the person gave that the engine has no place for is named here, before
+    // any price is asked or anything uploaded, with what they see ("This engine takes no first frame: ...").
+    const auto untakenInputs = [this, &draft]() -> std::optional<QString> {
+        const std::optional<MCPTool> tool = selectedTool();
+        if (!tool)
+            return std::nullopt;
+        try {
+            generationRouter(model().selectedProviderID()).checkArguments(draft, *tool);
+        } catch (const RouterError &error) {
+            if (error.errorCase() == RouterError::Case::unsupportedReferences)
+                return error.message();
+        }
+        return std::nullopt;
+    };
     const bool music = draft.kind == CreationKind::music;
     if (music && draft.musicMode == MusicMode::sounds && !soundRoute())
         return QStringLiteral("Sounds are coming soon.");
@@ -45,12 +59,12 @@ std::optional<QString> GenerationRuns::validateDraft() const
     }
     if (music && draft.musicMode == MusicMode::advanced) {
         if (!draft.advancedMusicPrompt().isEmpty())
-            return std::nullopt;
+            return untakenInputs();
         return QStringLiteral("Add lyrics or styles first.");
     }
     if (music && draft.musicMode == MusicMode::sounds) {
         if (!draft.soundPrompt.trimmed().isEmpty())
-            return std::nullopt;
+            return untakenInputs();
         return QStringLiteral("Describe the sound first.");
     }
 
@@ -73,7 +87,7 @@ std::optional<QString> GenerationRuns::validateDraft() const
         return QStringLiteral("Enter a prompt");
     }
     if (draft.kind != CreationKind::video)
-        return std::nullopt;
+        return untakenInputs();
 
     if (draft.videoRelaxed) {
         const auto status = relaxedQueueStatus();
@@ -111,7 +125,7 @@ std::optional<QString> GenerationRuns::validateDraft() const
     }
     if (!draft.klingVoices.empty() && !draft.videoGenerateAudio)
         return QStringLiteral("Turn Sound on when using a voice sample.");
-    return std::nullopt;
+    return untakenInputs();
 }
 
 } // namespace tessary

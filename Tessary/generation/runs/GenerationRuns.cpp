@@ -7,6 +7,7 @@
 #include "Tessary/model/DraftEdit.h"
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/model/ModelRules.h"
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/model/SavedWork.h"
 
@@ -159,6 +160,7 @@ GenerationRuns::GenerationRuns(AppModel &model)
     // A failure read out under one account (a lost answer, a refusal) is that account's: another account signed in
     // starts on a clear line, on every page.
     connect(&model.savedWork(), &SavedWork::changed, this, [this] {
+        followHeldCalls();
         std::optional<QString> account = this->model().savedWork().paidCallAccount();
         if (account == m_runAccount)
             return;
@@ -166,6 +168,22 @@ GenerationRuns::GenerationRuns(AppModel &model)
         if (this->model().generationState().which == GenerationState::Case::failed)
             this->model().setGenerationState(GenerationState::idle());
     });
+}
+
+void GenerationRuns::followHeldCalls()
+{
+    // A lost line goes once its call is settled or set aside: with no call held any more, the latest update and
+    // the run's failure stop saying that one is.
+    const SavedWork &savedWork = model().savedWork();
+    const std::vector<ConfirmedCallReceipt> &receipts = savedWork.confirmedCallReceipts();
+    if (std::any_of(receipts.begin(), receipts.end(),
+            [&savedWork](const ConfirmedCallReceipt &receipt) { return paidReceiptHolds(&savedWork, receipt); }))
+        return;
+    if (isKeptCallText(model().activityText()))
+        model().setActivityText(QString());
+    const GenerationState &state = model().generationState();
+    if (state.which == GenerationState::Case::failed && isKeptCallText(state.text))
+        model().setGenerationState(GenerationState::idle());
 }
 
 void GenerationRuns::forgetQueries() const

@@ -203,23 +203,32 @@ public:
     // Check again on the scene's own button: sends that held call as it was (nothing priced or asked), said so in the
     // activity line; false when none is held or it is on its way.
     bool checkHeldSceneMedia(const QString &storyboardID, const QString &sceneUID, StoryboardMediaType kind);
-    // Lets the kept start go (it stays in Activity), so that the scene's next start is priced and charged anew.
+    // Sets the scene's held call aside (its kept start, else its held render; it stays in Activity, never sent again),
+    // so that the scene's next start is priced and charged anew.
     void makeAnotherSceneStart(const QString &storyboardID, const QString &sceneUID, StoryboardMediaType kind);
 
     // --- Confirmed calls whose answer was lost (UnansweredCalls.cpp). A confirmed call is written down (its
     // receipt, beside the recovery queue) before it is sent and forgotten once any answer to it is read; a call
     // whose answer never came stays kept, and the person is told that the work may have started and been charged.
 
-    // "Check again": sends every kept call whose provider is connected again, exactly as it was sent (the same
-    // operation id, so the service charges nothing twice; a call without one is never sent again), and takes in the
-    // answers like a confirmed call's; saved
-    // work whose status could not be read is followed again. False when nothing was sent or followed: none kept,
-    // or already being sent, or (said so) their providers not connected.
-    bool checkAgain();
-    // The kept receipts of calls to a provider, oldest first.
-    [[nodiscard]] std::vector<ConfirmedCallReceipt> keptReceipts(const QUuid &providerID) const;
-    // Whether a kept receipt of the provider is being sent again now.
-    [[nodiscard]] bool isCheckingAgain(const QUuid &providerID) const;
+    // "Check again": sends every kept call whose provider is connected again (with a kind, only the Create page's
+    // own calls of that kind), exactly as it was sent (the same operation id, so the service charges nothing twice),
+    // and takes in the answers like a confirmed call's; only what the rule of kept calls lets go is sent (never a
+    // call without an operation id, one set aside by "Make another" or another account's). Saved work whose status
+    // could not be read is followed again. False when nothing was sent or followed: none kept, or already being sent,
+    // or (said so) their providers not connected.
+    bool checkAgain(std::optional<CreationKind> kind = std::nullopt);
+    // The kept receipts of calls to a provider that hold their work for the account signed in now (none set aside),
+    // oldest first; with a kind, only the Create page's own calls of that kind (no storyboard render's).
+    [[nodiscard]] std::vector<ConfirmedCallReceipt> keptReceipts(const QUuid &providerID,
+        std::optional<CreationKind> kind = std::nullopt) const;
+    // Whether one of those receipts is being sent again now.
+    [[nodiscard]] bool isCheckingAgain(const QUuid &providerID, std::optional<CreationKind> kind = std::nullopt) const;
+    // Whether a text is what is said of a kept call whose answer was lost (keptCallText of any provider, the paid
+    // roads' lost text): a page shows it only from a held call of its own, and it goes once no call is held.
+    [[nodiscard]] bool isKeptCallText(const QString &text) const;
+    // Once no kept call holds its work any more, a latest update or a failure that says one is held goes.
+    void followHeldCalls();
     // The kept receipt of the same work (the provider, the draft's kind and prompt, the tool when one is named, the
     // storyboard target) that still stands in the way of a new paid call: none when there is none, or when the
     // person chose to make another piece after it was kept (the receipt is then set aside in the file).
@@ -239,8 +248,8 @@ public:
     // What the Create screen says of its kept call: lostAnswerText, or for a call without an operation id that it is
     // not sent again and where to look.
     [[nodiscard]] QString keptCallText(const ConfirmedCallReceipt &receipt) const;
-    // Sends one kept call again on its provider's client and takes in the answer; a call without an operation id is
-    // not sent. Never throws. The model core runs it for every kept call once per launch, when the call's provider
+    // Sends one kept call again on its provider's client and takes in the answer; what the rule of kept calls bars
+    // (no operation id, set aside, another account's, no longer kept) is not sent. Never throws. The model core runs it for every kept call once per launch, when the call's provider
     // has a client.
     QCoro::Task<> resendConfirmedCall(ConfirmedCallReceipt receipt, std::shared_ptr<MCPClient> client,
         CancellationToken token = {});
@@ -285,9 +294,11 @@ public:
     // Finished media: at the head of the library (an earlier delivery of the same generation replaced), selected,
     // the library written, attached to their storyboard target, the job out of the queue, and a result of the
     // Create screen announced. Never throws.
+    // Where the service wrote no sentence, the piece is named by its prompt, and `charged` is said with it.
     QCoro::Task<> completeGeneration(std::vector<GeneratedAsset> assets, QString message,
         std::optional<QUuid> generationID, std::optional<StoryboardAttachmentTarget> target, QString providerName,
-        QString modelName, std::optional<QString> jobID, CancellationToken token = {});
+        QString modelName, std::optional<QString> jobID, CancellationToken token = {},
+        std::optional<double> charged = std::nullopt);
     // Finished media at the head of the library (an earlier delivery of the same generation replaced), the first
     // selected, and the library written; nothing else (no queue, no announcement, no generation state). Never
     // throws.
@@ -409,6 +420,9 @@ public:
     void removeKlingElementReference(const QUuid &referenceID, const QUuid &elementID);
     void addVoiceSample(const QList<QUrl> &urls);
 
+    // Switches the draft to the kind with its defaults. Each kind's page keeps its own files (references, Kling
+    // elements and voice samples): those of the kind left are set aside and come back with it, so that no page
+    // sends what another page holds.
     void selectCreationKind(CreationKind kind);
     void makeSoundtrack(const QUrl &media, const QString &title, const std::optional<QUrl> &preview);
     // Seams of the music section, which builds later (the program fills them from its music operations). The
@@ -509,6 +523,8 @@ private:
         std::shared_ptr<MCPClient> client;
         GenerationDraft draft;
         std::optional<StoryboardAttachmentTarget> target;
+        // The credits the confirmed call was charged, as its receipt confirmed them (none for an unpriced call).
+        std::optional<double> charged;
     };
     // One run; `button` is the price the start button showed for it (none for a run started otherwise) and
     // `buttonRun` the number startGeneration gave it (0 for none).
@@ -595,6 +611,13 @@ private:
     TaskSlot m_libraryRetry;
     std::optional<QString> m_toolRequest;
     qint64 m_toolRequestSerial = 0;
+    // The files of the kinds the draft is not of now, set aside by selectCreationKind.
+    struct PageFiles {
+        std::vector<ReferenceAsset> references;
+        std::vector<KlingElementDraft> klingElements;
+        std::vector<ReferenceAsset> klingVoices;
+    };
+    std::map<CreationKind, PageFiles> m_pageFiles;
 };
 
 // A value made readable: "_" and "-" as spaces, each word capitalised.

@@ -23,6 +23,7 @@
 #include "Tessary/platform/Logging.h"
 
 #include <QPointer>
+#include <QSet>
 
 #include <algorithm>
 #include <tuple>
@@ -92,6 +93,8 @@ QCoro::Task<PaidCallOutcome> GenerationRuns::sendConfirmedCall(ConfirmedCallRece
     if (!self)
         co_return outcome;
     forgetStoryChatBalance();
+    // What the piece was charged, said once it is ready: the cost the call confirmed.
+    context.charged = paidCallSentCost(receipt, model().configuration().routing.confirmation.costField);
     if (end == PaidCallEnd::lost || end == PaidCallEnd::mismatched) {
         qCWarning(lcGeneration) << "the answer to a paid request to" << receipt.providerName << "was lost; its receipt is kept:"
                                 << runErrorText(failure);
@@ -128,8 +131,10 @@ QCoro::Task<PaidCallOutcome> GenerationRuns::sendConfirmedCall(ConfirmedCallRece
             again->storyboardTarget = context.target;
             again->providerID = context.providerID;
             again->draft = context.draft;
-            // The same work priced again: it keeps its operation id unless the provider named a new one.
-            if (!again->operationID)
+            // The same work priced again: where the tool takes an operation id it keeps its own, unless the provider
+            // named a new one; where it takes none, only an id this new quote names goes with its confirmation.
+            const QString &operationField = routing.confirmation.operationIDField;
+            if (!again->operationID && !operationField.isEmpty() && schemaDeclaresProperty(tool.inputSchema, operationField))
                 again->operationID = receipt.operationID;
             if (!token.isCancelled()) {
                 model().setGenerationState(GenerationState::needsConfirmation(std::move(*again)));
@@ -156,8 +161,9 @@ QCoro::Task<PaidCallOutcome> GenerationRuns::sendConfirmedCall(ConfirmedCallRece
 QCoro::Task<> GenerationRuns::resendConfirmedCall(ConfirmedCallReceipt receipt, std::shared_ptr<MCPClient> client,
     CancellationToken token)
 {
-    // Only a call under its operation id goes again: the service hands back the work it took under it.
-    if (!paidCallRepeatable(receipt))
+    // Only a call under its operation id goes again (the service hands back the work it took under it), and only
+    // one the person did not set aside.
+    if (keptCallBar(&model().savedWork(), receipt) != KeptCallBar::none)
         co_return;
     const MCPProvider *provider = model().provider(receipt.providerID);
     StartContext context{receipt.providerID, provider ? provider->name : receipt.providerName,
@@ -182,15 +188,24 @@ QCoro::Task<QString> GenerationRuns::checkKeptCall(QUuid receiptID)
     const ConfirmedCallReceipt *found = savedWork.receiptWithID(receiptID);
     if (!found)
         co_return model().localized(QStringLiteral("Nothing of that request is kept any more."));
+    switch (keptCallBar(&savedWork, *found)) {
+    case KeptCallBar::none:
+        break;
+    case KeptCallBar::gone:
+        co_return model().localized(QStringLiteral("Nothing of that request is kept any more."));
     // Another account's call is never sent under this one: it waits for that account's next sign-in.
-    if (!savedWork.isOfCurrentAccount(*found))
-        co_return paidCallOfAnotherAccountText();
-    if (paidReceiptOnItsWay(&savedWork, receiptID))
-        co_return paidCallOnItsWayText();
+    case KeptCallBar::anotherAccount:
+        co_return paidCallNotSentHereText(&savedWork);
+    // The person chose to make another piece in its place: it is never sent again.
+    case KeptCallBar::setAside:
+        co_return paidCallSetAsideText();
     // Without an operation id the service would take it as new work and charge it again: it is never sent again,
     // only read where it was made.
-    if (!paidCallRepeatable(*found))
+    case KeptCallBar::withoutOperationID:
         co_return keptCallUnrepeatableText(*found, language);
+    }
+    if (paidReceiptOnItsWay(&savedWork, receiptID))
+        co_return paidCallOnItsWayText();
     const ConfirmedCallReceipt receipt = *found;
     PaidCallOutcome outcome;
     if (!receipt.road) {
@@ -204,8 +219,22 @@ QCoro::Task<QString> GenerationRuns::checkKeptCall(QUuid receiptID)
             [&](const MCPTool &candidate) { return candidate.name == receipt.toolName; });
         MCPTool tool = listed != context.tools.end() ? *listed : MCPTool{receipt.toolName, std::nullopt, JSONValue()};
         const CancellationToken token = beginRunTask();
+        const auto pendingIDs = [&savedWork] {
+            QSet<QUuid> ids;
+            for (const PendingGeneration &pending : savedWork.pendingGenerations())
+                ids.insert(pending.id);
+            return ids;
+        };
+        const QSet<QUuid> pendingBefore = pendingIDs();
         auto sending = sendConfirmedCall(receipt, std::move(tool), std::move(context), std::nullopt, token);
         outcome = co_await std::move(sending);
+        if (!self)
+            co_return QString();
+        // An answer that brought the piece (or that the run could not take in) was said by the run itself: the piece
+        // by its prompt and charge. One that started a job goes through the words of a kept call answered.
+        if (outcome.end == PaidCallEnd::answered && (pendingIDs() - pendingBefore).isEmpty()
+            && !model().activityText().isEmpty())
+            co_return model().activityText();
     } else {
         // A paid road's call, read for what became of it through the account's own client: its provider's, else
         // the film workspace's (the storyboard road's calls).
@@ -262,17 +291,20 @@ QCoro::Task<QString> GenerationRuns::checkKeptCall(QUuid receiptID)
                     co_return;
                 // In the program's words where it names a known kind (not enough credits...), else the service's own
                 // sentence rather than its raw answer.
-                const GenerationFailure failure = classifyFailureMessage(answer.text());
-                const std::optional<QString> detail = said ? (*said)[QStringLiteral("detail")].plainText() : std::nullopt;
-                throw PaidCallRefusal(failure.kind != GenerationFailure::Kind::other ? failure.message
-                        : detail && !detail->trimmed().isEmpty()                 ? detail->trimmed()
-                                                                                 : failure.message);
+                throw PaidCallRefusal(refusalText(answer.text()));
             }
             const JSONValue::Object members = answerMembers(answer);
             checkPaidAnswer(members, sent.operationID, sent.expectedCost);
             const auto asked = members.find(QStringLiteral("confirm_required"));
             if (asked != members.end() && asked->second.asBool() == true)
                 throw PaidCallRefusal(askedAgain);
+            // Only what the service said: an answer that it did not take the call, or a scene start that does not say
+            // it started, started nothing and charged nothing.
+            const auto started = members.find(QStringLiteral("started"));
+            const bool startedNothing = sent.road == QLatin1String("scene.start")
+                && (started == members.end() || started->second.asBool() != true);
+            if (paidAnswerDeclined(members) || startedNothing)
+                throw PaidCallRefusal(paidCallNotStartedText());
         };
         auto sending = sendPaidReceipt(&savedWork, receipt, sender);
         outcome = co_await std::move(sending);
@@ -302,27 +334,59 @@ QString GenerationRuns::keptCallText(const ConfirmedCallReceipt &receipt) const
         + keptCallUnrepeatableText(receipt, language);
 }
 
-std::vector<ConfirmedCallReceipt> GenerationRuns::keptReceipts(const QUuid &providerID) const
+namespace {
+
+// A Create screen's kept call of that kind (none: any of the screen's receipts, storyboard renders too).
+bool ofCreatePage(const ConfirmedCallReceipt &receipt, const std::optional<CreationKind> &kind)
+{
+    return !receipt.road && (!kind || (receipt.kind == *kind && !receipt.storyboardTarget));
+}
+
+} // namespace
+
+std::vector<ConfirmedCallReceipt> GenerationRuns::keptReceipts(const QUuid &providerID,
+    std::optional<CreationKind> kind) const
 {
     std::vector<ConfirmedCallReceipt> kept;
     const SavedWork &savedWork = model().savedWork();
     for (const ConfirmedCallReceipt &receipt : savedWork.confirmedCallReceipts()) {
-        // Another account's call waits for that account: it is never offered under this one.
-        if (receipt.providerID == providerID && !receipt.road && savedWork.isOfCurrentAccount(receipt))
+        // Another account's call waits for that account, and one set aside is never offered again.
+        if (receipt.providerID == providerID && ofCreatePage(receipt, kind) && paidReceiptHolds(&savedWork, receipt))
             kept.push_back(receipt);
     }
     return kept;
 }
 
-bool GenerationRuns::isCheckingAgain(const QUuid &providerID) const
+bool GenerationRuns::isCheckingAgain(const QUuid &providerID, std::optional<CreationKind> kind) const
 {
     const SavedWork &savedWork = model().savedWork();
-    const auto &receipts = savedWork.confirmedCallReceipts();
-    return std::any_of(receipts.begin(), receipts.end(),
-        [&](const ConfirmedCallReceipt &receipt) {
-            return receipt.providerID == providerID && !receipt.road && savedWork.isOfCurrentAccount(receipt)
-                && paidReceiptOnItsWay(&savedWork, receipt.id);
-        });
+    const std::vector<ConfirmedCallReceipt> kept = keptReceipts(providerID, kind);
+    return std::any_of(kept.begin(), kept.end(),
+        [&](const ConfirmedCallReceipt &receipt) { return paidReceiptOnItsWay(&savedWork, receipt.id); });
+}
+
+bool GenerationRuns::isKeptCallText(const QString &text) const
+{
+    if (text.isEmpty())
+        return false;
+    if (text == paidCallLostText() || text == paidCallUnrepeatableText())
+        return true;
+    ConfirmedCallReceipt receipt;
+    QStringList names;
+    for (const MCPProvider &provider : model().providers())
+        names << provider.name;
+    for (const ConfirmedCallReceipt &kept : model().savedWork().confirmedCallReceipts())
+        names << kept.providerName;
+    for (const QString &name : names) {
+        receipt.providerName = name;
+        receipt.operationID = QStringLiteral("op");
+        if (text == keptCallText(receipt))
+            return true;
+        receipt.operationID.reset();
+        if (text == keptCallText(receipt))
+            return true;
+    }
+    return false;
 }
 
 std::optional<ConfirmedCallReceipt> GenerationRuns::standingReceipt(const QUuid &providerID, const GenerationDraft &draft,
@@ -332,7 +396,7 @@ std::optional<ConfirmedCallReceipt> GenerationRuns::standingReceipt(const QUuid 
     for (const ConfirmedCallReceipt &receipt : savedWork.confirmedCallReceipts()) {
         // Another account's call holds nothing of this one's: it is that account's to check.
         if (receipt.road || receipt.providerID != providerID || receipt.kind != draft.kind
-            || isSetAsidePaidReceipt(receipt) || !savedWork.isOfCurrentAccount(receipt))
+            || !paidReceiptHolds(&savedWork, receipt))
             continue;
         // The same piece of work: the target as it was, or the same work key (a character named since, a target
         // written with more of its names).
@@ -347,7 +411,7 @@ std::optional<ConfirmedCallReceipt> GenerationRuns::standingReceipt(const QUuid 
     return std::nullopt;
 }
 
-bool GenerationRuns::checkAgain()
+bool GenerationRuns::checkAgain(std::optional<CreationKind> kind)
 {
     auto &savedWork = model().savedWork();
     // Saved work whose status could not be read is asked after again, on its provider's client.
@@ -366,12 +430,11 @@ bool GenerationRuns::checkAgain()
     std::vector<std::pair<ConfirmedCallReceipt, std::shared_ptr<MCPClient>>> due;
     QStringList unconnected;
     for (const auto &receipt : savedWork.confirmedCallReceipts()) {
-        // A paid road's own receipt is checked again on its road; another account's call is never sent under this
-        // one (it waits for that account's next sign-in).
-        if (receipt.road || paidReceiptOnItsWay(&savedWork, receipt.id) || !savedWork.isOfCurrentAccount(receipt))
-            continue;
-        // One without an operation id is never sent again (the page says so and where to look).
-        if (!paidCallRepeatable(receipt))
+        // A paid road's own receipt is checked again on its road, a page checks only its own. What the rule of kept
+        // calls bars is never sent: another account's call (it waits for that account's next sign-in), one set aside
+        // by "Make another", one without an operation id (the page says so and where to look).
+        if (!ofCreatePage(receipt, kind) || paidReceiptOnItsWay(&savedWork, receipt.id)
+            || keptCallBar(&savedWork, receipt) != KeptCallBar::none)
             continue;
         const auto client = model().clients().find(receipt.providerID);
         if (client != model().clients().end())

@@ -1,5 +1,7 @@
 #include "Tessary/music/creation/MusicLyricsSheet.h"
 
+#include "Tessary/ui/SentTextField.h"
+
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/music/tracks/MusicVoiceWork.h"
@@ -57,7 +59,8 @@ MusicLyricsSheet::MusicLyricsSheet(AppModel &model, MusicLyricsRun &run, std::fu
     , m_model(model)
     , m_run(&run)
     , m_close(std::move(close))
-    , m_idea(new QPlainTextEdit(this))
+    // What is pasted is held to twice the idea's limit (the idea then keeps its limit's worth).
+    , m_idea(new SentTextField(MusicLyricsRun::kIdeaLimit, this))
     , m_counter(textLabel(uiFont(10), this))
     , m_spinner(new QProgressBar(this))
     , m_stageText(textLabel(uiFont(12), this))

@@ -247,7 +247,13 @@ MusicStudioForm::Shape MusicStudioForm::currentShape() const
     if (const std::optional<JSONValue::Object> sound = soundProperties())
         shape.soundKeys = keysOf(*sound);
     shape.inspoPresent = !draft.musicInspo.empty();
-    shape.inspoRow = draft.musicMode != MusicMode::sounds && (takesAnyInspo(musicProperties()) || takesVoice());
+    // Inspirations, a voice or lyrics the engine has no place for stay in sight, with their remove buttons, while
+    // the Create button names them.
+    const bool voice = takesVoice();
+    shape.voiceStranded = !voice && !draft.musicVoiceID.isEmpty();
+    shape.inspoRow = draft.musicMode != MusicMode::sounds
+        && (takesAnyInspo(musicProperties()) || voice || shape.inspoPresent || shape.voiceStranded);
+    shape.lyricsStranded = !shape.musicKeys.contains(QStringLiteral("lyrics")) && !draft.lyrics.trimmed().isEmpty();
     shape.moreOptions = m_moreOptions;
     shape.servesLyrics = music && music->serviceHasTool(QStringLiteral("music_lyrics"));
     shape.language = AppLanguage::current();
@@ -627,7 +633,7 @@ QWidget *MusicStudioForm::advancedSection()
     auto *stack = new QVBoxLayout(fields);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(12);
-    if (properties.contains(QStringLiteral("lyrics"))) {
+    if (properties.contains(QStringLiteral("lyrics")) || (m_shape && m_shape->lyricsStranded)) {
         auto *content = new QWidget(fields);
         auto *lines = new QVBoxLayout(content);
         lines->setContentsMargins(0, 0, 0, 0);
@@ -913,6 +919,21 @@ std::optional<QString> MusicStudioForm::inspoNotice() const
     return m_inspoNotice ? std::optional<QString>(m_model->localized(*m_inspoNotice)) : std::nullopt;
 }
 
+std::optional<QString> MusicStudioForm::untakenInspoNotice(MusicInspo::Kind kind) const
+{
+    if (takesInspo(musicProperties(), kind))
+        return std::nullopt;
+    switch (kind) {
+    case MusicInspo::Kind::image:
+        return QStringLiteral("This engine takes no picture inspirations.");
+    case MusicInspo::Kind::video:
+        return QStringLiteral("This engine takes no video inspirations.");
+    case MusicInspo::Kind::audio:
+        return QStringLiteral("This engine takes no audio inspirations.");
+    }
+    return std::nullopt;
+}
+
 void MusicStudioForm::setInspoNotice(std::optional<QString> key)
 {
     if (m_inspoNotice == key)
@@ -933,6 +954,11 @@ QCoro::Task<> MusicStudioForm::importFile(QString path, bool audio)
         co_return;
     }
     const std::optional<MusicInspo::Kind> kind = inspoKindOf(judged.file->kind);
+    // A kind the engine has no place for is never uploaded: it could only be left out of the song.
+    if (const std::optional<QString> refusal = untakenInspoNotice(*kind)) {
+        setInspoNotice(refusal);
+        co_return;
+    }
     if (!MusicInspo::canAdd(*kind, m_model->draft().musicInspo)) {
         setInspoNotice(QString::fromUtf8(*inspoFileRefusal(kind, std::nullopt, m_model->draft().musicInspo)));
         co_return;
@@ -963,6 +989,10 @@ void MusicStudioForm::addFromLibrary(const GeneratedAsset &asset)
     const std::optional<LibraryInspo> inspo = libraryInspo(asset);
     if (!inspo)
         return;
+    if (const std::optional<QString> refusal = untakenInspoNotice(inspo->kind)) {
+        setInspoNotice(refusal);
+        return;
+    }
     if (!MusicInspo::canAdd(inspo->kind, m_model->draft().musicInspo)) {
         setInspoNotice(QString::fromUtf8(inspoLimitNotice(inspo->kind)));
         return;
@@ -1031,7 +1061,9 @@ void MusicStudioForm::setPickingFromLibrary(bool picking)
 QWidget *MusicStudioForm::inspoMenu(QWidget *parent)
 {
     const JSONValue::Object properties = musicProperties();
-    const bool visual = takesInspo(properties, MusicInspo::Kind::image) || takesInspo(properties, MusicInspo::Kind::video);
+    const bool pictures = takesInspo(properties, MusicInspo::Kind::image);
+    const bool videos = takesInspo(properties, MusicInspo::Kind::video);
+    const bool visual = pictures || videos;
     const bool audio = takesInspo(properties, MusicInspo::Kind::audio);
     auto *button = new QToolButton(parent);
     button->setObjectName(partName("inspoMenu"));
@@ -1061,7 +1093,9 @@ QWidget *MusicStudioForm::inspoMenu(QWidget *parent)
     };
     if (visual) {
         entry("inspo.fromLibrary", "From My work…", [this] { setPickingFromLibrary(true); });
-        entry("inspo.pictureFromDisk", "Image or video from disk…", [this] { chooseFile(MusicInspo::Kind::image); });
+        // Named for the kinds the engine takes: a kind it has none of is refused when chosen.
+        entry("inspo.pictureFromDisk", !videos ? "Image from disk…" : !pictures ? "Video from disk…" : "Image or video from disk…",
+            [this] { chooseFile(MusicInspo::Kind::image); });
     }
     if (audio)
         entry("inspo.audioFromDisk", "Audio from disk…", [this] { chooseFile(MusicInspo::Kind::audio); });
@@ -1086,7 +1120,7 @@ QWidget *MusicStudioForm::inspoBlock()
     row->setSpacing(6);
     if (takesAnyInspo(musicProperties()))
         row->addWidget(inspoMenu(block));
-    if (takesVoice())
+    if (takesVoice() || (m_shape && m_shape->voiceStranded))
         row->addWidget(new MusicVoiceMenu(*m_model, block));
 
     auto *strip = new QScrollArea(block);

@@ -100,6 +100,9 @@ private:
         QStringList musicKeys;
         std::optional<QStringList> soundKeys;
         bool inspoPresent = false;
+        // A voice or lyrics the draft holds that the engine has no place for (they show so that they can go).
+        bool voiceStranded = false;
+        bool lyricsStranded = false;
         bool inspoRow = false;
         bool moreOptions = false;
         bool servesLyrics = false;
@@ -123,6 +126,8 @@ private:
     QWidget *inspoBlock();
     QWidget *inspoMenu(QWidget *parent);
     void setInspoNotice(std::optional<QString> key);
+    // The notice of an inspiration of a kind the music tool has no place for; none when it takes the kind.
+    [[nodiscard]] std::optional<QString> untakenInspoNotice(MusicInspo::Kind kind) const;
 
     // Field pieces.
     QWidget *labeledField(const QString &title, const char *name, QWidget *content, int limit);

@@ -1,5 +1,8 @@
 #include "Tessary/music/tracks/MusicActionSheet.h"
 
+#include "Tessary/generation/data/GenerationDraft.h"
+#include "Tessary/ui/SentTextField.h"
+
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/media/MediaDownload.h"
 #include "Tessary/model/AppModel.h"
@@ -217,8 +220,11 @@ QWidget *MusicActionSheet::fieldView(MusicActionField field, QWidget *parent)
     }
     header->addStretch(1);
     column->addLayout(header);
+    // What is pasted is held to twice a field's limit (the program's own for one without), before the field keeps
+    // its limit's worth.
+    const auto held = [](MusicActionField kind) { return musicFieldLimit(kind).value_or(kMaxPromptLength); };
     const auto line = [&](const QString &placeholder, MusicActionField kind) {
-        auto *edit = new QLineEdit(view);
+        auto *edit = new SentLineField(held(kind), view);
         edit->setFont(uiFont(12));
         edit->setPlaceholderText(placeholder);
         edit->setAccessibleName(name->text());
@@ -227,7 +233,7 @@ QWidget *MusicActionSheet::fieldView(MusicActionField field, QWidget *parent)
         return edit;
     };
     const auto editor = [&](int height) {
-        auto *edit = new QPlainTextEdit(view);
+        auto *edit = new SentTextField(held(field), view);
         edit->setFont(uiFont(12));
         edit->setFixedHeight(height);
         edit->setAccessibleName(name->text());

@@ -1,6 +1,7 @@
 #include "Tessary/music/tracks/MusicVoiceCreation.h"
 
 #include "Tessary/config/AppLanguage.h"
+#include "Tessary/media/ChosenFiles.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/music/tracks/MusicOperations.h"
 #include "Tessary/music/tracks/MusicTrackTexts.h"
@@ -138,6 +139,11 @@ MusicVoiceCreateView::MusicVoiceCreateView(AppModel &model, MusicOperations &mus
     m_recordingName->setStyleSheet(secondary);
     recordingRow->addWidget(m_recordingName, 1);
     inputs->addWidget(m_recordingRow);
+    // Why the last recording chosen was not taken, where it was chosen.
+    m_recordingRefusal = textLabel(uiFont(11), m_inputs);
+    m_recordingRefusal->setObjectName(QStringLiteral("MusicVoiceCreate.recordingRefusal"));
+    m_recordingRefusal->setStyleSheet(textColorRule(namedColor(NamedColor::appCoral, scheme)));
+    inputs->addWidget(m_recordingRefusal);
     // The track: the one given, or a choice of the person's songs.
     m_trackRow = new QWidget(m_inputs);
     auto *trackRow = new QVBoxLayout(m_trackRow);
@@ -288,14 +294,14 @@ void MusicVoiceCreateView::chooseRecording()
     [](QPointer<MusicVoiceCreateView> self, std::shared_ptr<FileChooser> chooser) -> QCoro::Task<> {
         FileChooserRequest request;
         request.message = self->text(QStringLiteral("Choose a recording of your singing"));
-        request.fileTypes = {QStringLiteral("mp3"), QStringLiteral("m4a"), QStringLiteral("wav"), QStringLiteral("aac"),
-            QStringLiteral("flac"), QStringLiteral("ogg"), QStringLiteral("opus")};
+        request.fileTypes = chosenFileTypes(ChosenFileKind::sound);
         const std::optional<QString> chosen = co_await chooser->openFile(request);
         if (!self)
             co_return;
         self->m_choosing = false;
+        // Judged by its contents: a refusal shows under the recording's row.
         if (chosen && !chosen->isEmpty())
-            self->m_creation->chooseRecording(*chosen);
+            (void)self->m_creation->chooseRecording(*chosen);
     }(this, chooser);
 }
 
@@ -328,6 +334,8 @@ void MusicVoiceCreateView::redraw()
     m_inputs->setEnabled(m_creation->editable());
     m_recordingRow->setVisible(recording);
     m_recordingName->setText(form.recording ? QFileInfo(*form.recording).fileName() : text(QStringLiteral("No file yet")));
+    m_recordingRefusal->setVisible(recording && m_creation->recordingRefusal());
+    m_recordingRefusal->setText(m_creation->recordingRefusal().value_or(QString()));
     m_trackRow->setVisible(!recording);
     if (m_trackPicker) {
         const int index = m_trackPicker->findData(form.trackID);
@@ -384,7 +392,7 @@ void MusicVoiceCreateView::redraw()
     } else {
         m_main->setText(text(recording ? QStringLiteral("Check the price") : QStringLiteral("Create voice")));
         const std::optional<QString> missing = missingField(form);
-        m_main->setEnabled(editing && !missing);
+        m_main->setEnabled(editing && !missing && !m_creation->judgingRecording());
         m_main->setToolTip(missing ? text(QStringLiteral("Fill in: %@")).replace(QLatin1String("%@"), text(*missing))
                                    : QString());
         m_main->setDefault(false);

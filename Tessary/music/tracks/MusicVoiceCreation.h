@@ -59,6 +59,7 @@ private:
     TessaryButton *m_fromRecording = nullptr;
     QWidget *m_recordingRow = nullptr;
     QLabel *m_recordingName = nullptr;
+    QLabel *m_recordingRefusal = nullptr;
     QWidget *m_trackRow = nullptr;
     QComboBox *m_trackPicker = nullptr;
     QWidget *m_inputs = nullptr;

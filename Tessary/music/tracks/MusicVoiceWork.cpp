@@ -2,6 +2,7 @@
 
 #include "Tessary/generation/routing/GenerationFailure.h"
 #include "Tessary/generation/routing/MusicEngineWording.h"
+#include "Tessary/media/ChosenFiles.h"
 #include "Tessary/mcp/TextTrimming.h"
 #include "Tessary/platform/TextForms.h"
 #include "Tessary/model/PaidCall.h"
@@ -248,10 +249,24 @@ void MusicVoiceCreation::setForm(MusicVoiceForm form)
     emit changed();
 }
 
-void MusicVoiceCreation::chooseRecording(const QString &file)
+QCoro::Task<> MusicVoiceCreation::chooseRecording(QString file)
 {
-    m_form.recording = file;
-    m_uploadedURL.reset();
+    QPointer<MusicVoiceCreation> self(this);
+    const int choice = ++m_recordingChoices;
+    m_judgingRecording = true;
+    m_recordingRefusal.reset();
+    emit changed();
+    const ChosenFileJudgement judged = co_await checkChosenFile(file, ChosenFileKind::sound);
+    if (!self || choice != m_recordingChoices)
+        co_return;
+    m_judgingRecording = false;
+    if (judged.file) {
+        m_form.recording = file;
+        m_judgedRecording = file;
+        m_uploadedURL.reset();
+    } else {
+        m_recordingRefusal = judged.refusal;
+    }
     emit changed();
 }
 
@@ -259,11 +274,27 @@ QCoro::Task<> MusicVoiceCreation::begin()
 {
     using Case = Stage::Case;
     QPointer<MusicVoiceCreation> self(this);
-    if (!editable() || missingField(m_form))
+    if (!editable() || m_judgingRecording || missingField(m_form))
         co_return;
     if (m_form.source == MusicVoiceForm::Source::track) {
         co_await confirm(std::nullopt);
         co_return;
+    }
+    if (!m_uploadedURL && m_form.recording && m_form.recording != m_judgedRecording) {
+        const QString file = *m_form.recording;
+        m_judgingRecording = true;
+        emit changed();
+        const ChosenFileJudgement judged = co_await checkChosenFile(file, ChosenFileKind::sound);
+        if (!self)
+            co_return;
+        m_judgingRecording = false;
+        if (!judged.file) {
+            m_recordingRefusal = judged.refusal;
+            emit changed();
+            co_return;
+        }
+        m_judgedRecording = file;
+        emit changed();
     }
     if (!m_uploadedURL && m_form.recording) {
         setStage(Stage{Case::uploading});

@@ -157,10 +157,16 @@ public:
     // Fields take input in the editing and failed stages only.
     [[nodiscard]] bool editable() const;
     void setForm(MusicVoiceForm form);
-    // A recording chosen: the next price check uploads it.
-    void chooseRecording(const QString &file);
+    // A recording chosen: judged by its contents (a sound with channels and a rate whose first block decodes) before
+    // anything of it is uploaded or priced. Taken, it is the form's recording and the next price check uploads it;
+    // refused, the form keeps what it had and recordingRefusal() says why ("zeros.wav is not a sound") until the
+    // next choice.
+    QCoro::Task<> chooseRecording(QString file);
+    [[nodiscard]] bool judgingRecording() const { return m_judgingRecording; }
+    [[nodiscard]] const std::optional<QString> &recordingRefusal() const { return m_recordingRefusal; }
 
-    // The main button in editing and failed.
+    // The main button in editing and failed. A recording the form holds that was never judged (given with the form)
+    // is judged first, and a refused one goes nowhere.
     QCoro::Task<> begin();
     // Starts the voice, with the quote's price when there is one; lost: the same start again.
     QCoro::Task<> confirm(std::optional<MusicConfirmation> quote);
@@ -180,6 +186,12 @@ private:
     MusicVoiceForm m_form;
     Stage m_stage;
     std::optional<QUrl> m_uploadedURL;
+    // The recording last judged a sound, what the last choice was refused for, and the choices made (a judgement
+    // that an later choice overtook is dropped).
+    std::optional<QString> m_judgedRecording;
+    std::optional<QString> m_recordingRefusal;
+    bool m_judgingRecording = false;
+    int m_recordingChoices = 0;
     std::unique_ptr<PaidCall> m_paid;
     bool m_watching = false;
 };

@@ -2,6 +2,7 @@
 
 #include "Tessary/platform/pictures/HeifPicture.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -41,22 +42,40 @@ QSize fittedSize(QSize upright, QSize fit)
     return upright.scaled(fit, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
 }
 
+// Why a HEIC or HEIF file's boxes refuse it (as PictureRead::failure), empty when its picture is within the limits:
+// the boxes that describe it are read, never its picture data.
+QString heifHeaderRefusal(QIODevice &device, const PictureReadOptions &options)
+{
+    if (device.isSequential()) {
+        // A stream cannot be walked box by box: what it gives is held, up to the picture's own limit.
+        const qint64 limit = options.allocationLimitMegabytes * kMegabyte;
+        QBuffer held;
+        held.setData(device.peek(limit + 1));
+        if (held.size() > limit)
+            return QStringLiteral("the file is too large");
+        held.open(QIODevice::ReadOnly);
+        return heifHeaderRefusal(held, options);
+    }
+    const HeifStatedSize stated = heifPictureSize(device);
+    if (stated.cutShort)
+        return QStringLiteral("it is cut short");
+    return stated.size ? sizeRefusal(*stated.size, options) : QStringLiteral("its HEIC picture cannot be decoded");
+}
+
 PictureRead readHeif(QIODevice &device, const PictureReadOptions &options)
 {
     if (const std::optional<QString> missing = missingHeifDecoder())
         return refused(*missing);
     if (!canDecodeHeifPictures())
         return refused(QStringLiteral("this build reads no HEIC pictures"));
+    // Its boxes first: a picture too large to use is refused before its data is read.
+    if (QString refusal = heifHeaderRefusal(device, options); !refusal.isEmpty())
+        return refused(std::move(refusal));
     // The file holds the picture compressed: one larger than the picture's own limit is refused unread.
     const qint64 limit = options.allocationLimitMegabytes * kMegabyte;
     const QByteArray bytes = device.read(limit + 1);
     if (bytes.size() > limit)
         return refused(QStringLiteral("the file is too large"));
-    const std::optional<QSize> stored = heifPictureSize(bytes);
-    if (!stored)
-        return refused(QStringLiteral("its HEIC picture cannot be decoded"));
-    if (QString refusal = sizeRefusal(*stored, options); !refusal.isEmpty())
-        return refused(std::move(refusal));
     std::optional<QImage> image = decodeHeifPicture(bytes);
     if (!image)
         return refused(QStringLiteral("its HEIC picture cannot be decoded"));
@@ -87,12 +106,7 @@ QString headerRefusal(QIODevice &device, const PictureReadOptions &options)
             return *missing;
         if (!canDecodeHeifPictures())
             return QStringLiteral("this build reads no HEIC pictures");
-        const qint64 limit = options.allocationLimitMegabytes * kMegabyte;
-        const QByteArray bytes = device.read(limit + 1);
-        if (bytes.size() > limit)
-            return QStringLiteral("the file is too large");
-        const std::optional<QSize> stored = heifPictureSize(bytes);
-        return stored ? sizeRefusal(*stored, options) : QStringLiteral("its HEIC picture cannot be decoded");
+        return heifHeaderRefusal(device, options);
     }
     QImageReader reader(&device);
     reader.setDecideFormatFromContent(true);

@@ -353,7 +353,7 @@ bool ScenePaidAction::holdsRequest(const SavedWork *savedWork, const QString &ac
     const std::optional<ConfirmedCallReceipt> kept = savedWork
         ? savedWork->keptReceipt(QString::fromLatin1(kPaidRoad), receiptKey(action, threadID, scope, key))
         : std::nullopt;
-    return kept && !isSetAsidePaidReceipt(*kept);
+    return kept && paidReceiptHolds(savedWork, *kept);
 }
 
 void ScenePaidAction::setAcceptsExpectedCost(ExpectedCostPredicate predicate)

@@ -3,10 +3,16 @@
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/mcp/StoryboardObject.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/platform/pictures/PictureReader.h"
 #include "Tessary/storyboard/editing/StoryboardEditing.h"
 #include "Tessary/storyboard/editing/StoryboardToolRoad.h"
 #include "Tessary/storyboard/editing/WorkspaceUploads.h"
 #include "Tessary/storyboard/projects/StoryboardProjectRules.h"
+
+#include <QFileInfo>
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 
 #include <stdexcept>
 
@@ -193,9 +199,31 @@ QCoro::Task<bool> StoryboardCastEditing::editCharacter(StoryboardCharacter chara
         Reload::loud, character.name + QStringLiteral(" was updated."), "Could not update the character: ", {}});
 }
 
+QCoro::Task<bool> StoryboardCastEditing::takesPicture(QString file)
+{
+    QPointer<StoryboardCastEditing> self(this);
+    // A file that is no picture to send, or one too large, is refused before anything goes: said as it is, not as an
+    // upload that failed.
+    QFuture<std::optional<QString>> judging = QtConcurrent::run([file]() -> std::optional<QString> {
+        const QFileInfo info(file);
+        const qint64 limit = workspaceUploadLimit(StoryboardMediaType::image);
+        if (info.isFile() && info.size() > limit)
+            return info.fileName() + QStringLiteral(" is larger than ") + uploadSizeText(limit);
+        return chosenPictureFileRefusal(file);
+    });
+    const std::optional<QString> refusal = co_await judging;
+    if (!self)
+        co_return false;
+    if (refusal)
+        m_model->setActivityText(*refusal);
+    co_return !refusal;
+}
+
 QCoro::Task<std::optional<QUrl>> StoryboardCastEditing::uploadShowingFailure(QString file, const char *failurePrefix)
 {
     QPointer<StoryboardCastEditing> self(this);
+    if (!co_await takesPicture(file) || !self)
+        co_return std::nullopt;
     std::optional<QUrl> uploaded;
     try {
         auto uploading = upload(std::move(file));
@@ -273,6 +301,9 @@ QCoro::Task<bool> StoryboardCastEditing::replaceBoardReferencePicture(Storyboard
 {
     // The service knows a board reference by its picture's address: without one there is nothing to name.
     if (!reference.imageURL)
+        co_return false;
+    QPointer<StoryboardCastEditing> self(this);
+    if (!co_await takesPicture(file) || !self)
         co_return false;
     auto writing = write({QStringLiteral("updateBoardReference"), QStringLiteral("update_board_reference"),
         {{QStringLiteral("image_url"), JSONValue(reference.imageURL->toString(QUrl::FullyEncoded))}},

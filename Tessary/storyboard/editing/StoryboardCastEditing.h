@@ -37,7 +37,9 @@ public:
     // better could be read.
     QCoro::Task<StoryboardCharacter> loadFullCharacter(StoryboardCharacter character);
     QCoro::Task<bool> editCharacter(StoryboardCharacter character, JSONValue::Object patch);
-    // Uploads a picture and makes it the main image (`asMainImage`) or the portrait.
+    // Uploads a picture and makes it the main image (`asMainImage`) or the portrait. A file that is no picture by its
+    // contents, or larger than the upload takes, is refused before anything is sent, its sentence on the activity
+    // line as it is ("notes.txt is not a picture"); so for an extra view and a reference's new picture.
     QCoro::Task<bool> uploadCharacterPortrait(StoryboardCharacter character, QString file, bool asMainImage);
     // Uploads a picture and adds it as an extra view.
     QCoro::Task<bool> uploadCharacterView(StoryboardCharacter character, QString file);
@@ -80,6 +82,8 @@ private:
     };
     QCoro::Task<bool> write(Write write);
     QCoro::Task<QUrl> upload(QString file);
+    // Whether `file` is a picture the upload takes; the refusal on the activity line when not.
+    QCoro::Task<bool> takesPicture(QString file);
     // The uploaded address, or none once the failure was shown with the prefix.
     QCoro::Task<std::optional<QUrl>> uploadShowingFailure(QString file, const char *failurePrefix);
     void showFailure(const char *prefix, const std::exception_ptr &error);

@@ -340,8 +340,14 @@ QCoro::Task<> StoryboardRendering::startExternalRender(ExternalRenderRequest req
             std::optional<ReferenceRole> role = ReferenceRole::reference;
             if (request.media == StoryboardMediaType::video)
                 role = videoCapabilities ? frameRoleFor(videoCapabilities(providerID, *tool, request.source.model)) : std::nullopt;
-            if (path && role)
+            if (path && role) {
                 draft.references.push_back({QUuid::createUuid(), QUrl::fromLocalFile(*path), *role, QString()});
+            } else if (role && request.media == StoryboardMediaType::video) {
+                // The engine makes the clip from the scene's frame: without it, it would be another clip, paid for.
+                fail(m_model->localized(
+                    QStringLiteral("The scene's frame could not be fetched for the engine, so nothing was started or charged.")));
+                co_return;
+            }
         }
     }
 

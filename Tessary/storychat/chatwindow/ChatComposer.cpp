@@ -291,8 +291,10 @@ void ChatComposer::refresh()
     m_notice->setVisible(!m_state->spendNotice().isEmpty());
     m_quoting->setVisible(m_state->quoting());
     const SentTextLimit limit = StoryChatComposerRules::textLimit(m_state->text());
+    // A paste that was cut says so first: the count is of what was kept, not of what was pasted.
     const std::optional<QString> tooLong
-        = limit.refusal(storyChatText("The message is too long: %1 of %2 characters."), AppLanguage::current());
+        = afterPasteCut(limit.refusal(storyChatText("The message is too long: %1 of %2 characters."), AppLanguage::current()),
+            pasteCutOf(m_field), storyChatText(kPasteCutFormat), AppLanguage::current());
     const std::optional<QString> count = limit.countText(AppLanguage::current());
     m_count->setText(tooLong ? *tooLong : count.value_or(QString()));
     m_count->setAccessibleName(count ? storyChatText("Characters") + u' ' + *count : QString());

@@ -1,5 +1,7 @@
 #include "Tessary/storychat/ideas/StyleChooser.h"
 
+#include "Tessary/ui/SentTextField.h"
+
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/media/ImagePipeline.h"
 #include "Tessary/storychat/StoryChatText.h"
@@ -58,7 +60,8 @@ CustomStyleEditor::CustomStyleEditor(const QString &initial, QWidget *parent)
     m_hint->setFont(uiFont(13));
     m_hint->setWordWrap(true);
     column->addWidget(m_hint);
-    m_editor = new QPlainTextEdit(this);
+    // What is pasted is held to twice the style's limit.
+    m_editor = new SentTextField(kCustomStyleMaximumCharacters, this);
     m_editor->setObjectName(QStringLiteral("customStyleEditor.text"));
     m_editor->setFont(uiFont(13));
     m_editor->setFixedHeight(160);

@@ -488,8 +488,10 @@ void StoryChatComposer::refresh()
     const QString language = AppLanguage::current();
     std::optional<QString> status;
     bool quiet = false;
+    // A paste that was cut says so first: the count is of what was kept, not of what was pasted.
     if (const std::optional<QString> tooLong
-        = limit.refusal(storyChatText("The message is too long: %1 of %2 characters."), language)) {
+        = afterPasteCut(limit.refusal(storyChatText("The message is too long: %1 of %2 characters."), language),
+            m_field->pasteCut(), storyChatText(kPasteCutFormat), language)) {
         status = tooLong;
     } else if (m_compaction->note()) {
         status = m_compaction->note();

@@ -254,8 +254,8 @@ QAbstractSpinBox::StepEnabled ProviderNumberField::stepEnabled() const
 
 // --- List
 
-ProviderListField::ProviderListField(ToolFormField field, QStringList rows, QWidget *parent)
-    : QWidget(parent), m_field(std::move(field))
+ProviderListField::ProviderListField(ToolFormField field, QStringList rows, qsizetype itemLimit, QWidget *parent)
+    : QWidget(parent), m_field(std::move(field)), m_itemLimit(itemLimit)
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -294,6 +294,15 @@ std::vector<QLineEdit *> ProviderListField::lines() const
     return found;
 }
 
+std::optional<PasteCut> ProviderListField::pasteCut() const
+{
+    for (const Row &row : m_lines) {
+        if (row.line->pasteCut())
+            return row.line->pasteCut();
+    }
+    return std::nullopt;
+}
+
 QToolButton *ProviderListField::removeButton(int row) const
 {
     return row >= 0 && row < int(m_lines.size()) ? m_lines[std::size_t(row)].remove : nullptr;
@@ -330,7 +339,8 @@ void ProviderListField::appendRow(const QString &typed)
     auto *line = new QHBoxLayout(holder);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(6);
-    auto *edit = new QLineEdit(typed, holder);
+    auto *edit = new SentLineField(m_itemLimit, holder);
+    edit->setText(typed);
     edit->setObjectName(QStringLiteral("ProviderListField.item"));
     const bool number = m_field.itemType == QLatin1String("number") || m_field.itemType == QLatin1String("integer");
     edit->setFont(number ? monospaceFont(12) : uiFont(12));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tessary/generation/routing/ToolFormFields.h"
+#include "Tessary/ui/SentTextField.h"
 
 #include <QAbstractSpinBox>
 #include <QStringList>
@@ -8,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QLineEdit;
@@ -57,18 +59,21 @@ private:
 };
 
 // The list field of another service's tool sheet: one line per item, each with its Remove button, and "Add item"
-// below them. It holds the texts as typed; what they send is read by the sheet.
+// below them. It holds the texts as typed; what they send is read by the sheet. What is pasted into a line is cut at
+// twice `itemLimit` characters (SentLineField).
 class ProviderListField final : public QWidget {
     Q_OBJECT
 
 public:
-    ProviderListField(ToolFormField field, QStringList rows, QWidget *parent);
+    ProviderListField(ToolFormField field, QStringList rows, qsizetype itemLimit, QWidget *parent);
 
     [[nodiscard]] QStringList rows() const;
     [[nodiscard]] std::vector<QLineEdit *> lines() const;
     [[nodiscard]] QPushButton *addButton() const { return m_add; }
     // The Remove button of a row (0 for the first).
     [[nodiscard]] QToolButton *removeButton(int row) const;
+    // The cut of the first line whose paste was cut and that is still too long.
+    [[nodiscard]] std::optional<PasteCut> pasteCut() const;
     // A new empty row, focused.
     void addRow();
     void removeRow(int row);
@@ -81,11 +86,12 @@ private:
     void renumber();
 
     ToolFormField m_field;
+    qsizetype m_itemLimit;
     QVBoxLayout *m_rows = nullptr;
     QPushButton *m_add = nullptr;
     struct Row {
         QWidget *holder = nullptr;
-        QLineEdit *line = nullptr;
+        SentLineField *line = nullptr;
         QToolButton *remove = nullptr;
     };
     std::vector<Row> m_lines;

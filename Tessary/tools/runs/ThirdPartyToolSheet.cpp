@@ -2,7 +2,9 @@
 
 #include "Tessary/tools/runs/ToolArgumentCheck.h"
 
+#include "Tessary/config/AppLanguage.h"
 #include "Tessary/config/LocalizedText.h"
+#include "Tessary/generation/data/GenerationDraft.h"
 #include "Tessary/mcp/JSONInOrder.h"
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/media/CachedImageView.h"
@@ -820,7 +822,7 @@ QStringList ThirdPartyToolSheet::writtenMemberOrder(const QString &name) const
 {
     // The members of an object property, or of the objects a list property holds.
     const QString property = QStringLiteral("/properties/") + name;
-    for (const QString &place : {property + QStringLiteral("/properties"), property + QStringLiteral("/items/properties")}) {
+    for (const QString &place : QStringList{property + QStringLiteral("/properties"), property + QStringLiteral("/items/properties")}) {
         if (const auto found = m_tool.schemaMemberOrders.find(place); found != m_tool.schemaMemberOrders.end())
             return found->second;
     }
@@ -856,6 +858,12 @@ QLabel *ThirdPartyToolSheet::fieldNote(const QString &name) const
     return found == m_notes.end() ? nullptr : found->second;
 }
 
+QLabel *ThirdPartyToolSheet::countLabel(const QString &name) const
+{
+    const auto found = m_counts.find(name);
+    return found == m_counts.end() ? nullptr : found->second;
+}
+
 void ThirdPartyToolSheet::setProblem(const ToolFormField &field, const QString &problem)
 {
     if (problem.isEmpty())
@@ -871,23 +879,44 @@ const JSONValue &ThirdPartyToolSheet::propertySchema(const QString &name) const
 
 void ThirdPartyToolSheet::takeReading(const ToolFormField &field, const ProviderFieldReading &reading)
 {
-    // What reads is checked against the property's whole schema, members and items at every depth; the first fault
-    // is named at the field and keeps Run waiting.
-    ProviderFieldReading checked = reading;
-    if (checked.value && checked.problem.isEmpty()) {
-        const std::vector<ToolArgumentFault> faults = checkToolArgument(propertySchema(field.name), *checked.value);
-        if (!faults.empty()) {
-            checked.problem = faults.front().text();
-            checked.value.reset();
-        }
-    }
-    setProblem(field, checked.problem);
+    // What reads is kept; the one check of the whole arguments then says what of it the schema does not take.
+    setProblem(field, reading.problem);
     edit([&](ToolFormValues &values) {
-        if (checked.value)
-            values[field.name] = *checked.value;
+        if (reading.value)
+            values[field.name] = *reading.value;
         else
             values.erase(field.name);
     });
+}
+
+void ThirdPartyToolSheet::checkArguments()
+{
+    m_faults.clear();
+    m_argumentsFault.reset();
+    for (const ToolArgumentsFault &found : checkToolArguments(m_tool.inputSchema, arguments())) {
+        if (found.argument.isEmpty()) {
+            if (!m_argumentsFault)
+                m_argumentsFault = found.fault;
+        } else {
+            m_faults.try_emplace(found.argument, found.fault);
+        }
+    }
+}
+
+QString ThirdPartyToolSheet::noteText(const QString &name) const
+{
+    QString note;
+    if (const auto problem = m_problems.find(name); problem != m_problems.end())
+        note = problem->second;
+    else if (const auto fault = m_faults.find(name); fault != m_faults.end())
+        note = fault->second.text();
+    if (note.isEmpty())
+        return {};
+    if (const auto cut = m_cuts.find(name); cut != m_cuts.end()) {
+        if (const std::optional<PasteCut> pasted = cut->second())
+            note = pasteCutText(*pasted, configured(kPasteCutFormat), AppLanguage::current()) + u' ' + note;
+    }
+    return note;
 }
 
 QWidget *ThirdPartyToolSheet::fieldRow(const ToolFormField &field, QWidget *parent)
@@ -900,17 +929,19 @@ QWidget *ThirdPartyToolSheet::fieldRow(const ToolFormField &field, QWidget *pare
     column->setSpacing(5);
     column->addLayout(toolFieldTitleRow(field, text("required"), row, Qt::PlainText));
 
-    // The note under a field whose typed value cannot be sent, saying why.
+    // The note under a field whose value cannot be sent, saying why.
     const auto addNote = [this, &field, row] {
+        if (m_notes.count(field.name))
+            return;
         auto *note = plainWrappedLabel(QString(), 10.5, row);
         note->setObjectName(QStringLiteral("ThirdPartyToolSheet.note.") + field.name);
         setInk(note, namedColor(NamedColor::appCoral, Appearance::instance().colorScheme()));
         note->hide();
         m_notes[field.name] = note;
         m_syncs.push_back([this, name = field.name, note] {
-            const auto problem = m_problems.find(name);
-            note->setText(problem == m_problems.end() ? QString() : problem->second);
-            note->setVisible(problem != m_problems.end());
+            const QString shown = noteText(name);
+            note->setText(shown);
+            note->setVisible(!shown.isEmpty());
         });
     };
 
@@ -926,7 +957,8 @@ QWidget *ThirdPartyToolSheet::fieldRow(const ToolFormField &field, QWidget *pare
                     rows << item.plainText().value_or(QString());
             }
         }
-        auto *list = new ProviderListField(field, rows, row);
+        auto *list = new ProviderListField(field, rows, toolTextLimit(propertySchema(field.name)), row);
+        m_cuts[field.name] = [list] { return list->pasteCut(); };
         const auto take = [this, field](const QStringList &typed) { takeReading(field, readProviderList(field, typed)); };
         connect(list, &ProviderListField::rowsChanged, this, take);
         take(list->rows());
@@ -960,7 +992,9 @@ QWidget *ThirdPartyToolSheet::fieldRow(const ToolFormField &field, QWidget *pare
         addNote();
     } else if (textKind) {
         // A text control: every change taken in, typed or set by an assistive technology; the stored text shown
-        // again wherever it is not being typed.
+        // again wherever it is not being typed. It holds what is pasted to twice the text's limit and counts its
+        // characters near the limit; the one check of the arguments says when it is over.
+        const qsizetype limit = toolTextLimit(propertySchema(field.name));
         const auto bindText = [this, &field](QWidget *editor, std::function<QString()> read,
                                   std::function<void(const QString &)> write) {
             m_syncs.push_back([this, field, editor, read, write] {
@@ -975,8 +1009,23 @@ QWidget *ThirdPartyToolSheet::fieldRow(const ToolFormField &field, QWidget *pare
                 edit([&](ToolFormValues &values) { setProviderFieldText(values, field, typed); }, editor);
             };
         };
+        QLabel *count = plainWrappedLabel(QString(), 10, row, QFont::Normal, true);
+        count->setObjectName(QStringLiteral("ThirdPartyToolSheet.count.") + field.name);
+        count->setAlignment(Qt::AlignRight);
+        count->hide();
+        m_counts[field.name] = count;
+        m_syncs.push_back([this, field, count, limit] {
+            const SentTextLimit counted = SentTextLimit::of(providerFieldText(m_values, field), limit);
+            const std::optional<QString> shown = counted.countText(AppLanguage::current());
+            count->setText(shown.value_or(QString()));
+            count->setAccessibleName(shown ? text("Characters") + u' ' + *shown : QString());
+            setInk(count, counted.holds() ? secondaryColor(Appearance::instance().colorScheme())
+                                          : namedColor(NamedColor::appCoral, Appearance::instance().colorScheme()));
+            count->setVisible(shown.has_value());
+        });
         if (field.kind == Kind::text && field.multiline) {
-            auto *editor = new QPlainTextEdit(row);
+            auto *editor = new SentTextField(limit, row);
+            m_cuts[field.name] = [editor] { return editor->pasteCut(); };
             editor->setFont(uiFont(12));
             editor->setMinimumHeight(70);
             editor->setTabChangesFocus(true);
@@ -984,7 +1033,8 @@ QWidget *ThirdPartyToolSheet::fieldRow(const ToolFormField &field, QWidget *pare
                 bindText(editor, [editor] { return editor->toPlainText(); }, [editor](const QString &shown) { editor->setPlainText(shown); }));
             control = editor;
         } else {
-            auto *line = new QLineEdit(row);
+            auto *line = new SentLineField(limit, row);
+            m_cuts[field.name] = [line] { return line->pasteCut(); };
             line->setFont(uiFont(12));
             if (field.kind != Kind::text)
                 line->setPlaceholderText(text("https://…"));
@@ -1114,10 +1164,13 @@ QWidget *ThirdPartyToolSheet::fieldRow(const ToolFormField &field, QWidget *pare
         number->editor()->setAccessibleName(field.title);
     m_controls[field.name] = control;
     column->addWidget(control, 0, field.kind == Kind::number || field.kind == Kind::toggle ? Qt::AlignLeft : Qt::Alignment());
+    if (const auto count = m_counts.find(field.name); count != m_counts.end())
+        column->addWidget(count->second);
     if (membersLabel)
         column->addWidget(membersLabel);
-    if (const auto note = m_notes.find(field.name); note != m_notes.end())
-        column->addWidget(note->second);
+    // Every field may hold a value the schema does not take.
+    addNote();
+    column->addWidget(m_notes.at(field.name));
     if (field.help)
         column->addWidget(plainWrappedLabel(*field.help, 10.5, row, QFont::Normal, true));
     return row;
@@ -1132,6 +1185,12 @@ QString ThirdPartyToolSheet::waitingReason() const
         if (const auto problem = m_problems.find(field.name); problem != m_problems.end())
             return field.title + QStringLiteral(": ") + problem->second;
     }
+    for (const ToolFormField &field : m_fields) {
+        if (const auto fault = m_faults.find(field.name); fault != m_faults.end())
+            return fault->second.textAfter(field.title);
+    }
+    if (m_argumentsFault)
+        return m_argumentsFault->text();
     if (!missing.empty())
         return configured("%@ is needed").replace(QLatin1String("%@"), missing.front().title);
     return {};
@@ -1139,6 +1198,7 @@ QString ThirdPartyToolSheet::waitingReason() const
 
 void ThirdPartyToolSheet::refresh()
 {
+    checkArguments();
     for (const auto &sync : m_syncs)
         sync();
     const QString waiting = waitingReason();

@@ -5,7 +5,9 @@
 #include "Tessary/mcp/MCPClient.h"
 #include "Tessary/mcp/MCPProvider.h"
 #include "Tessary/mcp/MCPTool.h"
+#include "Tessary/tools/runs/ToolArgumentCheck.h"
 #include "Tessary/tools/runs/ToolFormValues.h"
+#include "Tessary/ui/SentTextField.h"
 
 #include <QCoroTask>
 #include <QImage>
@@ -228,12 +230,17 @@ public:
     [[nodiscard]] QPlainTextEdit *outputBox() const { return m_outputBox; }
     // The note under a number field whose text cannot be sent (hidden otherwise), by the field's name.
     [[nodiscard]] QLabel *numberNote(const QString &name) const;
-    // The same note of a number, list or JSON field.
+    // The same note of any field: why its typed value cannot be read, else the first fault the argument check finds
+    // in it ("Must match the pattern ^[a-z]+$.", "person.age must be a number."), after the cut of a paste that was
+    // cut on its way in.
     [[nodiscard]] QLabel *fieldNote(const QString &name) const;
+    // The count of a text field's characters near and over its limit ("8 / 10"; hidden before four fifths of it).
+    [[nodiscard]] QLabel *countLabel(const QString &name) const;
     // What Run sends now.
     [[nodiscard]] JSONValue::Object arguments() const;
-    // Why Run waits: a typed value that cannot be sent ("Copies: Enter a whole number from 1 to 5."), else the first
-    // missing field ("Greeting is needed"); empty when it does not.
+    // Why Run waits: a typed value that cannot be read ("Copies: Enter a whole number from 1 to 5."), else the first
+    // fault of the arguments ("Owner: needs its member “name”."), else the first missing field ("Greeting is
+    // needed"); empty when it does not.
     [[nodiscard]] QString waitingReason() const;
     [[nodiscard]] QLabel *failureLabel() const { return m_failureLabel; }
     // The control of a field, by its name.
@@ -265,6 +272,10 @@ private:
     // Stores what a list or JSON field's control reads as (nothing while it cannot be sent) with its problem, after
     // checking it against the property's schema.
     void takeReading(const ToolFormField &field, const ProviderFieldReading &reading);
+    // The one check of the whole arguments, each fault kept at the argument it lies in.
+    void checkArguments();
+    // A field's note: why its value cannot be read, else its first fault, after a cut paste; empty for none.
+    [[nodiscard]] QString noteText(const QString &name) const;
     void refresh();
     void rebuildResults();
     [[nodiscard]] QString text(const char *key) const;
@@ -290,9 +301,16 @@ private:
     std::vector<std::function<void()>> m_syncs;
     // The control whose edit is being taken in: the syncs leave what is typed there alone.
     QWidget *m_editing = nullptr;
-    // Fields whose typed value cannot be sent, with why, and the notes under them that say it.
+    // Fields whose typed value cannot be read, with why, and the notes under them that say it.
     std::map<QString, QString> m_problems;
     std::map<QString, QLabel *> m_notes;
+    // The first fault of each argument as the one check of the whole arguments finds it, and one of the arguments
+    // object itself; refreshed with every change.
+    std::map<QString, ToolArgumentFault> m_faults;
+    std::optional<ToolArgumentFault> m_argumentsFault;
+    // The cut of what was pasted into a text field, as its control tells it, by the field's name.
+    std::map<QString, std::function<std::optional<PasteCut>()>> m_cuts;
+    std::map<QString, QLabel *> m_counts;
     QLabel *m_missing = nullptr;
     QLabel *m_asked = nullptr;
     // The methods the server asked for during the last call, in order, once each.

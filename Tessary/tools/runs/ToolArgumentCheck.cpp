@@ -1,6 +1,9 @@
 #include "Tessary/tools/runs/ToolArgumentCheck.h"
 
+#include "Tessary/config/AppLanguage.h"
+#include "Tessary/generation/data/GenerationDraft.h"
 #include "Tessary/mcp/MCPTool.h"
+#include "Tessary/platform/LocaleFormat.h"
 
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -11,7 +14,12 @@
 #include <valijson/validation_results.hpp>
 #include <valijson/validator.hpp>
 
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
 #include <exception>
+#include <functional>
 #include <optional>
 
 namespace tessary {
@@ -65,16 +73,47 @@ QString pathText(const std::vector<Step> &steps)
     return path;
 }
 
-// The schema a path leads to, as far as properties and items lead (none past that).
+// The schema a reference inside the same schema names ("#/$defs/Owner", "#/properties/a"), followed as far as
+// references lead (a few steps: a loop of them leads nowhere); the schema itself when it is no such reference, none
+// when the reference leads nowhere.
+const JSONValue *followed(const JSONValue &root, const JSONValue *schema)
+{
+    for (int step = 0; schema && step < 16; ++step) {
+        const std::optional<QString> reference = (*schema)[u"$ref"].asString();
+        if (!reference || !reference->startsWith(u'#'))
+            return schema;
+        const JSONValue *at = &root;
+        const QString pointer = QUrl::fromPercentEncoding(reference->mid(1).toUtf8());
+        for (QString token : pointer.split(u'/', Qt::SkipEmptyParts)) {
+            token.replace(QStringLiteral("~1"), QStringLiteral("/")).replace(QStringLiteral("~0"), QStringLiteral("~"));
+            if (at->isArray()) {
+                bool whole = false;
+                const qsizetype index = token.toLongLong(&whole);
+                at = whole ? &at->at(index) : nullptr;
+            } else {
+                at = at->find(token);
+            }
+            if (!at)
+                return nullptr;
+        }
+        schema = at;
+    }
+    return schema && !(*schema)[u"$ref"].isString() ? schema : nullptr;
+}
+
+// The schema a path leads to, as far as properties, items and references lead (none past that).
 const JSONValue *schemaAt(const JSONValue &schema, const std::vector<Step> &steps)
 {
-    const JSONValue *at = &schema;
+    const JSONValue *at = followed(schema, &schema);
     for (const Step &step : steps) {
+        if (!at)
+            return nullptr;
         const JSONValue *next = nullptr;
         if (step.item >= 0)
             next = at->find(u"items");
         else if (const JSONValue *properties = at->find(u"properties"))
             next = properties->find(step.member);
+        next = followed(schema, next);
         if (!next || !next->isObject())
             return nullptr;
         at = next;
@@ -157,12 +196,17 @@ QString bounded(const char *words, const JSONValue *schema, const char16_t *key,
     if (!bound)
         return QString::fromUtf8(words) + u' ' + QString::fromUtf8(unknown);
     QString counted = QString::fromUtf8(unit);
+    // A count (characters, items, members) as the interface language writes a whole number: "10,000".
+    QString written = *bound;
+    bool whole = false;
+    if (const double count = bound->toDouble(&whole); !counted.isEmpty() && whole && count == std::floor(count))
+        written = localeformat::wholeNumber(count, AppLanguage::current());
     // One item, one member, one character.
     if (*bound == u"1")
         counted.replace(QStringLiteral("items"), QStringLiteral("item"))
             .replace(QStringLiteral("members"), QStringLiteral("member"))
             .replace(QStringLiteral("characters"), QStringLiteral("character"));
-    return QString::fromUtf8(words) + u' ' + *bound + counted;
+    return QString::fromUtf8(words) + u' ' + written + counted;
 }
 
 // The program's sentence for one of the validator's constraints, or none for one it does not name.
@@ -269,11 +313,22 @@ QString ToolArgumentFault::text() const
     return path + u' ' + problem + u'.';
 }
 
-std::vector<ToolArgumentFault> checkToolArgument(const JSONValue &schema, const JSONValue &value)
+namespace {
+
+// One fault as the validator found it: its steps from the value checked, the program's words, and whether it only
+// says that something inside failed.
+struct FoundFault {
+    std::vector<Step> steps;
+    ToolArgumentFault fault;
+    bool wrapper = false;
+};
+
+// Every fault of a value under its schema, once each; none where the schema cannot be read.
+std::vector<FoundFault> validated(const JSONValue &schema, const JSONValue &value)
 {
     if (!schema.isObject())
         return {};
-    std::vector<ToolArgumentFault> faults;
+    std::vector<FoundFault> found;
     try {
         const QJsonValue schemaJSON = qtJSON(schema);
         const QJsonValue valueJSON = qtJSON(value);
@@ -286,26 +341,127 @@ std::vector<ToolArgumentFault> checkToolArgument(const JSONValue &schema, const 
         const valijson::adapters::QtJsonAdapter valueAdapter(valueJSON);
         if (validator.validate(parsed, valueAdapter, &results))
             return {};
+        static const QString missing = QStringLiteral("Missing required property '");
         valijson::ValidationResults::Error error;
-        std::vector<ToolArgumentFault> wrappers;
         while (results.popError(error)) {
             const QString description = QString::fromStdString(error.description);
-            const std::vector<Step> steps = stepsOf(error.context);
-            ToolArgumentFault fault{pathText(steps), problemOf(description, schemaAt(schema, steps))};
-            if (std::find(faults.begin(), faults.end(), fault) != faults.end())
+            std::vector<Step> steps = stepsOf(error.context);
+            ToolArgumentFault fault{pathText(steps), problemOf(description, schemaAt(schema, steps)),
+                description.startsWith(missing)};
+            if (std::any_of(found.begin(), found.end(), [&](const FoundFault &each) { return each.fault == fault; }))
                 continue;
-            (isWrapper(description) ? wrappers : faults).push_back(std::move(fault));
+            found.push_back({std::move(steps), std::move(fault), isWrapper(description)});
         }
-        // The innermost faults say what is wrong; the ones around them only that something inside is.
-        std::sort(faults.begin(), faults.end(), [](const ToolArgumentFault &a, const ToolArgumentFault &b) {
-            return a.path.count(u'.') + a.path.count(u'[') > b.path.count(u'.') + b.path.count(u'[');
-        });
-        if (faults.empty())
-            faults = std::move(wrappers);
     } catch (const std::exception &) {
         return {};
     }
-    return faults;
+    return found;
+}
+
+// The faults that say what is wrong, the innermost first; only when there are none, the ones around them that say
+// that something inside is.
+template <typename Fault> std::vector<Fault> innermostFirst(std::vector<Fault> faults, std::vector<Fault> wrappers,
+    const std::function<int(const Fault &)> &depth)
+{
+    std::stable_sort(faults.begin(), faults.end(), [&](const Fault &a, const Fault &b) { return depth(a) > depth(b); });
+    return faults.empty() ? wrappers : faults;
+}
+
+int pathDepth(const ToolArgumentFault &fault)
+{
+    return int(fault.path.count(u'.') + fault.path.count(u'[')) + (fault.path.isEmpty() ? 0 : 1);
+}
+
+// A text schema (or a list of texts, or a union with a text) with the program's own limit where it names none.
+JSONValue withTextLimit(const JSONValue &schema, bool intoItems)
+{
+    const JSONValue::Object *members = schema.asObject();
+    if (!members)
+        return schema;
+    JSONValue::Object limited = *members;
+    QStringList types;
+    if (const auto type = schema[u"type"].asString())
+        types << *type;
+    else if (const auto *list = schema[u"type"].asArray()) {
+        for (const JSONValue &each : *list)
+            types << each.asString().value_or(QString());
+    }
+    if (types.contains(QStringLiteral("string")) && !schema.find(u"maxLength"))
+        limited.insert_or_assign(QStringLiteral("maxLength"), JSONValue(kMaxPromptLength));
+    if (intoItems && types.contains(QStringLiteral("array")) && schema[u"items"].isObject())
+        limited.insert_or_assign(QStringLiteral("items"), withTextLimit(schema[u"items"], false));
+    for (const char16_t *union_ : {u"anyOf", u"oneOf"}) {
+        if (const auto *choices = schema[QStringView(union_)].asArray()) {
+            JSONValue::Array each;
+            for (const JSONValue &choice : *choices)
+                each.push_back(withTextLimit(choice, intoItems));
+            limited.insert_or_assign(QString::fromUtf16(union_), JSONValue(std::move(each)));
+        }
+    }
+    return JSONValue(std::move(limited));
+}
+
+// The input schema with every text argument, and the texts of every list argument, held to the program's own limit
+// where the schema names none.
+JSONValue withProgramTextLimits(const JSONValue &inputSchema)
+{
+    const JSONValue::Object *properties = inputSchema[u"properties"].asObject();
+    if (!properties)
+        return inputSchema;
+    JSONValue::Object limited;
+    for (const auto &[name, property] : *properties)
+        limited.insert_or_assign(name, withTextLimit(property, true));
+    JSONValue::Object schema = *inputSchema.asObject();
+    schema.insert_or_assign(QStringLiteral("properties"), JSONValue(std::move(limited)));
+    return JSONValue(std::move(schema));
+}
+
+} // namespace
+
+QString ToolArgumentFault::textAfter(const QString &title) const
+{
+    return title + QStringLiteral(": ") + (path.isEmpty() ? problem : path + u' ' + problem) + u'.';
+}
+
+std::vector<ToolArgumentFault> checkToolArgument(const JSONValue &schema, const JSONValue &value)
+{
+    std::vector<ToolArgumentFault> faults;
+    std::vector<ToolArgumentFault> wrappers;
+    for (FoundFault &found : validated(schema, value))
+        (found.wrapper ? wrappers : faults).push_back(std::move(found.fault));
+    return innermostFirst<ToolArgumentFault>(std::move(faults), std::move(wrappers), pathDepth);
+}
+
+std::vector<ToolArgumentsFault> checkToolArguments(const JSONValue &inputSchema, const JSONValue::Object &arguments)
+{
+    std::vector<ToolArgumentsFault> faults;
+    std::vector<ToolArgumentsFault> wrappers;
+    const JSONValue schema = withProgramTextLimits(inputSchema);
+    for (FoundFault &found : validated(schema, JSONValue(arguments))) {
+        // A needed argument left empty is the form's to name.
+        if (found.steps.empty() && found.fault.missingMember)
+            continue;
+        ToolArgumentsFault fault;
+        if (!found.steps.empty() && found.steps.front().item < 0) {
+            fault.argument = found.steps.front().member;
+            found.steps.erase(found.steps.begin());
+        }
+        fault.fault = std::move(found.fault);
+        fault.fault.path = pathText(found.steps);
+        (found.wrapper ? wrappers : faults).push_back(std::move(fault));
+    }
+    return innermostFirst<ToolArgumentsFault>(std::move(faults), std::move(wrappers),
+        [](const ToolArgumentsFault &each) { return pathDepth(each.fault) + (each.argument.isEmpty() ? 0 : 1); });
+}
+
+qsizetype toolTextLimit(const JSONValue &propertySchema)
+{
+    const JSONValue &texts = propertySchema[u"type"].asString() == QStringLiteral("array") ? propertySchema[u"items"]
+                                                                                         : propertySchema;
+    const std::optional<QString> most = constraint(&texts, u"maxLength");
+    bool whole = false;
+    const qsizetype limit = most ? most->toLongLong(&whole) : 0;
+    return whole && limit >= 0 ? limit : kMaxPromptLength;
 }
 
 QString toolSchemaMembersText(const JSONValue &schema, const QStringList &writtenOrder)
@@ -327,13 +483,8 @@ QString toolSchemaMembersText(const JSONValue &schema, const QStringList &writte
             names << name;
     }
     QStringList members;
-    // Needed members first.
-    for (const bool needed : {true, false}) {
-        for (const QString &name : std::as_const(names)) {
-            if (required.contains(name) == needed)
-                members << (needed ? name + QStringLiteral(" (needed)") : name);
-        }
-    }
+    for (const QString &name : std::as_const(names))
+        members << (required.contains(name) ? name + QStringLiteral(" (needed)") : name);
     return QStringLiteral("Members: ") + members.join(QStringLiteral(", "));
 }
 

@@ -14,10 +14,23 @@ namespace tessary {
 struct ToolArgumentFault {
     QString path;
     QString problem;
+    // The value lacks a member its schema requires (the one `problem` names).
+    bool missingMember = false;
     bool operator==(const ToolArgumentFault &) const = default;
 
     // The fault as a field's note says it: "person.age must be a number.", "Needs its member “age”.".
     [[nodiscard]] QString text() const;
+    // The fault after its field's title, the sentence going on after the colon: "Owner: needs its member “name”.",
+    // "Owner: person.age must be a number.".
+    [[nodiscard]] QString textAfter(const QString &title) const;
+};
+
+// One fault of a call's arguments: the argument (a member of the arguments object) it lies in and where inside it;
+// no argument for a fault of the arguments object itself.
+struct ToolArgumentsFault {
+    QString argument;
+    ToolArgumentFault fault;
+    bool operator==(const ToolArgumentsFault &) const = default;
 };
 
 // Checks a value against a property's JSON Schema (drafts 4 to 7, as tool schemas are written) with a JSON Schema
@@ -25,10 +38,20 @@ struct ToolArgumentFault {
 // read (a reference to another document, for one) checks nothing: the server is the judge then.
 [[nodiscard]] std::vector<ToolArgumentFault> checkToolArgument(const JSONValue &schema, const JSONValue &value);
 
+// The one check of a call's whole arguments against the tool's input schema, every member and item at every depth
+// (a reference to another part of the schema, "#/$defs/Owner", is followed): the faults of each argument, innermost
+// first, the path of each inside its argument. Every text argument, and every text of a list argument, is held to
+// toolTextLimit. A required argument that is missing is left out: a form names its needed fields in its own words.
+[[nodiscard]] std::vector<ToolArgumentsFault> checkToolArguments(const JSONValue &inputSchema,
+    const JSONValue::Object &arguments);
+
+// The most characters a text argument (or each text of a list argument) carries: its schema's maxLength, else the
+// program's own limit for a text it sends (kMaxPromptLength).
+[[nodiscard]] qsizetype toolTextLimit(const JSONValue &propertySchema);
+
 // The members an object schema names, with those it requires marked: the line under a JSON field ("Members: name
-// (needed), age (needed), nickname"); empty for a schema that names none. For a list of objects, the members of its
-// items. Needed ones first, each group in `writtenOrder` (the order the server wrote them in), the members it does
-// not name after them by name.
+// (needed), nickname, age (needed)"); empty for a schema that names none. For a list of objects, the members of its
+// items. In `writtenOrder` (the order the server wrote them in), the members it does not name after them by name.
 [[nodiscard]] QString toolSchemaMembersText(const JSONValue &schema, const QStringList &writtenOrder = {});
 
 } // namespace tessary

@@ -144,6 +144,13 @@ std::vector<ToolFormField> ToolRunSource::formFields() const
     return isEffect() ? effect()->formFields() : tool()->formFields();
 }
 
+const JSONValue &ToolRunSource::inputSchema() const
+{
+    static const JSONValue none;
+    const std::optional<JSONValue> &schema = isEffect() ? effect()->schema : tool()->schema;
+    return schema ? *schema : none;
+}
+
 // --- Recovery-queue entries
 
 std::optional<CreationKind> toolRunCreationKind(const QString &kind)
@@ -298,6 +305,21 @@ void ToolRunModel::setValues(ToolFormValues values)
 {
     const QString before = quoteKey();
     m_values = std::move(values);
+    m_faults.clear();
+    const std::vector<ToolFormField> shown = visibleFields();
+    for (const ToolArgumentsFault &found : checkToolArguments(m_source.inputSchema(), runParameters())) {
+        const auto field = std::find_if(shown.begin(), shown.end(), [&](const ToolFormField &each) { return each.name == found.argument; });
+        if (field == shown.end() || (field->kind == ToolFormField::Kind::text && field->shape != ToolFormField::Shape::plain))
+            continue;
+        if (std::none_of(m_faults.begin(), m_faults.end(), [&](const auto &each) { return each.first.name == field->name; }))
+            m_faults.emplace_back(*field, found.fault);
+    }
+    std::stable_sort(m_faults.begin(), m_faults.end(), [&](const auto &a, const auto &b) {
+        const auto place = [&](const QString &name) {
+            return std::find_if(shown.begin(), shown.end(), [&](const ToolFormField &each) { return each.name == name; }) - shown.begin();
+        };
+        return place(a.first.name) < place(b.first.name);
+    });
     emit changed();
     if (quoteKey() != before)
         refreshQuote(false, true);
@@ -311,6 +333,15 @@ std::vector<ToolFormField> ToolRunModel::visibleFields() const
 std::vector<ToolFormField> ToolRunModel::missingFields() const
 {
     return missingRequiredFields(m_values, m_fields);
+}
+
+std::optional<ToolArgumentFault> ToolRunModel::argumentFault(const QString &field) const
+{
+    for (const auto &[each, fault] : m_faults) {
+        if (each.name == field)
+            return fault;
+    }
+    return std::nullopt;
 }
 
 JSONValue::Object ToolRunModel::runParameters() const
@@ -363,8 +394,8 @@ void ToolRunModel::refreshQuote(bool keepFailure, bool debounce)
     m_opID.reset();
     m_paid->clearQuote();
     m_quoting = false;
-    // A free run needs no price; nothing is asked for an incomplete form.
-    if (!isFreeRun() && missingFields().empty()) {
+    // A free run needs no price; nothing is asked for an incomplete form or values the schema does not take.
+    if (!isFreeRun() && missingFields().empty() && m_faults.empty()) {
         m_quoting = true;
         m_quoteTask.start([this, key = quoteKey(), keepFailure, debounce](CancellationToken token) {
             return askPrice(key, keepFailure, debounce, std::move(token));
@@ -428,7 +459,7 @@ bool ToolRunModel::canRun() const
         return true;
     if (!m_price && !isFreeRun())
         return false;
-    if (!missingFields().empty())
+    if (!missingFields().empty() || !m_faults.empty())
         return false;
     return !needsConsent() || m_faceConsent;
 }
@@ -444,11 +475,22 @@ QString ToolRunModel::runLabel() const
     if (m_price) {
         // Never shown below what the run sends as its expected cost.
         return mcp::fillFormat(text(m_estimate ? "Run · ≈ %@ cr" : "Run · %@ cr"),
-            {formatPrice(*m_price, AppLanguage::current())});
+            {formatCredits(*m_price, AppLanguage::current())});
     }
-    if (!missingFields().empty())
+    if (!missingFields().empty() || !m_faults.empty())
         return text("Run");
     return text("Run · …");
+}
+
+QString ToolRunModel::runHint() const
+{
+    if (!canRun())
+        return text("Runs once every needed field is filled and the server has named the price");
+    if (m_paid->isLost())
+        return text("Checks on the run sent before: nothing new is charged");
+    if (isFreeRun())
+        return QString();
+    return text("Pressing runs it and spends this price without another question");
 }
 
 std::optional<QString> ToolRunModel::statusLine() const
@@ -457,6 +499,9 @@ std::optional<QString> ToolRunModel::statusLine() const
         return m_paid->lostText();
     if (m_paid->isSending() && !m_running)
         return paidCallOnItsWayText();
+    // A value the schema does not take is named before a missing one: it is what the person just did.
+    if (!m_faults.empty())
+        return m_faults.front().second.textAfter(m_faults.front().first.title);
     if (const auto missing = missingFields(); !missing.empty())
         return mcp::fillFormat(text("%@ is needed"), {missing.front().title});
     if (m_price || isFreeRun() || m_quoting || m_running)
@@ -482,7 +527,7 @@ QCoro::Task<> ToolRunModel::run()
 {
     const bool lost = m_paid->isLost();
     const bool free = !lost && isFreeRun();
-    if (m_running || m_paid->isSending() || (!lost && !m_price && !free))
+    if (m_running || m_paid->isSending() || (!lost && !m_price && !free) || (!lost && !m_faults.empty()))
         co_return;
     QPointer<ToolRunModel> self(this);
     const CancellationToken token = m_lifetime.token();

@@ -6,6 +6,7 @@
 #include "Tessary/platform/async/Cancellation.h"
 #include "Tessary/platform/async/TaskSlot.h"
 #include "Tessary/tools/runs/CatalogEntries.h"
+#include "Tessary/tools/runs/ToolArgumentCheck.h"
 #include "Tessary/tools/runs/ToolRunCalls.h"
 
 #include <QCoroTask>
@@ -45,6 +46,8 @@ public:
     // The tool's title or the effect's name.
     [[nodiscard]] QString title() const;
     [[nodiscard]] std::vector<ToolFormField> formFields() const;
+    // The input schema the form is built from (null without one).
+    [[nodiscard]] const JSONValue &inputSchema() const;
 
     bool operator==(const ToolRunSource &) const = default;
 
@@ -117,6 +120,12 @@ public:
     void setValues(ToolFormValues values);
     [[nodiscard]] std::vector<ToolFormField> visibleFields() const;
     [[nodiscard]] std::vector<ToolFormField> missingFields() const;
+    // What the one check of the arguments finds in the values of the shown fields against the input schema (each
+    // text held to its limit, toolTextLimit): the first fault of each field, in form order. A text field that stands
+    // for a list or an object is sent as a text on these sheets, and is left to the service.
+    [[nodiscard]] const std::vector<std::pair<ToolFormField, ToolArgumentFault>> &argumentFaults() const { return m_faults; }
+    // The first fault of a field, if it has one.
+    [[nodiscard]] std::optional<ToolArgumentFault> argumentFault(const QString &field) const;
     // What a quote or a run sends: the values of the shown fields.
     [[nodiscard]] JSONValue::Object runParameters() const;
     [[nodiscard]] QString quoteKey() const;
@@ -129,22 +138,27 @@ public:
 
     // --- Quote
 
-    // Clears the price and, unless the run is free or a needed field is missing, asks for one (after 0.4 s with
-    // `debounce`), replacing the quote under way. `keepFailure` keeps the shown failure when the price arrives.
+    // Clears the price and, unless the run is free, a needed field is missing or a value does not fit the schema,
+    // asks for one (after 0.4 s with `debounce`), replacing the quote under way. `keepFailure` keeps the shown
+    // failure when the price arrives.
     void refreshQuote(bool keepFailure, bool debounce);
     [[nodiscard]] std::optional<double> price() const { return m_price; }
     [[nodiscard]] bool estimate() const { return m_estimate; }
     [[nodiscard]] const std::optional<QString> &opID() const { return m_opID; }
     [[nodiscard]] bool quoting() const { return m_quoting; }
 
-    // Not running, not quoting, a price known or a free run, nothing missing, and consent where it is needed; or a
-    // paid run whose answer was lost (Check again).
+    // Not running, not quoting, a price known or a free run, nothing missing, no value the schema does not take, and
+    // consent where it is needed; or a paid run whose answer was lost (Check again).
     [[nodiscard]] bool canRun() const;
     // "Working" (or the progress) while running, "Check again" after a lost answer, "Run · free", "Run · 12 cr",
     // "Run · ≈ 12 cr", "Run", "Run · …".
     [[nodiscard]] QString runLabel() const;
-    // The lost answer's text, "<title> is needed", "No price: Run waits until the server names one", "No price yet:
-    // Run waits for the server's price", or none.
+    // What the run button's press does, for its tooltip and screen readers: a priced run spends its price on the
+    // press, with no question after it; why it cannot run yet while it cannot.
+    [[nodiscard]] QString runHint() const;
+    // The lost answer's text, the first fault of a value ("Caption: must be at most 3 characters long."), "<title>
+    // is needed", "No price: Run waits until the server names one", "No price yet: Run waits for the server's
+    // price", or none.
     [[nodiscard]] std::optional<QString> statusLine() const;
 
     // A paid run whose answer was lost is held: Run sends it again (the same operation id and cost) until an answer
@@ -201,6 +215,7 @@ private:
     std::unique_ptr<PaidCall> m_paid;
 
     ToolFormValues m_values;
+    std::vector<std::pair<ToolFormField, ToolArgumentFault>> m_faults;
     bool m_faceConsent = false;
     std::optional<double> m_price;
     bool m_estimate = false;

@@ -3,6 +3,7 @@
 #include "Tessary/billing/BillingViewStyle.h"
 #include "Tessary/billing/Credits.h"
 #include "Tessary/config/AppLanguage.h"
+#include "Tessary/generation/data/GenerationDraft.h"
 #include "Tessary/media/CachedImageView.h"
 #include "Tessary/media/ChosenFiles.h"
 #include "Tessary/media/TessaryVideoPlayer.h"
@@ -13,6 +14,7 @@
 #include "Tessary/tools/runs/ThirdPartyToolSheet.h"
 #include "Tessary/tools/runs/ToolFieldTitle.h"
 #include "Tessary/tools/runs/ToolFormValues.h"
+#include "Tessary/tools/runs/ToolArgumentCheck.h"
 #include "Tessary/tools/runs/TranscriptSubtitles.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/ControlName.h"
@@ -21,6 +23,7 @@
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/LayoutEmptying.h"
 #include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/SentTextField.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
 #include "Tessary/ui/VerticalScrollArea.h"
@@ -355,6 +358,7 @@ void ToolRunSheet::rebuildFields()
         return;
     m_shownFields = names;
     m_syncs.clear();
+    m_cuts.clear();
     m_rows.clear();
     emptyLayout(m_fields);
     for (const ToolFormField &field : shown) {
@@ -383,6 +387,38 @@ QWidget *ToolRunSheet::fieldView(const ToolFormField &field)
             input->setAccessibleName(field.title);
     }
     column->addWidget(body);
+    const QPointer<ToolRunModel> run = m_run;
+    if (m_cuts.count(field.name)) {
+        // A text's count near and over its limit, as Create's prompt counts it.
+        QLabel *count = label(QString(), 10, row, QFont::Normal, true);
+        count->setObjectName(QStringLiteral("ToolRunSheet.count"));
+        count->setAlignment(Qt::AlignRight);
+        const qsizetype limit = toolTextLimit(run->source().inputSchema()[u"properties"][field.name]);
+        m_syncs.push_back([this, run, field, count, limit] {
+            const SentTextLimit counted = SentTextLimit::of(textFieldText(run->values(), field), limit);
+            const std::optional<QString> shown = counted.countText(AppLanguage::current());
+            count->setText(shown.value_or(QString()));
+            count->setAccessibleName(shown ? text("Characters") + u' ' + *shown : QString());
+            setInk(count, counted.holds() ? secondaryColor(Appearance::instance().colorScheme()) : namedColor(NamedColor::appCoral));
+            count->setVisible(shown.has_value());
+        });
+        column->addWidget(count);
+    }
+    // What the check of the arguments finds in the field's value, after the cut of what was pasted into it.
+    QLabel *note = label(QString(), 10.5, row);
+    note->setObjectName(QStringLiteral("ToolRunSheet.note"));
+    setInk(note, namedColor(NamedColor::appCoral));
+    m_syncs.push_back([this, run, name = field.name, note] {
+        const std::optional<ToolArgumentFault> fault = run->argumentFault(name);
+        QString shown = fault ? fault->text() : QString();
+        if (const auto cut = m_cuts.find(name); fault && cut != m_cuts.end()) {
+            if (const std::optional<PasteCut> pasted = cut->second())
+                shown = pasteCutText(*pasted, text(kPasteCutFormat), AppLanguage::current()) + u' ' + shown;
+        }
+        note->setText(shown);
+        note->setVisible(!shown.isEmpty());
+    });
+    column->addWidget(note);
     if (field.help && field.kind != ToolFormField::Kind::toggle) {
         QLabel *help = label(*field.help, 10.5, row, QFont::Normal, true);
         help->setObjectName(QStringLiteral("ToolRunSheet.help"));
@@ -413,8 +449,11 @@ QWidget *ToolRunSheet::control(const ToolFormField &field, QWidget *parent)
                 return picker.widget;
             }
         }
+        // What is pasted is held to twice the text's limit; the count and the check of the arguments say the rest.
+        const qsizetype limit = toolTextLimit(m_run->source().inputSchema()[u"properties"][field.name]);
         if (field.multiline) {
-            auto *editor = new QPlainTextEdit(parent);
+            auto *editor = new SentTextField(limit, parent);
+            m_cuts[field.name] = [editor] { return editor->pasteCut(); };
             editor->setObjectName(QStringLiteral("ToolRunSheet.text"));
             editor->setFont(uiFont(13));
             editor->setMinimumHeight(88);
@@ -431,7 +470,8 @@ QWidget *ToolRunSheet::control(const ToolFormField &field, QWidget *parent)
             });
             return editor;
         }
-        auto *line = new QLineEdit(parent);
+        auto *line = new SentLineField(limit, parent);
+        m_cuts[field.name] = [line] { return line->pasteCut(); };
         line->setObjectName(QStringLiteral("ToolRunSheet.line"));
         line->setFont(uiFont(13));
         connect(line, &QLineEdit::textChanged, this, [this, field](const QString &typed) {
@@ -859,8 +899,7 @@ void ToolRunSheet::refresh()
     m_runButton->setText(m_run->runLabel());
     m_runButton->setEnabled(m_run->canRun());
     m_makeAnother->setVisible(m_run->hasLostRun() && !m_run->running());
-    m_runButton->setToolTip(m_run->canRun() ? QString()
-                                            : text("Runs once every needed field is filled and the server has named the price"));
+    m_runButton->setToolTip(m_run->runHint());
     const std::optional<QString> status = m_run->statusLine();
     m_status->setText(status.value_or(QString()));
     m_status->setVisible(status.has_value());

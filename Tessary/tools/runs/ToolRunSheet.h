@@ -3,6 +3,7 @@
 #include "Tessary/mcp/JSONValue.h"
 #include "Tessary/media/ChosenFiles.h"
 #include "Tessary/tools/runs/ToolRunModel.h"
+#include "Tessary/ui/SentTextField.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -126,6 +127,8 @@ private:
     std::map<QString, QWidget *> m_rows;
     // Each shown control's reading of the values (run after every change, its own signals blocked).
     std::vector<std::function<void()>> m_syncs;
+    // The cut of what was pasted into a shown text field, as its control tells it, by the field's name.
+    std::map<QString, std::function<std::optional<PasteCut>()>> m_cuts;
     std::map<QString, QString> m_uploadFailures;
     QString m_uploading;
     QWidget *m_results = nullptr;

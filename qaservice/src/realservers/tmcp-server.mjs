@@ -5,6 +5,8 @@
 // Tools:
 //   ask_back       asks the client back on the call's own stream: ping, then roots/list; says how each was answered
 //   typed_echo     a schema with nullable and nested types (valibot); answers the arguments it got, as JSON
+//   bounded_echo   a schema with a pattern, lengths and an exclusive bound, flat and inside an object; answers the
+//                  arguments it got, as JSON
 //   wait           answers only when cancelled (notifications/cancelled), or after 60 s
 //   forecast       a sentence for people and structured data that says more than it (a storm warning only in the data;
 //                  true, 1 and "1" side by side), with its output schema
@@ -52,6 +54,19 @@ server.tool(
       person: v.object({ name: v.string(), age: v.number() }),
       grid: v.array(v.array(v.number())),
       urgent: v.boolean(),
+    }),
+  },
+  async (input) => ({ content: [{ type: 'text', text: JSON.stringify(input) }] }),
+);
+
+server.tool(
+  {
+    name: 'bounded_echo',
+    description: 'Answers the arguments it got, each within its bounds',
+    schema: v.object({
+      code: v.pipe(v.string(), v.regex(/^[a-z]+$/), v.maxLength(3)),
+      share: v.optional(v.pipe(v.number(), v.ltValue(1))),
+      owner: v.optional(v.object({ name: v.pipe(v.string(), v.minLength(3)) })),
     }),
   },
   async (input) => ({ content: [{ type: 'text', text: JSON.stringify(input) }] }),

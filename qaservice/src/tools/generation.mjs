@@ -256,8 +256,9 @@ function mediaURL(tool, id, state) {
 async function startGeneration(tool, args, state) {
   const confirmed = args.confirm === true;
   const reply = state.knobs.generationReply;
-  if (reply === 'secondQuote' && confirmed && !state.generationRequoted.has(args.op_id)) {
-    state.generationRequoted.add(args.op_id);
+  // Once: the first confirmed call, whatever op_id it carries (a call that carries none is quoted again only then too).
+  if (reply === 'secondQuote' && confirmed && state.generationRequoted.size === 0) {
+    state.generationRequoted.add(typeof args.op_id === 'string' ? args.op_id : '(none)');
     return textResult({ message: 'The price changed. Confirm to proceed.', expected_cost: (args.expected_cost ?? 0) + 10 });
   }
   if (confirmed) {
@@ -441,6 +442,11 @@ defineKnob('generateImageOpID', {
   check: isBoolean,
   description: 'generate_image lists op_id in its input schema (false: it takes confirm and expected_cost but no op_id, so a repeat cannot be told from new work)',
 });
+defineKnob('imageReferencesListed', {
+  defaultValue: true,
+  check: isBoolean,
+  description: 'with rawGenerationTools: generate_image lists reference_image_urls (false: an engine that takes no picture to start from)',
+});
 defineKnob('imageResolutionProperty', {
   defaultValue: false,
   check: isBoolean,
@@ -464,7 +470,7 @@ defineKnob('generationQuoteOpID', {
 defineKnob('generationReply', {
   defaultValue: 'job',
   check: (value) => REPLIES.includes(value),
-  description: `what a start call answers: ${REPLIES.join(', ')} (secondQuote: a confirmed call is quoted again, 10 credits more, once per op_id)`,
+  description: `what a start call answers: ${REPLIES.join(', ')} (secondQuote: the first confirmed call is quoted again, 10 credits more, without an op_id)`,
 });
 defineKnob('misnameConfirmedReplies', {
   defaultValue: 0,
@@ -631,8 +637,8 @@ export function generationRoutes({ state }) {
   });
 }
 
-// The generation tools as listed now: generate_image without its confirmation fields, or with a resolution, when
-// the knobs say so, generate_music in the schema the knob names, generate_sound only while listed.
+// The generation tools as listed now: generate_image without its confirmation fields or its reference pictures, or
+// with a resolution, when the knobs say so, generate_music in the schema the knob names, generate_sound only while listed.
 function listedGenerationTools(state) {
   return GENERATION_TOOLS.filter((tool) => tool.name !== 'generate_sound' || state.knobs.soundToolListed).map((tool) => {
     if (tool.name === 'generate_music') {
@@ -653,6 +659,10 @@ function listedGenerationTools(state) {
     if (tool.name !== 'generate_image') return tool;
     let { properties } = tool.inputSchema;
     if (state.knobs.imageResolutionProperty) properties = { ...properties, resolution: { type: 'string', enum: ['1K', '2K', '4K'] } };
+    if (!state.knobs.imageReferencesListed) {
+      const { reference_image_urls, ...unreferenced } = properties;
+      properties = unreferenced;
+    }
     if (!state.knobs.generateImageConfirm) {
       const { confirm, expected_cost, op_id, ...unconfirmed } = properties;
       properties = unconfirmed;

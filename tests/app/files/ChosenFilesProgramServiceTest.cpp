@@ -1,8 +1,24 @@
 // Every road a file a person gives enters, through the program as assembled on the stand-in, with the files people
-// give: a 42-byte text named photo.png, an empty empty.png, a PNG whose header states 100000 × 100000, a real PNG and
-// a real HEIC (made by libheif's heif-enc). Each bad one is refused on its road in the program's words, with nothing
-// in the stand-in's upload log and no charge; each good one is taken, and where the road uploads it, arrives whole.
-// A new road a file enters is added to the table here.
+// give: a 42-byte text named photo.png, an empty empty.png, a PNG whose header states 100000 × 100000, a WAV whose
+// header was zeroed (no channels, no rate), the first 4,096 bytes of a clip written with its index first, and a real
+// PNG, HEIC (made by libheif's heif-enc), WAV (sox) and MP4 (ffmpeg). Each bad one, and each good one of a kind the
+// road does not take, is refused on its road in the program's words where the file was chosen, with nothing in the
+// stand-in's upload log, nothing priced and no charge; each good one is taken, and where the road uploads it,
+// arrives whole. A new road a file enters is added to a table here: the roads of an open film have a table of their
+// own below.
+//
+// The places a chosen, dropped or recorded file enters, grepped for (openFile, openFiles, drops, recorders), and where
+// each is judged:
+//   Home's composer, the general chat, a trend's photo, Create's attachments and the video inputs panel, a tool
+//   sheet's file fields, the reference slot, the Add reference sheet, the voice from a recording, Music's
+//   inspirations: the tables here. A film's scene card "Upload frame", a scene's detail "Upload video", a board
+//   card's "Upload a replacement", the cast panel's Upload: the film's table. The character's picture (draw panel
+//   and sheet), the new storyboard's video, the director chat window and the film composer, the director brief's
+//   product photos: the gate in their own tests. Drops onto the composers and Create go to the same judging attach.
+//   The Studio's imports, clips and sounds (chooser and drops), its subtitle and LUT files and the project file are
+//   read by the Studio's own readers, which say why a file cannot be read, and nothing of them is uploaded; the
+//   Studio's voice-over recorder and the dictation recorder write files of their own that are not uploaded. The
+//   browser's file inputs hand the page what was chosen, as a browser does.
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/RootNavigator.h"
 #include "Tessary/app/RootView.h"
@@ -12,15 +28,33 @@
 #include "Tessary/create/home/TrendSheet.h"
 #include "Tessary/create/home/TrendSheetModel.h"
 #include "Tessary/create/screen/CreateControls.h"
+#include "Tessary/music/creation/MusicStudioForm.h"
+#include "Tessary/music/tracks/MusicOperations.h"
+#include "Tessary/music/tracks/MusicVoiceCreation.h"
+#include "Tessary/music/tracks/MusicVoiceWork.h"
 #include "Tessary/storyboard/editing/StoryboardEditing.h"
+#include "Tessary/storyboard/projects/StoryboardProjects.h"
+#include "Tessary/storyboard/ui/production/CompactSceneCard.h"
+#include "Tessary/storyboard/ui/production/ReferenceInspectors.h"
+#include "Tessary/storyboard/ui/production/SceneListWidget.h"
+#include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
+#include "Tessary/storyboard/ui/production/WebStyleLayout.h"
+#include "Tessary/storyboard/ui/references/ReferenceDrawPanel.h"
+#include "Tessary/storyboard/ui/scenecard/SceneCardActionRow.h"
+#include "Tessary/storyboard/ui/scenedetail/SceneDetailModel.h"
+#include "Tessary/storyboard/ui/workspace/StoryboardCastPanel.h"
 #include "Tessary/storyboard/ui/references/ReferenceSlotState.h"
 #include "Tessary/storyboard/ui/sheets/AddReferenceSheet.h"
 #include "Tessary/tools/catalogue/CatalogueService.h"
 #include "Tessary/tools/catalogue/AllToolsView.h"
 #include "Tessary/tools/runs/ToolRunSheet.h"
 #include "Tessary/ui/GrowingTextField.h"
+#include "Tessary/ui/PopoverMenu.h"
 #include "Tessary/ui/SheetDialog.h"
+#include "Tessary/ui/TessaryButton.h"
 #include "tests/app/service/HomeOnStandIn.h"
+#include "tests/app/service/StoryboardFilmOnStandIn.h"
+#include "tests/support/DamagedMediaFiles.h"
 #include "tests/support/ListedPackages.h"
 #include "tests/support/RefusedPictureFiles.h"
 #include "tests/support/ScriptedFileChooser.h"
@@ -30,10 +64,16 @@
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QAbstractButton>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -44,12 +84,30 @@ using namespace tessary::test;
 
 namespace {
 
-// A file a person gives and what the program must say of it (empty: it is taken).
+// A file a person gives and what the program must say of it on a road that takes pictures, sounds, videos, or
+// pictures and videos (empty: it is taken).
 struct GivenFile {
     QString name;
     QString path;
-    QString refusal;
+    QString asPicture;
+    QString asSound;
+    QString asVideo;
+    QString asPictureOrVideo;
 };
+
+// What a road takes.
+enum class RoadKind { picture, sound, video, pictureOrVideo };
+
+QString refusalOn(const GivenFile &file, RoadKind kind)
+{
+    switch (kind) {
+    case RoadKind::picture: return file.asPicture;
+    case RoadKind::sound: return file.asSound;
+    case RoadKind::video: return file.asVideo;
+    case RoadKind::pictureOrVideo: return file.asPictureOrVideo;
+    }
+    return {};
+}
 
 // A real HEIC picture of 64 × 48, encoded by heif-enc from a PNG; empty when heif-enc fails.
 QString heicPicture(const QTemporaryDir &folder)
@@ -71,6 +129,32 @@ QString heicPicture(const QTemporaryDir &folder)
     return heic;
 }
 
+// A real recording of two seconds, written by sox.
+QString realRecording(const QTemporaryDir &folder)
+{
+    const QString path = folder.filePath(QStringLiteral("singing.wav"));
+    if (!ranTool(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("22050"),
+                                            QStringLiteral("-c"), QStringLiteral("1"), path, QStringLiteral("synth"),
+                                            QStringLiteral("2"), QStringLiteral("sine"), QStringLiteral("220")}))
+        return {};
+    return path;
+}
+
+// A real clip of two seconds with a sound, written by ffmpeg.
+QString realClip(const QTemporaryDir &folder)
+{
+    const QString path = folder.filePath(QStringLiteral("street.mp4"));
+    if (!ranTool(QStringLiteral("ffmpeg"),
+            {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"),
+                QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc=duration=2:size=160x90:rate=25"),
+                QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                QStringLiteral("sine=frequency=330:duration=2"), QStringLiteral("-c:v"), QStringLiteral("libx264"),
+                QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+                QStringLiteral("-shortest"), path}))
+        return {};
+    return path;
+}
+
 std::vector<GivenFile> givenFiles(const QTemporaryDir &folder)
 {
     QImage picture(64, 48, QImage::Format_RGB32);
@@ -79,16 +163,32 @@ std::vector<GivenFile> givenFiles(const QTemporaryDir &folder)
     EXPECT_TRUE(picture.save(png));
     const QByteArray text = textNamedAsPicture();
     EXPECT_EQ(text.size(), 42);
+    const QString huge = QStringLiteral("huge.png is too large to use (100000 × 100000)");
+    const QString empty = QStringLiteral("empty.png could not be read: the file is empty");
+    const QString cut = QStringLiteral("clip.mp4 is cut short");
     return {
         {QStringLiteral("a text named photo.png"), writtenTestFile(folder.path(), QStringLiteral("photo.png"), text),
-            QStringLiteral("photo.png is not a picture")},
-        {QStringLiteral("an empty file"), writtenTestFile(folder.path(), QStringLiteral("empty.png"), {}),
-            QStringLiteral("empty.png could not be read: the file is empty")},
+            QStringLiteral("photo.png is not a picture"), QStringLiteral("photo.png is not a sound"),
+            QStringLiteral("photo.png is not a video"), QStringLiteral("photo.png is not a picture or a video")},
+        {QStringLiteral("an empty file"), writtenTestFile(folder.path(), QStringLiteral("empty.png"), {}), empty, empty,
+            empty, empty},
         {QStringLiteral("a header stating 100000 × 100000"),
-            writtenTestFile(folder.path(), QStringLiteral("huge.png"), pngHeaderClaiming(100000, 100000)),
-            QStringLiteral("huge.png is too large to use (100000 × 100000)")},
-        {QStringLiteral("a real PNG"), png, {}},
-        {QStringLiteral("a real HEIC"), heicPicture(folder), {}},
+            writtenTestFile(folder.path(), QStringLiteral("huge.png"), pngHeaderClaiming(100000, 100000)), huge,
+            QStringLiteral("huge.png is not a sound"), QStringLiteral("huge.png is not a video"), huge},
+        {QStringLiteral("a WAV whose header names no channels and no rate"),
+            zeroedWave(folder.path(), QStringLiteral("zeros.wav")), QStringLiteral("zeros.wav is not a picture"),
+            QStringLiteral("zeros.wav is not a sound"), QStringLiteral("zeros.wav is not a video"),
+            QStringLiteral("zeros.wav is not a picture or a video")},
+        {QStringLiteral("a clip cut short after its index"), cutClip(folder.path(), QStringLiteral("clip.mp4")),
+            QStringLiteral("clip.mp4 is not a picture"), cut, cut, cut},
+        {QStringLiteral("a real PNG"), png, {}, QStringLiteral("harbour.png is not a sound"),
+            QStringLiteral("harbour.png is not a video"), {}},
+        {QStringLiteral("a real HEIC"), heicPicture(folder), {}, QStringLiteral("harbour.heic is not a sound"),
+            QStringLiteral("harbour.heic is not a video"), {}},
+        {QStringLiteral("a real WAV"), realRecording(folder), QStringLiteral("singing.wav is not a picture"), {},
+            QStringLiteral("singing.wav is not a video"), QStringLiteral("singing.wav is not a picture or a video")},
+        // A clip with a sound is taken as a sound too: a voice can be learnt from a filmed song.
+        {QStringLiteral("a real MP4"), realClip(folder), QStringLiteral("street.mp4 is not a picture"), {}, {}, {}},
     };
 }
 
@@ -99,6 +199,7 @@ struct Traffic {
     QJsonArray received;
     QJsonArray inlined;
     int trendCalls = 0;
+    int voicePrices = 0;
     int charges = 0;
 };
 
@@ -107,6 +208,7 @@ Traffic trafficOf(const ProgramOnStandIn &standIn)
     const QJsonObject uploads = standIn.shown("/__uploads");
     return Traffic{uploads[QStringLiteral("slots")].toArray(), uploads[QStringLiteral("received")].toArray(),
         uploads[QStringLiteral("inline")].toArray(), standIn.service.toolCalls(QLatin1String("run_trend")),
+        standIn.service.toolCalls(QLatin1String("music_voice_create")),
         int(standIn.shown("/__catalogue")[QStringLiteral("charges")].toObject().size())};
 }
 
@@ -133,20 +235,24 @@ struct Taken {
     enum class Upload { none, put, inlined } upload = Upload::none;
 };
 
-// A road a file enters, and how a person gives it one file there.
+// A road a file enters, what it takes, and how a person gives it one file there.
 struct Road {
     const char *name;
     std::function<Taken(ProgramOnStandIn &, const GivenFile &)> give;
+    RoadKind kind = RoadKind::picture;
+    // What the road's engine says of a file the gate took but the engine has no place for (empty: it is taken).
+    std::function<QString(const GivenFile &)> engineRefusal = {};
 };
 
 } // namespace
 
 TEST(ChosenFilesProgramService, EveryRoadAFileEntersJudgesItByItsContentsBeforeAnyUploadOrCharge)
 {
-    ASSERT_LISTED_INSTALLED("heif-enc");
+    ASSERT_LISTED_INSTALLED("heif-enc", "sox", "ffmpeg");
     QTemporaryDir folder;
     const std::vector<GivenFile> files = givenFiles(folder);
-    ASSERT_FALSE(files.back().path.isEmpty());
+    for (const GivenFile &file : files)
+        ASSERT_FALSE(file.path.isEmpty()) << file.name.toStdString();
     auto chooser = std::make_shared<ScriptedFileChooser>();
     ProgramOnStandIn::Setup setup = ProgramOnStandIn::inRealTime();
     setup.environment = [inRealTime = setup.environment, chooser](AppEnvironment &environment) {
@@ -241,10 +347,15 @@ TEST(ChosenFilesProgramService, EveryRoadAFileEntersJudgesItByItsContentsBeforeA
              ToolRunSheet *sheet = nullptr;
              if (!waitUntil([&] { return (sheet = shownSheetView<ToolRunSheet>(root)) != nullptr; }))
                  return {QStringLiteral("no tool sheet")};
+             // The field may still hold the picture a file before it put there: taken is a new address.
+             const auto address = [&]() -> QString {
+                 const auto stored = sheet->runModel().values().find(QStringLiteral("image_url"));
+                 return stored != sheet->runModel().values().end() ? stored->second.asString().value_or(QString()) : QString();
+             };
+             const QString before = address();
              chooser->answers = {file.path};
              run(sheet->chooseMedia(QStringLiteral("image_url")));
-             const auto stored = sheet->runModel().values().find(QStringLiteral("image_url"));
-             const bool taken = stored != sheet->runModel().values().end() && stored->second.asString();
+             const bool taken = !address().isEmpty() && address() != before;
              const QString shown = taken ? QString() : sheet->uploadFailure(QStringLiteral("image_url")).value_or(QString());
              sheet->window()->close();
              (void)waitUntil([&] { return shownSheetView<ToolRunSheet>(root) == nullptr; });
@@ -273,6 +384,67 @@ TEST(ChosenFilesProgramService, EveryRoadAFileEntersJudgesItByItsContentsBeforeA
              run(sheet.chooseImage());
              return {sheet.refusal().value_or(QString())};
          }},
+        // Music → Voice → "Create a voice…" → From a recording → "Choose a recording…": judged when chosen, the
+        // refusal under the recording's row; "Check the price" uploads a recording taken and asks its price.
+        {"the voice from a recording", [&](ProgramOnStandIn &, const GivenFile &file) -> Taken {
+             MusicOperations *music = MusicOperations::of(model);
+             music->setShowingVoiceCreation(MusicOperations::VoiceCreationRequest{});
+             QPointer<MusicVoiceCreateView> view;
+             if (!waitUntil([&] {
+                     view = program.window().findChild<MusicVoiceCreateView *>();
+                     return view && view->isVisible();
+                 }))
+                 return {QStringLiteral("no voice sheet")};
+             // Closed after each file: the next one is chosen on a fresh sheet.
+             const auto closed = qScopeGuard([&] {
+                 music->setShowingVoiceCreation(std::nullopt);
+                 (void)waitUntil([&] { return view.isNull(); });
+             });
+             view->findChild<QAbstractButton *>(QStringLiteral("MusicVoiceCreate.fromRecording"))->click();
+             chooser->answers = {file.path};
+             view->findChild<QAbstractButton *>(QStringLiteral("MusicVoiceCreate.chooseRecording"))->click();
+             MusicVoiceCreation *creation = view->creation();
+             if (!waitUntil([&] { return creation->recordingRefusal() || creation->form().recording == file.path; }))
+                 return {QStringLiteral("nothing came of the choice")};
+             if (creation->recordingRefusal()) {
+                 auto *shown = view->findChild<QLabel *>(QStringLiteral("MusicVoiceCreate.recordingRefusal"));
+                 return {shown && shown->isVisibleTo(view) ? shown->text() : QString()};
+             }
+             view->findChild<QLineEdit *>(QStringLiteral("MusicVoiceCreate.name"))->setText(QStringLiteral("My tenor"));
+             view->findChild<QLineEdit *>(QStringLiteral("MusicVoiceCreate.description"))->setText(QStringLiteral("warm"));
+             view->mainButton()->click();
+             using Case = MusicVoiceCreation::Stage::Case;
+             if (!waitUntil([&] { return creation->stage().which == Case::quoted || creation->stage().which == Case::failed; },
+                     std::chrono::seconds(20)))
+                 return {QStringLiteral("no price")};
+             if (creation->stage().which == Case::failed)
+                 return {creation->stage().text};
+             return {{}, Taken::Upload::put};
+         }, RoadKind::sound},
+        // Music → Inspo → "Picture or video…": judged when chosen, the refusal the form's notice; a taken one goes
+        // with the song's paid request only.
+        // The seed's engine takes no inspirations: a file the gate takes is refused by the engine's check, still
+        // before anything is measured or uploaded (the uploads of a taking engine: MusicInspoService).
+        {"Music's picture or video inspiration", [&](ProgramOnStandIn &, const GivenFile &file) -> Taken {
+             if (!open(AppTool::music))
+                 return {QStringLiteral("Music did not open")};
+             auto *form = root.detail()->findChild<MusicStudioForm *>();
+             if (!form)
+                 return {QStringLiteral("no music form")};
+             for (const MusicInspo &inspo : model.draft().musicInspo)
+                 form->removeInspo(inspo);
+             const qsizetype before = trafficOf(standIn).received.size();
+             run(form->importFile(file.path, false));
+             if (model.draft().musicInspo.empty())
+                 return {form->inspoNotice().value_or(QStringLiteral("not taken"))};
+             // Added to the draft, it uploads.
+             if (!waitUntil([&] { return trafficOf(standIn).received.size() > before; }, std::chrono::seconds(20)))
+                 return {QStringLiteral("not uploaded")};
+             return {{}, Taken::Upload::put};
+         }, RoadKind::pictureOrVideo, [](const GivenFile &file) {
+             return file.path.endsWith(QLatin1String(".mp4")) ? QStringLiteral("This engine takes no video inspirations.")
+                                                              : QStringLiteral("This engine takes no picture inspirations.");
+         }},
         // The film workspace's upload under the reference slot, the Add reference sheet, the cast card's picture and
         // a scene's media (each of which also judges the file when it is chosen).
         {"the film workspace's upload", [&](ProgramOnStandIn &, const GivenFile &file) -> Taken {
@@ -289,15 +461,19 @@ TEST(ChosenFilesProgramService, EveryRoadAFileEntersJudgesItByItsContentsBeforeA
     for (const Road &road : roads) {
         for (const GivenFile &file : files) {
             SCOPED_TRACE(std::string(road.name) + ", " + file.name.toStdString());
+            const QString refusal = road.engineRefusal && refusalOn(file, road.kind).isEmpty()
+                ? road.engineRefusal(file)
+                : refusalOn(file, road.kind);
             const Traffic before = trafficOf(standIn);
             const Taken taken = road.give(standIn, file);
-            if (!file.refusal.isEmpty()) {
-                EXPECT_TRUE(taken.shown.contains(file.refusal)) << "shown: " << taken.shown.toStdString();
+            if (!refusal.isEmpty()) {
+                EXPECT_TRUE(taken.shown.contains(refusal)) << "shown: " << taken.shown.toStdString();
                 const Traffic after = trafficOf(standIn);
                 EXPECT_EQ(after.uploadSlots.size(), before.uploadSlots.size()) << "no upload slot asked for";
                 EXPECT_EQ(after.received.size(), before.received.size()) << "nothing put";
                 EXPECT_EQ(after.inlined.size(), before.inlined.size()) << "nothing sent inline";
                 EXPECT_EQ(after.trendCalls, before.trendCalls) << "nothing priced";
+                EXPECT_EQ(after.voicePrices, before.voicePrices) << "nothing priced";
                 EXPECT_EQ(after.charges, before.charges) << "nothing charged";
                 continue;
             }
@@ -320,4 +496,181 @@ TEST(ChosenFilesProgramService, EveryRoadAFileEntersJudgesItByItsContentsBeforeA
             }
         }
     }
+}
+
+// The roads a file enters in an open film ("Rainy Street" on the stand-in), where the refusal was never said on the
+// screen the file was chosen from: a scene card's "Upload frame" on the Frames step, a scene's detail "Upload
+// video", a board card's "Upload a replacement" in the References step's inspector, and the cast panel's Upload of a
+// character. Each bad file, and each of a kind the road does not take, is refused where it was chosen, in the gate's
+// words, with nothing uploaded or charged; a real one goes up whole.
+TEST(ChosenFilesProgramService, EveryRoadOfAFilmSaysWhyAFileWasRefusedWhereItWasChosen)
+{
+    ASSERT_LISTED_INSTALLED("heif-enc", "sox", "ffmpeg");
+    QTemporaryDir folder;
+    std::vector<GivenFile> files = givenFiles(folder);
+    for (const GivenFile &file : files)
+        ASSERT_FALSE(file.path.isEmpty()) << file.name.toStdString();
+    // The HEIC and the real WAV say nothing here the other files do not.
+    std::erase_if(files, [](const GivenFile &file) {
+        return file.path.endsWith(u".heic") || file.path.endsWith(u"singing.wav");
+    });
+    auto chooser = std::make_shared<ScriptedFileChooser>();
+    StartedProgramOnStandIn started;
+    started.chooseFilesFrom(chooser);
+    ASSERT_NO_FATAL_FAILURE(started.start());
+    AppModel &model = started.model();
+    QAService &qa = started.qa;
+    StoryboardProductionView *standAlone = openStreet(started);
+    ASSERT_NE(standAlone, nullptr);
+    const StoryboardProject street = standAlone->project();
+    // The Frames and References steps as the film screen's stage pane embeds them: no activity line there.
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    StoryboardProductionView::Options options;
+    options.embeddedStage = QStringLiteral("frames");
+    auto *embedded = new StoryboardProductionView(&model, street, options, &window);
+    layout->addWidget(embedded);
+    window.resize(1400, 900);
+    window.show();
+    const auto showStage = [&](const QString &stage) {
+        embedded->state().editStage([&stage](ProductionState::Stage &shown) { shown.activeStage = stage; });
+    };
+    const auto received = [&qa] { return qa.shown("/__uploads")[QStringLiteral("received")].toArray(); };
+    const auto charges = [&qa] {
+        return QJsonDocument::fromJson(qa.controlRequest("GET", QStringLiteral("/__paid-actions"))).object()
+            .value(QStringLiteral("ledger")).toObject().size();
+    };
+    // What a road shows once it judged the file: a new refusal where the file was chosen (the one before it,
+    // `stale`, goes with the choice), or nothing once the file arrived.
+    const auto outcome = [&](qsizetype before, const QString &stale, const std::function<QString()> &shown) -> Taken {
+        QString refusal;
+        if (!waitUntil([&] {
+                refusal = shown();
+                return (!refusal.isEmpty() && refusal != stale) || received().size() > before;
+            }, std::chrono::seconds(30)))
+            return {QStringLiteral("nothing came of the choice")};
+        return {refusal, refusal.isEmpty() ? Taken::Upload::put : Taken::Upload::none};
+    };
+
+    // A road of the film, what it takes, and how a person gives it one file there.
+    struct FilmRoad {
+        const char *name;
+        std::function<Taken(const GivenFile &)> give;
+        RoadKind kind = RoadKind::picture;
+    };
+    const std::vector<FilmRoad> roads{
+        // Frames → the second scene's card → ⋯ → "Upload frame…".
+        {"a scene card's Upload frame", [&](const GivenFile &file) -> Taken {
+             showStage(QStringLiteral("frames"));
+             CompactSceneCard *card = nullptr;
+             if (!waitUntil([&] {
+                     card = embedded->sceneList() ? embedded->sceneList()->card(QStringLiteral("scene-street-2")) : nullptr;
+                     return card && card->actionRow();
+                 }, std::chrono::seconds(30)))
+                 return {QStringLiteral("no scene card")};
+             const auto shown = [&] {
+                 CompactSceneCard *now = embedded->sceneList()->card(QStringLiteral("scene-street-2"));
+                 QLabel *label = now ? now->uploadRefusalLabel() : nullptr;
+                 return label && label->isVisibleTo(now) ? label->text() : QString();
+             };
+             const QString stale = shown();
+             const qsizetype before = received().size();
+             chooser->answers = {file.path};
+             PopoverMenu *menu = card->actionRow()->menu();
+             menu->setOpen(true);
+             if (menu->rows().empty() || menu->rows().front()->text() != u"Upload frame…")
+                 return {QStringLiteral("no Upload frame")};
+             menu->rows().front()->click();
+             return outcome(before, stale, shown);
+         }},
+        // A scene's detail (its sheet or inspector tab) → "Upload video".
+        {"a scene's Upload video", [&](const GivenFile &file) -> Taken {
+             const std::vector<StoryboardScene> scenes = StoryboardProjects::of(model)->storyboardScenes();
+             const auto scene = std::find_if(scenes.begin(), scenes.end(),
+                 [](const StoryboardScene &each) { return each.id == u"scene-street-3"; });
+             if (scene == scenes.end())
+                 return {QStringLiteral("no scene")};
+             SceneDetailModel::Setup setup;
+             setup.scene = *scene;
+             setup.project = street;
+             SceneDetailModel detail(setup, SceneDetailModel::Services::of(model));
+             const qsizetype before = received().size();
+             chooser->answers = {file.path};
+             run(detail.upload(StoryboardMediaType::video));
+             if (detail.uploadRefusal())
+                 return {*detail.uploadRefusal()};
+             return outcome(before, QString(), [] { return QString(); });
+         }, RoadKind::video},
+        // References → the bakery's card → its inspector → "Upload a replacement".
+        {"a board card's Upload a replacement", [&](const GivenFile &file) -> Taken {
+             showStage(QStringLiteral("references"));
+             ProductionState::Inspector inspector = embedded->state().inspector();
+             inspector.inspectedReferenceID = QStringLiteral("ref-street-bakery");
+             embedded->state().setInspector(inspector);
+             ReferenceCardInspector *shown = nullptr;
+             if (!waitUntil([&] {
+                     shown = embedded->referenceInspector();
+                     return shown && shown->isVisible() && shown->drawPanel() && shown->drawPanel()->uploadButton();
+                 }, std::chrono::seconds(30)))
+                 return {QStringLiteral("no reference inspector")};
+             const auto said = [&] {
+                 QLabel *label = embedded->referenceInspector() ? embedded->referenceInspector()->uploadRefusalLabel() : nullptr;
+                 return label && label->isVisibleTo(embedded->referenceInspector()) ? label->text() : QString();
+             };
+             const QString stale = said();
+             const qsizetype before = received().size();
+             chooser->answers = {file.path};
+             shown->drawPanel()->uploadButton()->click();
+             return outcome(before, stale, said);
+         }},
+        // The film's editor → the cast → Mara's card → Upload.
+        {"the cast panel's Upload", [&](const GivenFile &file) -> Taken {
+             StoryboardCastPanel *cast = standAlone->webLayout() ? standAlone->webLayout()->castPanel() : nullptr;
+             if (!cast || !waitUntil([&] { return cast->characterCard(QStringLiteral("char-street-mara")) != nullptr; },
+                     std::chrono::seconds(30)))
+                 return {QStringLiteral("no cast card")};
+             const auto mara = std::find_if(cast->model().characters.begin(), cast->model().characters.end(),
+                 [](const StoryboardCharacter &each) { return each.id == u"char-street-mara"; });
+             if (mara == cast->model().characters.end() || !cast->model().uploadOne)
+                 return {QStringLiteral("no Upload")};
+             // A copy: the panel's model is made afresh whenever the film is read again, which the reads of the
+             // stand-in below let happen.
+             const StoryboardCharacter character = *mara;
+             const auto shown = [&] {
+                 return cast->uploadRefusalLabel()->isVisibleTo(cast) ? cast->uploadRefusalLabel()->text() : QString();
+             };
+             const QString stale = shown();
+             const qsizetype before = received().size();
+             chooser->answers = {file.path};
+             cast->model().uploadOne(character);
+             return outcome(before, stale, shown);
+         }},
+    };
+
+    for (const FilmRoad &road : roads) {
+        for (const GivenFile &file : files) {
+            SCOPED_TRACE(std::string(road.name) + ", " + file.name.toStdString());
+            const QString refusal = refusalOn(file, road.kind);
+            const qsizetype slotsBefore = qa.shown("/__uploads")[QStringLiteral("slots")].toArray().size();
+            const qsizetype receivedBefore = received().size();
+            const qsizetype chargesBefore = charges();
+            const Taken taken = road.give(file);
+            if (!refusal.isEmpty()) {
+                EXPECT_EQ(taken.shown, refusal);
+                EXPECT_EQ(qa.shown("/__uploads")[QStringLiteral("slots")].toArray().size(), slotsBefore)
+                    << "no upload slot asked for";
+                EXPECT_EQ(received().size(), receivedBefore) << "nothing put";
+                EXPECT_EQ(charges(), chargesBefore) << "nothing charged";
+                continue;
+            }
+            EXPECT_TRUE(taken.shown.isEmpty()) << taken.shown.toStdString();
+            ASSERT_EQ(received().size(), receivedBefore + 1);
+            const QJsonObject body = received().last().toObject();
+            EXPECT_EQ(body[QStringLiteral("bytes")].toInteger(), QFileInfo(file.path).size()) << "whole";
+            EXPECT_EQ(body[QStringLiteral("sha256")].toString(), sha256Of(file.path)) << "as it is on disk";
+        }
+    }
+    delete embedded;
+    waitForQuietStandIn(qa);
+    started.closeStoryboardAndSettle();
 }

@@ -5721,8 +5721,9 @@ private:
             MusicVoiceForm form = view->creation()->form();
             form.source = MusicVoiceForm::Source::recording;
             form.description = QStringLiteral("Warm folk tenor, a little breathy");
+            // The recording's name as the sheet shows it once chosen (a price check would judge the file first).
+            form.recording = QStringLiteral("/home/me/Music/harbour-take-3.wav");
             view->creation()->setForm(form);
-            view->creation()->chooseRecording(QStringLiteral("/home/me/Music/harbour-take-3.wav"));
             for (auto *field : view->findChildren<QLineEdit *>(QStringLiteral("MusicVoiceCreate.name")))
                 field->setText(QStringLiteral("My tenor"));
             for (auto *field : view->findChildren<QLineEdit *>(QStringLiteral("MusicVoiceCreate.description")))

@@ -1,19 +1,30 @@
 #include "tests/app/paid/PaidRoads.h"
 
+#include "Tessary/app/AppController.h"
 #include "Tessary/app/CommandPalette.h"
 #include "Tessary/app/CommandPaletteView.h"
 #include "Tessary/app/RootNavigator.h"
+#include "Tessary/app/SettingsWindow.h"
+#include "Tessary/billing/QuoteConfirmation.h"
 #include "Tessary/billing/Credits.h"
 #include "Tessary/billing/PlanPurchase.h"
 #include "Tessary/billing/PlansSheet.h"
 #include "Tessary/create/screen/CreateControls.h"
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/settings/ActivityView.h"
+#include "Tessary/storychat/workspace/StoryChatStagePane.h"
+#include "Tessary/storychat/workspace/StoryChatStageRail.h"
 #include "Tessary/storychat/workspace/StoryChatWorkspaceView.h"
+#include "Tessary/storyboard/ui/production/ReferenceStep.h"
+#include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
+#include "Tessary/tools/connections/ConnectionsView.h"
+#include "Tessary/tools/connections/ProviderViews.h"
 #include "Tessary/ui/PalettePanel.h"
 #include "Tessary/ui/ShellRequests.h"
 
 #include <QJsonArray>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
 
 #include <set>
@@ -149,6 +160,120 @@ std::vector<QJsonObject> confirmedCallsOf(RoadProgram &program, QLatin1String to
             confirmed.push_back(arguments);
     }
     return confirmed;
+}
+
+std::optional<QString> paidAccountScope(RoadProgram &program)
+{
+    const WorkspaceToolHub *hub = WorkspaceToolHub::of(program.model());
+    return hub ? hub->accountScope() : std::nullopt;
+}
+
+void signInAs(RoadProgram &program, const char *account)
+{
+    const std::optional<QString> before = paidAccountScope(program);
+    program.qa().controlRequest("POST", QStringLiteral("/__workspace"),
+        QJsonDocument(QJsonObject{{QStringLiteral("accountID"), QString::fromLatin1(account)}}).toJson());
+    AppController &controller = program.started.program->controller();
+    controller.openSettingsWindow(QStringLiteral("connections"));
+    SettingsWindow *window = controller.settingsWindow();
+    ASSERT_NE(window, nullptr);
+    auto *tab = window->findChild<ConnectionsView *>();
+    ASSERT_NE(tab, nullptr);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    std::optional<QUuid> service;
+    for (ProviderRow *row : tab->rows()) {
+        if (!service && row->disconnectButton()->isVisible()) {
+            service = row->provider().id;
+            row->disconnectButton()->click();
+        }
+    }
+    ASSERT_TRUE(service.has_value()) << "a connected service";
+    ASSERT_TRUE(waitUntil([&] { return !paidAccountScope(program); }, 20s)) << "signed out";
+    ProviderRow *disconnected = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (ProviderRow *row : tab->rows()) {
+            if (row->provider().id == *service && row->actionButton()->isVisible() && row->actionButton()->isEnabled())
+                disconnected = row;
+        }
+        return disconnected != nullptr;
+    }, 20s));
+    disconnected->actionButton()->click();
+    ProviderConnectionView *sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = window->findChild<ProviderConnectionView *>()) != nullptr; }, 20s));
+    sheet->keyField()->setText(program.qa().key());
+    emit sheet->keyField()->textEdited(sheet->keyField()->text());
+    ASSERT_TRUE(waitUntil([&] { return sheet->connectButton()->isEnabled(); }, 10s));
+    sheet->connectButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return paidAccountScope(program) && paidAccountScope(program) != before; }, 30s))
+        << "signed in as " << account;
+    window->close();
+}
+
+void relaunchSignedIn(RoadProgram &program)
+{
+    StartedProgramOnStandIn &started = program.started;
+    started.program.reset();
+    *program.launchTasks = true;
+    AppEnvironment environment = AppEnvironment::forTests(started.folder.path());
+    environment.configurationSource = std::make_shared<StoreConfigurationSource>();
+    started.prepare(environment);
+    started.program = std::make_unique<Program>(environment);
+    QAOverride::of(program.model())->environmentVariable = standInQAVariables(started.qa);
+    started.program->start();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&started.window()));
+    program.model().setRequiresWelcome(false);
+    program.model().setShowsFirstFilmIntro(false);
+    ASSERT_TRUE(waitUntil([&] { return paidAccountScope(program).has_value(); }, 30s));
+}
+
+void confirmShownQuote(RoadProgram &program)
+{
+    QuoteConfirmationView *sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QuoteConfirmationView *view : program.started.window().findChildren<QuoteConfirmationView *>()) {
+            if (view->isVisible())
+                sheet = view;
+        }
+        return sheet != nullptr;
+    }, 20s));
+    sheet->confirm();
+}
+
+ReferenceStep *openLighthouseReferences(RoadProgram &program)
+{
+    if (auto *consent = program.started.window().findChild<QMessageBox *>(QStringLiteral("usageConsent")))
+        QTest::mouseClick(consent->escapeButton(), Qt::LeftButton);
+    program.root().openFilm(QStringLiteral("th-seed-lighthouse"));
+    StoryChatWorkspaceView *workspace = nullptr;
+    if (!waitUntil([&] { return (workspace = program.root().findChild<StoryChatWorkspaceView *>()) != nullptr
+                             && workspace->isVisible(); }, 30s))
+        return nullptr;
+    StoryChatStageRow *references = nullptr;
+    if (!waitUntil([&] {
+            for (StoryChatStageRow *row : workspace->stageRail()->rows()) {
+                if (row->stage() == StoryChatStage::references && row->isEnabled())
+                    references = row;
+            }
+            return references != nullptr;
+        }, 30s))
+        return nullptr;
+    QTest::mouseClick(references, Qt::LeftButton);
+    ReferenceStep *step = nullptr;
+    waitUntil([&] {
+        StoryboardProductionView *production = workspace->stagePane()->productionView();
+        step = production && production->isVisible() ? production->referenceStep() : nullptr;
+        return step && step->isVisible() && !step->drawPanels().empty();
+    }, 30s);
+    return step;
+}
+
+void openRoad(Road &road, RoadProgram &program, const std::function<void(QAService &)> &steer)
+{
+    road.program = &program;
+    ASSERT_NO_FATAL_FAILURE(program.started.start(steer));
+    ASSERT_NO_FATAL_FAILURE(road.reach(program));
+    ASSERT_NO_FATAL_FAILURE(road.fill(program));
 }
 
 // One road in one case, through its widgets; the figures checked from the stand-in.

@@ -33,6 +33,7 @@
 
 namespace tessary {
 class CreateControls;
+class ReferenceStep;
 class PlansSheet;
 class StoryChatWorkspaceView;
 }
@@ -162,6 +163,21 @@ public:
     RoadProgram *program = nullptr;
 };
 
+// The account the workspace calls under now; none while signed out.
+std::optional<QString> paidAccountScope(RoadProgram &program);
+// Another account of the stand-in signed in as a person does it: Settings › Connections, Disconnect on the connected
+// service, then Connect with its key, the stand-in answering for `account` from then on (fatal failures: call in
+// ASSERT_NO_FATAL_FAILURE).
+void signInAs(RoadProgram &program, const char *account);
+// The program started again on the same folders, as main() starts it (launch tasks and all), once the account
+// signed in is known (fatal failures: call in ASSERT_NO_FATAL_FAILURE).
+void relaunchSignedIn(RoadProgram &program);
+// Confirms the quote confirmation once it is shown over the window (fatal failures: call in ASSERT_NO_FATAL_FAILURE).
+void confirmShownQuote(RoadProgram &program);
+// The seeded lighthouse film's references step on the film screen (opened as its side panel opens it), its stage
+// rail's References row pressed; none when it did not show with its draw panels.
+ReferenceStep *openLighthouseReferences(RoadProgram &program);
+
 // The palette, a seeded film's name, Return: the film screen on that film (fatal failures: call in
 // ASSERT_NO_FATAL_FAILURE); its view in `view`.
 void openFilmFromPalette(RoadProgram &program, const QString &name, StoryChatWorkspaceView *&view);
@@ -237,6 +253,10 @@ struct RoadRow {
     const char *name;
     std::function<std::unique_ptr<Road>()> make;
 };
+
+// The program started on the seeded stand-in (`steer` run before it starts) and `road` reached and filled in, its
+// price on its paid button (fatal failures: call in ASSERT_NO_FATAL_FAILURE).
+void openRoad(Road &road, RoadProgram &program, const std::function<void(QAService &)> &steer = {});
 
 // One road in one case, through its widgets; the figures checked from the stand-in.
 void runPaidRoadCase(const RoadRow &row, Ending ending);

@@ -25,76 +25,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::optional<QString> accountScope(RoadProgram &program)
-{
-    const WorkspaceToolHub *hub = WorkspaceToolHub::of(program.model());
-    return hub ? hub->accountScope() : std::nullopt;
-}
-
-// Another account of the stand-in signed in as a person does it: Settings › Connections, Disconnect on the connected
-// service, then Connect with its key, the stand-in answering for `account` from then on (fatal failures: call in
-// ASSERT_NO_FATAL_FAILURE).
-void signInAs(RoadProgram &program, const char *account)
-{
-    const std::optional<QString> before = accountScope(program);
-    program.qa().controlRequest("POST", QStringLiteral("/__workspace"),
-        QJsonDocument(QJsonObject{{QStringLiteral("accountID"), QString::fromLatin1(account)}}).toJson());
-    AppController &controller = program.started.program->controller();
-    controller.openSettingsWindow(QStringLiteral("connections"));
-    SettingsWindow *window = controller.settingsWindow();
-    ASSERT_NE(window, nullptr);
-    auto *tab = window->findChild<ConnectionsView *>();
-    ASSERT_NE(tab, nullptr);
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    std::optional<QUuid> service;
-    for (ProviderRow *row : tab->rows()) {
-        if (!service && row->disconnectButton()->isVisible()) {
-            service = row->provider().id;
-            row->disconnectButton()->click();
-        }
-    }
-    ASSERT_TRUE(service.has_value()) << "a connected service";
-    ASSERT_TRUE(waitUntil([&] { return !accountScope(program); }, 20s)) << "signed out";
-    ProviderRow *disconnected = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        for (ProviderRow *row : tab->rows()) {
-            if (row->provider().id == *service && row->actionButton()->isVisible() && row->actionButton()->isEnabled())
-                disconnected = row;
-        }
-        return disconnected != nullptr;
-    }, 20s));
-    disconnected->actionButton()->click();
-    ProviderConnectionView *sheet = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (sheet = window->findChild<ProviderConnectionView *>()) != nullptr; }, 20s));
-    sheet->keyField()->setText(program.qa().key());
-    emit sheet->keyField()->textEdited(sheet->keyField()->text());
-    ASSERT_TRUE(waitUntil([&] { return sheet->connectButton()->isEnabled(); }, 10s));
-    sheet->connectButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return accountScope(program) && accountScope(program) != before; }, 30s))
-        << "signed in as " << account;
-    window->close();
-}
-
-// The program started again on the same folders, as main() starts it (launch tasks and all), once the account
-// signed in is known.
-void relaunch(RoadProgram &program)
-{
-    StartedProgramOnStandIn &started = program.started;
-    started.program.reset();
-    *program.launchTasks = true;
-    AppEnvironment environment = AppEnvironment::forTests(started.folder.path());
-    environment.configurationSource = std::make_shared<StoreConfigurationSource>();
-    started.prepare(environment);
-    started.program = std::make_unique<Program>(environment);
-    QAOverride::of(program.model())->environmentVariable = standInQAVariables(started.qa);
-    started.program->start();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&started.window()));
-    program.model().setRequiresWelcome(false);
-    program.model().setShowsFirstFilmIntro(false);
-    ASSERT_TRUE(waitUntil([&] { return accountScope(program).has_value(); }, 30s));
-}
-
 // The operation ids of the confirmed picture calls, in the order the stand-in heard them.
 QStringList confirmedPictures(RoadProgram &program)
 {
@@ -120,7 +50,7 @@ TEST(PaidRoadsAccountsProgramService, ACreateCallLostUnderOneAccountIsSentOnlyUn
 {
     RoadProgram program;
     ASSERT_NO_FATAL_FAILURE(program.started.start());
-    const std::optional<QString> accountA = accountScope(program);
+    const std::optional<QString> accountA = paidAccountScope(program);
     ASSERT_TRUE(accountA.has_value());
     CreateControls *controls = openCreatePage(program, AppTool::image);
     ASSERT_NE(controls, nullptr);
@@ -157,7 +87,7 @@ TEST(PaidRoadsAccountsProgramService, ACreateCallLostUnderOneAccountIsSentOnlyUn
     EXPECT_EQ(confirmedPictures(program).size(), 1) << "nothing sent under B";
 
     // Quit and started again while B is signed in: the launch sends nothing of A's.
-    ASSERT_NO_FATAL_FAILURE(relaunch(program));
+    ASSERT_NO_FATAL_FAILURE(relaunchSignedIn(program));
     ASSERT_TRUE(waitUntil([&] { return program.model().savedWork().confirmedCallReceipts().size() == 1; }, 10s));
     controls = openCreatePage(program, AppTool::image);
     ASSERT_NE(controls, nullptr);
@@ -169,7 +99,7 @@ TEST(PaidRoadsAccountsProgramService, ACreateCallLostUnderOneAccountIsSentOnlyUn
     // A again: the kept call goes once, under A's operation id, and brings its one charge's picture.
     const size_t assetsBefore = program.model().library().assets().size();
     ASSERT_NO_FATAL_FAILURE(signInAs(program, "acct-1"));
-    EXPECT_EQ(accountScope(program), accountA);
+    EXPECT_EQ(paidAccountScope(program), accountA);
     ASSERT_TRUE(waitUntil([&] {
         return program.model().savedWork().confirmedCallReceipts().empty()
             && program.model().library().assets().size() > assetsBefore;

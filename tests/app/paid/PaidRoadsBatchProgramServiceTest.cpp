@@ -28,12 +28,16 @@
 #include "Tessary/storyboard/ui/references/ReferenceDrawPanel.h"
 #include "Tessary/storyboard/ui/references/ReferenceDrawRules.h"
 #include "Tessary/storyboard/ui/references/ReferenceSlotsBatch.h"
+#include "Tessary/storyboard/ui/references/ReferenceSuggestionsSheet.h"
+#include "Tessary/ui/SheetDialog.h"
 #include "Tessary/ui/TessaryButton.h"
 #include "tests/app/service/SeededStreet.h"
+#include "tests/app/service/StoryboardFilmOnStandIn.h"
 
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QCheckBox>
 #include <QJsonArray>
 #include <QMessageBox>
 #include <QPointer>
@@ -323,37 +327,6 @@ private:
     bool m_relaunched = false;
 };
 
-
-// The seeded lighthouse film's references step on the film screen (opened as its side panel opens it), its stage
-// rail's References row pressed.
-ReferenceStep *openLighthouseReferences(RoadProgram &program)
-{
-    if (auto *consent = program.started.window().findChild<QMessageBox *>(QStringLiteral("usageConsent")))
-        QTest::mouseClick(consent->escapeButton(), Qt::LeftButton);
-    program.root().openFilm(QStringLiteral("th-seed-lighthouse"));
-    StoryChatWorkspaceView *workspace = nullptr;
-    if (!waitUntil([&] { return (workspace = program.root().findChild<StoryChatWorkspaceView *>()) != nullptr
-                             && workspace->isVisible(); }, 30s))
-        return nullptr;
-    StoryChatStageRow *references = nullptr;
-    if (!waitUntil([&] {
-            for (StoryChatStageRow *row : workspace->stageRail()->rows()) {
-                if (row->stage() == StoryChatStage::references && row->isEnabled())
-                    references = row;
-            }
-            return references != nullptr;
-        }, 30s))
-        return nullptr;
-    QTest::mouseClick(references, Qt::LeftButton);
-    ReferenceStep *step = nullptr;
-    waitUntil([&] {
-        StoryboardProductionView *production = workspace->stagePane()->productionView();
-        step = production && production->isVisible() ? production->referenceStep() : nullptr;
-        return step && step->isVisible() && !step->drawPanels().empty();
-    }, 30s);
-    return step;
-}
-
 // The references batch of the lighthouse film: a draw row's question confirmed, each item drawn under its own op id,
 // charged in the stand-in's ledger of paid actions. A lost item stops the batch; its row then reads Check again and
 // sends the held draw as it was, with no price asked and no question, then the other item under the confirmation
@@ -545,6 +518,86 @@ TEST(PaidRoadsSeamsProgramService, AReferenceBatchItemLostThenItsCardPressedIsCh
     ActivityView *activity = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (activity = program.root().findChild<ActivityView *>()) != nullptr && activity->isVisible(); }, 30s));
     EXPECT_TRUE(activity->cards(QStringLiteral("activity.keptCall")).isEmpty());
+}
+
+// A reference draw held (the batch's first item, its answer lost), then the program quit and started again: Rainy
+// Street's production view on its own, its references suggestions raised before anything learnt the film's thread.
+// The held proposal's row reads Check again, not "Draw or upload…"; pressed, it sends the held draw as it was, under
+// its op id, with no new price question; charged once.
+TEST(PaidRoadsSeamsProgramService, AHeldDrawIsCheckedFromTheSuggestionsWithNoNewPriceQuestion)
+{
+    RoadProgram program;
+    ASSERT_NO_FATAL_FAILURE(program.started.start());
+    const auto street = [&] {
+        StoryboardProjects *projects = StoryboardProjects::of(program.model());
+        return openStreet(program.started, [projects](StoryboardProductionView &) {
+            return projects->storyboardReferenceBoard().referenceSlots.size() == 2;
+        });
+    };
+    const auto suggestions = [](StoryboardProductionView *production) -> ReferenceSuggestionsSheet * {
+        production->state().editSheets([](ProductionState::Sheets &sheets) { sheets.showingSuggestions = true; });
+        SheetDialog *dialog = production->sheets().sheet(ProductionSheet::suggestions);
+        return dialog ? qobject_cast<ReferenceSuggestionsSheet *>(dialog->view()) : nullptr;
+    };
+    const auto draws = [&] {
+        std::vector<QString> opIDs;
+        for (const QJsonObject &sent : program.qa().toolArguments(QLatin1String("storychat_production_action"))) {
+            if (sent.value(QStringLiteral("action")) == QStringLiteral("generate_reference")
+                && sent.value(QStringLiteral("confirm")) == QJsonValue(true))
+                opIDs.push_back(sent.value(QStringLiteral("op_id")).toString());
+        }
+        return opIDs;
+    };
+    const auto ledger = [&] { return program.shown("/__paid-actions").value(QStringLiteral("ledger")).toObject(); };
+
+    StoryboardProductionView *production = street();
+    ASSERT_NE(production, nullptr);
+    ReferenceSuggestionsSheet *sheet = suggestions(production);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(sheet->proposalTicks().size(), 2u);
+    for (QCheckBox *tick : sheet->proposalTicks())
+        tick->click();
+    ASSERT_TRUE(sheet->generateButton()->isEnabled());
+    program.qa().setScenario(QJsonObject{{QStringLiteral("dropConfirmedReplies"), 1}});
+    sheet->generateButton()->click();
+    QMessageBox *question = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (question = production->confirmations().box(ProductionConfirmation::referenceBatch)) != nullptr; }, 60s));
+    for (QAbstractButton *each : question->buttons()) {
+        if (each->text().startsWith(QStringLiteral("Draw ")))
+            each->click();
+    }
+    ASSERT_TRUE(waitUntil([&] { return production->referenceBatch() && production->referenceBatch()->failure()
+                                    && !production->referenceBatch()->busy(); }, 60s));
+    ASSERT_EQ(draws().size(), 1u);
+    const QString held = draws().front();
+    ASSERT_EQ(ledger().keys(), QStringList{held}) << "drawn and charged, its answer lost";
+    ASSERT_EQ(program.model().savedWork().confirmedCallReceipts().size(), 1u);
+
+    program.started.program.reset();
+    *program.launchTasks = true;
+    ASSERT_NO_FATAL_FAILURE(program.started.start({}, false));
+    production = street();
+    ASSERT_NE(production, nullptr);
+    sheet = suggestions(production);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(sheet->proposalOpeners().size(), 2u);
+    TessaryButton *check = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        check = nullptr;
+        int drawOrUpload = 0;
+        for (TessaryButton *open : sheet->proposalOpeners()) {
+            if (open->text() == QStringLiteral("Check again"))
+                check = open;
+            drawOrUpload += open->text() == QStringLiteral("Draw or upload…") ? 1 : 0;
+        }
+        return check && drawOrUpload == 1 && check->isEnabled();
+    }, 30s)) << "the held proposal's row reads Check again";
+    check->click();
+    ASSERT_TRUE(waitUntil([&] { return program.model().savedWork().confirmedCallReceipts().empty()
+                                    && production->referenceBatch() && !production->referenceBatch()->busy(); }, 60s));
+    EXPECT_EQ(production->confirmations().box(ProductionConfirmation::referenceBatch), nullptr) << "no new price question";
+    EXPECT_EQ(draws(), (std::vector<QString>{held, held})) << "the draw sent before, under its op id";
+    EXPECT_EQ(ledger().keys(), QStringList{held}) << "charged once";
 }
 
 // Shoot all on a service whose start takes no operation id: the seeded Night Ferry, four scenes left at 120 credits.

@@ -57,18 +57,6 @@ TessaryButton *planButton(PlansSheet *sheet, const char *plan)
     return nullptr;
 }
 
-void confirmQuote(RoadProgram &program)
-{
-    QuoteConfirmationView *sheet = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        for (QuoteConfirmationView *view : program.started.window().findChildren<QuoteConfirmationView *>()) {
-            if (view->isVisible())
-                sheet = view;
-        }
-        return sheet != nullptr;
-    }, 20s));
-    sheet->confirm();
-}
 
 } // namespace
 
@@ -121,6 +109,9 @@ TEST(PaidRoadsKeptCallsProgramService, AHeldPlanChangeIsSettledByReadingFromActi
             << "settled by the account's read";
         EXPECT_TRUE(waitUntil([&] { return !sheet->purchase().checking() && sheet->purchase().offer()
                                        && sheet->purchase().offer()->currentPlanKey == u"pro"; }, 20s));
+        // Settled: what the account said, not the sentence of a change still held.
+        EXPECT_TRUE(waitUntil([&] { return program.model().activityText() == QStringLiteral("Your plan is now Pro."); }, 20s))
+            << program.model().activityText().toStdString();
 
         const std::vector<QJsonObject> confirmed = confirmedCallsOf(program, QLatin1String("buy_subscription"));
         ASSERT_EQ(confirmed.size(), 1u) << "the change is never sent again";
@@ -131,10 +122,11 @@ TEST(PaidRoadsKeptCallsProgramService, AHeldPlanChangeIsSettledByReadingFromActi
 }
 
 // A Create picture at 12.4 cr, its answer lost, then "Make another" (a second piece, charged): the first call stays
-// kept, set aside. The launch after a quit does not send it; Activity still offers it, and its Check again sends it
-// under its own operation id (charged once) and says what became of it in the program's words, never the service's
+// kept, set aside. The launch after a quit does not send it, nor does Activity, whose card of it checks nothing: it
+// offers "Look in My work" and "Put away". A later picture held the same way is what Activity's Check again sends,
+// under its own operation id (charged once), saying what became of it in the program's words, never the service's
 // raw answer.
-TEST(PaidRoadsKeptCallsProgramService, ACallSetAsideIsNotSentAtLaunchAndActivitysCheckReadsInTheProgramsWords)
+TEST(PaidRoadsKeptCallsProgramService, ACallSetAsideIsSentByNothingAndActivitysCheckOfAHeldOneReadsInTheProgramsWords)
 {
     RoadProgram program;
     ASSERT_NO_FATAL_FAILURE(program.started.start([](QAService &qa) {
@@ -150,7 +142,7 @@ TEST(PaidRoadsKeptCallsProgramService, ACallSetAsideIsNotSentAtLaunchAndActivity
     ASSERT_TRUE(priced()) << controls->createButton()->text().toStdString();
     program.qa().setScenario(QJsonObject{{QStringLiteral("dropConfirmedReplies"), 1}});
     controls->createButton()->click();
-    ASSERT_NO_FATAL_FAILURE(confirmQuote(program));
+    ASSERT_NO_FATAL_FAILURE(confirmShownQuote(program));
     ASSERT_TRUE(waitUntil([&] { return controls->checkAgainButton()->isVisible(); }, 30s));
     // The stand-in drops the answer before it runs the call: the call reaches its log once it has run.
     ASSERT_TRUE(waitUntil([&] { return confirmedCallsOf(program, QLatin1String("generate_image")).size() == 1u; }, 30s));
@@ -166,7 +158,7 @@ TEST(PaidRoadsKeptCallsProgramService, ACallSetAsideIsNotSentAtLaunchAndActivity
     }
     ASSERT_NE(question, nullptr);
     question->findChild<QAbstractButton *>(QStringLiteral("CreateControls.keptCallQuestion.makeAnother"))->click();
-    ASSERT_NO_FATAL_FAILURE(confirmQuote(program));
+    ASSERT_NO_FATAL_FAILURE(confirmShownQuote(program));
     ASSERT_TRUE(waitUntil([&] { return program.model().library().assets().size() > assetsBefore; }, 40s));
     ASSERT_EQ(confirmedCallsOf(program, QLatin1String("generate_image")).size(), 2u);
     ASSERT_EQ(program.model().savedWork().confirmedCallReceipts().size(), 1u) << "set aside, kept";
@@ -177,26 +169,57 @@ TEST(PaidRoadsKeptCallsProgramService, ACallSetAsideIsNotSentAtLaunchAndActivity
     EXPECT_TRUE(program.model().savedWork().sendingReceiptIDs().isEmpty());
     EXPECT_EQ(confirmedCallsOf(program, QLatin1String("generate_image")).size(), 2u) << "nothing sent by the launch";
 
+    {
+        // Its card checks nothing: no Check again, where to look, and putting it away.
+        ActivityView activity(program.model());
+        const QList<QWidget *> cards = activity.cards(QStringLiteral("activity.keptCall"));
+        ASSERT_EQ(cards.size(), 1);
+        EXPECT_EQ(cards.front()->findChild<QToolButton *>(QStringLiteral("activity.checkAgain")), nullptr);
+        EXPECT_NE(cards.front()->findChild<QToolButton *>(QStringLiteral("activity.lookInMyWork")), nullptr);
+        EXPECT_NE(cards.front()->findChild<QToolButton *>(QStringLiteral("activity.putAway")), nullptr);
+    }
+    EXPECT_EQ(confirmedCallsOf(program, QLatin1String("generate_image")).size(), 2u) << "nothing sent from Activity";
+
+    // A later picture, its answer lost in this run: held, and Activity's Check again sends it.
+    controls = openCreatePage(program, AppTool::image);
+    ASSERT_NE(controls, nullptr);
+    controls->promptField()->setPlainText(QStringLiteral("A red tram in the snow"));
+    ASSERT_TRUE(priced()) << controls->createButton()->text().toStdString();
+    program.qa().setScenario(QJsonObject{{QStringLiteral("dropConfirmedReplies"), 1}});
+    controls->createButton()->click();
+    ASSERT_NO_FATAL_FAILURE(confirmShownQuote(program));
+    ASSERT_TRUE(waitUntil([&] { return confirmedCallsOf(program, QLatin1String("generate_image")).size() == 3u
+                                   && program.model().savedWork().confirmedCallReceipts().size() == 2u
+                                   && program.model().savedWork().sendingReceiptIDs().isEmpty(); }, 30s));
+    const QString held = confirmedCallsOf(program, QLatin1String("generate_image")).back().value(QStringLiteral("op_id")).toString();
     ActivityView activity(program.model());
-    QToolButton *button = activityButton(activity);
+    QToolButton *button = nullptr;
+    for (QWidget *card : activity.cards(QStringLiteral("activity.keptCall"))) {
+        if (QToolButton *check = card->findChild<QToolButton *>(QStringLiteral("activity.checkAgain")))
+            button = check;
+    }
     ASSERT_NE(button, nullptr);
     button->click();
-    ASSERT_TRUE(waitUntil([&] { return program.model().activityText() == QStringLiteral("It went through: 12.4 cr were charged."); }, 30s))
-        << program.model().activityText().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return program.model().savedWork().confirmedCallReceipts().empty()
+    // The check says it went through, until the piece it brought is there.
+    const QString ready = QStringLiteral("“A red tram in the snow” is ready in My work; 12.4 cr were charged.");
+    ASSERT_TRUE(waitUntil([&] {
+        const QString said = program.model().activityText();
+        return said == QStringLiteral("“A red tram in the snow” went through: 12.4 cr were charged.") || said == ready;
+    }, 30s)) << program.model().activityText().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return program.model().savedWork().confirmedCallReceipts().size() == 1u
                                    && program.model().savedWork().pendingGenerations().empty(); }, 40s));
-    // The piece it brought, named as My work names it.
-    const QString ready = program.model().activityText();
-    const std::vector<GeneratedAsset> &assets = program.model().library().assets();
-    EXPECT_TRUE(std::any_of(assets.begin(), assets.end(), [&](const GeneratedAsset &asset) {
-        return ready == QStringLiteral("“") + asset.title + QStringLiteral("” is ready in My work.");
-    })) << ready.toStdString();
+    // The piece it brought, named by its prompt, with what it was charged.
+    EXPECT_EQ(program.model().activityText(), ready);
 
     const std::vector<QJsonObject> confirmed = confirmedCallsOf(program, QLatin1String("generate_image"));
-    ASSERT_EQ(confirmed.size(), 3u);
-    EXPECT_EQ(confirmed[2].value(QStringLiteral("op_id")).toString(), first) << "sent again under its own operation id";
+    ASSERT_EQ(confirmed.size(), 4u);
+    EXPECT_EQ(confirmed[3].value(QStringLiteral("op_id")).toString(), held) << "sent again under its own operation id";
+    for (const QJsonObject &call : confirmed)
+        EXPECT_TRUE(call.value(QStringLiteral("op_id")).toString() != first || &call == &confirmed.front())
+            << "the set-aside call is never sent again";
     const std::vector<Charge> charges = keyedCharges(program, "/__generation", "charges", "cost");
-    ASSERT_EQ(charges.size(), 2u) << "the first call and the second piece, each once";
+    ASSERT_EQ(charges.size(), 3u) << "the first call, the second piece and the later picture, each once";
     for (const Charge &charge : charges)
         EXPECT_EQ(charge.credits, 12.4);
+    EXPECT_TRUE(isSetAsidePaidReceipt(program.model().savedWork().confirmedCallReceipts().front()));
 }

@@ -21,6 +21,8 @@
 #include "Tessary/create/home/TrendSheet.h"
 #include "Tessary/create/home/TrendSheetModel.h"
 #include "Tessary/create/screen/CreateControls.h"
+#include "Tessary/create/screen/KeptCallLinks.h"
+#include "tests/support/UiScreenshot.h"
 #include "Tessary/create/screen/CreateHomeView.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/model/PaidCall.h"
@@ -72,9 +74,10 @@ namespace {
 
 // Create on one page. `withoutOperationID`: the service's generate_image takes confirm and expected_cost but no
 // op_id, and its quote names none, so a confirmed call carries none: the service cannot tell a repeat from new work.
-// Its lost call is then never sent again, by a button or at launch: it stays kept, offered in Activity and on the page
-// with the sentence that it may have been charged and where to look, and only "Make another" (a new piece, charged)
-// sends another call.
+// Its lost call is then never sent again, by a button or at launch: it stays kept, on the page and in Activity with
+// the sentence that it may have been charged, "Look in My work" (which opens My work) and "Put away" in place of a
+// Check again that would check nothing, and only "Make another" (a new piece, charged) sends another call; its lost
+// line goes with that choice.
 class CreateRoad final : public Road {
 public:
     CreateRoad(AppTool page, const char *tool, bool withoutOperationID = false)
@@ -108,17 +111,26 @@ public:
         // A lost call without an operation id stays kept and offered, and nothing more is sent.
         if (m_lost && m_withoutOperationID && m_keptAfter == 0)
             return showsLost() && program->model().savedWork().confirmedCallReceipts().size() == 1u;
-        return waitUntil([&] { return program->model().library().assets().size() > m_assetsBefore
+        const bool arrived = waitUntil([&] { return program->model().library().assets().size() > m_assetsBefore
                                    && program->model().savedWork().confirmedCallReceipts().size() <= m_keptAfter; },
             40s);
+        if (!arrived || m_keptAfter == 0)
+            return arrived;
+        // Made another: the call set aside is no longer the page's, and its lost line went with the choice.
+        return waitUntil([&] { return !m_controls->runLineLabel()->text().contains(QStringLiteral("lost on the way"))
+                                   && !m_controls->checkAgainButton()->isVisible()
+                                   && !m_controls->keptCallLinks()->isVisible(); }, 10s);
     }
     bool showsLost() override
     {
         m_lost = true;
         if (m_withoutOperationID) {
-            // Said on the page and in Activity, with no Check again on either.
+            // Said on the page and in Activity, with no Check again on either: where to look, and putting it away.
             return waitUntil([&] { return m_controls->runLineLabel()->text().contains(QStringLiteral("it is not sent again"))
-                                       && !m_controls->checkAgainButton()->isVisible(); }, 30s)
+                                       && !m_controls->checkAgainButton()->isVisible()
+                                       && m_controls->keptCallLinks()->isVisible()
+                                       && m_controls->keptCallLinks()->lookButton()->text() == QStringLiteral("Look in My work")
+                                       && m_controls->keptCallLinks()->putAwayButton()->text() == QStringLiteral("Put away"); }, 30s)
                 && offeredInActivityWithoutSending();
         }
         return waitUntil([&] { return m_controls->checkAgainButton()->isVisible() && m_controls->checkAgainButton()->isEnabled()
@@ -138,14 +150,16 @@ public:
     void pressPaidAgain() override
     {
         if (m_withoutOperationID) {
-            // The question offers a new piece only, Cancel the default; pressed again while it is open, nothing more.
+            // The question asks to look in My work first, which is its default, or to make a new piece; it offers no
+            // check. Pressed again while it is open, nothing more; cancelled, nothing.
             ASSERT_TRUE(askKeptCallQuestion());
             m_controls->createButton()->click();
             QMessageBox *question = m_controls->keptCallQuestion();
             EXPECT_EQ(question->findChild<QAbstractButton *>(QStringLiteral("CreateControls.keptCallQuestion.checkAgain")), nullptr);
+            EXPECT_EQ(question->text(), QStringLiteral("A paid request may already have made this. Look in My work first?"));
             EXPECT_TRUE(question->informativeText().contains(QStringLiteral("it is not sent again")));
-            ASSERT_EQ(question->defaultButton()->text(), QStringLiteral("Cancel"));
-            question->defaultButton()->click();
+            ASSERT_EQ(question->defaultButton()->text(), QStringLiteral("Look in My work"));
+            question->escapeButton()->click();
             return;
         }
         // A second press asks first, Check again the default. The balance read after the charge drops the price
@@ -178,8 +192,8 @@ public:
     std::vector<Charge> charges() override { return keyedCharges(*program, "/__generation", "charges", "cost"); }
 
 private:
-    // Activity lists the kept call with the sentence of a call that is not sent again; its Check again sends nothing
-    // and says where to look.
+    // Activity lists the kept call with the sentence of a call that is not sent again; it offers no Check again, and
+    // its "Look in My work" opens My work, sending nothing. The road's page is opened again afterwards.
     bool offeredInActivityWithoutSending()
     {
         const size_t sentBefore = confirmedPictures();
@@ -190,12 +204,21 @@ private:
         const QList<QLabel *> texts = cards.front()->findChildren<QLabel *>();
         const bool said = std::any_of(texts.begin(), texts.end(),
             [](QLabel *label) { return label->text().contains(QStringLiteral("it is not sent again")); });
-        auto *check = cards.front()->findChild<QToolButton *>(QStringLiteral("activity.checkAgain"));
-        if (!said || !check)
+        activity.resize(900, 420);
+        saveUiScreenshot(activity, QStringLiteral("Activity-keptCallNeverSentAgain"));
+        saveUiScreenshot(*m_controls, QStringLiteral("CreateControls-keptCallNeverSentAgain"));
+        auto *look = cards.front()->findChild<QToolButton *>(QStringLiteral("activity.lookInMyWork"));
+        if (!said || !look || cards.front()->findChild<QToolButton *>(QStringLiteral("activity.checkAgain"))
+            || !cards.front()->findChild<QToolButton *>(QStringLiteral("activity.putAway")))
             return false;
-        check->click();
-        return waitUntil([&] { return program->model().activityText().contains(QStringLiteral("it is not sent again")); }, 10s)
-            && program->model().savedWork().sendingReceiptIDs().isEmpty() && confirmedPictures() == sentBefore;
+        look->click();
+        const bool opened = waitUntil([&] { return program->root().navigator().screen().is(AppTool::library); }, 10s);
+        // Back on the page, the prompt given again.
+        m_controls = openCreatePage(*program, m_page);
+        if (m_controls && m_controls->promptField()->toPlainText().isEmpty())
+            m_controls->promptField()->setPlainText(QStringLiteral("A lighthouse at dusk"));
+        return opened && m_controls && program->model().savedWork().sendingReceiptIDs().isEmpty()
+            && confirmedPictures() == sentBefore;
     }
     size_t confirmedPictures() const
     {
@@ -882,10 +905,7 @@ TEST(PaidRoadsRefusal, AnEffectRefusedForCreditsReadsNotEnoughCreditsWithGetCred
 {
     EffectRunRoad road;
     RoadProgram program;
-    road.program = &program;
-    ASSERT_NO_FATAL_FAILURE(program.started.start({}));
-    ASSERT_NO_FATAL_FAILURE(road.reach(program));
-    ASSERT_NO_FATAL_FAILURE(road.fill(program));
+    ASSERT_NO_FATAL_FAILURE(openRoad(road, program));
     (void)program.qa().controlRequest("POST", QStringLiteral("/__billing"), R"({"balance":0})");
     road.press();
     ToolRunSheet *sheet = road.sheet();

@@ -25,7 +25,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QClipboard>
 #include <QImage>
+#include <QLabel>
+#include <QTextCursor>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -421,4 +425,62 @@ TEST(AllToolsProgramService, APaidRunIsChargedOnceUnlessMakeAnotherIsChosen)
             EXPECT_TRUE(charges.count(*quoted)) << "the first charge is under the quote's operation id";
         EXPECT_TRUE(standIn.program->model()->savedWork().confirmedCallReceipts().empty() || c.ending == Ending::lostThenMakeAnother);
     }
+}
+
+// A megabyte pasted into a paid tool's text on the sheet reached from All tools, as a person pastes it: the field holds
+// twice the schema's limit of it, says the paste was cut and that the text is over the limit, and nothing is priced,
+// sent or charged; cut to the limit, the text is priced, run and charged as it stands.
+TEST(AllToolsProgramService, APastedMegabyteIsHeldToTheToolsLimitAndNeitherPricedNorCharged)
+{
+    ProgramOnStandIn standIn(allToolsRealTime());
+    AllToolsView *view = openAllTools(standIn);
+    ASSERT_NE(view, nullptr);
+    for (AllToolsTile *tile : view->catalogueTiles()) {
+        if (tile->title() == u"Scene styler")
+            tile->click();
+    }
+    ToolRunSheet *sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = shownSheetView<ToolRunSheet>(standIn.program->window().root())) != nullptr; }));
+    ToolRunModel &runModel = sheet->runModel();
+    QWidget *row = sheet->fieldRow(QStringLiteral("prompt"));
+    ASSERT_NE(row, nullptr);
+    auto *prompt = row->findChild<QPlainTextEdit *>(QStringLiteral("ToolRunSheet.text"));
+    ASSERT_NE(prompt, nullptr);
+    prompt->setFocus();
+    QApplication::clipboard()->setText(QString(1'048'576, u'w'));
+    QTest::keySequence(prompt, QKeySequence::Paste);
+    EXPECT_EQ(prompt->toPlainText().size(), 4'000);
+    const auto *note = row->findChild<QLabel *>(QStringLiteral("ToolRunSheet.note"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(),
+        QStringLiteral("Only the first 4,000 of 1,048,576 characters were pasted. Must be at most 2,000 characters long."));
+    EXPECT_EQ(row->findChild<QLabel *>(QStringLiteral("ToolRunSheet.count"))->text(), QStringLiteral("4,000 / 2,000"));
+    EXPECT_FALSE(sheet->runButton()->isEnabled());
+    EXPECT_FALSE(runModel.quoting()) << "no price is asked for it";
+    QTest::mouseClick(sheet->runButton(), Qt::LeftButton);
+    EXPECT_FALSE(runModel.running());
+
+    // Shortened to the limit: one price asked, one run confirmed at it, one charge.
+    QTextCursor cursor = prompt->textCursor();
+    cursor.setPosition(2'000);
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    prompt->setTextCursor(cursor);
+    QTest::keyClick(prompt, Qt::Key_Delete);
+    EXPECT_FALSE(note->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return sheet->runButton()->isEnabled(); }, std::chrono::seconds(20)))
+        << sheet->statusLabel()->text().toStdString();
+    EXPECT_EQ(standIn.service.toolCalls(QLatin1String("run_tool")), 1) << "the price of the shortened text, and no other";
+    ASSERT_TRUE(runModel.price());
+    const double price = *runModel.price();
+    sheet->runButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return runModel.result().has_value() || runModel.failure().has_value(); },
+        std::chrono::seconds(30)));
+    EXPECT_FALSE(runModel.failure());
+    const std::vector<QJsonObject> calls = standIn.service.toolArguments(QLatin1String("run_tool"));
+    ASSERT_EQ(calls.size(), 2u);
+    for (const QJsonObject &call : calls)
+        EXPECT_EQ(call[QStringLiteral("params")].toObject()[QStringLiteral("prompt")].toString(), QString(2'000, u'w'));
+    const std::map<QString, double> charges = catalogueCharges(standIn);
+    ASSERT_EQ(charges.size(), 1u);
+    EXPECT_EQ(charges.begin()->second, price);
 }

@@ -1,7 +1,8 @@
 // The creation pages of the program as `make run` starts it, on the seeded stand-in: each page is priced by its
 // own creation tool; a confirmed clip is followed by the status tool the built-in configuration names until it is
 // on the page; a paid answer lost on the way shows on the page with Check again, a second press asks before
-// anything is sent, and checking charges nothing twice; a status that cannot be read ends the run as failed.
+// anything is sent, and checking charges nothing twice; a status that cannot be read ends the run as failed; each
+// page sends only the inputs it shows.
 #include "tests/app/service/ProgramOnStandIn.h"
 
 #include "Tessary/app/MainWindow.h"
@@ -14,11 +15,17 @@
 #include "Tessary/generation/runs/RunningWork.h"
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/settings/ActivityView.h"
+#include "tests/support/ListedPackages.h"
 
 #include <QTest>
+#include <QImage>
+#include <QJsonArray>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -245,4 +252,63 @@ TEST(CreateScreensRepairsProgramService, ALostPaidAnswerIsShownAndCheckedWithout
     EXPECT_EQ(pages.totalCharges(), 1) << "one charge in all";
     EXPECT_TRUE(waitUntil([&] { return activity->cards(QStringLiteral("activity.keptCall")).isEmpty(); }, std::chrono::seconds(5)));
     EXPECT_TRUE(waitUntil([&] { return !controls->checkAgainButton()->isVisible(); }, std::chrono::seconds(5)));
+}
+
+// A HEIC picture left as the Video page's first frame stays the Video page's: the Music page's Create neither uploads
+// it nor sends it nor refuses the song for it (no tool identifier, nothing the page does not show), and the Video
+// page has it back afterwards.
+TEST(CreateScreensRepairsProgramService, EachPageSendsOnlyTheInputsItShows)
+{
+    ASSERT_LISTED_INSTALLED("heif-enc");
+    QTemporaryDir folder;
+    const QString png = folder.filePath(QStringLiteral("harbour.png"));
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    ASSERT_TRUE(picture.save(png));
+    const QString heic = folder.filePath(QStringLiteral("harbour.heic"));
+    QProcess encoder;
+    encoder.start(QStandardPaths::findExecutable(QStringLiteral("heif-enc")), {QStringLiteral("-q"), QStringLiteral("90"), png,
+        QStringLiteral("-o"), heic});
+    ASSERT_TRUE(encoder.waitForFinished(60000) && encoder.exitCode() == 0) << encoder.readAllStandardError().toStdString();
+
+    CreatePages pages;
+    CreateControls *video = pages.open(AppTool::video);
+    ASSERT_NE(video, nullptr);
+    video->attachFiles({QUrl::fromLocalFile(heic)});
+    ASSERT_TRUE(waitUntil([&] { return !video->judgingAttachments() && !pages.model().draft().references.empty(); }))
+        << video->attachProblemLabel()->text().toStdString();
+    const ReferenceAsset frame = pages.model().draft().references.front();
+    EXPECT_EQ(frame.role, ReferenceRole::firstFrame);
+
+    CreateControls *music = pages.open(AppTool::music);
+    ASSERT_NE(music, nullptr);
+    EXPECT_TRUE(pages.model().draft().references.empty()) << "the Music page holds no picture";
+    GenerationDraft draft = pages.model().draft();
+    draft.prompt = QStringLiteral("A sea shanty about the harbour lights");
+    pages.model().setDraft(draft);
+    ASSERT_TRUE(pages.priced(music)) << music->createButton()->text().toStdString();
+    music->createButton()->click();
+    QuoteConfirmationView *sheet = pages.sheet();
+    ASSERT_NE(sheet, nullptr) << pages.model().generationState().text.toStdString();
+    sheet->confirm();
+    ASSERT_TRUE(waitUntil([&] { return pages.calls("generate_music", true).size() == 1; }, std::chrono::seconds(20)))
+        << pages.model().generationState().text.toStdString();
+    const QJsonObject song = pages.calls("generate_music", true).front();
+    const QString sent = QString::fromUtf8(QJsonDocument(song).toJson(QJsonDocument::Compact));
+    EXPECT_FALSE(sent.contains(QLatin1String("frame")) || sent.contains(QLatin1String("data:"))) << sent.toStdString();
+    for (const char *upload : {"upload_media", "upload_file", "upload_reference"})
+        EXPECT_TRUE(pages.calls(upload, false).empty()) << upload;
+    EXPECT_TRUE(QJsonDocument::fromJson(pages.started.qa.controlRequest("GET", QStringLiteral("/__uploads")))
+                    .object()
+                    .value(QStringLiteral("received"))
+                    .toArray()
+                    .isEmpty());
+    for (const QString &shown : {music->problemLabel()->text(), music->runLineLabel()->text(), pages.model().generationState().text})
+        EXPECT_FALSE(shown.contains(QLatin1String("generate_")) || shown.contains(QLatin1String("first frame"))) << shown.toStdString();
+
+    // Back on the Video page, its first frame is where it was.
+    video = pages.open(AppTool::video);
+    ASSERT_NE(video, nullptr);
+    ASSERT_EQ(pages.model().draft().references.size(), 1u);
+    EXPECT_EQ(pages.model().draft().references.front(), frame);
 }

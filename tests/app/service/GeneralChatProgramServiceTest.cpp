@@ -677,7 +677,7 @@ TEST(GeneralChatProgramService, APickedPictureIsUploadedOnSendAndFalseOnesNeverL
 }
 
 // A megabyte pasted into the general chat, as a person pastes it: the field takes twice the limit of it (the rest
-// would take the window for its layout), the composer counts it and says it is too long, Send is off, and Return
+// would take the window for its layout), the composer says the paste was cut and that it is too long, Send is off, and Return
 // prices and sends nothing. Cut to a message within the limit, one Return is one message:
 // one chat_send priced, one delivered (confirmed) and one admitted by the service.
 TEST(GeneralChatProgramService, APastedMegabyteIsHeldBackAndOneSendIsOneMessage)
@@ -697,7 +697,9 @@ TEST(GeneralChatProgramService, APastedMegabyteIsHeldBackAndOneSendIsOneMessage)
     QApplication::clipboard()->setText(megabyte);
     QTest::keySequence(field, QKeySequence::Paste);
     ASSERT_EQ(chat->draftText(), megabyte.left(20'000));
-    EXPECT_EQ(composer->countLine()->text(), QStringLiteral("The message is too long: 20,000 of 10,000 characters."));
+    EXPECT_EQ(composer->countLine()->text(),
+        QStringLiteral("Only the first 20,000 of 1,048,576 characters were pasted. The message is too long: 20,000 of 10,000 "
+                       "characters."));
     EXPECT_TRUE(composer->countLine()->isVisible());
     EXPECT_FALSE(composer->sendButton()->isEnabled());
     QTest::keyClick(field, Qt::Key_Return);

@@ -1,8 +1,9 @@
 // Board references drawn over the model of the program put together as main() puts it together, signed in to the
 // stand-in with a film open whose board proposes three references: the batch prices them as one total and draws
-// them with one charge each; a batch made again after a restart resumes its stored request without a second charge;
-// a changed price stops the run at the first item and the storyboard is read again; a run under another account
-// than the one that priced it is refused and sends nothing, and so is a run whose proposals left the board since.
+// them with one charge each; a batch made again after a restart resumes its stored request without a second charge or
+// a new price question; a changed price stops the run at the first item and the storyboard is read again; a run under
+// another account than the one that priced it is refused and sends nothing, and so is a run whose proposals left the
+// board since.
 // The draw panel prices one proposal on its button, draws it once confirmed and stops waiting at the first check that
 // finds the picture on the board.
 #include "tests/app/service/ProgramOnStandIn.h"
@@ -121,7 +122,7 @@ TEST(ReferenceBatchProgramService, ThreeProposalsPricedAsOneTotalAreChargedOnceE
     EXPECT_TRUE(scenePaidReceipts(*stand.program->model()).empty());
 }
 
-TEST(ReferenceBatchProgramService, ABatchMadeAgainAfterARestartResumesWithoutASecondCharge)
+TEST(ReferenceBatchProgramService, ABatchMadeAgainAfterARestartResumesWithoutASecondChargeOrQuestion)
 {
     BoardOnStandIn stand;
     // The turns keep running while the first batch follows them.
@@ -144,15 +145,17 @@ TEST(ReferenceBatchProgramService, ABatchMadeAgainAfterARestartResumesWithoutASe
     const QString charged = stand.ledger().begin().key();
     ASSERT_EQ(scenePaidReceipts(model).size(), 1u);
 
+    // Made again: its pricing finds the held draw and checks it in place of a new price question, nothing asked.
     stand.steer("/__storychat-actions", {{QStringLiteral("completeAfterPolls"), 1}});
     ReferenceSlotsBatch second(*stand.program->model());
-    ASSERT_TRUE(run(second.quote(one, std::nullopt, QStringLiteral("f1"))));
+    EXPECT_FALSE(run(second.quote(one, std::nullopt, QStringLiteral("f1")))) << "no question over a held draw";
     ASSERT_EQ(second.items().size(), 1u);
-    EXPECT_TRUE(second.items().front().action->pending());
-    run(second.run());
+    EXPECT_FALSE(second.items().front().action->pending());
     EXPECT_EQ(second.done(), 1);
+    EXPECT_FALSE(second.busy());
     EXPECT_EQ(stand.ledger().keys(), QStringList{charged});
     EXPECT_EQ(stand.confirmed(), 1);
+    EXPECT_TRUE(scenePaidReceipts(model).empty());
 }
 
 TEST(ReferenceBatchProgramService, AChangedPriceStopsTheRunAtTheFirstItemAndTheStoryboardIsReadAgain)

@@ -195,9 +195,10 @@ TEST(ReferenceSlotSheetProgramService, AProposalOpenedFromTheSuggestionsIsDrawnA
     waitForQuietStandIn(stand.started.qa);
 }
 
-// The references batch and a proposal's slot sheet draw one picture: the batch's draw whose answer was lost is the
-// sheet's held draw too (Check again, no price asked, no question), and it is charged once.
-TEST(ReferenceSlotSheetProgramService, ABatchDrawLostThenTheSlotSheetsGenerateIsCheckedAgainAndChargedOnce)
+// The references batch, a proposal's row and its slot sheet draw one picture: the batch's draw whose answer was lost is
+// the held draw of each (Check again, no price asked, no question): the row reads Check again in place of "Draw or
+// upload…", the slot sheet's Generate too, and the row's check sends the draw as it was; it is charged once.
+TEST(ReferenceSlotSheetProgramService, ABatchDrawLostThenItsRowAndItsSlotSheetReadCheckAgainAndItIsChargedOnce)
 {
     SlotSheetOnStandIn stand;
     ASSERT_NO_FATAL_FAILURE(stand.start());
@@ -229,16 +230,24 @@ TEST(ReferenceSlotSheetProgramService, ABatchDrawLostThenTheSlotSheetsGenerateIs
     ASSERT_EQ(stand.ledger().keys(), QStringList{operation}) << "the stand-in drew it and charged it";
     ASSERT_EQ(model.savedWork().confirmedCallReceipts().size(), 1u);
 
-    // The same proposal's slot sheet: its Generate is the held draw's Check again, and asks nothing.
+    // The same proposal's row reads Check again; its slot sheet (as the production view opens it) holds the same
+    // call: its Generate is the held draw's Check again.
     if (!stand.suggestions())
         ASSERT_NO_FATAL_FAILURE(stand.openSuggestions());
-    ReferenceSlotSheet *sheet = stand.openSlotSheet(0);
-    ASSERT_NE(sheet, nullptr);
+    TessaryButton *row = stand.suggestions()->proposalOpeners()[0];
+    ASSERT_TRUE(waitUntil([&] { return row->text() == QStringLiteral("Check again") && row->isEnabled(); },
+        std::chrono::seconds(30))) << row->text().toStdString();
+    EXPECT_EQ(stand.suggestions()->proposalOpeners()[1]->text(), QStringLiteral("Draw or upload…"));
+    stand.production->state().editSheets([&proposed](ProductionState::Sheets &sheets) { sheets.selectedReferenceSlot = proposed[0]; });
+    ReferenceSlotSheet *sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = stand.slotSheet()) != nullptr && sheet->isVisible(); }));
     ASSERT_EQ(sheet->state().slot(), proposed[0]);
     ASSERT_TRUE(waitUntil([&] { return sheet->drawButton()->label() == QStringLiteral("Check again")
                                     && sheet->generateButton()->isEnabled(); }, std::chrono::seconds(30)))
         << sheet->generateButton()->text().toStdString();
-    sheet->generateButton()->click();
+    // The row's check: the draw sent before, asking nothing.
+    row->click();
+    EXPECT_EQ(stand.production->confirmations().box(ProductionConfirmation::referenceBatch), nullptr) << "no new question";
     EXPECT_EQ(sheet->drawButton()->confirmationDialog(), nullptr) << "Check again asks no price";
     ASSERT_TRUE(waitUntil([&] { return model.savedWork().confirmedCallReceipts().empty(); }, std::chrono::seconds(60)));
     EXPECT_EQ(stand.confirmedDraws(), (QStringList{operation, operation})) << "checked under the op id sent";

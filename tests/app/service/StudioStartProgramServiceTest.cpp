@@ -26,14 +26,18 @@
 #include "Tessary/editstudio/studio/EditStudioShellRules.h"
 #include "Tessary/editstudio/timeline/EditStudioTimeline.h"
 #include "Tessary/editstudio/timeline/TimelineContent.h"
+#include "Tessary/editlab/recipe/EditLabMediaPaths.h"
+#include "Tessary/model/KeepingNotices.h"
 #include "Tessary/platform/FileChooser.h"
 #include "Tessary/platform/async/Completion.h"
 #include "tests/app/service/ProgramOnStandIn.h"
 #include "tests/support/ChildCase.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/ScriptedFileChooser.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ListedPackages.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -44,17 +48,25 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUuid>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 
+#include <sys/mount.h>
 #include <unistd.h>
 
 using namespace tessary;
@@ -751,5 +763,551 @@ TEST(StudioStartProgramService, ChildProgramHoldingAnUnsavedProject)
     say(kChildEnded);
     qApp->removeEventFilter(&watch);
     // The program goes as main()'s does, once its event loop ended.
+    program.reset();
+}
+
+// A project whose clips lie beside it (relative paths, as the Studio writes them) in a folder that refuses its save:
+// a read-only one, or one on a full disk. The program (a child process, as above) opens it in the Studio and trims its
+// first clip, which shows "Not saved: trying again"; then it is told to stop. The trim is kept in the program's
+// kept-projects folder, in a copy whose clips are still found from there, and the next start lists it; where that
+// folder refuses it as well (the program's data on the same full disk), the next start says the trim was lost. These
+// cases need the folders of tests/support/in-small-folders.sh (tests_app_small_folders runs them).
+constexpr char kRefusingProjectHome[] = "TESSARY_TEST_REFUSING_PROJECT_HOME";
+constexpr char kRefusingProjectBundle[] = "TESSARY_TEST_REFUSING_PROJECT_BUNDLE";
+constexpr char kRefusingProjectFile[] = "TESSARY_TEST_REFUSING_PROJECT_FILE";
+// The program's data folder, when it is not the home's own.
+constexpr char kRefusingProjectData[] = "TESSARY_TEST_REFUSING_PROJECT_DATA";
+
+namespace {
+
+// A blue clip of a second at 64 × 36 made by ffmpeg.
+bool makeSmallClip(const QString &path)
+{
+    return QProcess::execute(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")),
+               {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"),
+                QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("color=c=blue:s=64x36:r=10:d=1"),
+                QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
+                QStringLiteral("yuv420p"), path})
+        == 0;
+}
+
+// Fills the file system of `path` with the file at `path` until a write is refused for want of room.
+bool fillDiskWith(const QString &path)
+{
+    QFile filler(path);
+    if (!filler.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray chunk(64 * 1024, 'x');
+    while (filler.write(chunk) == chunk.size() && filler.flush()) {
+    }
+    // What is left below a whole chunk goes too.
+    while (filler.write(chunk.constData(), 1) == 1 && filler.flush()) {
+    }
+    return filler.error() == QFileDevice::ResourceError || filler.error() == QFileDevice::WriteError;
+}
+
+// Makes `folder` read-only where it lies: bound over itself and the binding remounted read-only (the private mount
+// namespace of in-small-folders.sh allows it, where permission bits do not stop root).
+bool makeReadOnly(const QString &folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    return ::mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) == 0
+        && ::mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+}
+
+} // namespace
+
+TEST(StudioStartSmallFolders, ToldToStopTheProgramKeepsTheEditsAProjectsFolderRefusesWithItsClipsStillFound)
+{
+    const QString small = qEnvironmentVariable("TESSARY_TEST_SMALL_FOLDER");
+    if (small.isEmpty())
+        GTEST_SKIP() << "needs the folders of tests/support/in-small-folders.sh";
+    ASSERT_LISTED_INSTALLED("ffmpeg");
+    enum class Refusal { readOnly, fullDisk, fullDiskWithTheProgramsData };
+    struct Case {
+        const char *name;
+        Refusal refusal;
+        int signal;
+    };
+    const Case cases[] = {
+        {"a read-only folder, SIGTERM", Refusal::readOnly, SIGTERM},
+        {"a full disk, SIGHUP", Refusal::fullDisk, SIGHUP},
+        {"a full disk that holds the program's data too, SIGTERM", Refusal::fullDiskWithTheProgramsData, SIGTERM},
+    };
+    const QString filler = QDir(small).filePath(QStringLiteral("filler"));
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        QTemporaryDir home;
+        ASSERT_TRUE(home.isValid());
+        const QDir folder((test.refusal == Refusal::readOnly ? home.path() : small) + QStringLiteral("/Trip"));
+        ASSERT_TRUE(QDir().mkpath(folder.path()));
+        const QString first = folder.filePath(QStringLiteral("first.mp4"));
+        const QString second = folder.filePath(QStringLiteral("second.mp4"));
+        ASSERT_TRUE(makeSmallClip(first) && makeSmallClip(second));
+        EditRecipe recipe;
+        for (const char *clip : {"first.mp4", "second.mp4"}) {
+            EditRecipe::Segment segment;
+            segment.file = QString::fromLatin1(clip);
+            recipe.segments.append(segment);
+        }
+        const QString project = folder.filePath(QStringLiteral("Trip.editlab.json"));
+        recipe.writeProjectFile(project);
+        const QByteArray before = fileBytes(project);
+        const QString data = test.refusal == Refusal::fullDiskWithTheProgramsData
+            ? QDir(small).filePath(QStringLiteral("data")) : home.filePath(QStringLiteral("data"));
+        ASSERT_TRUE(QDir().mkpath(data));
+        if (test.refusal == Refusal::readOnly)
+            ASSERT_TRUE(makeReadOnly(folder.path())) << std::strerror(errno);
+        else
+            ASSERT_TRUE(fillDiskWith(filler));
+        const auto cleanUp = qScopeGuard([&] {
+            if (test.refusal == Refusal::readOnly)
+                ::umount2(QFile::encodeName(folder.path()).constData(), MNT_DETACH);
+            QFile::remove(filler);
+            if (test.refusal != Refusal::readOnly) {
+                QDir(folder).removeRecursively();
+                QDir(data).removeRecursively();
+            }
+        });
+
+        const QString bundle =
+            QStringLiteral("com.vemaris.tessary.test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QProcess child;
+        QProcessEnvironment environment = childCaseEnvironment();
+        environment.insert(QString::fromLatin1(kRefusingProjectHome), home.path());
+        environment.insert(QString::fromLatin1(kRefusingProjectBundle), bundle);
+        environment.insert(QString::fromLatin1(kRefusingProjectFile), project);
+        environment.insert(QString::fromLatin1(kRefusingProjectData), data);
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=StudioStartSmallFolders.ChildProgramEditingAProjectItsFolderRefuses")});
+        ASSERT_TRUE(child.waitForStarted());
+        QByteArray said;
+        const bool ready = QTest::qWaitFor([&] {
+            said += child.readAllStandardOutput();
+            return said.contains(kChildReady) || child.state() == QProcess::NotRunning;
+        }, 180'000);
+        ASSERT_TRUE(ready && said.contains(kChildReady)) << said.toStdString();
+        ASSERT_EQ(::kill(pid_t(child.processId()), test.signal), 0);
+        const bool ended = child.waitForFinished(10'000);
+        if (!ended) {
+            child.kill();
+            child.waitForFinished();
+        }
+        said += child.readAllStandardOutput();
+        ASSERT_TRUE(ended) << "still running after the signal: " << said.toStdString();
+        EXPECT_EQ(child.exitCode(), 0) << said.toStdString();
+        EXPECT_TRUE(said.contains(kChildEnded)) << said.toStdString();
+        // The project's own file is as it was: its folder took nothing.
+        EXPECT_EQ(fileBytes(project), before);
+        QFile::remove(filler);
+
+        AppEnvironment next = AppEnvironment::forTests(home.path());
+        next.appInfo.bundleId = bundle;
+        next.dataRoot = data;
+        next.configurationSource = std::make_shared<FakeConfigurationSource>(storyboardConfiguration());
+        Program program(next);
+        const QString kept = editlab::keptStudioProjectsFolder(program.model()->folders().applicationSupportFolder());
+        const QString copy = QDir(kept).filePath(QStringLiteral("Trip (kept when the program was closed).editlab.json"));
+        if (test.refusal == Refusal::fullDiskWithTheProgramsData) {
+            // Nothing could be kept: the next start says so, naming the project.
+            EXPECT_FALSE(QFileInfo::exists(copy));
+            std::vector<QString> texts;
+            for (const KeepingNotices::Notice &notice : KeepingNotices::of(*program.model())->notices())
+                texts.push_back(notice.text);
+            EXPECT_THAT(texts, ::testing::Contains(QStringLiteral(
+                "The latest edits of the Studio project “Trip” could not be kept when the program was closed.")));
+            continue;
+        }
+        ASSERT_TRUE(QFileInfo(copy).isFile()) << filesBelow(home.path()).join(u' ').toStdString();
+        const EditRecipe keptRecipe = EditRecipe::readProjectFile(copy);
+        ASSERT_EQ(keptRecipe.segments.size(), 2);
+        EXPECT_EQ(keptRecipe.segments[0].end, 0.5) << "the trim is kept";
+        // Its clips are found from the kept copy's folder: the files beside the original project.
+        EXPECT_EQ(editlab::resolveRecipePath(keptRecipe.segments[0].file, kept, home.path()), first);
+        EXPECT_EQ(editlab::resolveRecipePath(keptRecipe.segments[1].file, kept, home.path()), second);
+        MainWindow &again = program.window();
+        again.show();
+        program.model()->setRequiresWelcome(false);
+        editstudio::EditLabView *entry = studioFromTheSidePanel(again);
+        ASSERT_NE(entry, nullptr);
+        auto *start = qobject_cast<editstudio::EditLabStart *>(entry->startScreen());
+        ASSERT_NE(start, nullptr);
+        editstudio::EditStudioProjectGrid *grid = start->projectGrid();
+        ASSERT_NE(grid, nullptr);
+        EXPECT_TRUE(waitUntil([&] {
+            return std::any_of(grid->projects().begin(), grid->projects().end(),
+                               [&](const editstudio::EditStudioProject &each) { return each.path == copy; });
+        }));
+        again.hide();
+    }
+}
+
+// The child of the case above (skipped in any other run): the program on the home it is given, its event loop
+// running, with the project it is given open in the Studio and its first clip trimmed to half a second; it says when
+// the Studio shows that the trim could not be saved, and runs until the program ends.
+TEST(StudioStartSmallFolders, ChildProgramEditingAProjectItsFolderRefuses)
+{
+    const QString home = qEnvironmentVariable(kRefusingProjectHome);
+    if (home.isEmpty())
+        GTEST_SKIP() << "run by ToldToStopTheProgramKeepsTheEditsAProjectsFolderRefusesWithItsClipsStillFound";
+    const QString project = qEnvironmentVariable(kRefusingProjectFile);
+    AppEnvironment environment = AppEnvironment::forTests(home);
+    environment.appInfo.bundleId = qEnvironmentVariable(kRefusingProjectBundle);
+    environment.dataRoot = qEnvironmentVariable(kRefusingProjectData);
+    environment.configurationSource = std::make_shared<FakeConfigurationSource>(storyboardConfiguration());
+    auto program = std::make_unique<Program>(environment);
+    program->start();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&program->window()));
+    program->model()->setRequiresWelcome(false);
+    program->model()->setShowsFirstFilmIntro(false);
+    MainWindow &window = program->window();
+    AppModel &model = *program->model();
+    QTimer::singleShot(0, &window, [&] {
+        const auto reach = [&] {
+            editstudio::EditLabView *entry = studioFromTheSidePanel(window);
+            ASSERT_NE(entry, nullptr);
+            editlab::EditStudioHandOff::of(model)->post(
+                editlab::EditLabDocument::open(project, editlab::EditLabEnvironment::forModel(model)));
+            ASSERT_TRUE(waitUntil([&] { return entry->document() && entry->document()->recipePath() == project; }));
+            editlab::EditLabDocument *document = entry->document();
+            // The clips were read: the main track is laid out.
+            ASSERT_TRUE(waitUntil([&] { return document->placements().size() == 2; }));
+            document->edit([](EditRecipe &edited) { edited.segments[0].end = 0.5; });
+            ASSERT_TRUE(waitUntil([&] {
+                return editstudio::StudioShell::saveState(*document) == QStringLiteral("Not saved: trying again");
+            }));
+            std::fprintf(stdout, "%s\n", kChildReady);
+            std::fflush(stdout);
+        };
+        reach();
+        if (::testing::Test::HasFailure())
+            QCoreApplication::exit(1);
+    });
+    EXPECT_EQ(QApplication::exec(), 0);
+    std::fprintf(stdout, "%s\n", kChildEnded);
+    std::fflush(stdout);
+    program.reset();
+}
+
+// A project of three clips and a music bed, opened from the start screen's grid after its middle clip was deleted: the
+// main track keeps all three, the missing one in its place with its own length (kept in the project file by the last
+// save) and its label saying it is missing, the player plays the rest, and the music is there. Back writes nothing:
+// the file neither the Studio nor the person changed stays as it was. A project saved before projects kept their
+// files' lengths opens the same way, its missing clip standing in for 5 s.
+TEST(StudioStartProgramService, AProjectMissingAMainTrackClipOpensWithTheClipInItsPlaceAndBackWritesNothing)
+{
+    ASSERT_LISTED_INSTALLED("ffmpeg");
+    ProgramOnStandIn stand;
+    MainWindow &window = stand.program->window();
+    window.show();
+    AppModel &model = *stand.program->model();
+    const QDir folder(stand.folder.filePath(QStringLiteral("Trip")));
+    ASSERT_TRUE(QDir().mkpath(folder.path()));
+    const auto ffmpeg = [](const QStringList &input, const QString &output) {
+        return QProcess::execute(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")),
+                   QStringList{QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error")}
+                       + input + QStringList{output})
+            == 0;
+    };
+    const struct {
+        const char *name;
+        int seconds;
+    } clips[] = {{"first.mp4", 1}, {"second.mp4", 2}, {"third.mp4", 1}};
+    for (const auto &clip : clips) {
+        ASSERT_TRUE(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                            QStringLiteral("testsrc=size=64x36:rate=25:duration=%1").arg(clip.seconds),
+                            QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
+                            QStringLiteral("yuv420p")},
+                           folder.filePath(QString::fromLatin1(clip.name))));
+    }
+    ASSERT_TRUE(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                        QStringLiteral("sine=frequency=330:duration=5")},
+                       folder.filePath(QStringLiteral("music.wav"))));
+    const QString project = folder.filePath(QStringLiteral("Trip.editlab.json"));
+    const QByteArray written = QByteArrayLiteral(R"({"segments": [{"file": "first.mp4"}, {"file": "second.mp4"},
+        {"file": "third.mp4"}], "music": {"file": "music.wav"}})");
+    const auto writeProject = [&](const QByteArray &bytes) {
+        QFile file(project);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    ASSERT_TRUE(writeProject(written));
+
+    // Opened with every clip there and trimmed at its end: saved, with the lengths of its files.
+    editstudio::EditLabView *entry = studioFromTheSidePanel(window);
+    ASSERT_NE(entry, nullptr);
+    editlab::EditStudioHandOff::of(model)->post(
+        editlab::EditLabDocument::open(project, editlab::EditLabEnvironment::forModel(model)));
+    ASSERT_TRUE(waitUntil([&] { return entry->document() && entry->document()->recipePath() == project; }));
+    ASSERT_TRUE(waitUntil([&] { return entry->document()->placements().size() == 3; }));
+    entry->document()->edit([](EditRecipe &recipe) { recipe.segments[2].end = 0.5; });
+    const QList<EditRecipe::Placement> laidOut = entry->document()->placements();
+    const double length = entry->document()->totalDuration();
+    ASSERT_NEAR(laidOut[1].duration, 2, 0.05);
+    auto *back = window.findChild<QAbstractButton *>(QStringLiteral("studio.topbar.back"));
+    ASSERT_NE(back, nullptr);
+    back->click();
+    ASSERT_TRUE(waitUntil([&] { return entry->showsStartScreen(); }));
+    ASSERT_EQ(EditRecipe::readProjectFile(project).segments.value(2).end, 0.5);
+    const QByteArray saved = fileBytes(project);
+    ASSERT_TRUE(QFile::remove(folder.filePath(QStringLiteral("second.mp4"))));
+
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        double missingLength;
+    };
+    const Case cases[] = {
+        {"kept by the Studio with its files' lengths", saved, laidOut[1].duration},
+        {"saved before projects kept their files' lengths", written, 5},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        ASSERT_TRUE(writeProject(test.bytes));
+        const QDateTime longAgo = QDateTime::fromSecsSinceEpoch(1'600'000'000, Qt::UTC);
+        {
+            QFile file(project);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite) && file.setFileTime(longAgo, QFileDevice::FileModificationTime));
+        }
+        auto *start = qobject_cast<editstudio::EditLabStart *>(entry->startScreen());
+        ASSERT_NE(start, nullptr);
+        editstudio::EditStudioProjectGrid *grid = start->projectGrid();
+        ASSERT_NE(grid, nullptr);
+        qsizetype card = -1;
+        ASSERT_TRUE(waitUntil([&] {
+            for (qsizetype index = 0; index < grid->projects().size() && index < grid->cards().size(); ++index)
+                if (grid->projects()[index].path == project)
+                    card = index;
+            return card >= 0;
+        }));
+        grid->cards()[card]->openOnce();
+        ASSERT_TRUE(waitUntil([&] { return !entry->showsStartScreen() && entry->document(); }));
+        editlab::EditLabDocument &document = *entry->document();
+        // The timeline of the project in front (the one left goes once this turn is over).
+        editstudio::EditStudioTimeline *timeline = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            timeline = nullptr;
+            for (auto *each : window.findChildren<editstudio::EditStudioTimeline *>())
+                if (each->isVisible())
+                    timeline = each;
+            return timeline && blocksOf(*timeline, editstudio::TimelineLayout::Kind::main).size() == 3
+                && document.missingMedia().contains(QStringLiteral("second.mp4")) && document.hasPreviewTimeline()
+                && document.previewStatus().isEmpty();
+        })) << document.previewStatus().toStdString();
+        const QList<editstudio::TimelineItem> main = blocksOf(*timeline, editstudio::TimelineLayout::Kind::main);
+        EXPECT_EQ(main[1].label, QStringLiteral("second.mp4 · Missing"));
+        EXPECT_FALSE(main[0].label.contains(QStringLiteral("Missing")));
+        EXPECT_DOUBLE_EQ(main[1].length, test.missingLength);
+        EXPECT_DOUBLE_EQ(main[2].start, main[1].start + test.missingLength);
+        if (test.missingLength == laidOut[1].duration) {
+            EXPECT_EQ(document.placements(), laidOut);
+            EXPECT_DOUBLE_EQ(document.totalDuration(), length);
+        }
+        // The music bed is there under the whole film.
+        EXPECT_EQ(blocksOf(*timeline, editstudio::TimelineLayout::Kind::music).size(), 1);
+        EXPECT_EQ(document.failure(), std::nullopt);
+
+        // Back: nothing was changed, so nothing is written.
+        back = window.findChild<QAbstractButton *>(QStringLiteral("studio.topbar.back"));
+        ASSERT_NE(back, nullptr);
+        back->click();
+        ASSERT_TRUE(waitUntil([&] { return entry->showsStartScreen(); }));
+        EXPECT_EQ(fileBytes(project), test.bytes);
+        EXPECT_EQ(QFileInfo(project).lastModified(), longAgo);
+    }
+    window.hide();
+}
+
+// The program (a child process, as above) exporting a real project of a 4 s clip, and Quit pressed once the render is
+// under way: it asks "An export is running (… %). Stop it and quit?" before anything ends. Keep exporting leaves the
+// render going, and it ends in a whole film; closing the program's one window asks the same; Stop and quit ends the
+// program with no film; a stop signal still ends it at once, asking nothing.
+constexpr char kExportingHome[] = "TESSARY_TEST_EXPORTING_HOME";
+constexpr char kExportingProject[] = "TESSARY_TEST_EXPORTING_PROJECT";
+// What the child does once the render is under way: "keep" (Quit, then Keep exporting), "close" (the window's close,
+// then Keep exporting), "stop" (Quit, then Stop and quit) or "signal" (nothing: the parent sends SIGTERM).
+constexpr char kExportingAnswer[] = "TESSARY_TEST_EXPORTING_ANSWER";
+constexpr char kChildRendering[] = "studio export rendering";
+constexpr char kChildExported[] = "studio export done";
+
+TEST(StudioStartProgramService, QuitWhileTheStudioExportsAsksAndKeepExportingEndsInAWholeFilm)
+{
+    ASSERT_LISTED_INSTALLED("ffmpeg");
+    struct Case {
+        const char *answer;
+        bool film;
+    };
+    const Case cases[] = {{"keep", true}, {"close", true}, {"stop", false}, {"signal", false}};
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.answer);
+        QTemporaryDir home;
+        ASSERT_TRUE(home.isValid());
+        const QDir folder(home.filePath(QStringLiteral("Trip")));
+        ASSERT_TRUE(QDir().mkpath(folder.path()));
+        ASSERT_EQ(QProcess::execute(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")),
+                      {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                       QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                       QStringLiteral("testsrc=size=320x180:rate=25:duration=4"), QStringLiteral("-f"),
+                       QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=duration=4"),
+                       QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
+                       QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+                       folder.filePath(QStringLiteral("harbour.mp4"))}),
+                  0);
+        EditRecipe recipe;
+        recipe.segments = {EditRecipe::Segment{.file = QStringLiteral("harbour.mp4")}};
+        recipe.output = EditRecipe::Output{qint64(320), qint64(180), qint64(25), QStringLiteral("Trip.mp4")};
+        const QString project = folder.filePath(QStringLiteral("Trip.editlab.json"));
+        recipe.writeProjectFile(project);
+        const QString film = folder.filePath(QStringLiteral("Trip.mp4"));
+
+        QProcess child;
+        QProcessEnvironment environment = childCaseEnvironment();
+        environment.insert(QString::fromLatin1(kExportingHome), home.path());
+        environment.insert(QString::fromLatin1(kExportingProject), project);
+        environment.insert(QString::fromLatin1(kExportingAnswer), QString::fromLatin1(test.answer));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=StudioStartProgramService.ChildProgramExportingAProject")});
+        ASSERT_TRUE(child.waitForStarted());
+        QByteArray said;
+        const auto saidOrEnded = [&](const char *line) {
+            return QTest::qWaitFor([&] {
+                said += child.readAllStandardOutput();
+                return said.contains(line) || child.state() == QProcess::NotRunning;
+            }, 180'000) && said.contains(line);
+        };
+        ASSERT_TRUE(saidOrEnded(kChildRendering)) << said.toStdString();
+        if (QByteArrayView(test.answer) == "signal")
+            ASSERT_EQ(::kill(pid_t(child.processId()), SIGTERM), 0);
+        const bool ended = child.waitForFinished(test.film ? 180'000 : 10'000);
+        if (!ended) {
+            child.kill();
+            child.waitForFinished();
+        }
+        said += child.readAllStandardOutput();
+        ASSERT_TRUE(ended) << "still running: " << said.toStdString();
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.exitCode(), 0) << said.toStdString();
+        EXPECT_TRUE(said.contains(kChildEnded)) << said.toStdString();
+        const QRegularExpression asked(QStringLiteral("An export is running \\(\\d+ %\\)\\. Stop it and quit\\?"));
+        EXPECT_EQ(asked.match(QString::fromUtf8(said)).hasMatch(), QByteArrayView(test.answer) != "signal")
+            << said.toStdString();
+        EXPECT_EQ(said.contains(kChildExported), test.film) << said.toStdString();
+        EXPECT_EQ(QFileInfo::exists(film), test.film);
+        // Nothing of the render is left beside the project.
+        QStringList left = QDir(folder).entryList(QDir::Files);
+        left.sort();
+        QStringList expected{QStringLiteral("Trip.editlab.json"), QStringLiteral("harbour.mp4")};
+        if (test.film)
+            expected.append(QStringLiteral("Trip.mp4"));
+        expected.sort();
+        EXPECT_EQ(left, expected);
+        if (!test.film)
+            continue;
+        // The whole film: both streams, its four seconds, and every packet decodes.
+        QProcess probe;
+        probe.start(QStandardPaths::findExecutable(QStringLiteral("ffprobe")),
+                    {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                     QStringLiteral("format=duration:stream=codec_type"), QStringLiteral("-of"),
+                     QStringLiteral("json"), film});
+        ASSERT_TRUE(probe.waitForFinished(60'000) && probe.exitCode() == 0);
+        const QJsonObject facts = QJsonDocument::fromJson(probe.readAllStandardOutput()).object();
+        QStringList kinds;
+        for (const QJsonValue &stream : facts.value(QStringLiteral("streams")).toArray())
+            kinds.append(stream.toObject().value(QStringLiteral("codec_type")).toString());
+        kinds.sort();
+        EXPECT_EQ(kinds, (QStringList{QStringLiteral("audio"), QStringLiteral("video")}));
+        EXPECT_NEAR(facts.value(QStringLiteral("format")).toObject().value(QStringLiteral("duration")).toString().toDouble(),
+                    4, 0.1);
+        QProcess decode;
+        decode.start(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")),
+                     {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                      QStringLiteral("-xerror"), QStringLiteral("-i"), film, QStringLiteral("-f"),
+                      QStringLiteral("null"), QStringLiteral("-")});
+        ASSERT_TRUE(decode.waitForFinished(60'000));
+        EXPECT_EQ(decode.exitCode(), 0);
+        EXPECT_TRUE(decode.readAllStandardError().isEmpty());
+    }
+}
+
+// The child of the case above (skipped in any other run): the program on the home it is given, its event loop
+// running, with the project open in the Studio and its export started by the top bar's button. The first report of
+// the render's frames triggers Quit (or the window's close); the child says what the question asks and answers it as
+// it is told ("signal": it only says the render is under way). After Keep exporting it says when the film is made and
+// quits again.
+TEST(StudioStartProgramService, ChildProgramExportingAProject)
+{
+    const QString home = qEnvironmentVariable(kExportingHome);
+    if (home.isEmpty())
+        GTEST_SKIP() << "run by QuitWhileTheStudioExportsAsksAndKeepExportingEndsInAWholeFilm";
+    const QString answer = qEnvironmentVariable(kExportingAnswer);
+    const auto say = [](const QString &line) {
+        std::fprintf(stdout, "%s\n", line.toUtf8().constData());
+        std::fflush(stdout);
+    };
+    AppEnvironment environment = AppEnvironment::forTests(home);
+    environment.configurationSource = std::make_shared<FakeConfigurationSource>(storyboardConfiguration());
+    auto program = std::make_unique<Program>(environment);
+    program->start();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&program->window()));
+    program->model()->setRequiresWelcome(false);
+    program->model()->setShowsFirstFilmIntro(false);
+    MainWindow &window = program->window();
+    AppModel &model = *program->model();
+    bool quitAsked = false;
+    QTimer::singleShot(0, &window, [&] {
+        const auto reach = [&] {
+            editstudio::EditLabView *entry = studioFromTheSidePanel(window);
+            ASSERT_NE(entry, nullptr);
+            const QString project = qEnvironmentVariable(kExportingProject);
+            editlab::EditStudioHandOff::of(model)->post(
+                editlab::EditLabDocument::open(project, editlab::EditLabEnvironment::forModel(model)));
+            ASSERT_TRUE(waitUntil([&] { return entry->document() && entry->document()->recipePath() == project; }));
+            editlab::EditLabDocument *document = entry->document();
+            editlab::EditLabFilmExport *film = editlab::EditLabFilmExport::of(*document);
+            QObject::connect(film, &editlab::EditLabFilmExport::changed, &window, [&, film] {
+                const bool keeps = answer == QStringLiteral("keep") || answer == QStringLiteral("close");
+                if (film->lastReport() && !film->exporting() && keeps) {
+                    say(QString::fromLatin1(kChildExported));
+                    // Nothing runs now: Quit ends the program without a question.
+                    window.quitAction()->trigger();
+                    return;
+                }
+                if (quitAsked || film->exportStage() != QStringLiteral("Rendering"))
+                    return;
+                quitAsked = true;
+                say(QString::fromLatin1(kChildRendering));
+                if (answer == QStringLiteral("signal"))
+                    return;
+                // All in this turn: the render's end, posted to this thread, cannot come before the answer.
+                if (answer == QStringLiteral("close"))
+                    window.close();
+                else
+                    window.quitAction()->trigger();
+                auto *question = window.findChild<QMessageBox *>(QStringLiteral("studio.exportQuestion"));
+                if (!question || !question->isVisible()) {
+                    ADD_FAILURE() << "no question";
+                    QCoreApplication::exit(1);
+                    return;
+                }
+                say(question->text());
+                const QString button = keeps ? QStringLiteral("keep") : answer;
+                question->findChild<QPushButton *>(QStringLiteral("studio.exportQuestion.") + button)->click();
+                if (!window.isVisible())
+                    ADD_FAILURE() << "the window went while its export was kept";
+            });
+            auto *render = window.findChild<QAbstractButton *>(QStringLiteral("studio.topbar.render"));
+            ASSERT_NE(render, nullptr);
+            ASSERT_TRUE(waitUntil([&] { return render->isEnabled(); }));
+            render->click();
+        };
+        reach();
+        if (::testing::Test::HasFailure())
+            QCoreApplication::exit(1);
+    });
+    EXPECT_EQ(QApplication::exec(), 0);
+    say(QString::fromLatin1(kChildEnded));
     program.reset();
 }

@@ -1128,13 +1128,20 @@ TEST(GeneralChatController, PicturesAreCheckedAttachedAndUploadedOnSendIntoTheir
     const QString one = write("one.png", png());
     const QString two = write("two.png", png());
     const QString paper = write("paper.png", QByteArrayLiteral("%PDF-1.4\n"));
+    // Over the chat's 20 MB, a file is refused by its size before anything of it is read: this one claims HEIC and
+    // holds nothing else, which a judgement of its contents would say instead.
+    const QString big = write("big.heic", QByteArray::fromHex("00000018") + "ftypheic" + QByteArray(4, '\0') + "mif1heic");
+    {
+        QFile grown(big);
+        ASSERT_TRUE(grown.resize(20LL * 1024 * 1024 + 1));
+    }
 
     // Refused files are named with their sentence; the pictures wait in the draft, nothing is uploaded yet.
-    f.controller->attachPictures({one, paper, two});
+    f.controller->attachPictures({one, paper, big, two});
     EXPECT_TRUE(f.controller->judgingPictures());
     ASSERT_TRUE(test::waitUntil([&] { return !f.controller->judgingPictures(); }));
     EXPECT_TRUE(f.uploads.empty());
-    EXPECT_EQ(f.controller->attachProblem(), QStringLiteral("paper.png is not a picture."));
+    EXPECT_EQ(f.controller->attachProblem(), QStringLiteral("paper.png is not a picture. big.heic is larger than 20 MB."));
     EXPECT_FALSE(f.controller->error()) << "said beside the composer, not over the window";
     ASSERT_EQ(f.controller->draftAttachments().size(), 2u);
     EXPECT_FALSE(f.controller->draftAttachments()[0].url);

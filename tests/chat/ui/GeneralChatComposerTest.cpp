@@ -151,7 +151,8 @@ TEST(GeneralChatComposer, ReturnSendsAndShiftOrAltReturnAddALine)
 
 // A text over the limit: the count and the sentence beside the composer, Send off, and neither Return nor the button
 // prices or sends anything; a pasted megabyte (one line without a break, which would take the window for minutes to
-// lay out) is cut at twice the limit as it comes in. Cut to the limit the text goes as one message.
+// lay out) is cut at twice the limit as it comes in, and the sentence says so before the limit. Cut to the limit the
+// text goes as one message.
 TEST(GeneralChatComposer, AMessageOverItsLimitSaysSoAndIsNeitherPricedNorSent)
 {
     ComposerFixture fixture;
@@ -166,7 +167,10 @@ TEST(GeneralChatComposer, AMessageOverItsLimitSaysSoAndIsNeitherPricedNorSent)
     const Case cases[] = {
         {7'999, QString(), true},
         {8'000, QStringLiteral("8,000 / 10,000"), true},
-        {1'048'576, QStringLiteral("The message is too long: 20,000 of 10,000 characters."), false},
+        {1'048'576,
+            QStringLiteral("Only the first 20,000 of 1,048,576 characters were pasted. The message is too long: 20,000 of "
+                           "10,000 characters."),
+            false},
         {10'001, QStringLiteral("The message is too long: 10,001 of 10,000 characters."), false},
     };
     for (const Case &test : cases) {

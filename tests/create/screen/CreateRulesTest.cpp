@@ -438,6 +438,33 @@ TEST(CreateRunLine, WhatThePageSaysOfTheRunAndWhenCheckAgainIsOffered)
     }
 }
 
+TEST(CreateRunLine, AKeptCallThatIsNeverSentAgainOffersMyWorkAndPuttingItAwayInPlaceOfCheckAgain)
+{
+    const QString unrepeatable = QStringLiteral("The answer was lost on the way. It is not sent again.");
+    const QUuid receipt = QUuid::createUuid();
+    for (const GenerationState &state : {GenerationState::idle(), GenerationState::failed(QStringLiteral("Refused"))}) {
+        RunLineInputs inputs;
+        inputs.state = state;
+        inputs.keptCallText = unrepeatable;
+        inputs.keptCallRepeatable = false;
+        inputs.keptCallID = receipt;
+        const RunLine line = runLine(inputs);
+        EXPECT_FALSE(line.offersCheckAgain) << "no Check again that checks nothing";
+        EXPECT_FALSE(line.checkAgainEnabled);
+        EXPECT_TRUE(line.offersLookInMyWork);
+        EXPECT_EQ(line.keptCallID, receipt) << "put away is that receipt's";
+        EXPECT_EQ(line.text, state.which == GenerationState::Case::failed ? QStringLiteral("Refused") : unrepeatable);
+    }
+    // A call that can be checked, or none kept, offers neither.
+    RunLineInputs checkable;
+    checkable.keptCallText = QStringLiteral("The answer from Stand-in was lost on the way.");
+    checkable.keptCallID = receipt;
+    EXPECT_FALSE(runLine(checkable).offersLookInMyWork);
+    EXPECT_FALSE(runLine(checkable).keptCallID.has_value());
+    EXPECT_TRUE(runLine(checkable).offersCheckAgain);
+    EXPECT_FALSE(runLine(RunLineInputs{}).offersLookInMyWork);
+}
+
 TEST(CreateRunLine, AFailureLeadsWhereItCanBeFixed)
 {
     const struct {
@@ -511,7 +538,7 @@ TEST(CreateImprove, WhenItIsOfferedWhatItAsksForAndTheNoteItLeaves)
     EXPECT_EQ(improvedNote(3, QStringLiteral("en"), same), QStringLiteral("Prompt improved · 3 cr"));
     EXPECT_EQ(improvedNote(2.5, QStringLiteral("en"), same), QStringLiteral("Prompt improved · 2.5 cr"));
     EXPECT_EQ(improvedNote(2.5, QStringLiteral("de"), same), QStringLiteral("Prompt improved · 2,5 cr"));
-    EXPECT_EQ(improvedNote(1.96, QStringLiteral("en"), same), QStringLiteral("Prompt improved · 2 cr"));
+    EXPECT_EQ(improvedNote(1.96, QStringLiteral("en"), same), QStringLiteral("Prompt improved · 1.96 cr"));
 }
 
 TEST(CreateAttachments, WhatThePagesTakeAndWhatTheyRefuse)

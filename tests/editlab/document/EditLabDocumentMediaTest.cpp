@@ -154,11 +154,14 @@ TEST(EditLabDocumentMedia, ResultsArriveOnlyWhileTheDocumentLives)
     document->readMedia(QStringLiteral("a.mp4"));
     EXPECT_EQ(rig.readers->durationReads.size(), 1);
 
-    // A length that is not finite is stored as 0.
-    document->readMedia(QStringLiteral("b.mp4"));
-    rig.readers->durations[QStringLiteral("/P/b.mp4")].complete(std::numeric_limits<double>::infinity());
+    // A length that is not finite, of a file that is there, is stored as 0.
+    MediaRig there;
+    auto unreadable = there.makeWithMedia(EditRecipe(), there.path(QStringLiteral("film.editlab.json")));
+    ASSERT_TRUE(QFile(there.path(QStringLiteral("b.mp4"))).open(QIODevice::WriteOnly));
+    unreadable->readMedia(QStringLiteral("b.mp4"));
+    there.readers->durations[there.path(QStringLiteral("b.mp4"))].complete(std::numeric_limits<double>::infinity());
     MediaRig::settle();
-    EXPECT_EQ(document->sourceDurations().value(QStringLiteral("b.mp4"), -1), 0.0);
+    EXPECT_EQ(unreadable->sourceDurations().value(QStringLiteral("b.mp4"), -1), 0.0);
 
     document->readMedia(QStringLiteral("c.wav"));
     document.reset();
@@ -172,14 +175,14 @@ TEST(EditLabDocumentMedia, PlacementsFollowLengthsOnlyWhileIncomplete)
 {
     MediaRig rig;
     auto document = rig.makeWithMedia(clipsRecipe({QStringLiteral("a.mp4"), QStringLiteral("b.mp4")}),
-                                      QStringLiteral("/P/film.editlab.json"));
+                                      rig.path(QStringLiteral("film.editlab.json")));
     document->readMedia(QStringLiteral("a.mp4"));
     document->readMedia(QStringLiteral("b.mp4"));
-    rig.readers->durations[QStringLiteral("/P/a.mp4")].complete(4.0);
+    rig.readers->durations[rig.path(QStringLiteral("a.mp4"))].complete(4.0);
     MediaRig::settle();
     EXPECT_TRUE(document->placements().isEmpty());
     EXPECT_EQ(document->totalDuration(), 0);
-    rig.readers->durations[QStringLiteral("/P/b.mp4")].complete(6.0);
+    rig.readers->durations[rig.path(QStringLiteral("b.mp4"))].complete(6.0);
     MediaRig::settle();
     ASSERT_EQ(document->placements().size(), 2);
     EXPECT_EQ(document->placements()[1].start, 4.0);
@@ -189,10 +192,11 @@ TEST(EditLabDocumentMedia, PlacementsFollowLengthsOnlyWhileIncomplete)
     document->setSourceDuration(QStringLiteral("a.mp4"), 5.0);
     EXPECT_EQ(document->totalDuration(), 10.0);
 
-    // A clip whose length fails keeps the previous placements and total.
+    // A clip that is there but whose length fails keeps the previous placements and total.
+    ASSERT_TRUE(QFile(rig.path(QStringLiteral("c.mp4"))).open(QIODevice::WriteOnly));
     document->edit([](EditRecipe &recipe) { recipe.segments.append(EditRecipe::Segment{.file = QStringLiteral("c.mp4")}); });
     document->readMedia(QStringLiteral("c.mp4"));
-    rig.readers->durations[QStringLiteral("/P/c.mp4")].complete(0.0);
+    rig.readers->durations[rig.path(QStringLiteral("c.mp4"))].complete(0.0);
     MediaRig::settle();
     EXPECT_EQ(document->placements().size(), 2);
     EXPECT_EQ(document->totalDuration(), 10.0);
@@ -201,6 +205,36 @@ TEST(EditLabDocumentMedia, PlacementsFollowLengthsOnlyWhileIncomplete)
     document->edit([](EditRecipe &recipe) { recipe.segments.clear(); });
     EXPECT_TRUE(document->placements().isEmpty());
     EXPECT_EQ(document->totalDuration(), 0);
+}
+
+// The lengths of a project's files: a file that is not there takes the length the project kept for it (else the
+// stand-in), so the main track is laid out with it in its place; lengths arriving write nothing by themselves, and the
+// next save keeps the lengths read or kept of the files in use, never a stand-in.
+TEST(EditLabDocumentMedia, AFileThatIsNotThereKeepsTheLengthTheProjectKeptForIt)
+{
+    MediaRig rig;
+    const QString project = rig.path(QStringLiteral("Trip.editlab.json"));
+    ASSERT_TRUE(QFile(rig.path(QStringLiteral("a.mp4"))).open(QIODevice::WriteOnly));
+    EditRecipe recipe = clipsRecipe({QStringLiteral("a.mp4"), QStringLiteral("b.mp4"), QStringLiteral("c.mp4")});
+    recipe.mediaLengths = QMap<QString, double>{{QStringLiteral("b.mp4"), 7}, {QStringLiteral("unused.mp4"), 3}};
+    recipe.writeProjectFile(project);
+    auto document = rig.makeWithMedia(recipe, project);
+    for (const char *clip : {"a.mp4", "b.mp4", "c.mp4"})
+        document->readMedia(QString::fromLatin1(clip));
+    rig.readers->durations[rig.path(QStringLiteral("a.mp4"))].complete(4.0);
+    rig.readers->durations[rig.path(QStringLiteral("b.mp4"))].complete(0.0);
+    rig.readers->durations[rig.path(QStringLiteral("c.mp4"))].complete(0.0);
+    MediaRig::settle();
+    EXPECT_EQ(document->missingMedia().keys().size(), 2);
+    EXPECT_EQ(document->placements(),
+              (QList<EditRecipe::Placement>{{0, 4}, {4, 7}, {11, kDefaultLayerLength}}));
+    EXPECT_EQ(document->totalDuration(), 11 + kDefaultLayerLength);
+    EXPECT_FALSE(document->hasPendingSave()) << "what was read is no edit";
+
+    document->edit([](EditRecipe &edited) { edited.segments[0].end = 3; });
+    document->flushPendingSave();
+    EXPECT_EQ(EditRecipe::readProjectFile(project).mediaLengths,
+              (QMap<QString, double>{{QStringLiteral("a.mp4"), 4}, {QStringLiteral("b.mp4"), 7}}));
 }
 
 TEST(EditLabDocumentMedia, PathsStoredWithoutAFileNameTheSameFilesOnceTheProjectGetsOne)

@@ -203,8 +203,8 @@ private:
     {
         static const char *const kKeys[] = {"output", "segments", "overlays", "audio", "music", "loudness", "look",
             "layers", "effects", "adjustments", "media", "tracks", "background", "captionsLinked", "markers",
-            "storyboard", "title", "syncedCuts", "syncedNarration", "width", "height", "fps", "file", "start", "end",
-            "speed", "gainDB", "duckUnder", "mute", "role", "transform", "transition", "reversedFrom", "scene",
+            "storyboard", "title", "syncedCuts", "syncedNarration", "mediaLengths", "width", "height", "fps", "file",
+            "start", "end", "speed", "gainDB", "duckUnder", "mute", "role", "transform", "transition", "reversedFrom", "scene",
             "fadeIn", "fadeOut", "animIn", "animOut", "animLoop", "keyframes", "kind", "duration", "at", "track",
             "leadsDuck", "duckDB", "locked", "hidden", "muted", "offset", "url", "preset", "exposure", "lut", "gain",
             "style", "scale", "x", "y", "rotation", "flipX", "opacity", "fit", "blend", "crop", "mask", "chroma",

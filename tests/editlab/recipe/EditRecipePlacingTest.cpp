@@ -212,5 +212,38 @@ TEST(EditRecipePlacing, MediaInUseReachAndCuts)
     EXPECT_EQ(nearestCut(Placements{}, 3), std::nullopt);
 }
 
+// The lengths a project keeps of its files: read and written back, left out of equality (two recipes that differ only
+// in them are the same film), moved with the paths they are kept under, and what a missing file is taken to last.
+TEST(EditRecipePlacing, TheFilesLengthsAreKeptApartFromTheFilm)
+{
+    const EditRecipe kept = recipeFrom(R"({"segments": [{"file": "a.mp4"}, {"file": "gone.mp4", "end": 12}],
+        "audio": [{"file": "lost.wav", "at": 0, "end": 8}], "mediaLengths": {"a.mp4": 4.5, "kept.mp4": 7.25}})");
+    ASSERT_TRUE(kept.mediaLengths);
+    EXPECT_EQ(*kept.mediaLengths,
+              (QMap<QString, double>{{QStringLiteral("a.mp4"), 4.5}, {QStringLiteral("kept.mp4"), 7.25}}));
+    EXPECT_EQ(EditRecipe::fromProjectFile(kept.projectFileBytes()).mediaLengths, kept.mediaLengths);
+    EditRecipe without = kept;
+    without.mediaLengths.reset();
+    EXPECT_EQ(without, kept);
+    EXPECT_FALSE(without.projectFileBytes().contains("mediaLengths"));
+
+    const struct {
+        const char *path;
+        double length;
+    } missing[] = {
+        {"kept.mp4", 7.25}, // the length kept for it
+        {"gone.mp4", 12},   // none kept: the furthest out point asked of it
+        {"lost.wav", 8},
+        {"never.mp4", 5},   // nothing asked: 5 s
+    };
+    for (const auto &each : missing)
+        EXPECT_EQ(missingMediaLength(kept, QString::fromLatin1(each.path)), each.length) << each.path;
+
+    EditRecipe moved = kept;
+    rewriteRecipePaths(moved, [](const QString &path) -> QString { return QStringLiteral("../Trip/") + path; });
+    EXPECT_EQ(moved.mediaLengths->value(QStringLiteral("../Trip/kept.mp4")), 7.25);
+    EXPECT_FALSE(moved.mediaLengths->contains(QStringLiteral("kept.mp4")));
+}
+
 } // namespace
 } // namespace tessary::editlab

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <map>
 
 namespace tessary::editlab {
@@ -43,7 +46,7 @@ public:
         facts.videoDuration = facts.duration;
         facts.hasAudio = withSound;
         facts.audioDuration = withSound ? facts.duration : 0;
-        files[QStringLiteral("/m/") + name] = facts;
+        files[base + name] = facts;
     }
     void sound(const QString &name, double seconds)
     {
@@ -51,15 +54,17 @@ public:
         facts.duration = ticksFromSeconds(seconds);
         facts.hasAudio = true;
         facts.audioDuration = facts.duration;
-        files[QStringLiteral("/m/") + name] = facts;
+        files[base + name] = facts;
     }
     void picture(const QString &name, QSize size = QSize(800, 600))
     {
         QImage image(size, QImage::Format_RGB32);
         image.fill(Qt::green);
-        stills[QStringLiteral("/m/") + name] = image;
+        stills[base + name] = image;
     }
 
+    // The folder the files are listed in.
+    QString base = QStringLiteral("/m/");
     std::map<QString, MediaFacts> files;
     std::map<QString, QImage> stills;
     QStringList opened;
@@ -496,6 +501,58 @@ TEST(RenderTimeline, CueLanesFollowRoleAndTrackAndMutedLanesAreNeverOpened)
         media.opened.clear();
         timeline = buildWith(media, recipe);
         EXPECT_FALSE(media.opened.contains(QStringLiteral("/m/missing.wav")));
+    }
+}
+
+// A preview lays a main-track segment whose file is not there as a gap of its length, where the film's background
+// shows: the length the project keeps for the file (else the stand-in), trimmed and at its speed; the clips around it
+// keep their places and their sounds, and the missing file is never opened. A film's render refuses it.
+TEST(RenderTimeline, APreviewLaysAMissingMainTrackClipAsAGapOfItsLength)
+{
+    QTemporaryDir folder;
+    TableMedia media;
+    media.base = folder.path() + u'/';
+    for (const char *name : {"a.mp4", "c.mp4"}) {
+        QFile file(folder.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    media.clip(QStringLiteral("a.mp4"), 2);
+    media.clip(QStringLiteral("c.mp4"), 3);
+    EditRecipe recipe;
+    EditRecipe::Segment gone = timelineSegment(QStringLiteral("b.mp4"));
+    gone.start = 1;
+    gone.speed = 2;
+    recipe.segments = {timelineSegment(QStringLiteral("a.mp4")), gone, timelineSegment(QStringLiteral("c.mp4"))};
+    const struct {
+        const char *name;
+        std::optional<QMap<QString, double>> kept;
+        double gap;
+    } cases[] = {
+        {"its length kept", QMap<QString, double>{{QStringLiteral("b.mp4"), 9}}, 4},
+        {"no length kept: 5 s", std::nullopt, 2},
+    };
+    for (const auto &test : cases) {
+        SCOPED_TRACE(test.name);
+        recipe.mediaLengths = test.kept;
+        EditRenderer preview(recipe, folder.path());
+        preview.setLeavesOutMissingMedia(true);
+        media.opened.clear();
+        const Timeline timeline = preview.buildTimeline(media);
+        ASSERT_EQ(timeline.segments.size(), 3);
+        const EditRenderer::Visual &gap = timeline.segments[1];
+        EXPECT_TRUE(gap.isStill());
+        EXPECT_EQ(gap.range, (TickRange{ticksFromSeconds(2), ticksFromSeconds(test.gap)}));
+        EXPECT_EQ(gap.still.pixelColor(0, 0).alpha(), 0);
+        EXPECT_EQ(timeline.segments[2].range.start, ticksFromSeconds(2 + test.gap));
+        EXPECT_EQ(timeline.duration, ticksFromSeconds(5 + test.gap));
+        EXPECT_EQ(timeline.sounds.size(), 2);
+        EXPECT_FALSE(media.opened.contains(folder.filePath(QStringLiteral("b.mp4"))));
+    }
+    try {
+        (void)EditRenderer(recipe, folder.path()).buildTimeline(media);
+        ADD_FAILURE() << "a film was built without its clip";
+    } catch (const EditLabError &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("missing ") + folder.filePath(QStringLiteral("b.mp4")));
     }
 }
 

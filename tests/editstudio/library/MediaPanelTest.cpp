@@ -10,6 +10,7 @@
 #include "Tessary/editstudio/kit/StudioSpinner.h"
 #include "tests/editlab/document/EditLabDocumentTestSupport.h"
 #include "tests/editlab/support/TestMediaKit.h"
+#include "tests/support/DamagedMediaFiles.h"
 #include "tests/support/PictureFiles.h"
 #include "tests/support/ScriptedFileChooser.h"
 #include "tests/support/TestSupport.h"
@@ -188,6 +189,8 @@ TEST(MediaPanel, ATileSaysWhenItsFileCannotBeReadOrIsMissingAndAHeicPictureShows
         {write("oversized.png", tessary::test::pngHeaderOnly(100'000, 100'000, true)),
          "oversized.png could not be read: it is too large to use (100000 × 100000)"},
         {write("text.mp4", "not a clip at all"), "text.mp4 "},
+        {tessary::test::zeroedWave(QFileInfo(rig.path(QStringLiteral("zeros.wav"))).path(), QStringLiteral("zeros.wav")),
+         "zeros.wav could not be read: it holds no sound that can be played."},
         {rig.path(QStringLiteral("photo.heic")), ""},
         {rig.path(QStringLiteral("Text to speech/Welcome to the harbour 59AC.caf")),
          "Welcome to the harbour 59AC.caf could not be found."},
@@ -206,9 +209,9 @@ TEST(MediaPanel, ATileSaysWhenItsFileCannotBeReadOrIsMissingAndAHeicPictureShows
     emit document->preview().buildFailed();
     ASSERT_TRUE(test::waitUntil([&] { return panel.shown().size() == qsizetype(std::size(files)); }));
     ASSERT_TRUE(test::waitUntil([&] {
-        // The four unreadable files, and the missing clip whose pictures could not be read either.
-        return document->unreadableMedia().size() == 5 && document->missingMedia().size() == 2
-            && !document->thumbnails().value(document->recipePathFor(files[4].file)).isEmpty();
+        // The five unreadable files, and the missing clip whose pictures could not be read either.
+        return document->unreadableMedia().size() == 6 && document->missingMedia().size() == 2
+            && !document->thumbnails().value(document->recipePathFor(files[5].file)).isEmpty();
     })) << document->unreadableMedia().keys().join(u' ').toStdString() << " | "
         << document->missingMedia().keys().join(u' ').toStdString();
     MediaRig::settle();

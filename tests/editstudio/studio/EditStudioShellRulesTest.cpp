@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace tessary::editstudio {
 namespace {
@@ -85,6 +86,25 @@ TEST(StudioShellRules, TheLeaveQuestionSaysTheReasonOnce)
               QStringLiteral("The folder is read-only. If you leave now, this project's latest edits are lost."));
     EXPECT_EQ(leaveQuestionDetail(std::nullopt),
               QStringLiteral("This project has not been saved yet. If you leave now, its edits are lost."));
+}
+
+TEST(StudioShellRules, TheExportQuestionSaysHowFarTheRenderIsAndWhatGoingDoes)
+{
+    const struct {
+        std::optional<double> progress;
+        bool quitting;
+        const char *question;
+    } cases[] = {
+        {0.799, true, "An export is running (79 %). Stop it and quit?"},
+        {0.999, false, "An export is running (99 %). Stop it and leave the project?"},
+        {1.5, true, "An export is running (100 %). Stop it and quit?"},
+        {std::nullopt, true, "An export is running. Stop it and quit?"},
+        {std::numeric_limits<double>::quiet_NaN(), false, "An export is running. Stop it and leave the project?"},
+    };
+    for (const auto &each : cases)
+        EXPECT_EQ(exportQuestion(each.progress, each.quitting), QString::fromUtf8(each.question)) << each.question;
+    EXPECT_EQ(exportQuestionStop(true), QStringLiteral("Stop and quit"));
+    EXPECT_EQ(exportQuestionStop(false), QStringLiteral("Stop and leave"));
 }
 
 TEST(StudioShellRules, ExportStatusPrefersTheRunningRenderThenItsResultThenTheFailure)

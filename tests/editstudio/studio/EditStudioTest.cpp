@@ -22,6 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+
 namespace tessary::editstudio {
 namespace {
 
@@ -310,6 +313,89 @@ TEST(EditStudio, TheExportStatusMarksAResultDoneAndAFailureWithAWarning)
         << markColor(*warning).name().toStdString();
     child<QPushButton>(*failing, "studio.topbar.dismiss")->click();
     EXPECT_TRUE(child<QWidget>(*failing, "studio.topbar.status")->isHidden());
+}
+
+// A render that reports 42 % and then waits until it is let go (its film made) or stopped.
+struct HeldRender {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool released = false;
+
+    editlab::EditLabFilmExport::Render render()
+    {
+        return [this](const editlab::EditRenderer &renderer, const QString &destination, const CancellationToken &cancel) {
+            renderer.onProgress()(QStringLiteral("Rendering"), 0.42);
+            const CancellationRegistration woken = cancel.onCancel([this] {
+                const std::lock_guard guard(lock);
+                changed.notify_all();
+            });
+            std::unique_lock waiting(lock);
+            changed.wait(waiting, [&] { return released || cancel.isCancelled(); });
+            if (!released)
+                throw CancellationError();
+            editlab::EditRenderReport report;
+            report.output = destination;
+            return report;
+        };
+    }
+    void release()
+    {
+        const std::lock_guard guard(lock);
+        released = true;
+        changed.notify_all();
+    }
+};
+
+// While the project's export runs, a way out asks first: Keep exporting stays with the render going on, Stop and
+// leave (Stop and quit where the program is to end) stops it and goes; an export that ends while the question is open
+// takes the question away and the way out goes on.
+TEST(EditStudio, WhileItsExportRunsAWayOutAsksWhetherToStopIt)
+{
+    ExportRig rig;
+    auto document = rig.document();
+    HeldRender held;
+    editlab::EditLabFilmExport &film = *editlab::EditLabFilmExport::of(*document);
+    film.setRender(held.render());
+    auto studio = rig.studio(*document);
+    const auto question = [&] { return studio->findChild<QMessageBox *>(QStringLiteral("studio.exportQuestion")); };
+    const auto exportAt42 = [&] {
+        child<QPushButton>(*studio, "studio.topbar.render")->click();
+        return test::waitUntil([&] { return film.exporting() && film.exportProgress() == 0.42; });
+    };
+    ASSERT_TRUE(exportAt42());
+
+    child<QPushButton>(*studio, "studio.topbar.back")->click();
+    ASSERT_NE(question(), nullptr);
+    EXPECT_TRUE(question()->isVisible());
+    EXPECT_EQ(question()->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(question()->text(), QStringLiteral("An export is running (42 %). Stop it and leave the project?"));
+    EXPECT_EQ(child<QPushButton>(*question(), "studio.exportQuestion.stop")->text(), QStringLiteral("Stop and leave"));
+    child<QPushButton>(*question(), "studio.exportQuestion.keep")->click();
+    EXPECT_TRUE(test::waitUntil([&] { return question() == nullptr; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rig.closes, 0);
+    EXPECT_TRUE(film.exporting());
+
+    // The program's end asks in its words; Stop and quit stops the render, and the way out goes on.
+    std::vector<EditStudio::LeaveAnswer> answers;
+    studio->leaveThen([&answers](EditStudio::LeaveAnswer answer) { answers.push_back(answer); }, EditStudio::Way::quit);
+    ASSERT_NE(question(), nullptr);
+    EXPECT_EQ(question()->text(), QStringLiteral("An export is running (42 %). Stop it and quit?"));
+    child<QPushButton>(*question(), "studio.exportQuestion.stop")->click();
+    EXPECT_TRUE(test::waitUntil([&] { return answers.size() == 1 && !film.exporting(); }));
+    EXPECT_EQ(answers, std::vector<EditStudio::LeaveAnswer>{EditStudio::LeaveAnswer::kept});
+    EXPECT_EQ(document->failure(), QStringLiteral("The export was stopped."));
+    EXPECT_FALSE(film.lastReport().has_value());
+
+    // The render ends while Back asks: the question goes, and so does the project.
+    document->setFailure(std::nullopt);
+    ASSERT_TRUE(exportAt42());
+    child<QPushButton>(*studio, "studio.topbar.back")->click();
+    ASSERT_NE(question(), nullptr);
+    held.release();
+    EXPECT_TRUE(test::waitUntil([&] { return rig.closes == 1; }));
+    EXPECT_EQ(question(), nullptr);
+    EXPECT_TRUE(film.lastReport().has_value());
 }
 
 TEST(EditStudio, TheInterchangeItemAsksWhereToSaveAndShowsWhatFailed)

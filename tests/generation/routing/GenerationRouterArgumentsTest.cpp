@@ -2,6 +2,8 @@
 // elements and voices, required fields, status-poll arguments.
 #include "Tessary/generation/routing/GenerationRouter.h"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace tessary;
@@ -192,15 +194,16 @@ TEST(GenerationRouterArguments, ReferencesAndTheirErrors)
 
     const auto tooMany = argumentsError(router, video, argumentsTool(twoImages), threeImages);
     ASSERT_TRUE(tooMany);
-    EXPECT_EQ(tooMany->message(), "tool_x accepts up to 2 reference files, but 3 were attached.");
+    EXPECT_EQ(tooMany->message(), "This engine takes up to 2 reference files, but 3 were attached.");
     EXPECT_EQ(JSONValue(router.arguments(draftOf(CreationKind::image), argumentsTool(twoImages), threeImages)),
         JSONValue::parse(R"({"reference_image_urls":["https://h/1.png","https://h/2.png","https://h/3.png"]})"));
 
     const std::vector<Uploaded> twoGeneral{upload(ReferenceRole::reference, "https://h/a"), upload(ReferenceRole::reference, "https://h/b")};
-    for (const char *schema : {R"({"properties":{"image_url":{}}})", R"({"properties":{}})"}) {
+    for (const auto &[schema, text] : {std::pair{R"({"properties":{"image_url":{}}})", "This engine takes up to 1 reference file, but 2 were attached."},
+             std::pair{R"({"properties":{}})", "This engine takes no reference images: remove them or choose another engine."}}) {
         const auto error = argumentsError(router, draftOf(CreationKind::image), argumentsTool(schema), twoGeneral);
         ASSERT_TRUE(error) << schema;
-        EXPECT_EQ(error->message(), "tool_x accepts up to 1 reference file, but 2 were attached.");
+        EXPECT_EQ(error->message(), text);
     }
     EXPECT_EQ(JSONValue(router.arguments(draftOf(CreationKind::image), argumentsTool(R"({"properties":{"init_image":{"type":"string"}}})"),
                   {twoGeneral.front()})),
@@ -267,7 +270,7 @@ TEST(GenerationRouterArguments, KlingElementsAndVoices)
         "kling_voice_urls":["data:audio/wav;base64,AA=="]})"));
 
     // Limits come first; without the policy's maximum one element is all a tool takes.
-    EXPECT_EQ(argumentsError(router, draft, both, uploads)->message(), "tool_x accepts up to 1 reference file, but 2 were attached.");
+    EXPECT_EQ(argumentsError(router, draft, both, uploads)->message(), "This engine takes up to 1 reference file, but 2 were attached.");
     // Elements unsupported: voices are not looked at.
     EXPECT_EQ(argumentsError(kling, draft, argumentsTool(R"({"properties":{}})"), uploads)->names(), QStringList{"Kling elements"});
     GenerationDraft voicesOnly = draftOf(CreationKind::image);
@@ -317,4 +320,106 @@ TEST(GenerationRouterArguments, RequiredFieldsAndStatusArguments)
     EXPECT_EQ(status(R"({"properties":{"job_id":{},"generation_id":{}}})"), JSONValue::parse(R"({"job_id":"123456"})"));
     EXPECT_EQ(status(R"({"required":["task"]})"), JSONValue::parse(R"({"task":"123456"})"));
     EXPECT_EQ(status("{}"), JSONValue::parse(R"({"id":"123456"})"));
+}
+
+// Every input a person gives a draft, for a tool that has no place for it and for one that has: the first is named
+// in the person's words before anything is uploaded (checkArguments) and again, the same, by the build after the
+// uploads, never left out; the second carries it.
+TEST(GenerationRouterArguments, EveryInputAToolHasNoPlaceForIsNamedNeverLeftOut)
+{
+    const GenerationRouter router(argumentsRouting(), {});
+    const auto file = [](ReferenceRole role) {
+        return ReferenceAsset{QUuid::createUuid(), QUrl::fromLocalFile(QStringLiteral("/tmp/given.png")), role, {}};
+    };
+    const auto withFiles = [&](CreationKind kind, std::vector<ReferenceRole> roles) {
+        GenerationDraft draft = draftOf(kind);
+        for (const ReferenceRole role : roles)
+            draft.references.push_back(file(role));
+        return draft;
+    };
+    const auto song = [](MusicMode mode, const std::function<void(GenerationDraft &)> &fill) {
+        GenerationDraft draft = draftOf(CreationKind::music);
+        draft.musicMode = mode;
+        draft.prompt = QStringLiteral("a song");
+        fill(draft);
+        return draft;
+    };
+    const auto inspiration = [](MusicInspo::Kind kind, const char *link) {
+        return MusicInspo{QUuid::createUuid(), kind, QUrl(QString::fromLatin1(link)), QStringLiteral("given"), std::nullopt, std::nullopt};
+    };
+    const struct {
+        const char *input;
+        GenerationDraft draft;
+        const char *lacking;
+        const char *refusal;
+        const char *taking;
+        const char *carried; // the member the taking tool receives, with the uploads' links "https://h/<n>"
+    } cases[] = {
+        {"a picture's attachment", withFiles(CreationKind::image, {ReferenceRole::reference}), R"({"properties":{"prompt":{}}})",
+            "This engine takes no reference image: remove it or choose another engine.",
+            R"({"properties":{"prompt":{},"image_url":{}}})", R"({"image_url":"https://h/0"})"},
+        {"a picture's two attachments", withFiles(CreationKind::image, {ReferenceRole::reference, ReferenceRole::reference}),
+            R"({"properties":{"prompt":{}}})", "This engine takes no reference images: remove them or choose another engine.",
+            R"({"properties":{"references":{}}})", R"({"references":["https://h/0","https://h/1"]})"},
+        {"a clip's reference picture", withFiles(CreationKind::video, {ReferenceRole::referenceImage}),
+            R"({"properties":{"first_frame_url":{}}})", "This engine takes no reference images: remove it or choose another engine.",
+            R"({"properties":{"reference_image_urls":{"type":"array"}}})", R"({"reference_image_urls":["https://h/0"]})"},
+        {"a first frame", withFiles(CreationKind::video, {ReferenceRole::firstFrame}), R"({"properties":{"prompt":{}}})",
+            "This engine takes no first frame: remove it or choose another engine.",
+            R"({"properties":{"first_frame_url":{}}})", R"({"first_frame_url":"https://h/0"})"},
+        {"a first and a last frame", withFiles(CreationKind::video, {ReferenceRole::firstFrame, ReferenceRole::lastFrame}),
+            R"({"properties":{"prompt":{}}})", "This engine takes no first frame or last frame: remove them or choose another engine.",
+            R"({"properties":{"first_frame_url":{},"last_frame_url":{}}})",
+            R"({"first_frame_url":"https://h/0","last_frame_url":"https://h/1"})"},
+        {"a source video", withFiles(CreationKind::video, {ReferenceRole::sourceVideo}), R"({"properties":{"prompt":{}}})",
+            "This engine takes no source video: remove it or choose another engine.",
+            R"({"properties":{"video_url":{}}})", R"({"video_url":"https://h/0"})"},
+        {"a video inspiration", song(MusicMode::simple, [&](GenerationDraft &d) { d.musicInspo = {inspiration(MusicInspo::Kind::video, "https://h/clip")}; }),
+            R"({"properties":{"prompt":{}}})", "This engine takes no inspirations: remove it or choose another engine.",
+            R"({"properties":{"video_urls":{}}})", R"({"video_urls":["https://h/clip"]})"},
+        {"a video inspiration where pictures are taken",
+            song(MusicMode::simple, [&](GenerationDraft &d) {
+                d.musicInspo = {inspiration(MusicInspo::Kind::image, "https://h/a"), inspiration(MusicInspo::Kind::video, "https://h/clip")};
+            }),
+            R"({"properties":{"image_urls":{},"audio_urls":{}}})", "This engine takes no video inspirations: remove it or choose another engine.",
+            R"({"properties":{"image_urls":{},"video_urls":{}}})", R"({"image_urls":["https://h/a"],"video_urls":["https://h/clip"]})"},
+        {"two sound inspirations", song(MusicMode::simple, [&](GenerationDraft &d) {
+             d.musicInspo = {inspiration(MusicInspo::Kind::audio, "https://h/s1"), inspiration(MusicInspo::Kind::audio, "https://h/s2")};
+         }),
+            R"({"properties":{"image_urls":{}}})", "This engine takes no audio inspirations: remove them or choose another engine.",
+            R"({"properties":{"audio_urls":{}}})", R"({"audio_urls":["https://h/s1","https://h/s2"]})"},
+        {"a singing voice", song(MusicMode::simple, [](GenerationDraft &d) { d.musicVoiceID = QStringLiteral("voice-7"); }),
+            R"({"properties":{"prompt":{}}})", "This engine takes no voice: remove it or choose another engine.",
+            R"({"properties":{"persona_id":{}}})", R"({"persona_id":"voice-7"})"},
+        {"lyrics", song(MusicMode::advanced, [](GenerationDraft &d) { d.lyrics = QStringLiteral("[Verse]\nRain on the pier"); }),
+            R"({"properties":{"prompt":{},"style":{}}})", "This engine takes no lyrics: remove them or choose another engine.",
+            R"({"properties":{"lyrics":{}}})", R"({"lyrics":"[Verse]\nRain on the pier"})"},
+        {"a speaking voice", [] { GenerationDraft d = draftOf(CreationKind::speech); d.voiceID = QStringLiteral("narrator"); return d; }(),
+            R"({"properties":{"text":{}}})", "This engine takes no voice: remove it or choose another engine.",
+            R"({"properties":{"voice_id":{}}})", R"({"voice_id":"narrator"})"},
+    };
+    for (const auto &c : cases) {
+        std::vector<Uploaded> uploads;
+        for (const ReferenceAsset &reference : c.draft.allReferences()) {
+            const QString link = QStringLiteral("https://h/%1").arg(uploads.size());
+            uploads.push_back(Uploaded{reference, link, std::nullopt, QStringLiteral("data:x")});
+        }
+        std::optional<RouterError> before;
+        try {
+            router.checkArguments(c.draft, argumentsTool(c.lacking));
+        } catch (const RouterError &error) {
+            before = error;
+        }
+        ASSERT_TRUE(before) << c.input;
+        EXPECT_EQ(before->errorCase(), RouterError::Case::unsupportedReferences) << c.input;
+        EXPECT_EQ(before->message(), QString::fromUtf8(c.refusal)) << c.input;
+        EXPECT_FALSE(before->message().contains(QLatin1String("tool_x"))) << c.input;
+        EXPECT_EQ(argumentsError(router, c.draft, argumentsTool(c.lacking), uploads), before) << c.input;
+
+        EXPECT_NO_THROW(router.checkArguments(c.draft, argumentsTool(c.taking))) << c.input;
+        const JSONValue::Object sent = router.arguments(c.draft, argumentsTool(c.taking), uploads);
+        const JSONValue carried = JSONValue::parse(c.carried);
+        for (const auto &[key, value] : *carried.asObject())
+            EXPECT_EQ(sent.count(key) ? sent.at(key) : JSONValue(), value) << c.input << " " << key.toStdString();
+    }
 }

@@ -162,12 +162,16 @@ TEST(GenerationRouterChoice, ErrorTextsTable)
     } cases[] = {
         {RouterError::unreadableReference("photo"), "Vemaris could not read photo."},
         {RouterError::referenceTooLarge("clip", 20'000'000), "clip is larger than the configured 20 MB upload limit."},
-        {RouterError::tooManyReferences("tool_x", 5, 1), "tool_x accepts up to 1 reference file, but 5 were attached."},
-        {RouterError::tooManyReferences("tool_x", 5, 3), "tool_x accepts up to 3 reference files, but 5 were attached."},
+        {RouterError::tooManyReferences("tool_x", 5, 1), "This engine takes up to 1 reference file, but 5 were attached."},
+        {RouterError::tooManyReferences("tool_x", 5, 3), "This engine takes up to 3 reference files, but 5 were attached."},
         {RouterError::invalidKlingElement("Element 1 needs either 2–4 image angles or one video."),
             "Element 1 needs either 2–4 image angles or one video."},
         {RouterError::unsupportedReferences("t", {"source video", "last frame"}),
-            "t cannot accept the attached source video, last frame. Choose a compatible model or remove the attachment."},
+            "This engine takes no source video or last frame: remove them or choose another engine."},
+        {RouterError::unsupportedReferences("generate_music", {"first frame"}, false),
+            "This engine takes no first frame: remove it or choose another engine."},
+        {RouterError::unsupportedReferences("t", {"reference videos", "first frame", "last frame"}, false),
+            "This engine takes no reference videos, first frame or last frame: remove them or choose another engine."},
         {RouterError::missingRequiredFields({"seed", "style"}), "The MCP tool also requires: seed, style."},
     };
     for (const auto &c : cases) {

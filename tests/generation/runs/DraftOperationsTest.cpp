@@ -311,3 +311,44 @@ TEST(DraftOperations, TryingAShowcaseExampleSetsTheOfferedEngineTheShapePictureA
     EXPECT_EQ(fixture.runs->createPrompts,
         (std::map<CreationKind, QString>{{CreationKind::image, QString()}, {CreationKind::music, song.prompt}}));
 }
+
+// Each kind's page keeps its own files: a switch sets those of the kind left aside and brings back those of the kind
+// chosen, whatever came in between; a switch to the kind the draft already is changes none.
+TEST(DraftOperations, EachKindKeepsItsOwnFilesAcrossSwitches)
+{
+    RunsFixture fixture;
+    const ReferenceAsset frame = runsReference(ReferenceRole::firstFrame);
+    const KlingElementDraft element{QUuid::createUuid(), QStringLiteral("Hero"), {runsReference(ReferenceRole::klingElementVideo)}};
+    const ReferenceAsset sample = runsReference(ReferenceRole::klingVoice);
+    const ReferenceAsset attachment = runsReference(ReferenceRole::reference);
+    fixture.runs->selectCreationKind(CreationKind::video);
+    fixture.editDraft([&](GenerationDraft &draft) {
+        draft.references = {frame};
+        draft.klingElements = {element};
+        draft.klingVoices = {sample};
+    });
+    const struct {
+        CreationKind kind;
+        std::vector<ReferenceAsset> references;
+        bool klingParts;
+        std::function<void(GenerationDraft &)> then;
+    } steps[] = {
+        {CreationKind::music, {}, false, {}},
+        {CreationKind::image, {}, false, [&](GenerationDraft &draft) { draft.references = {attachment}; }},
+        {CreationKind::image, {attachment}, false, {}},
+        {CreationKind::speech, {}, false, {}},
+        {CreationKind::video, {frame}, true, {}},
+        {CreationKind::image, {attachment}, false, {}},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(rawValue(step.kind).toStdString());
+        fixture.runs->selectCreationKind(step.kind);
+        const GenerationDraft &draft = fixture.model->draft();
+        EXPECT_EQ(draft.kind, step.kind);
+        EXPECT_EQ(draft.references, step.references);
+        EXPECT_EQ(draft.klingElements, step.klingParts ? std::vector<KlingElementDraft>{element} : std::vector<KlingElementDraft>{});
+        EXPECT_EQ(draft.klingVoices, step.klingParts ? std::vector<ReferenceAsset>{sample} : std::vector<ReferenceAsset>{});
+        if (step.then)
+            fixture.editDraft(step.then);
+    }
+}

@@ -239,12 +239,19 @@ TEST(UnansweredCallsService, AKeptCallHoldsANewPaidStartOfTheSameWorkUnlessAnoth
     runs.runs->confirmQuote();
     ASSERT_TRUE(waitUntil([&] { return confirmedOperationIDs(runs).size() == 2; }, seconds(20)));
     EXPECT_TRUE(waitUntil([&] { return totalCharges(runs) == 2; }, seconds(20)));
-    ASSERT_EQ(keptReceipts(runs).size(), 1u) << "the first call's receipt is still kept for Check again";
+    ASSERT_EQ(keptReceipts(runs).size(), 1u) << "the first call's receipt is still kept, for Activity";
     EXPECT_NE(confirmedOperationIDs(runs)[0], confirmedOperationIDs(runs)[1]);
     EXPECT_TRUE(isSetAsidePaidReceipt(keptReceipts(runs).front())) << "set aside on disk, not only in memory";
+    // Set aside, it is sent by nothing: the page offers no Check again of it, and neither Check again nor Activity
+    // sends it.
+    EXPECT_TRUE(runs.runs->keptReceipts(runs.provider.id).empty());
+    EXPECT_TRUE(runs.runs->keptReceipts(runs.provider.id, CreationKind::video).empty());
+    EXPECT_FALSE(runs.runs->checkAgain());
+    EXPECT_EQ(run(runs.runs->checkKeptCall(keptReceipts(runs).front().id)), paidCallSetAsideText());
+    EXPECT_EQ(confirmedOperationIDs(runs).size(), 2);
 
-    // The choice outlives a quit: the next launch does not send the call set aside (it waits in Activity for the
-    // person to ask), and a new start of the same work is priced, not held by it.
+    // The choice outlives a quit: the next launch does not send the call set aside (it is never sent again), and a
+    // new start of the same work is priced, not held by it.
     relaunch(runs);
     ASSERT_EQ(keptReceipts(runs).size(), 1u);
     runs.videoDraft();
@@ -254,6 +261,44 @@ TEST(UnansweredCallsService, AKeptCallHoldsANewPaidStartOfTheSameWorkUnlessAnoth
     EXPECT_TRUE(runs.model().savedWork().sendingReceiptIDs().isEmpty());
     EXPECT_EQ(confirmedOperationIDs(runs).size(), 2) << "nothing sent by the launch";
     EXPECT_EQ(totalCharges(runs), 2);
+    EXPECT_FALSE(runs.runs->checkAgain());
+    EXPECT_EQ(confirmedOperationIDs(runs).size(), 2);
+}
+
+// A lost line goes once its call is settled or set aside: the run's failure and the latest update stop saying that a
+// call is held once none is, and stay while another still is. A page shows only a held call of its own kind.
+TEST(UnansweredCallsService, ALostLineGoesWhenItsCallIsSetAsideAndEachPageHoldsItsOwnKind)
+{
+    RunsServiceFixture runs(QJsonObject{{QStringLiteral("generationPrice"), 40}});
+    quotedVideo(runs);
+    runs.fixture.service.setScenario(QJsonObject{{QStringLiteral("dropConfirmedReplies"), 1}});
+    runs.runs->confirmQuote();
+    ASSERT_TRUE(runs.waitForState(GenerationState::Case::failed));
+    ASSERT_EQ(runs.model().activityText(), kLostText);
+    ASSERT_EQ(keptReceipts(runs).size(), 1u);
+    const ConfirmedCallReceipt video = keptReceipts(runs).front();
+    EXPECT_TRUE(runs.runs->isKeptCallText(kLostText));
+    EXPECT_FALSE(runs.runs->isKeptCallText(QStringLiteral("Refused by the rules")));
+    // Its own page holds it; another page's does not.
+    EXPECT_EQ(runs.runs->keptReceipts(runs.provider.id, CreationKind::video).size(), 1u);
+    EXPECT_TRUE(runs.runs->keptReceipts(runs.provider.id, CreationKind::image).empty());
+    EXPECT_FALSE(runs.runs->checkAgain(CreationKind::image)) << "nothing of the Image page's";
+    EXPECT_TRUE(runs.model().savedWork().sendingReceiptIDs().isEmpty());
+
+    // Another call held beside it: setting the first aside leaves the line, since a call is still held.
+    ConfirmedCallReceipt other = video;
+    other.id = QUuid::createUuid();
+    other.roadKey = QStringLiteral("create|other");
+    runs.model().savedWork().keepReceipt(other);
+    setAsidePaidReceipt(&runs.model().savedWork(), video);
+    EXPECT_EQ(runs.model().activityText(), kLostText);
+    EXPECT_EQ(runs.model().generationState().which, GenerationState::Case::failed);
+    // The last one set aside: the lost line goes.
+    setAsidePaidReceipt(&runs.model().savedWork(), other);
+    EXPECT_TRUE(runs.model().activityText().isEmpty()) << runs.model().activityText().toStdString();
+    EXPECT_EQ(runs.model().generationState().which, GenerationState::Case::idle);
+    EXPECT_FALSE(runs.runs->checkAgain(CreationKind::video));
+    EXPECT_EQ(confirmedOperationIDs(runs).size(), 1) << "neither is sent again";
 }
 
 TEST(UnansweredCallsService, TheNextLaunchResendsAKeptCall)
@@ -419,6 +464,11 @@ TEST(UnansweredCallsService, ActivitysCheckAgainSendsAPaidRoadsKeptCallItselfAnd
         // Under another account nothing is sent, and it says why.
         *account = QStringLiteral("account-b");
         EXPECT_EQ(run(runs.runs->checkKeptCall(kept[0].id)), paidCallOfAnotherAccountText());
+        // While none is signed in, it is not said to be another account's: it waits for the sign-in.
+        *account = std::nullopt;
+        const QString waiting = run(runs.runs->checkKeptCall(kept[0].id));
+        EXPECT_EQ(waiting, paidCallNotSentHereText(&runs.model().savedWork()));
+        EXPECT_TRUE(waiting.contains(QStringLiteral("until Vemaris is connected and signed in again"))) << waiting.toStdString();
         EXPECT_EQ(confirmedOperationIDs(runs).size(), 1);
         *account = QStringLiteral("account-a");
 
@@ -460,9 +510,9 @@ TEST(UnansweredCallsService, ActivitysCheckAgainSendsAPaidRoadsKeptCallItselfAnd
     } unrepeatable[] = {
         {"plan", QStringLiteral("A plan change is never asked for twice: Plans and credits reads your plan and shows "
                                 "whether it went through.")},
-        {nullptr, QStringLiteral("It may have been charged. It carries no operation id by which the service could "
-                                 "tell a repeat, so it is not sent again: look for what it made in My work, and at "
-                                 "your balance, before making another.")},
+        {nullptr, QStringLiteral("It may have been charged, and sent again it could be charged twice, so it is not "
+                                 "sent again: look for what it made in My work, and at your balance, before making "
+                                 "another.")},
     };
     for (const auto &testCase : unrepeatable) {
         SCOPED_TRACE(testCase.road ? testCase.road : "Create");

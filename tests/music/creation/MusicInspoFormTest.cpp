@@ -1,7 +1,7 @@
 // The music form's inspirations offscreen, over a model whose music tool takes pictures, a video and sounds: files
 // from disk judged by their contents and checked (lengths from a scripted measure) before they upload (uploads held
 // by the test), their chips through uploading, done and failed, a chip removed while it uploads, the My work picker,
-// and the Inspo menu.
+// the Inspo menu, and inspirations, a voice and lyrics the engine has no place for.
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/music/creation/MusicInspoRules.h"
@@ -25,6 +25,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QToolButton>
 
 #include <algorithm>
@@ -45,9 +46,9 @@ struct InspoFixture : MusicFixture {
         Completion<QUrl> done;
     };
 
-    InspoFixture()
+    explicit InspoFixture(const char *schema = kInspoSchema)
     {
-        connectTools(own.id, {musicTool("generate_music", kInspoSchema)});
+        connectTools(own.id, {musicTool("generate_music", schema)});
         editDraft([](GenerationDraft &draft) { draft.kind = CreationKind::music; });
         music->uploadInspiration = [this](QString file, StoryboardMediaType kind) -> QCoro::Task<QUrl> {
             auto upload = std::make_shared<Upload>(Upload{std::move(file), kind, {}});
@@ -352,4 +353,76 @@ TEST(MusicInspoForm, TheLongFilmNoteStaysWhilePicturesAreLeft)
     // The sound is left, the note goes with the last frame.
     EXPECT_EQ(fixture.model->draft().musicInspo.size(), 1u);
     EXPECT_FALSE(note());
+}
+
+// The seed's music engine takes pictures and sounds but no video: a clip from disk or from My work is refused before
+// anything of it is uploaded, and the menu names what it takes. What the draft already holds that the engine has no
+// place for (inspirations, a voice, lyrics from another engine) stays in sight with its remove button while the
+// Create button names it.
+TEST(MusicInspoForm, WhatTheEngineHasNoPlaceForIsRefusedBeforeItUploadsOrStaysRemovable)
+{
+    InspoFixture fixture(R"({"type":"object","properties":{"prompt":{},"image_urls":{},"audio_urls":{},"style":{}}})");
+    fixture.lengths = {{fixture.at("clip.mp4"), 3.0}};
+    run(fixture.form->importFile(fixture.at("clip.mp4"), false));
+    InspoFixture::settle();
+    EXPECT_EQ(fixture.notice(), QStringLiteral("This engine takes no video inspirations."));
+    GeneratedAsset clip;
+    clip.id = QUuid::createUuid();
+    clip.kind = MediaKind::video;
+    clip.title = QStringLiteral("Ferry");
+    clip.sourceURL = QUrl(QStringLiteral("https://media.example/v/ferry.mp4"));
+    fixture.form->addFromLibrary(clip);
+    EXPECT_EQ(fixture.form->inspoNotice(), QStringLiteral("This engine takes no video inspirations."));
+    EXPECT_TRUE(fixture.model->draft().musicInspo.empty());
+    EXPECT_TRUE(fixture.uploads.empty()) << "nothing of the clip was uploaded";
+    EXPECT_TRUE(fixture.measured.empty()) << "nor read for its length";
+    auto *fromDisk = fixture.form->findChild<QAction *>(QStringLiteral("MusicStudioForm.inspo.pictureFromDisk"));
+    ASSERT_NE(fromDisk, nullptr);
+    EXPECT_EQ(fromDisk->text(), QStringLiteral("Image from disk…"));
+    run(fixture.form->importFile(fixture.at("sky.png"), false));
+    EXPECT_EQ(fixture.titles(), std::vector<QString>{QStringLiteral("sky.png")});
+    ASSERT_EQ(fixture.uploads.size(), 1u);
+    fixture.uploads[0]->done.complete(QUrl(QStringLiteral("https://media.example/uploads/sky.png")));
+    ASSERT_TRUE(waitUntil([&] { return fixture.model->draft().musicInspo.front().url.has_value(); }));
+
+    // Another engine's video inspiration, voice and lyrics, on an engine with no place for any of them: each shows,
+    // each can be removed, and the draft's check names them until they are.
+    fixture.connectTools(fixture.own.id, {musicTool("generate_music", R"({"type":"object","properties":{"prompt":{},"style":{}}})")});
+    fixture.music->addMusicInspo(MusicInspo::Kind::video, QUrl(QStringLiteral("https://media.example/v/ferry.mp4")),
+        QStringLiteral("Ferry"), std::nullopt);
+    fixture.editDraft([](GenerationDraft &draft) {
+        draft.musicInspo.erase(draft.musicInspo.begin());
+        draft.prompt = QStringLiteral("A slow waltz for the harbour");
+        draft.musicVoiceID = QStringLiteral("voice-1");
+        draft.musicVoiceName = QStringLiteral("Harbour voice");
+    });
+    InspoFixture::settle();
+    EXPECT_EQ(fixture.form->findChild<QToolButton *>(QStringLiteral("MusicStudioForm.inspoMenu")), nullptr) << "nothing more to add";
+    ASSERT_EQ(fixture.visibleChips(), 1);
+    EXPECT_EQ(fixture.runs->validateDraft(), QStringLiteral("This engine takes no voice or inspirations: remove them or choose another engine."));
+    fixture.chips().at(QStringLiteral("Ferry"))->findChild<QToolButton *>(QStringLiteral("MusicInspoChip.remove"))->click();
+    InspoFixture::settle();
+    EXPECT_EQ(fixture.runs->validateDraft(), QStringLiteral("This engine takes no voice: remove it or choose another engine."));
+    auto *removeVoice = fixture.form->findChild<QToolButton *>(QStringLiteral("MusicVoiceMenu.remove"));
+    ASSERT_NE(removeVoice, nullptr);
+    ASSERT_TRUE(removeVoice->isVisibleTo(fixture.form.get()));
+    removeVoice->click();
+    InspoFixture::settle();
+    EXPECT_EQ(fixture.runs->validateDraft(), std::nullopt);
+    EXPECT_EQ(fixture.form->findChild<QWidget *>(QStringLiteral("MusicStudioForm.inspo")), nullptr) << "the row goes with them";
+
+    fixture.editDraft([](GenerationDraft &draft) {
+        draft.musicMode = MusicMode::advanced;
+        draft.musicStyle = QStringLiteral("waltz");
+        draft.lyrics = QStringLiteral("[Verse]\nLights on the water");
+    });
+    InspoFixture::settle();
+    EXPECT_EQ(fixture.runs->validateDraft(), QStringLiteral("This engine takes no lyrics: remove them or choose another engine."));
+    auto *lyrics = fixture.form->findChild<QPlainTextEdit *>(QStringLiteral("MusicStudioForm.lyrics"));
+    ASSERT_NE(lyrics, nullptr) << "the lyrics show so that they can go";
+    lyrics->clear();
+    InspoFixture::settle();
+    EXPECT_TRUE(fixture.model->draft().lyrics.isEmpty());
+    EXPECT_EQ(fixture.runs->validateDraft(), std::nullopt);
+    EXPECT_EQ(fixture.form->findChild<QPlainTextEdit *>(QStringLiteral("MusicStudioForm.lyrics")), nullptr);
 }

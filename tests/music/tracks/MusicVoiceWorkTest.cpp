@@ -1,14 +1,20 @@
 // The making of an own singing voice and the lyrics writer over fake services and a test clock: the stretch of
-// singing and the missing fields, a track voice as one plain call, a recording uploaded once across a new price
-// check, the confirmed start with the quote's price and operation id, the watch of the new voice (by id, by name, a
+// singing and the missing fields, a track voice as one plain call, a recording judged by its contents when chosen
+// (one that holds no sound never uploaded or priced) and uploaded once across a new price check, the confirmed start with the quote's price and operation id, the watch of the new voice (by id, by name, a
 // voice chosen meanwhile kept, a ready voice without an id not chosen, its 60 passes), and the lyrics' price,
 // confirmation, polls and variants.
 #include "Tessary/music/tracks/MusicVoiceWork.h"
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/platform/async/TestSleeper.h"
+#include "tests/support/DamagedMediaFiles.h"
+#include "tests/support/ListedPackages.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <deque>
 
@@ -22,6 +28,20 @@ JSONValue::Object object(const char *json)
     return *JSONValue::parse(QByteArray(json)).asObject();
 }
 
+// A real recording (a second of a tone, written by sox) in the test's folder: a recording is judged by its contents
+// before it is uploaded.
+QString recording(const char *name)
+{
+    static QTemporaryDir folder;
+    const QString path = QDir(folder.path()).filePath(QString::fromLatin1(name));
+    if (!QFile::exists(path)
+        && !ranTool(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("16000"),
+                                               QStringLiteral("-c"), QStringLiteral("1"), path, QStringLiteral("synth"),
+                                               QStringLiteral("1"), QStringLiteral("sine"), QStringLiteral("330")}))
+        return {};
+    return path;
+}
+
 MusicVoiceForm filledForm(MusicVoiceForm::Source source)
 {
     MusicVoiceForm form;
@@ -30,7 +50,7 @@ MusicVoiceForm filledForm(MusicVoiceForm::Source source)
     form.description = QStringLiteral("breathy");
     form.trackID = QStringLiteral("track-7");
     if (source == MusicVoiceForm::Source::recording)
-        form.recording = QStringLiteral("/home/me/take.wav");
+        form.recording = recording("take.wav");
     return form;
 }
 
@@ -136,7 +156,7 @@ TEST(MusicVoiceCreation, ATrackVoiceIsOnePlainCallAndARecordingIsUploadedOnceAcr
                                     QStringLiteral("The server did not name a price for this action")}));
     service.replies = {R"({"confirm_required":true,"cost_credits":"12","op_id":12345})"};
     run(creation.begin());
-    EXPECT_EQ(service.uploads, QStringList{QStringLiteral("/home/me/take.wav")});
+    EXPECT_EQ(service.uploads, QStringList{recording("take.wav")});
     EXPECT_EQ(creation.stage(), (MusicVoiceCreation::Stage{Case::quoted, 12, QStringLiteral("12345"), {}}));
     for (const auto &call : service.calls) {
         EXPECT_FALSE(call.confirmation);
@@ -157,12 +177,66 @@ TEST(MusicVoiceCreation, ATrackVoiceIsOnePlainCallAndARecordingIsUploadedOnceAcr
     run(again.begin());
     EXPECT_EQ(again.stage().which, Case::failed);
     service.failUploads = false;
-    again.chooseRecording(QStringLiteral("/home/me/other.wav"));
+    run(again.chooseRecording(recording("other.wav")));
     service.replies = {R"({"confirm_required":true,"cost_credits":12})"};
     run(again.begin());
-    EXPECT_EQ(service.uploads.last(), QStringLiteral("/home/me/other.wav"));
+    EXPECT_EQ(service.uploads.last(), recording("other.wav"));
     EXPECT_EQ(service.uploads.size(), 3);
     EXPECT_EQ(again.stage(), (MusicVoiceCreation::Stage{Case::quoted, 12, std::nullopt, {}}));
+}
+
+TEST(MusicVoiceCreation, ARecordingThatHoldsNoSoundIsRefusedWhenChosenAndNeverUploadedOrPriced)
+{
+    ASSERT_LISTED_INSTALLED("sox", "ffmpeg");
+    QTemporaryDir folder;
+    const QString zeros = zeroedWave(folder.path(), QStringLiteral("zeros.wav"));
+    const QString picture = QDir(folder.path()).filePath(QStringLiteral("singing.wav"));
+    {
+        QFile text(picture);
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write("not a recording at all, only words under a sound's name\n");
+    }
+    FakeVoiceService service;
+    service.replies = {R"({"confirm_required":true,"cost_credits":12})"};
+    MusicVoiceForm form = filledForm(MusicVoiceForm::Source::recording);
+    form.recording.reset();
+    MusicVoiceCreation creation(service.services(), form);
+    const struct {
+        QString file;
+        const char *refusal;
+    } refused[] = {{zeros, "zeros.wav is not a sound"}, {picture, "singing.wav is not a sound"},
+        {QDir(folder.path()).filePath(QStringLiteral("gone.wav")), "gone.wav could not be read: the file does not exist"}};
+    for (const auto &row : refused) {
+        SCOPED_TRACE(row.refusal);
+        run(creation.chooseRecording(row.file));
+        EXPECT_EQ(creation.recordingRefusal(), QString::fromUtf8(row.refusal));
+        EXPECT_EQ(creation.form().recording, std::nullopt) << "the form keeps what it had";
+        EXPECT_EQ(missingField(creation.form()), QStringLiteral("Recording"));
+        run(creation.begin());
+        EXPECT_TRUE(service.uploads.isEmpty());
+        EXPECT_TRUE(service.calls.empty());
+    }
+    // A real recording chosen next is taken, and the refusal goes.
+    run(creation.chooseRecording(recording("take.wav")));
+    EXPECT_EQ(creation.recordingRefusal(), std::nullopt);
+    EXPECT_EQ(creation.form().recording, recording("take.wav"));
+    // A bad one chosen after it is refused and the good one stays.
+    run(creation.chooseRecording(zeros));
+    EXPECT_EQ(creation.form().recording, recording("take.wav"));
+    run(creation.begin());
+    EXPECT_EQ(service.uploads, QStringList{recording("take.wav")});
+    EXPECT_EQ(creation.stage().which, Case::quoted);
+
+    // A form given with a recording that holds no sound (never chosen through the sheet) is judged before its upload.
+    FakeVoiceService other;
+    MusicVoiceForm given = filledForm(MusicVoiceForm::Source::recording);
+    given.recording = zeros;
+    MusicVoiceCreation withZeros(other.services(), given);
+    run(withZeros.begin());
+    EXPECT_EQ(withZeros.recordingRefusal(), QStringLiteral("zeros.wav is not a sound"));
+    EXPECT_TRUE(other.uploads.isEmpty());
+    EXPECT_TRUE(other.calls.empty());
+    EXPECT_EQ(withZeros.stage().which, Case::editing);
 }
 
 // The voices the watch reads: each load moves on to the next list of `rounds` (the last one stays).

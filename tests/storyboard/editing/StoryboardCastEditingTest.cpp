@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -225,12 +226,19 @@ TEST(StoryboardCastEditing, UploadsGoFirstAndNameTheirFailure)
 
     CastFixture refused;
     EXPECT_FALSE(run(refused.editing->uploadCharacterPortrait(CastFixture::character(), textFile, true)));
-    EXPECT_EQ(refused.model->activityText(), QStringLiteral("Could not upload the portrait: notes.txt is not a picture"));
+    // Refused before anything is sent: said as it is, not as an upload that failed.
+    EXPECT_EQ(refused.model->activityText(), QStringLiteral("notes.txt is not a picture"));
     EXPECT_FALSE(run(refused.editing->uploadCharacterView(CastFixture::character(), textFile)));
-    EXPECT_EQ(refused.model->activityText(), QStringLiteral("Could not upload the character view: notes.txt is not a picture"));
+    EXPECT_EQ(refused.model->activityText(), QStringLiteral("notes.txt is not a picture"));
     EXPECT_FALSE(run(refused.editing->replaceBoardReferencePicture(CastFixture::card(), textFile)));
-    EXPECT_EQ(refused.model->activityText(), QStringLiteral("Could not replace the picture: notes.txt is not a picture"));
+    EXPECT_EQ(refused.model->activityText(), QStringLiteral("notes.txt is not a picture"));
     EXPECT_TRUE(refused.server.calls.empty());
+
+    // Real pictures, which the uploads judge by their contents.
+    const QString portrait = folder.filePath(QStringLiteral("p.png"));
+    const QString replacement = folder.filePath(QStringLiteral("q.png"));
+    for (const QString &path : {portrait, replacement})
+        ASSERT_TRUE(QImage(8, 8, QImage::Format_RGB32).save(path));
 
     for (const bool main : {true, false}) {
         CastFixture fixture;
@@ -240,16 +248,16 @@ TEST(StoryboardCastEditing, UploadsGoFirstAndNameTheirFailure)
             uploaded.append(path);
             co_return QUrl(QStringLiteral("https://media.example.com/up/1.png"));
         };
-        EXPECT_TRUE(run(fixture.editing->uploadCharacterPortrait(CastFixture::character(), QStringLiteral("/p.png"), main)));
+        EXPECT_TRUE(run(fixture.editing->uploadCharacterPortrait(CastFixture::character(), portrait, main)));
         const JSONValue patch(fixture.server.calls.front().arguments.at(QStringLiteral("patch")));
         EXPECT_EQ(patch, JSONValue::object({{main ? "image_url" : "portrait_url", "https://media.example.com/up/1.png"}}));
         EXPECT_EQ(fixture.model->activityText(), QStringLiteral("Mira was updated."));
 
-        EXPECT_TRUE(run(fixture.editing->replaceBoardReferencePicture(CastFixture::card(), QStringLiteral("/q.png"))));
+        EXPECT_TRUE(run(fixture.editing->replaceBoardReferencePicture(CastFixture::card(), replacement)));
         EXPECT_EQ(JSONValue(fixture.server.calls.back().arguments)["new_url"], JSONValue("https://media.example.com/up/1.png"));
         EXPECT_TRUE(fixture.loads.back().quietly);
         EXPECT_EQ(fixture.model->activityText(), QStringLiteral("Harbour now uses your picture."));
-        EXPECT_EQ(uploaded, (QStringList{QStringLiteral("/p.png"), QStringLiteral("/q.png")}));
+        EXPECT_EQ(uploaded, (QStringList{portrait, replacement}));
     }
 }
 

@@ -166,9 +166,9 @@ TEST(InlinePicture, RefusalsAndTheLimitAfterConversion)
         }
         return QStringLiteral("(accepted)");
     };
-    // A HEIC header with nothing behind it, and what is no picture at all.
-    EXPECT_TRUE(refusal(QStringLiteral("phone.heic"), QByteArray("\0\0\0\x18" "ftypheic", 12))
-                    .startsWith(QStringLiteral("phone.heic could not be read: ")));
+    // A HEIC header with nothing behind it (its first box ends past the end), and what is no picture at all.
+    EXPECT_EQ(refusal(QStringLiteral("phone.heic"), QByteArray("\0\0\0\x18" "ftypheic", 12)),
+        QStringLiteral("phone.heic is cut short"));
     EXPECT_EQ(refusal(QStringLiteral("notes.txt"), QByteArray("plain words")), QStringLiteral("notes.txt is not a picture"));
     // Named as a picture, what the bytes are decides, and a header too large to decode is refused before anything.
     EXPECT_EQ(refusal(QStringLiteral("text.png"), QByteArray("just some text")), QStringLiteral("text.png is not a picture"));

@@ -301,6 +301,47 @@ TEST(ExternalRender, ThePlainRouteSendsTheFrameAndRemovesItAfterTheRun)
     }
 }
 
+// The scene's frame, for an engine that makes the clip from it, never goes missing on the way: when it cannot be
+// fetched the render stops before any price is asked. An engine that starts from the words alone goes on.
+TEST(ExternalRender, AFrameTheEngineStartsFromThatCannotBeFetchedStopsTheRenderBeforeThePrice)
+{
+    const struct {
+        const char *name;
+        bool throws;
+        bool takesFrames;
+    } cases[] = {{"a refused fetch", true, true}, {"a frame that could not be kept", false, true},
+        {"a text engine", true, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ExternalFixture fixture({sceneStartTool()});
+        const bool throws = c.throws;
+        fixture.rendering->downloadStoryboardFrame = [throws](QUrl) -> QCoro::Task<std::optional<QString>> {
+            if (throws)
+                throw MCPClientError::transport(0, QStringLiteral("The storyboard frame is too large to send as a reference."));
+            co_return std::nullopt;
+        };
+        const bool takesFrames = c.takesFrames;
+        fixture.rendering->videoCapabilities = [takesFrames](QUuid, MCPTool, QString) {
+            VideoToolCapabilities capabilities;
+            capabilities.supportsFirstFrame = takesFrames;
+            return capabilities;
+        };
+        ExternalRenderRequest request = fixture.request();
+        request.references.clear();
+        request.firstFrame = QUrl(QStringLiteral("https://cdn.example.com/frame.png"));
+        run(fixture.rendering->startExternalRender(request));
+        if (c.takesFrames) {
+            EXPECT_TRUE(fixture.runs.empty()) << "nothing priced or started";
+            const QString text = QStringLiteral("The scene's frame could not be fetched for the engine, so nothing was started or charged.");
+            EXPECT_EQ(fixture.model->generationState(), GenerationState::failed(text));
+            EXPECT_EQ(fixture.model->activityText(), text);
+        } else {
+            ASSERT_EQ(fixture.runs.size(), 1u);
+            EXPECT_TRUE(fixture.runs[0].draft.references.empty());
+        }
+    }
+}
+
 TEST(ExternalRender, AVoiceTrackTakesThePlainRouteAndAFailedDownloadIsNotReported)
 {
     ExternalFixture fixture;

@@ -105,7 +105,7 @@ struct PanelFixture : ExportPollerFixture {
         return made;
     }
 
-    void offerMusicTool(const char *schema = R"({"type": "object", "properties": {"video_url": {"type": "string"}}})")
+    void offerMusicTool(const char *schema = R"({"type": "object", "properties": {"video_urls": {"type": "array"}}})")
     {
         runs->musicRoute = [schema]() -> std::optional<MCPTool> {
             return MCPTool{QStringLiteral("generate_music"), std::nullopt, JSONValue::parse(QByteArray(schema))};

@@ -77,14 +77,16 @@ TEST(FinalVideoRules, ALongFilmSendsTheHttpsFramesOfScenesInTheFilmOnlyTheBoolea
 TEST(FinalVideoRules, TheSoundtrackButtonNeedsAMusicToolTakingAVideoAndAnHttpsFilm)
 {
     const QUrl film = url("https://media.example.com/final.mp4");
-    const MCPTool takesVideo = musicTool(R"({"type": "object", "properties": {"video_url": {}}})");
+    const MCPTool takesVideo = musicTool(R"({"type": "object", "properties": {"video_urls": {}}})");
     EXPECT_TRUE(soundtrackButtonShown(takesVideo, film));
     EXPECT_TRUE(soundtrackButtonShown(takesVideo, url("HTTPS://media.example.com/final.mp4")));
     EXPECT_FALSE(soundtrackButtonShown(takesVideo, url("http://media.example.com/final.mp4")));
     EXPECT_FALSE(soundtrackButtonShown(std::nullopt, film));
     EXPECT_FALSE(soundtrackButtonShown(musicTool(R"({"properties": {"image_urls": {}}})"), film));
-    EXPECT_FALSE(soundtrackButtonShown(musicTool(R"({"properties": ["video_url"]})"), film));
-    EXPECT_FALSE(soundtrackButtonShown(musicTool(R"("video_url")"), film));
+    EXPECT_FALSE(soundtrackButtonShown(musicTool(R"({"properties": ["video_urls"]})"), film));
+    EXPECT_FALSE(soundtrackButtonShown(musicTool(R"("video_urls")"), film));
+    // One clip under "video_url" is no place for a video inspiration: the film would be left out of the song.
+    EXPECT_FALSE(soundtrackButtonShown(musicTool(R"({"properties": {"video_url": {}}})"), film));
 }
 
 TEST(FinalVideoRules, AWebLinkReplacesPathAndQueryKeepsSchemeAndHostAndDropsTheFragment)

@@ -385,3 +385,37 @@ TEST(ReferenceSuggestionsSheet, EachProposalsRowOpensItsOwnSheetUnlessTheBatchDr
     EXPECT_EQ(sheet.proposalTicks().size(), 2u);
     EXPECT_TRUE(sheet.proposalOpeners().empty());
 }
+
+// A proposal whose draw was sent and is held (its answer lost) has Check again in its row in place of "Draw or
+// upload…": it checks the held draws as they were sent, opening no sheet and asking no price; the other rows are
+// unchanged, and every row waits while the batch draws.
+TEST(ReferenceSuggestionsSheet, AHeldDrawsRowReadsCheckAgainAndChecksTheCallSentBefore)
+{
+    for (const bool drawing : {false, true}) {
+        SCOPED_TRACE(drawing);
+        ScriptedBoard board;
+        board.board = {refSlot("Tram"), refSlot("Sign", "A hand-painted sign")};
+        std::vector<StoryboardReferenceSlot> opened;
+        int checked = 0;
+        board.services.openSlot = [&opened](StoryboardReferenceSlot slot) { opened.push_back(std::move(slot)); };
+        board.services.batchBusy = [drawing] { return drawing; };
+        const QString held = referenceReceiptKey(board.board[1].id());
+        board.services.heldDraws = [held] { return QStringList{held}; };
+        board.services.checkHeld = [&checked] { ++checked; };
+        ReferenceSuggestionsSheet sheet(QStringLiteral("film-a"), pictureSource(), board.services);
+        sheet.show();
+        ASSERT_EQ(sheet.proposalOpeners().size(), 2u);
+        EXPECT_EQ(sheet.proposalOpeners()[0]->text(), QStringLiteral("Draw or upload…"));
+        EXPECT_EQ(sheet.proposalOpeners()[1]->text(), QStringLiteral("Check again"));
+        EXPECT_EQ(sheet.proposalOpeners()[1]->accessibleName(), QStringLiteral("Check again Sign"));
+        for (TessaryButton *open : sheet.proposalOpeners())
+            EXPECT_EQ(open->isEnabled(), !drawing);
+        sheet.proposalOpeners()[1]->click();
+        EXPECT_EQ(checked, drawing ? 0 : 1);
+        EXPECT_TRUE(opened.empty()) << "no sheet of its own, no new price";
+        EXPECT_TRUE(board.calls.isEmpty());
+        sheet.proposalOpeners()[0]->click();
+        EXPECT_EQ(opened.size(), drawing ? 0u : 1u);
+        EXPECT_EQ(checked, drawing ? 0 : 1);
+    }
+}

@@ -214,6 +214,54 @@ TEST(SceneVideoCardRules, ThePrimaryGroupIsTheFirstCaseThatApplies)
     EXPECT_FALSE(row.primary[0].enabled) << "no video source";
 }
 
+// Over a held call (its answer lost) the card's button for that work is Check again, with no price of its own, pressable
+// while no generation is being confirmed whatever the source: the frame's in the Frames step and where the engine
+// needs its frame first, the clip's in the Video step. The other medium's button stays as it is.
+TEST(SceneVideoCardRules, EveryButtonOverHeldWorkReadsCheckAgainWithoutAPrice)
+{
+    using Id = SceneCardButton::Id;
+    const struct {
+        const char *name;
+        const char *stage;
+        bool frame;
+        bool frameHeld;
+        bool clipHeld;
+        Id button;
+        const char *title;
+    } cases[] = {
+        {"a frame held, Frames step", "frames", true, true, false, Id::drawFrame, "Check again"},
+        {"a first frame held, Frames step", "frames", false, true, false, Id::drawFrame, "Check again"},
+        {"a clip held, Frames step", "frames", true, false, true, Id::drawFrame, "Redraw frame"},
+        {"the frame an engine needs held, Video step", "videos", false, true, false, Id::drawFrameFirst, "Check again"},
+        {"a clip held, Video step", "videos", true, false, true, Id::shoot, "Check again"},
+        {"a frame held, Video step", "videos", true, true, false, Id::shoot, "Animate"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneCardInput input;
+        input.scene = scene("a", c.frame);
+        input.frameHeld = c.frameHeld;
+        input.clipHeld = c.clipHeld;
+        SceneCardContext shared = context(c.stage);
+        if (!c.frame)
+            shared.projectVideo.engine = QStringLiteral("grok");
+        shared.hasImageSource = false;
+        shared.hasVideoSource = false;
+        const SceneCardActionRowModel row = sceneCardActionRow(input, shared, false, false);
+        ASSERT_FALSE(row.primary.empty());
+        const SceneCardButton &button = row.primary.front();
+        EXPECT_EQ(button.id, c.button);
+        EXPECT_EQ(button.title, QString::fromLatin1(c.title));
+        const bool held = button.title == QStringLiteral("Check again");
+        if (held) {
+            EXPECT_FALSE(button.priced) << "no price of its own: the call sent before is checked";
+            EXPECT_TRUE(button.enabled) << "a missing source does not matter to a call already sent";
+            shared.submissionBusy = true;
+            EXPECT_FALSE(sceneCardActionRow(input, shared, false, false).primary.front().enabled);
+        }
+    }
+}
+
 TEST(SceneVideoCardRules, TheEndingButtonWaitsForTheFrameAndItsOwnRun)
 {
     struct Case {

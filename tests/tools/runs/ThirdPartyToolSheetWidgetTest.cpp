@@ -1,6 +1,7 @@
 // The sheet of another service's tool offscreen over a fake call: the form's read and write rules, the question in
 // front of every call (nothing called before the yes), text, picture and sound results with their private files and
 // "Save…", error results, and the extension a result's type gets.
+#include "Tessary/mcp/JSONInOrder.h"
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/platform/async/Completion.h"
 #include "Tessary/tools/runs/ProviderFieldControls.h"
@@ -13,6 +14,8 @@
 
 #include <QAbstractSpinBox>
 #include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QBuffer>
@@ -90,8 +93,13 @@ struct SheetFixture {
         };
         services.fileChooser = chooser;
         services.downloadsFolder = files.path();
-        sheet = std::make_unique<ThirdPartyToolSheet>(provider,
-            MCPTool{QStringLiteral("make_postcard"), description, JSONValue::parse(QByteArray(schema))}, services);
+        // The tool as the client reads it from a listing: with the order its schema was written in.
+        MCPTool tool{QStringLiteral("make_postcard"), description, JSONValue::parse(QByteArray(schema))};
+        tool.schemaMemberOrders = memberOrdersAsWritten(QByteArray(schema));
+        if (const auto properties = tool.schemaMemberOrders.find(QStringLiteral("/properties"));
+            properties != tool.schemaMemberOrders.end())
+            tool.propertyOrder = properties->second;
+        sheet = std::make_unique<ThirdPartyToolSheet>(provider, tool, services);
         sheet->show();
         settle();
     }
@@ -353,7 +361,7 @@ TEST(ThirdPartyToolSheet, ListsObjectsAndOptionsAreSentAsTheSchemaAsks)
             json(QStringLiteral("{\"name\": \"Ana\", \"age\": \"34\"}")), nullptr, QStringLiteral("Value: age must be a number.")},
         {"an object without a needed member",
             R"({"type":"object","required":["name","age"],"properties":{"name":{"type":"string"},"age":{"type":"number"}}})",
-            json(QStringLiteral("{\"name\": \"Ana\"}")), nullptr, QStringLiteral("Value: Needs its member “age”.")},
+            json(QStringLiteral("{\"name\": \"Ana\"}")), nullptr, QStringLiteral("Value: needs its member “age”.")},
         {"a list of lists with a text among numbers",
             R"({"type":"array","items":{"type":"array","items":{"type":"number"}}})", json(QStringLiteral("[[1, \"x\"]]")),
             nullptr, QStringLiteral("Value: [1][2] must be a number.")},
@@ -384,14 +392,160 @@ TEST(ThirdPartyToolSheet, ListsObjectsAndOptionsAreSentAsTheSchemaAsks)
     }
 }
 
-// A JSON box names the members its schema takes, the needed ones first.
+// A bound of a plain field and the same bound one level down, in a JSON box, typed and clicked as a person does: the
+// one check of the whole arguments says it in the same words under the field and in the footer, Run stays grey and a
+// click on it sends nothing; once the value fits, what was typed is sent.
+TEST(ThirdPartyToolSheet, EveryBoundIsCheckedAtEveryLevelInTheSameWords)
+{
+    const struct Case {
+        const char *name;
+        const char *property;
+        // Typed into the plain field (rows of a list one by one), and the same value as JSON.
+        std::vector<const char *> typed;
+        const char *json;
+        const char *problem;
+        // A value that fits, typed into the plain field, and what it sends.
+        const char *fits;
+        const char *sent;
+    } cases[] = {
+        {"pattern", R"({"type":"string","pattern":"^[a-z]+$"})", {"ABC"}, R"("ABC")", "must match the pattern ^[a-z]+$",
+            "abc", R"("abc")"},
+        {"minLength", R"({"type":"string","minLength":3})", {"ab"}, R"("ab")", "must be at least 3 characters long", "abc",
+            R"("abc")"},
+        {"maxLength", R"({"type":"string","maxLength":3})", {"abcdef"}, R"("abcdef")", "must be at most 3 characters long",
+            "abc", R"("abc")"},
+        {"exclusiveMinimum", R"({"type":"number","exclusiveMinimum":0})", {"0"}, "0", "must be more than 0", "0.5", "0.5"},
+        {"exclusiveMaximum", R"({"type":"number","exclusiveMaximum":1})", {"1"}, "1", "must be less than 1", "0.5", "0.5"},
+        {"maxItems", R"({"type":"array","items":{"type":"string"},"maxItems":2})", {"a", "b", "c"}, R"(["a","b","c"])",
+            "must hold at most 2 items", "a", R"(["a"])"},
+    };
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.name);
+        const QString problem = QString::fromUtf8(each.problem);
+        QString sentence = problem;
+        sentence[0] = sentence[0].toUpper();
+        const auto refused = [&](SheetFixture &fixture, const char *name, const QString &note, const QString &footer) {
+            fixture.settle();
+            ASSERT_NE(fixture.sheet->fieldNote(QString::fromLatin1(name)), nullptr);
+            EXPECT_TRUE(fixture.sheet->fieldNote(QString::fromLatin1(name))->isVisible());
+            EXPECT_EQ(fixture.sheet->fieldNote(QString::fromLatin1(name))->text(), note);
+            EXPECT_EQ(fixture.sheet->missingLabel()->text(), footer);
+            EXPECT_FALSE(fixture.sheet->runButton()->isEnabled());
+            QTest::mouseClick(fixture.sheet->runButton(), Qt::LeftButton);
+            fixture.settle();
+            EXPECT_FALSE(fixture.sheet->question()->isVisible());
+            EXPECT_TRUE(fixture.calls.empty());
+        };
+
+        // The plain field.
+        const QByteArray flatSchema = QByteArray(R"({"type":"object","properties":{"code":)")
+            + QByteArray(each.property).chopped(1) + R"(,"title":"Code"}}})";
+        SheetFixture flat(flatSchema.constData());
+        QWidget *control = flat.sheet->fieldControl(QStringLiteral("code"));
+        ASSERT_NE(control, nullptr);
+        const auto typeInto = [&](const std::vector<const char *> &texts) {
+            if (auto *list = qobject_cast<ProviderListField *>(control)) {
+                for (std::size_t row = 0; row < texts.size(); ++row) {
+                    if (row >= list->lines().size())
+                        QTest::mouseClick(list->addButton(), Qt::LeftButton);
+                    list->lines()[row]->selectAll();
+                    QTest::keyClicks(list->lines()[row], QString::fromUtf8(texts[row]));
+                }
+                while (list->lines().size() > texts.size())
+                    QTest::mouseClick(list->removeButton(int(list->lines().size()) - 1), Qt::LeftButton);
+            } else {
+                QWidget *editor = control;
+                if (auto *number = qobject_cast<QAbstractSpinBox *>(control))
+                    editor = number->findChild<QLineEdit *>();
+                editor->setFocus();
+                if (auto *line = qobject_cast<QLineEdit *>(editor))
+                    line->selectAll();
+                QTest::keyClicks(editor, QString::fromUtf8(texts.front()));
+            }
+        };
+        typeInto(each.typed);
+        refused(flat, "code", sentence + u'.', QStringLiteral("Code: ") + problem + u'.');
+        typeInto({each.fits});
+        flat.settle();
+        ASSERT_TRUE(flat.sheet->runButton()->isEnabled()) << flat.sheet->waitingReason().toStdString();
+        EXPECT_FALSE(flat.sheet->fieldNote(QStringLiteral("code"))->isVisible());
+        flat.runConfirmed();
+        ASSERT_EQ(flat.calls.size(), 1u);
+        EXPECT_EQ(flat.calls[0].arguments, JSONValue::parse(QByteArray(QByteArray(R"({"code":)") + each.sent + "}")));
+
+        // The same bound on a member of an object, written in its JSON box.
+        const QByteArray nestedSchema = QByteArray(R"({"type":"object","properties":{"owner":{"type":"object","title":"Owner",
+            "properties":{"code":)") + each.property + "}}}}";
+        SheetFixture nested(nestedSchema.constData());
+        auto *box = nested.control<QPlainTextEdit>("owner");
+        ASSERT_NE(box, nullptr);
+        box->setFocus();
+        QTest::keyClicks(box, QStringLiteral("{\"code\": ") + QString::fromUtf8(each.json) + u'}');
+        refused(nested, "owner", QStringLiteral("code ") + problem + u'.', QStringLiteral("Owner: code ") + problem + u'.');
+        if (QLatin1String(each.name) == QLatin1String("pattern"))
+            saveUiScreenshot(*nested.sheet, QStringLiteral("ThirdPartyToolSheet-nestedBound"));
+    }
+}
+
+// Every text field a call carries holds what is pasted to twice its limit (the schema's maxLength, else the
+// program's own) and says so: the note names the cut before the limit, the count is of what was kept, Run sends
+// nothing until the text fits; then the note and the cut go.
+TEST(ThirdPartyToolSheet, APasteIsHeldToTheTextsLimitAndTheCutIsSaid)
+{
+    SheetFixture fixture(R"({"type":"object","properties":{
+        "prompt":{"type":"string","title":"Prompt"},
+        "story":{"type":"string","maxLength":400,"title":"Story"},
+        "names":{"type":"array","items":{"type":"string","maxLength":5},"title":"Names"}}})");
+    const auto paste = [&](QWidget *field, const QString &text) {
+        QApplication::clipboard()->setText(text);
+        field->setFocus();
+        QTest::keySequence(field, QKeySequence::Paste);
+        fixture.settle();
+    };
+    const auto note = [&](const char *name) { return fixture.sheet->fieldNote(QString::fromLatin1(name)); };
+
+    auto *prompt = fixture.control<QLineEdit>("prompt");
+    ASSERT_NE(prompt, nullptr);
+    paste(prompt, QString(1'048'576, u'x'));
+    EXPECT_EQ(prompt->text().size(), 20'000);
+    EXPECT_EQ(note("prompt")->text(),
+        QStringLiteral("Only the first 20,000 of 1,048,576 characters were pasted. Must be at most 10,000 characters long."));
+    EXPECT_EQ(fixture.sheet->countLabel(QStringLiteral("prompt"))->text(), QStringLiteral("20,000 / 10,000"));
+    EXPECT_FALSE(fixture.sheet->runButton()->isEnabled());
+    saveUiScreenshot(*fixture.sheet, QStringLiteral("ThirdPartyToolSheet-pasteCut"));
+    EXPECT_EQ(fixture.sheet->missingLabel()->text(), QStringLiteral("Prompt: must be at most 10,000 characters long."));
+    fixture.sheet->askToRun();
+    EXPECT_TRUE(fixture.calls.empty());
+    // Shortened to the limit: nothing to say, and the count near the limit stays.
+    prompt->setSelection(10'000, 10'000);
+    QTest::keyClick(prompt, Qt::Key_Delete);
+    fixture.settle();
+    EXPECT_FALSE(note("prompt")->isVisible());
+    EXPECT_EQ(fixture.sheet->countLabel(QStringLiteral("prompt"))->text(), QStringLiteral("10,000 / 10,000"));
+
+    // A long text's own limit; a list's rows hold theirs.
+    auto *story = fixture.control<QPlainTextEdit>("story");
+    ASSERT_NE(story, nullptr);
+    paste(story, QString(1'000, u'y'));
+    EXPECT_EQ(story->toPlainText().size(), 800);
+    EXPECT_EQ(note("story")->text(), QStringLiteral("Only the first 800 of 1,000 characters were pasted. Must be at most 400 characters long."));
+    auto *names = fixture.control<ProviderListField>("names");
+    ASSERT_NE(names, nullptr);
+    paste(names->lines()[0], QStringLiteral("Margarethe Anna"));
+    EXPECT_EQ(names->lines()[0]->text(), QStringLiteral("Margarethe"));
+    EXPECT_EQ(note("names")->text(), QStringLiteral("Only the first 10 of 15 characters were pasted. [1] must be at most 5 characters long."));
+    EXPECT_FALSE(fixture.sheet->runButton()->isEnabled());
+    EXPECT_TRUE(fixture.calls.empty());
+}
+
+// A JSON box names the members its schema takes in the order the schema writes them, the needed ones marked.
 TEST(ThirdPartyToolSheet, AJSONBoxNamesTheMembersItTakes)
 {
-    SheetFixture fixture(R"({"type":"object","properties":{"value":{"type":"object","required":["name"],
-        "properties":{"name":{"type":"string"},"age":{"type":"number"}}}}})");
+    SheetFixture fixture(R"({"type":"object","properties":{"value":{"type":"object","required":["name","age"],
+        "properties":{"name":{"type":"string"},"nickname":{"type":"string"},"age":{"type":"number"}}}}})");
     const auto *members = fixture.sheet->findChild<QLabel *>(QStringLiteral("ThirdPartyToolSheet.members.value"));
     ASSERT_NE(members, nullptr);
-    EXPECT_EQ(members->text(), QStringLiteral("Members: name (needed), age"));
+    EXPECT_EQ(members->text(), QStringLiteral("Members: name (needed), nickname, age (needed)"));
     EXPECT_EQ(fixture.control<QPlainTextEdit>("value")->accessibleDescription(), members->text());
 }
 
@@ -534,13 +688,8 @@ TEST(ThirdPartyToolSheet, EveryCallAsksFirstNamingTheServiceTheToolAndTheArgumen
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->text(), QStringLiteral("Make Postcard"));
     EXPECT_EQ(title->toolTip(), QStringLiteral("make_postcard"));
-    // Two required fields missing: the first in form order is named and Run waits.
+    // Two required fields missing: the first in form order (as the schema writes them) is named and Run waits.
     EXPECT_FALSE(sheet.runButton()->isEnabled());
-    EXPECT_EQ(sheet.missingLabel()->text(), QStringLiteral("Copies is needed")) << "the shown minimum is not a value";
-    auto *copies = fixture.control<QAbstractSpinBox>("copies");
-    ASSERT_NE(copies, nullptr);
-    copies->stepUp();
-    EXPECT_EQ(sheet.values().at(QStringLiteral("copies")), JSONValue(2.0));
     EXPECT_EQ(sheet.missingLabel()->text(), QStringLiteral("Greeting is needed"));
     auto *greeting = fixture.control<QLineEdit>("greeting");
     ASSERT_NE(greeting, nullptr);
@@ -550,6 +699,12 @@ TEST(ThirdPartyToolSheet, EveryCallAsksFirstNamingTheServiceTheToolAndTheArgumen
     EXPECT_FALSE(sheet.runButton()->isEnabled());
     greeting->setText(QStringLiteral("Greetings from the harbour"));
     greeting->textEdited(greeting->text());
+    EXPECT_EQ(sheet.missingLabel()->text(), QStringLiteral("Copies is needed")) << "the shown minimum is not a value";
+    EXPECT_FALSE(sheet.runButton()->isEnabled());
+    auto *copies = fixture.control<QAbstractSpinBox>("copies");
+    ASSERT_NE(copies, nullptr);
+    copies->stepUp();
+    EXPECT_EQ(sheet.values().at(QStringLiteral("copies")), JSONValue(2.0));
     ASSERT_TRUE(sheet.runButton()->isEnabled());
 
     sheet.runButton()->click();

@@ -3,6 +3,8 @@
 // that names an object's members.
 #include "Tessary/tools/runs/ToolArgumentCheck.h"
 
+#include "Tessary/generation/data/GenerationDraft.h"
+
 #include <gtest/gtest.h>
 
 using namespace tessary;
@@ -87,11 +89,90 @@ TEST(ToolArgumentCheck, EachConstraintIsSaidInTheProgramsWordsWithItsBound)
     }
 }
 
-TEST(ToolArgumentCheck, TheMembersLineNamesTheNeededOnesFirst)
+// The members in the order the schema writes them (those it was not told of after them, by name), the needed ones
+// marked where they stand.
+TEST(ToolArgumentCheck, TheMembersLineKeepsTheWrittenOrderAndMarksTheNeededOnes)
 {
     EXPECT_EQ(toolSchemaMembersText(JSONValue::parse(kPerson)),
         QStringLiteral("Members: age (needed), name (needed), nickname"));
-    EXPECT_EQ(toolSchemaMembersText(JSONValue::parse(QByteArray(R"({"type":"array","items":)" + QByteArray(kPerson) + "}"))),
-        QStringLiteral("Members: age (needed), name (needed), nickname"));
+    const QStringList written{QStringLiteral("nickname"), QStringLiteral("name")};
+    EXPECT_EQ(toolSchemaMembersText(JSONValue::parse(kPerson), written),
+        QStringLiteral("Members: nickname, name (needed), age (needed)"));
+    EXPECT_EQ(toolSchemaMembersText(JSONValue::parse(QByteArray(R"({"type":"array","items":)" + QByteArray(kPerson) + "}")), written),
+        QStringLiteral("Members: nickname, name (needed), age (needed)"));
     EXPECT_EQ(toolSchemaMembersText(JSONValue::parse(R"({"type":"array","items":{"type":"number"}})")), QString());
+}
+
+// The one check of a call's whole arguments: a bound of a plain argument and the same bound one level down (inside
+// an object, or an item of a list) are said in the same words, each at the argument it lies in; a needed argument
+// left out is the form's to name, a needed member inside one is not.
+TEST(ToolArgumentCheck, TheWholeArgumentsAreCheckedAtEveryLevelInTheSameWords)
+{
+    struct Case {
+        const char *property;
+        const char *value;
+        const char *problem;
+    };
+    const Case cases[] = {
+        {R"({"type":"string","pattern":"^[a-z]+$"})", R"("ABC")", "must match the pattern ^[a-z]+$"},
+        {R"({"type":"string","minLength":3})", R"("ab")", "must be at least 3 characters long"},
+        {R"({"type":"string","maxLength":3})", R"("abcdef")", "must be at most 3 characters long"},
+        {R"({"type":"number","exclusiveMinimum":0})", "0", "must be more than 0"},
+        {R"({"type":"number","exclusiveMaximum":1})", "1", "must be less than 1"},
+        {R"({"type":"array","items":{"type":"string"},"maxItems":2})", R"(["a","b","c"])", "must hold at most 2 items"},
+    };
+    const auto json = [](const QByteArray &text) { return JSONValue::parse(text); };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.property);
+        const QByteArray value(c.value);
+        const QString problem = QString::fromUtf8(c.problem);
+        const QByteArray property(c.property);
+        // Flat: the argument itself.
+        const std::vector<ToolArgumentsFault> flat = checkToolArguments(
+            json("{\"type\":\"object\",\"properties\":{\"code\":" + property + "}}"),
+            *json("{\"code\":" + value + "}").asObject());
+        ASSERT_FALSE(flat.empty());
+        EXPECT_EQ(flat.front().argument, QStringLiteral("code"));
+        EXPECT_EQ(flat.front().fault.path, QString());
+        EXPECT_EQ(flat.front().fault.problem, problem);
+        // Nested: a member of an object argument, as a JSON box sends it.
+        const std::vector<ToolArgumentsFault> nested = checkToolArguments(
+            json("{\"type\":\"object\",\"properties\":{\"owner\":{\"type\":\"object\",\"properties\":{\"code\":"
+                + property + "}}}}"),
+            *json("{\"owner\":{\"code\":" + value + "}}").asObject());
+        ASSERT_FALSE(nested.empty());
+        EXPECT_EQ(nested.front().argument, QStringLiteral("owner"));
+        EXPECT_EQ(nested.front().fault.path, QStringLiteral("code"));
+        EXPECT_EQ(nested.front().fault.problem, problem);
+        EXPECT_EQ(nested.front().fault.textAfter(QStringLiteral("Owner")), u"Owner: code " + problem + u'.');
+    }
+
+    // Within every bound nothing is found. A text argument with no limit of its own, and each text of a list
+    // argument, is held to the program's; a text inside an object is the schema's alone.
+    const QString tooLong = QString(kMaxPromptLength + 1, u'x');
+    const JSONValue schema = JSONValue::parse(R"({"type":"object","required":["label","owner"],"properties":{
+        "label":{"type":"string","maxLength":3},"tags":{"type":"array","items":{"type":"string"}},
+        "owner":{"$ref":"#/$defs/Owner"}},
+        "$defs":{"Owner":{"type":"object","required":["name"],"properties":{"name":{"type":"string","pattern":"^[a-z]+$"}}}}})");
+    EXPECT_TRUE(checkToolArguments(schema, *JSONValue::parse(R"({"label":"abc","owner":{"name":"ana"}})").asObject()).empty());
+    // A needed argument left out is left to the form ("Label is needed"); inside the argument a needed member is
+    // named, at the argument, in a sentence that goes on after its title; a reference is followed for its words.
+    const std::vector<ToolArgumentsFault> found = checkToolArguments(schema,
+        *json(QByteArray(R"({"owner":{},"tags":[")") + tooLong.toUtf8() + R"("]})").asObject());
+    std::vector<QString> texts;
+    for (const ToolArgumentsFault &each : found)
+        texts.push_back(each.fault.textAfter(each.argument));
+    EXPECT_EQ(texts, (std::vector<QString>{QStringLiteral("tags: [1] must be at most 10,000 characters long."),
+                         QStringLiteral("owner: needs its member “name”.")}));
+    EXPECT_EQ(found.back().fault.text(), QStringLiteral("Needs its member “name”."));
+    const std::vector<ToolArgumentsFault> pattern
+        = checkToolArguments(schema, *JSONValue::parse(R"({"label":"abc","owner":{"name":"ANA"}})").asObject());
+    ASSERT_EQ(pattern.size(), 1u);
+    EXPECT_EQ(pattern.front().fault.textAfter(QStringLiteral("Owner")), QStringLiteral("Owner: name must match the pattern ^[a-z]+$."));
+
+    // The limit a text field is held to: the schema's, in a union or for a list's items too, else the program's.
+    EXPECT_EQ(toolTextLimit(JSONValue::parse(R"({"type":"string","maxLength":3})")), 3);
+    EXPECT_EQ(toolTextLimit(JSONValue::parse(R"({"anyOf":[{"type":"string","maxLength":40},{"type":"null"}]})")), 40);
+    EXPECT_EQ(toolTextLimit(JSONValue::parse(R"({"type":"array","items":{"type":"string","maxLength":8}})")), 8);
+    EXPECT_EQ(toolTextLimit(JSONValue::parse(R"({"type":"string"})")), kMaxPromptLength);
 }

@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 using namespace tessary;
@@ -346,6 +347,64 @@ TEST(ToolRunSheet, OptionsWithSamplesArePickedFromAListThatPlaysThem)
     direct.togglePreview(QStringLiteral("warm"));
     emit engine->ended();
     EXPECT_FALSE(direct.playing());
+}
+
+// A service tool's text is checked with the whole arguments as the person types it: a value its schema does not take
+// (a pattern, the text's limit) is said under the field and on the status line, Run stays grey, and nothing is priced
+// or run; a paste is held to twice the limit and says so. A value that fits is priced and run as typed.
+TEST(ToolRunSheet, AValueTheSchemaDoesNotTakeIsSaidAndNeitherPricedNorRun)
+{
+    SheetFixture fixture(toolOf(R"([{"id":"caption_probe","title":"Caption probe","price":{"kind":"fixed","credits":12},
+        "schema":{"type":"object","required":["caption"],"properties":{
+            "caption":{"type":"string","pattern":"^[a-z]+$","title":"Caption"},
+            "prompt":{"type":"string","title":"Prompt"}}}}])"));
+    auto *caption = fixture.in<QLineEdit>("caption");
+    ASSERT_NE(caption, nullptr);
+    QLabel *note = fixture.in<QLabel>("caption", "ToolRunSheet.note");
+    ASSERT_NE(note, nullptr);
+    caption->setFocus();
+    QTest::keyClicks(caption, QStringLiteral("ABC"));
+    fixture.settle();
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(), QStringLiteral("Must match the pattern ^[a-z]+$."));
+    EXPECT_EQ(fixture.sheet->statusLabel()->text(), QStringLiteral("Caption: must match the pattern ^[a-z]+$."));
+    EXPECT_EQ(fixture.sheet->runButton()->text(), QStringLiteral("Run"));
+    EXPECT_FALSE(fixture.sheet->runButton()->isEnabled());
+    QTest::mouseClick(fixture.sheet->runButton(), Qt::LeftButton);
+    fixture.settle();
+    EXPECT_TRUE(fixture.calls->quoted.empty());
+    EXPECT_TRUE(fixture.calls->runs.empty());
+
+    // A megabyte pasted into the prompt: 20,000 characters kept, the cut said before the limit, nothing priced.
+    caption->selectAll();
+    QTest::keyClicks(caption, QStringLiteral("harbour"));
+    auto *prompt = fixture.in<QLineEdit>("prompt");
+    ASSERT_NE(prompt, nullptr);
+    QApplication::clipboard()->setText(QString(1'048'576, u'x'));
+    prompt->setFocus();
+    QTest::keySequence(prompt, QKeySequence::Paste);
+    fixture.settle();
+    EXPECT_EQ(prompt->text().size(), 20'000);
+    EXPECT_EQ(fixture.in<QLabel>("prompt", "ToolRunSheet.note")->text(),
+        QStringLiteral("Only the first 20,000 of 1,048,576 characters were pasted. Must be at most 10,000 characters long."));
+    EXPECT_EQ(fixture.in<QLabel>("prompt", "ToolRunSheet.count")->text(), QStringLiteral("20,000 / 10,000"));
+    EXPECT_EQ(fixture.sheet->statusLabel()->text(), QStringLiteral("Prompt: must be at most 10,000 characters long."));
+    EXPECT_FALSE(fixture.sheet->runButton()->isEnabled());
+    saveUiScreenshot(*fixture.sheet, QStringLiteral("toolRunSheet-pasteCut"));
+    EXPECT_TRUE(fixture.calls->quoted.empty());
+
+    // Cut to the limit: priced and run as typed.
+    prompt->setSelection(8, 20'000);
+    QTest::keyClick(prompt, Qt::Key_Delete);
+    fixture.settle();
+    EXPECT_FALSE(fixture.in<QLabel>("prompt", "ToolRunSheet.note")->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return fixture.sheet->runButton()->isEnabled(); }, std::chrono::seconds(5)));
+    ASSERT_EQ(fixture.calls->quoted.size(), 1u);
+    EXPECT_EQ(fixture.sheet->runButton()->text(), QStringLiteral("Run · 12 cr"));
+    QTest::mouseClick(fixture.sheet->runButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !fixture.calls->runs.empty(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(fixture.calls->runs.front().params,
+        (JSONValue::Object{{QStringLiteral("caption"), JSONValue("harbour")}, {QStringLiteral("prompt"), JSONValue("xxxxxxxx")}}));
 }
 
 TEST(ToolRunSheet, AFaceToolRunsOnlyWithConsent)

@@ -1,4 +1,7 @@
 #include "Tessary/storyboard/ui/creation/NewStoryboardCards.h"
+
+#include "Tessary/generation/data/GenerationDraft.h"
+#include "Tessary/ui/SentTextField.h"
 #include "Tessary/storyboard/ui/creation/StoryboardStyleGallery.h"
 
 #include "Tessary/model/AppModel.h"
@@ -115,8 +118,10 @@ void NewStoryboardFieldCard::addControl(AppModel &model, QWidget *body)
     auto *layout = static_cast<QVBoxLayout *>(body->layout());
     const QString placeholder = m_field.placeholder ? model.localized(*m_field.placeholder) : QString();
     switch (m_field.type) {
-    case StoryboardCreationFieldType::longText:
-        m_longText = new QPlainTextEdit(body);
+    case StoryboardCreationFieldType::longText: {
+        // Held to the program's limit of a text it sends, with the count and sentence of every such field.
+        auto *editor = new SentTextField(kMaxPromptLength, body);
+        m_longText = editor;
         m_longText->setPlaceholderText(placeholder);
         m_longText->setFont(uiFont(14));
         m_longText->setMinimumHeight(96);
@@ -126,7 +131,11 @@ void NewStoryboardFieldCard::addControl(AppModel &model, QWidget *body)
                 m_state->setAnswer(answerKey(), JSONValue(m_longText->toPlainText()));
         });
         layout->addWidget(m_longText);
+        layout->addWidget(new SentTextCount(editor, kMaxPromptLength,
+            [held = QPointer<AppModel>(&model)](const QString &english) { return held ? held->localized(english) : english; },
+            QStringLiteral("The text is too long: %1 of %2 characters."), body));
         return;
+    }
     case StoryboardCreationFieldType::text:
         m_text = new QLineEdit(body);
         m_text->setPlaceholderText(placeholder);

@@ -1,5 +1,8 @@
 #include "Tessary/storyboard/ui/creation/NewStoryboardSections.h"
 
+#include "Tessary/generation/data/GenerationDraft.h"
+#include "Tessary/ui/SentTextField.h"
+
 #include "Tessary/model/AppModel.h"
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/storyboard/ui/creation/NewStoryboardAnswerRules.h"
@@ -333,7 +336,10 @@ NewStoryboardIdeaCard::NewStoryboardIdeaCard(AppModel &model, NewStoryboardState
         m_idea.help && !m_idea.help->isEmpty() ? std::optional<QString>(model.localized(*m_idea.help)) : std::nullopt,
         36, this));
 
-    m_editor = new QPlainTextEdit(this);
+    // Held to the program's limit of a text it sends, with the count and sentence of every such field: a longer idea
+    // is never sent (canSubmitCreation).
+    auto *editor = new SentTextField(kMaxPromptLength, this);
+    m_editor = editor;
     m_editor->setObjectName(QStringLiteral("newStoryboardIdea"));
     m_editor->setAccessibleName(model.localized(m_idea.label));
     m_editor->setFont(uiFont(17));
@@ -346,6 +352,9 @@ NewStoryboardIdeaCard::NewStoryboardIdeaCard(AppModel &model, NewStoryboardState
     m_editor->setPalette(palette);
     m_editor->viewport()->setAutoFillBackground(false);
     column->addWidget(m_editor);
+    column->addWidget(new SentTextCount(editor, kMaxPromptLength,
+        [held = QPointer<AppModel>(&model)](const QString &english) { return held ? held->localized(english) : english; },
+        QStringLiteral("The idea is too long: %1 of %2 characters."), this));
     connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
         if (m_state)
             m_state->setAnswer(m_idea.id, JSONValue(m_editor->toPlainText()));
@@ -475,7 +484,8 @@ NewStoryboardDirectivesCard::NewStoryboardDirectivesCard(AppModel &model, NewSto
     auto *bodyColumn = new QVBoxLayout(m_body);
     bodyColumn->setContentsMargins(0, 0, 0, 0);
     bodyColumn->setSpacing(8);
-    m_editor = new QPlainTextEdit(m_body);
+    // What is pasted is held to twice the directives' limit (they then keep the limit's worth).
+    m_editor = new SentTextField(kDirectivesLimit, m_body);
     m_editor->setObjectName(QStringLiteral("newStoryboardDirectives"));
     m_editor->setAccessibleName(model.localized(m_field.label));
     m_editor->setFont(monospaceFont(12));

@@ -16,8 +16,9 @@ namespace tessary {
 // bound does not limit), any boolean, object or array; null or nothing does not.
 [[nodiscard]] bool isCreationAnswered(const StoryboardCreationField &field, const JSONValue::Object &answers);
 
-// Whether the form may be sent: every visible required field answered, and, when the form names fields of which
-// one must be answered, one of them (visible or not) is; an empty list of them can never be met.
+// Whether the form may be sent: every visible required field answered, no visible text answer longer than the
+// program's limit of a text it sends (kMaxPromptLength), and, when the form names fields of which one must be
+// answered, one of them (visible or not) is; an empty list of them can never be met.
 [[nodiscard]] bool canSubmitCreation(const std::optional<StoryboardCreationConfiguration> &configuration,
     const std::vector<StoryboardCreationField> &fields, const JSONValue::Object &answers);
 
@@ -30,7 +31,7 @@ namespace tessary {
 [[nodiscard]] std::optional<ScriptModelPrice> chosenScriptModelPrice(const JSONValue::Object &answers,
     const std::map<QString, ScriptModelPrice> &prices);
 
-// "≈120 cr": the credits without a fraction, in the interface language's digits.
+// "≈120 cr", "≈62.5 cr": the typical price as formatCredits writes it, marked as an estimate.
 [[nodiscard]] QString creationPriceText(double credits, const QString &language);
 // The price question's confirming button: `format` ("Confirm · %1 cr", translated) filled with the credits
 // `expected_cost` sends, as paidPriceText writes them (12.5 reads 12.5); none when the quote is no price.

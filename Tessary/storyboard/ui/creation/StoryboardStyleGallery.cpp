@@ -1,5 +1,7 @@
 #include "Tessary/storyboard/ui/creation/StoryboardStyleGallery.h"
 
+#include "Tessary/ui/SentTextField.h"
+
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/media/CachedImageView.h"
 #include "Tessary/model/AppModel.h"
@@ -141,7 +143,8 @@ StoryboardCustomStyleSheet::StoryboardCustomStyleSheet(std::function<void(const 
     : QWidget(parent)
     , m_onAdd(std::move(add))
     , m_name(new QLineEdit(this))
-    , m_description(new QPlainTextEdit(this))
+    // What is pasted is held to twice the description's limit.
+    , m_description(new SentTextField(kCustomStyleTextLimit, this))
 {
     setObjectName(QStringLiteral("customStyleSheet"));
     setFixedWidth(420);

@@ -487,6 +487,14 @@ CompactSceneCard::CompactSceneCard(AppModel *model, Data data, Actions actions, 
     m_failure->setFont(uiFont(11.5, QFont::Medium));
     m_failure->hide();
     column->addWidget(m_failure);
+    m_uploadRefusal = new QLabel(this);
+    m_uploadRefusal->setObjectName(QStringLiteral("sceneCardUploadRefusal"));
+    m_uploadRefusal->setTextFormat(Qt::PlainText);
+    m_uploadRefusal->setWordWrap(true);
+    m_uploadRefusal->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_uploadRefusal->setFont(uiFont(11.5, QFont::Medium));
+    m_uploadRefusal->hide();
+    column->addWidget(m_uploadRefusal);
 
     // The settings pills.
     m_controlsSlot = addSlot(column);
@@ -784,6 +792,7 @@ void CompactSceneCard::syncFull()
     const StoryboardScene &scene = m_data.scene;
     const bool full = isFull();
     m_failure->setVisible(full && m_data.card->failureReason.has_value());
+    m_uploadRefusal->setVisible(full && m_data.card->uploadRefusal.has_value());
     m_pictureFoot->setVisible(full);
     // Beside the action row the toolbox keeps only the Frames step's paid storyboard and the version strips.
     m_tools->setVisible(true);
@@ -807,6 +816,10 @@ void CompactSceneCard::syncFull()
     if (input.failureReason) {
         m_failure->setText(QStringLiteral("⚠ ") + *input.failureReason);
         setTextColor(m_failure, namedColor(NamedColor::appCoral));
+    }
+    if (input.uploadRefusal) {
+        m_uploadRefusal->setText(*input.uploadRefusal);
+        setTextColor(m_uploadRefusal, namedColor(NamedColor::appCoral));
     }
 
     // The poster: a tap opens the scene, on a trimmable clip the trimmer.

@@ -245,6 +245,8 @@ public:
     [[nodiscard]] bool isFull() const;
     [[nodiscard]] SceneCardActionRow *actionRow() const { return m_actionRow; }
     [[nodiscard]] QLabel *failureLabel() const { return m_failure; }
+    // Why the file chosen for the card's upload was not taken, under its failure.
+    [[nodiscard]] QLabel *uploadRefusalLabel() const { return m_uploadRefusal; }
     [[nodiscard]] QLabel *windowsLine() const { return m_windows; }
     [[nodiscard]] TessaryButton *watchButton() const { return m_watch; }
     // The open scene's editor, none while the scene is closed.
@@ -294,6 +296,7 @@ private:
     // The card's callbacks, asked of the actions once per data.
     SceneCardActions m_cardActions;
     QLabel *m_failure;
+    QLabel *m_uploadRefusal;
     QWidget *m_pictureFoot;
     QLabel *m_windows;
     TessaryButton *m_openScene;

@@ -72,7 +72,7 @@ struct ProductionSheetContext {
     // Opens one proposal's own sheet (the reference slot sheet). None: the suggestions offer no such button.
     std::function<void(StoryboardReferenceSlot slot)> openReferenceSlot;
     // The film's reference batch, while it draws the suggestions wait (none before the first batch).
-    const ReferenceSlotsBatch *referenceBatch = nullptr;
+    ReferenceSlotsBatch *referenceBatch = nullptr;
 };
 
 using ProductionSheetFactory = std::function<QWidget *(const ProductionSheetContext &context, QWidget *parent)>;

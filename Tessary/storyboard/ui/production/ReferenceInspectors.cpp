@@ -100,6 +100,12 @@ ReferenceCardInspector::ReferenceCardInspector(AppModel *model, Actions actions,
     column->addWidget(m_purposeBlock);
     m_drawSlot = new QVBoxLayout;
     column->addLayout(m_drawSlot);
+    m_uploadRefusal = textLabel(12, this);
+    m_uploadRefusal->setObjectName(QStringLiteral("referenceInspectorUploadRefusal"));
+    m_uploadRefusal->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setTextColor(m_uploadRefusal, namedColor(NamedColor::appCoral));
+    m_uploadRefusal->hide();
+    column->addWidget(m_uploadRefusal);
     m_edit = new TessaryButton(ButtonKind::secondary, text("Edit reference"), this);
     m_edit->setObjectName(QStringLiteral("referenceInspectorEdit"));
     connect(m_edit, &QPushButton::clicked, this, [this] {
@@ -140,20 +146,33 @@ void ReferenceCardInspector::setCard(const StoryboardReferenceCard &card, const 
         delete m_draw;
         m_draw = nullptr;
         m_drawFor = identity;
+        m_uploadRefusal->hide();
         if (m_model && card.imageURL) {
             ReferenceDrawPanel::Setup setup;
             setup.projectID = projectID;
             setup.suggestion = referenceSuggestion(card);
             setup.replaceURL = card.imageURL;
             if (canReplace && m_actions.replace)
-                setup.upload = [this, card] {
-                    if (m_actions.replace)
-                        m_actions.replace(card);
-                };
+                setup.upload = [this, card] { (void)replace(card); };
             m_draw = new ReferenceDrawPanel(*m_model, std::move(setup), this);
             m_drawSlot->addWidget(m_draw);
         }
     }
+}
+
+QCoro::Task<> ReferenceCardInspector::replace(StoryboardReferenceCard card)
+{
+    const QPointer<ReferenceCardInspector> self(this);
+    if (!m_actions.replace)
+        co_return;
+    const QString shown = m_drawFor;
+    m_uploadRefusal->hide();
+    const std::optional<QString> refusal = co_await m_actions.replace(std::move(card));
+    // Said where the file was chosen, while the inspector still shows that card.
+    if (!self || self->m_drawFor != shown)
+        co_return;
+    self->m_uploadRefusal->setText(refusal.value_or(QString()));
+    self->m_uploadRefusal->setVisible(refusal.has_value());
 }
 
 // --- ReferenceSlotInspector

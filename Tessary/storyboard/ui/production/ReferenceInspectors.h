@@ -4,6 +4,7 @@
 #include "Tessary/storyboard/data/StoryboardReferenceCard.h"
 #include "Tessary/storyboard/ui/production/InspectorBlocks.h"
 
+#include <QCoroTask>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -39,8 +40,9 @@ public:
         std::function<void(const StoryboardReferenceCard &card)> edit;
         // Asks before anything is removed.
         std::function<void(const StoryboardReferenceCard &card)> remove;
-        // Replaces the picture by one of the person's files; none: no upload.
-        std::function<void(const StoryboardReferenceCard &card)> replace;
+        // Replaces the picture by one of the person's files; none: no upload. Gives why the file chosen was not taken
+        // or not sent, shown under the card's draw panel; none when it was, or the choice was cancelled.
+        std::function<QCoro::Task<std::optional<QString>>(StoryboardReferenceCard card)> replace;
         std::function<void()> hide;
     };
 
@@ -58,8 +60,12 @@ public:
     [[nodiscard]] ReferenceDrawPanel *drawPanel() const { return m_draw; }
     [[nodiscard]] TessaryButton *editButton() const { return m_edit; }
     [[nodiscard]] TessaryButton *removeButton() const { return m_remove; }
+    // Why the file last chosen to replace the picture was not taken, until the next choice or another card.
+    [[nodiscard]] QLabel *uploadRefusalLabel() const { return m_uploadRefusal; }
 
 private:
+    QCoro::Task<> replace(StoryboardReferenceCard card);
+
     QPointer<AppModel> m_model;
     Actions m_actions;
     std::optional<StoryboardReferenceCard> m_card;
@@ -75,6 +81,7 @@ private:
     QVBoxLayout *m_drawSlot;
     ReferenceDrawPanel *m_draw = nullptr;
     QString m_drawFor;
+    QLabel *m_uploadRefusal;
     TessaryButton *m_edit;
     TessaryButton *m_remove;
 };

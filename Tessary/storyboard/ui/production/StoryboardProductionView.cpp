@@ -82,7 +82,8 @@ StoryboardProductionView::StoryboardProductionView(AppModel *model, StoryboardPr
                         [&slot](ProductionState::Sheets &sheets) { sheets.selectedReferenceSlot = slot; });
             };
         }
-        context.referenceBatch = m_referenceBatch;
+        // The batch follows the film's held draws from the start: a proposal's row reads Check again over one.
+        context.referenceBatch = ensureReferenceBatch();
         return context;
     });
     // A confirmed deletion runs on in the model's editing while the question closes; its outcome is the model's

@@ -20,6 +20,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <tuple>
 
@@ -379,7 +380,8 @@ private:
     [[nodiscard]] bool syncSlotInspector(const QString &slotID, const StoryboardReferenceBoard &board);
     // "Remove" of the removal question: the card off the board; once it is gone the inspector moves on.
     QCoro::Task<> removeReference(StoryboardReferenceCard card);
-    QCoro::Task<> replaceReferencePicture(StoryboardReferenceCard card);
+    // "Upload a replacement" of the inspected card: why the file chosen was not taken or not sent, none otherwise.
+    QCoro::Task<std::optional<QString>> replaceReferencePicture(StoryboardReferenceCard card);
     [[nodiscard]] ProductionConfirmationActions confirmationActions();
     void startConfirmedPortraits(double credits);
     void buyCredits(double need, std::function<void()> afterPurchase);
@@ -398,6 +400,8 @@ private:
     QLabel *m_title = nullptr;
     QLabel *m_summary = nullptr;
     QLabel *m_activity = nullptr;
+    // By scene id: why the file last chosen for the scene card's upload was not taken or not sent.
+    std::map<QString, QString> m_uploadRefusals;
     FilmStatusPill *m_statusPill = nullptr;
     QLabel *m_saving = nullptr;
     ProductionStageRail *m_rail = nullptr;

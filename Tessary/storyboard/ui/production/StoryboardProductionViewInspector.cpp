@@ -5,9 +5,11 @@
 #include "Tessary/directors/DirectorPlanState.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/mcp/MCPTexts.h"
+#include "Tessary/media/ChosenFiles.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/platform/FileChooser.h"
 #include "Tessary/storyboard/editing/StoryboardCastEditing.h"
+#include "Tessary/storyboard/editing/WorkspaceUploads.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/rendering/StoryboardRendering.h"
 #include "Tessary/storyboard/ui/production/CharacterInspector.h"
@@ -174,11 +176,10 @@ bool StoryboardProductionView::syncReferenceInspector(const QString &cardID, con
             if (self)
                 self->m_state->editBatches([&shown](ProductionState::Batches &batches) { batches.removingCard = shown; });
         };
-        actions.replace = [self](const StoryboardReferenceCard &shown) {
-            if (self) {
-                auto replacing = self->replaceReferencePicture(shown);
-                Q_UNUSED(replacing);
-            }
+        actions.replace = [self](StoryboardReferenceCard shown) -> QCoro::Task<std::optional<QString>> {
+            if (!self)
+                co_return std::nullopt;
+            co_return co_await self->replaceReferencePicture(std::move(shown));
         };
         actions.hide = hideInspectorAction();
         m_referenceInspector = new ReferenceCardInspector(m_model, std::move(actions), m_inspector);
@@ -232,20 +233,31 @@ QCoro::Task<> StoryboardProductionView::removeReference(StoryboardReferenceCard 
     }
 }
 
-QCoro::Task<> StoryboardProductionView::replaceReferencePicture(StoryboardReferenceCard card)
+QCoro::Task<std::optional<QString>> StoryboardProductionView::replaceReferencePicture(StoryboardReferenceCard card)
 {
-    const QPointer<StoryboardProductionView> self(this);
     const QPointer<AppModel> model(m_model);
     if (!model || !model->environment().fileChooser)
-        co_return;
+        co_return std::nullopt;
     FileChooserRequest request;
     request.fileTypes = characterPictureFileTypes();
     const std::optional<QString> file = co_await model->environment().fileChooser->openFile(std::move(request));
     // Cancelled: nothing happens.
     if (!file || !model)
-        co_return;
-    if (StoryboardCastEditing *editing = StoryboardCastEditing::of(*model))
-        (void)co_await editing->replaceBoardReferencePicture(std::move(card), *file);
+        co_return std::nullopt;
+    // Judged by its contents before anything of it is sent: a refusal goes back to the inspector.
+    const ChosenFileJudgement judged
+        = co_await checkChosenFile(*file, ChosenFileKind::picture, workspaceUploadLimit(StoryboardMediaType::image));
+    if (!judged.file)
+        co_return judged.refusal;
+    StoryboardCastEditing *editing = model ? StoryboardCastEditing::of(*model) : nullptr;
+    if (!editing)
+        co_return std::nullopt;
+    const QString before = model->activityText();
+    const bool replaced = co_await editing->replaceBoardReferencePicture(std::move(card), *file);
+    // A failure once sent is the model's activity line, which this screen may not show: said in place too.
+    if (!replaced && model && model->activityText() != before && !model->activityText().isEmpty())
+        co_return model->activityText();
+    co_return std::nullopt;
 }
 
 bool StoryboardProductionView::syncSceneInspector(const QString &sceneID, const ProductionInputs &inputs)

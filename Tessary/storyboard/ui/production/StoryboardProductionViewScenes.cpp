@@ -4,6 +4,7 @@
 
 #include "Tessary/billing/PaidProductionButton.h"
 #include "Tessary/directors/AgentProductionReadiness.h"
+#include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/storyboard/actions/StoryboardProduction.h"
@@ -340,7 +341,11 @@ void StoryboardProductionView::syncSceneList(const ProductionInputs &inputs)
             if (index + 1 < inputs.scenes.size())
                 input.followingPosition = inputs.scenes[index + 1].position;
             input.failureReason = sceneCardFailureReason(scene, inputs.snapshot ? &inputs.snapshot->failureReasons : nullptr);
+            if (const auto refused = m_uploadRefusals.find(scene.id); refused != m_uploadRefusals.end())
+                input.uploadRefusal = refused->second;
             input.frameBusy = tools.frameBusy;
+            input.frameHeld = tools.frameHeld;
+            input.clipHeld = tools.clipHeld;
             input.previousHasSeam = scenePreviousHasSeam(index > 0 ? &inputs.scenes[index - 1] : nullptr);
             card.card = std::move(input);
             card.wide = controls->sideBySide;
@@ -379,6 +384,15 @@ void StoryboardProductionView::generateScene(const StoryboardScene &scene, Story
     StoryboardRendering *rendering = m_model ? StoryboardRendering::of(*m_model) : nullptr;
     if (!rendering || rendering->isGenerationBusy())
         return;
+    // Over a held call every button of that work is Check again: the call sent before goes as it was, nothing
+    // priced or asked, and the activity line says so.
+    GenerationRuns *runs = GenerationRuns::of(*m_model);
+    const StoryboardProjects *projects = StoryboardProjects::of(*m_model);
+    const std::optional<QString> film = projects ? projects->selectedStoryboardID() : std::nullopt;
+    if (runs && film && runs->heldSceneMedia(*film, scene.uid, kind)) {
+        (void)runs->checkHeldSceneMedia(*film, scene.uid, kind);
+        return;
+    }
     const bool video = kind == StoryboardMediaType::video;
     const ProductionInputs inputs = layoutInputs();
     const std::optional<GenerationSourceOption> source
@@ -403,22 +417,38 @@ QCoro::Task<> StoryboardProductionView::uploadSceneFile(StoryboardScene scene, S
         file.reset();
     }
     // A cancelled chooser changes nothing.
-    if (!file || !model)
+    if (!file || !model || !self)
         co_return;
-    // The content decides, not the name: a file that is no picture or movie never goes up.
+    // A new choice: what refused the one before goes.
+    const QString sceneID = scene.id;
+    const auto showRefusal = [self, sceneID](std::optional<QString> refusal) {
+        if (!self)
+            return;
+        if (refusal)
+            self->m_uploadRefusals[sceneID] = *refusal;
+        else if (self->m_uploadRefusals.erase(sceneID) == 0)
+            return;
+        self->refreshContent();
+    };
+    showRefusal(std::nullopt);
+    // The content decides, not the name: a file that is no picture or movie never goes up. Said on the scene's card,
+    // where the file was chosen.
     const std::optional<QString> refusal = co_await sceneUploadRefusal(*file, kind);
     if (!model)
         co_return;
     if (refusal) {
-        model->setActivityText(*refusal);
+        showRefusal(refusal);
         co_return;
     }
     StoryboardEditing *editing = StoryboardEditing::of(*model);
     if (!editing)
         co_return;
-    // Its outcome is the model's activity line; the upload runs on when the view goes.
+    // The upload runs on when the view goes; a failure is said on the card too.
     const QPointer<StoryboardEditing> held(editing);
-    co_await held->uploadSceneMedia(std::move(scene), *file, kind);
+    const QString before = model->activityText();
+    const bool sent = co_await held->uploadSceneMedia(std::move(scene), *file, kind);
+    if (!sent && model && model->activityText() != before && !model->activityText().isEmpty())
+        showRefusal(model->activityText());
 }
 
 QCoro::Task<> StoryboardProductionView::stopFrame(StoryboardScene scene)

@@ -99,16 +99,9 @@ void StoryboardProductionView::runSceneTool(SceneToolButton::Id id, const Storyb
         break;
     case Id::clip:
     case Id::frame: {
-        const StoryboardMediaType kind = id == Id::clip ? StoryboardMediaType::video : StoryboardMediaType::image;
-        // Over a held call the button is Check again: that call goes as it was, nothing priced or asked.
-        GenerationRuns *runs = m_model ? GenerationRuns::of(*m_model) : nullptr;
-        const StoryboardProjects *projects = m_model ? StoryboardProjects::of(*m_model) : nullptr;
-        const std::optional<QString> film = projects ? projects->selectedStoryboardID() : std::nullopt;
-        if (runs && film && runs->heldSceneMedia(*film, scene.uid, kind)) {
-            (void)runs->checkHeldSceneMedia(*film, scene.uid, kind);
-            break;
-        }
-        generateScene(scene, kind);
+        // Over a held call the button is Check again: generateScene checks that call as it was, nothing priced or
+        // asked.
+        generateScene(scene, id == Id::clip ? StoryboardMediaType::video : StoryboardMediaType::image);
         break;
     }
     case Id::watch:

@@ -2,6 +2,7 @@
 
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/media/ChosenFiles.h"
 #include "Tessary/media/MediaDownload.h"
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/model/AppModel.h"
@@ -9,6 +10,7 @@
 #include "Tessary/platform/FileChooser.h"
 #include "Tessary/storyboard/actions/StoryboardProduction.h"
 #include "Tessary/storyboard/editing/StoryboardCastEditing.h"
+#include "Tessary/storyboard/editing/WorkspaceUploads.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/rendering/StoryboardRendering.h"
 #include "Tessary/storyboard/ui/production/FilmSelection.h"
@@ -54,19 +56,6 @@ QColor atOpacity(QColor color, qreal opacity)
 void startDetached(QCoro::Task<> task)
 {
     Q_UNUSED(task);
-}
-
-QCoro::Task<> uploadPortrait(std::shared_ptr<FileChooser> chooser, QPointer<StoryboardCastEditing> editing,
-    StoryboardCharacter character)
-{
-    if (!chooser)
-        co_return;
-    FileChooserRequest request;
-    request.fileTypes = characterPictureFileTypes();
-    const std::optional<QString> file = co_await chooser->openFile(std::move(request));
-    if (!file || !editing)
-        co_return;
-    co_await editing->uploadCharacterPortrait(std::move(character), *file, true);
 }
 
 QCoro::Task<> stopPortrait(QPointer<StoryboardProduction> production, StoryboardCharacter character)
@@ -529,11 +518,12 @@ CastPanelModel WebStyleLayout::castModel(const WebCastPanelInputs &inputs)
             rendering->generatePortrait(character, generateOnePrompt(character), *source, false, true);
         };
     }
-    panel.uploadOne = [held](const StoryboardCharacter &character) {
-        if (!held)
-            return;
-        startDetached(uploadPortrait(held->environment().fileChooser, StoryboardCastEditing::of(*held), character));
+    const QPointer<WebStyleLayout> self(this);
+    panel.uploadOne = [self](const StoryboardCharacter &character) {
+        if (self)
+            startDetached(self->uploadPortrait(character));
     };
+    panel.uploadRefusal = m_uploadRefusal;
     panel.stopOne = [held](const StoryboardCharacter &character) {
         if (held)
             startDetached(stopPortrait(StoryboardProduction::of(*held), character));
@@ -557,6 +547,45 @@ CastPanelModel WebStyleLayout::castModel(const WebCastPanelInputs &inputs)
         };
     }
     return panel;
+}
+
+QCoro::Task<> WebStyleLayout::uploadPortrait(StoryboardCharacter character)
+{
+    const QPointer<WebStyleLayout> self(this);
+    const QPointer<AppModel> model(m_model);
+    const std::shared_ptr<FileChooser> chooser = model ? model->environment().fileChooser : nullptr;
+    if (!chooser)
+        co_return;
+    FileChooserRequest request;
+    request.fileTypes = characterPictureFileTypes();
+    const std::optional<QString> file = co_await chooser->openFile(std::move(request));
+    if (!file || !self || !model)
+        co_return;
+    // A new choice: the sentence about the last one goes.
+    showUploadRefusal(std::nullopt);
+    const ChosenFileJudgement judged
+        = co_await checkChosenFile(*file, ChosenFileKind::picture, workspaceUploadLimit(StoryboardMediaType::image));
+    if (!self || !model)
+        co_return;
+    if (!judged.file) {
+        showUploadRefusal(judged.refusal);
+        co_return;
+    }
+    const QPointer<StoryboardCastEditing> editing = StoryboardCastEditing::of(*model);
+    if (!editing)
+        co_return;
+    const QString before = model->activityText();
+    const bool uploaded = co_await editing->uploadCharacterPortrait(std::move(character), *file, true);
+    if (self && model && !uploaded && model->activityText() != before && !model->activityText().isEmpty())
+        showUploadRefusal(model->activityText());
+}
+
+void WebStyleLayout::showUploadRefusal(std::optional<QString> refusal)
+{
+    if (refusal == m_uploadRefusal)
+        return;
+    m_uploadRefusal = std::move(refusal);
+    refresh();
 }
 
 void WebStyleLayout::refresh()

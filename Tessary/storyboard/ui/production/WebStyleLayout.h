@@ -152,6 +152,10 @@ private:
     // What a scene's card is given: the scene, the film, its place and the sources in effect.
     [[nodiscard]] WebSceneCardState::Inputs cardInputs(const StoryboardScene &scene) const;
     [[nodiscard]] CastPanelModel castModel(const WebCastPanelInputs &inputs);
+    // A character's Upload: the file chosen, judged by its contents, then sent as the character's picture; why
+    // nothing was taken or sent shows under the cast.
+    QCoro::Task<> uploadPortrait(StoryboardCharacter character);
+    void showUploadRefusal(std::optional<QString> refusal);
 
     QPointer<AppModel> m_model;
     ProductionState &m_state;
@@ -164,6 +168,7 @@ private:
     StoryboardFilmstrip *m_filmstrip;
     WebCastPanelInputs m_castInputs;
     std::function<void()> m_generateAll;
+    std::optional<QString> m_uploadRefusal;
 };
 
 } // namespace tessary

@@ -1,5 +1,8 @@
 #include "Tessary/storyboard/ui/references/ReferenceSlotSheet.h"
 
+#include "Tessary/generation/data/GenerationDraft.h"
+#include "Tessary/ui/SentTextField.h"
+
 #include "Tessary/billing/PaidProductionButton.h"
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/config/LocalizedText.h"
@@ -93,7 +96,9 @@ void ReferenceSlotSheet::build()
     setTextColor(m_kind, secondaryColor(colors));
     layout->addWidget(m_kind);
 
-    m_prompt = new QPlainTextEdit(this);
+    // Held to the program's limit of a prompt, with Create's count and sentence: a longer one is never priced or drawn.
+    auto *prompt = new SentTextField(kMaxPromptLength, this);
+    m_prompt = prompt;
     m_prompt->setObjectName(QStringLiteral("referenceSlotPrompt"));
     m_prompt->setAccessibleName(text("Prompt"));
     m_prompt->setFont(uiFont(13));
@@ -104,6 +109,10 @@ void ReferenceSlotSheet::build()
         m_requote.start();
     });
     layout->addWidget(m_prompt);
+    m_promptCount = new SentTextCount(prompt, kMaxPromptLength,
+        [](const QString &english) { return applicationText(english, AppLanguage::current()); },
+        QStringLiteral("The prompt is too long: %1 of %2 characters."), this);
+    layout->addWidget(m_promptCount);
 
     m_source = plainLabel(this, uiFont(12));
     setTextColor(m_source, secondaryColor(colors));
@@ -149,6 +158,12 @@ void ReferenceSlotSheet::rebuildDrawButton()
     if (m_draw && parameters == m_drawnWith)
         return;
     delete m_draw;
+    m_draw = nullptr;
+    // A prompt over its limit is not priced: the count under it says why.
+    if (!SentTextLimit::of(m_state->prompt()).holds()) {
+        m_drawnWith = {};
+        return;
+    }
     m_drawnWith = parameters;
     // The board's own road of a reference draw: the card's, the inspector's and the batch's request and key.
     PaidProductionButton::Setup setup;

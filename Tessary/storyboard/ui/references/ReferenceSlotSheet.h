@@ -13,6 +13,7 @@ class QPlainTextEdit;
 namespace tessary {
 
 class PaidProductionButton;
+class SentTextCount;
 class TessaryButton;
 
 // The sheet that fills one proposed reference slot: its name and kind, the prompt to draw it with, the film's image
@@ -31,6 +32,7 @@ public:
     [[nodiscard]] ReferenceSlotState &state() const { return *m_state; }
 
     [[nodiscard]] QPlainTextEdit *promptField() const { return m_prompt; }
+    [[nodiscard]] SentTextCount *promptCount() const { return m_promptCount; }
     [[nodiscard]] TessaryButton *uploadButton() const { return m_upload; }
     [[nodiscard]] TessaryButton *cancelButton() const { return m_cancel; }
     // The paid draw (its button, question, held call and notes), made again when the prompt changes.
@@ -62,6 +64,8 @@ private:
     QLabel *m_source = nullptr;
     QLabel *m_error = nullptr;
     QLabel *m_noTool = nullptr;
+    // The prompt's count near its limit and the sentence over it.
+    SentTextCount *m_promptCount = nullptr;
     TessaryButton *m_upload = nullptr;
     TessaryButton *m_cancel = nullptr;
     QHBoxLayout *m_buttons = nullptr;

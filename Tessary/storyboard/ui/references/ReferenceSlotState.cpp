@@ -1,5 +1,7 @@
 #include "Tessary/storyboard/ui/references/ReferenceSlotState.h"
 
+#include "Tessary/generation/data/GenerationDraft.h"
+
 #include "Tessary/config/LocalizedText.h"
 #include "Tessary/media/ChosenFiles.h"
 #include "Tessary/model/AppEnvironment.h"
@@ -99,7 +101,7 @@ bool ReferenceSlotState::canUpload() const
 
 bool ReferenceSlotState::canDraw() const
 {
-    return canFillSlots() && !m_busy && !m_prompt.trimmed().isEmpty();
+    return canFillSlots() && !m_busy && !m_prompt.trimmed().isEmpty() && SentTextLimit::of(m_prompt).holds();
 }
 
 std::optional<SceneImageEngine> ReferenceSlotState::imageModel() const

@@ -50,7 +50,8 @@ public:
 
     [[nodiscard]] bool canFillSlots() const;
     [[nodiscard]] bool canUpload() const;
-    // A draw may be asked for: the server fills slots, a prompt that is not blank, nothing uploading.
+    // A draw may be asked for: the server fills slots, a prompt that is not blank and within the program's limit of a
+    // prompt (kMaxPromptLength), nothing uploading.
     [[nodiscard]] bool canDraw() const;
 
     // The film's image model the draw uses; none when the film names none.

@@ -109,6 +109,14 @@ QCoro::Task<bool> ReferenceSlotsBatch::quote(std::vector<StoryboardReferenceSlot
         m_knownThread = thread;
         m_knownThreadFor = storyboardID + u'\n' + *scope;
     }
+    // A draw sent before whose answer was lost, found only now that the thread is known: that call is checked as it
+    // was sent, with no new price and no question; the other proposals are priced once it is settled.
+    if (thread && !heldDraws().empty()) {
+        setBusy(false);
+        noteHeld();
+        co_await checkAgain();
+        co_return false;
+    }
 
     std::vector<Item> priced;
     const auto dropPriced = [&priced] {

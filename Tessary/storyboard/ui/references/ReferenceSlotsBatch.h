@@ -52,7 +52,8 @@ public:
     [[nodiscard]] double totalCredits() const;
 
     // Prices the proposals in order, stopping at the first that has no usable price. True when items wait for a
-    // confirmation; false for an ignored call, a failure or no proposals.
+    // confirmation; false for an ignored call, a failure or no proposals, and over a held draw of the film (found
+    // once its thread is known), which is checked again in place of any pricing or question.
     QCoro::Task<bool> quote(std::vector<StoryboardReferenceSlot> proposals, std::optional<QString> imageProvider,
         QString storyboardID);
     // Draws the priced items in order, stops at the first error, then reloads the storyboard. Items drawn already

@@ -6,6 +6,8 @@
 #include "Tessary/model/AppModel.h"
 #include "Tessary/storyboard/actions/SceneFreeAction.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
+#include "Tessary/model/PaidCall.h"
+#include "Tessary/storyboard/ui/references/ReferenceDrawRules.h"
 #include "Tessary/storyboard/ui/references/ReferenceSlotsBatch.h"
 #include "Tessary/storyboard/ui/references/ReferenceSuggestionRules.h"
 #include "Tessary/storyboard/ui/workspace/StepSummaryBar.h"
@@ -51,20 +53,33 @@ QLabel *plainLabel(QWidget *parent, const QFont &font, bool wrap = true)
 ReferenceSuggestionsSheet::ReferenceSuggestionsSheet(AppModel &model, QString projectID,
     std::optional<GenerationSourceOption> source,
     std::function<void(std::vector<StoryboardReferenceSlot>, GenerationSourceOption)> startBatch,
-    std::function<void(StoryboardReferenceSlot)> openSlot, const ReferenceSlotsBatch *batch, QWidget *parent)
+    std::function<void(StoryboardReferenceSlot)> openSlot, ReferenceSlotsBatch *batch, QWidget *parent)
     : ReferenceSuggestionsSheet(std::move(projectID), std::move(source),
           [&model, &startBatch, &openSlot, batch] {
               ReferenceSuggestionServices services = ReferenceSuggestionServices::of(model);
               services.startBatch = std::move(startBatch);
               services.openSlot = std::move(openSlot);
-              services.batchBusy = [held = QPointer<const ReferenceSlotsBatch>(batch)] { return held && held->busy(); };
+              const QPointer<ReferenceSlotsBatch> held(batch);
+              services.batchBusy = [held] { return held && held->busy(); };
+              services.heldDraws = [held] { return held ? held->heldDraws() : QStringList(); };
+              services.checkHeld = [held] {
+                  [](QPointer<ReferenceSlotsBatch> batch) -> QCoro::Task<> {
+                      if (batch)
+                          co_await batch->checkAgain();
+                  }(held);
+              };
               return services;
           }(),
           parent)
 {
-    // The row buttons wait while the batch draws.
-    if (batch)
+    // The row buttons wait while the batch draws, and read Check again over a held draw (found before any pricing).
+    if (batch) {
         connect(batch, &ReferenceSlotsBatch::changed, this, &ReferenceSuggestionsSheet::sync);
+        [](QPointer<ReferenceSlotsBatch> held) -> QCoro::Task<> {
+            if (held)
+                co_await held->findHeld();
+        }(batch);
+    }
     if (StoryboardProjects *projects = StoryboardProjects::of(model)) {
         // A reload of the board: new proposals arrive ticked.
         connect(projects, &StoryboardProjects::openStoryboardChanged, this, [this] {
@@ -243,14 +258,21 @@ void ReferenceSuggestionsSheet::rebuildRows()
         setTextColor(prompt, secondaryColor(colors));
         texts->addWidget(prompt);
         line->addLayout(texts, 1);
-        if (m_state->services().openSlot) {
-            auto *open = new TessaryButton(ButtonKind::secondary, text("Draw or upload…"), row);
+        if (m_state->services().openSlot || m_state->services().checkHeld) {
+            auto *open = new TessaryButton(ButtonKind::secondary, row);
             open->setObjectName(QStringLiteral("referenceSuggestionsOpen"));
-            open->setAccessibleName(text("Draw or upload…") + QStringLiteral(" ") + slot.name);
-            open->setToolTip(text("Draw this reference from its own prompt at its price, or upload a picture for it."));
+            open->setProperty("proposal", slot.id());
             connect(open, &QPushButton::clicked, this, [this, slot] {
                 const ReferenceSuggestionServices &services = m_state->services();
-                if (services.openSlot && !(services.batchBusy && services.batchBusy()))
+                if (services.batchBusy && services.batchBusy())
+                    return;
+                // A draw sent before whose answer was lost: that call is checked, nothing priced or asked.
+                if (services.heldDraws && services.checkHeld
+                    && services.heldDraws().contains(referenceReceiptKey(slot.id()))) {
+                    services.checkHeld();
+                    return;
+                }
+                if (services.openSlot)
                     services.openSlot(slot);
             });
             line->addWidget(open, 0, Qt::AlignTop);
@@ -295,9 +317,22 @@ void ReferenceSuggestionsSheet::sync()
     const qsizetype count = qsizetype(chosenProposals(m_state->chosen(), proposals).size());
     m_generate->setText(mcp::fillFormat(text("Generate (%lld)"), {QString::number(count)}));
     m_generate->setEnabled(m_state->canGenerate());
-    const bool drawing = m_state->services().batchBusy && m_state->services().batchBusy();
-    for (TessaryButton *open : m_openers)
+    const ReferenceSuggestionServices &services = m_state->services();
+    const bool drawing = services.batchBusy && services.batchBusy();
+    const QStringList held = services.heldDraws ? services.heldDraws() : QStringList();
+    for (std::size_t index = 0; index < m_openers.size() && index < proposals.size(); ++index) {
+        TessaryButton *open = m_openers[index];
+        const StoryboardReferenceSlot &slot = proposals[index];
+        const bool checks = services.checkHeld && held.contains(referenceReceiptKey(slot.id()));
+        const QString title = checks ? text("Check again") : text("Draw or upload…");
+        open->setText(title);
+        open->setAccessibleName(title + QStringLiteral(" ") + slot.name);
+        open->setToolTip(checks ? paidCallLostText()
+                                : text("Draw this reference from its own prompt at its price, or upload a picture for it."));
+        // Without an opener a row has only a held draw's Check again to offer.
+        open->setVisible(checks || services.openSlot);
         open->setEnabled(!drawing);
+    }
     adjustSize();
 }
 

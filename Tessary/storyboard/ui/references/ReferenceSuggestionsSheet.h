@@ -23,7 +23,8 @@ class TessaryButton;
 // no new proposal is on the board, then the board's proposals as ticks (new ones ticked), "Select all"/"Select none"
 // and "Generate (N)", which hands the ticked ones to the batch and closes the sheet (dismissRequested). Each proposal's
 // row has "Draw or upload…" beside its tick, which opens that proposal's own sheet over this one (off while the film's
-// reference batch draws).
+// reference batch draws); a proposal whose draw was sent and is held (its answer lost) has Check again there instead,
+// which checks that draw as it was sent, with no price asked.
 class ReferenceSuggestionsSheet final : public QWidget {
     Q_OBJECT
 
@@ -32,7 +33,7 @@ public:
     // the film's reference batch (followed while it draws; none: no batch yet) given by the opener.
     ReferenceSuggestionsSheet(AppModel &model, QString projectID, std::optional<GenerationSourceOption> source,
         std::function<void(std::vector<StoryboardReferenceSlot>, GenerationSourceOption)> startBatch,
-        std::function<void(StoryboardReferenceSlot)> openSlot, const ReferenceSlotsBatch *batch,
+        std::function<void(StoryboardReferenceSlot)> openSlot, ReferenceSlotsBatch *batch,
         QWidget *parent = nullptr);
     // Over the given services (tests).
     ReferenceSuggestionsSheet(QString projectID, std::optional<GenerationSourceOption> source,
@@ -50,7 +51,8 @@ public:
     [[nodiscard]] QLabel *noteLabel() const { return m_note; }
     [[nodiscard]] QWidget *waitingRow() const { return m_waitingRow; }
     [[nodiscard]] const std::vector<QCheckBox *> &proposalTicks() const { return m_ticks; }
-    // The rows' "Draw or upload…" buttons, in the rows' order (none without an opener).
+    // The rows' "Draw or upload…" (or, over a held draw, Check again) buttons, in the rows' order (none without an
+    // opener).
     [[nodiscard]] const std::vector<TessaryButton *> &proposalOpeners() const { return m_openers; }
 
     static constexpr int kWidth = 520;

@@ -41,9 +41,14 @@ struct ReferenceSuggestionServices {
     std::function<void(StoryboardReferenceSlot slot)> openSlot;
     // Whether the film's reference batch is drawing: a proposal is then not opened on its own as well. None: never.
     std::function<bool()> batchBusy;
+    // The receipt keys (referenceReceiptKey) of the proposals whose draw was sent and is held, its answer lost: their
+    // rows read Check again. None: none is held.
+    std::function<QStringList()> heldDraws;
+    // Checks the held draws again, each as it was sent: nothing priced, nothing asked.
+    std::function<void()> checkHeld;
 
-    // The model's hub, storyboard projects and environment; `startBatch`, `openSlot` and `batchBusy` are left to the
-    // opener.
+    // The model's hub, storyboard projects and environment; `startBatch`, `openSlot`, `batchBusy`, `heldDraws` and
+    // `checkHeld` are left to the opener.
     [[nodiscard]] static ReferenceSuggestionServices of(AppModel &model);
 };
 

@@ -44,10 +44,16 @@ struct SceneCardInput {
     bool inspected = false;
     std::optional<qint64> followingPosition;
     std::optional<QString> failureReason;
+    // Why the file last chosen for the card's upload (frame or clip) was not taken or not sent, until the next choice.
+    std::optional<QString> uploadRefusal;
     // The scene's frame is being drawn, in either step.
     bool frameBusy = false;
     // The previous scene has a clip, or a last frame address among its card fields.
     bool previousHasSeam = false;
+    // The scene's frame, or its clip, was sent and is held (its answer lost): that button reads Check again and
+    // checks the call sent before, with no price of its own.
+    bool frameHeld = false;
+    bool clipHeld = false;
 
     bool operator==(const SceneCardInput &) const = default;
 };

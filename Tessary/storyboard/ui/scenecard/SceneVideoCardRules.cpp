@@ -1,5 +1,7 @@
 #include "Tessary/storyboard/ui/scenecard/SceneVideoCardRules.h"
 
+#include "Tessary/model/PaidCall.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -118,6 +120,23 @@ bool sceneCardTrimsOnPicture(const QString &stage, const StoryboardScene &scene,
     return isVideos(stage) && scene.hasVideo && context.supportsSceneCuts;
 }
 
+namespace {
+
+// Over a held paid call the card's paid button stands for that call: Check again, with no price of its own.
+SceneCardButton heldOr(SceneCardButton button, bool held, const SceneCardContext &context)
+{
+    if (!held)
+        return button;
+    button.title = QStringLiteral("Check again");
+    button.priced = false;
+    button.firstAction = true;
+    button.enabled = !context.submissionBusy;
+    button.toolTip = paidCallLostText();
+    return button;
+}
+
+} // namespace
+
 SceneCardActionRowModel sceneCardActionRow(const SceneCardInput &input, const SceneCardContext &context,
     bool offersEditClip, bool offersShootAnyway)
 {
@@ -134,7 +153,7 @@ SceneCardActionRowModel sceneCardActionRow(const SceneCardInput &input, const Sc
         SceneCardButton frame{Id::drawFrame, scene.hasImage ? QStringLiteral("Redraw frame") : QStringLiteral("Draw frame"),
             QStringLiteral("photo"), context.hasImageSource && !context.submissionBusy, true, !scene.hasImage,
             QStringLiteral("Draws this scene's first frame. The server shows its price before anything is charged.")};
-        row.primary.push_back(frame);
+        row.primary.push_back(heldOr(std::move(frame), input.frameHeld, context));
         row.primary.push_back(upload);
         if (context.supportsLastFrame) {
             const bool drawn = !cardFieldString(scene, "last_frame_url").isEmpty();
@@ -163,17 +182,18 @@ SceneCardActionRowModel sceneCardActionRow(const SceneCardInput &input, const Sc
                 !context.submissionBusy, false, false, {}});
             break;
         case SceneShootGate::needsFrame:
-            row.primary.push_back({Id::drawFrameFirst, QStringLiteral("Draw the frame first"), QStringLiteral("photo"),
+            row.primary.push_back(heldOr({Id::drawFrameFirst, QStringLiteral("Draw the frame first"), QStringLiteral("photo"),
                 context.hasImageSource && !context.submissionBusy, false, false,
                 QStringLiteral("This engine animates the scene from its first frame. Draw the frame, then animate it. "
-                               "The server shows its price before anything is charged.")});
+                               "The server shows its price before anything is charged.")}, input.frameHeld, context));
             row.primary.push_back(upload);
             break;
         case SceneShootGate::ready:
-            row.primary.push_back({Id::shoot, scene.hasVideo ? QStringLiteral("Redo clip") : QStringLiteral("Animate"),
+            row.primary.push_back(heldOr({Id::shoot, scene.hasVideo ? QStringLiteral("Redo clip") : QStringLiteral("Animate"),
                 QStringLiteral("play.fill"), context.hasVideoSource && !context.submissionBusy, true, !scene.hasVideo,
                 scene.hasVideo ? QStringLiteral("Shoots this scene again. The server shows its price before anything is charged.")
-                               : QStringLiteral("Shoots this scene. The server shows its price before anything is charged.")});
+                               : QStringLiteral("Shoots this scene. The server shows its price before anything is charged.")},
+                input.clipHeld, context));
             break;
         }
     }

@@ -15,10 +15,10 @@ KeptSceneStarts KeptSceneStarts::of(AppModel &model)
     const auto filmID = [projects] { return projects ? projects->selectedStoryboardID().value_or(QString()) : QString(); };
     KeptSceneStarts starts;
     starts.kept = [runs, filmID](const StoryboardScene &scene, StoryboardMediaType kind) {
-        return runs && runs->keptSceneStart(filmID(), scene.uid, kind).has_value();
+        return runs && runs->heldSceneMedia(filmID(), scene.uid, kind).has_value();
     };
     starts.checkAgain = [runs, filmID](const StoryboardScene &scene, StoryboardMediaType kind) {
-        return runs && runs->checkAgainSceneStart(filmID(), scene.uid, kind);
+        return runs && runs->checkHeldSceneMedia(filmID(), scene.uid, kind);
     };
     starts.makeAnother = [runs, filmID](const StoryboardScene &scene, StoryboardMediaType kind) {
         if (runs)

@@ -9,10 +9,10 @@ namespace tessary {
 
 class AppModel;
 
-// The open film's project-engine scene starts whose answer was lost, as a scene's buttons ask about them (its sheet,
-// its web card): whether a start of that kind is kept; Check again, the kept call sent as it was (false: nothing
-// sent); Make another, the kept call let go (it stays in Activity), so that the scene's next start is priced and
-// charged anew.
+// The open film's held calls of a scene's frame or clip (a project-engine start, or a render on another service,
+// whose answer was lost), as a scene's buttons ask about them (its sheet, its web card): whether one of that kind is
+// held; Check again, the held call sent as it was (false: nothing sent); Make another, the held call set aside (it
+// stays in Activity, never sent again), so that the scene's next start is priced and charged anew.
 struct KeptSceneStarts {
     std::function<bool(const StoryboardScene &scene, StoryboardMediaType kind)> kept;
     std::function<bool(const StoryboardScene &scene, StoryboardMediaType kind)> checkAgain;

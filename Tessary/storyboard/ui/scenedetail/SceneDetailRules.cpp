@@ -1,5 +1,7 @@
 #include "Tessary/storyboard/ui/scenedetail/SceneDetailRules.h"
 
+#include "Tessary/generation/data/GenerationDraft.h"
+
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/platform/TextForms.h"
 #include "Tessary/storyboard/data/StoryboardReading.h"
@@ -161,7 +163,8 @@ SceneSave sceneSave(const SceneEdits &edits, bool imagePromptFromPreview, const 
 
 bool canSaveScene(const SceneEdits &edits, bool saving)
 {
-    return !saving && nonEmptyTrimmed(edits.imagePrompt).has_value();
+    return !saving && nonEmptyTrimmed(edits.imagePrompt).has_value() && SentTextLimit::of(edits.imagePrompt).holds()
+        && SentTextLimit::of(edits.videoPrompt).holds();
 }
 
 QStringList videoInputModes(const QStringList &fromSchema)
@@ -189,6 +192,8 @@ SceneRegenerateBlock sceneRegenerateBlock(bool hasSource, const QString &prompt,
         return SceneRegenerateBlock::noSource;
     if (!nonEmptyTrimmed(prompt))
         return SceneRegenerateBlock::blankPrompt;
+    if (!SentTextLimit::of(prompt).holds())
+        return SceneRegenerateBlock::longPrompt;
     if (generationBusy)
         return SceneRegenerateBlock::generationBusy;
     if (sceneBusy)

@@ -96,7 +96,8 @@ struct SceneSave {
 };
 [[nodiscard]] SceneSave sceneSave(const SceneEdits &edits, bool imagePromptFromPreview, const StoryboardScene &current,
     const std::vector<StoryboardCharacter> &characters, bool embedded);
-// Save is offered while the frame prompt holds more than blanks and no save runs.
+// Save is offered while the frame prompt holds more than blanks, neither prompt is over the program's limit of a text
+// it sends (kMaxPromptLength), and no save runs.
 [[nodiscard]] bool canSaveScene(const SceneEdits &edits, bool saving);
 
 // The video input modes offered: the edit tool's own, else "auto", "first_frame", "references", "continuation";
@@ -105,7 +106,8 @@ struct SceneSave {
 [[nodiscard]] QString videoInputModeName(const QString &mode);
 
 // Why a regenerate button is off, the first that holds in this order; none: it is on.
-enum class SceneRegenerateBlock { none, noSource, blankPrompt, generationBusy, sceneBusy, saving };
+// longPrompt: the prompt is over the program's limit of a text it sends (kMaxPromptLength).
+enum class SceneRegenerateBlock { none, noSource, blankPrompt, longPrompt, generationBusy, sceneBusy, saving };
 [[nodiscard]] SceneRegenerateBlock sceneRegenerateBlock(bool hasSource, const QString &prompt, bool generationBusy,
     bool sceneBusy, bool saving);
 // "Generate frame" / "Regenerate frame" for a frame; "Animate frame" / "Regenerate video" for a clip.

@@ -81,6 +81,7 @@ QString blockTip(SceneRegenerateBlock block)
     switch (block) {
     case SceneRegenerateBlock::noSource: return sectionText("Choose a model first.");
     case SceneRegenerateBlock::blankPrompt: return sectionText("Write a prompt first.");
+    case SceneRegenerateBlock::longPrompt: return sectionText("Shorten the prompt first.");
     case SceneRegenerateBlock::generationBusy: return sectionText("Another generation is on its way.");
     case SceneRegenerateBlock::sceneBusy: return sectionText("This scene is being made.");
     case SceneRegenerateBlock::saving: return sectionText("Saving the scene…");

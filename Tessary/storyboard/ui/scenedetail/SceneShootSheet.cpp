@@ -1,5 +1,8 @@
 #include "Tessary/storyboard/ui/scenedetail/SceneShootSheet.h"
 
+#include "Tessary/generation/data/GenerationDraft.h"
+#include "Tessary/ui/SentTextField.h"
+
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/generation/routing/GenerationFailure.h"
 #include "Tessary/mcp/MCPClientError.h"
@@ -131,7 +134,7 @@ bool SceneShootModel::canCheckPrice() const
 {
     if (m_quoting || m_running || !m_services.quote || m_paid->isLost())
         return false;
-    return m_mode == Mode::force || !m_instruction.trimmed().isEmpty();
+    return m_mode == Mode::force || (!m_instruction.trimmed().isEmpty() && SentTextLimit::of(m_instruction).holds());
 }
 
 void SceneShootModel::appear()
@@ -272,7 +275,9 @@ SceneShootSheet::SceneShootSheet(SceneShootModel *model, QWidget *parent)
     explanation->setForegroundRole(QPalette::PlaceholderText);
     column->addWidget(explanation);
     if (edit) {
-        m_instruction = new QPlainTextEdit(this);
+        // Held to the program's limit of a prompt, with Create's count and sentence: a longer one is never priced.
+        auto *instruction = new SentTextField(kMaxPromptLength, this);
+        m_instruction = instruction;
         m_instruction->setObjectName(QStringLiteral("sceneShootInstruction"));
         m_instruction->setFont(uiFont(13));
         m_instruction->setFixedHeight(90);
@@ -284,6 +289,10 @@ SceneShootSheet::SceneShootSheet(SceneShootModel *model, QWidget *parent)
         connect(m_instruction, &QPlainTextEdit::textChanged, this,
             [this] { m_model->setInstruction(m_instruction->toPlainText()); });
         column->addWidget(m_instruction);
+        m_instructionCount = new SentTextCount(instruction, kMaxPromptLength,
+            [](const QString &english) { return mcp::clientText(english.toUtf8().constData()); },
+            QStringLiteral("The instruction is too long: %1 of %2 characters."), this);
+        column->addWidget(m_instructionCount);
     }
     m_failure = new QLabel(this);
     m_failure->setObjectName(QStringLiteral("sceneShootFailure"));

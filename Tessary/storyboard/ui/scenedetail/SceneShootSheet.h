@@ -20,6 +20,7 @@ namespace tessary {
 
 class AppModel;
 class SavedWork;
+class SentTextCount;
 class TessaryButton;
 
 // A paid reshoot of one scene's clip: "force" shoots it as it stands, past the checks that stopped it; "edit"
@@ -71,7 +72,8 @@ public:
 
     // {force: true}, or {edit: true, instruction: the instruction trimmed}.
     [[nodiscard]] JSONValue::Object extraArguments() const;
-    // Force: always; edit: with an instruction of more than blanks; never while a price is asked.
+    // Force: always; edit: with an instruction of more than blanks, within the program's limit of a prompt
+    // (kMaxPromptLength); never while a price is asked.
     [[nodiscard]] bool canCheckPrice() const;
 
     [[nodiscard]] const std::optional<Quote> &quote() const { return m_quote; }
@@ -120,6 +122,7 @@ public:
     [[nodiscard]] SceneShootModel &model() const { return *m_model; }
     [[nodiscard]] QLabel *titleLabel() const { return m_title; }
     [[nodiscard]] QPlainTextEdit *instructionEditor() const { return m_instruction; }
+    [[nodiscard]] SentTextCount *instructionCount() const { return m_instructionCount; }
     [[nodiscard]] QLabel *failureLabel() const { return m_failure; }
     [[nodiscard]] TessaryButton *priceButton() const { return m_price; }
     [[nodiscard]] TessaryButton *confirmButton() const { return m_confirm; }
@@ -134,6 +137,8 @@ private:
     SceneShootModel *m_model;
     QLabel *m_title;
     QPlainTextEdit *m_instruction = nullptr;
+    // The instruction's count near its limit and the sentence over it.
+    SentTextCount *m_instructionCount = nullptr;
     QLabel *m_failure;
     TessaryButton *m_cancel;
     TessaryButton *m_price;

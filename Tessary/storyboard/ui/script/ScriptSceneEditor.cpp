@@ -1,5 +1,8 @@
 #include "Tessary/storyboard/ui/script/ScriptSceneEditor.h"
 
+#include "Tessary/generation/data/GenerationDraft.h"
+#include "Tessary/ui/SentTextField.h"
+
 #include "Tessary/billing/PaidProductionButton.h"
 #include "Tessary/storyboard/ui/script/ScriptSceneCardLook.h"
 #include "Tessary/storyboard/ui/script/ScriptSceneEditorModel.h"
@@ -211,7 +214,9 @@ void ScriptSceneEditor::build()
 
     // The prompt: an editor while it came whole, else the text and why it stays as it is.
     QVBoxLayout *prompt = section("SCENE PROMPT", m_body, column);
-    m_promptEditor = new QPlainTextEdit(m_body);
+    // Held to the program's limit of a prompt, with Create's count and sentence: Save waits while it is over.
+    auto *promptEditor = new SentTextField(kMaxPromptLength, m_body);
+    m_promptEditor = promptEditor;
     m_promptEditor->setObjectName(QStringLiteral("scriptScenePrompt"));
     m_promptEditor->setAccessibleName(localText("Scene prompt"));
     m_promptEditor->setFont(uiFont(12.5));
@@ -221,6 +226,10 @@ void ScriptSceneEditor::build()
         m_state->setPrompt(m_promptEditor->toPlainText());
     });
     prompt->addWidget(m_promptEditor);
+    m_promptCount = new SentTextCount(promptEditor, kMaxPromptLength,
+        [](const QString &english) { return localText(english.toUtf8().constData()); },
+        QStringLiteral("The prompt is too long: %1 of %2 characters."), m_body);
+    prompt->addWidget(m_promptCount);
     m_promptText = plainLabel(QString(), uiFont(12.5), m_body);
     m_promptText->setObjectName(QStringLiteral("scriptScenePromptText"));
     m_promptText->setWordWrap(true);
@@ -385,7 +394,7 @@ void ScriptSceneEditor::redraw()
     m_saveError->setVisible(state.saveError().has_value());
     m_saveError->setText(state.saveError().value_or(QString()));
     setTextColor(m_saveError, errorColour());
-    m_save->setEnabled(state.hasChanges() && !state.saving());
+    m_save->setEnabled(state.hasChanges() && !state.saving() && state.withinLimits());
     m_cancel->setEnabled(!state.saving());
     m_saving->setVisible(state.saving());
 }
@@ -418,7 +427,8 @@ void ScriptSceneEditor::rebuildLines()
         connect(speaker, &QComboBox::currentTextChanged, this, [this, id](const QString &name) {
             m_state->setLineSpeaker(id, name);
         });
-        auto *text = new QPlainTextEdit(row);
+        // Pastes held to twice the program's limit; Save waits while a line is over it.
+        auto *text = new SentTextField(kMaxPromptLength, row);
         text->setObjectName(QStringLiteral("scriptSceneLineText"));
         text->setPlaceholderText(localText("Line"));
         text->setAccessibleName(localText("Line"));

@@ -24,6 +24,7 @@ namespace tessary {
 class AppModel;
 class FlowLayout;
 class PaidProductionButton;
+class SentTextCount;
 class ScriptSceneEditorModel;
 struct ScriptSceneEditorServices;
 class TessaryButton;
@@ -100,6 +101,8 @@ private:
     QToolButton *m_addCharacter = nullptr;
     QLabel *m_saveError = nullptr;
     TessaryButton *m_save = nullptr;
+    // The prompt's count near its limit and the sentence over it.
+    SentTextCount *m_promptCount = nullptr;
     TessaryButton *m_cancel = nullptr;
     QWidget *m_saving = nullptr;
     QLineEdit *m_instruction = nullptr;

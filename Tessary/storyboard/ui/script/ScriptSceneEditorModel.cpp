@@ -1,5 +1,7 @@
 #include "Tessary/storyboard/ui/script/ScriptSceneEditorModel.h"
 
+#include "Tessary/generation/data/GenerationDraft.h"
+
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/storyboard/actions/StoryChatActionProtocol.h"
@@ -338,10 +340,18 @@ QCoro::Task<> ScriptSceneEditorModel::loadScene()
     announce();
 }
 
+bool ScriptSceneEditorModel::withinLimits() const
+{
+    if (!SentTextLimit::of(m_values.prompt).holds())
+        return false;
+    return std::all_of(m_values.lines.begin(), m_values.lines.end(),
+        [](const StoryboardDialogueLine &line) { return SentTextLimit::of(line.text).holds(); });
+}
+
 QCoro::Task<> ScriptSceneEditorModel::save()
 {
     const QPointer<ScriptSceneEditorModel> self(this);
-    if (!hasChanges() || m_saving)
+    if (!hasChanges() || m_saving || !withinLimits())
         co_return;
     m_saving = true;
     m_saveError.reset();

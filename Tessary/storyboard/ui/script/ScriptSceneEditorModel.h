@@ -119,6 +119,9 @@ public:
     [[nodiscard]] bool saving() const { return m_saving; }
     [[nodiscard]] const std::optional<QString> &saveError() const { return m_saveError; }
     [[nodiscard]] bool hasChanges() const;
+    // The prompt and every line within the program's limit of a text it sends (kMaxPromptLength): Save sends
+    // nothing otherwise.
+    [[nodiscard]] bool withinLimits() const;
     [[nodiscard]] JSONValue::Object patch() const;
     // The project's characters as the model holds them now.
     [[nodiscard]] std::vector<StoryboardCharacter> characters() const;

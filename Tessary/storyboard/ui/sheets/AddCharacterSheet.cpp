@@ -41,6 +41,7 @@ AddCharacterSheet::AddCharacterSheet(Add add, SheetOperation *operation, QWidget
     bodyLayout()->addWidget(m_appearance);
     bodyLayout()->addStretch(1);
     connect(m_name->field(), &QLineEdit::textChanged, this, &AddCharacterSheet::refreshCanSave);
+    connect(m_appearance, &LabeledTextEditor::textChanged, this, &AddCharacterSheet::refreshCanSave);
     refreshCanSave();
 }
 
@@ -69,13 +70,14 @@ AddCharacterSheet *AddCharacterSheet::make(AppModel &model, QWidget *parent)
 
 void AddCharacterSheet::refreshCanSave()
 {
-    setCanSave(newCharacter(m_name->text(), QString(), QString()).has_value());
+    // A text over the program's limit is never sent: the count under it says why.
+    setCanSave(newCharacter(m_name->text(), QString(), QString()).has_value() && m_appearance->holds());
 }
 
 SheetOperation::Operation AddCharacterSheet::makeOperation()
 {
     const std::optional<NewCharacter> character = newCharacter(m_name->text(), m_role->text(), m_appearance->text());
-    if (!character || !m_add)
+    if (!character || !m_add || !m_appearance->holds())
         return {};
     return [add = m_add, character = *character]() { return add(character); };
 }

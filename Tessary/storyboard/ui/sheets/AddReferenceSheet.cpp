@@ -455,11 +455,14 @@ void AddReferenceSheet::refresh()
         m_previewImage->setURL(QUrl::fromLocalFile(*m_form.selectedFile));
         m_preview->setCurrentIndex(1);
     }
-    setCanSave(m_form.canSubmit(entries, m_sources));
+    // A text over the program's limit is never sent: the count under it says why.
+    setCanSave(m_form.canSubmit(entries, m_sources) && m_description->holds());
 }
 
 SheetOperation::Operation AddReferenceSheet::makeOperation()
 {
+    if (!m_description->holds())
+        return {};
     const std::vector<StoryboardReferenceCard> entries = library();
     switch (m_form.mode) {
     case ReferenceCreationMode::library: {

@@ -295,12 +295,13 @@ void AddSceneSheet::rebuildLines()
 
 void AddSceneSheet::formChanged()
 {
-    setCanSave(m_form.canSave());
+    // A text over the program's limit is never sent: the count under it says why.
+    setCanSave(m_form.canSave() && m_frame->holds() && m_motion->holds());
 }
 
 SheetOperation::Operation AddSceneSheet::makeOperation()
 {
-    if (!m_services.insert)
+    if (!m_services.insert || !m_frame->holds() || !m_motion->holds())
         return {};
     // The cast and the insert tool's scene types as they are when the insert starts.
     const std::vector<StoryboardCharacter> characters

@@ -464,7 +464,9 @@ void CharacterDetailSheet::refresh()
              static_cast<QWidget *>(m_appearance), static_cast<QWidget *>(m_voice)})
         field->setEnabled(editable);
     setTitle(controller.title(m_localize));
-    setCanSave(controller.canSave());
+    // A text over the program's limit is never sent: the count under it says why.
+    const bool textsHold = m_description->holds() && m_appearance->holds() && (!m_angle || m_angle->holds());
+    setCanSave(controller.canSave() && textsHold);
 
     // A source other than the one priced (a choice, or the reload settling on an offered one) is priced anew.
     m_source->setSelection(controller.selectedSourceID());
@@ -481,7 +483,7 @@ void CharacterDetailSheet::refresh()
     m_generate->setText(portraitGenerateTitle(controller.portraitPrice(), controller.portraitPricing(),
         AppLanguage::current(), m_localize));
     m_generate->setIcon(controller.portraitPrice() ? symbolIcon(QStringLiteral("wand.and.stars")) : QIcon());
-    m_generate->setEnabled(controller.canGeneratePortrait());
+    m_generate->setEnabled(controller.canGeneratePortrait() && m_appearance->holds());
     m_useCurrent->setVisible(controller.referencePicture().has_value());
     m_useCurrent->setChecked(controller.useCurrentPortrait());
     m_refusal->setVisible(controller.uploadRefusal().has_value());
@@ -491,7 +493,7 @@ void CharacterDetailSheet::refresh()
         m_stageNote->setVisible(controller.portraitStage() != 1);
     }
     if (m_generateView)
-        m_generateView->setEnabled(controller.canGenerateView());
+        m_generateView->setEnabled(controller.canGenerateView() && (!m_angle || m_angle->holds()));
     refreshLive();
 }
 
@@ -523,7 +525,7 @@ void CharacterDetailSheet::showEvent(QShowEvent *event)
 
 SheetOperation::Operation CharacterDetailSheet::makeOperation()
 {
-    if (!m_controller->canSave())
+    if (!m_controller->canSave() || !m_description->holds() || !m_appearance->holds() || (m_angle && !m_angle->holds()))
         return {};
     return [controller = QPointer<CharacterDetailController>(m_controller)]() -> QCoro::Task<bool> {
         if (!controller)

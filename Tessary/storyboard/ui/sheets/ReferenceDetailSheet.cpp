@@ -214,7 +214,8 @@ void ReferenceDetailSheet::formChanged()
     // The header follows the name as typed; an empty one reads "Reference".
     setTitle(m_form.label.isEmpty() ? text("Reference") : m_form.label);
     m_explanation->setText(text(m_form.purposeExplanation()));
-    setCanSave(m_form.canSave() && !m_saveBlocked);
+    // A text over the program's limit is never sent: the count under it says why.
+    setCanSave(m_form.canSave() && !m_saveBlocked && m_description->holds());
 }
 
 void ReferenceDetailSheet::askToRemove()
@@ -259,7 +260,7 @@ void ReferenceDetailSheet::remove()
 
 SheetOperation::Operation ReferenceDetailSheet::makeOperation()
 {
-    if (!m_services.update || m_saveBlocked)
+    if (!m_services.update || m_saveBlocked || !m_description->holds())
         return {};
     return [update = m_services.update, form = m_form]() { return update(form); };
 }

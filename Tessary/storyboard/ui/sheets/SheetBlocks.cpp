@@ -1,5 +1,8 @@
 #include "Tessary/storyboard/ui/sheets/SheetBlocks.h"
 
+#include "Tessary/generation/data/GenerationDraft.h"
+#include "Tessary/ui/SentTextField.h"
+
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/media/CachedImageView.h"
 #include "Tessary/ui/Appearance.h"
@@ -244,13 +247,17 @@ LabeledTextEditor::LabeledTextEditor(const QString &caption, int height, QWidget
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     layout->addWidget(captionLabel(caption, this));
-    m_editor = new QPlainTextEdit(this);
+    auto *editor = new SentTextField(kMaxPromptLength, this);
+    m_editor = editor;
     m_editor->setFont(uiFont(12));
     m_editor->setTabChangesFocus(true);
     m_editor->setAccessibleName(AppLanguage::localized(caption));
     auto *surface = fieldSurface(m_editor, 10, 0.05, QMargins(9, 9, 9, 9), this);
     surface->setFixedHeight(height);
     layout->addWidget(surface);
+    m_count = new SentTextCount(editor, kMaxPromptLength, [](const QString &english) { return AppLanguage::localized(english); },
+        QStringLiteral("The text is too long: %1 of %2 characters."), this);
+    layout->addWidget(m_count);
     connect(m_editor, &QPlainTextEdit::textChanged, this, [this] { Q_EMIT textChanged(m_editor->toPlainText()); });
 }
 
@@ -263,8 +270,16 @@ void LabeledTextEditor::setText(const QString &text)
 {
     if (m_editor->toPlainText() == text)
         return;
-    const QSignalBlocker quiet(m_editor);
-    m_editor->setPlainText(text);
+    {
+        const QSignalBlocker quiet(m_editor);
+        m_editor->setPlainText(text);
+    }
+    m_count->refresh();
+}
+
+bool LabeledTextEditor::holds() const
+{
+    return m_count->holds();
 }
 
 // --- SheetSection

@@ -22,6 +22,8 @@ class QVBoxLayout;
 
 namespace tessary {
 
+class SentTextCount;
+
 class CachedImageView;
 
 // The small parts every film sheet is made of. They hold nothing but what their callers give them.
@@ -113,12 +115,17 @@ public:
     [[nodiscard]] QString text() const;
     // Leaves the cursor alone when the text is already this; quiet, as the field's is.
     void setText(const QString &text);
+    // The text within the program's limit of a text it sends (kMaxPromptLength): its count shows under the field
+    // from four fifths of it on, and over it the sentence that holds it back (what is pasted is held to twice it).
+    [[nodiscard]] bool holds() const;
+    [[nodiscard]] SentTextCount *count() const { return m_count; }
 
 Q_SIGNALS:
     void textChanged(const QString &text);
 
 private:
     QPlainTextEdit *m_editor;
+    SentTextCount *m_count;
 };
 
 // A sheet's own text: `english` looked up in the application's tables for the interface language.

@@ -1,5 +1,8 @@
 #include "Tessary/storyboard/ui/webcard/StoryboardWebSceneCard.h"
 
+#include "Tessary/generation/data/GenerationDraft.h"
+#include "Tessary/ui/SentTextField.h"
+
 #include "Tessary/storyboard/ui/webcard/StoryboardWebSceneCardParts.h"
 
 #include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
@@ -91,7 +94,8 @@ void StoryboardWebSceneCard::beginPromptEdit(const QString &key)
 
 void StoryboardWebSceneCard::savePrompt()
 {
-    if (!m_editingPrompt || m_state->busy())
+    // A prompt over the program's limit is never sent: the count under it says why.
+    if (!m_editingPrompt || m_state->busy() || !SentTextLimit::of(m_promptDraft).holds())
         return;
     const QString key = *m_editingPrompt;
     const QPointer<StoryboardWebSceneCard> self(this);
@@ -232,14 +236,23 @@ void StoryboardWebSceneCard::refreshPrompts()
                 stack->addWidget(body);
                 m_promptTexts.emplace(field.key, body);
             } else {
-                auto *editor = new QPlainTextEdit(box);
+                // Held to the program's limit of a prompt, with Create's count and sentence.
+                auto *editor = new SentTextField(kMaxPromptLength, box);
                 editor->setObjectName(QStringLiteral("webSceneCard.promptEditor"));
                 editor->setFont(uiFont(12));
                 editor->setMinimumHeight(70);
                 editor->setMaximumHeight(140);
                 editor->setPlainText(m_promptDraft);
-                connect(editor, &QPlainTextEdit::textChanged, this, [this, editor] { m_promptDraft = editor->toPlainText(); });
                 stack->addWidget(editor);
+                auto *count = new SentTextCount(editor, kMaxPromptLength,
+                    [this](const QString &english) { return text(english.toUtf8().constData()); },
+                    QStringLiteral("The prompt is too long: %1 of %2 characters."), box);
+                stack->addWidget(count);
+                connect(editor, &QPlainTextEdit::textChanged, this, [this, editor] {
+                    m_promptDraft = editor->toPlainText();
+                    if (m_promptSave)
+                        m_promptSave->setEnabled(!m_state->busy() && SentTextLimit::of(m_promptDraft).holds());
+                });
                 auto *buttons = new QHBoxLayout;
                 buttons->addStretch(1);
                 auto *cancel = new TessaryButton(ButtonKind::secondary, text("Cancel"), box);
@@ -266,7 +279,7 @@ void StoryboardWebSceneCard::refreshPrompts()
     }
     // Nothing saves while any work of the card runs.
     if (m_promptSave)
-        m_promptSave->setEnabled(!m_state->busy());
+        m_promptSave->setEnabled(!m_state->busy() && SentTextLimit::of(m_promptDraft).holds());
     for (const auto &[key, chip] : m_engineChips) {
         const WebEngineChip &values = key == QLatin1String("video_provider") ? videoChip : frameChip;
         chip->setEnabled(!values.options.empty() && !m_state->busy());

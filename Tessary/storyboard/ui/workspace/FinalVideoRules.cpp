@@ -90,7 +90,9 @@ bool soundtrackButtonShown(const std::optional<MCPTool> &musicTool, const QUrl &
     if (!musicTool || !isHTTPSAddress(film))
         return false;
     const JSONValue *properties = musicTool->inputSchema.find("properties");
-    return properties && properties->isObject() && properties->find("video_url") != nullptr;
+    // The property the music engine takes a video inspiration under: an engine without it could only leave the film
+    // out of the song.
+    return properties && properties->isObject() && properties->find("video_urls") != nullptr;
 }
 
 std::optional<QUrl> filmWebLink(const QUrl &projectPage, const QString &path, const QUrl &film)

@@ -715,6 +715,13 @@ StoryboardCastPanel::StoryboardCastPanel(std::shared_ptr<Defaults> defaults, QWi
     forwardClicks(m_addTile, &CastPanelModel::addCharacter);
     m_stripScroll = horizontalStrip(m_strip, m_body);
     body->addWidget(m_stripScroll);
+    // Why a character's upload took nothing, under the cards it was chosen from.
+    m_uploadRefusal = textLabel(uiFont(12), StoryboardPalette::coral, m_body);
+    m_uploadRefusal->setObjectName(QStringLiteral("castUploadRefusal"));
+    m_uploadRefusal->setTextFormat(Qt::PlainText);
+    m_uploadRefusal->setWordWrap(true);
+    m_uploadRefusal->hide();
+    body->addWidget(m_uploadRefusal);
 
     // The action row.
     auto *actions = new QHBoxLayout;
@@ -788,6 +795,8 @@ StoryboardCastPanel::~StoryboardCastPanel() = default;
 void StoryboardCastPanel::setModel(CastPanelModel model)
 {
     m_model = std::move(model);
+    m_uploadRefusal->setText(m_model.uploadRefusal.value_or(QString()));
+    m_uploadRefusal->setVisible(m_model.uploadRefusal.has_value());
     updateHeader();
     updateCharacters();
     updateReferences();

@@ -124,6 +124,8 @@ public:
     [[nodiscard]] QAbstractButton *addTile() const { return m_addTile; }
     [[nodiscard]] QAbstractButton *takeFromFilmButton() const { return m_takeFromFilm; }
     [[nodiscard]] QAbstractButton *generateAllButton() const { return m_generateAll; }
+    // Why the last file chosen for a character's upload was not taken, under the cast.
+    [[nodiscard]] QLabel *uploadRefusalLabel() const { return m_uploadRefusal; }
     [[nodiscard]] QLabel *referencesTitle() const { return m_referencesTitle; }
     [[nodiscard]] QWidget *analyzingSpinner() const;
     [[nodiscard]] StoryboardReferenceThumb *thumb(const QString &id) const { return m_thumbs.value(id); }
@@ -165,6 +167,7 @@ private:
     QAbstractButton *m_addTile;
     QAbstractButton *m_takeFromFilm;
     QAbstractButton *m_generateAll;
+    QLabel *m_uploadRefusal;
     QLabel *m_referencesTitle;
     CastSpinner *m_analyzing;
     QWidget *m_thumbRow;

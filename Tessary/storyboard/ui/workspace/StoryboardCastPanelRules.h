@@ -64,6 +64,8 @@ struct CastPanelModel {
     // offers it, and generateOne attaches it at no new charge. Optional: none.
     std::function<bool(const StoryboardCharacter &character)> portraitUnattached;
     CharacterAction uploadOne; // optional; the host picks and uploads the file
+    // Why the file last chosen for a character's upload was not taken or not sent, under the cast; none: nothing.
+    std::optional<QString> uploadRefusal;
     CharacterAction stopOne; // optional
     RemoveReference removeReference; // optional: no remove button without it
     RenameReference renameReference; // optional: no renaming without it
