@@ -34,6 +34,7 @@
 #include <QTest>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -702,9 +703,16 @@ TEST(AccessibilityBusProgramService, TheFirstClicksOnAFreshPageReachTheFieldAndT
         SCOPED_TRACE(page.entry);
         ASSERT_NO_FATAL_FAILURE(running.openFromSidebar(QString::fromLatin1(page.entry)));
         const ReadNode *field = nullptr;
+        const QString entry = QString::fromLatin1(page.entry);
         ASSERT_TRUE(waitUntil([&] {
             tree = bus.walk(running.program);
-            field = named(tree, QString::fromLatin1(page.field), [](const ReadNode &node) { return node.editable; });
+            // The entry's press clicks it once it has answered: until the window is titled for the page, the field
+            // and chips on the tree are the page before's (the Image page's are named as the Video page's).
+            const bool pageShown = std::any_of(tree.begin(), tree.end(), [&](const ReadNode &node) {
+                return node.role == frameRole && (node.name == entry || node.name.startsWith(entry + u' '));
+            });
+            field = pageShown ? named(tree, QString::fromLatin1(page.field), [](const ReadNode &node) { return node.editable; })
+                              : nullptr;
             // The page laid out with its chips (they come with its engine's settings; the field moves as they do).
             return field != nullptr && (!page.chips || composerChips(tree, *field).size() >= 2u);
         }, 60s)) << namesOf(tree).toStdString();
