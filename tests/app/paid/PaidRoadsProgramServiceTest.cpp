@@ -21,7 +21,7 @@
 #include "Tessary/create/home/TrendSheet.h"
 #include "Tessary/create/home/TrendSheetModel.h"
 #include "Tessary/create/screen/CreateControls.h"
-#include "Tessary/create/screen/KeptCallLinks.h"
+#include "Tessary/ui/KeptCallLinks.h"
 #include "tests/support/UiScreenshot.h"
 #include "Tessary/create/screen/CreateHomeView.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
