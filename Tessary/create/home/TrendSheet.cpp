@@ -379,8 +379,10 @@ void TrendSheet::redraw()
     m_start->setEnabled(sheet.canStart());
     m_makeAnother->setVisible(lost);
     m_makeAnother->setEnabled(lost && !running);
-    m_putAway->setVisible(sheet.heldButton() == HeldCallButton::lookInMyWork);
-    m_putAway->setEnabled(!running);
+    if (m_putAway) {
+        m_putAway->setVisible(sheet.heldButton() == HeldCallButton::lookInMyWork);
+        m_putAway->setEnabled(!running);
+    }
 
     const auto &result = sheet.result();
     const bool done = result && result->sourceURL;

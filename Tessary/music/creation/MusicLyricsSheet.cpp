@@ -242,7 +242,8 @@ void MusicLyricsSheet::redraw()
         fillVariants();
 
     m_action->setVisible(editing || stage.which == Case::quoted || stage.which == Case::lost);
-    m_putAway->setVisible(m_run->heldButton() == HeldCallButton::lookInMyWork);
+    if (m_putAway)
+        m_putAway->setVisible(m_run->heldButton() == HeldCallButton::lookInMyWork);
     if (stage.which == Case::lost) {
         // The request that was sent, asked for again without paying twice.
         m_action->setText(text(heldCallButtonTitle(m_run->heldButton())));

@@ -518,7 +518,8 @@ void MusicActionSheet::redraw()
     m_change->setText(lost ? text(QStringLiteral("Make another · charged again")) : text(QStringLiteral("Change")));
     m_change->setAccessibleName(m_change->text());
     m_confirm->setVisible(which == Case::quoted || lost);
-    m_putAway->setVisible(m_run && m_run->heldButton() == HeldCallButton::lookInMyWork);
+    if (m_putAway)
+        m_putAway->setVisible(m_run && m_run->heldButton() == HeldCallButton::lookInMyWork);
     m_confirm->setText(lost ? text(heldCallButtonTitle(m_run ? m_run->heldButton() : HeldCallButton::checkAgain))
                             : text(QStringLiteral("Confirm · %@ cr")).replace(QLatin1String("%@"), credits(stage.cost)));
     m_confirm->setAccessibleName(m_confirm->text());

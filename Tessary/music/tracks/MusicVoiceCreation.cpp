@@ -390,7 +390,8 @@ void MusicVoiceCreateView::redraw()
     m_dismiss->setText(text(stage.which == Case::ready ? QStringLiteral("Done") : QStringLiteral("Cancel")));
     const bool editing = stage.which == Case::editing || stage.which == Case::failed;
     m_main->setVisible(editing || stage.which == Case::quoted || stage.which == Case::lost);
-    m_putAway->setVisible(m_creation->heldButton() == HeldCallButton::lookInMyWork);
+    if (m_putAway)
+        m_putAway->setVisible(m_creation->heldButton() == HeldCallButton::lookInMyWork);
     if (stage.which == Case::lost) {
         // The start that was sent, asked for again without paying twice.
         m_main->setText(text(heldCallButtonTitle(m_creation->heldButton())));

@@ -913,7 +913,8 @@ void ToolRunSheet::refresh()
     m_runButton->setText(m_run->runLabel());
     m_runButton->setEnabled(m_run->canRun());
     m_makeAnother->setVisible(m_run->hasLostRun() && !m_run->running());
-    m_putAway->setVisible(m_run->heldButton() == HeldCallButton::lookInMyWork && !m_run->running());
+    if (m_putAway)
+        m_putAway->setVisible(m_run->heldButton() == HeldCallButton::lookInMyWork && !m_run->running());
     m_runButton->setToolTip(m_run->canRun() ? QString()
                                             : text("Runs once every needed field is filled and the server has named the price"));
     const std::optional<QString> status = m_run->statusLine();
