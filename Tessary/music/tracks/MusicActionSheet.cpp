@@ -157,11 +157,15 @@ MusicActionSheet::MusicActionSheet(AppModel &model, MusicOperations &music, Gene
     buttons->addStretch(1);
     buttons->addWidget(m_price);
     buttons->addWidget(m_change);
+    buttons->addWidget(m_confirm);
+    // Over a held start that is never sent again, on a line of its own above the buttons (the sheet is narrow).
     m_putAway = makePutAwayButton([this](const QString &key) { return text(key); },
         QStringLiteral("MusicActionSheet.putAway"), this);
     m_putAway->setLabelSize(13);
-    buttons->addWidget(m_putAway);
-    buttons->addWidget(m_confirm);
+    auto *held = new QHBoxLayout;
+    held->addStretch(1);
+    held->addWidget(m_putAway);
+    column->addLayout(held);
     column->addLayout(buttons);
 
     // The title starts as the track's own (its raw title, without the "Untitled" of the lists).

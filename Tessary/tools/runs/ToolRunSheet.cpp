@@ -285,12 +285,16 @@ void ToolRunSheet::buildFooter(QVBoxLayout *column)
         column->addWidget(holder);
     }
     auto *footer = new QWidget(this);
-    auto *row = new QHBoxLayout(footer);
-    row->setContentsMargins(16, 16, 16, 16);
-    row->setSpacing(12);
+    auto *lines = new QVBoxLayout(footer);
+    lines->setContentsMargins(16, 16, 16, 16);
+    lines->setSpacing(10);
+    // The status on a line of its own above the buttons: a held run's sentence is long, and its buttons are three.
     m_status = label(QString(), 11, footer, QFont::Normal, true);
     m_status->setObjectName(QStringLiteral("ToolRunSheet.status"));
-    row->addWidget(m_status, 10);
+    lines->addWidget(m_status);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(12);
+    lines->addLayout(row);
     row->addStretch(1);
     auto *busy = label(QStringLiteral("…"), 13, footer, QFont::Normal, true);
     busy->setObjectName(QStringLiteral("ToolRunSheet.busy"));

@@ -10,6 +10,7 @@
 #include "Tessary/app/RootNavigator.h"
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/settings/ActivityView.h"
+#include "tests/support/UiScreenshot.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,8 @@ TEST_P(HeldButtons, SayWhatTheyDoAndSendOnlyACallThatMayBeSentAgain)
     ASSERT_NO_FATAL_FAILURE(road->reach(program));
     ASSERT_TRUE(waitUntil([&] { return heldTitle() == expected; }, 20s)) << heldTitle().toStdString();
     EXPECT_TRUE(road->showsHeldLine());
+    saveUiScreenshot(*road->heldCallButton()->window(),
+        QStringLiteral("HeldCall-neverSentAgain-") + QString::fromLatin1(row.name));
     if (QAbstractButton *putAway = road->putAwayButton()) {
         EXPECT_EQ(shownTitle(putAway), QStringLiteral("Put away"));
         putAway->click();
