@@ -919,8 +919,7 @@ void ToolRunSheet::refresh()
     m_makeAnother->setVisible(m_run->hasLostRun() && !m_run->running());
     if (m_putAway)
         m_putAway->setVisible(m_run->heldButton() == HeldCallButton::lookInMyWork && !m_run->running());
-    m_runButton->setToolTip(m_run->canRun() ? QString()
-                                            : text("Runs once every needed field is filled and the server has named the price"));
+    m_runButton->setToolTip(m_run->runHint());
     const std::optional<QString> status = m_run->statusLine();
     m_status->setText(status.value_or(QString()));
     m_status->setVisible(status.has_value());

@@ -296,6 +296,10 @@ const std::vector<RoadRow> &heldButtonRoadsOfTheMoreTable();
 // PaidRoadsStoryboardProgramServiceTest.cpp: a cast card's portrait.
 const std::vector<RoadRow> &heldButtonRoadsOfTheStoryboardTable();
 
+// The program started on the seeded stand-in (`steer` run before it starts) and `road` reached and filled in, its
+// price on its paid button (fatal failures: call in ASSERT_NO_FATAL_FAILURE).
+void openRoad(Road &road, RoadProgram &program, const std::function<void(QAService &)> &steer = {});
+
 // One road in one case, through its widgets; the figures checked from the stand-in.
 void runPaidRoadCase(const RoadRow &row, Ending ending);
 
