@@ -1,5 +1,6 @@
 #include "Tessary/storyboard/ui/scenedetail/SceneDetailModel.h"
 
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/storyboard/ui/scenedetail/KeptSceneStarts.h"
 
 #include "Tessary/storyboard/ui/production/FilmSelection.h"
@@ -127,6 +128,9 @@ SceneDetailModel::Services SceneDetailModel::Services::of(AppModel &model)
     services.startKept = std::move(kept.kept);
     services.checkAgainStart = std::move(kept.checkAgain);
     services.makeAnotherStart = std::move(kept.makeAnother);
+    services.heldStart = std::move(kept.held);
+    services.putAwayStart = std::move(kept.putAway);
+    services.lookInMyWork = std::move(kept.lookInMyWork);
     services.keptStarts = &model.savedWork();
     services.generations = &model;
     services.sceneBusy = [projects](StoryboardScene scene, StoryboardMediaType kind) {
@@ -518,6 +522,28 @@ bool SceneDetailModel::startKept(bool video) const
     return m_services.startKept && m_services.startKept(base(), video ? StoryboardMediaType::video : StoryboardMediaType::image);
 }
 
+HeldCallButton SceneDetailModel::startHeld(bool video) const
+{
+    if (!startKept(video))
+        return HeldCallButton::none;
+    return m_services.heldStart ? m_services.heldStart(base(), video ? StoryboardMediaType::video : StoryboardMediaType::image)
+                                : HeldCallButton::checkAgain;
+}
+
+void SceneDetailModel::lookInMyWork(QWidget *from) const
+{
+    if (m_services.lookInMyWork)
+        m_services.lookInMyWork(from);
+}
+
+void SceneDetailModel::putAwayStart(bool video)
+{
+    if (startHeld(video) != HeldCallButton::lookInMyWork || !m_services.putAwayStart)
+        return;
+    m_services.putAwayStart(base(), video ? StoryboardMediaType::video : StoryboardMediaType::image);
+    emit changed();
+}
+
 bool SceneDetailModel::canCheckAgainStart(bool video) const
 {
     return startKept(video) && !(m_services.generationBusy && m_services.generationBusy());
@@ -532,8 +558,11 @@ void SceneDetailModel::makeAnotherStart(bool video)
 
 QCoro::Task<bool> SceneDetailModel::saveAndGenerate(bool video)
 {
-    // Check again: the kept start as it was sent, nothing saved or priced anew.
+    // Check again: the kept start as it was sent, nothing saved or priced anew; one that is never sent again is
+    // looked for in My work instead (its button's own press), nothing sent.
     if (startKept(video)) {
+        if (startHeld(video) != HeldCallButton::checkAgain)
+            co_return false;
         if (!canCheckAgainStart(video) || !m_services.checkAgainStart)
             co_return false;
         co_return m_services.checkAgainStart(base(), video ? StoryboardMediaType::video : StoryboardMediaType::image);

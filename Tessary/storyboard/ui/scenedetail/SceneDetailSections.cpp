@@ -1,5 +1,6 @@
 #include "Tessary/storyboard/ui/scenedetail/SceneDetailSections.h"
 
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/storyboard/data/StoryboardPricingSnapshot.h"
 #include "Tessary/storyboard/ui/sheets/SheetBlocks.h"
@@ -34,6 +35,11 @@ namespace {
 QString sectionText(const char *english)
 {
     return mcp::clientText(english);
+}
+
+QString sectionText(const QString &english)
+{
+    return mcp::clientText(english.toUtf8().constData());
 }
 
 QLabel *noteLabel(const QString &content, QWidget *parent)
@@ -674,6 +680,11 @@ void SceneMediaPage::addStartButtons(bool video, QVBoxLayout *column, QWidget *p
         video ? QStringLiteral("play.fill") : QStringLiteral("wand.and.stars"), parent);
     regenerate->setObjectName(video ? QStringLiteral("sceneRegenerateVideo") : QStringLiteral("sceneRegenerateFrame"));
     connect(regenerate, &QPushButton::clicked, this, [this, video] {
+        // Over a kept start that is never sent again the button looks in My work: nothing is sent.
+        if (m_model.startHeld(video) == HeldCallButton::lookInMyWork) {
+            m_model.lookInMyWork(this);
+            return;
+        }
         [](SceneDetailModel *model, bool clip) -> QCoro::Task<> { co_await model->saveAndGenerate(clip); }(&m_model, video);
     });
     TessaryButton *&upload = video ? m_uploadVideo : m_uploadImage;
@@ -688,8 +699,14 @@ void SceneMediaPage::addStartButtons(bool video, QVBoxLayout *column, QWidget *p
     another = new TessaryButton(ButtonKind::quiet, sectionText("Make another · charged again"), parent);
     another->setObjectName(video ? QStringLiteral("sceneMakeAnotherVideo") : QStringLiteral("sceneMakeAnotherFrame"));
     connect(another, &QPushButton::clicked, this, [this, video] { m_model.makeAnotherStart(video); });
+    TessaryButton *&putAway = video ? m_putAwayVideo : m_putAwayImage;
+    putAway = new TessaryButton(ButtonKind::quiet, sectionText("Put away"), parent);
+    putAway->setObjectName(video ? QStringLiteral("scenePutAwayVideo") : QStringLiteral("scenePutAwayFrame"));
+    putAway->setToolTip(sectionText(putAwayHelpText()));
+    connect(putAway, &QPushButton::clicked, this, [this, video] { m_model.putAwayStart(video); });
     buttons->addWidget(regenerate);
     buttons->addWidget(another);
+    buttons->addWidget(putAway);
     buttons->addWidget(upload);
     buttons->addStretch(1);
     column->addLayout(buttons);
@@ -712,13 +729,17 @@ void SceneMediaPage::sync()
         const bool loading = video ? m_model.videoPriceLoading() : m_model.imagePriceLoading();
         // A start whose answer was lost is kept: the button asks for it again, charging nothing new.
         const bool kept = m_model.startKept(video);
-        button->setText(kept ? sectionText("Check again") : sectionText(sceneRegenerateTitle(video, scene)) + storyboardPriceSuffix(cost, loading));
+        button->setText(kept ? sectionText(heldCallButtonTitle(m_model.startHeld(video))) : sectionText(sceneRegenerateTitle(video, scene)) + storyboardPriceSuffix(cost, loading));
         const SceneRegenerateBlock block = m_model.regenerateBlock(video);
         button->setEnabled(kept ? m_model.canCheckAgainStart(video) : block == SceneRegenerateBlock::none);
         button->setToolTip(kept ? QString() : blockTip(block));
         TessaryButton *another = video ? m_makeAnotherVideo : m_makeAnotherImage;
         another->setVisible(kept);
         another->setEnabled(m_model.canCheckAgainStart(video));
+        if (TessaryButton *putAway = video ? m_putAwayVideo : m_putAwayImage) {
+            putAway->setVisible(m_model.startHeld(video) == HeldCallButton::lookInMyWork);
+            putAway->setEnabled(m_model.canCheckAgainStart(video));
+        }
     }
     m_uploadImage->setEnabled(!m_model.uploading(StoryboardMediaType::image));
     m_uploadVideo->setEnabled(!m_model.uploading(StoryboardMediaType::video));

@@ -125,6 +125,8 @@ public:
     [[nodiscard]] TessaryButton *uploadButton(bool video) const { return video ? m_uploadVideo : m_uploadImage; }
     // Shown while the start of the frame (false) or clip is kept after a lost answer.
     [[nodiscard]] TessaryButton *makeAnotherButton(bool video) const { return video ? m_makeAnotherVideo : m_makeAnotherImage; }
+    // "Put away" of the frame (false) or clip, shown while a kept start of it is never sent again.
+    [[nodiscard]] TessaryButton *putAwayButton(bool video) const { return video ? m_putAwayVideo : m_putAwayImage; }
     // "Trim clip" ("Edit trim" once the scene has cuts); shown for a clip the server can store cuts of.
     [[nodiscard]] TessaryButton *trimButton() const { return m_trim; }
     [[nodiscard]] QSpinBox *durationField() const { return m_duration; }
@@ -153,6 +155,8 @@ private:
     TessaryButton *m_regenerateVideo;
     TessaryButton *m_makeAnotherImage;
     TessaryButton *m_makeAnotherVideo;
+    TessaryButton *m_putAwayImage = nullptr;
+    TessaryButton *m_putAwayVideo = nullptr;
     TessaryButton *m_uploadImage;
     TessaryButton *m_uploadVideo;
     TessaryButton *m_trim;
