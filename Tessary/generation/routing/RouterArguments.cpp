@@ -1,6 +1,7 @@
 #include "Tessary/generation/routing/GenerationRouter.h"
 
 #include "Tessary/generation/routing/SchemaReading.h"
+#include "Tessary/generation/routing/VideoModelValues.h"
 #include "Tessary/mcp/TextTrimming.h"
 #include "Tessary/model/ModelInputs.h"
 #include "Tessary/platform/TextForms.h"
@@ -412,6 +413,27 @@ JSONValue::Object GenerationRouter::arguments(const GenerationDraft &draft, cons
 
 void GenerationRouter::checkArguments(const GenerationDraft &draft, const MCPTool &tool) const
 {
+    // What the engine takes as the page shows it: a file kept from another engine that this one has no room for is
+    // named here, never sent to it or left out of its call.
+    if (draft.kind == CreationKind::video) {
+        if (auto untaken = untakenVideoFiles(capabilities(tool, draft.model), draft.references, draft.klingElements,
+                draft.klingVoices, tool.name))
+            throw *untaken;
+    }
+    if (draft.kind == CreationKind::image && !draft.references.empty()) {
+        const QString model = draft.model.isEmpty() ? defaultModel(tool).value_or(QString()) : draft.model;
+        std::optional<ModelInputs::Rule> rule;
+        if (const auto rules = ModelInputs::parse(tool.inputSchema, model)) {
+            if (const auto found = rules->rules.find(QStringLiteral("reference_image_urls")); found != rules->rules.end())
+                rule = found->second;
+        }
+        const qint64 given = qint64(draft.references.size());
+        if (rule && rule->which == ModelInputs::Rule::Case::notTaken)
+            throw RouterError::unsupportedReferences(tool.name,
+                {given > 1 ? QStringLiteral("reference images") : QStringLiteral("reference image")}, given > 1);
+        if (rule && rule->which == ModelInputs::Rule::Case::maximum && given > rule->maximum)
+            throw RouterError::tooManyReferences(tool.name, given, rule->maximum);
+    }
     // Stand-ins for the uploads: what the arguments take from an upload is its text alone, so the draft's files
     // meet the same rules before any of them is read or sent as they would after.
     std::vector<UploadedReference> standIns;
