@@ -443,7 +443,8 @@ TEST(StrandedInputsProgramService, AnInputTheNewEngineCannotTakeStaysShownIsName
                 return shown;
             },
             [&] { return sceneInputs->untakenLabel() ? sceneInputs->untakenLabel()->text() : QString(); },
-            [&] { return scene->regenerateBlock(true) == SceneRegenerateBlock::none; },
+            // The editor here has no film to save into: only its inputs are asked.
+            [&] { return scene->regenerateBlock(true) != SceneRegenerateBlock::untakenInputs; },
             [&] { EXPECT_FALSE(run(scene->saveAndGenerate(true))); },
             [&] { emit sceneInputs->referenceChips().front()->removeRequested(); },
             nullptr, nullptr, nullptr},
