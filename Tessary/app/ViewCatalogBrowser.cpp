@@ -39,7 +39,7 @@ ClientToolRowInputs clientToolRowInputs(AppModel &model, ChatBrowser *browser, c
     else if (tools && tools->failedCalls().count(id))
         inputs.failure = tools->failedCalls().at(id);
     else if (GeneralChat::clientToolCallStopped(call, tools ? tools->stoppedCalls() : QSet<QString>()))
-        inputs.failure = QString::fromLatin1(kServiceToolStoppedText);
+        inputs.failure = tools ? tools->stoppedText(id) : QString::fromLatin1(kServiceToolStoppedText);
     else
         inputs.failure = call.failure;
     if (tools && tools->callProgress().count(id))

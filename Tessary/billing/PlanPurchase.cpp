@@ -100,7 +100,7 @@ QString changeOutcomeText(const SubscriptionPlan &plan, const QString &action, s
         return mcp::fillFormat(text("%@ starts at your next renewal", language), {name});
     if (creditsAdded && *creditsAdded > 0)
         return mcp::fillFormat(text("Upgraded to %@ · +%@ credits", language),
-            {name, formatCredits(*creditsAdded, language)});
+            {name, formatCredits(*creditsAdded, language, CreditFigure::balance)});
     return mcp::fillFormat(text("Upgraded to %@", language), {name});
 }
 
@@ -451,6 +451,17 @@ QCoro::Task<> PlanPurchase::checkAfterLostChange()
     m_planBefore = offer->currentPlanKey;
     if (current)
         m_done = changeOutcomeText(plan, plan.action, std::nullopt, m_language);
+    // What the account said, where the check was asked for (Activity's latest update): the plan in force now.
+    if (m_model) {
+        std::optional<QString> inForce = current ? std::optional(shownName(plan, m_language)) : std::nullopt;
+        for (const SubscriptionPlan &each : offer->plans) {
+            if (!inForce && offer->currentPlanKey && each.id == *offer->currentPlanKey)
+                inForce = shownName(each, m_language);
+        }
+        if (inForce)
+            m_model->setActivityText(mcp::fillFormat(
+                text(current ? "Your plan is now %@." : "Your plan is still %@.", m_language), {*inForce}));
+    }
     emit changed();
 }
 

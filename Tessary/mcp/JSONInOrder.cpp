@@ -2,6 +2,11 @@
 
 #include "Tessary/mcp/JSONPullReader.h"
 
+#include <QSet>
+
+#include <optional>
+#include <vector>
+
 namespace tessary {
 
 namespace json {
@@ -26,7 +31,119 @@ void collectWrittenMemberOrders(PullReader::Value &value, const QString &place, 
     }
 }
 
+// A schema of the document, with its place in it.
+struct PlacedSchema {
+    QString place;
+    const JSONValue *schema = nullptr;
+};
+
+// The schema a "$ref" within the document names ("#/$defs/Point"); none for any other reference.
+std::optional<PlacedSchema> referencedSchema(const JSONValue &root, const QString &reference)
+{
+    if (reference == u"#")
+        return PlacedSchema{QString(), &root};
+    if (!reference.startsWith(u"#/"))
+        return std::nullopt;
+    PlacedSchema found{QString(), &root};
+    for (QString step : reference.mid(2).split(u'/')) {
+        step.replace(QStringLiteral("~1"), QStringLiteral("/")).replace(QStringLiteral("~0"), QStringLiteral("~"));
+        const JSONValue *next = nullptr;
+        if (found.schema->isObject()) {
+            next = found.schema->find(step);
+        } else if (const JSONValue::Array *list = found.schema->asArray()) {
+            bool number = false;
+            const qsizetype index = step.toLongLong(&number);
+            if (number && index >= 0 && index < qsizetype(list->size()))
+                next = &(*list)[std::size_t(index)];
+        }
+        if (!next)
+            return std::nullopt;
+        found = PlacedSchema{found.place + u'/' + step, next};
+    }
+    return found;
+}
+
+// The schemas that apply where `schemas` do: themselves, what they reference and the branches they combine, each
+// once (a reference back to one already taken ends there).
+std::vector<PlacedSchema> applyingSchemas(const JSONValue &root, std::vector<PlacedSchema> schemas)
+{
+    std::vector<PlacedSchema> applying;
+    QSet<QString> taken;
+    // A schema nested beyond any sensible depth is read no further.
+    constexpr std::size_t kMostSchemas = 256;
+    while (!schemas.empty() && applying.size() < kMostSchemas) {
+        const PlacedSchema next = schemas.front();
+        schemas.erase(schemas.begin());
+        if (!next.schema || !next.schema->isObject() || taken.contains(next.place))
+            continue;
+        taken.insert(next.place);
+        applying.push_back(next);
+        if (const std::optional<QString> reference = (*next.schema)[u"$ref"].asString()) {
+            if (const std::optional<PlacedSchema> target = referencedSchema(root, *reference))
+                schemas.push_back(*target);
+        }
+        for (const char *combined : {"allOf", "anyOf", "oneOf"}) {
+            const QString name = QString::fromLatin1(combined);
+            if (const JSONValue::Array *branches = (*next.schema)[name].asArray()) {
+                for (std::size_t index = 0; index < branches->size(); ++index)
+                    schemas.push_back({next.place + u'/' + name + u'/' + QString::number(index), &(*branches)[index]});
+            }
+        }
+    }
+    return applying;
+}
+
+void collectSchemaOrders(const JSONValue &value, const QString &place, const JSONValue &root,
+    std::vector<PlacedSchema> schemas, const std::map<QString, QStringList> &schemaOrders,
+    std::map<QString, QStringList> &orders, int depth)
+{
+    constexpr int kDeepest = 64;
+    if (depth > kDeepest)
+        return;
+    const std::vector<PlacedSchema> applying = applyingSchemas(root, std::move(schemas));
+    if (const JSONValue::Object *object = value.asObject()) {
+        QStringList names;
+        for (const PlacedSchema &each : applying) {
+            if (const auto written = schemaOrders.find(each.place + QStringLiteral("/properties")); written != schemaOrders.end()) {
+                for (const QString &name : written->second) {
+                    if (!names.contains(name))
+                        names << name;
+                }
+            }
+        }
+        if (!names.isEmpty())
+            orders[place] = names;
+        for (const auto &[name, member] : *object) {
+            std::vector<PlacedSchema> within;
+            for (const PlacedSchema &each : applying) {
+                if (const JSONValue *property = (*each.schema)[u"properties"].find(name))
+                    within.push_back({each.place + QStringLiteral("/properties/") + name, property});
+            }
+            if (!within.empty())
+                collectSchemaOrders(member, place + u'/' + name, root, std::move(within), schemaOrders, orders, depth + 1);
+        }
+    } else if (const JSONValue::Array *list = value.asArray()) {
+        std::vector<PlacedSchema> items;
+        for (const PlacedSchema &each : applying) {
+            if (const JSONValue *item = each.schema->find(u"items"))
+                items.push_back({each.place + QStringLiteral("/items"), item});
+        }
+        if (items.empty())
+            return;
+        for (std::size_t index = 0; index < list->size(); ++index)
+            collectSchemaOrders((*list)[index], place + u'/' + QString::number(index), root, items, schemaOrders, orders, depth + 1);
+    }
+}
+
 } // namespace json
+
+std::map<QString, QStringList> schemaOrdersOfValue(const JSONValue &value, const JSONValue &schema,
+    const std::map<QString, QStringList> &schemaOrders)
+{
+    std::map<QString, QStringList> orders;
+    json::collectSchemaOrders(value, QString(), schema, {{QString(), &schema}}, schemaOrders, orders, 0);
+    return orders;
+}
 
 std::map<QString, QStringList> ordersWithin(const std::map<QString, QStringList> &orders, const QString &place)
 {

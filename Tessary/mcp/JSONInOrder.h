@@ -24,5 +24,11 @@ enum class MemberColon { spaced, attached };
 [[nodiscard]] std::map<QString, QStringList> ordersWithin(const std::map<QString, QStringList> &orders, const QString &place);
 // The orders a JSON text (an object or a list) writes its objects' members in; none for a text that cannot be read.
 [[nodiscard]] std::map<QString, QStringList> memberOrdersAsWritten(const QByteArray &json);
+// The orders of a value given under a JSON Schema, as the schema writes its members: each object of the value in the
+// order its schema's "properties" were written (`schemaOrders`, by places within `schema` as memberOrdersAsWritten
+// has them), at every depth: inside a property, a list's "items", the branches of "anyOf", "oneOf" and "allOf", and
+// a "$ref" to a schema of its own document. By places within the value; none for objects the schema says nothing of.
+[[nodiscard]] std::map<QString, QStringList> schemaOrdersOfValue(const JSONValue &value, const JSONValue &schema,
+    const std::map<QString, QStringList> &schemaOrders);
 
 } // namespace tessary

@@ -1022,6 +1022,19 @@ QCoro::Task<MCPCallResult> MCPClient::callToolReportingProgress(QString name, JS
                                                                 CancellationToken cancellation)
 {
     const QString token = u"tessary-progress-" + QString::number(++m_progressTokens);
+    if (progress) {
+        // A server's progress only increases: what it says of an amount that goes back, or past its total, is not
+        // how far the call is.
+        progress = [report = std::move(progress), last = std::make_shared<std::optional<double>>()](const Progress &notice) {
+            if (!notice.refusedRequest) {
+                if (!std::isfinite(notice.progress) || (*last && notice.progress < **last)
+                    || (notice.total && *notice.total > 0 && notice.progress > *notice.total))
+                    return;
+                *last = notice.progress;
+            }
+            report(notice);
+        };
+    }
     m_progressHandlers.insert(token, std::move(progress));
     const QPointer<MCPClient> self(this);
     const auto forget = qScopeGuard([self, token] {

@@ -109,7 +109,9 @@ public:
     [[nodiscard]] static QString numberText(double value);
     using ProgressHandler = std::function<void(const Progress &)>;
     // Calls a tool as callTool does (never shared), asking the server for progress notices with a progress token of
-    // its own in the call's "_meta"; each notice for it reaches `progress` as it arrives on the reply's stream.
+    // its own in the call's "_meta"; each notice for it reaches `progress` as it arrives on the reply's stream, as
+    // long as it keeps the progress moving forward and within its total (above 0): one that goes back from the last
+    // passed on, or past its own total, is left out.
     // Cancelling `cancellation` ends the call and tells the server (notifications/cancelled).
     // Returns once every notice this client sends without awaiting it (a cancellation, an answer to the server's own
     // request) has gone out or failed: what a quit waits for after stopping its calls.

@@ -32,19 +32,19 @@ PaidAnswerUnreadable::PaidAnswerUnreadable(const QString &message)
 
 QString paidPriceText(const PaidCallQuote &quote, const QString &language)
 {
-    const QString cost = formatPrice(quote.cost, language);
+    const QString cost = formatCredits(quote.cost, language);
     if (!quote.upTo || !(*quote.upTo > quote.cost))
         return cost;
-    return applicationText(QStringLiteral("from %1, up to %2"), language).arg(cost, formatPrice(*quote.upTo, language));
+    return applicationText(QStringLiteral("from %1, up to %2"), language).arg(cost, formatCredits(*quote.upTo, language));
 }
 
 QString paidPriceCreditsText(const PaidCallQuote &quote, const QString &language)
 {
-    const QString cost = formatPrice(quote.cost, language);
+    const QString cost = formatCredits(quote.cost, language);
     if (!quote.upTo || !(*quote.upTo > quote.cost))
         return applicationText(QStringLiteral("%1 cr"), language).arg(cost);
     return applicationText(QStringLiteral("from %1 cr, up to %2 cr"), language)
-        .arg(cost, formatPrice(*quote.upTo, language));
+        .arg(cost, formatCredits(*quote.upTo, language));
 }
 
 PaidWork::PaidWork(QString account, QString key, PaidWorkPlace place)
@@ -188,6 +188,23 @@ void checkPaidAnswer(const JSONValue::Object &answer, const std::optional<QStrin
     }
 }
 
+bool paidAnswerDeclined(const JSONValue::Object &answer)
+{
+    const auto isFalse = [&answer](const char *key) {
+        const auto found = answer.find(QString::fromLatin1(key));
+        return found != answer.end() && found->second.asBool() == false;
+    };
+    const auto asked = answer.find(QStringLiteral("confirm_required"));
+    if (asked != answer.end() && asked->second.asBool() == true)
+        return false;
+    return isFalse("accepted") || isFalse("started");
+}
+
+QString paidCallNotStartedText()
+{
+    return applicationText(QStringLiteral("Vemaris did not start it; nothing was charged."));
+}
+
 QString paidCallLostText()
 {
     return applicationText(QStringLiteral("The answer was lost on the way. It may have started and been charged; "
@@ -197,9 +214,8 @@ QString paidCallLostText()
 QString paidCallUnrepeatableText()
 {
     return applicationText(QStringLiteral("The answer was lost on the way. It may have started and been charged, and "
-                                          "this request carries no operation id by which the service could tell a "
-                                          "repeat, so it is not sent again: look for what it made, and at your "
-                                          "balance, before making another."));
+                                          "sent again it could be charged twice, so it is not sent again: look for "
+                                          "what it made, and at your balance, before making another."));
 }
 
 bool paidCallRepeatable(const ConfirmedCallReceipt &receipt)
@@ -221,6 +237,14 @@ QString paidCallOfAnotherAccountText()
 {
     return applicationText(QStringLiteral("This paid request was sent under another account. Sign in to that account "
                                           "again to check it without paying twice."));
+}
+
+QString paidCallNotSentHereText(const SavedWork *savedWork)
+{
+    if (savedWork && !savedWork->paidCallAccount())
+        return applicationText(QStringLiteral("This paid request waits until Vemaris is connected and signed in "
+                                              "again; then Check again asks for it without paying twice."));
+    return paidCallOfAnotherAccountText();
 }
 
 QString paidCallOnItsWayText()
@@ -362,7 +386,7 @@ QCoro::Task<PaidCallEnd> PaidCall::checkAgain(Sender sender)
         // by "Make another" or settled elsewhere: never sent from here. Nothing is sent, the road prices anew.
         const QPointer<PaidCall> self(this);
         m_lastFailure = std::make_exception_ptr(PaidCallRefusal(bar == KeptCallBar::anotherAccount
-                ? paidCallOfAnotherAccountText()
+                ? paidCallNotSentHereText(m_savedWork)
                 : bar == KeptCallBar::setAside ? paidCallSetAsideText()
                                                : applicationText(QStringLiteral("Nothing of that request is kept any more."))));
         release();

@@ -78,6 +78,12 @@ private:
 void checkPaidAnswer(const JSONValue::Object &answer, const std::optional<QString> &opID,
     const std::optional<double> &expectedCost);
 
+// Whether an answer to a confirmed call says in so many words that the service did not take it: "accepted" or
+// "started" false, and no new price asked for. Nothing was started, so nothing was charged: the call is settled.
+[[nodiscard]] bool paidAnswerDeclined(const JSONValue::Object &answer);
+// What is said of a confirmed call the service answered without starting it.
+[[nodiscard]] QString paidCallNotStartedText();
+
 // The texts of a lost and of a travelling call, and of a held call that another account sent.
 [[nodiscard]] QString paidCallLostText();
 // The text of a lost call that carries no operation id: the service could not tell it from a second one, so it is
@@ -85,10 +91,14 @@ void checkPaidAnswer(const JSONValue::Object &answer, const std::optional<QStrin
 [[nodiscard]] QString paidCallUnrepeatableText();
 [[nodiscard]] QString paidCallOnItsWayText();
 [[nodiscard]] QString paidCallOfAnotherAccountText();
+// Why a held call is not sent now: while no account is signed in (the program not connected yet), that it waits for
+// the sign-in; under another account, paidCallOfAnotherAccountText().
+[[nodiscard]] QString paidCallNotSentHereText(const SavedWork *savedWork);
 // The text of a paid call that was not sent because no account is signed in.
 [[nodiscard]] QString paidCallSignedOutText();
 
-// The price a road showed and confirmed: what it sends as the expected cost, and the quote's operation id. A
+// The price a road showed and confirmed: what it sends as the expected cost, and the operation id the quote of that
+// very request named (never one of another request's quote: a road that has none gives none). A
 // variable price (the service names what the work is admitted for and what it may come to) keeps its ceiling: the
 // question names it as such, and the admission is what is sent.
 struct PaidCallQuote {

@@ -201,7 +201,12 @@ QWidget *ActivityView::keptCallCard(const ConfirmedCallReceipt &receipt, bool se
     // to look for what came of it, and lets it be put away.
     const bool repeatable = paidCallRepeatable(receipt);
     const bool setAside = ownAccount && isSetAsidePaidReceipt(receipt);
-    QString detail = !ownAccount
+    // While no account is signed in (not connected yet), it is not said to be another account's.
+    const bool signedIn = m_model->savedWork().paidCallAccount().has_value();
+    QString detail = !ownAccount && !signedIn
+        ? text(QStringLiteral("A paid request whose answer was lost on the way. It may have been charged; once "
+                              "Vemaris is connected and signed in again, Check again asks for it without paying twice."))
+        : !ownAccount
         ? text(QStringLiteral("A paid request of another account whose answer was lost on the way. It may "
                               "have been charged; sign in to that account again to check it without paying twice."))
         : setAside   ? text(QStringLiteral("A paid request whose answer was lost on the way.")) + u' ' + paidCallSetAsideText()

@@ -49,7 +49,8 @@ bool isServiceToolRefusal(const QString &text)
 
 bool isServiceToolStop(const QString &text)
 {
-    return text == QLatin1String(kServiceToolStoppedText);
+    return text == QLatin1String(kServiceToolStoppedText) || text == QLatin1String(kServiceToolClosedText)
+        || text == QLatin1String(kServiceToolLeftText);
 }
 
 namespace {
@@ -560,12 +561,16 @@ QCoro::Task<ServiceToolAnswer> ServiceTools::runServiceTool(ServiceToolRoute rou
     const bool mustAsk = argumentsAskForConfirmation(arguments, fields)
         || isRoutingTool(routing, route.tool, toolDescription(route));
     if (mode == ServiceToolMode::ask || mustAsk) {
-        // What will be sent, in the order the tool's form names its arguments.
+        // What will be sent, in the order the tool's schema writes its arguments and their members at every depth.
         QString json;
         const MCPTool *tool = listedTool(route);
+        std::map<QString, QStringList> orders;
+        if (tool) {
+            orders = schemaOrdersOfValue(JSONValue(arguments), tool->inputSchema, tool->schemaMemberOrders);
+            orders.try_emplace(QString(), tool->propertyOrder);
+        }
         try {
-            json = QString::fromUtf8(compactJSONInOrder(JSONValue(arguments),
-                {{QString(), tool ? tool->propertyOrder : QStringList()}}));
+            json = QString::fromUtf8(compactJSONInOrder(JSONValue(arguments), orders));
         } catch (const JSONEncodeError &) {
         }
         if (m_answer) {

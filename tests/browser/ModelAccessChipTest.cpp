@@ -297,8 +297,8 @@ TEST(ClientToolRow, AFinishedOpenLinksItsAddressAndAMissingFolderOffersAddFolder
     EXPECT_EQ(added, 1);
 }
 
-// The thread's rows of a service's tool calls, as they end: used, failed with the service's words, refused; pictured
-// in both appearances.
+// The thread's rows of a service's tool calls, as they end: used, failed with the service's words, refused, stopped by
+// the person, as the program closed or as the person left the chat; pictured in both appearances.
 TEST(ClientToolRow, AServicesCallsReadAsTheyEnded)
 {
     installApplicationUi(false);
@@ -308,6 +308,8 @@ TEST(ClientToolRow, AServicesCallsReadAsTheyEnded)
         {"Could not use Workbench · broken_tool: disk quota exceeded", QStringLiteral("disk quota exceeded")},
         {"Not allowed: Workbench · broken_tool", QStringLiteral("The person did not allow using Workbench · broken_tool.")},
         {"Stopped: Workbench · broken_tool", QString::fromLatin1(kServiceToolStoppedText)},
+        {"Stopped when Vemaris closed: Workbench · broken_tool", QString::fromLatin1(kServiceToolClosedText)},
+        {"Stopped when you left the chat: Workbench · broken_tool", QString::fromLatin1(kServiceToolLeftText)},
     };
     const ColorScheme before = Appearance::instance().colorScheme();
     for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
@@ -326,7 +328,7 @@ TEST(ClientToolRow, AServicesCallsReadAsTheyEnded)
             EXPECT_EQ(row->phase(), failure ? ClientToolPhase::failed : ClientToolPhase::done);
             EXPECT_EQ(row->findChild<QLabel *>(QStringLiteral("clientToolRow.text"))->text(), QString::fromUtf8(title));
         }
-        column.resize(420, 90);
+        column.resize(420, 130);
         column.show();
         saveUiScreenshot(column, QStringLiteral("client-tool-rows-services.")
                 + (scheme == ColorScheme::dark ? QStringLiteral("dark") : QStringLiteral("light")));

@@ -31,3 +31,51 @@ TEST(JSONInOrder, MembersFollowTheOrderWrittenAtEveryDepthAndTheRestFollowByName
     EXPECT_EQ(within.size(), 2u);
     EXPECT_TRUE(ordersWithin(orders, QStringLiteral("/are")).empty()) << "a place is whole names";
 }
+
+// A value given under a schema takes the schema's written order at every depth it reaches: a property, a list's
+// items, the branches a schema combines and a schema its document defines; objects it says nothing of stay by name.
+TEST(JSONInOrder, AValueTakesTheOrderItsSchemaWritesAtEveryDepth)
+{
+    const struct {
+        const char *name;
+        QByteArray schema;
+        QByteArray value;
+        QByteArray inOrder;
+    } cases[] = {
+        {"nested properties",
+         R"({"type":"object","properties":{"zone":{"type":"string"},"person":{"type":"object",
+             "properties":{"name":{"type":"string"},"age":{"type":"number"}}}}})",
+         R"({"person":{"age":34,"name":"Ana"},"zone":"north"})", R"({"zone":"north","person":{"name":"Ana","age":34}})"},
+        {"a list's items",
+         R"({"type":"object","properties":{"stops":{"type":"array","items":{"type":"object",
+             "properties":{"town":{},"day":{}}}}}})",
+         R"({"stops":[{"day":1,"town":"Oban"},{"day":2,"town":"Mull"}]})",
+         R"({"stops":[{"town":"Oban","day":1},{"town":"Mull","day":2}]})"},
+        {"a nullable object in anyOf",
+         R"({"properties":{"owner":{"anyOf":[{"type":"null"},{"type":"object","properties":{"surname":{},"given":{}}}]}}})",
+         R"({"owner":{"given":"Ana","surname":"Sousa"}})", R"({"owner":{"surname":"Sousa","given":"Ana"}})"},
+        {"allOf branches in turn",
+         R"({"allOf":[{"properties":{"title":{}}},{"properties":{"body":{},"author":{}}}]})",
+         R"({"author":"A","body":"B","title":"T"})", R"({"title":"T","body":"B","author":"A"})"},
+        {"a schema of its own document",
+         R"({"$defs":{"point":{"properties":{"y":{},"x":{}}}},"properties":{"from":{"$ref":"#/$defs/point"},
+             "to":{"$ref":"#/$defs/point"}}})",
+         R"({"to":{"x":3,"y":4},"from":{"x":1,"y":2}})", R"({"from":{"y":2,"x":1},"to":{"y":4,"x":3}})"},
+        {"a schema that refers to itself",
+         R"({"properties":{"label":{},"child":{"$ref":"#"}}})",
+         R"({"child":{"child":{"label":"c"},"label":"b"},"label":"a"})",
+         R"({"label":"a","child":{"label":"b","child":{"label":"c"}}})"},
+        {"what the schema does not name, after it by name",
+         R"({"properties":{"zone":{},"person":{"properties":{"name":{}}}}})",
+         R"({"extra":{"b":1,"a":2},"person":{"nick":"A","name":"Ana"},"zone":"n"})",
+         R"({"zone":"n","person":{"name":"Ana","nick":"A"},"extra":{"a":2,"b":1}})"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const JSONValue schema = JSONValue::parse(c.schema);
+        const JSONValue value = JSONValue::parse(c.value);
+        const std::map<QString, QStringList> orders = schemaOrdersOfValue(value, schema, memberOrdersAsWritten(c.schema));
+        EXPECT_EQ(compactJSONInOrder(value, orders), c.inOrder);
+    }
+    EXPECT_TRUE(schemaOrdersOfValue(JSONValue::parse(R"({"b":1,"a":2})"), JSONValue::parse("true"), {}).empty());
+}

@@ -522,6 +522,66 @@ TEST_F(MCPClientRawServerTest, ACallAskingForProgressCarriesItsTokenAndHearsEach
     EXPECT_EQ(heard, (std::vector<MCPClient::Progress>{{1, 2, QStringLiteral("Half way")}})) << "only its own token's notices";
 }
 
+// A server's notices whose progress goes back, or past their own total, do not say how far the call is: only those
+// that keep it moving forward within their total reach the caller, each as it was sent.
+TEST_F(MCPClientRawServerTest, OnlyProgressMovingForwardWithinItsTotalIsHeard)
+{
+    using Progress = MCPClient::Progress;
+    const auto notice = [](double progress, std::optional<double> total = std::nullopt, const char *message = nullptr) {
+        return Progress{progress, total, message ? std::optional(QString::fromUtf8(message)) : std::nullopt};
+    };
+    const struct {
+        const char *name;
+        std::vector<Progress> sent;
+        std::vector<Progress> heard;
+    } cases[] = {
+        {"forward within its total", {notice(1, 4, "Loading"), notice(3, 4), notice(4, 4, "Done")},
+         {notice(1, 4, "Loading"), notice(3, 4), notice(4, 4, "Done")}},
+        {"back after 3 of 4", {notice(3, 4), notice(1, 4, "Again"), notice(4, 4)}, {notice(3, 4), notice(4, 4)}},
+        {"past its total", {notice(5, 10), notice(50, 10), notice(10, 10)}, {notice(5, 10), notice(10, 10)}},
+        {"new words at the same amount", {notice(2, 4, "Rendering"), notice(2, 4, "Encoding")},
+         {notice(2, 4, "Rendering"), notice(2, 4, "Encoding")}},
+        {"a larger total further on", {notice(3, 4), notice(5, 10)}, {notice(3, 4), notice(5, 10)}},
+        {"back without a total", {notice(5), notice(2), notice(6)}, {notice(5), notice(6)}},
+        {"a total of 0 says none", {notice(3, 0)}, {notice(3, 0)}},
+        {"back below what went past its total", {notice(2, 4), notice(9, 4), notice(1, 4), notice(3, 4)},
+         {notice(2, 4), notice(3, 4)}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedServer server([&](const ScriptedRequest &request) -> std::optional<ScriptedServer::Answer> {
+            const JSONValue message = request.json();
+            const QString token = message[u"params"][u"_meta"][u"progressToken"].asString().value_or(QString());
+            QByteArray stream;
+            for (const Progress &each : c.sent) {
+                JSONValue::Object params{{QStringLiteral("progressToken"), JSONValue(token)},
+                    {QStringLiteral("progress"), JSONValue(each.progress)}};
+                if (each.total)
+                    params.emplace(QStringLiteral("total"), JSONValue(*each.total));
+                if (each.message)
+                    params.emplace(QStringLiteral("message"), JSONValue(*each.message));
+                stream += "data: "
+                    + JSONValue::object({{QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
+                                          {QStringLiteral("method"), QStringLiteral("notifications/progress")},
+                                          {QStringLiteral("params"), JSONValue(std::move(params))}})
+                          .serialized()
+                    + "\n\n";
+            }
+            const QByteArray id = QByteArray::number(qint64(message[u"id"].asNumber().value_or(0)));
+            return ScriptedServer::Answer{"HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n\r\n" + stream
+                    + "data: {\"jsonrpc\":\"2.0\",\"id\":" + id
+                    + ",\"result\":{\"content\":[{\"type\":\"text\",\"text\":\"done\"}]}}\n\n",
+                true};
+        });
+        auto client = makeClient(server.url(), Kind::none, std::nullopt, freshAccount());
+        std::vector<Progress> heard;
+        const MCPCallResult result = test::run(client->callToolReportingProgress(QStringLiteral("long_render"), {}, 60.0,
+            [&](const Progress &progress) { heard.push_back(progress); }));
+        EXPECT_EQ(result.text(), QStringLiteral("done"));
+        EXPECT_EQ(heard, c.heard);
+    }
+}
+
 // MARK: - The handshake
 
 namespace {

@@ -402,6 +402,8 @@ TEST(PaidCallRequests, TheRoadOfPaidCallsWritesThePaidMembersFromTheQuoteShown)
         {"a price of 12.4 and a new op id", {12.4, std::nullopt}, true, true},
         {"a variable price sends its admission", {40, QStringLiteral("op-8"), 120}, true, true},
         {"a tool that takes no expected cost nor op id", {62.5, std::nullopt}, false, false},
+        // The quote of that very request named one: it goes, and the call may be asked for again under it.
+        {"a tool that lists no op id, its quote naming one", {12.4, QStringLiteral("op-9")}, true, false},
     };
     for (const RequestCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -437,6 +439,8 @@ TEST(PaidCallRequests, TheRoadOfPaidCallsWritesThePaidMembersFromTheQuoteShown)
             EXPECT_NE(arguments.at(QStringLiteral("op_id")).plainText(), QStringLiteral("old"));
         else
             EXPECT_EQ(arguments.count(QStringLiteral("op_id")), 0u);
+        // Repeatable exactly when an operation id went with it.
+        EXPECT_EQ(paidCallRepeatable(*sent), arguments.count(QStringLiteral("op_id")) == 1u);
         // A cost that is not sent is not confirmed either.
         EXPECT_EQ(sent->expectedCost, c.sendsExpectedCost ? std::optional(c.quote.cost) : std::nullopt);
         EXPECT_EQ(sent->account, QStringLiteral("account-a"));

@@ -382,56 +382,84 @@ TEST(ActivityPage, CardsFollowTheModelsQueues)
 
 TEST(ActivityPage, AKeptCallIsNamedByItsWorkAndOfferedForCheckAgainOnlyToItsAccount)
 {
+    // Signed in as another account, the picture's card says so; while no account is signed in (the program not
+    // connected yet) it says only that it waits for the connection, never that it is another account's.
+    const struct {
+        const char *name;
+        std::optional<QString> signedIn;
+        const char *said;
+        const char *notSaid;
+    } cases[] = {
+        {"another account signed in", QStringLiteral("account-a"), "sign in to that account again", "once Vemaris is connected"},
+        {"no account signed in", std::nullopt, "once Vemaris is connected and signed in again", "another account"},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        ModelFixture fixture;
+        std::unique_ptr<AppModel> model = fixture.makeModel();
+        const std::optional<QString> signedIn = testCase.signedIn;
+        model->hooks().paidCallAccount = [signedIn] { return signedIn; };
+        ConfirmedCallReceipt translation;
+        translation.id = QUuid::createUuid();
+        translation.createdAt = QDateTime::currentDateTimeUtc();
+        translation.providerName = QStringLiteral("Vemaris");
+        translation.toolName = QStringLiteral("storychat_production_action");
+        translation.arguments = {{QStringLiteral("action"), JSONValue(QStringLiteral("translate_project"))},
+            {QStringLiteral("op_id"), JSONValue(QStringLiteral("op-translation"))}};
+        translation.operationID = QStringLiteral("op-translation");
+        translation.road = QStringLiteral("scene.paid");
+        translation.roadKey = QStringLiteral("a|thread|project.translate_project");
+        translation.account = QStringLiteral("account-a");
+        ConfirmedCallReceipt picture;
+        picture.id = QUuid::createUuid();
+        picture.createdAt = translation.createdAt;
+        picture.providerName = QStringLiteral("Vemaris");
+        picture.toolName = QStringLiteral("generate_image");
+        picture.prompt = QStringLiteral("A lighthouse");
+        picture.account = QStringLiteral("account-b");
+        model->savedWork().setConfirmedCallReceipts({translation, picture});
+
+        ActivityView view(*model);
+        const QList<QWidget *> cards = view.cards(QStringLiteral("activity.keptCall"));
+        ASSERT_EQ(cards.size(), 2);
+        EXPECT_EQ(cards[0]->findChild<QLabel *>(QStringLiteral("activity.cardTitle"))->text(), QStringLiteral("Translation"));
+        EXPECT_EQ(cards[0]->findChild<QToolButton *>(QStringLiteral("activity.checkAgain")) != nullptr, signedIn.has_value())
+            << "a paid road's call is checked from here too, under its own account";
+        EXPECT_EQ(cards[1]->findChild<QLabel *>(QStringLiteral("activity.cardTitle"))->text(), QStringLiteral("Vemaris · Image"));
+        EXPECT_EQ(cards[1]->findChild<QToolButton *>(QStringLiteral("activity.checkAgain")), nullptr)
+            << "another account's call is never sent under this one";
+        QString detail;
+        for (const QLabel *label : cards[1]->findChildren<QLabel *>())
+            detail += label->text() + u'\n';
+        EXPECT_TRUE(detail.contains(QString::fromLatin1(testCase.said))) << detail.toStdString();
+        EXPECT_FALSE(detail.contains(QString::fromLatin1(testCase.notSaid))) << detail.toStdString();
+    }
+
+    // This account's picture whose tool takes no operation id: never sent again, so nothing here is named Check
+    // again; its card says where to look, and puts it away once looked.
     ModelFixture fixture;
     std::unique_ptr<AppModel> model = fixture.makeModel();
     model->hooks().paidCallAccount = [] { return std::optional<QString>(QStringLiteral("account-a")); };
-    ConfirmedCallReceipt translation;
-    translation.id = QUuid::createUuid();
-    translation.createdAt = QDateTime::currentDateTimeUtc();
-    translation.providerName = QStringLiteral("Vemaris");
-    translation.toolName = QStringLiteral("storychat_production_action");
-    translation.arguments = {{QStringLiteral("action"), JSONValue(QStringLiteral("translate_project"))},
-        {QStringLiteral("op_id"), JSONValue(QStringLiteral("op-translation"))}};
-    translation.operationID = QStringLiteral("op-translation");
-    translation.road = QStringLiteral("scene.paid");
-    translation.roadKey = QStringLiteral("a|thread|project.translate_project");
-    translation.account = QStringLiteral("account-a");
-    ConfirmedCallReceipt picture;
-    picture.id = QUuid::createUuid();
-    picture.createdAt = translation.createdAt;
-    picture.providerName = QStringLiteral("Vemaris");
-    picture.toolName = QStringLiteral("generate_image");
-    picture.prompt = QStringLiteral("A lighthouse");
-    picture.account = QStringLiteral("account-b");
-    // This account's picture whose tool takes no operation id: never sent again, so nothing here is named Check
-    // again; its card says where to look, and puts it away once looked.
-    ConfirmedCallReceipt unsent = picture;
+    ConfirmedCallReceipt kept;
+    kept.id = QUuid::createUuid();
+    kept.createdAt = QDateTime::currentDateTimeUtc();
+    kept.providerName = QStringLiteral("Vemaris");
+    kept.toolName = QStringLiteral("generate_image");
+    kept.prompt = QStringLiteral("A lighthouse");
+    kept.account = QStringLiteral("account-a");
+    ConfirmedCallReceipt unsent = kept;
     unsent.id = QUuid::createUuid();
-    unsent.account = QStringLiteral("account-a");
-    model->savedWork().setConfirmedCallReceipts({translation, picture, unsent});
-
+    model->savedWork().setConfirmedCallReceipts({kept, unsent});
     ActivityView view(*model);
     const QList<QWidget *> cards = view.cards(QStringLiteral("activity.keptCall"));
-    ASSERT_EQ(cards.size(), 3);
-    EXPECT_EQ(cards[2]->findChild<QToolButton *>(QStringLiteral("activity.checkAgain")), nullptr);
-    EXPECT_EQ(cards[2]->findChild<QToolButton *>(QStringLiteral("activity.lookInMyWork"))->text(), QStringLiteral("Look in My work"));
-    QToolButton *putAway = cards[2]->findChild<QToolButton *>(QStringLiteral("activity.putAway"));
+    ASSERT_EQ(cards.size(), 2);
+    EXPECT_EQ(cards[1]->findChild<QToolButton *>(QStringLiteral("activity.checkAgain")), nullptr);
+    EXPECT_EQ(cards[1]->findChild<QToolButton *>(QStringLiteral("activity.lookInMyWork"))->text(), QStringLiteral("Look in My work"));
+    QToolButton *putAway = cards[1]->findChild<QToolButton *>(QStringLiteral("activity.putAway"));
     ASSERT_NE(putAway, nullptr);
-    EXPECT_EQ(view.detailLabel()->text(), QStringLiteral("A paid request waits to be checked")) << "the translation does";
-    EXPECT_EQ(cards[0]->findChild<QLabel *>(QStringLiteral("activity.cardTitle"))->text(), QStringLiteral("Translation"));
-    EXPECT_NE(cards[0]->findChild<QToolButton *>(QStringLiteral("activity.checkAgain")), nullptr)
-        << "a paid road's call is checked from here too";
-    EXPECT_EQ(cards[1]->findChild<QLabel *>(QStringLiteral("activity.cardTitle"))->text(), QStringLiteral("Vemaris · Image"));
-    EXPECT_EQ(cards[1]->findChild<QToolButton *>(QStringLiteral("activity.checkAgain")), nullptr)
-        << "another account's call is never sent under this one";
-    bool namesTheOtherAccount = false;
-    for (const QLabel *label : cards[1]->findChildren<QLabel *>())
-        namesTheOtherAccount |= label->text().contains(QStringLiteral("sign in to that account again"));
-    EXPECT_TRUE(namesTheOtherAccount);
-
-    // Put away: its receipt goes; the others stay.
+    // Put away: its receipt goes; the other stays.
     putAway->click();
-    ASSERT_EQ(model->savedWork().confirmedCallReceipts().size(), 2u);
+    ASSERT_EQ(model->savedWork().confirmedCallReceipts().size(), 1u);
     EXPECT_EQ(model->savedWork().receiptWithID(unsent.id), nullptr);
-    EXPECT_EQ(view.cards(QStringLiteral("activity.keptCall")).size(), 2);
+    EXPECT_EQ(view.cards(QStringLiteral("activity.keptCall")).size(), 1);
 }

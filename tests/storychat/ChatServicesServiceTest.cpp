@@ -2,6 +2,8 @@
 // declares it, a server without app_event failing the batch, a chat deletion that outlasts the quit's wait kept and
 // sent again, and the chat tool gateway: its exact list of thirteen tools, a lost read sent again but never a lost
 // write, an error answer that changes nothing and an unreadable write that has forgotten the caches all the same.
+// Connected servers' tools for the chat model on real servers: a stop, structured results, and the question about a
+// call in the schema's order.
 #include "tests/storyboard/projects/StoryboardProjectsTestSupport.h"
 
 #include "Tessary/mcp/MCPClientError.h"
@@ -42,6 +44,18 @@ struct ChatServiceFixture : WorkspaceServiceFixture {
     [[nodiscard]] QJsonObject chatState() const
     {
         return QJsonDocument::fromJson(service.controlRequest("GET", QStringLiteral("/__generalchat"))).object();
+    }
+
+    // A real server added by the person under `name` without a sign-in, and connected.
+    MCPProvider connectRealServer(const RealMCPServer &server, const QString &name)
+    {
+        const MCPProvider provider{QUuid::createUuid(), name, server.endpoint(),
+            MCPProvider::Authentication(MCPProvider::Authentication::Kind::none), false};
+        auto providers = model->providers();
+        providers.push_back(provider);
+        model->setProviders(providers);
+        run(connections->connect(provider.id));
+        return provider;
     }
 
     WorkspaceToolHub *hub = nullptr;
@@ -310,12 +324,7 @@ TEST(ChatServicesService, StoppingAServiceToolCallReachesTheServer)
     RealMCPServer server(RealMCPServer::Kind::tmcp);
     ServiceTools *tools = ServiceTools::attach(*fixture.model);
     fixture.environment.defaults->setValue(QString::fromLatin1(kServiceToolsModeKey), QStringLiteral("allowEverything"));
-    const MCPProvider waiting{QUuid::createUuid(), QStringLiteral("Waiting room"), server.endpoint(),
-        MCPProvider::Authentication(MCPProvider::Authentication::Kind::none), false};
-    auto providers = fixture.model->providers();
-    providers.push_back(waiting);
-    fixture.model->setProviders(providers);
-    run(fixture.connections->connect(waiting.id));
+    const MCPProvider waiting = fixture.connectRealServer(server, QStringLiteral("Waiting room"));
     ASSERT_TRUE(fixture.model->hasClient(waiting.id));
 
     CancellationSource stop;
@@ -365,16 +374,35 @@ TEST(ChatServicesService, AStructuredResultReachesTheChatModelAsItsData)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.tool);
         RealMCPServer server(c.kind);
-        const MCPProvider weather{QUuid::createUuid(), QStringLiteral("Weather"), server.endpoint(),
-            MCPProvider::Authentication(MCPProvider::Authentication::Kind::none), false};
-        auto providers = fixture.model->providers();
-        providers.push_back(weather);
-        fixture.model->setProviders(providers);
-        run(fixture.connections->connect(weather.id));
+        const MCPProvider weather = fixture.connectRealServer(server, QStringLiteral("Weather"));
         ASSERT_TRUE(fixture.model->hasClient(weather.id));
         const ServiceToolAnswer answer
             = run(tools->runServiceTool(ServiceToolRoute{weather.id, weather.name, QString::fromLatin1(c.tool)}, c.arguments));
         EXPECT_FALSE(answer.isError) << answer.text.toStdString();
         EXPECT_EQ(answer.text.toStdString(), c.expected.toStdString());
     }
+}
+
+// The person's question about the chat model's call of a real server's tool (typed_echo on tmcp) shows the arguments
+// in the order the tool's schema writes them, the members of a nested object too, whatever order the model gave.
+TEST(ChatServicesService, TheQuestionAboutACallShowsItsArgumentsInTheSchemasOrderAtEveryDepth)
+{
+    ChatServiceFixture fixture;
+    RealMCPServer server(RealMCPServer::Kind::tmcp);
+    ServiceTools *tools = ServiceTools::attach(*fixture.model);
+    const MCPProvider echo = fixture.connectRealServer(server, QStringLiteral("Echo room"));
+    ASSERT_TRUE(fixture.model->hasClient(echo.id));
+
+    const JSONValue given = JSONValue::parse(
+        R"({"urgent": false, "person": {"age": 34, "name": "Ana"}, "label": "Harbour", "grid": [[1, 2]], "ratio": null})");
+    std::optional<ServiceToolAnswer> answer;
+    auto calling = [](ServiceTools *serviceTools, ServiceToolRoute route, JSONValue::Object arguments,
+                       std::optional<ServiceToolAnswer> &out) -> QCoro::Task<> {
+        out = co_await serviceTools->runServiceTool(std::move(route), std::move(arguments));
+    }(tools, ServiceToolRoute{echo.id, echo.name, QStringLiteral("typed_echo")}, *given.asObject(), answer);
+    ASSERT_TRUE(waitUntil([&] { return tools->serviceToolConsent().has_value(); }));
+    EXPECT_EQ(tools->serviceToolConsent()->fullArguments,
+        QStringLiteral(R"({"label":"Harbour","ratio":null,"person":{"name":"Ana","age":34},"grid":[[1,2]],"urgent":false})"));
+    tools->answerServiceToolConsent(false);
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
 }

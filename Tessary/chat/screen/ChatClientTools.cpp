@@ -21,6 +21,26 @@ namespace {
 
 using namespace std::chrono_literals;
 
+QSet<QString> keptIDs(const std::shared_ptr<Defaults> &defaults, const char *key)
+{
+    if (!defaults)
+        return {};
+    const QStringList kept = defaults->value(QString::fromLatin1(key)).toStringList();
+    return QSet<QString>(kept.begin(), kept.end());
+}
+
+// The newest kStoppedCallsKept ids under `key`, `callID` the newest.
+void keepID(Defaults &defaults, const char *key, const QString &callID)
+{
+    const QString name = QString::fromLatin1(key);
+    QStringList kept = defaults.value(name).toStringList();
+    kept.removeAll(callID);
+    kept.append(callID);
+    if (kept.size() > kStoppedCallsKept)
+        kept = kept.mid(kept.size() - kStoppedCallsKept);
+    defaults.setValue(name, kept);
+}
+
 } // namespace
 
 ClientToolRunner clientToolRunner(const QString &name, const std::function<bool(const QString &)> &isServiceTool,
@@ -93,10 +113,9 @@ ChatClientTools::ChatClientTools(GeneralChatController &chat, Services services,
 {
     // The controller takes its turns by the calls stopped here.
     m_chat.setClientTools(this);
-    if (m_services.defaults) {
-        const QStringList kept = m_services.defaults->value(QString::fromLatin1(kStoppedClientToolCallsKey)).toStringList();
-        m_stopped = QSet<QString>(kept.begin(), kept.end());
-    }
+    m_stopped = keptIDs(m_services.defaults, kStoppedClientToolCallsKey);
+    m_stoppedAtClose = keptIDs(m_services.defaults, kClosingStoppedClientToolCallsKey);
+    m_stoppedOnLeaving = keptIDs(m_services.defaults, kLeftStoppedClientToolCallsKey);
     connect(&m_chat, &GeneralChatController::threadChanged, this, [this] {
         followTurn();
         nameToolsOfThread();
@@ -193,16 +212,22 @@ ChatClientTools *ChatClientTools::install(GeneralChatController &chat, AppModel 
         if (ModelBrowsing *browser = browsing())
             browser->endAnswer();
     };
+    services.tellStopped = [screen](const QString &chatID, const QString &turnID) {
+        if (ChatSendController *sending = screen ? screen->sending() : nullptr)
+            sending->tellLeftAnswerStopped(chatID, turnID);
+    };
     services.sleeper = model.environment().sleeper;
     services.defaults = model.environment().defaults;
     auto *tools = new ChatClientTools(chat, std::move(services), &chat);
-    // A quit stops the service calls under way as the chat's Stop does, and waits for their servers to be told.
+    // A quit stops the answer's calls under way as the chat's Stop does (the service told), and waits for their
+    // servers to be told.
     const QPointer<ChatClientTools> held(tools);
-    model.addQuitWork({[held] { return held && held->runsServiceCalls(); },
-        [held, owner]() -> QCoro::Task<> {
-            if (!held)
+    model.addQuitWork({[held] { return held && held->runsCalls(); },
+        [held, screen, owner]() -> QCoro::Task<> {
+            ChatSendController *sending = held && screen ? screen->sending() : nullptr;
+            if (!sending)
                 co_return;
-            co_await held->stopServiceCallsForQuit([owner]() -> QCoro::Task<> {
+            co_await sending->stopAnswerForQuit([owner]() -> QCoro::Task<> {
                 std::vector<std::shared_ptr<MCPClient>> clients;
                 if (owner) {
                     for (const auto &[id, client] : owner->clients()) {
@@ -219,17 +244,48 @@ ChatClientTools *ChatClientTools::install(GeneralChatController &chat, AppModel 
 
 void ChatClientTools::followTurn()
 {
-    // The model's answer ended, or another chat is open: what still works for it stops.
     const std::optional<QString> chat = m_chat.selected() ? std::optional(m_chat.selected()->id) : std::nullopt;
     const bool active = m_chat.turn() && m_chat.turn()->isInProgress();
-    const bool moved = m_chatShown && chat != m_chatShown;
-    if ((moved && m_turnWasActive) || (m_turnWasActive && !active && !moved)) {
+    const std::optional<QString> left = m_chatShown && chat != m_chatShown ? m_chatShown : std::nullopt;
+    const bool wasActive = m_turnWasActive;
+    // Taken before anything stops: a stop may announce the thread again.
+    m_chatShown = chat;
+    m_turnWasActive = active;
+    // The person left a chat (another chat opened, a new one started, the screen left, the chat deleted) while calls
+    // of its answer ran: that answer stops as the chat's Stop stops it, the service told.
+    if (left && leaveAnswer(left, true))
+        return;
+    // The model's answer ended, or another chat is open: what still works for it stops.
+    if ((left && wasActive) || (wasActive && !active && !left)) {
         stopServiceCalls();
         if (m_services.stop)
             m_services.stop();
     }
-    m_chatShown = chat;
-    m_turnWasActive = active;
+}
+
+bool ChatClientTools::leaveAnswer(const std::optional<QString> &chatID, bool tellService)
+{
+    QSet<QString> leaving;
+    QString turnID;
+    const QSet<QString> running = runningCalls();
+    for (const QString &callID : running) {
+        const auto answer = m_callAnswers.find(callID);
+        if (m_stopped.contains(callID) || answer == m_callAnswers.end() || (chatID && answer->second.first != *chatID))
+            continue;
+        leaving.insert(callID);
+        turnID = answer->second.second;
+    }
+    if (leaving.isEmpty())
+        return false;
+    stopCalls(leaving, ClientToolStop::leaving);
+    if (tellService && chatID && m_services.tellStopped)
+        m_services.tellStopped(*chatID, turnID);
+    return true;
+}
+
+void ChatClientTools::leaveAccount()
+{
+    (void)leaveAnswer(std::nullopt, false);
 }
 
 void ChatClientTools::nameToolsOfThread()
@@ -249,10 +305,9 @@ void ChatClientTools::nameToolsOfThread()
     }
 }
 
-QCoro::Task<> ChatClientTools::stopServiceCallsForQuit(std::function<QCoro::Task<>()> settled)
+QCoro::Task<> ChatClientTools::serviceCallsEnded(std::function<QCoro::Task<>()> settled)
 {
     const QPointer<ChatClientTools> self(this);
-    stopServiceCalls();
     if (!m_serviceRunning.isEmpty()) {
         Completion<> ended;
         m_serviceCallsEnded.push_back([ended]() mutable { ended.complete(); });
@@ -270,15 +325,20 @@ void ChatClientTools::stopServiceCalls()
     stopping.cancel();
 }
 
-void ChatClientTools::stopAnswer()
+void ChatClientTools::stopAnswer(ClientToolStop by)
 {
     // Every call of this answer still under way, and the one its turn waits for, even when not taken up yet.
     QSet<QString> stopping = runningCalls();
     const std::optional<Turn> &turn = m_chat.turn();
     if (m_chat.selected() && turn && turn->status == QLatin1String("waiting_client") && turn->pendingClientTool)
         stopping.insert(turn->pendingClientTool->callID);
-    for (const QString &callID : std::as_const(stopping))
-        keepStopped(callID);
+    stopCalls(stopping, by);
+}
+
+void ChatClientTools::stopCalls(const QSet<QString> &callIDs, ClientToolStop by)
+{
+    for (const QString &callID : callIDs)
+        keepStopped(callID, by);
     stopServiceCalls();
     if (m_services.stop)
         m_services.stop();
@@ -287,20 +347,31 @@ void ChatClientTools::stopAnswer()
     m_chat.takeTurnAgain();
 }
 
-void ChatClientTools::keepStopped(const QString &callID)
+void ChatClientTools::keepStopped(const QString &callID, ClientToolStop by)
 {
     if (callID.isEmpty() || m_stopped.contains(callID))
         return;
     m_stopped.insert(callID);
+    if (by == ClientToolStop::closing)
+        m_stoppedAtClose.insert(callID);
+    if (by == ClientToolStop::leaving)
+        m_stoppedOnLeaving.insert(callID);
     if (!m_services.defaults)
         return;
-    const QString key = QString::fromLatin1(kStoppedClientToolCallsKey);
-    QStringList kept = m_services.defaults->value(key).toStringList();
-    kept.removeAll(callID);
-    kept.append(callID);
-    if (kept.size() > kStoppedCallsKept)
-        kept = kept.mid(kept.size() - kStoppedCallsKept);
-    m_services.defaults->setValue(key, kept);
+    keepID(*m_services.defaults, kStoppedClientToolCallsKey, callID);
+    if (by == ClientToolStop::closing)
+        keepID(*m_services.defaults, kClosingStoppedClientToolCallsKey, callID);
+    if (by == ClientToolStop::leaving)
+        keepID(*m_services.defaults, kLeftStoppedClientToolCallsKey, callID);
+}
+
+QString ChatClientTools::stoppedText(const QString &callID) const
+{
+    if (m_stoppedAtClose.contains(callID))
+        return QString::fromLatin1(kServiceToolClosedText);
+    if (m_stoppedOnLeaving.contains(callID))
+        return QString::fromLatin1(kServiceToolLeftText);
+    return QString::fromLatin1(kServiceToolStoppedText);
 }
 
 void ChatClientTools::answerPendingClientTool()
@@ -324,6 +395,7 @@ void ChatClientTools::answerPendingClientTool()
         }
     }
     const QString chatID = m_chat.selected()->id;
+    m_callAnswers[call.callID] = {chatID, turn->id};
     m_tasks.start(call.callID, [this, call, chatID](CancellationToken) { return answer(call, chatID); });
 }
 
@@ -388,9 +460,10 @@ QCoro::Task<> ChatClientTools::answer(ClientToolCall call, QString chatID)
     if (alive.expired())
         co_return;
     m_progress.erase(call.callID);
+    m_callAnswers.erase(call.callID);
     const bool stopped = m_stopped.contains(call.callID);
     if (stopped)
-        m_failed[call.callID] = QString::fromLatin1(kServiceToolStoppedText);
+        m_failed[call.callID] = stoppedText(call.callID);
     else if (output.isError)
         m_failed[call.callID] = output.text;
     m_done.insert(call.callID);

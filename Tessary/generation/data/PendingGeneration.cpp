@@ -26,6 +26,7 @@ PendingGeneration PendingGeneration::decode(const JSONValue &value)
     pending.modelName = reader.optionalString("modelName");
     pending.keepsStatusTool = reader.optionalBoolean("keepsStatusTool");
     pending.aspectRatio = reader.optionalString("aspectRatio");
+    pending.chargedCredits = reader.optionalNumber("chargedCredits");
     return pending;
 }
 
@@ -56,6 +57,8 @@ JSONValue PendingGeneration::toJSON() const
         object.emplace(QStringLiteral("keepsStatusTool"), *keepsStatusTool);
     if (aspectRatio)
         object.emplace(QStringLiteral("aspectRatio"), *aspectRatio);
+    if (chargedCredits)
+        object.emplace(QStringLiteral("chargedCredits"), *chargedCredits);
     return JSONValue(std::move(object));
 }
 

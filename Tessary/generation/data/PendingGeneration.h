@@ -31,6 +31,8 @@ struct PendingGeneration {
     // Tracking polls exactly `statusToolName` with `statusArguments` (jobs the chat model started).
     std::optional<bool> keepsStatusTool;
     std::optional<QString> aspectRatio;
+    // The credits the confirmed call that started the job was charged (said once its piece is ready); none unknown.
+    std::optional<double> chargedCredits;
 
     // Strict: none when a required member is missing, null or of another type, an optional one has the wrong
     // type, or the kind is not one of the four raw values.

@@ -53,16 +53,40 @@ std::optional<double> boundOf(const JSONValue *value)
     return number && std::isfinite(*number) ? number : std::nullopt;
 }
 
-// "aspect_ratio" -> "Aspect Ratio", "seed_ID" -> "Seed Id", "messageType" -> "Message Type": blanks for "_" and
-// where a capital starts a word inside a name, each word capitalised.
+// A plural of a word of a property name: "image" -> "images", "voice" -> "voices"; what counts no pieces ("audio")
+// becomes files of it.
+QString pluralWord(const QString &word)
+{
+    static const QStringList uncounted{QStringLiteral("audio"), QStringLiteral("music"), QStringLiteral("media"),
+        QStringLiteral("speech"), QStringLiteral("footage"), QStringLiteral("data")};
+    if (uncounted.contains(word))
+        return word + QStringLiteral(" files");
+    if (word.endsWith(u's'))
+        return word;
+    if (word.endsWith(QLatin1String("x")) || word.endsWith(QLatin1String("ch")) || word.endsWith(QLatin1String("sh")))
+        return word + QStringLiteral("es");
+    if (word.size() > 1 && word.endsWith(u'y') && !QStringLiteral("aeiou").contains(word.at(word.size() - 2)))
+        return word.chopped(1) + QStringLiteral("ies");
+    return word + u's';
+}
+
+// A property name in the person's words, as a sentence: "aspect_ratio" -> "Aspect ratio", "messageType" -> "Message
+// type" (blanks for "_" and where a capital starts a word inside a name). A link or an id at the end stands for what
+// it names: "reference_image_urls" -> "Reference images", "voice_id" -> "Voice"; elsewhere a link is one ("imageURLPath"
+// -> "Image link path") and an id an ID; "num_images" -> "Number of images".
 QString titleFromName(const QString &name)
 {
-    QString title;
-    title.reserve(name.size() + 4);
+    QStringList words;
+    QString word;
+    const auto endWord = [&] {
+        if (!word.isEmpty())
+            words.append(word.toLower());
+        word.clear();
+    };
     for (qsizetype index = 0; index < name.size(); ++index) {
         const QChar character = name.at(index);
-        if (character == u'_') {
-            title += u' ';
+        if (character == u'_' || character.isSpace()) {
+            endWord();
             continue;
         }
         // A capital after a small letter or digit ("messageType"), or the last capital of a run before a small
@@ -72,15 +96,35 @@ QString titleFromName(const QString &name)
             const bool afterSmall = before.isLower() || before.isDigit();
             const bool endsRun = before.isUpper() && index + 1 < name.size() && name.at(index + 1).isLower();
             if (afterSmall || endsRun)
-                title += u' ';
+                endWord();
         }
-        title += character;
+        word += character;
     }
-    bool wordStart = true;
-    for (QChar &character : title) {
-        character = wordStart ? character.toUpper() : character.toLower();
-        wordStart = character.isSpace();
+    endWord();
+    if (words.size() > 1) {
+        const QString last = words.back();
+        if (last == QLatin1String("url") || last == QLatin1String("uri") || last == QLatin1String("id")) {
+            words.removeLast();
+        } else if (last == QLatin1String("urls") || last == QLatin1String("uris") || last == QLatin1String("ids")) {
+            words.removeLast();
+            words.back() = pluralWord(words.back());
+        }
+        if (words.size() > 1 && words.front() == QLatin1String("num"))
+            words.front() = QStringLiteral("number of");
     }
+    for (QString &each : words) {
+        if (each == QLatin1String("url") || each == QLatin1String("uri"))
+            each = QStringLiteral("link");
+        else if (each == QLatin1String("urls") || each == QLatin1String("uris"))
+            each = QStringLiteral("links");
+        else if (each == QLatin1String("id"))
+            each = QStringLiteral("ID");
+        else if (each == QLatin1String("ids"))
+            each = QStringLiteral("IDs");
+    }
+    QString title = words.join(u' ');
+    if (!title.isEmpty())
+        title[0] = title.at(0).toUpper();
     return title;
 }
 

@@ -8,6 +8,7 @@
 #include "Tessary/model/DockBadge.h"
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/model/LocalStores.h"
+#include "Tessary/model/ModelRules.h"
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/Logging.h"
 #include "Tessary/platform/async/Sleeper.h"
@@ -37,15 +38,26 @@ bool isJSONDocument(const QString &text)
 
 QCoro::Task<> GenerationRuns::completeGeneration(std::vector<GeneratedAsset> assets, QString message,
     std::optional<QUuid> generationID, std::optional<StoryboardAttachmentTarget> target, QString providerName,
-    QString modelName, std::optional<QString> jobID, CancellationToken token)
+    QString modelName, std::optional<QString> jobID, CancellationToken token, std::optional<double> charged)
 {
     QPointer<GenerationRuns> self(this);
     // The message first: a library that cannot be written says so after it. The service's own words where it
     // wrote some, else the program's sentence.
     if (isJSONDocument(message)) {
-        const QString title = assets.empty() ? QString() : assets.front().title.trimmed();
-        message = title.isEmpty() ? model().localized(QStringLiteral("It is ready in My work."))
-                                  : model().localized(QStringLiteral("“%@” is ready in My work.")).replace(QLatin1String("%@"), title);
+        // Named by what the person asked for (a piece made without a prompt by its title), with what it was charged.
+        const QString prompt = assets.empty() ? QString() : assets.front().prompt.trimmed();
+        const QString title = !prompt.isEmpty() ? prompt : assets.empty() ? QString() : assets.front().title.trimmed();
+        const bool priced = charged && *charged > 0;
+        const QString cost = priced ? formatCredits(*charged, model().environment().interfaceLanguage
+                                                                  ? model().environment().interfaceLanguage()
+                                                                  : QStringLiteral("en"))
+                                    : QString();
+        if (title.isEmpty())
+            message = priced ? model().localized(QStringLiteral("It is ready in My work; %1 cr were charged.")).arg(cost)
+                             : model().localized(QStringLiteral("It is ready in My work."));
+        else
+            message = priced ? model().localized(QStringLiteral("“%1” is ready in My work; %2 cr were charged.")).arg(title, cost)
+                             : model().localized(QStringLiteral("“%1” is ready in My work.")).arg(title);
     }
     model().setActivityText(message);
     keepInLibrary(assets, generationID);

@@ -3,6 +3,7 @@
 // still reach the library and a job still enters the recovery queue; only the state turns idle at once.
 #include "Tessary/generation/runs/GenerationRuns.h"
 
+#include "Tessary/config/LocalizedText.h"
 #include "Tessary/generation/routing/GenerationFailure.h"
 #include "Tessary/generation/runs/RunTexts.h"
 #include "Tessary/mcp/MCPCallResult.h"
@@ -54,6 +55,24 @@ QString fillName(const QString &format, const QString &name)
 QString runErrorText(const std::exception_ptr &error)
 {
     return thrownText<RouterError, MCPClientError>(error, QStringLiteral("Unknown error."));
+}
+
+QString refusalText(const QString &errorText)
+{
+    const GenerationFailure failure =
+        classifyFailure(std::make_exception_ptr(MCPClientError::transport(0, errorText)));
+    const QString said = failure.message.trimmed();
+    // A JSON document that names no sentence is no reason a person can read.
+    const bool document = (said.startsWith(u'{') || said.startsWith(u'[')) && JSONValue::tryParse(said.toUtf8());
+    if (said.isEmpty() || document || !MCPClientError::isShowableBody(said))
+        return applicationText(QStringLiteral("Vemaris refused the request."));
+    return said;
+}
+
+bool schemaDeclaresProperty(const JSONValue &schema, const QString &name)
+{
+    const auto *properties = schema[QStringLiteral("properties")].asObject();
+    return properties && properties->count(name) > 0;
 }
 
 JSONValue costValue(const std::optional<double> &cost)
@@ -205,7 +224,7 @@ QCoro::Task<> GenerationRuns::handleStartOutput(GenerationOutput output, StartCo
     QPointer<GenerationRuns> self(this);
     if (!output.assets.empty()) {
         auto completing = completeGeneration(std::move(output.assets), output.rawText, std::nullopt, context.target,
-            context.providerName, context.draft.model, std::nullopt, token);
+            context.providerName, context.draft.model, std::nullopt, token, context.charged);
         co_await std::move(completing);
         co_return;
     }
@@ -232,6 +251,7 @@ QCoro::Task<> GenerationRuns::handleStartOutput(GenerationOutput output, StartCo
     pending.modelName = context.draft.model;
     if (isVisual(context.draft.kind))
         pending.aspectRatio = context.draft.aspectRatio;
+    pending.chargedCredits = context.charged;
     addPendingGeneration(pending);
 
     if (!context.target && isSoundKind(context.draft.kind) && !token.isCancelled()) {

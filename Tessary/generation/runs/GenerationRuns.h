@@ -294,9 +294,11 @@ public:
     // Finished media: at the head of the library (an earlier delivery of the same generation replaced), selected,
     // the library written, attached to their storyboard target, the job out of the queue, and a result of the
     // Create screen announced. Never throws.
+    // Where the service wrote no sentence, the piece is named by its prompt, and `charged` is said with it.
     QCoro::Task<> completeGeneration(std::vector<GeneratedAsset> assets, QString message,
         std::optional<QUuid> generationID, std::optional<StoryboardAttachmentTarget> target, QString providerName,
-        QString modelName, std::optional<QString> jobID, CancellationToken token = {});
+        QString modelName, std::optional<QString> jobID, CancellationToken token = {},
+        std::optional<double> charged = std::nullopt);
     // Finished media at the head of the library (an earlier delivery of the same generation replaced), the first
     // selected, and the library written; nothing else (no queue, no announcement, no generation state). Never
     // throws.
@@ -525,6 +527,8 @@ private:
         std::shared_ptr<MCPClient> client;
         GenerationDraft draft;
         std::optional<StoryboardAttachmentTarget> target;
+        // The credits the confirmed call was charged, as its receipt confirmed them (none for an unpriced call).
+        std::optional<double> charged;
     };
     // One run; `button` is the price the start button showed for it (none for a run started otherwise) and
     // `buttonRun` the number startGeneration gave it (0 for none).

@@ -119,7 +119,8 @@ QCoro::Task<> GenerationRuns::track(PendingGeneration pending, std::shared_ptr<M
             result.payload, pending.kind, pending.providerName, pending.prompt, pending.id, routing.results, routing.media);
         if (!output.assets.empty()) {
             auto completing = completeGeneration(std::move(output.assets), output.rawText, pending.id,
-                pending.storyboardTarget, pending.providerName, pending.modelName.value_or(QString()), pending.jobID);
+                pending.storyboardTarget, pending.providerName, pending.modelName.value_or(QString()), pending.jobID, {},
+                pending.chargedCredits);
             co_await std::move(completing);
             co_return;
         }

@@ -137,8 +137,8 @@ QString keptCallUnrepeatableText(const ConfirmedCallReceipt &receipt, const QStr
     if (receipt.road == QLatin1String("plan"))
         return text("A plan change is never asked for twice: Plans and credits reads your plan and shows whether it "
                     "went through.", language);
-    return text("It may have been charged. It carries no operation id by which the service could tell a repeat, so "
-                "it is not sent again: look for what it made in My work, and at your balance, before making another.",
+    return text("It may have been charged, and sent again it could be charged twice, so it is not sent again: look for "
+                "what it made in My work, and at your balance, before making another.",
         language);
 }
 
@@ -146,11 +146,18 @@ QString keptCallOutcomeText(PaidCallEnd end, const std::exception_ptr &failure, 
     const QString &language)
 {
     switch (end) {
-    case PaidCallEnd::answered:
-        if (receipt.expectedCost && *receipt.expectedCost > 0)
-            return text("It went through: %1 cr were charged.", language)
-                .arg(formatPrice(*receipt.expectedCost, language));
+    case PaidCallEnd::answered: {
+        // The Create screen's own work by its prompt: Latest update names no card.
+        const QString prompt = receipt.road || receipt.storyboardTarget ? QString() : receipt.prompt.trimmed();
+        const bool charged = receipt.expectedCost && *receipt.expectedCost > 0;
+        const QString cost = charged ? formatCredits(*receipt.expectedCost, language) : QString();
+        if (!prompt.isEmpty())
+            return charged ? text("“%1” went through: %2 cr were charged.", language).arg(prompt, cost)
+                           : text("“%1” went through.", language).arg(prompt);
+        if (charged)
+            return text("It went through: %1 cr were charged.", language).arg(cost);
         return text("It went through.", language);
+    }
     case PaidCallEnd::refused: {
         QString reason;
         try {
@@ -163,10 +170,17 @@ QString keptCallOutcomeText(PaidCallEnd end, const std::exception_ptr &failure, 
         } catch (...) {
         }
         reason = reason.trimmed();
+        // The service answered that it started nothing: said as it is.
+        if (reason == paidCallNotStartedText())
+            return reason;
         if (!reason.isEmpty() && !reason.endsWith(u'.'))
             reason += u'.';
-        return reason.isEmpty() ? text("It was refused. Nothing was charged.", language)
-                                : text("It was refused: %1 Nothing was charged.", language).arg(reason);
+        if (reason.isEmpty())
+            return text("It was refused. Nothing was charged.", language);
+        // A reason that says so already is not followed by it a second time.
+        return reason.contains(QStringLiteral("nothing was charged"), Qt::CaseInsensitive)
+            ? text("It was refused: %1", language).arg(reason)
+            : text("It was refused: %1 Nothing was charged.", language).arg(reason);
     }
     case PaidCallEnd::mismatched:
         try {

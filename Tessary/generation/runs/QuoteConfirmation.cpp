@@ -64,10 +64,15 @@ QString heldCallCheckText(const AppModel &model)
     return model.localized(QStringLiteral("Checking the paid request that was sent before: nothing new is charged."));
 }
 
-bool schemaDeclaresProperty(const JSONValue &schema, const QString &name)
+// Whether a scene start's answer is one the start takes in: started, or priced anew.
+bool sceneStartTaken(const JSONValue::Object &answer)
 {
-    const auto *properties = schema[QStringLiteral("properties")].asObject();
-    return properties && properties->count(name) > 0;
+    for (const char *key : {"started", "confirm_required"}) {
+        const auto found = answer.find(QString::fromLatin1(key));
+        if (found != answer.end() && found->second.asBool() == true)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -334,9 +339,13 @@ QCoro::Task<> GenerationRuns::confirmedCall(GenerationQuote quote, CancellationT
     request.toolName = quote.tool.name;
     request.arguments = quote.arguments;
     request.sendsExpectedCost = quote.expectedCost.has_value();
-    request.takesOperationID = quote.operationID.has_value();
     // Under the names the configuration gives them.
     const ConfirmationConfiguration &confirmation = model().configuration().routing.confirmation;
+    // An operation id goes only where the tool takes one, or where this request's own quote named it (the quote's
+    // operation id is none otherwise): a call that carries one the service never asked for is no repeatable call.
+    request.takesOperationID = quote.operationID.has_value()
+        || (!confirmation.operationIDField.isEmpty()
+            && schemaDeclaresProperty(quote.tool.inputSchema, confirmation.operationIDField));
     request.confirmField = confirmation.confirmField;
     request.costField = confirmation.costField;
     request.operationIDField = confirmation.operationIDField;
@@ -421,15 +430,21 @@ QCoro::Task<> GenerationRuns::startSceneWithProjectEngine(GenerationQuote quote,
         // No cancellation: once sent, the call's answer is read whatever happens to the run.
         auto calling = projects->callTool(client, StoryboardToolCall{receipt.toolName, receipt.arguments, std::nullopt}, {});
         const MCPCallResult result = co_await std::move(calling);
-        if (result.isError)
-            throw MCPClientError::transport(0, result.text());
+        if (result.isError) {
+            // The service took this start's operation id before: it started then.
+            const std::optional<JSONValue> said = JSONValue::tryParse(result.text().toUtf8());
+            if (said && said->asObject() && paidCallTakenBefore(*said->asObject())) {
+                *answer = JSONValue::Object{{QStringLiteral("started"), JSONValue(true)}};
+                co_return;
+            }
+            // Refused: nothing started, nothing charged; said in the program's words.
+            throw PaidCallRefusal(refusalText(result.text()));
+        }
         JSONValue::Object object = storyboardObject(result);
         checkPaidAnswer(object, receipt.operationID, std::nullopt);
-        // Neither started nor priced anew: no success of this start, so it stays kept and the answer is shown.
-        const auto started = object.find(QStringLiteral("started"));
-        const auto asked = object.find(QStringLiteral("confirm_required"));
-        if ((started == object.end() || started->second.asBool() != true) && (asked == object.end() || asked->second.asBool() != true))
-            throw PaidAnswerMismatch(result.text());
+        // Neither started nor priced anew: the service started nothing, so nothing was charged and nothing is held.
+        if (!sceneStartTaken(object))
+            throw PaidCallRefusal(paidCallNotStartedText());
         *answer = std::move(object);
     };
     try {
@@ -667,7 +682,7 @@ QCoro::Task<std::pair<QString, std::optional<double>>> GenerationRuns::improvePr
         auto paying = projects->callTool(client, StoryboardToolCall{receipt.toolName, receipt.arguments, 90.0}, {});
         const MCPCallResult result = co_await std::move(paying);
         if (result.isError)
-            throw PaidCallRefusal(result.text());
+            throw PaidCallRefusal(refusalText(result.text()));
         const JSONValue::Object object = storyboardObject(result);
         checkPaidAnswer(object, receipt.operationID, receipt.expectedCost);
         const std::optional<QString> text = improved(object);

@@ -14,6 +14,12 @@ namespace tessary {
 [[nodiscard]] QString fillName(const QString &format, const QString &name);
 // The text a failed run shows: the error's own description.
 [[nodiscard]] QString runErrorText(const std::exception_ptr &error);
+// What a tool's error result that refused a call says to the person: the program's sentence for a refusal of a
+// known kind (not enough credits...), else the service's own sentence (its "detail" or "message"), never its raw
+// answer; "Vemaris refused the request." where it wrote none.
+[[nodiscard]] QString refusalText(const QString &errorText);
+// Whether a tool's input schema lists the property (an operation id field: the tool takes one).
+[[nodiscard]] bool schemaDeclaresProperty(const JSONValue &schema, const QString &name);
 // A cost as an event property: the number, or null when unknown.
 [[nodiscard]] JSONValue costValue(const std::optional<double> &cost);
 // A number, or a text that is one decimal number as a whole (no blanks around it); finite only.

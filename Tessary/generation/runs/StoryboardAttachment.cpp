@@ -121,7 +121,7 @@ QCoro::Task<> GenerationRuns::attachResult(GeneratedAsset asset, StoryboardAttac
             if (!self || !projects)
                 co_return;
             if (result.isError)
-                failWith(result.text());
+                failWith(refusalText(result.text()));
             const JSONValue answer(storyboardObject(result));
             if (answer[QStringLiteral("status")].stringValue() == QLatin1String("completed")) {
                 auto refreshing = projects->refreshStoryboards();
@@ -169,7 +169,7 @@ QCoro::Task<> GenerationRuns::attachResult(GeneratedAsset asset, StoryboardAttac
             if (!self || !projects)
                 co_return;
             if (result.isError)
-                failWith(result.text());
+                failWith(refusalText(result.text()));
             model().setActivityText(QStringLiteral("The portrait is ready and attached to the character."));
             reload = isOpen();
         } else if (destination == StoryboardAttachmentDestination::characterAngle) {
@@ -185,7 +185,7 @@ QCoro::Task<> GenerationRuns::attachResult(GeneratedAsset asset, StoryboardAttac
             if (!self || !projects)
                 co_return;
             if (result.isError) {
-                model().setActivityText(QStringLiteral("Could not attach the character view: ") + result.text());
+                model().setActivityText(QStringLiteral("Could not attach the character view: ") + refusalText(result.text()));
                 failWith(model().activityText());
             }
             model().setActivityText(QStringLiteral("The extra view is attached to ") + name);
@@ -198,7 +198,7 @@ QCoro::Task<> GenerationRuns::attachResult(GeneratedAsset asset, StoryboardAttac
             if (!self || !projects)
                 co_return;
             if (result.isError)
-                failWith(result.text());
+                failWith(refusalText(result.text()));
             reload = isOpen();
         } else {
             const QString label = trimmedText(target.referenceLabel).value_or(QStringLiteral("Generated reference"));
@@ -212,7 +212,7 @@ QCoro::Task<> GenerationRuns::attachResult(GeneratedAsset asset, StoryboardAttac
             if (!self || !projects)
                 co_return;
             if (result.isError)
-                failWith(result.text());
+                failWith(refusalText(result.text()));
             model().setActivityText(label + QStringLiteral(" is now on the reference board."));
             reload = isOpen();
         }

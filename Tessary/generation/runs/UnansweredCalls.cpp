@@ -23,6 +23,7 @@
 #include "Tessary/platform/Logging.h"
 
 #include <QPointer>
+#include <QSet>
 
 #include <algorithm>
 #include <tuple>
@@ -92,6 +93,8 @@ QCoro::Task<PaidCallOutcome> GenerationRuns::sendConfirmedCall(ConfirmedCallRece
     if (!self)
         co_return outcome;
     forgetStoryChatBalance();
+    // What the piece was charged, said once it is ready: the cost the call confirmed.
+    context.charged = paidCallSentCost(receipt, model().configuration().routing.confirmation.costField);
     if (end == PaidCallEnd::lost || end == PaidCallEnd::mismatched) {
         qCWarning(lcGeneration) << "the answer to a paid request to" << receipt.providerName << "was lost; its receipt is kept:"
                                 << runErrorText(failure);
@@ -128,8 +131,10 @@ QCoro::Task<PaidCallOutcome> GenerationRuns::sendConfirmedCall(ConfirmedCallRece
             again->storyboardTarget = context.target;
             again->providerID = context.providerID;
             again->draft = context.draft;
-            // The same work priced again: it keeps its operation id unless the provider named a new one.
-            if (!again->operationID)
+            // The same work priced again: where the tool takes an operation id it keeps its own, unless the provider
+            // named a new one; where it takes none, only an id this new quote names goes with its confirmation.
+            const QString &operationField = routing.confirmation.operationIDField;
+            if (!again->operationID && !operationField.isEmpty() && schemaDeclaresProperty(tool.inputSchema, operationField))
                 again->operationID = receipt.operationID;
             if (!token.isCancelled()) {
                 model().setGenerationState(GenerationState::needsConfirmation(std::move(*again)));
@@ -190,7 +195,7 @@ QCoro::Task<QString> GenerationRuns::checkKeptCall(QUuid receiptID)
         co_return model().localized(QStringLiteral("Nothing of that request is kept any more."));
     // Another account's call is never sent under this one: it waits for that account's next sign-in.
     case KeptCallBar::anotherAccount:
-        co_return paidCallOfAnotherAccountText();
+        co_return paidCallNotSentHereText(&savedWork);
     // The person chose to make another piece in its place: it is never sent again.
     case KeptCallBar::setAside:
         co_return paidCallSetAsideText();
@@ -214,8 +219,22 @@ QCoro::Task<QString> GenerationRuns::checkKeptCall(QUuid receiptID)
             [&](const MCPTool &candidate) { return candidate.name == receipt.toolName; });
         MCPTool tool = listed != context.tools.end() ? *listed : MCPTool{receipt.toolName, std::nullopt, JSONValue()};
         const CancellationToken token = beginRunTask();
+        const auto pendingIDs = [&savedWork] {
+            QSet<QUuid> ids;
+            for (const PendingGeneration &pending : savedWork.pendingGenerations())
+                ids.insert(pending.id);
+            return ids;
+        };
+        const QSet<QUuid> pendingBefore = pendingIDs();
         auto sending = sendConfirmedCall(receipt, std::move(tool), std::move(context), std::nullopt, token);
         outcome = co_await std::move(sending);
+        if (!self)
+            co_return QString();
+        // An answer that brought the piece (or that the run could not take in) was said by the run itself: the piece
+        // by its prompt and charge. One that started a job goes through the words of a kept call answered.
+        if (outcome.end == PaidCallEnd::answered && (pendingIDs() - pendingBefore).isEmpty()
+            && !model().activityText().isEmpty())
+            co_return model().activityText();
     } else {
         // A paid road's call, read for what became of it through the account's own client: its provider's, else
         // the film workspace's (the storyboard road's calls).
@@ -272,17 +291,20 @@ QCoro::Task<QString> GenerationRuns::checkKeptCall(QUuid receiptID)
                     co_return;
                 // In the program's words where it names a known kind (not enough credits...), else the service's own
                 // sentence rather than its raw answer.
-                const GenerationFailure failure = classifyFailureMessage(answer.text());
-                const std::optional<QString> detail = said ? (*said)[QStringLiteral("detail")].plainText() : std::nullopt;
-                throw PaidCallRefusal(failure.kind != GenerationFailure::Kind::other ? failure.message
-                        : detail && !detail->trimmed().isEmpty()                 ? detail->trimmed()
-                                                                                 : failure.message);
+                throw PaidCallRefusal(refusalText(answer.text()));
             }
             const JSONValue::Object members = answerMembers(answer);
             checkPaidAnswer(members, sent.operationID, sent.expectedCost);
             const auto asked = members.find(QStringLiteral("confirm_required"));
             if (asked != members.end() && asked->second.asBool() == true)
                 throw PaidCallRefusal(askedAgain);
+            // Only what the service said: an answer that it did not take the call, or a scene start that does not say
+            // it started, started nothing and charged nothing.
+            const auto started = members.find(QStringLiteral("started"));
+            const bool startedNothing = sent.road == QLatin1String("scene.start")
+                && (started == members.end() || started->second.asBool() != true);
+            if (paidAnswerDeclined(members) || startedNothing)
+                throw PaidCallRefusal(paidCallNotStartedText());
         };
         auto sending = sendPaidReceipt(&savedWork, receipt, sender);
         outcome = co_await std::move(sending);

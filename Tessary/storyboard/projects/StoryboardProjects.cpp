@@ -610,8 +610,21 @@ void StoryboardProjects::setSelectedStoryboardSceneID(std::optional<QString> sce
 
 // --- Creation
 
+bool StoryboardProjects::creationAsksPriceFirst() const
+{
+    const auto workspace = currentStoryboardWorkspace();
+    const std::vector<MCPTool> *tools = workspace ? serverTools(workspace->providerId) : nullptr;
+    if (!tools)
+        return false;
+    const QString name = storyboardToolName(*workspace, QStringLiteral("createProject"), QStringLiteral("create_film"));
+    return std::any_of(tools->begin(), tools->end(), [&](const MCPTool &tool) {
+        const auto *properties = tool.inputSchema[QStringLiteral("properties")].asObject();
+        return tool.name == name && properties && properties->count(QStringLiteral("confirm"));
+    });
+}
+
 QCoro::Task<bool> StoryboardProjects::createStoryboard(JSONValue::Object arguments, QString operationID,
-    CreationConfirmation confirm, PaidCall *paid)
+    CreationConfirmation confirm, PaidCall *paid, UnpricedCreation unpriced)
 {
     QPointer<StoryboardProjects> self(this);
     const auto workspace = currentStoryboardWorkspace();
@@ -676,11 +689,37 @@ QCoro::Task<bool> StoryboardProjects::createStoryboard(JSONValue::Object argumen
             StoryboardToolCall request{
                 storyboardToolName(*workspace, QStringLiteral("createProject"), QStringLiteral("create_film")),
                 creationArguments(std::move(arguments), operationID)};
+            // Its price asked first, starting nothing, where the tool can be asked so and the caller decides an
+            // unpriced creation: one question, the service's own.
+            const bool priceFirst = unpriced && creationAsksPriceFirst();
+            if (priceFirst)
+                request.arguments.insert_or_assign(QStringLiteral("confirm"), JSONValue(false));
             auto calling = callOnWorkspace(*workspace, request);
-            const std::optional<MCPCallResult> result = co_await calling;
+            std::optional<MCPCallResult> result = co_await calling;
             if (!result)
                 co_return false;
             object = storyboardObject(*result);
+            const auto asksConfirmation = [](const JSONValue::Object &answer) {
+                const JSONValue *asked = sj::member(answer, u"confirm_required");
+                return asked && asked->asBool() == true;
+            };
+            if (priceFirst && !asksConfirmation(object) && !sj::member(object, u"storyboard_id")) {
+                // No price named and nothing made: the person is asked before the creation itself goes.
+                auto deciding = unpriced();
+                const bool agreed = co_await deciding;
+                if (!self)
+                    co_return false;
+                if (!agreed) {
+                    setStoryboardState(StoryboardWorkspaceState::idle());
+                    co_return false;
+                }
+                request.arguments.erase(QStringLiteral("confirm"));
+                auto creating = callOnWorkspace(*workspace, request);
+                result = co_await creating;
+                if (!result)
+                    co_return false;
+                object = storyboardObject(*result);
+            }
             // A service that prices the creation has started nothing yet: the person (or a spend rule) decides, and
             // the confirmed call carries the same op_id, so a repeat never makes a second film.
             if (const JSONValue *asked = sj::member(object, u"confirm_required"); asked && asked->asBool() == true) {

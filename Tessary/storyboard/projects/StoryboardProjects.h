@@ -165,8 +165,15 @@ public:
     // The confirmed call goes through `paid` (road "storyboard.create"; none: one keyed by the operation id): its
     // receipt is kept before it is sent, and a lost answer leaves it lost there, the state failed with its text. A
     // lost call held by `paid` is sent again as it was (Check again), with no price asked and no question.
+    //
+    // With `unpriced`, a creation tool that lists "confirm" (creationAsksPriceFirst) is asked first with "confirm"
+    // false, which starts nothing: the service's quote is then the one question (`confirm`); where it names none and
+    // makes nothing, `unpriced` decides before the creation itself is sent.
+    using UnpricedCreation = std::function<QCoro::Task<bool>()>;
     QCoro::Task<bool> createStoryboard(JSONValue::Object arguments, QString operationID,
-        CreationConfirmation confirm = {}, PaidCall *paid = nullptr);
+        CreationConfirmation confirm = {}, PaidCall *paid = nullptr, UnpricedCreation unpriced = {});
+    // Whether the workspace's creation tool lists "confirm": asked with it false, it names its price and starts nothing.
+    [[nodiscard]] bool creationAsksPriceFirst() const;
     [[nodiscard]] const std::vector<StoryboardCreationOptionConfiguration> &serverStyles() const { return m_serverStyles; }
     [[nodiscard]] const std::map<QString, ScriptModelPrice> &scriptModelPrices() const { return m_scriptModelPrices; }
     // Reads the server's styles and script-model prices when it lists their tools. Never throws.

@@ -475,11 +475,22 @@ QString ToolRunModel::runLabel() const
     if (m_price) {
         // Never shown below what the run sends as its expected cost.
         return mcp::fillFormat(text(m_estimate ? "Run · ≈ %@ cr" : "Run · %@ cr"),
-            {formatPrice(*m_price, AppLanguage::current())});
+            {formatCredits(*m_price, AppLanguage::current())});
     }
     if (!missingFields().empty() || !m_faults.empty())
         return text("Run");
     return text("Run · …");
+}
+
+QString ToolRunModel::runHint() const
+{
+    if (!canRun())
+        return text("Runs once every needed field is filled and the server has named the price");
+    if (m_paid->isLost())
+        return text("Checks on the run sent before: nothing new is charged");
+    if (isFreeRun())
+        return QString();
+    return text("Pressing runs it and spends this price without another question");
 }
 
 std::optional<QString> ToolRunModel::statusLine() const

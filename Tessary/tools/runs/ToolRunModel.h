@@ -153,6 +153,9 @@ public:
     // "Working" (or the progress) while running, "Check again" after a lost answer, "Run · free", "Run · 12 cr",
     // "Run · ≈ 12 cr", "Run", "Run · …".
     [[nodiscard]] QString runLabel() const;
+    // What the run button's press does, for its tooltip and screen readers: a priced run spends its price on the
+    // press, with no question after it; why it cannot run yet while it cannot.
+    [[nodiscard]] QString runHint() const;
     // The lost answer's text, the first fault of a value ("Caption: must be at most 3 characters long."), "<title>
     // is needed", "No price: Run waits until the server names one", "No price yet: Run waits for the server's
     // price", or none.

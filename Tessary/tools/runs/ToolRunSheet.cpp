@@ -899,8 +899,7 @@ void ToolRunSheet::refresh()
     m_runButton->setText(m_run->runLabel());
     m_runButton->setEnabled(m_run->canRun());
     m_makeAnother->setVisible(m_run->hasLostRun() && !m_run->running());
-    m_runButton->setToolTip(m_run->canRun() ? QString()
-                                            : text("Runs once every needed field is filled and the server has named the price"));
+    m_runButton->setToolTip(m_run->runHint());
     const std::optional<QString> status = m_run->statusLine();
     m_status->setText(status.value_or(QString()));
     m_status->setVisible(status.has_value());

@@ -256,8 +256,9 @@ function mediaURL(tool, id, state) {
 async function startGeneration(tool, args, state) {
   const confirmed = args.confirm === true;
   const reply = state.knobs.generationReply;
-  if (reply === 'secondQuote' && confirmed && !state.generationRequoted.has(args.op_id)) {
-    state.generationRequoted.add(args.op_id);
+  // Once: the first confirmed call, whatever op_id it carries (a call that carries none is quoted again only then too).
+  if (reply === 'secondQuote' && confirmed && state.generationRequoted.size === 0) {
+    state.generationRequoted.add(typeof args.op_id === 'string' ? args.op_id : '(none)');
     return textResult({ message: 'The price changed. Confirm to proceed.', expected_cost: (args.expected_cost ?? 0) + 10 });
   }
   if (confirmed) {
@@ -479,7 +480,7 @@ defineKnob('generationQuoteOpID', {
 defineKnob('generationReply', {
   defaultValue: 'job',
   check: (value) => REPLIES.includes(value),
-  description: `what a start call answers: ${REPLIES.join(', ')} (secondQuote: a confirmed call is quoted again, 10 credits more, once per op_id)`,
+  description: `what a start call answers: ${REPLIES.join(', ')} (secondQuote: the first confirmed call is quoted again, 10 credits more, without an op_id)`,
 });
 defineKnob('misnameConfirmedReplies', {
   defaultValue: 0,

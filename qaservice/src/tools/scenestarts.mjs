@@ -13,7 +13,9 @@
 //                         "packetPreflight": "ok"|"issues"|"unverified", "quoteDelayMs": n (pricing calls held open),
 //                         "packetTool": bool (whether sessions opened from now on list prepare_scene_render),
 //                         "packetDelayMs": n (prepare_scene_render answers that long after recording its packet),
-//                         "voicesFailOnce": text (the next list_voices answers an error result with this text)}
+//                         "voicesFailOnce": text (the next list_voices answers an error result with this text),
+//                         "declineStarts": n (the next n confirmed starts answer {"accepted": false}: nothing is
+//                         started or charged)}
 //   GET  /__scene-starts  {"quotes": [...], "starts": [...], "violations": [...], "statusCalls": n, "balance": n,
 //                          "packets": [...], "mostQuotesInFlight": n, "voiceRequests": [the list_voices arguments]}
 // A start charges its op_id once (a repeat answers the same job); a start by a call without "confirm": true is a
@@ -71,6 +73,8 @@ function resetEditing() {
   editing.violations = [];
   // A server that starts (and charges) on a pricing call, as a faulty one would.
   editing.startOnPricing = false;
+  // Confirmed starts still to be answered {"accepted": false}, starting and charging nothing.
+  editing.declineStarts = 0;
   // generation_status polls a started render stays working before it is ready.
   editing.readyAfterPolls = 2;
   editing.statusCalls = 0;
@@ -216,6 +220,10 @@ export function register(server, { state }) {
       }
       const known = editing.starts.find((start) => op_id !== undefined && start.op_id === op_id);
       if (known) return text({ started: true, job_id: known.job_id, duplicate: true });
+      if (confirm === true && editing.declineStarts > 0) {
+        editing.declineStarts -= 1;
+        return text({ accepted: false });
+      }
       // A confirmed start at another price than the one asked for starts nothing.
       if (confirm === true && expected_cost !== undefined && Math.abs(expected_cost - price) > 0.5) {
         return text({ confirm_required: true, cost_credits: price, detail: `The price is now ${price} credits.` });
@@ -355,6 +363,7 @@ export function sceneStartRoutes() {
       }
       if (['number', 'text', 'absent'].includes(body.priceForm)) editing.priceForm = body.priceForm;
       if (typeof body.startOnPricing === 'boolean') editing.startOnPricing = body.startOnPricing;
+      if (Number.isInteger(body.declineStarts) && body.declineStarts >= 0) editing.declineStarts = body.declineStarts;
       if (typeof body.packetTool === 'boolean') editing.packetTool = body.packetTool;
       if (Number.isInteger(body.quoteDelayMs) && body.quoteDelayMs >= 0) editing.quoteDelayMs = body.quoteDelayMs;
       if (Number.isInteger(body.packetDelayMs) && body.packetDelayMs >= 0) editing.packetDelayMs = body.packetDelayMs;

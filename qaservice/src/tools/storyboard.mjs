@@ -930,7 +930,7 @@ export function register(server, { state }) {
   server.registerTool(
     'create_film',
     {
-      description: 'Creates a film; the same op_id always names the same film. A priced creation is quoted first.',
+      description: 'Creates a film; the same op_id always names the same film. A priced creation is quoted first; with confirm false a creation is only priced.',
       inputSchema: {
         op_id: z.string(),
         confirm: z.boolean().optional(),
@@ -952,6 +952,8 @@ export function register(server, { state }) {
       const refused = workspace.refusedByOperation.get(op_id);
       if (refused !== undefined && confirm === true) return errorResult(refused.code, refused.detail);
       const cost = workspace.createCost;
+      // Asked for its price ("confirm": false), a free creation names none and makes nothing.
+      if (cost === null && confirm === false) return text({ confirm_required: false, op_id });
       if (cost !== null) {
         if (confirm !== true) return text({ confirm_required: true, cost_credits: cost, op_id });
         if (typeof expected_cost !== 'number' || expected_cost < cost) {

@@ -259,9 +259,6 @@ TEST(ChosenFilesProgramService, EveryRoadAFileEntersJudgesItByItsContentsBeforeA
         inRealTime(environment);
         environment.fileChooser = chooser;
     };
-    // A music engine that takes pictures and sounds as inspirations (the seed's takes none), so that a good picture
-    // reaches it whole; it takes no video, which it names before anything is uploaded.
-    setup.scenario = {{QStringLiteral("rawGenerationTools"), true}, {QStringLiteral("musicToolSchema"), QStringLiteral("full")}};
     ProgramOnStandIn standIn(setup);
     Program &program = *standIn.program;
     AppModel &model = *program.model();
@@ -426,6 +423,8 @@ TEST(ChosenFilesProgramService, EveryRoadAFileEntersJudgesItByItsContentsBeforeA
          }, RoadKind::sound},
         // Music → Inspo → "Picture or video…": judged when chosen, the refusal the form's notice; a taken one goes
         // with the song's paid request only.
+        // The seed's engine takes no inspirations: a file the gate takes is refused by the engine's check, still
+        // before anything is measured or uploaded (the uploads of a taking engine: MusicInspoService).
         {"Music's picture or video inspiration", [&](ProgramOnStandIn &, const GivenFile &file) -> Taken {
              if (!open(AppTool::music))
                  return {QStringLiteral("Music did not open")};
@@ -444,7 +443,7 @@ TEST(ChosenFilesProgramService, EveryRoadAFileEntersJudgesItByItsContentsBeforeA
              return {{}, Taken::Upload::put};
          }, RoadKind::pictureOrVideo, [](const GivenFile &file) {
              return file.path.endsWith(QLatin1String(".mp4")) ? QStringLiteral("This engine takes no video inspirations.")
-                                                              : QString();
+                                                              : QStringLiteral("This engine takes no picture inspirations.");
          }},
         // The film workspace's upload under the reference slot, the Add reference sheet, the cast card's picture and
         // a scene's media (each of which also judges the file when it is chosen).

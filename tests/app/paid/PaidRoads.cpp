@@ -268,6 +268,14 @@ ReferenceStep *openLighthouseReferences(RoadProgram &program)
     return step;
 }
 
+void openRoad(Road &road, RoadProgram &program, const std::function<void(QAService &)> &steer)
+{
+    road.program = &program;
+    ASSERT_NO_FATAL_FAILURE(program.started.start(steer));
+    ASSERT_NO_FATAL_FAILURE(road.reach(program));
+    ASSERT_NO_FATAL_FAILURE(road.fill(program));
+}
+
 // One road in one case, through its widgets; the figures checked from the stand-in.
 void runPaidRoadCase(const RoadRow &row, Ending ending)
 {

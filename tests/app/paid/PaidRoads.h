@@ -254,6 +254,10 @@ struct RoadRow {
     std::function<std::unique_ptr<Road>()> make;
 };
 
+// The program started on the seeded stand-in (`steer` run before it starts) and `road` reached and filled in, its
+// price on its paid button (fatal failures: call in ASSERT_NO_FATAL_FAILURE).
+void openRoad(Road &road, RoadProgram &program, const std::function<void(QAService &)> &steer = {});
+
 // One road in one case, through its widgets; the figures checked from the stand-in.
 void runPaidRoadCase(const RoadRow &row, Ending ending);
 

@@ -109,6 +109,9 @@ TEST(PaidRoadsKeptCallsProgramService, AHeldPlanChangeIsSettledByReadingFromActi
             << "settled by the account's read";
         EXPECT_TRUE(waitUntil([&] { return !sheet->purchase().checking() && sheet->purchase().offer()
                                        && sheet->purchase().offer()->currentPlanKey == u"pro"; }, 20s));
+        // Settled: what the account said, not the sentence of a change still held.
+        EXPECT_TRUE(waitUntil([&] { return program.model().activityText() == QStringLiteral("Your plan is now Pro."); }, 20s))
+            << program.model().activityText().toStdString();
 
         const std::vector<QJsonObject> confirmed = confirmedCallsOf(program, QLatin1String("buy_subscription"));
         ASSERT_EQ(confirmed.size(), 1u) << "the change is never sent again";
@@ -197,16 +200,16 @@ TEST(PaidRoadsKeptCallsProgramService, ACallSetAsideIsSentByNothingAndActivitysC
     }
     ASSERT_NE(button, nullptr);
     button->click();
-    ASSERT_TRUE(waitUntil([&] { return program.model().activityText() == QStringLiteral("It went through: 12.4 cr were charged."); }, 30s))
-        << program.model().activityText().toStdString();
+    // The check says it went through, until the piece it brought is there.
+    const QString ready = QStringLiteral("“A red tram in the snow” is ready in My work; 12.4 cr were charged.");
+    ASSERT_TRUE(waitUntil([&] {
+        const QString said = program.model().activityText();
+        return said == QStringLiteral("“A red tram in the snow” went through: 12.4 cr were charged.") || said == ready;
+    }, 30s)) << program.model().activityText().toStdString();
     ASSERT_TRUE(waitUntil([&] { return program.model().savedWork().confirmedCallReceipts().size() == 1u
                                    && program.model().savedWork().pendingGenerations().empty(); }, 40s));
-    // The piece it brought, named as My work names it.
-    const QString ready = program.model().activityText();
-    const std::vector<GeneratedAsset> &assets = program.model().library().assets();
-    EXPECT_TRUE(std::any_of(assets.begin(), assets.end(), [&](const GeneratedAsset &asset) {
-        return ready == QStringLiteral("“") + asset.title + QStringLiteral("” is ready in My work.");
-    })) << ready.toStdString();
+    // The piece it brought, named by its prompt, with what it was charged.
+    EXPECT_EQ(program.model().activityText(), ready);
 
     const std::vector<QJsonObject> confirmed = confirmedCallsOf(program, QLatin1String("generate_image"));
     ASSERT_EQ(confirmed.size(), 4u);

@@ -905,10 +905,7 @@ TEST(PaidRoadsRefusal, AnEffectRefusedForCreditsReadsNotEnoughCreditsWithGetCred
 {
     EffectRunRoad road;
     RoadProgram program;
-    road.program = &program;
-    ASSERT_NO_FATAL_FAILURE(program.started.start({}));
-    ASSERT_NO_FATAL_FAILURE(road.reach(program));
-    ASSERT_NO_FATAL_FAILURE(road.fill(program));
+    ASSERT_NO_FATAL_FAILURE(openRoad(road, program));
     (void)program.qa().controlRequest("POST", QStringLiteral("/__billing"), R"({"balance":0})");
     road.press();
     ToolRunSheet *sheet = road.sheet();

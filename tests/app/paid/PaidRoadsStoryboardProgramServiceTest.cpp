@@ -5,9 +5,12 @@
 
 #include "Tessary/billing/PaidProductionButton.h"
 #include "Tessary/billing/QuoteConfirmation.h"
+#include "Tessary/create/screen/CreateControls.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/media/ImagePipeline.h"
 #include "Tessary/model/PaidCall.h"
+#include "Tessary/model/SavedWork.h"
+#include "Tessary/settings/ActivityView.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/ui/creation/NewStoryboardFoot.h"
 #include "Tessary/storyboard/ui/creation/NewStoryboardSections.h"
@@ -34,11 +37,13 @@
 
 #include <QAbstractButton>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -141,19 +146,15 @@ private:
         m_foot->createButton()->click();
         ASSERT_NO_FATAL_FAILURE(writeTheScriptAndWaitForThePrice());
     }
-    // "Write the script?" answered; the price question that follows, once up.
+    // The one question, the service's price, once up: no "Write the script?" before it (the price is asked first).
     void writeTheScriptAndWaitForThePrice()
     {
-        ASSERT_TRUE(waitUntil([&] { return m_foot->confirmation() && m_foot->confirmation()->isVisible()
-                                       && m_foot->confirmation()->objectName() == QLatin1String("newStoryboardConfirm"); }, 10s));
-        auto *write = m_foot->confirmation()->findChild<QPushButton *>(QStringLiteral("newStoryboardConfirmWrite"));
-        ASSERT_NE(write, nullptr);
-        write->click();
         QMessageBox *price = nullptr;
         ASSERT_TRUE(waitUntil([&] {
             price = m_foot->confirmation();
-            return price && price->isVisible() && price->objectName() == QLatin1String("newStoryboardConfirmPrice");
-        }, 30s));
+            return price && price->isVisible() && price->objectName() != QLatin1String("newStoryboardConfirm");
+        }, 30s)) << "the one question is the service's price";
+        ASSERT_EQ(price->objectName(), QStringLiteral("newStoryboardConfirmPrice"));
         m_confirm = price->findChild<QPushButton *>(QStringLiteral("newStoryboardConfirmPriceButton"));
         ASSERT_NE(m_confirm, nullptr);
     }
@@ -931,4 +932,62 @@ TEST(PaidRoadsStoryboardProgramService, APortraitThatCouldNotBeAttachedIsOffered
     EXPECT_EQ(confirmed, 1) << "drawn once";
     EXPECT_EQ(road.charges().size(), 1u) << "charged once";
     EXPECT_EQ(road.charges().front().credits, 12.4);
+}
+
+// A scene's clip on the project engine whose confirmed start the engine answers {"accepted": false}: it started and
+// charged nothing. That is what the program says, in its own words, at once or from Activity's Check again of a start
+// whose first answer was lost on the way; no raw answer shows on the page, in Activity or on the Create pages; nothing
+// stays held; neither balance moves.
+TEST(PaidRoadsStoryboardProgramService, AStartTheEngineDidNotTakeSaysNothingWasChargedAndHoldsNothing)
+{
+    for (const bool lostFirst : {false, true}) {
+        SCOPED_TRACE(lostFirst ? "lost, then checked from Activity" : "answered at once");
+        StoryboardTableSceneStartRoad road;
+        RoadProgram program;
+        ASSERT_NO_FATAL_FAILURE(openRoad(road, program));
+        const auto balances = [&] {
+            return std::pair{program.shown("/__scene-starts").value(QStringLiteral("balance")).toDouble(),
+                program.shown("/__billing").value(QStringLiteral("balance")).toDouble()};
+        };
+        const auto before = balances();
+        (void)program.qa().controlRequest("POST", QStringLiteral("/__scene-starts"),
+            QJsonDocument(QJsonObject{{QStringLiteral("declineStarts"), lostFirst ? 2 : 1}}).toJson());
+        if (lostFirst)
+            program.qa().setScenario(QJsonObject{{QStringLiteral("dropConfirmedReplies"), 1}});
+        ASSERT_NO_FATAL_FAILURE(road.press());
+        SavedWork &saved = program.model().savedWork();
+        if (lostFirst) {
+            ASSERT_TRUE(road.showsLost()) << program.model().generationState().text.toStdString();
+            ActivityView activity(program.model());
+            const QList<QWidget *> cards = activity.cards(QStringLiteral("activity.keptCall"));
+            ASSERT_EQ(cards.size(), 1);
+            auto *check = cards.front()->findChild<QToolButton *>(QStringLiteral("activity.checkAgain"));
+            ASSERT_NE(check, nullptr);
+            check->click();
+            ASSERT_TRUE(waitUntil([&] { return saved.confirmedCallReceipts().empty() && saved.sendingReceiptIDs().isEmpty(); }, 30s));
+            EXPECT_EQ(program.model().activityText(), paidCallNotStartedText());
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return program.model().generationState() == GenerationState::failed(paidCallNotStartedText()); }, 30s))
+                << program.model().generationState().text.toStdString();
+            EXPECT_EQ(program.model().activityText(), paidCallNotStartedText());
+        }
+        EXPECT_EQ(program.model().activityText(), QStringLiteral("Vemaris did not start it; nothing was charged."));
+        EXPECT_TRUE(saved.confirmedCallReceipts().empty()) << "settled by the engine's answer: nothing held";
+
+        // No raw answer anywhere a person reads it.
+        const auto raw = [](const QString &text) { return text.contains(u'{') || text.contains(QStringLiteral("accepted")); };
+        EXPECT_FALSE(raw(program.model().generationState().text)) << program.model().generationState().text.toStdString();
+        EXPECT_FALSE(raw(program.model().activityText()));
+        for (const AppTool page : {AppTool::image, AppTool::video, AppTool::music}) {
+            CreateControls *controls = openCreatePage(program, page);
+            ASSERT_NE(controls, nullptr);
+            EXPECT_FALSE(raw(controls->runLineLabel()->text())) << controls->runLineLabel()->text().toStdString();
+        }
+        size_t confirmed = 0;
+        for (const QJsonObject &call : confirmedCallsOf(program, QLatin1String("start_scene_generation")))
+            confirmed += call.value(QStringLiteral("kind")) == QJsonValue(QStringLiteral("video")) ? 1 : 0;
+        EXPECT_EQ(confirmed, lostFirst ? 2u : 1u) << "the held start asked for once more, nothing new";
+        EXPECT_TRUE(road.charges().empty()) << "nothing started";
+        EXPECT_EQ(balances(), before) << "nothing charged";
+    }
 }

@@ -2,7 +2,8 @@
 // implementations. The chat model's calls (a server on tmcp whose "wait" answers only when cancelled): the person's
 // Stop gives Send back and says the answer was stopped, a refused call keeps its words, and after a relaunch a
 // stopped call is neither asked about nor run again (even where the service never heard of the stop) while every
-// row reads as before. A tool's own sheet: a result, what will be sent and a JSON box's members in the order the
+// row reads as before; a quit during a call (the program in a child process) stops it as the Stop does, the service
+// told, and the next start asks nothing; so does leaving the chat by each road out of it. A tool's own sheet: a result, what will be sent and a JSON box's members in the order the
 // server and the form wrote them.
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/RootView.h"
@@ -22,6 +23,8 @@
 #include "tests/app/service/ProgramOnStandIn.h"
 #include "tests/mcp/ScriptedServer.h"
 #include "tests/qaservice/RealMCPServer.h"
+#include "tests/support/ChildCase.h"
+#include "tests/support/UiScreenshot.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -31,9 +34,16 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QProcess>
+#include <QSocketNotifier>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+
+#include <unistd.h>
 
 using namespace tessary;
 using namespace tessary::GeneralChat;
@@ -51,10 +61,10 @@ template <typename View> View *shownSheetView(const RootView &root)
     return nullptr;
 }
 
-// A real server connected by the person under `name` (no sign-in).
-MCPProvider connectRealServer(AppModel &model, const RealMCPServer &server, const QString &name)
+// A real server at `endpoint` connected by the person under `name` (no sign-in).
+MCPProvider connectRealServer(AppModel &model, const QUrl &endpoint, const QString &name)
 {
-    const MCPProvider provider{QUuid::createUuid(), name, server.endpoint(),
+    const MCPProvider provider{QUuid::createUuid(), name, endpoint,
         MCPProvider::Authentication(MCPProvider::Authentication::Kind::none), false};
     auto providers = model.providers();
     std::erase_if(providers, [&](const MCPProvider &each) { return each.name == name; });
@@ -65,7 +75,7 @@ MCPProvider connectRealServer(AppModel &model, const RealMCPServer &server, cons
 }
 
 // The tmcp server connected as "Waiting room"; the route its "wait" is offered under.
-ServiceToolRoute connectWaitingRoom(AppModel &model, const RealMCPServer &server, QString &localName)
+ServiceToolRoute connectWaitingRoom(AppModel &model, const QUrl &server, QString &localName)
 {
     const MCPProvider waiting = connectRealServer(model, server, QStringLiteral("Waiting room"));
     for (const auto &[name, route] : ServiceTools::of(model)->nextServiceToolOffer().routes) {
@@ -88,6 +98,17 @@ GeneralChatController *showChat(ProgramOnStandIn &standIn)
     if (!chat || !waitUntil([&] { return chat->loadedChats() && chat->selected() && !chat->loadingThread(); }, 30s))
         return nullptr;
     return chat;
+}
+
+// The messages of one method the tmcp server was sent, in order.
+QJsonArray receivedOf(const RealMCPServer &server, const char *method)
+{
+    QJsonArray found;
+    for (const QJsonValue &each : server.received()) {
+        if (each.toObject().value(QStringLiteral("method")).toString() == QLatin1String(method))
+            found.append(each);
+    }
+    return found;
 }
 
 int callsOfWait(const RealMCPServer &server)
@@ -113,6 +134,21 @@ QString rowText(const MainWindow &window, const QString &callID)
     return {};
 }
 
+
+// After a stopped call, at the chat that made it: Send is offered, nothing asks about the call (neither the model nor
+// a sheet), its server heard no call after the `calls` it had, and the service got no result.
+void expectNothingAsksAfterTheStop(ProgramOnStandIn &standIn, const RealMCPServer &server, qsizetype calls)
+{
+    MainWindow &window = standIn.program->window();
+    auto *send = window.root().detail()->findChild<GeneralChatView *>()->composer()->findChild<QAbstractButton *>(
+        QStringLiteral("chat.composer.send"));
+    ASSERT_NE(send, nullptr);
+    EXPECT_TRUE(send->isVisible());
+    EXPECT_FALSE(ServiceTools::of(*standIn.program->model())->serviceToolConsent().has_value());
+    EXPECT_EQ(shownSheetView<ServiceToolConsentSheet>(window.root()), nullptr);
+    EXPECT_EQ(receivedOf(server, "tools/call").size(), calls) << "the stopped call is not run again";
+    EXPECT_EQ(standIn.service.toolCalls(QLatin1String("chat_tool_result")), 0);
+}
 } // namespace
 
 TEST(ChatServiceCallsProgramService, AStoppedCallStaysStoppedAndEveryRowKeepsItsWordsAcrossARelaunch)
@@ -121,7 +157,7 @@ TEST(ChatServiceCallsProgramService, AStoppedCallStaysStoppedAndEveryRowKeepsIts
     const ProgramOnStandIn::Setup setup = ProgramOnStandIn::inRealTime(false);
     ProgramOnStandIn standIn(setup);
     QString waitName;
-    ASSERT_EQ(connectWaitingRoom(*standIn.program->model(), server, waitName).tool, QStringLiteral("wait"));
+    ASSERT_EQ(connectWaitingRoom(*standIn.program->model(), server.endpoint(), waitName).tool, QStringLiteral("wait"));
     GeneralChatController *chat = showChat(standIn);
     ASSERT_NE(chat, nullptr);
     const QString chatID = chat->selected()->id;
@@ -205,7 +241,7 @@ TEST(ChatServiceCallsProgramService, AStoppedCallStaysStoppedAndEveryRowKeepsIts
     window = nullptr;
     standIn.relaunch(setup);
     standIn.steer("/__generalchat", QJsonObject{{"toolErrors", QJsonObject{}}});
-    ASSERT_EQ(connectWaitingRoom(*standIn.program->model(), server, waitName).tool, QStringLiteral("wait"));
+    ASSERT_EQ(connectWaitingRoom(*standIn.program->model(), server.endpoint(), waitName).tool, QStringLiteral("wait"));
     chat = showChat(standIn);
     ASSERT_NE(chat, nullptr);
     ASSERT_EQ(chat->selected()->id, chatID);
@@ -245,7 +281,7 @@ TEST(ChatServiceCallsProgramService, AToolsSheetShowsItsResultAndWhatWillBeSentI
         return sheet;
     };
 
-    const MCPProvider reference = connectRealServer(model, everything, QStringLiteral("Everything"));
+    const MCPProvider reference = connectRealServer(model, everything.endpoint(), QStringLiteral("Everything"));
     ThirdPartyToolSheet *weather = openSheet(reference, "get-structured-content");
     ASSERT_NE(weather, nullptr);
     auto *city = qobject_cast<QComboBox *>(weather->fieldControl(QStringLiteral("location")));
@@ -261,7 +297,7 @@ TEST(ChatServiceCallsProgramService, AToolsSheetShowsItsResultAndWhatWillBeSentI
     ASSERT_TRUE(waitUntil([&] { return shownSheetView<ThirdPartyToolSheet>(root) == nullptr; }, 20s));
 
     // typed_echo's schema writes label, ratio, note, person (name, age), grid, urgent.
-    const MCPProvider echo = connectRealServer(model, tmcp, QStringLiteral("Echo room"));
+    const MCPProvider echo = connectRealServer(model, tmcp.endpoint(), QStringLiteral("Echo room"));
     ThirdPartyToolSheet *sheet = openSheet(echo, "typed_echo");
     ASSERT_NE(sheet, nullptr);
     const auto *members = sheet->findChild<QLabel *>(QStringLiteral("ThirdPartyToolSheet.members.person"));
@@ -298,7 +334,7 @@ TEST(ChatServiceCallsProgramService, AToolsBoundsAreCheckedAtEveryLevelBeforeAny
     ASSERT_TRUE(standIn.showSignedIn());
     AppModel &model = *standIn.program->model();
     RootView &root = standIn.program->window().root();
-    const MCPProvider echo = connectRealServer(model, tmcp, QStringLiteral("Echo room"));
+    const MCPProvider echo = connectRealServer(model, tmcp.endpoint(), QStringLiteral("Echo room"));
     CatalogueService::of(model)->setShowingServiceTool(CatalogueServiceTool{echo.id, QStringLiteral("bounded_echo")});
     ThirdPartyToolSheet *sheet = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (sheet = shownSheetView<ThirdPartyToolSheet>(root)) != nullptr; }, 20s));
@@ -365,21 +401,14 @@ TEST(ChatServiceCallsProgramService, AQuitStopsAServiceCallAndTellsItsServerBefo
     AppModel &model = *standIn.program->model();
     model.environment().defaults->setValue(QString::fromLatin1(kServiceToolsModeKey), QStringLiteral("allowEverything"));
     QString waitName;
-    ASSERT_EQ(connectWaitingRoom(model, server, waitName).tool, QStringLiteral("wait"));
+    ASSERT_EQ(connectWaitingRoom(model, server.endpoint(), waitName).tool, QStringLiteral("wait"));
     GeneralChatController *chat = showChat(standIn);
     ASSERT_NE(chat, nullptr);
     EXPECT_FALSE(model.hasPendingQuitWork());
     standIn.steer("/__generalchat", QJsonObject{{"clientToolWait",
         QJsonObject{{"chat_id", chat->selected()->id}, {"name", waitName}, {"arguments", QJsonObject{}}}}});
     chat->windowActivated();
-    const auto messages = [&](const char *method) {
-        QJsonArray found;
-        for (const QJsonValue &each : server.received()) {
-            if (each.toObject().value(QStringLiteral("method")).toString() == QLatin1String(method))
-                found.append(each);
-        }
-        return found;
-    };
+    const auto messages = [&](const char *method) { return receivedOf(server, method); };
     ASSERT_TRUE(waitUntil([&] { return messages("tools/call").size() == 1; }, 30s));
     ASSERT_TRUE(model.hasPendingQuitWork());
     run(model.finishPendingWork());
@@ -389,6 +418,122 @@ TEST(ChatServiceCallsProgramService, AQuitStopsAServiceCallAndTellsItsServerBefo
         messages("tools/call")[0].toObject()[QStringLiteral("id")]);
     EXPECT_FALSE(model.hasPendingQuitWork());
     EXPECT_EQ(standIn.service.toolCalls(QLatin1String("chat_tool_result")), 0) << "a call stopped by the quit sends no result";
+    EXPECT_EQ(standIn.service.toolCalls(QLatin1String("chat_cancel")), 1) << "the service is told, as by the Stop";
+}
+
+// The person leaves the chat while the chat model's call of a service's tool runs (a server on tmcp whose "wait"
+// answers only when cancelled), by each road out of it: another chat opened, a new chat started, the chat screen
+// left, the chat deleted, another account signed in. Each stops the call as the chat's Stop does: the server is
+// told (notifications/cancelled), no result is sent, and the service is told with one chat_cancel for that chat (not
+// under another account, which that chat is not of). Back in the chat, in the same run and at the next start, its
+// row says the call stopped as the person left, Send is there, and the call is neither asked about nor run again.
+TEST(ChatServiceCallsProgramService, LeavingAChatWhileItsCallRunsStopsItAsStopDoesAndTheNextStartAsksNothing)
+{
+    RealMCPServer server(RealMCPServer::Kind::tmcp);
+    using Step = std::function<void(ProgramOnStandIn &, GeneralChatController &)>;
+    const auto openListed = [](GeneralChatController &chat, const char *title) {
+        for (const Summary &listed : chat.chats()) {
+            if (listed.title == QLatin1String(title))
+                chat.requestOpen(listed);
+        }
+    };
+    // The stand-in's account as another one signs in, and as it signs in again (its id as it was).
+    std::optional<QString> account;
+    const auto signInAs = [&account](ProgramOnStandIn &standIn, const std::optional<QString> &accountID) {
+        AppModel &model = *standIn.program->model();
+        LibraryState &library = model.library();
+        for (const MCPProvider &provider : model.providers()) {
+            const auto profile = library.connectedAccounts().find(provider.id);
+            if (provider.name == QLatin1String("Stand-in") && profile != library.connectedAccounts().end()) {
+                ConnectedAccountProfile changed = profile->second;
+                if (!accountID)
+                    account = changed.accountID;
+                changed.accountID = accountID.value_or(QStringLiteral("someone-else"));
+                library.setConnectedAccount(provider.id, changed);
+            }
+        }
+    };
+    const auto goTo = [](ProgramOnStandIn &standIn, AppTool tool) { standIn.program->window().root().navigator().open(tool); };
+    const struct {
+        const char *name;
+        Step leave;
+        Step back;
+        int cancels;
+    } roads[] = {
+        {"another chat opened", [&](ProgramOnStandIn &, GeneralChatController &chat) { openListed(chat, "Storm palette"); },
+            [&](ProgramOnStandIn &, GeneralChatController &chat) { openListed(chat, "Harbour ideas"); }, 1},
+        {"a new chat started", [](ProgramOnStandIn &, GeneralChatController &chat) { chat.startNewChat(); },
+            [&](ProgramOnStandIn &, GeneralChatController &chat) { openListed(chat, "Harbour ideas"); }, 1},
+        {"the chat screen left", [&](ProgramOnStandIn &standIn, GeneralChatController &) { goTo(standIn, AppTool::home); },
+            [&](ProgramOnStandIn &standIn, GeneralChatController &) { goTo(standIn, AppTool::chat); }, 1},
+        {"the chat deleted", [](ProgramOnStandIn &, GeneralChatController &chat) { chat.requestDelete(*chat.selected()); },
+            [](ProgramOnStandIn &, GeneralChatController &chat) { (void)chat.undoPendingDelete(); }, 1},
+        {"another account signed in", [&](ProgramOnStandIn &standIn, GeneralChatController &) { signInAs(standIn, std::nullopt); },
+            [&](ProgramOnStandIn &standIn, GeneralChatController &) { signInAs(standIn, account); }, 0},
+    };
+    const auto received = [&](const char *method) { return receivedOf(server, method); };
+    const QString leftRow = QStringLiteral("Stopped when you left the chat: Waiting room · wait");
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.name);
+        const ProgramOnStandIn::Setup setup = ProgramOnStandIn::inRealTime(false);
+        ProgramOnStandIn standIn(setup);
+        AppModel *model = standIn.program->model();
+        model->environment().defaults->setValue(QString::fromLatin1(kServiceToolsModeKey), QStringLiteral("allowEverything"));
+        QString waitName;
+        ASSERT_EQ(connectWaitingRoom(*model, server.endpoint(), waitName).tool, QStringLiteral("wait"));
+        GeneralChatController *chat = showChat(standIn);
+        ASSERT_NE(chat, nullptr);
+        const QString chatID = chat->selected()->id;
+        const qsizetype callsBefore = received("tools/call").size();
+        standIn.steer("/__generalchat", QJsonObject{{"clientToolWait",
+            QJsonObject{{"chat_id", chatID}, {"name", waitName}, {"arguments", QJsonObject{}}}}});
+        chat->windowActivated();
+        ASSERT_TRUE(waitUntil([&] { return received("tools/call").size() == callsBefore + 1; }, 30s));
+        const QJsonValue requestID = received("tools/call").last().toObject()[QStringLiteral("id")];
+        ASSERT_EQ(chat->clientTools()->runningCalls().size(), 1);
+        const QString callID = *chat->clientTools()->runningCalls().begin();
+
+        road.leave(standIn, *chat);
+        ASSERT_TRUE(waitUntil([&] {
+            for (const QJsonValue &notice : received("notifications/cancelled")) {
+                if (notice.toObject()[QStringLiteral("params")][QStringLiteral("requestId")] == requestID)
+                    return true;
+            }
+            return false;
+        }, 30s));
+        ASSERT_TRUE(waitUntil([&] { return chat->clientTools()->doneCalls().contains(callID); }, 30s));
+        ASSERT_TRUE(waitUntil([&] { return standIn.service.toolCalls(QLatin1String("chat_cancel")) == road.cancels; }, 30s));
+        const QJsonObject state = standIn.shown("/__generalchat");
+        if (road.cancels)
+            EXPECT_EQ(state["cancels"].toArray(), QJsonArray{chatID});
+        EXPECT_EQ(state["records"][chatID]["turn"]["status"].toString(),
+            road.cancels ? QStringLiteral("cancelled") : QStringLiteral("waiting_client"));
+
+        // Back in the chat, and then at the next start: stopped for good, and nothing asks.
+        for (const bool relaunched : {false, true}) {
+            SCOPED_TRACE(relaunched ? "the next start" : "back in the same run");
+            if (relaunched) {
+                standIn.relaunch(setup);
+                ASSERT_EQ(connectWaitingRoom(*standIn.program->model(), server.endpoint(), waitName).tool, QStringLiteral("wait"));
+                chat = showChat(standIn);
+                ASSERT_NE(chat, nullptr);
+            } else {
+                road.back(standIn, *chat);
+            }
+            MainWindow &window = standIn.program->window();
+            ASSERT_TRUE(waitUntil([&] {
+                return chat->selected() && chat->selected()->id == chatID && chat->turn() && rowText(window, callID) == leftRow;
+            }, 30s)) << rowText(window, callID).toStdString();
+            // The thread read again, as a window coming to the front reads it.
+            ASSERT_TRUE(run(chat->loadThread({})));
+            EXPECT_EQ(chat->turn()->status, QStringLiteral("cancelled"));
+            EXPECT_TRUE(chat->clientTools()->runningCalls().isEmpty()) << "nothing takes the call up again";
+            expectNothingAsksAfterTheStop(standIn, server, callsBefore + 1);
+            EXPECT_EQ(standIn.service.toolCalls(QLatin1String("chat_cancel")), road.cancels);
+            if (&road == &roads[0] && !relaunched)
+                saveUiScreenshot(window, QStringLiteral("chat-call-stopped-when-left"));
+        }
+    }
 }
 
 // A server whose answer is no JSON at one step (the opening, the tool listing, a call from its sheet): the person
@@ -438,4 +583,152 @@ TEST(ChatServiceCallsProgramService, AnUnreadableAnswerReadsTheSameAtEveryStep)
         ASSERT_TRUE(waitUntil([&] { return !sheet->running() && (sheet->output() || sheet->failure()); }, 30s));
         EXPECT_EQ(sheet->failure(), unreadable);
     }
+}
+
+// The program in a child process (the case below), with its real event loop, closes while the chat model's call of a
+// service's tool runs (a server on tmcp whose "wait" answers only when cancelled), allowed once by the person: by the
+// person's Quit, or told to stop by a real signal. The quit stops the call as the chat's Stop does: the server is told
+// (notifications/cancelled) and so is the service (chat_cancel), before the program ends. The next start shows the
+// call's row as stopped when Vemaris closed, gives Send back, and neither asks about the call nor runs it again.
+constexpr char kQuitChildFolder[] = "TESSARY_TEST_CHAT_QUIT_FOLDER";
+constexpr char kQuitChildServer[] = "TESSARY_TEST_CHAT_QUIT_SERVER";
+// The child's lines on its standard output (the call's id after the first), and the one it reads on its input.
+constexpr char kQuitChildCalling[] = "chat call allowed: ";
+constexpr char kQuitChildEnded[] = "event loop ended";
+constexpr char kQuitChildQuit[] = "quit\n";
+
+TEST(ChatServiceCallsProgramService, AQuitDuringAChatCallStopsItAsStopDoesAndTheNextStartAsksNothing)
+{
+    RealMCPServer server(RealMCPServer::Kind::tmcp);
+    const struct {
+        const char *name;
+        int signal; // 0: the person's Quit
+    } cases[] = {{"the person's Quit", 0}, {"SIGTERM", SIGTERM}};
+    const auto received = [&](const char *method) { return receivedOf(server, method); };
+    for (const auto &test : cases) {
+        SCOPED_TRACE(test.name);
+        ProgramOnStandIn::Setup setup = ProgramOnStandIn::inRealTime(false);
+        ProgramOnStandIn standIn(setup);
+        // The child keeps its data in this test's folder, and nothing of this process holds it meanwhile.
+        standIn.program.reset();
+        const qsizetype callsBefore = received("tools/call").size();
+
+        QProcess child;
+        QProcessEnvironment environment = childCaseEnvironment();
+        environment.insert(QString::fromLatin1(kQuitChildFolder), standIn.folder.path());
+        environment.insert(QString::fromLatin1(kQuitChildServer), server.endpoint().toString());
+        environment.insert(QStringLiteral("TESSARY_QASERVICE_STATE"), QAService::fixtureStateDir());
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--gtest_filter=ChatServiceCallsProgramService.ChildProgramQuittingDuringAChatCall")});
+        ASSERT_TRUE(child.waitForStarted());
+        QByteArray said;
+        const bool calling = QTest::qWaitFor([&] {
+            said += child.readAllStandardOutput();
+            return said.contains(kQuitChildCalling) || child.state() == QProcess::NotRunning;
+        }, 180'000);
+        ASSERT_TRUE(calling && child.state() == QProcess::Running) << said.toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            said += child.readAllStandardOutput();
+            return said.mid(said.indexOf(kQuitChildCalling)).contains('\n');
+        }, 10'000));
+        const qsizetype from = said.indexOf(kQuitChildCalling) + qsizetype(qstrlen(kQuitChildCalling));
+        const QString callID = QString::fromUtf8(said.mid(from, said.indexOf('\n', from) - from));
+        ASSERT_FALSE(callID.isEmpty());
+        // The call is under way at the server when the program closes.
+        ASSERT_TRUE(waitUntil([&] { return received("tools/call").size() == callsBefore + 1; }, 30s));
+        const QJsonValue requestID = received("tools/call").last().toObject()[QStringLiteral("id")];
+
+        if (test.signal)
+            ASSERT_EQ(::kill(pid_t(child.processId()), test.signal), 0);
+        else
+            ASSERT_EQ(child.write(kQuitChildQuit), qint64(qstrlen(kQuitChildQuit)));
+        // The hang guard: a quit that waited for nothing it could end would still be running.
+        const bool ended = child.waitForFinished(30'000);
+        if (!ended) {
+            child.kill();
+            child.waitForFinished();
+        }
+        said += child.readAllStandardOutput();
+        ASSERT_TRUE(ended) << said.toStdString();
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.exitCode(), 0) << said.toStdString();
+        EXPECT_TRUE(said.contains(kQuitChildEnded)) << said.toStdString();
+
+        // Both were told before the program ended.
+        bool serverTold = false;
+        for (const QJsonValue &notice : received("notifications/cancelled"))
+            serverTold = serverTold || notice.toObject()[QStringLiteral("params")][QStringLiteral("requestId")] == requestID;
+        EXPECT_TRUE(serverTold);
+        EXPECT_EQ(standIn.service.toolCalls(QLatin1String("chat_cancel")), 1);
+        EXPECT_EQ(standIn.service.toolCalls(QLatin1String("chat_tool_result")), 0) << "a call stopped by the quit sends no result";
+        const QJsonObject state = standIn.shown("/__generalchat");
+        ASSERT_EQ(state["cancels"].toArray().size(), 1);
+        const QString chatID = state["cancels"].toArray().first().toString();
+        EXPECT_EQ(state["records"][chatID]["turn"]["status"].toString(), QStringLiteral("cancelled"));
+
+        // The next start on the same folder: the row says the call stopped as Vemaris closed, and nothing asks.
+        standIn.relaunch(setup);
+        QString waitName;
+        ASSERT_EQ(connectWaitingRoom(*standIn.program->model(), server.endpoint(), waitName).tool, QStringLiteral("wait"));
+        GeneralChatController *chat = showChat(standIn);
+        ASSERT_NE(chat, nullptr);
+        ASSERT_EQ(chat->selected()->id, chatID);
+        MainWindow &window = standIn.program->window();
+        ASSERT_TRUE(waitUntil([&] { return !rowText(window, callID).isEmpty(); }, 30s));
+        EXPECT_EQ(rowText(window, callID), QStringLiteral("Stopped when Vemaris closed: Waiting room · wait"));
+        chat->windowActivated();
+        ASSERT_TRUE(waitUntil([&] { return !chat->loadingThread(); }, 30s));
+        QTest::qWait(0);
+        EXPECT_EQ(chat->turn()->status, QStringLiteral("cancelled"));
+        expectNothingAsksAfterTheStop(standIn, server, callsBefore + 1);
+        if (!test.signal)
+            saveUiScreenshot(window, QStringLiteral("chat-call-stopped-when-closed"));
+    }
+}
+
+// The child of the case above (skipped in any other run): the program on the folder it is given, signed in to the
+// stand-in with the tmcp server connected, its chat's turn waiting for a call of "wait" that the person allows once.
+// It says the call's id once allowed, quits as a person does when its input says "quit", and runs until it ends.
+TEST(ChatServiceCallsProgramService, ChildProgramQuittingDuringAChatCall)
+{
+    const QString folder = qEnvironmentVariable(kQuitChildFolder);
+    if (folder.isEmpty())
+        GTEST_SKIP() << "run by AQuitDuringAChatCallStopsItAsStopDoesAndTheNextStartAsksNothing";
+    const auto say = [](const QByteArray &line) {
+        std::fprintf(stdout, "\n%s\n", line.constData());
+        std::fflush(stdout);
+    };
+    ProgramOnStandIn::Setup setup = ProgramOnStandIn::inRealTime(false);
+    setup.folder = folder;
+    ProgramOnStandIn standIn(setup);
+    QString waitName;
+    ASSERT_EQ(connectWaitingRoom(*standIn.program->model(), QUrl(qEnvironmentVariable(kQuitChildServer)), waitName).tool,
+        QStringLiteral("wait"));
+    GeneralChatController *chat = showChat(standIn);
+    ASSERT_NE(chat, nullptr);
+    MainWindow &window = standIn.program->window();
+    standIn.steer("/__generalchat", QJsonObject{{"clientToolWait",
+        QJsonObject{{"chat_id", chat->selected()->id}, {"name", waitName}, {"arguments", QJsonObject{}}}}});
+    chat->windowActivated();
+    ServiceToolConsentSheet *sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = shownSheetView<ServiceToolConsentSheet>(window.root())) != nullptr; }, 30s));
+    ASSERT_TRUE(chat->turn() && chat->turn()->pendingClientTool);
+    const QString callID = chat->turn()->pendingClientTool->callID;
+    sheet->onceButton()->click();
+    ASSERT_TRUE(chat->clientTools()->runningCalls().contains(callID));
+
+    // The person's Ctrl+Q, when the parent says so; a stop signal goes to the program's own watch.
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &window, [&] {
+        char line[16] = {};
+        if (::read(STDIN_FILENO, line, sizeof line - 1) > 0 && QByteArray(line) == kQuitChildQuit)
+            window.quitAction()->trigger();
+    });
+    say(kQuitChildCalling + callID.toUtf8());
+    EXPECT_EQ(QApplication::exec(), 0);
+    say(kQuitChildEnded);
+    // The program goes as main()'s does, once its event loop ended.
+    standIn.program.reset();
 }

@@ -51,14 +51,30 @@ using namespace tessary::test;
 
 namespace {
 
-// The create button pressed and "Write the script" chosen in its question.
+// The create button pressed: the service is asked the creation's price first (it starts nothing). A creation it names
+// no price for asks "Write the script?", answered "Write the script" here; a priced one asks only its own price, left
+// to the caller.
 void confirmCreation(NewStoryboardFoot &foot)
 {
     QTest::mouseClick(foot.createButton(), Qt::LeftButton);
-    ASSERT_NE(foot.confirmation(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return foot.confirmation() && foot.confirmation()->isVisible(); }, std::chrono::seconds(30)))
+        << foot.errorLabel()->text().toStdString();
+    if (foot.confirmation()->objectName() != QLatin1String("newStoryboardConfirm"))
+        return;
     auto *write = foot.confirmation()->findChild<QPushButton *>(QStringLiteral("newStoryboardConfirmWrite"));
     ASSERT_NE(write, nullptr);
     write->click();
+}
+
+// The create_film calls that may make a film: every one but the price asks ("confirm": false).
+std::vector<QJsonObject> creationCalls(const QAService &qa)
+{
+    std::vector<QJsonObject> made;
+    for (const QJsonObject &sent : qa.toolArguments(QLatin1String("create_film"))) {
+        if (sent.value(QStringLiteral("confirm")) != QJsonValue(false))
+            made.push_back(sent);
+    }
+    return made;
 }
 
 // How many creations made a film on the stand-in so far.
@@ -179,21 +195,27 @@ TEST(NewStoryboardProgramService, CreatingAsksToWriteTheScriptSendsOneCreationAn
         }
     }
     saveUiScreenshot(started.window(), QStringLiteral("StoryboardHome-WizardFoot"));
-    // The button only asks; Cancel sends nothing.
+    // The button asks the service's price, which starts nothing; the service names none, so the one question is the
+    // script's, and Cancel sends nothing more.
     QTest::mouseClick(foot->createButton(), Qt::LeftButton);
-    ASSERT_NE(foot->confirmation(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return foot->confirmation() && foot->confirmation()->isVisible(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(foot->confirmation()->objectName(), QStringLiteral("newStoryboardConfirm"));
     EXPECT_EQ(foot->confirmation()->text(), QStringLiteral("Write the script?"));
     EXPECT_EQ(foot->confirmation()->informativeText(), QStringLiteral("≈60 cr · usually up to 150"));
     foot->confirmation()->reject();
-    QTest::qWait(50);
-    EXPECT_TRUE(started.qa.toolArguments(QLatin1String("create_film")).empty());
+    ASSERT_TRUE(waitUntil([&] { return !foot->isSubmitting(); }));
+    EXPECT_TRUE(creationCalls(started.qa).empty());
+    EXPECT_EQ(filmsCreated(started.qa), 0);
+    const std::vector<QJsonObject> asked = started.qa.toolArguments(QLatin1String("create_film"));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked.front().value(QStringLiteral("confirm")), QJsonValue(false)) << "the price asked, nothing started";
 
     ASSERT_NO_FATAL_FAILURE(confirmCreation(*foot));
     StoryboardProjects *projects = StoryboardProjects::of(started.model());
     ASSERT_TRUE(waitUntil([&] { return projects->selectedStoryboardID().has_value() && !foot->isSubmitting(); },
         std::chrono::seconds(30)));
     // One creation, with an operation id, the idea under its argument name and the form's answers.
-    const std::vector<QJsonObject> sent = started.qa.toolArguments(QLatin1String("create_film"));
+    const std::vector<QJsonObject> sent = creationCalls(started.qa);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_FALSE(sent.front().value(QStringLiteral("op_id")).toString().isEmpty());
     EXPECT_EQ(sent.front().value(QStringLiteral("prompt")).toString(), QStringLiteral("A ferry crossing at night"));
@@ -222,11 +244,13 @@ TEST(NewStoryboardProgramService, APricedCreationShowsAndSendsTheSameCredits)
     NewStoryboardFoot *foot = wizard->foot();
     ASSERT_NO_FATAL_FAILURE(confirmCreation(*foot));
 
+    // One question, the service's price: no "Write the script?" before it.
     QMessageBox *price = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         price = started.window().findChild<QMessageBox *>(QStringLiteral("newStoryboardConfirmPrice"));
         return price && price->isVisible();
     }, std::chrono::seconds(30)));
+    EXPECT_EQ(started.window().findChild<QMessageBox *>(QStringLiteral("newStoryboardConfirm")), nullptr);
     EXPECT_EQ(price->informativeText(), QStringLiteral("12.5 cr"));
     auto *confirm = price->findChild<QPushButton *>(QStringLiteral("newStoryboardConfirmPriceButton"));
     ASSERT_NE(confirm, nullptr);
@@ -238,6 +262,7 @@ TEST(NewStoryboardProgramService, APricedCreationShowsAndSendsTheSameCredits)
         std::chrono::seconds(30)));
     const std::vector<QJsonObject> sent = started.qa.toolArguments(QLatin1String("create_film"));
     ASSERT_EQ(sent.size(), 2u) << "priced, then confirmed";
+    EXPECT_EQ(sent[0].value(QStringLiteral("confirm")), QJsonValue(false));
     EXPECT_FALSE(sent[0].contains(QStringLiteral("expected_cost")));
     EXPECT_EQ(sent[1].value(QStringLiteral("confirm")), true);
     EXPECT_EQ(sent[1].value(QStringLiteral("expected_cost")).toDouble(), 12.5);
@@ -339,9 +364,9 @@ TEST(NewStoryboardProgramService, TheStyleStripOffersTheServicesStylesAndSendsAn
     NewStoryboardFoot *foot = wizard->foot();
     ASSERT_TRUE(waitUntil([&] { return foot->createButton()->isEnabled(); }));
     ASSERT_NO_FATAL_FAILURE(confirmCreation(*foot));
-    ASSERT_TRUE(waitUntil([&] { return !started.qa.toolArguments(QLatin1String("create_film")).empty()
-                                    && !foot->isSubmitting(); }, std::chrono::seconds(30)));
-    const std::vector<QJsonObject> sent = started.qa.toolArguments(QLatin1String("create_film"));
+    ASSERT_TRUE(waitUntil([&] { return !creationCalls(started.qa).empty() && !foot->isSubmitting(); },
+        std::chrono::seconds(30)));
+    const std::vector<QJsonObject> sent = creationCalls(started.qa);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent.front().value(QStringLiteral("style")).toString(), QStringLiteral("Soft Pastel: chalky colours"));
 }
@@ -405,9 +430,10 @@ TEST(NewStoryboardProgramService, AVideoToClonePickedInTheWizardIsUploadedAndSen
     // The video is enough to create: the creation carries its address under the field's argument.
     NewStoryboardFoot *foot = wizard->foot();
     ASSERT_TRUE(waitUntil([&] { return foot->createButton()->isEnabled(); }));
-    ASSERT_NO_FATAL_FAILURE(confirmCreation(*foot));
-    ASSERT_TRUE(waitUntil([&] { return !started.qa.toolArguments(QLatin1String("create_film")).empty()
-                                    && !foot->isSubmitting(); }, std::chrono::seconds(30)));
+    // (Its price is asked first, with the form's answers as the creation would send them.)
+    QTest::mouseClick(foot->createButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !started.qa.toolArguments(QLatin1String("create_film")).empty() && !foot->isSubmitting(); },
+        std::chrono::seconds(30)));
     const std::vector<QJsonObject> sent = started.qa.toolArguments(QLatin1String("create_film"));
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent.front().value(upload->field().argument).toString(),
@@ -419,8 +445,6 @@ TEST(NewStoryboardProgramService, ACreationWhoseReplyWasLostIsAskedAgainWithItsO
     const PicturesSettleAtEnd settle;
     StartedProgramOnStandIn started;
     ASSERT_NO_FATAL_FAILURE(started.start());
-    // The first creation makes its film, but its reply never reaches the program.
-    (void)started.qa.controlRequest("POST", QStringLiteral("/__storyboard"), R"({"faults": {"create_film": {"lostReplies": 1}}})");
     const auto healed = qScopeGuard(
         [&] { (void)started.qa.controlRequest("POST", QStringLiteral("/__storyboard"), R"({"faults": {}})"); });
     const auto creations = [&] { return filmsCreated(started.qa); };
@@ -428,21 +452,29 @@ TEST(NewStoryboardProgramService, ACreationWhoseReplyWasLostIsAskedAgainWithItsO
     NewStoryboardView *wizard = nullptr;
     ASSERT_NO_FATAL_FAILURE(wizardWithIdea(started, QStringLiteral("A ferry in the fog"), wizard));
     NewStoryboardFoot *foot = wizard->foot();
-    ASSERT_NO_FATAL_FAILURE(confirmCreation(*foot));
+    // The creation (its price asked first, none named) makes its film, but its reply never reaches the program.
+    QTest::mouseClick(foot->createButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return foot->confirmation() && foot->confirmation()->isVisible(); }, std::chrono::seconds(30)));
+    (void)started.qa.controlRequest("POST", QStringLiteral("/__storyboard"), R"({"faults": {"create_film": {"lostReplies": 1}}})");
+    foot->confirmation()->findChild<QPushButton *>(QStringLiteral("newStoryboardConfirmWrite"))->click();
     ASSERT_TRUE(waitUntil([&] { return !foot->isSubmitting() && !foot->errorLabel()->isHidden(); },
         std::chrono::seconds(30)));
     EXPECT_EQ(foot->errorLabel()->text(),
         QStringLiteral("Vemaris could not create the storyboard. Check the connection and try again."));
 
-    // Asked again with the same answers: the same operation, so the service hands back the film it made.
+    // Asked again with the same answers: the same operation, so the service hands back the film it made, with no
+    // question (nothing to confirm).
     StoryboardProjects *projects = StoryboardProjects::of(started.model());
-    ASSERT_NO_FATAL_FAILURE(confirmCreation(*foot));
+    QTest::mouseClick(foot->createButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return projects->selectedStoryboardID().has_value() && !foot->isSubmitting(); },
         std::chrono::seconds(30)));
+    // Its price asked, the creation lost, its price asked again: the service hands back the film the operation made.
     const std::vector<QJsonObject> sent = started.qa.toolArguments(QLatin1String("create_film"));
-    ASSERT_EQ(sent.size(), 2u);
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(creationCalls(started.qa).size(), 1u);
     EXPECT_FALSE(sent[0].value(QStringLiteral("op_id")).toString().isEmpty());
-    EXPECT_EQ(sent[1].value(QStringLiteral("op_id")), sent[0].value(QStringLiteral("op_id")));
+    for (const QJsonObject &call : sent)
+        EXPECT_EQ(call.value(QStringLiteral("op_id")), sent[0].value(QStringLiteral("op_id")));
     EXPECT_EQ(creations(), before + 1);
     EXPECT_TRUE(foot->errorLabel()->isHidden());
 }

@@ -81,6 +81,9 @@ struct ProgramOnStandIn {
         // The host name the signed-in stand-in is reached by (its own address when none), so that a second service
         // on the stand-in can be told apart from it by host.
         std::optional<QString> host;
+        // The folder the program keeps its data in (this object's own when none), as a program in a child process
+        // takes the folder of the test's own.
+        std::optional<QString> folder;
     };
 
     // Real time (the program's waits and polls take as long as they say), and a network that trusts the stand-in's
@@ -120,7 +123,7 @@ struct ProgramOnStandIn {
     // The program made on the folder, signed in to the stand-in, not started.
     void launch(const Setup &setup)
     {
-        AppEnvironment environment = AppEnvironment::forTests(folder.path());
+        AppEnvironment environment = AppEnvironment::forTests(setup.folder.value_or(folder.path()));
         environment.configurationSource = std::make_shared<FakeConfigurationSource>(storyboardConfiguration());
         if (setup.environment)
             setup.environment(environment);

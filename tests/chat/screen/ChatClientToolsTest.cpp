@@ -48,6 +48,10 @@ struct ToolsFixture {
     // the heap like a real runner's).
     std::optional<LocalToolResult> answerAfterWait;
     int stops = 0;
+    // The chats and turns the service was told were stopped as the person left them.
+    std::vector<std::pair<QString, QString>> told;
+    // The account signed in.
+    QString scope = QStringLiteral("account");
     // The stop tokens the service calls were given; while set, a service call waits for its stop.
     std::vector<CancellationToken> serviceStops;
     bool holdService = false;
@@ -80,7 +84,7 @@ struct ToolsFixture {
             }
             co_return JSONValue::Object();
         };
-        services.accountScope = [] { return std::optional<QString>(QStringLiteral("account")); };
+        services.accountScope = [this] { return std::optional<QString>(scope); };
         services.defaults = std::make_shared<MemoryDefaults>();
         services.sleeper = sleeper;
         services.clock = clock;
@@ -127,6 +131,7 @@ struct ToolsFixture {
         };
         runners.browserTools = [] { return QSet<QString>{QStringLiteral("local_browser_screenshot")}; };
         runners.stop = [this] { ++stops; };
+        runners.tellStopped = [this](const QString &chatID, const QString &turnID) { told.emplace_back(chatID, turnID); };
         runners.sleeper = sleeper;
         runners.defaults = kept;
         tools = new ChatClientTools(*controller, std::move(runners), controller.get());
@@ -393,6 +398,70 @@ TEST(ChatClientTools, TheChatsStopEndsTheAnswersCallForGoodAndItsTurnWithIt)
     EXPECT_EQ(relaunched.ran.size(), ranBefore);
     EXPECT_TRUE(relaunched.results().empty());
     EXPECT_EQ(relaunched.controller->turn()->status, QStringLiteral("cancelled"));
+}
+
+// Stopped by the chat's Stop, as the program closes (a quit) or as the person leaves the chat (another chat opened,
+// another account signed in), a call ends the same way and is kept as stopped; the words of its row say which, on
+// the next launch too, and only a call this computer stopped as it closed or was left says so. Leaving tells the
+// service which chat's turn stopped, unless another account signed in.
+TEST(ChatClientTools, ACallStoppedAsTheProgramClosesIsKeptSoAndItsRowSaysSo)
+{
+    using Told = std::vector<std::pair<QString, QString>>;
+    const struct {
+        const char *name;
+        std::function<void(ToolsFixture &)> stop;
+        const char *text;
+        QStringList keptAsClosing;
+        QStringList keptAsLeft;
+        Told told;
+    } cases[] = {
+        {"the chat's Stop", [](ToolsFixture &f) { f.tools->stopAnswer(ClientToolStop::person); }, kServiceToolStoppedText,
+            {}, {}, {}},
+        {"a quit", [](ToolsFixture &f) { f.tools->stopAnswer(ClientToolStop::closing); }, kServiceToolClosedText,
+            {QStringLiteral("call-2")}, {}, {}},
+        {"another chat opened", [](ToolsFixture &f) {
+             f.turn = R"({"id": "t9", "status": "complete"})";
+             f.controller->requestOpen(f.controller->chats().at(1));
+         }, kServiceToolLeftText, {}, {QStringLiteral("call-2")}, Told{{QStringLiteral("c1"), QStringLiteral("t2")}}},
+        {"another account signed in", [](ToolsFixture &f) {
+             f.scope = QStringLiteral("another account");
+             f.controller->accountScopeMayHaveChanged();
+         }, kServiceToolLeftText, {}, {QStringLiteral("call-2")}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<Defaults> kept = std::make_shared<MemoryDefaults>();
+        {
+            ToolsFixture fixture(kept);
+            ASSERT_TRUE(waitUntil([&] { return fixture.tools->doneCalls().contains(QStringLiteral("call-1")); }, 5s));
+            EXPECT_FALSE(fixture.tools->runsCalls());
+            fixture.calls.clear();
+            fixture.holdService = true;
+            fixture.turn = R"({"id": "t2", "status": "waiting_client", "pending_client_tool":
+                {"call_id": "call-2", "name": "local_notes_add", "arguments": {}, "status": "waiting"}})";
+            (void)test::run(fixture.controller->loadThread({}));
+            ASSERT_TRUE(waitUntil([&] { return fixture.serviceStops.size() == 1; }, 5s));
+            EXPECT_TRUE(fixture.tools->runsCalls()) << "a quit now has the answer's call to stop";
+
+            c.stop(fixture);
+            EXPECT_TRUE(fixture.serviceStops[0].isCancelled());
+            EXPECT_EQ(fixture.told, c.told);
+            ASSERT_TRUE(waitUntil([&] { return fixture.tools->doneCalls().contains(QStringLiteral("call-2")); }, 5s));
+            turns();
+            EXPECT_FALSE(fixture.tools->runsCalls());
+            EXPECT_EQ(fixture.tools->failedCalls().at(QStringLiteral("call-2")), QString::fromLatin1(c.text));
+            EXPECT_TRUE(fixture.results().empty());
+            EXPECT_EQ(kept->value(QString::fromLatin1(kStoppedClientToolCallsKey)).toStringList(),
+                QStringList{QStringLiteral("call-2")});
+            EXPECT_EQ(kept->value(QString::fromLatin1(kClosingStoppedClientToolCallsKey)).toStringList(), c.keptAsClosing);
+            EXPECT_EQ(kept->value(QString::fromLatin1(kLeftStoppedClientToolCallsKey)).toStringList(), c.keptAsLeft);
+        }
+        ToolsFixture relaunched(kept);
+        EXPECT_TRUE(relaunched.tools->stoppedCalls().contains(QStringLiteral("call-2")));
+        EXPECT_EQ(relaunched.tools->stoppedText(QStringLiteral("call-2")), QString::fromLatin1(c.text));
+        // One the service says was cancelled, stopped elsewhere.
+        EXPECT_EQ(relaunched.tools->stoppedText(QStringLiteral("call-7")), QString::fromLatin1(kServiceToolStoppedText));
+    }
 }
 
 TEST(ChatClientToolRules, ATurnWaitingOnlyForAStoppedCallThatNothingRunsForIsOver)

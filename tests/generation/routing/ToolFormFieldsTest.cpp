@@ -66,14 +66,30 @@ TEST(ToolFormFields, HiddenTitledAndDescribedFields)
     EXPECT_EQ(namesOf(fieldsOf(R"({"properties":{"trace":{"x-hidden":true},"shown":{"x-hidden":"true"}}})")),
         QStringList{"shown"});
 
-    EXPECT_EQ(fieldOf("aspect_ratio", "{}").title, QStringLiteral("Aspect Ratio"));
-    EXPECT_EQ(fieldOf("seed_ID", "{}").title, QStringLiteral("Seed Id"));
-    // Names written in camelCase read as words too.
-    EXPECT_EQ(fieldOf("messageType", "{}").title, QStringLiteral("Message Type"));
-    EXPECT_EQ(fieldOf("includeImage", "{}").title, QStringLiteral("Include Image"));
-    EXPECT_EQ(fieldOf("resourceId", "{}").title, QStringLiteral("Resource Id"));
-    EXPECT_EQ(fieldOf("imageURLPath", "{}").title, QStringLiteral("Image Url Path"));
-    EXPECT_EQ(fieldOf("size2x", "{}").title, QStringLiteral("Size2x"));
+    // A name without a title reads in the person's words, as a sentence: a link or an id at its end stands for what
+    // it names, and names written in camelCase read as words too.
+    const struct {
+        const char *name;
+        const char *title;
+    } untitled[] = {
+        {"aspect_ratio", "Aspect ratio"},
+        {"seed_ID", "Seed"},
+        {"voice_id", "Voice"},
+        {"reference_image_urls", "Reference images"},
+        {"first_frame_url", "First frame"},
+        {"audio_urls", "Audio files"},
+        {"style_reference_ids", "Style references"},
+        {"num_images", "Number of images"},
+        {"messageType", "Message type"},
+        {"includeImage", "Include image"},
+        {"resourceId", "Resource"},
+        {"imageURLPath", "Image link path"},
+        {"url", "Link"},
+        {"id", "ID"},
+        {"size2x", "Size2x"},
+    };
+    for (const auto &testCase : untitled)
+        EXPECT_EQ(fieldOf(testCase.name, "{}").title, QString::fromLatin1(testCase.title)) << testCase.name;
     const ToolFormField described = fieldOf("prompt", R"({"title":"Your idea","description":"What happens","default":null})");
     EXPECT_EQ(described.title, QStringLiteral("Your idea"));
     EXPECT_EQ(described.help, QStringLiteral("What happens"));

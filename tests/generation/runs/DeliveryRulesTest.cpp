@@ -257,6 +257,7 @@ TEST(DeliveryRules, AttachmentRoads)
         const char *answer;
         JSONValue::Object expected; // members the call must carry (op_id aside)
         QString activity;
+        const char *refusal = "refused"; // the error result's text where `answer` is none
     } cases[] = {
         {"a scene without destination or packet", [](StoryboardAttachmentTarget &) {}, "attach_scene_media",
             R"({"import_id":42})",
@@ -300,6 +301,17 @@ TEST(DeliveryRules, AttachmentRoads)
         {"an error answer", [](StoryboardAttachmentTarget &t) { t.destination = Destination::boardReference; },
             "add_board_reference", nullptr, {},
             QStringLiteral("The render finished, but it could not be attached to the storyboard: refused")},
+        {"an extra view refused in an answer of no sentence", [](StoryboardAttachmentTarget &t) {
+             t.destination = Destination::characterAngle;
+             t.characterUID = QStringLiteral("c-1");
+         }, "set_character_angles", nullptr, {},
+            QStringLiteral("The render finished, but it could not be attached to the storyboard: "
+                           "Could not attach the character view: Vemaris refused the request."),
+            R"({"accepted":false})"},
+        {"a board reference refused for credits", [](StoryboardAttachmentTarget &t) { t.destination = Destination::boardReference; },
+            "add_board_reference", nullptr, {},
+            QStringLiteral("The render finished, but it could not be attached to the storyboard: Not enough credits"),
+            R"({"error":"INSUFFICIENT_CREDITS"})"},
         {"a character's portrait refused", [](StoryboardAttachmentTarget &t) {
              t.destination = Destination::characterPortrait;
              t.characterUID = QStringLiteral("c-1");
@@ -313,7 +325,7 @@ TEST(DeliveryRules, AttachmentRoads)
         fixture.connectWorkspace({"attach_scene_media", "edit_character", "set_character_angles", "add_board_reference", "fill_reference_slot"});
         for (const char *tool : {"attach_scene_media", "edit_character", "set_character_angles", "add_board_reference", "fill_reference_slot"}) {
             fixture.server.handlers[QString::fromLatin1(tool)] = [&](const StoryboardToolCall &) {
-                return testCase.answer ? jsonResult(testCase.answer) : textResult(QStringLiteral("refused"), true);
+                return testCase.answer ? jsonResult(testCase.answer) : textResult(QString::fromUtf8(testCase.refusal), true);
             };
         }
         auto target = sceneTarget("sb-1", "scene-1", StoryboardMediaType::video);

@@ -95,6 +95,72 @@ TEST(GenerationRunService, RequotedWorkKeepsItsGeneratedOperationID)
     EXPECT_EQ(runs.generationState().value(QStringLiteral("totalCharges")), QJsonValue(1));
 }
 
+// An operation id goes out only where the confirmed tool takes one, or where the quote of that very request named
+// it; only then is a lost call asked for again. The stand-in's generate_image at 12.4 credits, with and without op_id
+// in its schema and in its quotes; then the first confirmation priced again (12.4 + 10, naming no op_id).
+TEST(GenerationRunService, AnOperationIDGoesOnlyWhereTheToolTakesOneOrThatRequestsQuoteNamedIt)
+{
+    const struct {
+        const char *name;
+        bool declared;
+        bool quoteNamesOne;
+        bool requoted;
+        const char *sent; // "quote": the id that request's quote named; "new": one of the program's; "none"
+    } cases[] = {
+        {"declared, named by the quote", true, true, false, "quote"},
+        {"declared, named by none", true, false, false, "new"},
+        {"undeclared, named by the quote", false, true, false, "quote"},
+        {"undeclared, named by none", false, false, false, "none"},
+        {"declared, priced again without one", true, true, true, "quote"},
+        {"undeclared, priced again without one", false, true, true, "none"},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        RunsServiceFixture runs(QJsonObject{{QStringLiteral("generationPrice"), 12.4},
+            {QStringLiteral("generateImageOpID"), testCase.declared}, {QStringLiteral("generationQuoteOpID"), testCase.quoteNamesOne},
+            {QStringLiteral("generationReply"), QString::fromLatin1(testCase.requoted ? "secondQuote" : "media")}});
+        runs.runs->selectCreationKind(CreationKind::image);
+        GenerationDraft draft = runs.model().draft();
+        draft.prompt = QStringLiteral("A red tram in the snow");
+        runs.model().setDraft(draft);
+        runs.runs->startGeneration(std::nullopt);
+        ASSERT_TRUE(waitUntil([&] { return runs.model().showingQuote(); }, std::chrono::seconds(20)));
+        const std::optional<QString> quoted = runs.model().generationState().quote->operationID;
+        EXPECT_EQ(quoted.has_value(), testCase.declared || testCase.quoteNamesOne);
+        runs.runs->confirmQuote();
+        if (testCase.requoted) {
+            ASSERT_TRUE(waitUntil([&] { return runs.model().showingQuote()
+                                           && runs.model().generationState().quote->expectedCost == 22.4; }, std::chrono::seconds(20)));
+            runs.runs->confirmQuote();
+        }
+        const auto confirmedCalls = [&] {
+            std::vector<QJsonObject> confirmed;
+            for (const QJsonObject &call : runs.toolCalls("generate_image")) {
+                if (call.value(QStringLiteral("confirm")) == QJsonValue(true))
+                    confirmed.push_back(call);
+            }
+            return confirmed;
+        };
+        // Its answer taken in (the picture, or after the new price a job the picture tool cannot be followed in).
+        ASSERT_TRUE(waitUntil([&] { return confirmedCalls().size() == (testCase.requoted ? 2u : 1u)
+                                       && runs.model().savedWork().confirmedCallReceipts().empty(); },
+            std::chrono::seconds(20)));
+        const std::vector<QJsonObject> confirmed = confirmedCalls();
+        const QJsonObject &last = confirmed.back();
+        EXPECT_EQ(last.value(QStringLiteral("expected_cost")).toDouble(), testCase.requoted ? 22.4 : 12.4)
+            << "the price of the quote the confirmation rests on";
+        const QString sent = QString::fromLatin1(testCase.sent);
+        if (sent == QLatin1String("none")) {
+            EXPECT_FALSE(last.contains(QStringLiteral("op_id")));
+        } else {
+            ASSERT_TRUE(quoted);
+            EXPECT_EQ(last.value(QStringLiteral("op_id")).toString(), *quoted);
+            EXPECT_EQ(quoted->startsWith(QStringLiteral("op-")), sent == QLatin1String("quote")) << "named by the stand-in's quote";
+        }
+        EXPECT_EQ(runs.generationState().value(QStringLiteral("totalCharges")), QJsonValue(1));
+    }
+}
+
 TEST(GenerationRunService, StoppingDuringTheConfirmedCallStillQueuesTheJob)
 {
     RunsServiceFixture runs(QJsonObject{{QStringLiteral("generationPrice"), 40}, {QStringLiteral("generationDelayMs"), 1500},

@@ -113,6 +113,11 @@ TEST(KeptCalls, WhatBecameOfACallAskedForAgain)
     ConfirmedCallReceipt priced = roadReceipt("scene.shoot");
     priced.expectedCost = 12.5;
     const ConfirmedCallReceipt free = roadReceipt("scene.shoot");
+    // The Create screen's own picture, named in Latest update by what the person asked for.
+    ConfirmedCallReceipt picture;
+    picture.providerName = QStringLiteral("Vemaris");
+    picture.prompt = QStringLiteral(" A red tram in the snow ");
+    picture.expectedCost = 12.4;
     const struct {
         const char *name;
         PaidCallEnd end;
@@ -122,6 +127,13 @@ TEST(KeptCalls, WhatBecameOfACallAskedForAgain)
     } cases[] = {
         {"went through, with its charge", PaidCallEnd::answered, nullptr, priced, QStringLiteral("It went through: 12.5 cr were charged.")},
         {"went through, unpriced", PaidCallEnd::answered, nullptr, free, QStringLiteral("It went through.")},
+        {"the Create screen's, by its prompt", PaidCallEnd::answered, nullptr, picture,
+            QStringLiteral("“A red tram in the snow” went through: 12.4 cr were charged.")},
+        {"not started", PaidCallEnd::refused, std::make_exception_ptr(PaidCallRefusal(paidCallNotStartedText())), priced,
+            QStringLiteral("Vemaris did not start it; nothing was charged.")},
+        {"refused with a reason that says nothing was charged", PaidCallEnd::refused,
+            std::make_exception_ptr(PaidCallRefusal(QStringLiteral("The request was refused. Nothing was charged."))), priced,
+            QStringLiteral("It was refused: The request was refused. Nothing was charged.")},
         {"refused with the service's reason", PaidCallEnd::refused,
             std::make_exception_ptr(MCPClientError::transport(0, QStringLiteral("Not enough credits"))), priced,
             QStringLiteral("It was refused: Not enough credits. Nothing was charged.")},
@@ -137,5 +149,27 @@ TEST(KeptCalls, WhatBecameOfACallAskedForAgain)
     for (const auto &testCase : cases) {
         SCOPED_TRACE(testCase.name);
         EXPECT_EQ(keptCallOutcomeText(testCase.end, testCase.failure, testCase.receipt, QStringLiteral("en")), testCase.said);
+    }
+}
+
+// Every sentence said of a held call, on its road or in Activity, is in the person's words: no operation id, no
+// repeat to tell, no raw answer.
+TEST(KeptCalls, WhatIsSaidOfAHeldCallIsInThePersonsWords)
+{
+    ConfirmedCallReceipt unrepeatable;
+    unrepeatable.providerName = QStringLiteral("Vemaris");
+    unrepeatable.prompt = QStringLiteral("A red tram in the snow");
+    unrepeatable.expectedCost = 12.4;
+    const ConfirmedCallReceipt plan = roadReceipt("plan");
+    const QString en = QStringLiteral("en");
+    QStringList said{paidCallLostText(), paidCallUnrepeatableText(), paidCallHeldText(unrepeatable), paidCallOnItsWayText(),
+        paidCallOfAnotherAccountText(), paidCallNotStartedText(), paidCallSignedOutText(),
+        keptCallUnrepeatableText(unrepeatable, en), keptCallUnrepeatableText(plan, en)};
+    for (const PaidCallEnd end : {PaidCallEnd::answered, PaidCallEnd::refused, PaidCallEnd::lost, PaidCallEnd::mismatched,
+             PaidCallEnd::onItsWay})
+        said << keptCallOutcomeText(end, nullptr, unrepeatable, en) << keptCallOutcomeText(end, nullptr, plan, en);
+    for (const QString &text : said) {
+        for (const char *word : {"operation id", "op id", "op_id", "repeat", "{"})
+            EXPECT_FALSE(text.contains(QString::fromLatin1(word), Qt::CaseInsensitive)) << word << " in: " << text.toStdString();
     }
 }

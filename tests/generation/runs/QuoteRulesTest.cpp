@@ -2,6 +2,7 @@
 // the project engine's scene start and the prompt improvement through the storyboard tool seam.
 #include "tests/storyboard/projects/StoryboardProjectsTestSupport.h"
 
+#include "Tessary/generation/routing/GenerationFailure.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/model/PaidCall.h"
@@ -244,10 +245,11 @@ TEST(QuoteRules, ProjectEngineSceneStart)
         GenerationState::Case state;
         std::optional<double> newCost;
         QString text; // the new quote's message, or the failure
+        bool errorResult = false; // the answer is the tool's error result
     } cases[] = {
         {"started", R"({"started":true})", 12, GenerationState::Case::completed, std::nullopt, {}},
         {"started as text is not started", R"({"started":"true"})", 12, GenerationState::Case::failed, std::nullopt,
-            QStringLiteral(R"({"started":"true"})")},
+            paidCallNotStartedText()},
         {"a new price", R"({"started":false,"confirm_required":true,"cost_credits":"12.5","detail":3})", 10,
             GenerationState::Case::needsConfirmation, 12.5, QStringLiteral("3")},
         {"no price keeps the old one", R"({"confirm_required":true,"detail":null})", 10,
@@ -264,14 +266,19 @@ TEST(QuoteRules, ProjectEngineSceneStart)
             GenerationState::Case::needsConfirmation, std::nullopt, QStringLiteral("The project engine price changed.")},
         {"no price at all stays unknown", R"({"confirm_required":true})", std::nullopt,
             GenerationState::Case::needsConfirmation, std::nullopt, QStringLiteral("The project engine price changed.")},
-        {"neither", R"({"ok":true})", 10, GenerationState::Case::failed, std::nullopt, QStringLiteral(R"({"ok":true})")},
+        {"neither", R"({"ok":true})", 10, GenerationState::Case::failed, std::nullopt, paidCallNotStartedText()},
+        {"not accepted", R"({"accepted":false})", 12.5, GenerationState::Case::failed, std::nullopt, paidCallNotStartedText()},
+        {"refused in an error result", R"({"error":"INSUFFICIENT_CREDITS","detail":"You need 12.5 credits."})", 12.5,
+            GenerationState::Case::failed, std::nullopt, GenerationFailure::creditsText(12.5), true},
+        {"refused in an error result of no sentence", R"({"accepted":false})", 12.5, GenerationState::Case::failed,
+            std::nullopt, QStringLiteral("Vemaris refused the request."), true},
     };
     for (const auto &testCase : cases) {
         SCOPED_TRACE(testCase.name);
         QuoteFixture fixture;
         fixture.connectWorkspace({"start_scene_generation"});
         fixture.server.handlers[QStringLiteral("start_scene_generation")] = [&](const StoryboardToolCall &) {
-            return jsonResult(testCase.answer);
+            return testCase.errorResult ? textResult(QString::fromUtf8(testCase.answer), true) : jsonResult(testCase.answer);
         };
         const auto workspace = fixture.projects->currentStoryboardWorkspace();
         ASSERT_TRUE(workspace);
@@ -301,22 +308,25 @@ TEST(QuoteRules, ProjectEngineSceneStart)
             EXPECT_TRUE(fixture.loads.empty());
         } else {
             EXPECT_EQ(state.text, testCase.text);
+            EXPECT_EQ(fixture.model->activityText(), testCase.text);
             EXPECT_TRUE(fixture.loads.empty());
+            EXPECT_TRUE(fixture.model->savedWork().confirmedCallReceipts().empty()) << "nothing started, nothing held";
         }
     }
 }
 
 TEST(QuoteRules, AProjectEngineStartWhoseAnswerWasLostIsKeptAndTheNextStartOfTheSceneSendsItAgain)
 {
-    // The first start: lost, or answered with nothing this start can take (kept, its words shown). The scene's
-    // next start, priced anew under another op_id, sends the kept call as it was and charges nothing new.
+    // The first start: lost (kept), or answered with nothing this start can take: the service started nothing, so
+    // it is said so and nothing is held. The scene's next start, priced anew under another op_id, sends the kept call
+    // as it was and charges nothing new; after an answer that started nothing it goes under the new price's op_id.
     const struct {
         const char *name;
         bool lost;
         QString text;
     } cases[] = {
         {"lost", true, paidCallLostText()},
-        {"neither started nor priced", false, QStringLiteral(R"({"ok":true})")},
+        {"neither started nor priced", false, paidCallNotStartedText()},
     };
     for (const auto &testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -335,15 +345,19 @@ TEST(QuoteRules, AProjectEngineStartWhoseAnswerWasLostIsKeptAndTheNextStartOfThe
         run(fixture.runs->runConfirmedQuote(quoteUnder("OP-1")));
         EXPECT_EQ(fixture.model->generationState(), GenerationState::failed(testCase.text));
         const auto kept = fixture.model->savedWork().keptReceipt(QStringLiteral("scene.start"), QStringLiteral("sb-1|scene-1|video"));
-        ASSERT_TRUE(kept.has_value());
-        EXPECT_EQ(kept->operationID, QStringLiteral("OP-1"));
-        EXPECT_EQ(kept->expectedCost, 12.0);
-        EXPECT_EQ(kept->storyboardTarget, target);
+        ASSERT_EQ(kept.has_value(), testCase.lost);
+        if (kept) {
+            EXPECT_EQ(kept->operationID, QStringLiteral("OP-1"));
+            EXPECT_EQ(kept->expectedCost, 12.0);
+            EXPECT_EQ(kept->storyboardTarget, target);
+        }
 
         run(fixture.runs->runConfirmedQuote(quoteUnder("OP-2")));
         ASSERT_EQ(fixture.server.calls.size(), 2u);
-        EXPECT_EQ(fixture.server.calls[1].arguments, fixture.server.calls[0].arguments);
-        EXPECT_EQ(fixture.server.calls[1].arguments.at(QStringLiteral("op_id")), JSONValue(QStringLiteral("OP-1")));
+        if (testCase.lost)
+            EXPECT_EQ(fixture.server.calls[1].arguments, fixture.server.calls[0].arguments);
+        EXPECT_EQ(fixture.server.calls[1].arguments.at(QStringLiteral("op_id")),
+            JSONValue(QString::fromLatin1(testCase.lost ? "OP-1" : "OP-2")));
         EXPECT_EQ(fixture.model->generationState().which, GenerationState::Case::completed);
         EXPECT_TRUE(fixture.model->savedWork().confirmedCallReceipts().empty());
     }
@@ -490,7 +504,7 @@ TEST(QuoteRules, APaidImprovementKeepsItsReceiptUntilAnAnswerAndChecksAgainUnder
         bool held;
     } cases[] = {
         {"answered", R"({"enhanced_prompt":"a fluffy cat","op_id":"op-7"})", false, QString(), false},
-        {"refused", nullptr, true, QStringLiteral("Not enough credits."), false},
+        {"refused", nullptr, true, QStringLiteral("Not enough credits"), false},
         {"lost", nullptr, false, paidCallLostText(), true},
         {"another operation named", R"({"enhanced_prompt":"a fluffy cat","op_id":"op-8"})", false, QString(), true},
         {"no improvement in the answer", R"({"op_id":"op-7"})", false,

@@ -3,6 +3,7 @@
 #include "tests/storyboard/projects/WorkspaceServiceSupport.h"
 
 #include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/model/SavedWork.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +103,41 @@ TEST(StoryboardRunsService, ProjectEngineStartsOrAsksAgain)
             EXPECT_EQ(fixture.writes().size(), 0);
         }
         EXPECT_EQ(fixture.service.toolCalls(QLatin1String("start_scene_generation")), 1);
+    }
+}
+
+// A confirmed scene start the engine answers without starting it ({"accepted":false}): the service started and
+// charged nothing, so that is what the program says, in its own words, and nothing stays held: on the page at once,
+// or from Activity's Check again of a start whose first answer was lost on the way.
+TEST(StoryboardRunsService, AStartTheEngineDidNotTakeSaysNothingWasChargedAndHoldsNothing)
+{
+    for (const bool lostFirst : {false, true}) {
+        SCOPED_TRACE(lostFirst ? "lost, then checked from Activity" : "answered at once");
+        StoryboardRunsFixture fixture(QJsonObject{{QStringLiteral("sceneStartReply"), QStringLiteral("neither")}});
+        GenerationQuote quote;
+        quote.tool = MCPTool{QStringLiteral("start_scene_generation"), std::nullopt, JSONValue::object({})};
+        quote.arguments = {{QStringLiteral("storyboard_id"), JSONValue(QStringLiteral("sb-1"))},
+            {QStringLiteral("op_id"), JSONValue(QStringLiteral("op-start-1"))}};
+        quote.expectedCost = 12.5;
+        quote.storyboardTarget = fixture.target(StoryboardAttachmentDestination::scene);
+        if (lostFirst)
+            fixture.service.setScenario(QJsonObject{{QStringLiteral("dropConfirmedReplies"), 1}});
+        run(fixture.runs->runConfirmedQuote(quote));
+        const auto &kept = fixture.model->savedWork().confirmedCallReceipts();
+        if (lostFirst) {
+            ASSERT_EQ(kept.size(), 1u);
+            EXPECT_EQ(fixture.model->generationState(), GenerationState::failed(paidCallLostText()));
+            EXPECT_EQ(run(fixture.runs->checkKeptCall(kept.front().id)), paidCallNotStartedText());
+        }
+        // Settled by the check, the lost line goes from the page; answered at once, the page says what came of it.
+        EXPECT_EQ(fixture.model->generationState(), lostFirst ? GenerationState::idle()
+                                                              : GenerationState::failed(paidCallNotStartedText()));
+        if (!lostFirst)
+            EXPECT_EQ(fixture.model->activityText(), paidCallNotStartedText());
+        EXPECT_FALSE(fixture.model->activityText().contains(QStringLiteral("accepted")));
+        EXPECT_TRUE(fixture.model->savedWork().confirmedCallReceipts().empty()) << "settled by the service's answer";
+        EXPECT_EQ(fixture.service.toolCalls(QLatin1String("start_scene_generation")), lostFirst ? 2 : 1);
+        EXPECT_EQ(fixture.writes().size(), 0) << "nothing started";
     }
 }
 

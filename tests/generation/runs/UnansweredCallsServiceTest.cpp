@@ -464,6 +464,11 @@ TEST(UnansweredCallsService, ActivitysCheckAgainSendsAPaidRoadsKeptCallItselfAnd
         // Under another account nothing is sent, and it says why.
         *account = QStringLiteral("account-b");
         EXPECT_EQ(run(runs.runs->checkKeptCall(kept[0].id)), paidCallOfAnotherAccountText());
+        // While none is signed in, it is not said to be another account's: it waits for the sign-in.
+        *account = std::nullopt;
+        const QString waiting = run(runs.runs->checkKeptCall(kept[0].id));
+        EXPECT_EQ(waiting, paidCallNotSentHereText(&runs.model().savedWork()));
+        EXPECT_TRUE(waiting.contains(QStringLiteral("until Vemaris is connected and signed in again"))) << waiting.toStdString();
         EXPECT_EQ(confirmedOperationIDs(runs).size(), 1);
         *account = QStringLiteral("account-a");
 
@@ -505,9 +510,9 @@ TEST(UnansweredCallsService, ActivitysCheckAgainSendsAPaidRoadsKeptCallItselfAnd
     } unrepeatable[] = {
         {"plan", QStringLiteral("A plan change is never asked for twice: Plans and credits reads your plan and shows "
                                 "whether it went through.")},
-        {nullptr, QStringLiteral("It may have been charged. It carries no operation id by which the service could "
-                                 "tell a repeat, so it is not sent again: look for what it made in My work, and at "
-                                 "your balance, before making another.")},
+        {nullptr, QStringLiteral("It may have been charged, and sent again it could be charged twice, so it is not "
+                                 "sent again: look for what it made in My work, and at your balance, before making "
+                                 "another.")},
     };
     for (const auto &testCase : unrepeatable) {
         SCOPED_TRACE(testCase.road ? testCase.road : "Create");

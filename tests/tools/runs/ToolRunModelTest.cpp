@@ -257,7 +257,7 @@ TEST(ToolRunQuote, FailuresUnreadablePricesIncompleteFormsAndFreeRuns)
         fixture.priced({{"provider", JSONValue("sync")}});
         EXPECT_TRUE(fixture.calls->quotes.empty());
         EXPECT_FALSE(fixture.model->quoting());
-        EXPECT_EQ(fixture.model->statusLine(), QStringLiteral("Audio Url is needed"));
+        EXPECT_EQ(fixture.model->statusLine(), QStringLiteral("Audio is needed"));
         EXPECT_EQ(fixture.model->runLabel(), QStringLiteral("Run"));
     }
     {
@@ -316,6 +316,12 @@ TEST(ToolRunQuote, TheRunGate)
         fixture.model->setFaceConsent(entry.consent);
         fixture.priced(entry.values);
         EXPECT_EQ(fixture.model->canRun(), entry.canRun) << entry.situation;
+        // A priced run spends on the press, with no question after it: its button says so; a free one spends nothing.
+        const bool free = !entry.priced && entry.canRun;
+        EXPECT_EQ(fixture.model->runHint(), !entry.canRun ? QStringLiteral("Runs once every needed field is filled and the server has named the price")
+                : free ? QString()
+                       : QStringLiteral("Pressing runs it and spends this price without another question"))
+            << entry.situation;
     }
     // Quoting and running close the gate.
     RunFixture fixture(portrait(), TestSleeper::Mode::Manual);

@@ -108,6 +108,22 @@ void NewStoryboardFoot::askToWriteTheScript()
         submit(std::nullopt);
         return;
     }
+    // The service names the price first, starting nothing: its quote is the one question.
+    const StoryboardProjects *projects = StoryboardProjects::of(*m_model);
+    if (projects && projects->creationAsksPriceFirst()) {
+        submit(std::nullopt);
+        return;
+    }
+    QPushButton *write = openScriptQuestion();
+    QMessageBox *dialog = m_confirmation;
+    connect(dialog, &QDialog::finished, dialog, [this, dialog, write] {
+        if (dialog->clickedButton() == write)
+            submit(std::nullopt);
+    });
+}
+
+QPushButton *NewStoryboardFoot::openScriptQuestion()
+{
     if (m_confirmation)
         m_confirmation->deleteLater();
     const StoryboardProjects *projects = StoryboardProjects::of(*m_model);
@@ -125,13 +141,23 @@ void NewStoryboardFoot::askToWriteTheScript()
     write->setObjectName(QStringLiteral("newStoryboardConfirmWrite"));
     dialog->addButton(m_model->localized(QStringLiteral("Cancel")), QMessageBox::RejectRole);
     dialog->setDefaultButton(write);
-    connect(dialog, &QDialog::finished, dialog, [this, dialog, write] {
-        if (dialog->clickedButton() == write)
-            submit(std::nullopt);
-    });
     connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
     m_confirmation = dialog;
     dialog->open();
+    return write;
+}
+
+QCoro::Task<bool> NewStoryboardFoot::askToWriteUnpriced()
+{
+    if (!m_model || !m_state)
+        co_return false;
+    QPushButton *write = openScriptQuestion();
+    QMessageBox *dialog = m_confirmation;
+    Completion<bool> answer;
+    connect(dialog, &QDialog::finished, dialog,
+        [answer, dialog, write]() mutable { answer.complete(dialog->clickedButton() == write); });
+    connect(dialog, &QObject::destroyed, [answer]() mutable { answer.complete(false); });
+    co_return co_await answer.wait();
 }
 
 void NewStoryboardFoot::submit(std::optional<JSONValue::Object> extra)
@@ -156,11 +182,20 @@ QCoro::Task<> NewStoryboardFoot::create(JSONValue::Object arguments, std::option
         const QString operationID = m_operations.idFor(arguments);
         // What the paid call last ended with before this creation: a refusal of this one comes after it.
         failureBefore = m_paid->lastFailure();
+        // The wizard's own creation (not the secondary one) asks before an unpriced creation is sent.
+        StoryboardProjects::UnpricedCreation unpriced;
+        if (!extra) {
+            unpriced = [self]() -> QCoro::Task<bool> {
+                if (!self)
+                    co_return false;
+                co_return co_await self->askToWriteUnpriced();
+            };
+        }
         auto creating = projects->createStoryboard(arguments, operationID, [self](double credits) -> QCoro::Task<bool> {
             if (!self)
                 co_return false;
             co_return co_await self->confirmQuote(credits);
-        }, m_paid);
+        }, m_paid, std::move(unpriced));
         made = co_await creating;
     }
     if (!self)

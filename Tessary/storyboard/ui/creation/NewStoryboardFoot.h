@@ -43,7 +43,9 @@ public:
     // The open "Write the script?" question, or none.
     [[nodiscard]] QMessageBox *confirmation() const { return m_confirmation; }
 
-    // The create button's action: asks to confirm (never sends by itself).
+    // The create button's action: asks to confirm (never sends anything that starts work by itself). Where the
+    // service can be asked the price first, it is, and its quote is the one question; the question of the script's
+    // writing comes only where it names none.
     void askToWriteTheScript();
     // Sends the form (the secondary way with its extra arguments).
     void submit(std::optional<JSONValue::Object> extra);
@@ -57,6 +59,10 @@ signals:
 private:
     QCoro::Task<> create(JSONValue::Object arguments, std::optional<JSONValue::Object> extra);
     QCoro::Task<bool> confirmQuote(double credits);
+    // The "Write the script?" question with the script model's price, open; its "Write the script" button.
+    QPushButton *openScriptQuestion();
+    // That question, answered: true for "Write the script".
+    QCoro::Task<bool> askToWriteUnpriced();
     void sync();
 
     QPointer<AppModel> m_model;
