@@ -512,9 +512,20 @@ SceneRegenerateBlock SceneDetailModel::regenerateBlock(bool video) const
 {
     const StoryboardMediaType kind = video ? StoryboardMediaType::video : StoryboardMediaType::image;
     const bool hasSource = (video ? selectedVideoSource() : selectedImageSource()).has_value() && m_services.generate;
-    return sceneRegenerateBlock(hasSource, video ? m_edits.videoPrompt : m_edits.imagePrompt,
+    const SceneRegenerateBlock block = sceneRegenerateBlock(hasSource, video ? m_edits.videoPrompt : m_edits.imagePrompt,
         m_services.generationBusy && m_services.generationBusy(),
         m_services.sceneBusy && m_services.sceneBusy(m_setup.scene, kind), m_saving || !m_loaded);
+    if (video && block != SceneRegenerateBlock::noSource && untakenInputs())
+        return SceneRegenerateBlock::untakenInputs;
+    return block;
+}
+
+std::optional<QString> SceneDetailModel::untakenInputs() const
+{
+    if (!selectedVideoSource())
+        return std::nullopt;
+    const std::optional<RouterError> untaken = untakenSceneInputs(m_inputs, selectedVideoCapabilities());
+    return untaken ? std::optional<QString>(untaken->message()) : std::nullopt;
 }
 
 bool SceneDetailModel::startKept(bool video) const
@@ -578,8 +589,13 @@ QCoro::Task<bool> SceneDetailModel::saveAndGenerate(bool video)
     }
     if (!saved)
         co_return false;
-    // The scene as the server holds it after the save's reload, with the prompt just saved; a clip takes only what
-    // the chosen tool accepts.
+    // The tool may have changed while the scene was saved: a file it cannot take stops the clip before its price.
+    if (video && untakenInputs()) {
+        emit changed();
+        co_return false;
+    }
+    // The scene as the server holds it after the save's reload, with the prompt just saved; a clip takes what the
+    // chosen tool accepts, which is all the person gave.
     const SceneModelInputs inputs = video ? sentSceneInputs(m_inputs, selectedVideoCapabilities()) : SceneModelInputs{};
     m_services.generate(base(), video ? StoryboardMediaType::video : StoryboardMediaType::image, *source, inputs);
     co_return true;

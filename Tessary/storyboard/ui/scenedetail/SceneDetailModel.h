@@ -184,9 +184,11 @@ public:
     [[nodiscard]] bool uploading(StoryboardMediaType kind) const { return m_uploads.contains(int(kind)); }
     [[nodiscard]] const std::optional<QString> &uploadRefusal() const { return m_uploadRefusal; }
 
-    // The files for the chosen video tool (kept when the tool changes; only what it takes is sent).
+    // The files for the chosen video tool (kept when the tool changes; no clip starts while one is of a kind the
+    // tool cannot take, or more than it takes: `untakenInputs` names it, and the clip's start is blocked).
     [[nodiscard]] std::optional<VideoToolCapabilities> selectedVideoCapabilities() const;
     [[nodiscard]] const SceneModelInputs &modelInputs() const { return m_inputs; }
+    [[nodiscard]] std::optional<QString> untakenInputs() const;
     // Chooses a file of the role's kind and adds it by the tool's rules; a cancelled choice, a file of another
     // kind (refused, said in uploadRefusal()) or a full role change nothing.
     QCoro::Task<> addVideoReference(ReferenceRole role);

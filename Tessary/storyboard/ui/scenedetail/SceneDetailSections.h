@@ -44,6 +44,8 @@ public:
     [[nodiscard]] TessaryButton *addVoiceButton() const { return m_addVoice; }
     [[nodiscard]] QList<StoryboardReferenceChip *> voiceChips() const { return m_voiceChips; }
     [[nodiscard]] QCheckBox *nativeAudioSwitch() const { return m_nativeAudio; }
+    // What the tool cannot take of the files (none while it takes them all).
+    [[nodiscard]] QLabel *untakenLabel() const { return m_untaken; }
 
 private:
     void rebuild();
@@ -60,6 +62,7 @@ private:
     TessaryButton *m_addVoice = nullptr;
     QList<StoryboardReferenceChip *> m_voiceChips;
     QCheckBox *m_nativeAudio = nullptr;
+    QLabel *m_untaken = nullptr;
 };
 
 // The Content tab of the scene editor: the cast as chips to tick (the sheet only; the embedded form saves the cast
