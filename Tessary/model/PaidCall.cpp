@@ -47,6 +47,14 @@ QString paidPriceCreditsText(const PaidCallQuote &quote, const QString &language
         .arg(cost, formatPrice(*quote.upTo, language));
 }
 
+bool paidPriceWithinAgreed(double price, double agreed)
+{
+    if (!std::isfinite(price) || price < 0 || !std::isfinite(agreed) || agreed < 0)
+        return false;
+    // Compared as both are written, so that a figure a rounding error from its tenth counts as that tenth.
+    return shownPrice(price) <= shownPrice(agreed) + 1e-9;
+}
+
 PaidWork::PaidWork(QString account, QString key, PaidWorkPlace place)
     : m_account(std::move(account))
     , m_key(std::move(key))

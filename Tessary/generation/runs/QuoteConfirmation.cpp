@@ -1,7 +1,7 @@
 // Quotes and their confirmation, the project engine's scene start and the prompt improvement. Money rules: the
-// first call never carries confirmation fields; a quote goes on without asking only within an allowance; the
-// confirmed call goes to the provider that quoted, with the draft it quoted for, under the quote's operation id;
-// every confirmed call ends with noteCharge.
+// first call never carries confirmation fields; a quote goes on without asking only within what the person agreed
+// to (paidPriceWithinAgreed); the confirmed call goes to the provider that quoted, with the draft it quoted for,
+// under the quote's operation id; every confirmed call ends with noteCharge.
 #include "Tessary/generation/runs/GenerationRuns.h"
 
 #include "Tessary/config/LocalizedText.h"
@@ -33,7 +33,6 @@ namespace tessary {
 
 namespace {
 
-constexpr double kTolerance = 0.5;
 constexpr double kImprovementLimit = 200;
 
 SpendKind spendKindOf(CreationKind kind)
@@ -166,8 +165,9 @@ void GenerationRuns::presentQuote(GenerationQuote quote, std::optional<double> b
         return;
     }
 
+    // The button's press confirms only the price it showed: a dearer quote is asked about with its own figure.
     const auto balance = knownBalance(quote);
-    if (smallBesideBalance(cost, balance) && button && *cost <= *button + kTolerance) {
+    if (smallBesideBalance(cost, balance) && button && paidPriceWithinAgreed(*cost, *button)) {
         confirmQuote();
         return;
     }
