@@ -91,6 +91,7 @@ CancellationToken GenerationRuns::beginRunTask()
 void GenerationRuns::startGeneration(std::optional<double> priceShownOnButton, KeptReceiptChoice choice)
 {
     m_queuedTarget.reset();
+    model().setGenerationOwner(model().draft().kind);
     const QUuid providerID = model().selectedProviderID();
     if (choice == KeptReceiptChoice::makeAnother) {
         // Set aside only what is kept now: a receipt kept later holds the next start again.
@@ -103,6 +104,7 @@ void GenerationRuns::startGeneration(std::optional<double> priceShownOnButton, K
         m_runTask.reset();
         m_priceShownOnButton.reset();
         const QString text = keptCallText(*standing);
+        m_lostLineReceipt = standing->id;
         model().setGenerationState(GenerationState::failed(text));
         model().setActivityText(text);
         return;
@@ -137,6 +139,8 @@ QCoro::Task<> GenerationRuns::runGeneration(std::optional<double> button, quint6
     });
     const GenerationDraft draft = model().draft();
     const std::optional<StoryboardAttachmentTarget> target = std::exchange(m_queuedTarget, std::nullopt);
+    if (target)
+        model().setGenerationOwner(std::nullopt);
     const QUuid providerID = model().selectedProviderID();
     const MCPProvider *provider = selectedProvider();
     const QString providerName = provider ? provider->name : QString();

@@ -303,6 +303,8 @@ QString StoryboardRendering::engineLabel(const StoryboardScene &scene, Storyboar
 void StoryboardRendering::startProjectEngineRender(StoryboardScene scene, StoryboardMediaType kind,
     StoryboardAttachmentTarget target, std::optional<QString> toolKind)
 {
+    // What the generation state says from here is the scene's, not a Create page's.
+    m_model->setGenerationOwner(std::nullopt);
     if (kind == StoryboardMediaType::audio) {
         const StoryboardBatchHold batchHold(m_model->savedWork(), target);
         m_model->setGenerationState(GenerationState::failed(m_model->localized(
