@@ -79,7 +79,7 @@ QString balanceLabel(std::optional<double> balance, const QString &language, con
         return QStringLiteral("—");
     if (*balance == 1)
         return localizedText(model, "1 credit");
-    return mcp::fillFormat(localizedText(model, "%@ credits"), {formatCompactNumber(*balance, language)});
+    return mcp::fillFormat(localizedText(model, "%@ credits"), {formatCompactCredits(*balance, language, CreditFigure::balance)});
 }
 
 QString balanceHelp(std::optional<double> balance, std::optional<double> creditsPerSecond, const QString &language,
@@ -88,7 +88,7 @@ QString balanceHelp(std::optional<double> balance, std::optional<double> credits
     if (!balance)
         return localizedText(model, "Credit balance from the server — spent only on confirmed work");
     QString help = mcp::fillFormat(localizedText(model, "%@ credits on the balance — spent only on confirmed work"),
-        {formatCredits(*balance, language)});
+        {formatCredits(*balance, language, CreditFigure::balance)});
     if (const std::optional<qint64> seconds = videoSecondsForCredits(creditsPerSecond, *balance))
         help += QStringLiteral(" · ") + videoLengthText(*seconds, language);
     return help;

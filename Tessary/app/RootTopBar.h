@@ -31,9 +31,10 @@ class ToolbarGlyphButton;
     const std::optional<QString> &selectedStoryboardID, qsizetype loadedSceneCount,
     std::optional<qint64> totalDuration, const AppModel *model, const QString &statusRatio = {});
 
-// The balance's face: "12.5K credits" (compact from 10,000 up), "—" while unknown.
+// The balance's face: "1,987.6 credits", "12.3K credits" from 10,000 up (formatCompactCredits of a balance: never
+// above it), "—" while unknown.
 [[nodiscard]] QString balanceLabel(std::optional<double> balance, const QString &language, const AppModel *model);
-// Its help: the whole number with what the credits buy, and the length of film they make when the rate is known.
+// Its help: the balance in full with what the credits buy, and the length of film they make when the rate is known.
 [[nodiscard]] QString balanceHelp(std::optional<double> balance, std::optional<double> creditsPerSecond,
     const QString &language, const AppModel *model);
 // The balance becomes "Get credits" when it is known to be used up and there is a page to buy more.

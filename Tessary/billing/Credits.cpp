@@ -555,7 +555,7 @@ void Credits::postSpendNotice(SpendKind kind, double credits)
 {
     const QString language = this->language();
     const QString text = filledTemplate(applicationText(QStringLiteral("%@ · %@ cr, as you allowed"), language),
-        {spendKindTitle(kind, language), formatPrice(credits, language)});
+        {spendKindTitle(kind, language), formatCredits(credits, language)});
     m_spendNotice = SpendNotice{QUuid::createUuid(), kind, text};
     emit spendNoticeChanged();
 }

@@ -367,6 +367,17 @@ QSize PlanGrid::minimumSizeHint() const
     return {196, heightForWidth(width)};
 }
 
+bool PlanGrid::event(QEvent *event)
+{
+    // A card's size hint changed (the other period's price and note): the rows placed again, and the grid's own
+    // height told to the tab around it.
+    if (event->type() == QEvent::LayoutRequest) {
+        place(width());
+        updateGeometry();
+    }
+    return QWidget::event(event);
+}
+
 void PlanGrid::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);

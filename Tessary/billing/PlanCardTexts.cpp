@@ -5,6 +5,7 @@
 #include "Tessary/config/LocalizedText.h"
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/model/ModelRules.h"
+#include "Tessary/platform/LocaleFormat.h"
 
 #include <QLocale>
 #include <QStringList>
@@ -123,7 +124,7 @@ std::vector<PlanAllowanceLine> planAllowanceLines(const SubscriptionPlan &plan, 
 {
     std::vector<PlanAllowanceLine> lines;
     lines.push_back({QStringLiteral("sparkles"),
-        filled("%@ credits every month", formatCredits(plan.creditsPerMonth, language), language), true, {}});
+        filled("%@ credits every month", formatCredits(plan.creditsPerMonth, language, CreditFigure::balance), language), true, {}});
     if (const auto grok = planVideoEstimate(plan, grokRate, language)) {
         PlanAllowanceLine line{QStringLiteral("film"), *grok, false, {}};
         if (const auto seedance = videoSecondsForCredits(filmRate, plan.creditsPerMonth))
@@ -135,11 +136,11 @@ std::vector<PlanAllowanceLine> planAllowanceLines(const SubscriptionPlan &plan, 
     }
     if (const auto veo = plan.allowance(QStringLiteral("veo31-fast")); veo && veo->count > 0)
         lines.push_back({QStringLiteral("video"),
-            filled("≈ %@ Veo 3.1 clips of 8 s with sound", formatCredits(double(veo->count), language), language),
+            filled("≈ %@ Veo 3.1 clips of 8 s with sound", localeformat::wholeNumber(double(veo->count), language), language),
             false, {}});
     if (const auto pictures = plan.allowance(QStringLiteral("nano-banana-2")); pictures && pictures->count > 0)
         lines.push_back({QStringLiteral("photo"),
-            filled("≈ %@ Nano Banana 2 pictures", formatCredits(double(pictures->count), language), language), false,
+            filled("≈ %@ Nano Banana 2 pictures", localeformat::wholeNumber(double(pictures->count), language), language), false,
             {}});
     if (!plan.relaxed.isEmpty())
         lines.push_back({QStringLiteral("infinity"),

@@ -100,7 +100,7 @@ QString changeOutcomeText(const SubscriptionPlan &plan, const QString &action, s
         return mcp::fillFormat(text("%@ starts at your next renewal", language), {name});
     if (creditsAdded && *creditsAdded > 0)
         return mcp::fillFormat(text("Upgraded to %@ · +%@ credits", language),
-            {name, formatCredits(*creditsAdded, language)});
+            {name, formatCredits(*creditsAdded, language, CreditFigure::balance)});
     return mcp::fillFormat(text("Upgraded to %@", language), {name});
 }
 

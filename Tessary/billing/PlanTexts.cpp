@@ -51,7 +51,7 @@ QString allowanceAmountText(const PlanAllowance &allowance, const QString &langu
         return mcp::fillFormat(text("≈ %@ min", language),
             {localeformat::tenths(double(allowance.count) / 60.0, language)});
     }
-    return QStringLiteral("≈ ") + formatCredits(double(allowance.count), language);
+    return QStringLiteral("≈ ") + localeformat::wholeNumber(double(allowance.count), language);
 }
 
 std::optional<QString> planFeatureLabel(const QString &key, const QString &language)

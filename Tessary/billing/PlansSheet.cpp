@@ -127,7 +127,12 @@ PlansSheet::PlansSheet(AppModel &model, std::function<QWidget *(QWidget *parent)
     m_scroll->setWidget(m_pages);
     m_scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     tabsLayout->addWidget(m_scroll, 1);
+    // As tall as what it holds: room beyond that goes to the sheet's foot.
+    m_tabs->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     layout->addWidget(m_tabs);
+    // The chosen tab laid out anew (a period's prices, plans read, a line shown): the scrolling part measured again.
+    m_plansTab->installEventFilter(this);
+    m_packsHolder->installEventFilter(this);
 
     // The success panel, in place of the tabs' area once a change went through.
     m_success = new QWidget(this);
@@ -152,6 +157,8 @@ PlansSheet::PlansSheet(AppModel &model, std::function<QWidget *(QWidget *parent)
     successLayout->addWidget(doneButton, 0, Qt::AlignLeft);
     successLayout->addStretch(1);
     layout->addWidget(m_success);
+    // Room the window gives beyond what the sheet shows lies at its foot, never between the parts of its head.
+    layout->addStretch(1);
 
     connect(m_close, &QPushButton::clicked, this, &PlansSheet::requestClose);
     connect(doneButton, &QPushButton::clicked, this, &PlansSheet::requestClose);
@@ -201,7 +208,7 @@ void PlansSheet::redraw()
     const QString language = purchase.language();
     const std::optional<double> balance = m_credits ? m_credits->storyChatBalance() : std::nullopt;
     const QString balanceText =
-        balance ? mcp::fillFormat(text("Balance: %@ credits"), {formatCredits(*balance, language)}) : QString();
+        balance ? mcp::fillFormat(text("Balance: %@ credits"), {formatCredits(*balance, language, CreditFigure::balance)}) : QString();
     m_balance->setVisible(balance.has_value());
     m_balance->setText(balanceText);
 
@@ -217,7 +224,7 @@ void PlansSheet::redraw()
     if (shortfall) {
         m_noticeText->setText(mcp::fillFormat(text("Not enough credits: %@ more are needed. A plan or a pack covers "
                                                    "it, and what you started carries on after your confirmation."),
-            {formatPrice(*shortfall, language)}));
+            {formatCredits(*shortfall, language)}));
     }
 
     const bool plans = m_tab == Tab::plans;
@@ -231,6 +238,20 @@ void PlansSheet::redraw()
     fitWindow();
 }
 
+bool PlansSheet::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::LayoutRequest && (watched == m_plansTab || watched == m_packsHolder)
+        && !m_fitPending) {
+        // Once the tab's own layout has taken the request.
+        m_fitPending = true;
+        QMetaObject::invokeMethod(this, [this] {
+            m_fitPending = false;
+            fitScreen();
+        }, Qt::QueuedConnection);
+    }
+    return WebCheckoutSheet::eventFilter(watched, event);
+}
+
 void PlansSheet::fitScreen()
 {
     const QRect space = billingview::sheetRoom(this);
@@ -239,9 +260,18 @@ void PlansSheet::fitScreen()
     // Room for the sheet's frame and the desktop's own margins.
     constexpr int kFrameRoom = 48;
     constexpr int kLeastScroll = 160;
-    const int pages = m_pages->currentWidget() ? m_pages->currentWidget()->sizeHint().height() : 0;
-    m_scroll->setMaximumHeight(QWIDGETSIZE_MAX);
-    const int others = std::max(0, sizeHint().height() - m_scroll->sizeHint().height());
+    // The chosen tab as tall as it is at the sheet's width: its plans flow into as many rows as that width takes,
+    // which its size hint (every plan in one row) does not tell.
+    const QWidget *page = m_pages->currentWidget();
+    const QMargins margins = layout()->contentsMargins();
+    const int width = kWidth - margins.left() - margins.right();
+    const int forWidth = page && page->hasHeightForWidth() ? page->heightForWidth(width) : -1;
+    const int pages = !page ? 0 : forWidth >= 0 ? forWidth : page->sizeHint().height();
+    // The rest of the sheet, measured with the scrolling part at no height (nothing of an earlier bound left in it).
+    m_scroll->setMinimumHeight(0);
+    m_scroll->setMaximumHeight(0);
+    m_tabs->updateGeometry();
+    const int others = sizeHint().height();
     const int room = std::max(kLeastScroll, space.height() - kFrameRoom - others);
     m_scroll->setMaximumHeight(std::min(room, std::max(pages, 1)));
     m_scroll->setMinimumHeight(std::min(room, std::max(pages, 1)));

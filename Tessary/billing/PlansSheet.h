@@ -66,6 +66,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void redraw();
@@ -98,6 +99,7 @@ private:
     QLabel *m_successBalance;
     QPointer<QMessageBox> m_paymentQuestion;
     QPointer<QMessageBox> m_changeConfirmation;
+    bool m_fitPending = false;
 };
 
 } // namespace tessary

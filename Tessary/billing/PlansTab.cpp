@@ -15,6 +15,7 @@
 #include "Tessary/ui/TessaryButton.h"
 #include "Tessary/ui/WrappedLabel.h"
 
+#include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -86,8 +87,14 @@ PlansTab::PlansTab(PlanPurchase &purchase, Credits *credits, QWidget *parent)
     periodRow->setSpacing(12);
     m_monthly = new TessaryButton(ButtonKind::quiet, text("Monthly"), this);
     m_yearly = new TessaryButton(ButtonKind::quiet, text("Yearly"), this);
-    for (TessaryButton *segment : {m_monthly, m_yearly})
+    // A choice of two: each checkable, the chosen one checked, on the screen as on the accessibility tree.
+    auto *periods = new QButtonGroup(this);
+    periods->setExclusive(true);
+    for (TessaryButton *segment : {m_monthly, m_yearly}) {
         segment->setLabelSize(12.5);
+        segment->setCheckable(true);
+        periods->addButton(segment);
+    }
     periodRow->addWidget(m_monthly);
     periodRow->addWidget(m_yearly);
     periodRow->addStretch(1);
@@ -251,6 +258,8 @@ void PlansTab::redraw()
     const auto &offer = purchase.offer();
     rebuildRows();
 
+    m_monthly->setChecked(!purchase.yearly());
+    m_yearly->setChecked(purchase.yearly());
     m_monthly->setKind(purchase.yearly() ? ButtonKind::quiet : ButtonKind::secondary);
     m_yearly->setKind(purchase.yearly() ? ButtonKind::secondary : ButtonKind::quiet);
     QString yearlyTitle = text("Yearly");

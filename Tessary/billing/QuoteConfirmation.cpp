@@ -8,6 +8,7 @@
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/ModelRules.h"
+#include "Tessary/platform/LocaleFormat.h"
 #include "Tessary/storyboard/actions/StoryboardProduction.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/ui/NamedColors.h"
@@ -16,7 +17,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -38,11 +38,12 @@ QString filled(const char *format, const QString &figure, const QString &languag
     return mcp::fillFormat(text(format, language), {figure});
 }
 
-// The shortfall as the two shown figures give it (the price rounded up, the balance down), never below a tenth.
+// The shortfall as the two shown figures give it (the price rounded up, the balance down), never below a hundredth.
 double shownShortfall(double cost, double balance)
 {
-    const double tenths = std::nearbyint((shownPrice(cost) - shownBalance(balance)) * 10);
-    return std::max(tenths, 1.0) / 10;
+    const double hundredths
+        = std::nearbyint((shownCredits(cost, CreditFigure::price) - shownCredits(balance, CreditFigure::balance)) * 100);
+    return std::max(hundredths, 1.0) / 100;
 }
 
 } // namespace
@@ -109,9 +110,7 @@ std::optional<double> shareOfBalance(double credits, std::optional<double> balan
 
 QString shareOfBalanceText(double share, const QString &language)
 {
-    const double tenths = std::round(share * 10) / 10;
-    const bool whole = std::fmod(tenths, 1.0) == 0;
-    return QLocale::system().toString(tenths, 'f', whole ? 0 : 1) + text("% of your balance", language);
+    return localeformat::tenths(share, language) + text("% of your balance", language);
 }
 
 QuoteConfirmationContent quoteConfirmationContent(const QuoteConfirmationInputs &inputs)
@@ -132,19 +131,18 @@ QuoteConfirmationContent quoteConfirmationContent(const QuoteConfirmationInputs 
         return content;
     }
     const double cost = *quote.expectedCost;
-    // Never less than is sent: a part of a credit shows as a tenth, rounded up.
-    content.costAmount = filled("%@ cr", formatPrice(cost, language), language);
+    content.costAmount = filled("%@ cr", formatCredits(cost, language), language);
     const auto balance = quoteBalanceInEffect(inputs);
     const bool short_ = balance && cost > *balance;
     if (short_) {
-        content.statusText = filled("Your balance is %@ cr short.", formatPrice(shownShortfall(cost, *balance), language),
+        content.statusText = filled("Your balance is %@ cr short.", formatCredits(shownShortfall(cost, *balance), language),
             language);
         content.statusIsShortfall = true;
     } else if (const std::optional<double> share = shareOfBalance(cost, balance)) {
         content.statusText = shareOfBalanceText(*share, language);
     }
     if (balance) {
-        QStringList parts{filled("Balance: %@ credits", formatBalanceBesidePrice(*balance, language), language)};
+        QStringList parts{filled("Balance: %@ credits", formatCredits(*balance, language, CreditFigure::balance), language)};
         if (const auto seconds = videoSecondsForCredits(inputs.filmCreditsPerSecond, *balance))
             parts.append(videoLengthText(*seconds, language));
         content.balanceText = parts.join(QStringLiteral(" · "));

@@ -34,7 +34,7 @@ constexpr auto kNoticeShownFor = 6s;
 QString ceilingTitle(const char *format, SpendKind kind, double credits, const QString &language)
 {
     return mcp::fillFormat(applicationText(QString::fromUtf8(format), language),
-        {spendKindTitle(kind, language), formatCredits(SpendRules::suggestedCeiling(credits), language)});
+        {spendKindTitle(kind, language), formatCredits(SpendRules::suggestedCeiling(credits), language, CreditFigure::balance)});
 }
 
 QPushButton *linkButton(const QString &text, qreal px, int weight, QWidget *parent)
@@ -81,7 +81,8 @@ std::optional<double> ceilingFromField(const QString &text)
 
 QString ceilingFieldText(double ceiling)
 {
-    return QLocale::system().toString(ceiling, 'f', 0);
+    // Read back by ceilingFromField: the system's form, with the ceiling's own fraction (never above what it is).
+    return QLocale::system().toString(shownCredits(ceiling, CreditFigure::balance), 'f', QLocale::FloatingPointShortest);
 }
 
 // --- SpendRuleToggle

@@ -202,10 +202,10 @@ std::optional<QString> SpendRules::aboveUsualText(SpendKind kind, std::optional<
     QString text = applicationText(QStringLiteral("More than usual: %@ cr; allowed without asking up to %@."), language);
     const qsizetype first = text.indexOf(QStringLiteral("%@"));
     if (first >= 0)
-        text.replace(first, 2, formatPrice(*cost, language));
+        text.replace(first, 2, formatCredits(*cost, language));
     const qsizetype second = text.indexOf(QStringLiteral("%@"));
     if (second >= 0)
-        text.replace(second, 2, formatCredits(ceiling->second, language));
+        text.replace(second, 2, formatCredits(ceiling->second, language, CreditFigure::balance));
     return text;
 }
 

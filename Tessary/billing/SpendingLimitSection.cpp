@@ -4,6 +4,7 @@
 #include "Tessary/billing/Credits.h"
 #include "Tessary/config/LocalizedText.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/platform/CreditFigures.h"
 #include "Tessary/platform/async/Cancellation.h"
 
 #include <QButtonGroup>
@@ -177,7 +178,7 @@ QString fixedBudgetText(const KeyBudget &budget, const TessaryRemoteConfiguratio
     const QString &language)
 {
     const double amount = budget.total ? *budget.total : budget.daily.value_or(0);
-    const QString number = QLocale(language).toString(amount, 'f', 0);
+    const QString number = formatCredits(amount, language, CreditFigure::balance);
     QString text = localizedText(QStringLiteral("This key has a fixed budget of %@ set when you signed in"),
         configuration, language);
     return text.replace(QLatin1String("%@"), number);

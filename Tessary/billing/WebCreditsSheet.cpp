@@ -107,7 +107,7 @@ WebCreditPackRow::WebCreditPackRow(const WebCreditPack &pack, std::optional<doub
     nameRow->addStretch(1);
     lines->addLayout(nameRow);
     if (pack.credits) {
-        m_credits = textLabel(mcp::fillFormat(text("%@ credits"), {formatCredits(*pack.credits, language)}), 11, this);
+        m_credits = textLabel(mcp::fillFormat(text("%@ credits"), {formatCredits(*pack.credits, language, CreditFigure::balance)}), 11, this);
         billingview::setTextColor(m_credits, secondary);
         lines->addWidget(m_credits);
     }
@@ -319,7 +319,7 @@ void WebCreditsSheet::redraw()
     const std::optional<double> balance = m_credits ? m_credits->storyChatBalance() : std::nullopt;
     m_creditedBalance->setVisible(balance.has_value());
     if (balance)
-        m_creditedBalance->setText(mcp::fillFormat(text("Balance: %@ credits"), {formatCredits(*balance, language)}));
+        m_creditedBalance->setText(mcp::fillFormat(text("Balance: %@ credits"), {formatCredits(*balance, language, CreditFigure::balance)}));
 
     const std::optional<double> shortfall =
         !m_embedded && m_credits ? m_credits->creditShortfall() : std::optional<double>();
@@ -327,7 +327,7 @@ void WebCreditsSheet::redraw()
     if (shortfall) {
         m_shortfall->setText(mcp::fillFormat(text("Not enough credits: %@ more are needed. Once they arrive, it carries "
                                                   "on after your confirmation."),
-            {formatPrice(*shortfall, language)}));
+            {formatCredits(*shortfall, language)}));
     }
     m_loading->setVisible(purchase.loading());
 

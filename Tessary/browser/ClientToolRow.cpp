@@ -173,6 +173,8 @@ QString clientToolTitle(const ClientToolRowInputs &inputs)
             return mcp::fillFormat(text("Not allowed: %@ · %@"), {service, tool});
         if (*inputs.failure == QLatin1String(kServiceToolClosedText))
             return mcp::fillFormat(text("Stopped when Vemaris closed: %@ · %@"), {service, tool});
+        if (*inputs.failure == QLatin1String(kServiceToolLeftText))
+            return mcp::fillFormat(text("Stopped when you left the chat: %@ · %@"), {service, tool});
         if (isServiceToolStop(*inputs.failure))
             return mcp::fillFormat(text("Stopped: %@ · %@"), {service, tool});
         const QString reason = clientToolFailureReason(*inputs.service, *inputs.failure);

@@ -46,7 +46,8 @@ enum class ClientToolPhase { asking, running, done, failed, timedOut, unanswered
 [[nodiscard]] QString clientToolSymbol(const QString &toolName);
 // The few words while the call runs or after a time-out, and its title once it ended: for a service's tool "Used
 // <service> · <tool>", "Not allowed: <service> · <tool>" for a call the person refused, "Stopped: <service> · <tool>"
-// for one the chat's Stop ended, "Stopped when Vemaris closed: <service> · <tool>" for one a quit ended, "Could not
+// for one the chat's Stop ended, "Stopped when Vemaris closed: <service> · <tool>" for one a quit ended, "Stopped when
+// you left the chat: <service> · <tool>" for one that ended as the person left its chat, "Could not
 // use <service> · <tool>: <reason>" for one that failed; while it runs, the service's progress after the subject
 // ("Notes · add — Rendering (3 of 10)").
 [[nodiscard]] QString clientToolSubject(const ClientToolRowInputs &inputs);

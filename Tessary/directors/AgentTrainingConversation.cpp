@@ -335,7 +335,7 @@ QString trainingSendConfirmationText(const std::optional<double> &estimate)
                         "fixed price.");
     if (!estimate)
         return serverDecides;
-    return mcp::fillFormat(mcp::clientText("≈ %@ cr"), {formatPrice(*estimate, AppLanguage::current())}) + u'\n'
+    return mcp::fillFormat(mcp::clientText("≈ %@ cr"), {formatCredits(*estimate, AppLanguage::current())}) + u'\n'
         + serverDecides;
 }
 

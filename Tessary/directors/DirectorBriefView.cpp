@@ -835,13 +835,13 @@ void DirectorBriefView::refresh()
     m_price->setVisible(seconds && rate);
     if (seconds && rate)
         m_price->setText(text("\u2248 %@ cr").replace(QStringLiteral("%@"),
-            formatPrice(double(*seconds) * *rate, AppLanguage::current())));
+            formatCredits(double(*seconds) * *rate, AppLanguage::current())));
 
     const QColor accent = namedColor(NamedColor::appAccent, scheme);
     const QColor surface = namedColor(NamedColor::appCard, scheme);
     const auto priceOf = [&](qint64 length) {
         return text("\u2248 %@ cr").replace(QStringLiteral("%@"),
-            formatPrice(double(std::max<qint64>(length, 0)) * rate.value_or(0), AppLanguage::current()));
+            formatCredits(double(std::max<qint64>(length, 0)) * rate.value_or(0), AppLanguage::current()));
     };
     for (const auto &[length, chip] : m_chips) {
         const bool selected = seconds == length;

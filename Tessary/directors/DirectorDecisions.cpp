@@ -589,7 +589,7 @@ QString decisionOptionPrice(const DirectorDecisions::Option &option, const QStri
         return QStringLiteral("\u00b7 ") + AppLanguage::localized(QStringLiteral("price not given"));
     if (*option.credits <= 0)
         return QString();
-    return mcp::fillFormat(AppLanguage::localized(QStringLiteral("\u00b7 %@ cr")), {formatPrice(*option.credits, language)});
+    return mcp::fillFormat(AppLanguage::localized(QStringLiteral("\u00b7 %@ cr")), {formatCredits(*option.credits, language)});
 }
 
 QString decisionConfirmationLabel(const DirectorDecisions::Option &option, const QString &language)
@@ -599,7 +599,7 @@ QString decisionConfirmationLabel(const DirectorDecisions::Option &option, const
     if (*option.credits <= 0)
         return option.label;
     return mcp::fillFormat(AppLanguage::localized(QStringLiteral("%@ \u00b7 %@ cr")),
-        {option.label, formatPrice(*option.credits, language)});
+        {option.label, formatCredits(*option.credits, language)});
 }
 
 QString decisionHeldElsewhereText(const DirectorDecisions::Option &held)

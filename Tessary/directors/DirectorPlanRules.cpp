@@ -3,8 +3,7 @@
 #include "Tessary/directors/DirectorPlanState.h"
 #include "Tessary/mcp/JSONValue.h"
 #include "Tessary/mcp/MCPTexts.h"
-
-#include <QLocale>
+#include "Tessary/platform/CreditFigures.h"
 
 #include <cmath>
 
@@ -25,8 +24,7 @@ QString ceilingValueText(std::optional<double> budget, const QString &language)
         return QStringLiteral("—");
     if (*budget == 0)
         return mcp::clientText("off");
-    const QString shown = QLocale(language).toString(*budget, 'f', QLocale::FloatingPointShortest);
-    return mcp::fillFormat(mcp::clientText("%@ cr"), {shown});
+    return mcp::fillFormat(mcp::clientText("%@ cr"), {formatCredits(*budget, language, CreditFigure::balance)});
 }
 
 QString ceilingFieldText(std::optional<double> budget)

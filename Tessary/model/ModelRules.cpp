@@ -17,7 +17,7 @@ constexpr qint64 kLongestSecondsText = 120;
 QString filled(const QString &format, qint64 number, const QString &language)
 {
     QString text = applicationText(format, language);
-    text.replace(QStringLiteral("%@"), formatCredits(double(number), language));
+    text.replace(QStringLiteral("%@"), localeformat::wholeNumber(double(number), language));
     return text;
 }
 
@@ -33,50 +33,6 @@ std::optional<QString> argumentText(const JSONValue::Object &arguments, const ch
 }
 
 } // namespace
-
-QString formatCredits(double credits, const QString &language)
-{
-    return localeformat::wholeNumber(credits, language);
-}
-
-namespace {
-
-// The tenths in `credits`, rounded up or down; a figure a rounding error away from a tenth counts as that tenth,
-// so that 12.3 (stored as 12.2999...) stays 12.3 either way.
-double tenthsOf(double credits, bool up)
-{
-    const double scaled = credits * 10;
-    const double nearest = std::nearbyint(scaled);
-    if (std::fabs(scaled - nearest) < 1e-9)
-        return nearest;
-    return up ? std::ceil(scaled) : std::floor(scaled);
-}
-
-} // namespace
-
-double shownPrice(double credits)
-{
-    if (!std::isfinite(credits) || std::floor(credits) == credits)
-        return credits;
-    return tenthsOf(credits, true) / 10;
-}
-
-double shownBalance(double credits)
-{
-    if (!std::isfinite(credits) || std::floor(credits) == credits)
-        return credits;
-    return tenthsOf(credits, false) / 10;
-}
-
-QString formatPrice(double credits, const QString &language)
-{
-    return localeformat::tenths(shownPrice(credits), language);
-}
-
-QString formatBalanceBesidePrice(double credits, const QString &language)
-{
-    return localeformat::tenths(shownBalance(credits), language);
-}
 
 QString formatCompactNumber(double value, const QString &language)
 {

@@ -6,6 +6,7 @@
 #include "Tessary/config/ToolPolicy.h"
 #include "Tessary/mcp/JSONValue.h"
 #include "Tessary/model/AppModelTypes.h"
+#include "Tessary/platform/CreditFigures.h" // formatCredits: every credit figure
 #include "Tessary/storyboard/data/StoryboardReading.h" // httpsURL
 
 #include <QString>
@@ -22,21 +23,7 @@ namespace tessary {
 
 // --- Credit figures
 
-// A credit amount as every screen writes it: a whole number (ties to even) grouped as the interface language
-// does, whatever the system region; no unit.
-[[nodiscard]] QString formatCredits(double credits, const QString &language);
-// The figure a price is shown as: whole credits as they are, anything else rounded up to the tenth, so a price
-// never reads lower than the amount sent for it (0.4 reads 0.4, 12.5 reads 12.5, 12.41 reads 12.5).
-[[nodiscard]] double shownPrice(double credits);
-// A balance shown beside a price: the same form rounded down to the tenth, so that a shortfall worked out from the
-// two shown figures is never below the real one.
-[[nodiscard]] double shownBalance(double credits);
-// A price as every sheet and button writes it: shownPrice with one fraction digit when it has one, grouped as the
-// interface language does; no unit. Whole prices read as formatCredits writes them.
-[[nodiscard]] QString formatPrice(double credits, const QString &language);
-// A balance beside a price: shownBalance written as formatPrice writes a price.
-[[nodiscard]] QString formatBalanceBesidePrice(double credits, const QString &language);
-// A count for tight places: as formatCredits below 10000 in magnitude, compact names from there ("12K", "15.3K").
+// A count (no credits) for tight places: whole below 10000 in magnitude, compact names from there ("12K", "15.3K").
 [[nodiscard]] QString formatCompactNumber(double value, const QString &language);
 // Whole seconds of video `credits` buy at `rate` credits per second; none without a positive rate, for negative
 // or non-finite credits, or when the figure does not fit in 64 bits.

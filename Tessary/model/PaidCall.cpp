@@ -5,6 +5,7 @@
 #include "Tessary/model/LocalStores.h"
 #include "Tessary/model/ModelRules.h"
 #include "Tessary/model/SavedWork.h"
+#include "Tessary/platform/CreditFigures.h"
 #include "Tessary/platform/Logging.h"
 #include "Tessary/platform/TextForms.h"
 
@@ -32,27 +33,27 @@ PaidAnswerUnreadable::PaidAnswerUnreadable(const QString &message)
 
 QString paidPriceText(const PaidCallQuote &quote, const QString &language)
 {
-    const QString cost = formatPrice(quote.cost, language);
+    const QString cost = formatCredits(quote.cost, language);
     if (!quote.upTo || !(*quote.upTo > quote.cost))
         return cost;
-    return applicationText(QStringLiteral("from %1, up to %2"), language).arg(cost, formatPrice(*quote.upTo, language));
+    return applicationText(QStringLiteral("from %1, up to %2"), language).arg(cost, formatCredits(*quote.upTo, language));
 }
 
 QString paidPriceCreditsText(const PaidCallQuote &quote, const QString &language)
 {
-    const QString cost = formatPrice(quote.cost, language);
+    const QString cost = formatCredits(quote.cost, language);
     if (!quote.upTo || !(*quote.upTo > quote.cost))
         return applicationText(QStringLiteral("%1 cr"), language).arg(cost);
     return applicationText(QStringLiteral("from %1 cr, up to %2 cr"), language)
-        .arg(cost, formatPrice(*quote.upTo, language));
+        .arg(cost, formatCredits(*quote.upTo, language));
 }
 
 bool paidPriceWithinAgreed(double price, double agreed)
 {
     if (!std::isfinite(price) || price < 0 || !std::isfinite(agreed) || agreed < 0)
         return false;
-    // Compared as both are written, so that a figure a rounding error from its tenth counts as that tenth.
-    return shownPrice(price) <= shownPrice(agreed) + 1e-9;
+    // Compared as both are written, so that a figure a rounding error from its hundredth counts as that hundredth.
+    return shownCredits(price, CreditFigure::price) <= shownCredits(agreed, CreditFigure::price) + 1e-9;
 }
 
 PaidWork::PaidWork(QString account, QString key, PaidWorkPlace place)

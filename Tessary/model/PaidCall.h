@@ -115,7 +115,7 @@ struct PaidCallQuote {
 [[nodiscard]] QString paidPriceCreditsText(const PaidCallQuote &quote, const QString &language);
 // Whether a price may go on without a question under a figure the person agreed to: the price on the button they
 // pressed, the credits a batch's question approved (or what is left of them), a spend rule's ceiling. Only at most
-// that figure as prices are written (12.36 under a button that read 12.4); a price above it by any fraction (12.9
+// that figure as prices are written (12.344 under a button that read 12.35); a price above it by any fraction (12.9
 // for "Create · 12.4 cr") is asked about with its own figure. Never one that is not a finite price of 0 or more.
 [[nodiscard]] bool paidPriceWithinAgreed(double price, double agreed);
 

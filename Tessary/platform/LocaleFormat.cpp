@@ -46,18 +46,29 @@ QString wholeNumber(double value, const QString &language)
     return fromICU(text);
 }
 
-QString tenths(double value, const QString &language)
+namespace {
+
+// At most `digits` fraction digits, rounded half to even, no trailing zero, grouped as the language does.
+QString fractionDigits(double value, int digits, const QString &language)
 {
     if (!std::isfinite(value))
         return QString();
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createInstance(localeFor(language), status));
     if (U_FAILURE(status) || !format) {
-        const double count = std::nearbyint(value * 10);
-        return QString::number(count / 10, 'f', std::fmod(count, 10.0) == 0 ? 0 : 1);
+        const double scale = std::pow(10.0, digits);
+        const double count = std::nearbyint(value * scale);
+        QString text = QString::number(count / scale, 'f', digits);
+        if (text.contains(u'.')) {
+            while (text.endsWith(u'0'))
+                text.chop(1);
+            if (text.endsWith(u'.'))
+                text.chop(1);
+        }
+        return text;
     }
     format->setMinimumFractionDigits(0);
-    format->setMaximumFractionDigits(1);
+    format->setMaximumFractionDigits(digits);
     format->setRoundingMode(icu::NumberFormat::kRoundHalfEven);
     format->setGroupingUsed(true);
     icu::UnicodeString text;
@@ -65,18 +76,40 @@ QString tenths(double value, const QString &language)
     return fromICU(text);
 }
 
+} // namespace
+
+QString tenths(double value, const QString &language)
+{
+    return fractionDigits(value, 1, language);
+}
+
+QString hundredths(double value, const QString &language)
+{
+    return fractionDigits(value, 2, language);
+}
+
 QString compactNumber(double value, const QString &language)
 {
     if (!std::isfinite(value) || std::fabs(value) < 10000)
         return wholeNumber(value, language);
+    const QString named = compactName(value, CompactRounding::nearest, language);
+    return named.isEmpty() ? wholeNumber(value, language) : named;
+}
+
+QString compactName(double value, CompactRounding rounding, const QString &language)
+{
+    if (!std::isfinite(value) || std::fabs(value) < 10000)
+        return QString();
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::CompactDecimalFormat> format(
         icu::CompactDecimalFormat::createInstance(localeFor(language), UNUM_SHORT, status));
     if (U_FAILURE(status) || !format)
-        return wholeNumber(value, language);
+        return QString();
     format->setMinimumFractionDigits(0);
     format->setMaximumFractionDigits(1);
-    format->setRoundingMode(icu::NumberFormat::kRoundHalfEven);
+    format->setRoundingMode(rounding == CompactRounding::up ? icu::NumberFormat::kRoundCeiling
+            : rounding == CompactRounding::down             ? icu::NumberFormat::kRoundFloor
+                                                            : icu::NumberFormat::kRoundHalfEven);
     icu::UnicodeString text;
     format->format(value, text);
     return fromICU(text);

@@ -12,9 +12,18 @@ namespace tessary::localeformat {
 // At most one fraction digit (rounded half to even at the tenth), no trailing zero, with the language's digit
 // grouping: 1234.5 -> "1,234.5" (en), "1.234,5" (de); 12 -> "12".
 [[nodiscard]] QString tenths(double value, const QString &language);
+// At most two fraction digits (rounded half to even at the hundredth), no trailing zero, with the language's digit
+// grouping: 1987.6 -> "1,987.6", 12.25 -> "12.25" (en); 12.25 -> "12,25" (de).
+[[nodiscard]] QString hundredths(double value, const QString &language);
 // Below 10000 in magnitude as wholeNumber; from there the language's short compact names with at most one
 // fraction digit: 12000 -> "12K", 15300 -> "15.3K", -12000 -> "-12K" (en).
 [[nodiscard]] QString compactNumber(double value, const QString &language);
+// How a compact name's last digit is rounded: to the nearest (half to even), up or down (towards plus or minus
+// infinity).
+enum class CompactRounding { nearest, up, down };
+// compactNumber's names from 10000 up in magnitude with the given rounding of the last digit: 12399 reads "12.3K"
+// rounded down and "12.4K" rounded up. Below 10000 the empty text: the caller writes the figure in full.
+[[nodiscard]] QString compactName(double value, CompactRounding rounding, const QString &language);
 // Whether `date` is a moment to show: valid and after the start of 1970. A time of zero (a service's "no time", an
 // unset number read as seconds or milliseconds since 1970) is no date; every date below is empty for it.
 [[nodiscard]] bool isShownTime(const QDateTime &date);

@@ -227,7 +227,7 @@ void DeleteAccountSheet::showTerms()
     m_loss->setVisible(loses);
     if (loses) {
         m_loss->setText(applicationText(QStringLiteral("%@ credits on the balance are lost."), lang)
-                            .replace(QStringLiteral("%@"), formatCredits(*m_terms->balance, lang)));
+                            .replace(QStringLiteral("%@"), formatCredits(*m_terms->balance, lang, CreditFigure::balance)));
     }
     m_instruction->setText(
         applicationText(QStringLiteral("Type %@ to confirm"), lang).replace(QStringLiteral("%@"), m_terms->email));

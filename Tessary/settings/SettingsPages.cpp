@@ -423,7 +423,7 @@ QString balanceRowText(std::optional<double> balance, std::optional<double> cred
     if (!balance)
         return QStringLiteral("…");
     QString text = applicationText(QStringLiteral("%@ credits"), language)
-                       .replace(QStringLiteral("%@"), formatCredits(*balance, language));
+                       .replace(QStringLiteral("%@"), formatCredits(*balance, language, CreditFigure::balance));
     if (const auto seconds = videoSecondsForCredits(creditsPerSecond, *balance))
         text += QStringLiteral(" · ") + videoLengthText(*seconds, language);
     return text;

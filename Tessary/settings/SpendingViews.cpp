@@ -432,7 +432,7 @@ void BalancePopover::update()
     const QString lang = billingview::interfaceLanguage(m_model);
     const std::optional<double> balance = m_credits ? m_credits->storyChatBalance() : std::nullopt;
     m_balance->setText(balance ? applicationText(QStringLiteral("%@ credits"), lang)
-                                     .replace(QStringLiteral("%@"), formatCredits(*balance, lang))
+                                     .replace(QStringLiteral("%@"), formatCredits(*balance, lang, CreditFigure::balance))
                                : QStringLiteral("—"));
     const std::optional<qint64> seconds = balance && m_credits
         ? videoSecondsForCredits(m_credits->filmCreditsPerSecond(), *balance)

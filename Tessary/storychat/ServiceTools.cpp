@@ -49,7 +49,8 @@ bool isServiceToolRefusal(const QString &text)
 
 bool isServiceToolStop(const QString &text)
 {
-    return text == QLatin1String(kServiceToolStoppedText) || text == QLatin1String(kServiceToolClosedText);
+    return text == QLatin1String(kServiceToolStoppedText) || text == QLatin1String(kServiceToolClosedText)
+        || text == QLatin1String(kServiceToolLeftText);
 }
 
 namespace {

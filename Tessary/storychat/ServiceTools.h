@@ -143,10 +143,11 @@ inline constexpr char kServiceToolRefusedPrefix[] = "The person did not allow us
 // Whether an answer's text is one of those refusals.
 [[nodiscard]] bool isServiceToolRefusal(const QString &text);
 // The text of a call the person stopped (the chat's Stop): the server was told to cancel it. The program closing
-// while the call ran stops it the same way, with a text of its own.
+// while the call ran, and the person leaving its chat, stop it the same way, each with a text of its own.
 inline constexpr char kServiceToolStoppedText[] = "The person stopped this call; the service was told to cancel it.";
 inline constexpr char kServiceToolClosedText[] = "Vemaris closed while this call ran; the service was told to cancel it.";
-// Whether an answer's text is one of those two.
+inline constexpr char kServiceToolLeftText[] = "The person left the chat while this call ran; the service was told to cancel it.";
+// Whether an answer's text is one of those three.
 [[nodiscard]] bool isServiceToolStop(const QString &text);
 
 // What a service's result says to the chat model, every part in the order the service gave them: texts as written (an

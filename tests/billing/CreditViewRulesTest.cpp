@@ -144,10 +144,14 @@ TEST(QuoteConfirmationRules, ThePriceShownIsNeverBelowThePriceSent)
         {13.5, 100, QStringLiteral("13.5 cr"), share(13.5), hundred},
         {99.5, 100, QStringLiteral("99.5 cr"), share(99.5), hundred},
         {100.4, 100, QStringLiteral("100.4 cr"), QStringLiteral("Your balance is 0.4 cr short."), hundred},
-        // A part of a tenth rounds the price up and the balance down: the shortfall is never smaller than it is.
-        {12.41, 100, QStringLiteral("12.5 cr"), share(12.41), hundred},
-        {100.04, 99.96, QStringLiteral("100.1 cr"), QStringLiteral("Your balance is 0.2 cr short."),
-            QStringLiteral("Balance: 99.9 credits")},
+        // The service's hundredths as they are.
+        {12.41, 100, QStringLiteral("12.41 cr"), share(12.41), hundred},
+        {100.04, 99.96, QStringLiteral("100.04 cr"), QStringLiteral("Your balance is 0.08 cr short."),
+            QStringLiteral("Balance: 99.96 credits")},
+        // A part of a hundredth rounds the price up and the balance down: the shortfall is never smaller than it is.
+        {12.413, 100, QStringLiteral("12.42 cr"), share(12.413), hundred},
+        {100.004, 99.996, QStringLiteral("100.01 cr"), QStringLiteral("Your balance is 0.02 cr short."),
+            QStringLiteral("Balance: 99.99 credits")},
         {12.3, 12.3, QStringLiteral("12.3 cr"), share(100), QStringLiteral("Balance: 12.3 credits")},
         {1234.5, 100, QStringLiteral("1,234.5 cr"), QStringLiteral("Your balance is 1,134.5 cr short."), hundred},
     };
@@ -159,11 +163,11 @@ TEST(QuoteConfirmationRules, ThePriceShownIsNeverBelowThePriceSent)
         EXPECT_EQ(content.costAmount, c.amount);
         EXPECT_EQ(content.statusText, c.status);
         EXPECT_EQ(content.balanceText, c.balanceLine);
-        EXPECT_GE(shownPrice(c.cost), c.cost);
+        EXPECT_GE(shownCredits(c.cost, CreditFigure::price), c.cost);
     }
-    EXPECT_EQ(formatPrice(1234.5, QStringLiteral("de")), QStringLiteral("1.234,5"));
-    EXPECT_EQ(formatPrice(0.4, QStringLiteral("de")), QStringLiteral("0,4"));
-    EXPECT_EQ(formatPrice(1234, QStringLiteral("de")), QStringLiteral("1.234"));
+    EXPECT_EQ(formatCredits(1234.5, QStringLiteral("de")), QStringLiteral("1.234,5"));
+    EXPECT_EQ(formatCredits(0.4, QStringLiteral("de")), QStringLiteral("0,4"));
+    EXPECT_EQ(formatCredits(1234, QStringLiteral("de")), QStringLiteral("1.234"));
 }
 
 TEST(QuoteConfirmationRules, BalanceLineAddsTheVideoLengthAtTheFilmRate)
@@ -272,7 +276,7 @@ TEST(PaidProductionRules, LabelsShowTheCreditsTheRunSends)
         {Price::exactly(12.5), QStringLiteral("Upscale · 12.5 cr"), 12.5},
         {Price::exactly(12.4), QStringLiteral("Upscale · 12.4 cr"), 12.4},
         {Price::exactly(0.4), QStringLiteral("Upscale · 0.4 cr"), 0.4},
-        {Price::estimated(12.45), QStringLiteral("Upscale · ≈ 12.5 cr, estimate"), 12.45},
+        {Price::estimated(12.45), QStringLiteral("Upscale · ≈ 12.45 cr, estimate"), 12.45},
         {Price::exactly(1234), QStringLiteral("Upscale · 1,234 cr"), 1234.0},
         {Price::exactly(0), QStringLiteral("Upscale · free"), 0.0},
         {Price::estimated(120), QStringLiteral("Upscale · ≈ 120 cr, estimate"), 120.0},

@@ -102,7 +102,7 @@ TEST(PlansSheetView, TheHeaderShowsTheBalanceAndTheNoticeWhatAStartedStepLacks)
 
     fixture.publishBalance("1234.6");
     EXPECT_TRUE(sheet.balanceLabel()->isVisible());
-    EXPECT_EQ(sheet.balanceLabel()->text(), QStringLiteral("Balance: 1,235 credits"));
+    EXPECT_EQ(sheet.balanceLabel()->text(), QStringLiteral("Balance: 1,234.6 credits"));
 
     fixture.publishBalance("120");
     fixture.credits->setPurchaseNeed(300);

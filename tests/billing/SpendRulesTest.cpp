@@ -75,7 +75,7 @@ TEST(SpendRules, AboveUsualWarningOnlyBeyondTheCeiling)
         QStringLiteral("More than usual: 100.5 cr; allowed without asking up to 100."));
     EXPECT_EQ(rules.aboveUsualText(SpendKind::video, -1.0, QStringLiteral("en")), std::nullopt);
     EXPECT_EQ(rules.aboveUsualText(SpendKind::video, 100.51, QStringLiteral("en")),
-        QStringLiteral("More than usual: 100.6 cr; allowed without asking up to 100."));
+        QStringLiteral("More than usual: 100.51 cr; allowed without asking up to 100."));
     EXPECT_EQ(rules.aboveUsualText(SpendKind::video, std::nullopt, QStringLiteral("en")), std::nullopt);
     EXPECT_EQ(rules.aboveUsualText(SpendKind::image, 1500.0, QStringLiteral("en")), std::nullopt);
 }

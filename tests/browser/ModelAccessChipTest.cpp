@@ -298,7 +298,7 @@ TEST(ClientToolRow, AFinishedOpenLinksItsAddressAndAMissingFolderOffersAddFolder
 }
 
 // The thread's rows of a service's tool calls, as they end: used, failed with the service's words, refused, stopped by
-// the person or as the program closed; pictured in both appearances.
+// the person, as the program closed or as the person left the chat; pictured in both appearances.
 TEST(ClientToolRow, AServicesCallsReadAsTheyEnded)
 {
     installApplicationUi(false);
@@ -309,6 +309,7 @@ TEST(ClientToolRow, AServicesCallsReadAsTheyEnded)
         {"Not allowed: Workbench · broken_tool", QStringLiteral("The person did not allow using Workbench · broken_tool.")},
         {"Stopped: Workbench · broken_tool", QString::fromLatin1(kServiceToolStoppedText)},
         {"Stopped when Vemaris closed: Workbench · broken_tool", QString::fromLatin1(kServiceToolClosedText)},
+        {"Stopped when you left the chat: Workbench · broken_tool", QString::fromLatin1(kServiceToolLeftText)},
     };
     const ColorScheme before = Appearance::instance().colorScheme();
     for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
@@ -327,7 +328,7 @@ TEST(ClientToolRow, AServicesCallsReadAsTheyEnded)
             EXPECT_EQ(row->phase(), failure ? ClientToolPhase::failed : ClientToolPhase::done);
             EXPECT_EQ(row->findChild<QLabel *>(QStringLiteral("clientToolRow.text"))->text(), QString::fromUtf8(title));
         }
-        column.resize(420, 110);
+        column.resize(420, 130);
         column.show();
         saveUiScreenshot(column, QStringLiteral("client-tool-rows-services.")
                 + (scheme == ColorScheme::dark ? QStringLiteral("dark") : QStringLiteral("light")));

@@ -83,10 +83,10 @@ TEST(CreditFigures, VideoSecondsAndLengthTexts)
     EXPECT_EQ(videoLengthText(90, QStringLiteral("≈ %@ min of video on Grok"), QStringLiteral("≈ %@ s of video on Grok"),
                   QStringLiteral("en")),
         QStringLiteral("≈ 90 s of video on Grok"));
-    EXPECT_EQ(formatCredits(1234.6, QStringLiteral("en")), QStringLiteral("1,235"));
+    EXPECT_EQ(formatCredits(1234.6, QStringLiteral("en")), QStringLiteral("1,234.6"));
 }
 
-TEST(CreditFigures, CreditsAreWholeTiesToEvenAndGroupedInTheInterfaceLanguage)
+TEST(CreditFigures, CreditsKeepTheServicesFractionAndAreGroupedInTheInterfaceLanguage)
 {
     // The system region must not leak into the figures: the interface language alone decides.
     const QLocale systemRegion;
@@ -94,26 +94,66 @@ TEST(CreditFigures, CreditsAreWholeTiesToEvenAndGroupedInTheInterfaceLanguage)
     struct Case {
         double credits;
         const char *language;
-        QString text;
+        QString price;   // never below the credits
+        QString balance; // never above them
     };
     const Case cases[] = {
-        {0, "en", QStringLiteral("0")},
-        {0.4, "en", QStringLiteral("0")},
-        {0.5, "en", QStringLiteral("0")},
-        {1.5, "en", QStringLiteral("2")},
-        {12.4, "en", QStringLiteral("12")},
-        {12.5, "en", QStringLiteral("12")},
-        {13.5, "en", QStringLiteral("14")},
-        {1234.4, "en", QStringLiteral("1,234")},
-        {1234.4, "de", QStringLiteral("1.234")},
-        {12345, "de", QStringLiteral("12.345")},
-        {-1234, "en", QStringLiteral("-1,234")},
+        {0, "en", QStringLiteral("0"), QStringLiteral("0")},
+        {0.4, "en", QStringLiteral("0.4"), QStringLiteral("0.4")},
+        {12.2, "en", QStringLiteral("12.2"), QStringLiteral("12.2")},
+        {12.4, "en", QStringLiteral("12.4"), QStringLiteral("12.4")},
+        {12.5, "en", QStringLiteral("12.5"), QStringLiteral("12.5")},
+        {62.5, "en", QStringLiteral("62.5"), QStringLiteral("62.5")},
+        {1987.6, "en", QStringLiteral("1,987.6"), QStringLiteral("1,987.6")},
+        {12.41, "en", QStringLiteral("12.41"), QStringLiteral("12.41")},
+        {12.25, "de", QStringLiteral("12,25"), QStringLiteral("12,25")},
+        // A figure a rounding error away from its hundredth is that hundredth, either way.
+        {0.1 + 0.2, "en", QStringLiteral("0.3"), QStringLiteral("0.3")},
+        {12.3, "en", QStringLiteral("12.3"), QStringLiteral("12.3")},
+        // A finer fraction (a figure worked out here) goes up for a price and down for a balance.
+        {12.345, "en", QStringLiteral("12.35"), QStringLiteral("12.34")},
+        {1987.699, "en", QStringLiteral("1,987.7"), QStringLiteral("1,987.69")},
+        {1234.4, "de", QStringLiteral("1.234,4"), QStringLiteral("1.234,4")},
+        {12345, "de", QStringLiteral("12.345"), QStringLiteral("12.345")},
+        {-1234, "en", QStringLiteral("-1,234"), QStringLiteral("-1,234")},
+        {-0.001, "en", QStringLiteral("0"), QStringLiteral("-0.01")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.credits);
-        EXPECT_EQ(formatCredits(c.credits, QString::fromLatin1(c.language)), c.text);
+        const QString language = QString::fromLatin1(c.language);
+        EXPECT_EQ(formatCredits(c.credits, language), c.price);
+        EXPECT_EQ(formatCredits(c.credits, language, CreditFigure::balance), c.balance);
+        EXPECT_GE(shownCredits(c.credits, CreditFigure::price), c.credits - 1e-9);
+        EXPECT_LE(shownCredits(c.credits, CreditFigure::balance), c.credits + 1e-9);
     }
-    const Case compact[] = {
+    EXPECT_EQ(formatCredits(std::numeric_limits<double>::quiet_NaN(), QStringLiteral("en")), QString());
+
+    // The top bar's compact figure: in full below 10,000, compact names from there, a balance never rounded up.
+    const struct {
+        double credits;
+        QString price;
+        QString balance;
+    } compactCredits[] = {
+        {12.2, QStringLiteral("12.2"), QStringLiteral("12.2")},
+        {1987.6, QStringLiteral("1,987.6"), QStringLiteral("1,987.6")},
+        {9999.99, QStringLiteral("9,999.99"), QStringLiteral("9,999.99")},
+        {10000, QStringLiteral("10K"), QStringLiteral("10K")},
+        {12399, QStringLiteral("12.4K"), QStringLiteral("12.3K")},
+        {19999, QStringLiteral("20K"), QStringLiteral("19.9K")},
+        {2500000, QStringLiteral("2.5M"), QStringLiteral("2.5M")},
+    };
+    for (const auto &c : compactCredits) {
+        SCOPED_TRACE(c.credits);
+        EXPECT_EQ(formatCompactCredits(c.credits, QStringLiteral("en")), c.price);
+        EXPECT_EQ(formatCompactCredits(c.credits, QStringLiteral("en"), CreditFigure::balance), c.balance);
+    }
+
+    // Counts (tokens, pieces of work) stay whole.
+    const struct {
+        double count;
+        const char *language;
+        QString text;
+    } compact[] = {
         {9999, "en", QStringLiteral("9,999")},
         {10000, "en", QStringLiteral("10K")},
         {12000, "en", QStringLiteral("12K")},
@@ -123,8 +163,8 @@ TEST(CreditFigures, CreditsAreWholeTiesToEvenAndGroupedInTheInterfaceLanguage)
         {9999, "de", QStringLiteral("9.999")},
     };
     for (const auto &c : compact) {
-        SCOPED_TRACE(c.credits);
-        EXPECT_EQ(formatCompactNumber(c.credits, QString::fromLatin1(c.language)), c.text);
+        SCOPED_TRACE(c.count);
+        EXPECT_EQ(formatCompactNumber(c.count, QString::fromLatin1(c.language)), c.text);
     }
     QLocale::setDefault(systemRegion);
 }

@@ -39,7 +39,7 @@ TEST(AccountSheetRules, TheTypedAddressConfirmsOnlyWithoutOuterBlanksInAnyCase)
 TEST(AccountSheetRules, AnEntryReadsWithItsSignCountAndDetail)
 {
     EXPECT_EQ(spendingAmountText(120, QStringLiteral("en")), QStringLiteral("+120"));
-    EXPECT_EQ(spendingAmountText(1250.4, QStringLiteral("en")), QStringLiteral("+1,250"));
+    EXPECT_EQ(spendingAmountText(1250.4, QStringLiteral("en")), QStringLiteral("+1,250.4"));
     EXPECT_EQ(spendingAmountText(-35, QStringLiteral("en")), QStringLiteral("-35"));
     EXPECT_EQ(spendingAmountText(0, QStringLiteral("en")), QStringLiteral("0"));
     EXPECT_TRUE(spendingAmountAdds(120));

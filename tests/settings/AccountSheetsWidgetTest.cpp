@@ -66,7 +66,7 @@ TEST(DeleteAccountSheet, ShowsTheTermsAndEnablesDeleteOnlyForTheTypedAddress)
     ASSERT_TRUE(waitUntil([&] { return sheet.terms().has_value(); }));
     EXPECT_FALSE(sheet.loadingIndicator()->isVisible());
     EXPECT_EQ(sheet.termsGroup()->findChildren<QLabel *>(QStringLiteral("text")).size(), 2);
-    EXPECT_EQ(sheet.lossLabel()->text(), QStringLiteral("1,250 credits on the balance are lost."));
+    EXPECT_EQ(sheet.lossLabel()->text(), QStringLiteral("1,250.4 credits on the balance are lost."));
     EXPECT_EQ(sheet.instructionLabel()->text(), QStringLiteral("Type person@example.test to confirm"));
     EXPECT_EQ(sheet.emailField()->placeholderText(), QStringLiteral("person@example.test"));
 

@@ -252,11 +252,11 @@ QString providerDisplayName(const std::optional<QString> &provider)
 QString chatPriceText(double low, std::optional<double> high, bool compact)
 {
     const QString language = AppLanguage::current();
-    const QString lowText = formatPrice(low, language);
+    const QString lowText = formatCredits(low, language);
     if (high && *high > low) {
         const QString format = applicationText(compact ? QStringLiteral("%@–%@ cr / message")
                                                        : QStringLiteral("%@–%@ credits a message"));
-        return filledFormat(format, {lowText, formatPrice(*high, language)});
+        return filledFormat(format, {lowText, formatCredits(*high, language)});
     }
     const QString format = applicationText(compact ? QStringLiteral("from %@ cr / message")
                                                    : QStringLiteral("from %@ credits a message"));

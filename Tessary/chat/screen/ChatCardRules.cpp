@@ -185,7 +185,7 @@ QString proposalSummaryLine(const Proposal &proposal, const QString &statusLabel
     items.append(proposal.selectedResolution.value_or(QString()));
     items.append(statusLabel);
     if (proposal.chargedCredits)
-        items.append(tr(localized, "%@ cr").replace(QStringLiteral("%@"), formatPrice(*proposal.chargedCredits, language)));
+        items.append(tr(localized, "%@ cr").replace(QStringLiteral("%@"), formatCredits(*proposal.chargedCredits, language)));
     items.removeAll(QString());
     return items.join(QStringLiteral(" · "));
 }

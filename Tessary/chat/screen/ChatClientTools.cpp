@@ -115,6 +115,7 @@ ChatClientTools::ChatClientTools(GeneralChatController &chat, Services services,
     m_chat.setClientTools(this);
     m_stopped = keptIDs(m_services.defaults, kStoppedClientToolCallsKey);
     m_stoppedAtClose = keptIDs(m_services.defaults, kClosingStoppedClientToolCallsKey);
+    m_stoppedOnLeaving = keptIDs(m_services.defaults, kLeftStoppedClientToolCallsKey);
     connect(&m_chat, &GeneralChatController::threadChanged, this, [this] {
         followTurn();
         nameToolsOfThread();
@@ -211,6 +212,10 @@ ChatClientTools *ChatClientTools::install(GeneralChatController &chat, AppModel 
         if (ModelBrowsing *browser = browsing())
             browser->endAnswer();
     };
+    services.tellStopped = [screen](const QString &chatID, const QString &turnID) {
+        if (ChatSendController *sending = screen ? screen->sending() : nullptr)
+            sending->tellLeftAnswerStopped(chatID, turnID);
+    };
     services.sleeper = model.environment().sleeper;
     services.defaults = model.environment().defaults;
     auto *tools = new ChatClientTools(chat, std::move(services), &chat);
@@ -239,17 +244,48 @@ ChatClientTools *ChatClientTools::install(GeneralChatController &chat, AppModel 
 
 void ChatClientTools::followTurn()
 {
-    // The model's answer ended, or another chat is open: what still works for it stops.
     const std::optional<QString> chat = m_chat.selected() ? std::optional(m_chat.selected()->id) : std::nullopt;
     const bool active = m_chat.turn() && m_chat.turn()->isInProgress();
-    const bool moved = m_chatShown && chat != m_chatShown;
-    if ((moved && m_turnWasActive) || (m_turnWasActive && !active && !moved)) {
+    const std::optional<QString> left = m_chatShown && chat != m_chatShown ? m_chatShown : std::nullopt;
+    const bool wasActive = m_turnWasActive;
+    // Taken before anything stops: a stop may announce the thread again.
+    m_chatShown = chat;
+    m_turnWasActive = active;
+    // The person left a chat (another chat opened, a new one started, the screen left, the chat deleted) while calls
+    // of its answer ran: that answer stops as the chat's Stop stops it, the service told.
+    if (left && leaveAnswer(left, true))
+        return;
+    // The model's answer ended, or another chat is open: what still works for it stops.
+    if ((left && wasActive) || (wasActive && !active && !left)) {
         stopServiceCalls();
         if (m_services.stop)
             m_services.stop();
     }
-    m_chatShown = chat;
-    m_turnWasActive = active;
+}
+
+bool ChatClientTools::leaveAnswer(const std::optional<QString> &chatID, bool tellService)
+{
+    QSet<QString> leaving;
+    QString turnID;
+    const QSet<QString> running = runningCalls();
+    for (const QString &callID : running) {
+        const auto answer = m_callAnswers.find(callID);
+        if (m_stopped.contains(callID) || answer == m_callAnswers.end() || (chatID && answer->second.first != *chatID))
+            continue;
+        leaving.insert(callID);
+        turnID = answer->second.second;
+    }
+    if (leaving.isEmpty())
+        return false;
+    stopCalls(leaving, ClientToolStop::leaving);
+    if (tellService && chatID && m_services.tellStopped)
+        m_services.tellStopped(*chatID, turnID);
+    return true;
+}
+
+void ChatClientTools::leaveAccount()
+{
+    (void)leaveAnswer(std::nullopt, false);
 }
 
 void ChatClientTools::nameToolsOfThread()
@@ -296,7 +332,12 @@ void ChatClientTools::stopAnswer(ClientToolStop by)
     const std::optional<Turn> &turn = m_chat.turn();
     if (m_chat.selected() && turn && turn->status == QLatin1String("waiting_client") && turn->pendingClientTool)
         stopping.insert(turn->pendingClientTool->callID);
-    for (const QString &callID : std::as_const(stopping))
+    stopCalls(stopping, by);
+}
+
+void ChatClientTools::stopCalls(const QSet<QString> &callIDs, ClientToolStop by)
+{
+    for (const QString &callID : callIDs)
         keepStopped(callID, by);
     stopServiceCalls();
     if (m_services.stop)
@@ -313,16 +354,24 @@ void ChatClientTools::keepStopped(const QString &callID, ClientToolStop by)
     m_stopped.insert(callID);
     if (by == ClientToolStop::closing)
         m_stoppedAtClose.insert(callID);
+    if (by == ClientToolStop::leaving)
+        m_stoppedOnLeaving.insert(callID);
     if (!m_services.defaults)
         return;
     keepID(*m_services.defaults, kStoppedClientToolCallsKey, callID);
     if (by == ClientToolStop::closing)
         keepID(*m_services.defaults, kClosingStoppedClientToolCallsKey, callID);
+    if (by == ClientToolStop::leaving)
+        keepID(*m_services.defaults, kLeftStoppedClientToolCallsKey, callID);
 }
 
 QString ChatClientTools::stoppedText(const QString &callID) const
 {
-    return QString::fromLatin1(m_stoppedAtClose.contains(callID) ? kServiceToolClosedText : kServiceToolStoppedText);
+    if (m_stoppedAtClose.contains(callID))
+        return QString::fromLatin1(kServiceToolClosedText);
+    if (m_stoppedOnLeaving.contains(callID))
+        return QString::fromLatin1(kServiceToolLeftText);
+    return QString::fromLatin1(kServiceToolStoppedText);
 }
 
 void ChatClientTools::answerPendingClientTool()
@@ -346,6 +395,7 @@ void ChatClientTools::answerPendingClientTool()
         }
     }
     const QString chatID = m_chat.selected()->id;
+    m_callAnswers[call.callID] = {chatID, turn->id};
     m_tasks.start(call.callID, [this, call, chatID](CancellationToken) { return answer(call, chatID); });
 }
 
@@ -410,6 +460,7 @@ QCoro::Task<> ChatClientTools::answer(ClientToolCall call, QString chatID)
     if (alive.expired())
         co_return;
     m_progress.erase(call.callID);
+    m_callAnswers.erase(call.callID);
     const bool stopped = m_stopped.contains(call.callID);
     if (stopped)
         m_failed[call.callID] = stoppedText(call.callID);

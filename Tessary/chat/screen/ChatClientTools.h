@@ -50,14 +50,16 @@ enum class ClientToolRunner { files, service, browser, unknown };
     const QSet<QString> &runningCalls);
 
 // Where the ids of the calls the person stopped are kept across launches (the newest kStoppedCallsKept), and among
-// them those stopped as the program closed.
+// them those stopped as the program closed and those stopped as the person left their chat.
 inline constexpr char kStoppedClientToolCallsKey[] = "chat.stoppedToolCalls";
 inline constexpr char kClosingStoppedClientToolCallsKey[] = "chat.toolCallsStoppedAtClose";
+inline constexpr char kLeftStoppedClientToolCallsKey[] = "chat.toolCallsStoppedOnLeaving";
 inline constexpr qsizetype kStoppedCallsKept = 200;
 
-// What stopped the calls of an answer: the chat's Stop, or the program closing (a quit, or told to stop) while they
-// ran.
-enum class ClientToolStop { person, closing };
+// What stopped the calls of an answer: the chat's Stop, the program closing (a quit, or told to stop) while they
+// ran, or the person leaving their chat (another chat opened, a new one started, the chat screen left, the chat
+// deleted, another account signed in).
+enum class ClientToolStop { person, closing, leaving };
 
 // The chat model's calls of tools on this computer in the general chat: after every read of the thread a call the
 // turn waits for ("waiting_client") is taken up once per call id while the program runs, run by its runner (whose
@@ -66,7 +68,8 @@ enum class ClientToolStop { person, closing };
 // turn ends or another chat opens, running searches stop, a waiting folder question is refused and the browser's
 // calls of that answer end (the browsing stays on for the next answer). The chat's Stop does the same at once and
 // marks the answer's calls stopped: none of them sends a result, and a call id stopped is never taken up again,
-// in this run or a later one; a quit while calls run stops them the same way (ChatSendController::stopAnswerForQuit).
+// in this run or a later one; a quit while calls run stops them the same way (ChatSendController::stopAnswerForQuit),
+// and so does leaving the chat whose answer's calls run (the service told through `tellStopped`).
 // Owned by the controller; its tasks end with it. Main thread only.
 class ChatClientTools final : public QObject {
     Q_OBJECT
@@ -94,6 +97,9 @@ public:
         // The model's answer ended or moved elsewhere: searches stop, questions are refused, the browser's calls
         // still running end.
         std::function<void()> stop;
+        // The service is told that the answer of the chat `chatID` (its turn `turnID`, empty when unknown) was
+        // stopped, as the chat's Stop tells it: the person left that chat while its calls ran.
+        std::function<void(const QString &chatID, const QString &turnID)> tellStopped;
         std::shared_ptr<Sleeper> sleeper;
         // Keeps the stopped call ids across launches; none: this run only.
         std::shared_ptr<Defaults> defaults;
@@ -121,10 +127,14 @@ public:
     // stopped for good, the service calls ended as above and what else works for the answer stops. A quit stops
     // them the same way (`closing`), and their rows say so.
     void stopAnswer(ClientToolStop by = ClientToolStop::person);
-    // The call ids stopped (by the person or as the program closed), kept across launches.
+    // Another account signed in: the calls still under way are stopped as leaving their chat stops them, but the
+    // service is not told (it would hear it from the account signed in now, which the chat is not of).
+    void leaveAccount();
+    // The call ids stopped (by the person, as the program closed or as the person left their chat), kept across
+    // launches.
     [[nodiscard]] const QSet<QString> &stoppedCalls() const { return m_stopped; }
     // What the row of a stopped call says: kServiceToolClosedText for a call stopped as the program closed,
-    // kServiceToolStoppedText otherwise.
+    // kServiceToolLeftText for one stopped as the person left its chat, kServiceToolStoppedText otherwise.
     [[nodiscard]] QString stoppedText(const QString &callID) const;
     // The calls taken up whose run has not finished.
     [[nodiscard]] QSet<QString> runningCalls() const { return m_answered - m_done; }
@@ -140,6 +150,11 @@ signals:
 private:
     QCoro::Task<> answer(ClientToolCall call, QString chatID);
     void followTurn();
+    // Stops the calls as the chat's Stop does (kept as stopped `by`), and what else works for the answer.
+    void stopCalls(const QSet<QString> &callIDs, ClientToolStop by);
+    // The chat `chatID` (none: every chat) was left: the calls of its answer still under way, and not stopped yet,
+    // stop as leaving; the service is told when `tellService`. Whether there were any.
+    bool leaveAnswer(const std::optional<QString> &chatID, bool tellService);
     void keepStopped(const QString &callID, ClientToolStop by);
     void nameToolsOfThread();
 
@@ -151,6 +166,9 @@ private:
     std::map<QString, QString> m_progress;
     QSet<QString> m_stopped;
     QSet<QString> m_stoppedAtClose;
+    QSet<QString> m_stoppedOnLeaving;
+    // The chat and turn of each call taken up whose run has not finished.
+    std::map<QString, std::pair<QString, QString>> m_callAnswers;
     QSet<QString> m_serviceRunning;
     // Told when the last service call under way ended.
     std::vector<std::function<void()>> m_serviceCallsEnded;

@@ -57,8 +57,8 @@ QString freeChatAllowanceText(const FreeChat &freeChat)
     const QString language = AppLanguage::current();
     if (freeChat.weeklyTokens && *freeChat.weeklyTokens > 0)
         return mcp::fillFormat(text("%@ of %@ tokens left this week"),
-            {formatCredits(*freeChat.tokensLeft, language), formatCredits(*freeChat.weeklyTokens, language)});
-    return mcp::fillFormat(text("%@ tokens left this week"), {formatCredits(*freeChat.tokensLeft, language)});
+            {localeformat::wholeNumber(*freeChat.tokensLeft, language), localeformat::wholeNumber(*freeChat.weeklyTokens, language)});
+    return mcp::fillFormat(text("%@ tokens left this week"), {localeformat::wholeNumber(*freeChat.tokensLeft, language)});
 }
 
 QString freeChatUsedUpText(const FreeChat &freeChat, std::optional<double> low, std::optional<double> high)

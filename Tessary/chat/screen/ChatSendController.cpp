@@ -825,15 +825,18 @@ void ChatSendController::stopAnswer()
     m_tasks.start(QStringLiteral("stop-") + QUuid::createUuid().toString(), [this](CancellationToken) { return runStop(); });
 }
 
-QCoro::Task<std::optional<QString>> ChatSendController::sendStop()
+QString ChatSendController::openTurnID() const
 {
-    if (!m_chat.selected())
-        co_return std::nullopt;
+    return m_chat.turn() ? m_chat.turn()->id : QString();
+}
+
+QCoro::Task<std::optional<QString>> ChatSendController::sendStop(QString chatID, QString turnID)
+{
     JSONValue::Object arguments;
-    arguments.emplace(QStringLiteral("chat_id"), JSONValue(m_chat.selected()->id));
-    if (m_chat.turn() && !m_chat.turn()->id.isEmpty() && m_services.toolAccepts
+    arguments.emplace(QStringLiteral("chat_id"), JSONValue(chatID));
+    if (!turnID.isEmpty() && m_services.toolAccepts
         && m_services.toolAccepts(QStringLiteral("chat_cancel"), QStringLiteral("turn_id")))
-        arguments.emplace(QStringLiteral("turn_id"), JSONValue(m_chat.turn()->id));
+        arguments.emplace(QStringLiteral("turn_id"), JSONValue(turnID));
     std::optional<QString> failure;
     try {
         (void)co_await m_chat.callTool(QStringLiteral("chat_cancel"), std::move(arguments), kEstimateTimeout);
@@ -849,7 +852,7 @@ QCoro::Task<> ChatSendController::runStop()
         co_return;
     const std::weak_ptr<bool> alive = m_alive;
     ++m_stopsRunning;
-    const std::optional<QString> failure = co_await sendStop();
+    const std::optional<QString> failure = co_await sendStop(m_chat.selected()->id, openTurnID());
     if (alive.expired())
         co_return;
     --m_stopsRunning;
@@ -864,16 +867,38 @@ QCoro::Task<> ChatSendController::stopAnswerForQuit(std::function<QCoro::Task<>(
     const std::weak_ptr<bool> alive = m_alive;
     // Asked before the calls stop: a turn that waited only for them is over for the program from then on.
     const bool tellService = canStop();
+    const QString chatID = m_chat.selected() ? m_chat.selected()->id : QString();
+    const QString turnID = openTurnID();
     if (ChatClientTools *tools = m_chat.clientTools())
         tools->stopAnswer(ClientToolStop::closing);
     if (tellService) {
         // The program is closing: a failure is not shown; the call stays stopped here all the same.
-        (void)co_await sendStop();
+        (void)co_await sendStop(chatID, turnID);
         if (alive.expired())
             co_return;
     }
     if (ChatClientTools *tools = m_chat.clientTools())
         co_await tools->serviceCallsEnded(std::move(settled));
+}
+
+void ChatSendController::tellLeftAnswerStopped(QString chatID, QString turnID)
+{
+    if (chatID.isEmpty() || !m_services.offersTool || !m_services.offersTool(QStringLiteral("chat_cancel")))
+        return;
+    m_tasks.start(QStringLiteral("stop-") + QUuid::createUuid().toString(),
+        [this, chatID, turnID](CancellationToken) { return runLeftStop(chatID, turnID); });
+}
+
+QCoro::Task<> ChatSendController::runLeftStop(QString chatID, QString turnID)
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    ++m_stopsRunning;
+    (void)co_await sendStop(std::move(chatID), std::move(turnID));
+    if (alive.expired())
+        co_return;
+    --m_stopsRunning;
+    // What waited for the stop to go (Send) is offered again.
+    emit m_chat.threadChanged();
 }
 
 } // namespace tessary::GeneralChat

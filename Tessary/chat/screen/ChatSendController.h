@@ -167,6 +167,11 @@ public:
     // when the program closed, and the service is told with chat_cancel as a Stop tells it (while it offers the
     // tool); returns once the service answered and the service calls ended, their servers told (`settled`).
     QCoro::Task<> stopAnswerForQuit(std::function<QCoro::Task<>()> settled);
+    // Leaving a chat's part (ChatClientTools stopped its answer's calls as it was left): the service is told with
+    // chat_cancel for that chat (and its turn when the schema lists turn_id) as a Stop tells it, while it offers the
+    // tool. A failure is not shown, as the person is elsewhere now; the calls stay stopped here all the same. Nothing
+    // is sent meanwhile.
+    void tellLeftAnswerStopped(QString chatID, QString turnID);
 
     // The recovery actions of a failed bubble (the id by value: the bubble that asks is gone once the message changes).
     void retryPending(QUuid id);
@@ -194,9 +199,12 @@ private:
     QCoro::Task<> estimate(QUuid pendingID);
     QCoro::Task<> deliver(QUuid pendingID);
     QCoro::Task<Summary> createChat();
-    // chat_cancel for the open chat (and its turn when the schema lists turn_id); the failure's message, none when it
-    // went.
-    QCoro::Task<std::optional<QString>> sendStop();
+    // chat_cancel for a chat (and its turn, when known and the schema lists turn_id); the failure's message, none
+    // when it went.
+    QCoro::Task<std::optional<QString>> sendStop(QString chatID, QString turnID);
+    QCoro::Task<> runLeftStop(QString chatID, QString turnID);
+    // The open chat's turn id, empty without one.
+    [[nodiscard]] QString openTurnID() const;
     void markFailed(const QUuid &id, const std::exception_ptr &failure);
     void start(const QUuid &id, std::function<QCoro::Task<>()> work);
     PaidCall &paidSend(const QUuid &id);

@@ -69,7 +69,7 @@ std::optional<QString> answerPriceText(const Message &message, const std::vector
     std::optional<double> lastCost, const std::optional<Turn> &turn, const QString &language)
 {
     if (message.chargedCredits)
-        return QStringLiteral("%1 cr").arg(formatPrice(*message.chargedCredits, language));
+        return QStringLiteral("%1 cr").arg(formatCredits(*message.chargedCredits, language));
     if (!isNewest(message, messages) || !lastCost || turnUnderWay(turn) || messageCarriesMedia(message))
         return std::nullopt;
     if (*lastCost == 0)

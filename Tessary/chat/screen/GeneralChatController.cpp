@@ -247,6 +247,9 @@ void GeneralChatController::accountScopeMayHaveChanged()
     if (scope == m_scope)
         return;
     m_scope = scope;
+    // The calls of an answer of the account before stop as leaving its chat stops them.
+    if (m_clientTools)
+        m_clientTools->leaveAccount();
     // The reads of the previous account are dropped with their slots.
     m_list.cancel();
     m_open.cancel();

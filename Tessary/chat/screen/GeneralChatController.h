@@ -126,7 +126,8 @@ public:
     void appear();
     void disappear();
     [[nodiscard]] bool isShown() const { return m_shown; }
-    // Re-reads the account scope; a new one runs the start sequence again.
+    // Re-reads the account scope; a new one stops the calls of the chat model's answer still under way on this
+    // computer (ChatClientTools::leaveAccount) and runs the start sequence again.
     void accountScopeMayHaveChanged();
     // A window of the program became active: the open thread is read again.
     void windowActivated();

@@ -6,6 +6,7 @@
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/platform/CreditFigures.h"
 #include "Tessary/platform/async/Race.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
@@ -20,7 +21,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -87,11 +87,10 @@ PromptBlockServices promptBlockServices(AppModel &model)
 
 std::optional<QString> pricedTitle(double price, const QString &format, const QString &language)
 {
-    // Whole credits, ties to the even neighbour; beyond what a 64-bit count holds exactly it is no price at all.
+    // Beyond what a 64-bit count holds exactly it is no price at all.
     if (!std::isfinite(price) || price < 0 || price > 9.0e15)
         return std::nullopt;
-    const double rounded = std::nearbyint(price);
-    return mcp::fillFormat(format, {QLocale(language).toString(qlonglong(rounded))});
+    return mcp::fillFormat(format, {formatCredits(price, language)});
 }
 
 PromptBlock::PromptBlock(QString prompt, std::optional<CreationKind> kind, PromptBlockServices services, QWidget *parent)

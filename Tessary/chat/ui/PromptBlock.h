@@ -47,8 +47,7 @@ struct PromptBlockServices {
 // its configuration, links opened by the desktop.
 [[nodiscard]] PromptBlockServices promptBlockServices(AppModel &model);
 
-// "Create in Vemaris · 13 cr": the price rounded to a whole number (ties to even) and grouped as the language writes
-// numbers, put into `format` ("%@"). None for a price that is not a finite number of at least zero: such a price is
+// "Create in Vemaris · 12.5 cr": the price as formatCredits writes it in `language`, put into `format` ("%@"). None for a price that is not a finite number of at least zero: such a price is
 // never shown, least of all as free.
 [[nodiscard]] std::optional<QString> pricedTitle(double price, const QString &format, const QString &language);
 

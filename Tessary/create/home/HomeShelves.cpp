@@ -74,7 +74,7 @@ QString trendCardCaption(const AppTrend &trend, const QString &language, const s
 {
     QStringList lines;
     if (const std::optional<double> price = trendStartingPrice(trend))
-        lines.append(mcp::fillFormat(tr(QStringLiteral("from %@ cr")), {formatPrice(*price, language)}));
+        lines.append(mcp::fillFormat(tr(QStringLiteral("from %@ cr")), {formatCredits(*price, language)}));
     lines.append(photoCountText(trend.photoLabels.size(), tr));
     return lines.join(QLatin1Char('\n'));
 }

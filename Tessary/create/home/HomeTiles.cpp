@@ -36,7 +36,7 @@ std::optional<QString> homePriceText(const std::map<QString, double> &quotes, co
     const auto found = quotes.find(key);
     if (found == quotes.end())
         return std::nullopt;
-    return mcp::fillFormat(format, {formatPrice(found->second, language)});
+    return mcp::fillFormat(format, {formatCredits(found->second, language)});
 }
 
 namespace {

@@ -8,7 +8,6 @@
 #include "Tessary/model/ModelRules.h"
 #include "Tessary/platform/TextForms.h"
 
-#include <QLocale>
 
 #include <algorithm>
 #include <cmath>
@@ -269,9 +268,9 @@ QString createButtonTitle(const CreateButtonInputs &inputs, const CreateTexts &t
     if (relaxedFree(inputs))
         return texts(generate ? QStringLiteral("Generate · free, relaxed") : QStringLiteral("Create · free, relaxed"));
     if (const auto missing = shortfall(inputs); missing && inputs.hasPricingPage)
-        return withCredits(texts(QStringLiteral("Buy credits · %@ cr short")), formatPrice(*missing, language));
+        return withCredits(texts(QStringLiteral("Buy credits · %@ cr short")), formatCredits(*missing, language));
     if (const auto price = inputs.status.price()) {
-        const QString credits = formatPrice(*price, language);
+        const QString credits = formatCredits(*price, language);
         if (inputs.kind == CreationKind::video) {
             const qint64 seconds = inputs.shotSeconds.empty() ? inputs.durationSeconds : sumOf(inputs.shotSeconds);
             return withCredits(withSeconds(texts(generate ? QStringLiteral("Generate · %lld s · %@ cr")
@@ -287,7 +286,7 @@ QString anotherVariantTitle(const CreateButtonInputs &inputs, const CreateTexts 
     if (relaxedFree(inputs))
         return texts(QStringLiteral("Another variant · free, relaxed"));
     if (const auto price = inputs.status.price())
-        return withCredits(texts(QStringLiteral("Another variant · %@ cr")), formatPrice(*price, language));
+        return withCredits(texts(QStringLiteral("Another variant · %@ cr")), formatCredits(*price, language));
     return texts(QStringLiteral("Another variant"));
 }
 
@@ -636,11 +635,7 @@ QString improvedNote(std::optional<double> credits, const QString &language,
 {
     if (!credits || !std::isfinite(*credits))
         return localized(QStringLiteral("Prompt improved"));
-    const QLocale locale(language);
-    const double rounded = std::round(*credits * 10) / 10;
-    const bool whole = rounded == std::floor(rounded);
-    QString number = locale.toString(rounded, 'f', whole ? 0 : 1);
-    return localized(QStringLiteral("Prompt improved · %@ cr")).replace(QLatin1String("%@"), number);
+    return localized(QStringLiteral("Prompt improved · %@ cr")).replace(QLatin1String("%@"), formatCredits(*credits, language));
 }
 
 RunLine runLine(const RunLineInputs &inputs)

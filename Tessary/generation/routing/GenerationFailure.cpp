@@ -4,6 +4,7 @@
 #include "Tessary/generation/routing/MusicEngineWording.h"
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/mcp/MCPTexts.h"
+#include "Tessary/platform/CreditFigures.h"
 #include "Tessary/platform/LocaleFormat.h"
 #include "Tessary/storyboard/projects/StoryChatRemoteError.h"
 
@@ -131,7 +132,7 @@ QString GenerationFailure::code(Kind kind)
 QString GenerationFailure::creditsText(double required)
 {
     return mcp::fillFormat(mcp::clientText(texts::kCreditsRequired),
-        {localeformat::wholeNumber(required, AppLanguage::current())});
+        {formatCredits(required, AppLanguage::current())});
 }
 
 std::optional<double> GenerationFailure::requiredCredits(const QString &text)

@@ -3,8 +3,8 @@
 #include "Tessary/config/LocalizedText.h"
 #include "Tessary/generation/data/TrackEngine.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/platform/CreditFigures.h"
 #include "Tessary/platform/Defaults.h"
-#include "Tessary/platform/LocaleFormat.h"
 #include "Tessary/platform/Notifier.h"
 
 #include <QFileInfo>
@@ -138,8 +138,8 @@ void CompletionNotices::notifyLowCredits(double balance, double lastCost)
     if (!notificationSettingEnabled(QStringLiteral("notify.lowCredits")))
         return;
     const QString language = m_language ? m_language() : QStringLiteral("en");
-    const QString balanceText = localeformat::wholeNumber(balance, language);
-    const QString costText = localeformat::wholeNumber(lastCost, language);
+    const QString balanceText = formatCredits(balance, language, CreditFigure::balance);
+    const QString costText = formatCredits(lastCost, language);
     // The two placeholders in order: the balance, then the cost.
     QString body = text(QStringLiteral("%@ left; the last piece cost %@"));
     const qsizetype first = body.indexOf(QLatin1String("%@"));

@@ -48,9 +48,9 @@ QCoro::Task<> GenerationRuns::completeGeneration(std::vector<GeneratedAsset> ass
         const QString prompt = assets.empty() ? QString() : assets.front().prompt.trimmed();
         const QString title = !prompt.isEmpty() ? prompt : assets.empty() ? QString() : assets.front().title.trimmed();
         const bool priced = charged && *charged > 0;
-        const QString cost = priced ? formatPrice(*charged, model().environment().interfaceLanguage
-                                                                ? model().environment().interfaceLanguage()
-                                                                : QStringLiteral("en"))
+        const QString cost = priced ? formatCredits(*charged, model().environment().interfaceLanguage
+                                                                  ? model().environment().interfaceLanguage()
+                                                                  : QStringLiteral("en"))
                                     : QString();
         if (title.isEmpty())
             message = priced ? model().localized(QStringLiteral("It is ready in My work; %1 cr were charged.")).arg(cost)

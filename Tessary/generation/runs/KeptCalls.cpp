@@ -150,7 +150,7 @@ QString keptCallOutcomeText(PaidCallEnd end, const std::exception_ptr &failure, 
         // The Create screen's own work by its prompt: Latest update names no card.
         const QString prompt = receipt.road || receipt.storyboardTarget ? QString() : receipt.prompt.trimmed();
         const bool charged = receipt.expectedCost && *receipt.expectedCost > 0;
-        const QString cost = charged ? formatPrice(*receipt.expectedCost, language) : QString();
+        const QString cost = charged ? formatCredits(*receipt.expectedCost, language) : QString();
         if (!prompt.isEmpty())
             return charged ? text("“%1” went through: %2 cr were charged.", language).arg(prompt, cost)
                            : text("“%1” went through.", language).arg(prompt);

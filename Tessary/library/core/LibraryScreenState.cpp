@@ -34,9 +34,9 @@ QString workCountText(qsizetype mergedCount, qsizetype localCount, qint64 remote
     const QString &language)
 {
     if (!anyAccount)
-        return filled("Works on this computer: %@", formatCredits(double(mergedCount), language), language);
+        return filled("Works on this computer: %@", localeformat::wholeNumber(double(mergedCount), language), language);
     const qint64 n = std::max<qint64>(mergedCount, qint64(localCount) + std::max<qint64>(remoteTotal, 0));
-    return filled("Works: %@", formatCredits(double(n), language), language);
+    return filled("Works: %@", localeformat::wholeNumber(double(n), language), language);
 }
 
 QString relativeTimeText(const QDateTime &then, const QDateTime &now, const QString &language)

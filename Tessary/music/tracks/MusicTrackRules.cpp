@@ -4,7 +4,7 @@
 #include "Tessary/mcp/MediaLinkRule.h"
 #include "Tessary/media/MediaDownload.h"
 #include "Tessary/music/tracks/MusicTrackTexts.h"
-#include "Tessary/platform/LocaleFormat.h"
+#include "Tessary/platform/CreditFigures.h"
 #include "Tessary/platform/TextForms.h"
 
 #include <QJsonDocument>
@@ -143,7 +143,7 @@ QString actionTitle(MusicTrackAction action, const std::map<QString, double> &pr
         return action.title();
     const QString format = QStringLiteral("%@ \u00B7 %@ cr");
     return mcp::fillFormat(localize ? localize(format) : format,
-        {action.title(), localeformat::wholeNumber(price->second, language)});
+        {action.title(), formatCredits(price->second, language)});
 }
 
 const std::array<MusicTrackAction, 4> &remixActions()

@@ -53,7 +53,7 @@ enum class MusicTrackFilter { songs, sounds };
 // Whether music_action's schema names the action at all (its price name in properties.action.enum; using a voice
 // also needs "persona_id"): a named action whose price cannot be read is shown, but cannot be chosen.
 [[nodiscard]] bool isActionListed(MusicTrackAction action, const std::optional<MCPTool> &actionTool);
-// "Extend · 12 cr": the action's title and its listed price as a whole number grouped as `language` writes it,
+// "Extend · 12 cr", "Extend · 12.4 cr": the action's title and its listed price as formatCredits writes it,
 // through the format "%@ · %@ cr" looked up with `localize`. Without a price the title alone.
 [[nodiscard]] QString actionTitle(MusicTrackAction action, const std::map<QString, double> &prices,
     const QString &language, const std::function<QString(const QString &)> &localize);

@@ -5,7 +5,7 @@
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/model/PaidCall.h"
 #include "Tessary/model/SavedWork.h"
-#include "Tessary/platform/LocaleFormat.h"
+#include "Tessary/platform/CreditFigures.h"
 #include "Tessary/storyboard/actions/StoryChatActionProtocol.h"
 #include "Tessary/storyboard/data/StoryboardPricingSnapshot.h"
 #include "Tessary/storyboard/data/StoryboardTexts.h"
@@ -301,7 +301,7 @@ std::optional<QString> ScenePreparation::breakdownLine(const JSONValue &entry)
     const std::optional<double> credits = finiteNumber(entry.find("credits"));
     if (!credits)
         return itemText;
-    return *itemText + QStringLiteral(": ") + localeformat::wholeNumber(*credits, AppLanguage::current());
+    return *itemText + QStringLiteral(": ") + formatCredits(*credits, AppLanguage::current());
 }
 
 void ScenePreparation::setAvailability(Availability availability)

@@ -1,5 +1,6 @@
 #include "Tessary/storyboard/data/StoryboardPricingSnapshot.h"
 
+#include "Tessary/platform/CreditFigures.h"
 #include "Tessary/platform/TextForms.h"
 #include "Tessary/storyboard/data/StoryboardReading.h"
 #include "Tessary/storyboard/data/StoryboardScene.h"
@@ -142,7 +143,7 @@ QString storyboardPriceSuffix(std::optional<double> credits, bool calculating, c
     if (!credits || !isUsablePrice(*credits)) {
         return storyboardLocalized(calculating ? storyboardtext::priceCalculating : storyboardtext::priceUnavailable);
     }
-    return QStringLiteral(" \u00B7 ") + locale.toString(*credits + 0.0, 'f', QLocale::FloatingPointShortest) + u' '
+    return QStringLiteral(" \u00B7 ") + formatCredits(*credits, locale.bcp47Name()) + u' '
         + storyboardLocalized(storyboardtext::creditsUnit);
 }
 

@@ -139,7 +139,7 @@ ChatModelMenuEntry chatModelMenuEntry(const ChatModelOption &model, const QStrin
     if (model.creditsPerMessageEstimate && std::isfinite(*model.creditsPerMessageEstimate)
         && *model.creditsPerMessageEstimate >= 0) {
         entry.price = mcp::fillFormat(AppLanguage::localized(QStringLiteral("from %@ cr / message")),
-            {formatPrice(*model.creditsPerMessageEstimate, language)});
+            {formatCredits(*model.creditsPerMessageEstimate, language)});
     }
     return entry;
 }

@@ -27,7 +27,7 @@ PaidSendQuestion PaidSendQuestion::forEstimate(std::optional<double> estimate, b
     question.sendLabel = directorSendLabel(estimate, language);
     question.message = estimate
         ? mcp::fillFormat(AppLanguage::localized(QStringLiteral("Charged per reply, usually about %@ cr.")),
-              {formatPrice(*estimate, language)})
+              {formatCredits(*estimate, language)})
         : AppLanguage::localized(QStringLiteral("Charged per reply; the cost depends on the work."));
     if (estimate && *estimate > 0 && forFilmThread) {
         question.rememberCeiling = SpendRules::suggestedCeiling(*estimate);

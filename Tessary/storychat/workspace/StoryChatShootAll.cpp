@@ -157,13 +157,13 @@ QString shootAllSummary(const AgentRunState::Quote &quote, std::optional<double>
         lines << videoLengthText(*seconds, language);
     if (balance && quote.total > *balance) {
         lines << mcp::fillFormat(
-            storyChatText("Your balance is %@ cr short."), {formatPrice(quote.total - *balance, language)});
+            storyChatText("Your balance is %@ cr short."), {formatCredits(quote.total - *balance, language)});
     } else if (const std::optional<double> share = shareOfBalance(quote.total, balance)) {
         lines << mcp::fillFormat(storyChatText("That is %@% of your balance."), {shareText(*share)});
     }
     if (quote.ceiling && std::isfinite(*quote.ceiling))
         lines << mcp::fillFormat(
-            storyChatText("The run stops at a ceiling of %@ cr."), {formatPrice(*quote.ceiling, language)});
+            storyChatText("The run stops at a ceiling of %@ cr."), {formatCredits(*quote.ceiling, language)});
     lines << storyChatText("Nothing is charged until you confirm.");
     return lines.join(u'\n');
 }

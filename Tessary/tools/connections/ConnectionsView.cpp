@@ -8,6 +8,7 @@
 #include "Tessary/model/CustomServices.h"
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/model/ProviderConnections.h"
+#include "Tessary/platform/CreditFigures.h"
 #include "Tessary/platform/async/Cancellation.h"
 #include "Tessary/storychat/ServiceTools.h"
 #include "Tessary/tools/connections/ChatToolChoiceView.h"
@@ -31,7 +32,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -524,9 +524,9 @@ void ConnectionsView::refreshAccount()
     }
     QString line = found->second.displayName();
     if (Credits *credits = Credits::of(*m_model); credits && credits->storyChatBalance()) {
-        const QLocale locale(AppLanguage::current());
         line += QStringLiteral("  ·  ")
-            + text("%@ cr").replace(QLatin1String("%@"), locale.toString(qint64(std::llround(*credits->storyChatBalance()))));
+            + text("%@ cr").replace(QLatin1String("%@"),
+                formatCredits(*credits->storyChatBalance(), AppLanguage::current(), CreditFigure::balance));
     }
     m_accountLine->setText(line);
     m_accountLine->show();

@@ -3,7 +3,6 @@
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/model/ModelRules.h"
-#include "Tessary/platform/LocaleFormat.h"
 
 #include <algorithm>
 #include <cmath>
@@ -92,11 +91,7 @@ QString fixedLine(const JSONValue &price)
 
 QString creditAmountText(double credits)
 {
-    const QString language = AppLanguage::current();
-    const double tenths = std::nearbyint(credits * 10);
-    if (std::isfinite(tenths) && std::fmod(tenths, 10) == 0)
-        return formatCredits(tenths / 10, language);
-    return localeformat::tenths(credits, language);
+    return formatCredits(credits, AppLanguage::current());
 }
 
 std::optional<std::pair<double, double>> creditRange(const JSONValue *value)

@@ -12,8 +12,8 @@
 // creditAmountText. A price that cannot be read is never taken as zero.
 namespace tessary {
 
-// An amount of credits rounded to the tenth (ties to even), one fraction digit only when it has one, grouped as
-// the interface language does: 12 -> "12", 2.5 -> "2.5", 0.25 -> "0.2", 1500 -> "1,500" (en).
+// An amount of credits as formatCredits writes a price in the interface language: 12 -> "12", 2.5 -> "2.5",
+// 0.25 -> "0.25", 1500 -> "1,500" (en).
 [[nodiscard]] QString creditAmountText(double credits);
 
 // One amount or a spread: a number or a numeric text gives (n, n); an object the least and greatest of its

@@ -475,7 +475,7 @@ QString ToolRunModel::runLabel() const
     if (m_price) {
         // Never shown below what the run sends as its expected cost.
         return mcp::fillFormat(text(m_estimate ? "Run · ≈ %@ cr" : "Run · %@ cr"),
-            {formatPrice(*m_price, AppLanguage::current())});
+            {formatCredits(*m_price, AppLanguage::current())});
     }
     if (!missingFields().empty() || !m_faults.empty())
         return text("Run");

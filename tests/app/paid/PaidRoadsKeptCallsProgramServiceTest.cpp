@@ -200,13 +200,16 @@ TEST(PaidRoadsKeptCallsProgramService, ACallSetAsideIsSentByNothingAndActivitysC
     }
     ASSERT_NE(button, nullptr);
     button->click();
-    ASSERT_TRUE(waitUntil([&] { return program.model().activityText()
-                                   == QStringLiteral("“A lighthouse at dusk” went through: 12.4 cr were charged."); }, 30s))
-        << program.model().activityText().toStdString();
+    // The check says it went through, until the piece it brought is there.
+    const QString ready = QStringLiteral("“A red tram in the snow” is ready in My work; 12.4 cr were charged.");
+    ASSERT_TRUE(waitUntil([&] {
+        const QString said = program.model().activityText();
+        return said == QStringLiteral("“A red tram in the snow” went through: 12.4 cr were charged.") || said == ready;
+    }, 30s)) << program.model().activityText().toStdString();
     ASSERT_TRUE(waitUntil([&] { return program.model().savedWork().confirmedCallReceipts().size() == 1u
                                    && program.model().savedWork().pendingGenerations().empty(); }, 40s));
     // The piece it brought, named by its prompt, with what it was charged.
-    EXPECT_EQ(program.model().activityText(), QStringLiteral("“A lighthouse at dusk” is ready in My work; 12.4 cr were charged."));
+    EXPECT_EQ(program.model().activityText(), ready);
 
     const std::vector<QJsonObject> confirmed = confirmedCallsOf(program, QLatin1String("generate_image"));
     ASSERT_EQ(confirmed.size(), 4u);

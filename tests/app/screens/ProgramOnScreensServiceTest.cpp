@@ -13,12 +13,15 @@
 #include "Tessary/ui/TessaryButton.h"
 #include "Tessary/ui/WindowMetrics.h"
 #include "tests/app/service/ProgramOnStandIn.h"
+#include "tests/support/UiScreenshot.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -125,29 +128,57 @@ TEST(ProgramOnScreens, TheWindowOpensWithinTheScreenAndThePlansSheetWithinTheWin
         }
         return true;
     };
-    ASSERT_TRUE(waitUntil([&] {
-        return laidOut() && room.contains(dialog->frameGeometry());
-    }, 10s)) << describe(dialog->frameGeometry()).toStdString() << " in " << describe(room).toStdString() << ", laid out "
-             << laidOut() << " " << outside.toStdString();
+    // Either period, the sheet keeps its shape: the plans start where they did, right under the period switch, and
+    // each plan's button is brought into view by the wheel over the sheet; the chosen period is checked.
+    std::optional<int> plansTop;
+    for (const bool yearly : {false, true}) {
+        SCOPED_TRACE(yearly ? "yearly" : "monthly");
+        PlansTab &tab = *sheet->plansTab();
+        if (yearly)
+            QTest::mouseClick(tab.yearlyButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] {
+            return sheet->purchase().yearly() == yearly && laidOut() && room.contains(dialog->frameGeometry());
+        }, 10s)) << describe(dialog->frameGeometry()).toStdString() << " in " << describe(room).toStdString()
+                 << ", laid out " << laidOut() << " " << outside.toStdString();
+        QCoreApplication::processEvents();
+        saveUiScreenshot(*dialog, QStringLiteral("ProgramPlansSheet-%1x%2-%3")
+                                      .arg(space.width())
+                                      .arg(space.height())
+                                      .arg(yearly ? QStringLiteral("yearly") : QStringLiteral("monthly")));
+        EXPECT_EQ(tab.monthlyButton()->isChecked(), !yearly);
+        EXPECT_EQ(tab.yearlyButton()->isChecked(), yearly);
+        QScrollArea *scroll = sheet->tabScroll();
+        const int top = scroll->mapTo(sheet, QPoint(0, 0)).y();
+        if (!plansTop)
+            plansTop = top;
+        EXPECT_EQ(top, *plansTop) << "the plans start where they did";
+        // No room opens below the plans either: under them lies the sheet's margin alone.
+        constexpr int kSheetMargin = 24;
+        EXPECT_LE(sheet->height() - (top + scroll->height()), kSheetMargin) << "room below the plans";
 
-    // From the top of the sheet the wheel over it brings each plan's button into view, one after the other.
-    const QPoint middle = globalRect(dialog).center();
-    for (std::size_t index = 0; index < plans; ++index) {
-        const auto button = [&]() -> TessaryButton * {
-            const auto &rows = sheet->plansTab()->planRows();
-            return index < rows.size() ? rows[index].button : nullptr;
-        };
-        ASSERT_NE(button(), nullptr);
-        SCOPED_TRACE(sheet->plansTab()->planRows()[index].planID.toStdString());
-        for (int notch = 0; notch < 60 && shownPart(button()) != globalRect(button()); ++notch) {
-            QWidget *under = QApplication::widgetAt(middle);
-            ASSERT_NE(under, nullptr);
-            ASSERT_EQ(under->window(), dialog) << "the sheet lies at its own middle";
-            wheelDown(under, middle);
+        // From the top of the sheet the wheel over it brings each plan's button into view, one after the other.
+        const QPoint middle = globalRect(dialog).center();
+        for (std::size_t index = 0; index < plans; ++index) {
+            const auto button = [&]() -> TessaryButton * {
+                const auto &rows = sheet->plansTab()->planRows();
+                return index < rows.size() ? rows[index].button : nullptr;
+            };
+            ASSERT_NE(button(), nullptr);
+            SCOPED_TRACE(sheet->plansTab()->planRows()[index].planID.toStdString());
+            for (int notch = 0; notch < 60 && shownPart(button()) != globalRect(button()); ++notch) {
+                QWidget *under = QApplication::widgetAt(middle);
+                ASSERT_NE(under, nullptr);
+                ASSERT_EQ(under->window(), dialog) << "the sheet lies at its own middle";
+                wheelDown(under, middle);
+            }
+            EXPECT_EQ(shownPart(button()), globalRect(button()))
+                << "shown " << describe(shownPart(button())).toStdString() << " of "
+                << describe(globalRect(button())).toStdString();
+            EXPECT_TRUE(room.contains(globalRect(button()))) << describe(globalRect(button())).toStdString();
         }
-        EXPECT_EQ(shownPart(button()), globalRect(button()))
-            << "shown " << describe(shownPart(button())).toStdString() << " of " << describe(globalRect(button())).toStdString();
-        EXPECT_TRUE(room.contains(globalRect(button()))) << describe(globalRect(button())).toStdString();
+        // Back to the top for the next period.
+        if (auto *bar = scroll->verticalScrollBar())
+            bar->setValue(0);
     }
     qobject_cast<QDialog *>(dialog)->reject();
 }

@@ -3,7 +3,7 @@
 // Stop gives Send back and says the answer was stopped, a refused call keeps its words, and after a relaunch a
 // stopped call is neither asked about nor run again (even where the service never heard of the stop) while every
 // row reads as before; a quit during a call (the program in a child process) stops it as the Stop does, the service
-// told, and the next start asks nothing. A tool's own sheet: a result, what will be sent and a JSON box's members in the order the
+// told, and the next start asks nothing; so does leaving the chat by each road out of it. A tool's own sheet: a result, what will be sent and a JSON box's members in the order the
 // server and the form wrote them.
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/RootView.h"
@@ -134,6 +134,21 @@ QString rowText(const MainWindow &window, const QString &callID)
     return {};
 }
 
+
+// After a stopped call, at the chat that made it: Send is offered, nothing asks about the call (neither the model nor
+// a sheet), its server heard no call after the `calls` it had, and the service got no result.
+void expectNothingAsksAfterTheStop(ProgramOnStandIn &standIn, const RealMCPServer &server, qsizetype calls)
+{
+    MainWindow &window = standIn.program->window();
+    auto *send = window.root().detail()->findChild<GeneralChatView *>()->composer()->findChild<QAbstractButton *>(
+        QStringLiteral("chat.composer.send"));
+    ASSERT_NE(send, nullptr);
+    EXPECT_TRUE(send->isVisible());
+    EXPECT_FALSE(ServiceTools::of(*standIn.program->model())->serviceToolConsent().has_value());
+    EXPECT_EQ(shownSheetView<ServiceToolConsentSheet>(window.root()), nullptr);
+    EXPECT_EQ(receivedOf(server, "tools/call").size(), calls) << "the stopped call is not run again";
+    EXPECT_EQ(standIn.service.toolCalls(QLatin1String("chat_tool_result")), 0);
+}
 } // namespace
 
 TEST(ChatServiceCallsProgramService, AStoppedCallStaysStoppedAndEveryRowKeepsItsWordsAcrossARelaunch)
@@ -406,6 +421,121 @@ TEST(ChatServiceCallsProgramService, AQuitStopsAServiceCallAndTellsItsServerBefo
     EXPECT_EQ(standIn.service.toolCalls(QLatin1String("chat_cancel")), 1) << "the service is told, as by the Stop";
 }
 
+// The person leaves the chat while the chat model's call of a service's tool runs (a server on tmcp whose "wait"
+// answers only when cancelled), by each road out of it: another chat opened, a new chat started, the chat screen
+// left, the chat deleted, another account signed in. Each stops the call as the chat's Stop does: the server is
+// told (notifications/cancelled), no result is sent, and the service is told with one chat_cancel for that chat (not
+// under another account, which that chat is not of). Back in the chat, in the same run and at the next start, its
+// row says the call stopped as the person left, Send is there, and the call is neither asked about nor run again.
+TEST(ChatServiceCallsProgramService, LeavingAChatWhileItsCallRunsStopsItAsStopDoesAndTheNextStartAsksNothing)
+{
+    RealMCPServer server(RealMCPServer::Kind::tmcp);
+    using Step = std::function<void(ProgramOnStandIn &, GeneralChatController &)>;
+    const auto openListed = [](GeneralChatController &chat, const char *title) {
+        for (const Summary &listed : chat.chats()) {
+            if (listed.title == QLatin1String(title))
+                chat.requestOpen(listed);
+        }
+    };
+    // The stand-in's account as another one signs in, and as it signs in again (its id as it was).
+    std::optional<QString> account;
+    const auto signInAs = [&account](ProgramOnStandIn &standIn, const std::optional<QString> &accountID) {
+        AppModel &model = *standIn.program->model();
+        LibraryState &library = model.library();
+        for (const MCPProvider &provider : model.providers()) {
+            const auto profile = library.connectedAccounts().find(provider.id);
+            if (provider.name == QLatin1String("Stand-in") && profile != library.connectedAccounts().end()) {
+                ConnectedAccountProfile changed = profile->second;
+                if (!accountID)
+                    account = changed.accountID;
+                changed.accountID = accountID.value_or(QStringLiteral("someone-else"));
+                library.setConnectedAccount(provider.id, changed);
+            }
+        }
+    };
+    const auto goTo = [](ProgramOnStandIn &standIn, AppTool tool) { standIn.program->window().root().navigator().open(tool); };
+    const struct {
+        const char *name;
+        Step leave;
+        Step back;
+        int cancels;
+    } roads[] = {
+        {"another chat opened", [&](ProgramOnStandIn &, GeneralChatController &chat) { openListed(chat, "Storm palette"); },
+            [&](ProgramOnStandIn &, GeneralChatController &chat) { openListed(chat, "Harbour ideas"); }, 1},
+        {"a new chat started", [](ProgramOnStandIn &, GeneralChatController &chat) { chat.startNewChat(); },
+            [&](ProgramOnStandIn &, GeneralChatController &chat) { openListed(chat, "Harbour ideas"); }, 1},
+        {"the chat screen left", [&](ProgramOnStandIn &standIn, GeneralChatController &) { goTo(standIn, AppTool::home); },
+            [&](ProgramOnStandIn &standIn, GeneralChatController &) { goTo(standIn, AppTool::chat); }, 1},
+        {"the chat deleted", [](ProgramOnStandIn &, GeneralChatController &chat) { chat.requestDelete(*chat.selected()); },
+            [](ProgramOnStandIn &, GeneralChatController &chat) { (void)chat.undoPendingDelete(); }, 1},
+        {"another account signed in", [&](ProgramOnStandIn &standIn, GeneralChatController &) { signInAs(standIn, std::nullopt); },
+            [&](ProgramOnStandIn &standIn, GeneralChatController &) { signInAs(standIn, account); }, 0},
+    };
+    const auto received = [&](const char *method) { return receivedOf(server, method); };
+    const QString leftRow = QStringLiteral("Stopped when you left the chat: Waiting room · wait");
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.name);
+        const ProgramOnStandIn::Setup setup = ProgramOnStandIn::inRealTime(false);
+        ProgramOnStandIn standIn(setup);
+        AppModel *model = standIn.program->model();
+        model->environment().defaults->setValue(QString::fromLatin1(kServiceToolsModeKey), QStringLiteral("allowEverything"));
+        QString waitName;
+        ASSERT_EQ(connectWaitingRoom(*model, server.endpoint(), waitName).tool, QStringLiteral("wait"));
+        GeneralChatController *chat = showChat(standIn);
+        ASSERT_NE(chat, nullptr);
+        const QString chatID = chat->selected()->id;
+        const qsizetype callsBefore = received("tools/call").size();
+        standIn.steer("/__generalchat", QJsonObject{{"clientToolWait",
+            QJsonObject{{"chat_id", chatID}, {"name", waitName}, {"arguments", QJsonObject{}}}}});
+        chat->windowActivated();
+        ASSERT_TRUE(waitUntil([&] { return received("tools/call").size() == callsBefore + 1; }, 30s));
+        const QJsonValue requestID = received("tools/call").last().toObject()[QStringLiteral("id")];
+        ASSERT_EQ(chat->clientTools()->runningCalls().size(), 1);
+        const QString callID = *chat->clientTools()->runningCalls().begin();
+
+        road.leave(standIn, *chat);
+        ASSERT_TRUE(waitUntil([&] {
+            for (const QJsonValue &notice : received("notifications/cancelled")) {
+                if (notice.toObject()[QStringLiteral("params")][QStringLiteral("requestId")] == requestID)
+                    return true;
+            }
+            return false;
+        }, 30s));
+        ASSERT_TRUE(waitUntil([&] { return chat->clientTools()->doneCalls().contains(callID); }, 30s));
+        ASSERT_TRUE(waitUntil([&] { return standIn.service.toolCalls(QLatin1String("chat_cancel")) == road.cancels; }, 30s));
+        const QJsonObject state = standIn.shown("/__generalchat");
+        if (road.cancels)
+            EXPECT_EQ(state["cancels"].toArray(), QJsonArray{chatID});
+        EXPECT_EQ(state["records"][chatID]["turn"]["status"].toString(),
+            road.cancels ? QStringLiteral("cancelled") : QStringLiteral("waiting_client"));
+
+        // Back in the chat, and then at the next start: stopped for good, and nothing asks.
+        for (const bool relaunched : {false, true}) {
+            SCOPED_TRACE(relaunched ? "the next start" : "back in the same run");
+            if (relaunched) {
+                standIn.relaunch(setup);
+                ASSERT_EQ(connectWaitingRoom(*standIn.program->model(), server.endpoint(), waitName).tool, QStringLiteral("wait"));
+                chat = showChat(standIn);
+                ASSERT_NE(chat, nullptr);
+            } else {
+                road.back(standIn, *chat);
+            }
+            MainWindow &window = standIn.program->window();
+            ASSERT_TRUE(waitUntil([&] {
+                return chat->selected() && chat->selected()->id == chatID && chat->turn() && rowText(window, callID) == leftRow;
+            }, 30s)) << rowText(window, callID).toStdString();
+            // The thread read again, as a window coming to the front reads it.
+            ASSERT_TRUE(run(chat->loadThread({})));
+            EXPECT_EQ(chat->turn()->status, QStringLiteral("cancelled"));
+            EXPECT_TRUE(chat->clientTools()->runningCalls().isEmpty()) << "nothing takes the call up again";
+            expectNothingAsksAfterTheStop(standIn, server, callsBefore + 1);
+            EXPECT_EQ(standIn.service.toolCalls(QLatin1String("chat_cancel")), road.cancels);
+            if (&road == &roads[0] && !relaunched)
+                saveUiScreenshot(window, QStringLiteral("chat-call-stopped-when-left"));
+        }
+    }
+}
+
 // A server whose answer is no JSON at one step (the opening, the tool listing, a call from its sheet): the person
 // reads one sentence for it wherever it comes.
 TEST(ChatServiceCallsProgramService, AnUnreadableAnswerReadsTheSameAtEveryStep)
@@ -552,14 +682,7 @@ TEST(ChatServiceCallsProgramService, AQuitDuringAChatCallStopsItAsStopDoesAndThe
         ASSERT_TRUE(waitUntil([&] { return !chat->loadingThread(); }, 30s));
         QTest::qWait(0);
         EXPECT_EQ(chat->turn()->status, QStringLiteral("cancelled"));
-        auto *send = window.root().detail()->findChild<GeneralChatView *>()->composer()->findChild<QAbstractButton *>(
-            QStringLiteral("chat.composer.send"));
-        ASSERT_NE(send, nullptr);
-        EXPECT_TRUE(send->isVisible());
-        EXPECT_FALSE(ServiceTools::of(*standIn.program->model())->serviceToolConsent().has_value());
-        EXPECT_EQ(shownSheetView<ServiceToolConsentSheet>(window.root()), nullptr);
-        EXPECT_EQ(received("tools/call").size(), callsBefore + 1) << "the stopped call is not run again";
-        EXPECT_EQ(standIn.service.toolCalls(QLatin1String("chat_tool_result")), 0);
+        expectNothingAsksAfterTheStop(standIn, server, callsBefore + 1);
         if (!test.signal)
             saveUiScreenshot(window, QStringLiteral("chat-call-stopped-when-closed"));
     }

@@ -132,6 +132,36 @@ TEST(ProgramAccountService, AConnectionThroughTheQAVariablesBringsTheAccountItsS
     }
 }
 
+// The balance the service names, fraction and all, on the top bar: as it is below 10,000 (never rounded up to a
+// credit the account does not have), in compact names from there, never above it; the help beside it in full.
+TEST(ProgramAccountService, TheTopBarWritesTheBalanceTheServiceNamesNeverAboveIt)
+{
+    QAProgram fixture(std::make_shared<StoreConfigurationSource>());
+    AppModel &model = *fixture.program->model();
+    Credits *credits = Credits::of(model);
+    ASSERT_NE(credits, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return credits->storyChatBalance().has_value(); }, std::chrono::seconds(20)));
+    RootTopBar &bar = *fixture.program->window().root().topBar();
+    const struct {
+        double balance;
+        const char *label;
+        const char *help;
+    } cases[] = {
+        {1987.6, "1,987.6 credits", "1,987.6 credits on the balance"},
+        {12.2, "12.2 credits", "12.2 credits on the balance"},
+        {12399.96, "12.3K credits", "12,399.96 credits on the balance"},
+        {19999.99, "19.9K credits", "19,999.99 credits on the balance"},
+    };
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.balance);
+        fixture.qa.steer("/__billing", {{QStringLiteral("balance"), each.balance}});
+        ASSERT_EQ(run(credits->refreshBalance()), std::optional<double>(each.balance));
+        EXPECT_EQ(bar.balanceButton()->text(), QString::fromUtf8(each.label));
+        EXPECT_TRUE(bar.balanceButton()->toolTip().startsWith(QString::fromUtf8(each.help)))
+            << bar.balanceButton()->toolTip().toStdString();
+    }
+}
+
 // A launch with the account's key stored: the launch restore connects the account and the main window reads its
 // films, both only after the window's first paint (setting up the connection would hold the frame up); a program
 // whose window is not shown connects and reads all the same. Either way the connection is made once.

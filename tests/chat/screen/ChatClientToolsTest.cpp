@@ -48,6 +48,10 @@ struct ToolsFixture {
     // the heap like a real runner's).
     std::optional<LocalToolResult> answerAfterWait;
     int stops = 0;
+    // The chats and turns the service was told were stopped as the person left them.
+    std::vector<std::pair<QString, QString>> told;
+    // The account signed in.
+    QString scope = QStringLiteral("account");
     // The stop tokens the service calls were given; while set, a service call waits for its stop.
     std::vector<CancellationToken> serviceStops;
     bool holdService = false;
@@ -80,7 +84,7 @@ struct ToolsFixture {
             }
             co_return JSONValue::Object();
         };
-        services.accountScope = [] { return std::optional<QString>(QStringLiteral("account")); };
+        services.accountScope = [this] { return std::optional<QString>(scope); };
         services.defaults = std::make_shared<MemoryDefaults>();
         services.sleeper = sleeper;
         services.clock = clock;
@@ -127,6 +131,7 @@ struct ToolsFixture {
         };
         runners.browserTools = [] { return QSet<QString>{QStringLiteral("local_browser_screenshot")}; };
         runners.stop = [this] { ++stops; };
+        runners.tellStopped = [this](const QString &chatID, const QString &turnID) { told.emplace_back(chatID, turnID); };
         runners.sleeper = sleeper;
         runners.defaults = kept;
         tools = new ChatClientTools(*controller, std::move(runners), controller.get());
@@ -395,18 +400,33 @@ TEST(ChatClientTools, TheChatsStopEndsTheAnswersCallForGoodAndItsTurnWithIt)
     EXPECT_EQ(relaunched.controller->turn()->status, QStringLiteral("cancelled"));
 }
 
-// Stopped by the chat's Stop or as the program closes (a quit), a call ends the same way and is kept as stopped; the
-// words of its row say which, on the next launch too, and only a call this computer stopped as it closed says so.
+// Stopped by the chat's Stop, as the program closes (a quit) or as the person leaves the chat (another chat opened,
+// another account signed in), a call ends the same way and is kept as stopped; the words of its row say which, on
+// the next launch too, and only a call this computer stopped as it closed or was left says so. Leaving tells the
+// service which chat's turn stopped, unless another account signed in.
 TEST(ChatClientTools, ACallStoppedAsTheProgramClosesIsKeptSoAndItsRowSaysSo)
 {
+    using Told = std::vector<std::pair<QString, QString>>;
     const struct {
         const char *name;
-        ClientToolStop by;
+        std::function<void(ToolsFixture &)> stop;
         const char *text;
         QStringList keptAsClosing;
+        QStringList keptAsLeft;
+        Told told;
     } cases[] = {
-        {"the chat's Stop", ClientToolStop::person, kServiceToolStoppedText, {}},
-        {"a quit", ClientToolStop::closing, kServiceToolClosedText, {QStringLiteral("call-2")}},
+        {"the chat's Stop", [](ToolsFixture &f) { f.tools->stopAnswer(ClientToolStop::person); }, kServiceToolStoppedText,
+            {}, {}, {}},
+        {"a quit", [](ToolsFixture &f) { f.tools->stopAnswer(ClientToolStop::closing); }, kServiceToolClosedText,
+            {QStringLiteral("call-2")}, {}, {}},
+        {"another chat opened", [](ToolsFixture &f) {
+             f.turn = R"({"id": "t9", "status": "complete"})";
+             f.controller->requestOpen(f.controller->chats().at(1));
+         }, kServiceToolLeftText, {}, {QStringLiteral("call-2")}, Told{{QStringLiteral("c1"), QStringLiteral("t2")}}},
+        {"another account signed in", [](ToolsFixture &f) {
+             f.scope = QStringLiteral("another account");
+             f.controller->accountScopeMayHaveChanged();
+         }, kServiceToolLeftText, {}, {QStringLiteral("call-2")}, {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -423,8 +443,9 @@ TEST(ChatClientTools, ACallStoppedAsTheProgramClosesIsKeptSoAndItsRowSaysSo)
             ASSERT_TRUE(waitUntil([&] { return fixture.serviceStops.size() == 1; }, 5s));
             EXPECT_TRUE(fixture.tools->runsCalls()) << "a quit now has the answer's call to stop";
 
-            fixture.tools->stopAnswer(c.by);
+            c.stop(fixture);
             EXPECT_TRUE(fixture.serviceStops[0].isCancelled());
+            EXPECT_EQ(fixture.told, c.told);
             ASSERT_TRUE(waitUntil([&] { return fixture.tools->doneCalls().contains(QStringLiteral("call-2")); }, 5s));
             turns();
             EXPECT_FALSE(fixture.tools->runsCalls());
@@ -433,6 +454,7 @@ TEST(ChatClientTools, ACallStoppedAsTheProgramClosesIsKeptSoAndItsRowSaysSo)
             EXPECT_EQ(kept->value(QString::fromLatin1(kStoppedClientToolCallsKey)).toStringList(),
                 QStringList{QStringLiteral("call-2")});
             EXPECT_EQ(kept->value(QString::fromLatin1(kClosingStoppedClientToolCallsKey)).toStringList(), c.keptAsClosing);
+            EXPECT_EQ(kept->value(QString::fromLatin1(kLeftStoppedClientToolCallsKey)).toStringList(), c.keptAsLeft);
         }
         ToolsFixture relaunched(kept);
         EXPECT_TRUE(relaunched.tools->stoppedCalls().contains(QStringLiteral("call-2")));

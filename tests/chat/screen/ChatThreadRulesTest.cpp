@@ -114,10 +114,10 @@ TEST(ChatThreadRules, ThePriceUnderAnAnswer)
         {"charged, whatever was quoted", charged, {charged, newest}, 3.4, std::nullopt, QString("12 cr")},
         {"charged a fraction, as charged", fraction, {fraction, newest}, 3.4, std::nullopt, QString("12.4 cr")},
         {"the newest answer, free", newest, {newest}, 0.0, std::nullopt, QString("Free")},
-        {"the newest answer, quoted", newest, {newest}, 3.4, std::nullopt, QString("≈ 3 cr")},
+        {"the newest answer, quoted", newest, {newest}, 3.4, std::nullopt, QString("≈ 3.4 cr")},
         {"no quote", newest, {newest}, std::nullopt, std::nullopt, std::nullopt},
         {"a turn under way", newest, {newest}, 3.4, turnOf("running"), std::nullopt},
-        {"a finished turn", newest, {newest}, 3.4, turnOf("complete"), QString("≈ 3 cr")},
+        {"a finished turn", newest, {newest}, 3.4, turnOf("complete"), QString("≈ 3.4 cr")},
         {"an older answer", newest, {newest, said("z", "user")}, 3.4, std::nullopt, std::nullopt},
         {"media carry no estimate", picture, {picture}, 3.4, std::nullopt, std::nullopt},
     };

@@ -63,7 +63,7 @@ TEST(ProposalQuote, TheOperationIdIsThePlainFormOrAFreshUuid)
 TEST(ProposalQuote, TheQuestionNamesThePriceAndOnlyTheShownPriceIsConfirmed)
 {
     EXPECT_EQ(repeatQuestionTitle(12, QStringLiteral("en")), QStringLiteral("Create again for 12 cr?"));
-    EXPECT_EQ(repeatQuestionTitle(12.41, QStringLiteral("en")), QStringLiteral("Create again for 12.5 cr?"));
+    EXPECT_EQ(repeatQuestionTitle(12.41, QStringLiteral("en")), QStringLiteral("Create again for 12.41 cr?"));
     EXPECT_EQ(repeatQuestionTitle(std::nan(""), QStringLiteral("en")), QStringLiteral("Price unknown"));
 
     // The card shows 12.4: a quote of 12.4 (or less) is confirmed, 12.5 (what a whole 12 hid before) is asked again.

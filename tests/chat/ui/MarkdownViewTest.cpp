@@ -199,7 +199,7 @@ TEST(MarkdownView, HeadingsListsAndAPromptBlockBetweenParagraphs)
     // The pictures show the priced button.
     services.price->complete(12.6);
     settle();
-    EXPECT_EQ(prompt->createButton()->text(), QStringLiteral("Create in Vemaris · 13 cr"));
+    EXPECT_EQ(prompt->createButton()->text(), QStringLiteral("Create in Vemaris · 12.6 cr"));
     for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
         Appearance::instance().setColorScheme(scheme);
         settle();
@@ -261,7 +261,7 @@ TEST(MarkdownView, ThePricedTitleItsLimitAndPricesThatCannotBeRead)
         QString title;
     };
     const std::vector<Case> cases{
-        {"a price", [](Services &s) { s.price->complete(12.6); }, QStringLiteral("Create in Vemaris · 13 cr")},
+        {"a price", [](Services &s) { s.price->complete(12.6); }, QStringLiteral("Create in Vemaris · 12.6 cr")},
         {"grouped as the language writes", [](Services &s) {
              s.language = QStringLiteral("de");
              s.price->complete(1200);
@@ -293,8 +293,8 @@ TEST(MarkdownView, ThePricedTitleItsLimitAndPricesThatCannotBeRead)
         EXPECT_EQ(services.handedOver.front(), std::make_pair(QStringLiteral("A red kite"), CreationKind::image));
     }
 
-    EXPECT_EQ(pricedTitle(12.5, QStringLiteral("%@ cr"), QStringLiteral("en")), QStringLiteral("12 cr"));
-    EXPECT_EQ(pricedTitle(13.5, QStringLiteral("%@ cr"), QStringLiteral("en")), QStringLiteral("14 cr"));
+    EXPECT_EQ(pricedTitle(12.5, QStringLiteral("%@ cr"), QStringLiteral("en")), QStringLiteral("12.5 cr"));
+    EXPECT_EQ(pricedTitle(13.5, QStringLiteral("%@ cr"), QStringLiteral("en")), QStringLiteral("13.5 cr"));
     EXPECT_EQ(pricedTitle(1200, QStringLiteral("%@ cr"), QStringLiteral("en")), QStringLiteral("1,200 cr"));
     EXPECT_EQ(pricedTitle(0, QStringLiteral("%@ cr"), QStringLiteral("en")), QStringLiteral("0 cr"));
     EXPECT_EQ(pricedTitle(-1, QStringLiteral("%@ cr"), QStringLiteral("en")), std::nullopt);

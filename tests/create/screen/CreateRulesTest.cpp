@@ -538,7 +538,7 @@ TEST(CreateImprove, WhenItIsOfferedWhatItAsksForAndTheNoteItLeaves)
     EXPECT_EQ(improvedNote(3, QStringLiteral("en"), same), QStringLiteral("Prompt improved · 3 cr"));
     EXPECT_EQ(improvedNote(2.5, QStringLiteral("en"), same), QStringLiteral("Prompt improved · 2.5 cr"));
     EXPECT_EQ(improvedNote(2.5, QStringLiteral("de"), same), QStringLiteral("Prompt improved · 2,5 cr"));
-    EXPECT_EQ(improvedNote(1.96, QStringLiteral("en"), same), QStringLiteral("Prompt improved · 2 cr"));
+    EXPECT_EQ(improvedNote(1.96, QStringLiteral("en"), same), QStringLiteral("Prompt improved · 1.96 cr"));
 }
 
 TEST(CreateAttachments, WhatThePagesTakeAndWhatTheyRefuse)

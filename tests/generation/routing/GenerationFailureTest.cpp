@@ -224,7 +224,7 @@ TEST(GenerationFailureClassify, TextsInTheInterfaceLanguage)
     inLanguage("ru", [&] {
         EXPECT_EQ(GenerationFailure::renewalDateText(renewal), QStringLiteral("понедельник, 10 марта"));
         // Russian groups thousands with a no-break space.
-        EXPECT_EQ(GenerationFailure::creditsText(1250.4), QStringLiteral("Not enough credits · 1\u00A0250 required"));
+        EXPECT_EQ(GenerationFailure::creditsText(1250.4), QStringLiteral("Not enough credits · 1\u00A0250,4 required"));
     });
     inLanguage("de", [] { EXPECT_EQ(GenerationFailure::creditsText(12500), QStringLiteral("Not enough credits · 12.500 required")); });
 }

@@ -349,7 +349,7 @@ TEST(GenerationRunService, TheButtonsPriceLetsOnlyItsOwnRunsQuoteGoOn)
         bool wentOn;
     } cases[] = {
         {"the button's price, under 5 % of the balance", 40, price, 40, 1000, true},
-        {"the button's price as it was written (12.36 on 12.4)", 12.4, price, 12.36, 1000, true},
+        {"the button's price as it was written (12.35 on 12.344)", 12.35, price, 12.344, 1000, true},
         {"a fraction above the button's price", 40.4, price, 40, 1000, false},
         {"at 5 % of the balance", 40.4, price, 40, 800, false},
         {"above the button's price", 41, price, 40, 100000, false},

@@ -147,7 +147,7 @@ TEST(StoryboardRunsService, AStartTheEngineDidNotTakeSaysNothingWasChargedAndHol
             }
             EXPECT_EQ(run(fixture.runs->checkKeptCall(start)), paidCallNotStartedText());
         }
-        // Settled by the check: the lost line goes with its call.
+        // Settled by the check, the lost line goes from the page; answered at once, the page says what came of it.
         EXPECT_EQ(fixture.model->generationState(), lostFirst ? GenerationState::idle()
                                                               : GenerationState::failed(paidCallNotStartedText()));
         if (!lostFirst)

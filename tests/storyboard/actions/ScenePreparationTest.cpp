@@ -129,12 +129,12 @@ TEST(ScenePreparation, BreakdownLines)
     PreparationFixture fixture;
     fixture.reply = R"({"estimate_only": true, "estimate_credits": 50, "breakdown": ["Director review", 3,
         {"item": "Shot plan", "credits": 40}, {"item": "Continuity"}, {"credits": 10}, null, [],
-        {"item": "Rounded", "credits": "12.6"}, {"item": {"x": 1}, "credits": 2}, {"item": 1250.5}]})";
+        {"item": "With a fraction", "credits": "12.6"}, {"item": {"x": 1}, "credits": 2}, {"item": 1250.5}]})";
     fixture.quote();
     ASSERT_TRUE(fixture.preparation.quote());
     EXPECT_EQ(fixture.preparation.quote()->lines,
         (QStringList{QStringLiteral("Director review"), QStringLiteral("3"), QStringLiteral("Shot plan: 40"),
-            QStringLiteral("Continuity"), QStringLiteral("Rounded: 13"), QStringLiteral("1,250.5")}));
+            QStringLiteral("Continuity"), QStringLiteral("With a fraction: 12.6"), QStringLiteral("1,250.5")}));
 
     AppLanguage::setChosen(QStringLiteral("de"));
     EXPECT_EQ(ScenePreparation::breakdownLine(JSONValue::parse(R"({"item": true, "credits": 1500})")),

@@ -136,7 +136,7 @@ TEST(NewStoryboardSubmitRules, TheButtonAndTheConfirmationNameTheScriptModelsPri
         EXPECT_EQ(creationConfirmationMessage(price, true, en),
             QStringLiteral("Billed by length · needs 200 cr on balance with a video"));
     }
-    EXPECT_EQ(creationPriceText(1234.4, QStringLiteral("de")), QStringLiteral("≈1.234 cr"));
+    EXPECT_EQ(creationPriceText(1234.4, QStringLiteral("de")), QStringLiteral("≈1.234,4 cr"));
 }
 
 // The price question's button names the credits the confirmed creation sends, fraction and all; a quote that is no

@@ -137,8 +137,8 @@ TEST(ProviderBarLookups, CompactCreditsFollowTheInterfaceLanguage)
     const struct {
         double amount;
         const char *english;
-    } rows[] = {{0.4, "0"}, {2.5, "2"}, {3.5, "4"}, {999.4, "999"}, {999.6, "1,000"}, {1000, "1,000"},
-        {9999.4, "9,999"}, {12345, "12.3K"}, {15300, "15.3K"}, {250000, "250K"}};
+    } rows[] = {{0.4, "0.4"}, {2.5, "2.5"}, {3.5, "3.5"}, {999.4, "999.4"}, {999.6, "999.6"}, {1000, "1,000"},
+        {9999.4, "9,999.4"}, {12345, "12.4K"}, {15300, "15.3K"}, {250000, "250K"}};
     for (const auto &row : rows)
         EXPECT_EQ(compactCredits(row.amount, kBarLanguage), QString::fromUtf8(row.english)) << row.amount;
     // Grouping is the interface language's, not the system region's.

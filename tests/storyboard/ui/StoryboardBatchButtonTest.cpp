@@ -64,6 +64,7 @@ TEST(BatchButtonRules, CreditsAreTheFigureTheRunSendsAndABadFigureIsNeverFree)
         QStringLiteral("Confirm · from 40 cr, up to 120 cr"));
     EXPECT_EQ(batchPriceSuffix(PaidCallQuote{1234.6, std::nullopt, std::nullopt}, en), QStringLiteral("· 1,234.6 cr"));
     EXPECT_EQ(batchPriceSuffix(PaidCallQuote{40, std::nullopt, 120.0}, en), QStringLiteral("· from 40 cr, up to 120 cr"));
+    EXPECT_EQ(batchPriceSuffix(PaidCallQuote{62.5, std::nullopt, std::nullopt}, en, true), QStringLiteral("· ≈ 62.5 cr"));
 
     const QString unreadable = MCPClientError::invalidResponse().message();
     for (const double bad : {-1.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
@@ -95,12 +96,15 @@ TEST(BatchButtonRules, TooltipTakesTheFirstRowThatApplies)
         {"not named, with an error", Price::of(Kind::notNamed), error, notNamed},
         {"an error over a price", Price::exactly(12.6), error, *error},
         {"priced", Price::exactly(12.6), std::nullopt, QStringLiteral("Draw all frames · 12.6 cr")},
-        {"an estimate", Price::estimated(40), std::nullopt, QStringLiteral("Draw all frames · 40 cr")},
+        {"an estimate", Price::estimated(62.5), std::nullopt, QStringLiteral("Draw all frames · ≈ 62.5 cr")},
         {"none", Price::of(Kind::unknown), std::nullopt, title},
         {"loading", Price::of(Kind::loading), std::nullopt, title},
     };
     for (const Case &c : cases)
         EXPECT_EQ(batchTooltip(title, c.price, c.error, QStringLiteral("en")), c.tooltip) << c.name;
+    // An estimate with its reach reads as its button does.
+    EXPECT_EQ(batchTooltip(title, Price::estimated(62.5), std::nullopt, QStringLiteral("en"), 80.0),
+        QStringLiteral("Draw all frames · from 62.5 cr, up to 80 cr"));
 }
 
 TEST(BatchButtonController, ACompactButtonMakesNoCallUntilPressed)

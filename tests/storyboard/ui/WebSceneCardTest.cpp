@@ -265,10 +265,10 @@ TEST(WebSceneCardRules, PriceLabelsShowThePriceAStartAsksAndSendsGroupedInTheInt
 {
     const QString english = QStringLiteral("en");
     EXPECT_EQ(webCardPriceLabel(QStringLiteral("Draw"), 0.0, english), QStringLiteral("Draw \u00B7 0"));
-    // The figure the start's question names and its call sends: a tenth where the price has one, never less.
+    // The figure the start's question names and its call sends, with the fraction it has.
     EXPECT_EQ(webCardPriceLabel(QStringLiteral("Animate"), 12.6, english), QStringLiteral("Animate \u00B7 12.6"));
     EXPECT_EQ(webCardPriceLabel(QStringLiteral("Draw"), 12.5, english), QStringLiteral("Draw \u00B7 12.5"));
-    EXPECT_EQ(webCardPriceLabel(QStringLiteral("Draw"), 12.41, english), QStringLiteral("Draw \u00B7 12.5"));
+    EXPECT_EQ(webCardPriceLabel(QStringLiteral("Draw"), 12.41, english), QStringLiteral("Draw \u00B7 12.41"));
     EXPECT_EQ(webCardPriceLabel(QStringLiteral("Draw"), 12.0, english), QStringLiteral("Draw \u00B7 12"));
     EXPECT_EQ(webCardPriceLabel(QStringLiteral("Draw"), 12.5, QStringLiteral("de")), QStringLiteral("Draw \u00B7 12,5"));
     EXPECT_EQ(webCardPriceLabel(QStringLiteral("Draw"), 1200.0, english), QStringLiteral("Draw \u00B7 1,200"));

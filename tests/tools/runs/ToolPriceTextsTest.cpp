@@ -122,7 +122,8 @@ TEST(ToolPriceTexts, AmountsAndRanges)
     {
         const Language english("en");
         const std::pair<double, const char *> amounts[] = {
-            {12, "12"}, {12.0, "12"}, {2.5, "2.5"}, {0.25, "0.2"}, {1500, "1,500"}, {1234.56, "1,234.6"}, {0.04, "0"}, {-3, "-3"}};
+            {12, "12"}, {12.0, "12"}, {2.5, "2.5"}, {0.25, "0.25"}, {1500, "1,500"}, {1234.56, "1,234.56"}, {0.04, "0.04"},
+            {0.125, "0.13"}, {-3, "-3"}};
         for (const auto &[credits, text] : amounts)
             EXPECT_EQ(creditAmountText(credits), QString::fromUtf8(text)) << credits;
     }

@@ -2,6 +2,7 @@
 
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/platform/CreditFigures.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/ui/creation/NewStoryboardAnswerRules.h"
 #include "Tessary/storyboard/ui/creation/NewStoryboardSections.h"
@@ -19,7 +20,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPainter>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -234,7 +234,7 @@ void NewStoryboardModelSection::syncBody()
             if (found != projects->scriptModelPrices().end() && found->second.typical
                 && std::isfinite(*found->second.typical))
                 line = localizedText(m_model, QStringLiteral("≈%1 cr per script"))
-                           .arg(QLocale(AppLanguage::current()).toString(qint64(std::llround(*found->second.typical))));
+                           .arg(formatCredits(*found->second.typical, AppLanguage::current()));
         }
         m_prices[index]->setText(line);
         m_prices[index]->setVisible(!line.isEmpty());

@@ -4,10 +4,10 @@
 
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/model/PaidCall.h"
+#include "Tessary/platform/CreditFigures.h"
 #include "Tessary/storyboard/data/StoryboardPricingSnapshot.h"
 #include "Tessary/storyboard/ui/creation/NewStoryboardAnswerRules.h"
 
-#include <QLocale>
 #include <QUuid>
 
 #include <cmath>
@@ -29,11 +29,6 @@ bool isBlank(const QString &value)
             return false;
     }
     return true;
-}
-
-QString wholeNumber(double value, const QString &language)
-{
-    return QLocale(language).toString(qint64(std::llround(value)));
 }
 
 } // namespace
@@ -116,7 +111,7 @@ std::optional<ScriptModelPrice> chosenScriptModelPrice(const JSONValue::Object &
 
 QString creationPriceText(double credits, const QString &language)
 {
-    return u"≈" + wholeNumber(credits, language) + QStringLiteral(" cr");
+    return u"≈" + formatCredits(credits, language) + QStringLiteral(" cr");
 }
 
 std::optional<QString> creationConfirmTitle(const QString &format, double credits, const QString &language)
@@ -144,7 +139,7 @@ QString creationConfirmationMessage(const std::optional<ScriptModelPrice> &price
                              : text("Billed by length · needs 100 cr on balance");
     QString message = creationPriceText(*price->typical, language);
     if (price->high && std::isfinite(*price->high) && *price->high > *price->typical)
-        message += QStringLiteral(" · ") + text("usually up to %1").arg(wholeNumber(*price->high, language));
+        message += QStringLiteral(" · ") + text("usually up to %1").arg(formatCredits(*price->high, language));
     return message;
 }
 

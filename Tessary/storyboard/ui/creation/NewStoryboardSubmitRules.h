@@ -31,7 +31,7 @@ namespace tessary {
 [[nodiscard]] std::optional<ScriptModelPrice> chosenScriptModelPrice(const JSONValue::Object &answers,
     const std::map<QString, ScriptModelPrice> &prices);
 
-// "≈120 cr": the credits without a fraction, in the interface language's digits.
+// "≈120 cr", "≈62.5 cr": the typical price as formatCredits writes it, marked as an estimate.
 [[nodiscard]] QString creationPriceText(double credits, const QString &language);
 // The price question's confirming button: `format` ("Confirm · %1 cr", translated) filled with the credits
 // `expected_cost` sends, as paidPriceText writes them (12.5 reads 12.5); none when the quote is no price.

@@ -1,6 +1,7 @@
 #include "Tessary/storyboard/ui/production/EstimatePanelRules.h"
 
 #include "Tessary/mcp/MCPTexts.h"
+#include "Tessary/platform/CreditFigures.h"
 #include "Tessary/storyboard/ui/production/ProductionBatches.h"
 #include "Tessary/storyboard/ui/production/ProductionLabels.h"
 
@@ -26,7 +27,7 @@ EstimatePanelTexts estimatePanelTexts(const EstimatePanelInputs &inputs,
             : lookup(QStringLiteral("project engine"));
         texts.headline = mcp::fillFormat(lookup(QStringLiteral("%lld scenes · %@ · %@ cr")),
             {QString::number(pricing.batchSceneIDs.size()), engine,
-                locale.toString(*inputs.estimate + 0.0, 'f', QLocale::FloatingPointShortest)});
+                formatCredits(*inputs.estimate, locale.bcp47Name())});
         // Every batch scene priced (an empty batch too) and a balance to measure it against.
         const std::optional<double> total = batchTotal(pricing);
         if (total && pricing.balance && *pricing.balance > 0)

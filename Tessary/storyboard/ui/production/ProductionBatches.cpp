@@ -79,10 +79,9 @@ QString estimateMessage(const EstimateInputs &inputs, const TextLookup &lookup)
     std::optional<QString> share;
     if (total && pricing.balance && *pricing.balance > 0)
         share = balanceShareText(100 * *total / *pricing.balance);
-    const QLocale locale(inputs.language);
     QString message = filled(lookup(QString::fromUtf8(kEstimateFormat)),
         {QString::number(pricing.batchSceneIDs.size()), engine,
-            locale.toString(*inputs.estimate, 'f', QLocale::FloatingPointShortest),
+            formatCredits(*inputs.estimate, inputs.language),
             share.value_or(lookup(QStringLiteral("balance share unavailable")))});
     if (const std::optional<qint64> seconds = videoSecondsForCredits(inputs.filmCreditsPerSecond, *inputs.estimate))
         message += u'\n' + videoLengthText(*seconds, inputs.language);

@@ -1,5 +1,6 @@
 #include "Tessary/storyboard/ui/production/ProductionDockRules.h"
 
+#include "Tessary/platform/CreditFigures.h"
 #include "Tessary/storyboard/data/StoryboardPricingSnapshot.h"
 
 namespace tessary {
@@ -33,7 +34,7 @@ QString dockPriceSuffix(std::optional<double> estimate, bool loading, bool hasSn
     const std::function<QString(const QString &)> &lookup, const QLocale &locale)
 {
     if (estimate && isUsablePrice(*estimate))
-        return QStringLiteral("\u00B7 ") + locale.toString(*estimate + 0.0, 'f', QLocale::FloatingPointShortest)
+        return QStringLiteral("\u00B7 ") + formatCredits(*estimate, locale.bcp47Name())
             + QStringLiteral(" cr");
     if (!loading && (hasSnapshot || failed))
         return lookup(QStringLiteral("\u00B7 price unavailable"));

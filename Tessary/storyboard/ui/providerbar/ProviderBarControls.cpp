@@ -71,7 +71,7 @@ std::optional<QString> optionCardPriceText(const std::optional<double> &price, c
 {
     if (!price)
         return std::nullopt;
-    const QString credits = formatPrice(*price, language);
+    const QString credits = formatCredits(*price, language);
     if (unit == u"cr/s")
         return mcp::fillFormat(applicationText(QStringLiteral("≈ %@ credits a second"), language), {credits});
     return mcp::fillFormat(applicationText(QStringLiteral("%@ cr"), language), {credits});

@@ -20,7 +20,7 @@ class ProviderBarChip;
 class SpinnerView;
 
 // The trailing text of an option card: "≈ <credits> credits a second" for the unit "cr/s", "<credits> cr" for any
-// other unit (the credits as a price is written: formatPrice); none without a price.
+// other unit (the credits as formatCredits writes an amount); none without a price.
 [[nodiscard]] std::optional<QString> optionCardPriceText(const std::optional<double> &price, const QString &unit,
     const QString &language);
 

@@ -98,7 +98,7 @@ QString animationLabel(const QString &id, const QString &language)
 
 QString compactCredits(double amount, const QString &language)
 {
-    return formatCompactNumber(amount, language);
+    return formatCompactCredits(amount, language);
 }
 
 } // namespace tessary::providerbar

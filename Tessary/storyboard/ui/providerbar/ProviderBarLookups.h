@@ -46,8 +46,8 @@ struct ProviderBarOption {
 // A move's label in `language`; every id that is not one of the first seven moves is labelled "Ken Burns".
 [[nodiscard]] QString animationLabel(const QString &id, const QString &language);
 
-// A credit amount for the bar's tight price capsule: whole credits grouped as the interface language does below
-// 10,000, compact names from there ("12K", "15.3K").
+// A price for the bar's tight capsule: formatCompactCredits of a price (in full below 10,000, compact names from
+// there, "12K", "15.3K", never below the price).
 [[nodiscard]] QString compactCredits(double amount, const QString &language);
 
 } // namespace tessary::providerbar

@@ -108,7 +108,7 @@ QString referenceBatchSummary(qsizetype count, double total, const QString &lang
 {
     const QString format = applicationText(
         count == 1 ? QStringLiteral("%lld reference · %@ cr") : QStringLiteral("%lld references · %@ cr"), language);
-    return mcp::fillFormat(format, {QString::number(count), formatPrice(total, language)});
+    return mcp::fillFormat(format, {QString::number(count), formatCredits(total, language)});
 }
 
 ReferenceBatchQuestion referenceBatchQuestion(qsizetype count, double total, const QString &language)

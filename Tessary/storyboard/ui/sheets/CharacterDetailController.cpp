@@ -11,10 +11,10 @@
 #include "Tessary/storyboard/editing/StoryboardCastEditing.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/rendering/StoryboardRendering.h"
+#include "Tessary/platform/CreditFigures.h"
 #include "Tessary/platform/FileChooser.h"
 
 #include <QFileInfo>
-#include <QLocale>
 #include <QPointer>
 
 namespace tessary {
@@ -75,9 +75,7 @@ QString portraitGenerateTitle(std::optional<double> price, bool pricing, const Q
     const auto text = [&localize](const QString &key) { return localize ? localize(key) : key; };
     if (!price)
         return text(pricing ? QStringLiteral("Calculating…") : QStringLiteral("Check price before generating"));
-    // The interface language's decimal sign, at the number's own precision (12.5 reads "12,5" in German).
-    const QString figure = QLocale(language).toString(*price, 'g', QLocale::FloatingPointShortest);
-    return mcp::fillFormat(text(QStringLiteral("Generate portrait · ~%@ cr")), {figure});
+    return mcp::fillFormat(text(QStringLiteral("Generate portrait · ~%@ cr")), {formatCredits(*price, language)});
 }
 
 QStringList characterPictureFileTypes()

@@ -89,7 +89,7 @@ QString webCardPriceLabel(const QString &title, std::optional<double> price, con
     if (!price || !isUsablePrice(*price))
         return title;
     // The figure the start's question names and its call sends, a tenth where the price has one.
-    return title + QStringLiteral(" \u00B7 ") + formatPrice(*price, language);
+    return title + QStringLiteral(" \u00B7 ") + formatCredits(*price, language);
 }
 
 qint64 webCardMinimumSeconds(const StoryboardScene &scene, const std::optional<StoryboardProjectSnapshot> &snapshot)

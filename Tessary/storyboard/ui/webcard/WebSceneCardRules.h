@@ -41,8 +41,8 @@ namespace tessary {
 // The clip's the same way, never for a picture with a voice-over (it has no clip).
 [[nodiscard]] bool asksClipPrice(const StoryboardScene &scene, std::optional<double> asked,
     const std::optional<GenerationSourceOption> &source);
-// "<title> · <n>": n the price as its question names it and the confirmed start sends it (formatPrice: a tenth where
-// the price has one), grouped in the interface language; the title alone without a usable price.
+// "<title> · <n>": n the price as its question names it and the confirmed start sends it (formatCredits: with the
+// fraction the price has), grouped in the interface language; the title alone without a usable price.
 [[nodiscard]] QString webCardPriceLabel(const QString &title, std::optional<double> price, const QString &language);
 
 // --- Lengths

@@ -73,8 +73,15 @@ QString batchCreditText(double credits, const QString &language)
     return paidPriceText(PaidCallQuote{credits, std::nullopt, std::nullopt}, language);
 }
 
+QString batchPriceText(const PaidCallQuote &quote, bool estimate, const QString &language)
+{
+    if (estimate && !(quote.upTo && *quote.upTo > quote.cost))
+        return mcp::fillFormat(text("≈ %@ cr", language), {batchCreditText(quote.cost, language)});
+    return paidPriceCreditsText(quote, language);
+}
+
 QString batchTooltip(const QString &title, const ScenePaidAction::Price &price, const std::optional<QString> &error,
-    const QString &language)
+    const QString &language, std::optional<double> upTo)
 {
     const ScenePaidAction::Price taken = batchPrice(price);
     if (taken.kind == Kind::unavailable)
@@ -84,7 +91,8 @@ QString batchTooltip(const QString &title, const ScenePaidAction::Price &price, 
     if (error)
         return *error;
     if (const auto credits = batchNamedCredits(taken))
-        return mcp::fillFormat(text("%@ · %@ cr", language), {title, batchCreditText(*credits, language)});
+        return mcp::fillFormat(text("%@ · %@", language),
+            {title, batchPriceText(PaidCallQuote{*credits, std::nullopt, upTo}, taken.kind == Kind::estimate, language)});
     return title;
 }
 
@@ -93,9 +101,9 @@ QString batchConfirmTitle(const PaidCallQuote &quote, const QString &language)
     return mcp::fillFormat(text("Confirm · %@", language), {paidPriceCreditsText(quote, language)});
 }
 
-QString batchPriceSuffix(const PaidCallQuote &quote, const QString &language)
+QString batchPriceSuffix(const PaidCallQuote &quote, const QString &language, bool estimate)
 {
-    return mcp::fillFormat(text("· %@", language), {paidPriceCreditsText(quote, language)});
+    return mcp::fillFormat(text("· %@", language), {batchPriceText(quote, estimate, language)});
 }
 
 bool holdsBatch(const SavedWork &savedWork, const QString &projectID, const QString &scope, const QString &receiptKey)
@@ -166,7 +174,8 @@ std::optional<double> BatchButtonController::namedCredits() const
 
 QString BatchButtonController::tooltip() const
 {
-    return batchTooltip(m_setup.title, m_operation->price(), m_operation->error(), language());
+    return batchTooltip(m_setup.title, m_operation->price(), m_operation->error(), language(),
+        m_operation->paidQuote().upTo);
 }
 
 bool BatchButtonController::working() const

@@ -39,14 +39,18 @@ class WorkspaceToolHub;
 [[nodiscard]] std::optional<double> batchNamedCredits(const ScenePaidAction::Price &price);
 // Credits as the button writes them: the figure a run sends as expected_cost, as paidPriceText writes it.
 [[nodiscard]] QString batchCreditText(double credits, const QString &language);
+// A named price as the button and its description write it: "<n> cr"; for an estimate "≈ <n> cr", or the range
+// "from <n> cr, up to <m> cr" when the service named how far it may go.
+[[nodiscard]] QString batchPriceText(const PaidCallQuote &quote, bool estimate, const QString &language);
 // The button's tooltip, the first that applies: the unavailable price's reason; the not-named text; the error; the
-// title with the named price ("<title> · <n> cr"); the title.
+// title with the named price as batchPriceText writes it ("<title> · <n> cr", "<title> · ≈ <n> cr" for an estimate,
+// up to `upTo` when one is named); the title.
 [[nodiscard]] QString batchTooltip(const QString &title, const ScenePaidAction::Price &price,
-    const std::optional<QString> &error, const QString &language);
+    const std::optional<QString> &error, const QString &language, std::optional<double> upTo = std::nullopt);
 // "Confirm · <n> cr", or for a variable price "Confirm · from <n> cr, up to <m> cr".
 [[nodiscard]] QString batchConfirmTitle(const PaidCallQuote &quote, const QString &language);
-// "· <n> cr" (or "· from <n> cr, up to <m> cr"), shown after the title of a full button with a named price.
-[[nodiscard]] QString batchPriceSuffix(const PaidCallQuote &quote, const QString &language);
+// "· " and batchPriceText, shown after the title of a full button with a named price.
+[[nodiscard]] QString batchPriceSuffix(const PaidCallQuote &quote, const QString &language, bool estimate = false);
 // Whether the saved work holds a batch of the film under the account `scope` names and the receipt key (whatever
 // its thread), its answer lost, for the account signed in now; one set aside by Make another is not held.
 [[nodiscard]] bool holdsBatch(const SavedWork &savedWork, const QString &projectID, const QString &scope,

@@ -102,8 +102,10 @@ QString StoryboardBatchButton::priceText() const
 {
     if (m_controller->operation().lost())
         return applicationText(QStringLiteral("· Check again"), m_controller->language());
-    return m_controller->namedCredits() ? batchPriceSuffix(m_controller->operation().paidQuote(), m_controller->language())
-                                        : QString();
+    const bool estimate = m_controller->operation().price().kind == ScenePaidAction::Price::Kind::estimate;
+    return m_controller->namedCredits()
+        ? batchPriceSuffix(m_controller->operation().paidQuote(), m_controller->language(), estimate)
+        : QString();
 }
 
 bool StoryboardBatchButton::showsSpinner() const
