@@ -59,6 +59,9 @@ QString runErrorText(const std::exception_ptr &error)
 
 QString refusalText(const QString &errorText)
 {
+    // A result that names no words (none, or a JSON document naming none) is no reason a person can read.
+    if (MCPClientError::bodyText(errorText).isEmpty())
+        return applicationText(QStringLiteral("Vemaris refused the request."));
     const GenerationFailure failure =
         classifyFailure(std::make_exception_ptr(MCPClientError::transport(0, errorText)));
     const QString said = failure.message.trimmed();
