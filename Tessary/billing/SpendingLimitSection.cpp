@@ -142,9 +142,24 @@ std::optional<double> spendingLimitAmount(const QString &text, const QString &la
     return value;
 }
 
-std::pair<SpendingLimitMode, QString> spendingLimitPreset(const KeyBudget &budget)
+std::pair<SpendingLimitMode, QString> spendingLimitPreset(const KeyBudget &budget, const QString &language)
 {
-    const auto plainDigits = [](double value) { return QString::number(std::llround(value)); };
+    // The budget as it is, to the hundredth (never above it), in the language's decimal mark and without groups,
+    // so that saving it unedited sends the budget the key has rather than one rounded up.
+    const auto plainDigits = [&language](double value) {
+        const double hundredths = std::floor(value * 100.0 + 1e-6) / 100.0;
+        QLocale locale(language);
+        locale.setNumberOptions(QLocale::OmitGroupSeparator);
+        QString written = locale.toString(hundredths, 'f', 2);
+        const QString decimal = locale.decimalPoint();
+        if (written.contains(decimal)) {
+            while (written.endsWith(u'0'))
+                written.chop(1);
+            if (written.endsWith(decimal))
+                written.chop(decimal.size());
+        }
+        return written;
+    };
     if (budget.daily && *budget.daily > 0)
         return {SpendingLimitMode::daily, plainDigits(*budget.daily)};
     if (budget.total && *budget.total > 0)
@@ -304,7 +319,7 @@ bool SpendingLimitSection::canSave() const
 
 void SpendingLimitSection::apply(const KeyBudget &budget)
 {
-    auto [mode, text] = spendingLimitPreset(budget);
+    auto [mode, text] = spendingLimitPreset(budget, language());
     m_mode = mode;
     m_amount->setText(text);
     redraw();

@@ -37,8 +37,9 @@ enum class SpendingLimitMode { none, daily, total };
 // groups of three digits, then the language's decimal mark and the fraction's digits; anything else is no amount.
 [[nodiscard]] std::optional<double> spendingLimitAmount(const QString &text, const QString &language);
 // The mode and amount a known budget presets: the daily cap above 0, else the total above 0, else none. The
-// amount is a whole number in plain digits, which spendingLimitAmount reads back as the same number.
-[[nodiscard]] std::pair<SpendingLimitMode, QString> spendingLimitPreset(const KeyBudget &budget);
+// amount is the budget to the hundredth in the language's digits without groups, which spendingLimitAmount reads
+// back as the same number.
+[[nodiscard]] std::pair<SpendingLimitMode, QString> spendingLimitPreset(const KeyBudget &budget, const QString &language);
 // Whether Save may be pressed (besides not saving): always for none, else for an amount above 0.
 [[nodiscard]] bool spendingLimitCanSave(SpendingLimitMode mode, const QString &amount, const QString &language);
 // The (total, daily) caps a save sends.

@@ -527,6 +527,29 @@ void PaidCall::settle()
     setState(State::unpriced);
 }
 
+HeldCallButton PaidCall::heldButton() const
+{
+    if (m_state != State::lost || !m_receipt)
+        return HeldCallButton::none;
+    return heldCallButton(m_savedWork, *m_receipt);
+}
+
+bool PaidCall::putAway()
+{
+    if (heldButton() != HeldCallButton::lookInMyWork)
+        return false;
+    if (m_savedWork) {
+        // The receipt goes; following it, this call lets it go and the road hears of it as of a change elsewhere.
+        return putAwayPaidReceipt(m_savedWork, m_receipt->id);
+    }
+    const QPointer<PaidCall> self(this);
+    m_quoteBeforePickUp.reset();
+    release();
+    if (self)
+        emit followedElsewhere();
+    return true;
+}
+
 std::optional<QString> paidCallOperationID(const std::optional<QString> &quoted, bool toolTakesOne)
 {
     if (quoted || !toolTakesOne)
@@ -648,6 +671,39 @@ bool putAwayPaidReceipt(SavedWork *savedWork, const QUuid &receiptID)
         return false;
     savedWork->forgetReceipt(receiptID);
     return true;
+}
+
+HeldCallButton heldCallButton(const SavedWork *savedWork, const ConfirmedCallReceipt &receipt)
+{
+    switch (keptCallBar(savedWork, receipt)) {
+    case KeptCallBar::none:
+        return HeldCallButton::checkAgain;
+    case KeptCallBar::setAside:
+    case KeptCallBar::withoutOperationID:
+        return HeldCallButton::lookInMyWork;
+    case KeptCallBar::gone:
+    case KeptCallBar::anotherAccount:
+        break;
+    }
+    return HeldCallButton::none;
+}
+
+QString heldCallButtonTitle(HeldCallButton button)
+{
+    switch (button) {
+    case HeldCallButton::checkAgain:
+        return QStringLiteral("Check again");
+    case HeldCallButton::lookInMyWork:
+        return QStringLiteral("Look in My work");
+    case HeldCallButton::none:
+        break;
+    }
+    return {};
+}
+
+QString putAwayHelpText()
+{
+    return QStringLiteral("Forgets this request once you have looked: it is never sent again");
 }
 
 QString paidCallSetAsideText()

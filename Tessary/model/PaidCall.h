@@ -20,6 +20,7 @@
 namespace tessary {
 
 class SavedWork;
+enum class HeldCallButton;
 
 // How a confirmed paid call ended.
 enum class PaidCallEnd {
@@ -262,6 +263,12 @@ public:
     void makeAnother();
     // The held lost call was settled another way (a read of the account shows what came of it): its receipt goes.
     void settle();
+    // The button the road shows over its held lost call, by the rule of kept calls (heldCallButton); none while
+    // nothing is held lost here.
+    [[nodiscard]] HeldCallButton heldButton() const;
+    // "Put away" of a held call that is never sent again, once the person looked for what it made: its receipt goes
+    // and the road prices anew (followedElsewhere). False, nothing changed, for a call that may still be checked.
+    bool putAway();
 
 signals:
     void changed();
@@ -342,5 +349,16 @@ enum class KeptCallBar { none, gone, anotherAccount, setAside, withoutOperationI
 // an operation id), and its receipt goes. A call that may still be checked, or another account's, stays. True when it
 // went.
 bool putAwayPaidReceipt(SavedWork *savedWork, const QUuid &receiptID);
+
+// The button every screen shows over a kept call, read from the rule of kept calls: "Check again" over one that may
+// be sent again (it asks for that call as it was sent); over one that never is (it carries no operation id, or the
+// person set it aside) "Look in My work", which opens My work and sends nothing, with "Put away" beside it; none over
+// a call that holds nothing here (gone, another account's). No screen names a button Check again by itself.
+enum class HeldCallButton { none, checkAgain, lookInMyWork };
+[[nodiscard]] HeldCallButton heldCallButton(const SavedWork *savedWork, const ConfirmedCallReceipt &receipt);
+// The button's title, a key of the text tables: "Check again", "Look in My work"; empty for none.
+[[nodiscard]] QString heldCallButtonTitle(HeldCallButton button);
+// What "Put away" says of itself (its tooltip), a key of the text tables.
+[[nodiscard]] QString putAwayHelpText();
 
 } // namespace tessary

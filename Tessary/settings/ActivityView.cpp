@@ -14,9 +14,9 @@
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Divider.h"
 #include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/KeptCallLinks.h"
 #include "Tessary/ui/LayoutEmptying.h"
 #include "Tessary/ui/NamedColors.h"
-#include "Tessary/ui/ShellRequests.h"
 #include "Tessary/ui/VerticalScrollArea.h"
 #include "Tessary/ui/WrappedLabel.h"
 
@@ -59,9 +59,8 @@ namespace {
 // in My work, then puts it away. (A plan change without an operation id is read by the plans sheet.)
 bool lookedForInMyWork(const SavedWork &saved, const ConfirmedCallReceipt &receipt)
 {
-    const KeptCallBar bar = keptCallBar(&saved, receipt);
-    return bar == KeptCallBar::setAside
-        || (bar == KeptCallBar::withoutOperationID && receipt.road != QLatin1String("plan"));
+    return heldCallButton(&saved, receipt) == HeldCallButton::lookInMyWork
+        && (isSetAsidePaidReceipt(receipt) || receipt.road != QLatin1String("plan"));
 }
 
 } // namespace
@@ -224,37 +223,22 @@ QWidget *ActivityView::keptCallCard(const ConfirmedCallReceipt &receipt, bool se
     const QUuid id = receipt.id;
     if (lookedForInMyWork(m_model->savedWork(), receipt)) {
         // Nothing here checks it: the person looks in My work, then puts it away.
-        const auto link = [&](const char *name, const QString &title) {
-            auto *button = new QToolButton(card);
-            button->setObjectName(QString::fromLatin1(name));
-            button->setAutoRaise(true);
-            button->setFont(uiFont(12, QFont::DemiBold));
-            button->setText(title);
-            button->setEnabled(!sending);
+        auto *links = new KeptCallLinks(*m_model, 12, [](QWidget *button, const QColor &color) {
             QPalette palette = button->palette();
-            palette.setColor(QPalette::ButtonText, namedColor(NamedColor::appAccent));
+            palette.setColor(QPalette::ButtonText, color);
             button->setPalette(palette);
-            static_cast<QHBoxLayout *>(card->layout())->addWidget(button, 0, Qt::AlignVCenter);
-            return button;
-        };
-        QToolButton *look = link("activity.lookInMyWork", text(QStringLiteral("Look in My work")));
-        connect(look, &QToolButton::clicked, this, [model] {
-            if (ShellRequests *shell = model ? ShellRequests::of(*model) : nullptr)
-                shell->requestTool(AppTool::library);
-        });
-        QToolButton *putAway = link("activity.putAway", text(QStringLiteral("Put away")));
-        putAway->setToolTip(text(QStringLiteral("Forgets this request once you have looked: it is never sent again")));
-        connect(putAway, &QToolButton::clicked, this, [model, id] {
-            if (model)
-                (void)putAwayPaidReceipt(&model->savedWork(), id);
-        });
+        }, QStringLiteral("activity."), card);
+        links->showFor(id);
+        links->setEnabled(!sending);
+        static_cast<QHBoxLayout *>(card->layout())->addWidget(links, 0, Qt::AlignVCenter);
         return card;
     }
     auto *check = new QToolButton(card);
     check->setObjectName(QStringLiteral("activity.checkAgain"));
     check->setAutoRaise(true);
     check->setFont(uiFont(12, QFont::DemiBold));
-    check->setText(sending ? applicationText(QStringLiteral("Checking…"), language) : text(QStringLiteral("Check again")));
+    check->setText(sending ? applicationText(QStringLiteral("Checking…"), language)
+                           : text(heldCallButtonTitle(HeldCallButton::checkAgain)));
     check->setEnabled(!sending);
     QPalette palette = check->palette();
     palette.setColor(QPalette::ButtonText, namedColor(NamedColor::appAccent));

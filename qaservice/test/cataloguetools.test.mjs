@@ -108,3 +108,23 @@ test('a trend job through a lost poll, or to a failure', async () => {
       'trendFailure must be a text or null');
   });
 });
+
+test('without op_id in the run tools: no op_id listed or quoted, and every confirmed run is new work', async () => {
+  await controlRequest(stand.base, 'POST', '/__catalogue', { opIDInSchema: false, quoteOpID: false });
+  const { client } = await connectClient(`${stand.base}/mcp`, KEY, 'catalogue-test');
+  try {
+    const { tools } = await client.listTools();
+    for (const name of ['run_tool', 'run_effect', 'run_trend']) {
+      assert.equal(tools.find((tool) => tool.name === name).inputSchema.properties.op_id, undefined, name);
+    }
+    const run = async (args) => JSON.parse((await client.callTool({ name: 'run_tool', arguments: args })).content[0].text);
+    const quote = await run({ tool: 'image_upscale', params: {} });
+    assert.equal(quote.op_id, undefined);
+    const confirmed = { tool: 'image_upscale', params: {}, confirm: true, expected_cost: quote.cost_credits };
+    await run(confirmed);
+    await run(confirmed);
+    assert.equal(Object.keys((await controlRequest(stand.base, 'GET', '/__catalogue')).charges).length, 2);
+  } finally {
+    await client.close();
+  }
+});

@@ -128,7 +128,7 @@ test('an op_id sent again while its first call still works gets that call’s jo
   }
 });
 
-test('generate_music is listed in the schema the music form is tried with, generate_image with a resolution only while asked, and generate_sound only while listed', async () => {
+test('generate_music is listed in the schema the music form is tried with, generate_image with a resolution or reference rules and generate_video with shots only while asked, and generate_sound only while listed', async () => {
   const listed = async (knobs) => {
     stand.service.state.reset();
     await controlRequest(stand.base, 'POST', '/__scenario', { rawGenerationTools: true, ...knobs });
@@ -154,6 +154,20 @@ test('generate_music is listed in the schema the music form is tried with, gener
   const unreferenced = (await listed({ imageReferencesListed: false })).get('generate_image').inputSchema.properties;
   assert.equal(unreferenced.reference_image_urls, undefined);
   assert.ok(unreferenced.prompt && unreferenced.confirm);
+  const ruled = (await listed({ imageReferenceRules: true })).get('generate_image').inputSchema.properties;
+  assert.deepEqual(ruled.model['x-model-inputs'], { 'flux-pro': { reference_image_urls: 1 }, 'seedream-4': { reference_image_urls: false } });
+  assert.deepEqual(ruled.model.enum, ['flux-pro', 'imagen-4', 'seedream-4']);
+  assert.ok(ruled.reference_image_urls);
+  assert.equal(standard.get('generate_image').inputSchema.properties.model['x-model-inputs'], undefined);
+
+  const shots = (await listed({ videoMultiShot: true, videoPromptName: 'prompt' })).get('generate_video').inputSchema;
+  assert.ok(shots.properties.multi_prompt);
+  assert.equal(shots.properties.model['x-model-inputs']['kling-2.6'].multi_prompt, 3);
+  assert.equal(shots.properties.model['x-model-inputs']['kling-2.6'].kling_elements, 3, 'its other rules stay');
+  assert.equal(shots.properties.model['x-model-inputs']['veo-3'].multi_prompt, undefined);
+  assert.ok(shots.properties.prompt && shots.required.includes('prompt'));
+  assert.equal(standard.get('generate_video').inputSchema.properties.multi_prompt, undefined);
+  assert.equal(standard.get('generate_video').inputSchema.properties.model['x-model-inputs']['kling-2.6'].multi_prompt, undefined);
 
   const full = (await listed({ musicToolSchema: 'full' })).get('generate_music').inputSchema.properties;
   for (const name of ['lyrics', 'style', 'title', 'persona_id', 'instrumental', 'vocal_gender', 'weirdness_constraint', 'style_weight', 'negative_tags']) {

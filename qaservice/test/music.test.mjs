@@ -116,3 +116,25 @@ test('a new track an action makes joins the library once, at the top', async () 
     assert.equal(items[0].id, `gen-${start.value.job_id}`);
   });
 });
+
+test('with musicQuoteOpID false a quote names no op_id and each confirmed start at its price is charged anew', async () => {
+  await controlRequest(stand.base, 'POST', '/__scenario', { musicQuoteOpID: false });
+  await withClient(async (client, call) => {
+    for (const [tool, args] of [['music_action', { action: 'cover', track_id: 't-1', prompt: 'slower' }],
+      ['music_lyrics', { prompt: 'The harbour at night' }]]) {
+      const quote = await call(tool, args);
+      assert.equal(quote.value.confirm_required, true, tool);
+      assert.equal(quote.value.op_id, undefined, tool);
+      const start = { ...args, confirm: true, expected_cost: quote.value.cost_credits };
+      const first = await call(tool, start);
+      const again = await call(tool, start);
+      assert.equal(first.value.confirm_required, undefined, tool);
+      assert.notDeepEqual(again.value, first.value, `${tool}: a second start is new work`);
+      // At another price it starts nothing.
+      assert.equal((await call(tool, { ...start, expected_cost: 999 })).value.confirm_required, true, tool);
+    }
+    const state = await controlRequest(stand.base, 'GET', '/__music');
+    assert.equal(Object.keys(state.charges).length, 2);
+    assert.equal(Object.keys(state.paidStarts).length, 2);
+  });
+});

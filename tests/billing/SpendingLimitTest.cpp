@@ -57,31 +57,39 @@ TEST(SpendingLimit, PresetsComeFromTheDailyCapThenTheTotalAndReadBackAsTheSameNu
 {
     struct Case {
         KeyBudget budget;
+        const char *language;
         SpendingLimitMode mode;
         QString amount;
+        double readBack;
     };
     const Case cases[] = {
-        {{true, 1000, 50}, SpendingLimitMode::daily, QStringLiteral("50")},
-        {{true, 2500, std::nullopt}, SpendingLimitMode::total, QStringLiteral("2500")},
-        {{true, 2500, 0}, SpendingLimitMode::total, QStringLiteral("2500")},
-        {{true, 12345.6, std::nullopt}, SpendingLimitMode::total, QStringLiteral("12346")},
-        {{true, std::nullopt, std::nullopt}, SpendingLimitMode::none, QString()},
-        {{true, 0, -3}, SpendingLimitMode::none, QString()},
+        {{true, 1000, 50}, "en", SpendingLimitMode::daily, QStringLiteral("50"), 50},
+        {{true, 2500, std::nullopt}, "en", SpendingLimitMode::total, QStringLiteral("2500"), 2500},
+        {{true, 2500, 0}, "de", SpendingLimitMode::total, QStringLiteral("2500"), 2500},
+        // A budget with a fraction keeps it: saved unedited, it is never raised to the next whole credit.
+        {{true, 12345.6, std::nullopt}, "en", SpendingLimitMode::total, QStringLiteral("12345.6"), 12345.6},
+        {{true, 12345.6, std::nullopt}, "de", SpendingLimitMode::total, QStringLiteral("12345,6"), 12345.6},
+        {{true, 100, 12.25}, "en", SpendingLimitMode::daily, QStringLiteral("12.25"), 12.25},
+        {{true, 100, 0.1 + 0.2}, "en", SpendingLimitMode::daily, QStringLiteral("0.3"), 0.3},
+        {{true, 99.999, std::nullopt}, "en", SpendingLimitMode::total, QStringLiteral("99.99"), 99.99},
+        {{true, std::nullopt, std::nullopt}, "en", SpendingLimitMode::none, QString(), 0},
+        {{true, 0, -3}, "en", SpendingLimitMode::none, QString(), 0},
     };
     for (const Case &c : cases) {
-        const auto [mode, amount] = spendingLimitPreset(c.budget);
-        EXPECT_EQ(mode, c.mode);
-        EXPECT_EQ(amount, c.amount);
+        const QString language = QString::fromLatin1(c.language);
+        const auto [mode, amount] = spendingLimitPreset(c.budget, language);
+        EXPECT_EQ(mode, c.mode) << c.language;
+        EXPECT_EQ(amount, c.amount) << c.language;
         if (!amount.isEmpty()) {
-            // Plain digits are read the same in every language.
-            EXPECT_EQ(spendingLimitAmount(amount, QStringLiteral("de")), amount.toDouble());
-            EXPECT_EQ(spendingLimitAmount(amount, QStringLiteral("en")), amount.toDouble());
+            EXPECT_EQ(spendingLimitAmount(amount, language), c.readBack) << amount.toStdString();
         }
     }
-    // Saving a preset total unedited sends it as the total.
-    const auto [mode, amount] = spendingLimitPreset({true, 2500, std::nullopt});
-    EXPECT_EQ(spendingLimitRequest(mode, amount, QStringLiteral("en")),
-        std::make_pair(std::optional<double>(2500), std::optional<double>()));
+    // Saving a preset unedited sends it as it was.
+    for (const double total : {2500.0, 12345.6}) {
+        const auto [mode, amount] = spendingLimitPreset({true, total, std::nullopt}, QStringLiteral("en"));
+        EXPECT_EQ(spendingLimitRequest(mode, amount, QStringLiteral("en")),
+            std::make_pair(std::optional<double>(total), std::optional<double>()));
+    }
 }
 
 TEST(SpendingLimit, SaveNeedsAPositiveAmountExceptWithoutALimit)

@@ -580,18 +580,26 @@ TEST(PaidCallPieces, AReceiptSentBeforeGoesAgainOnlyWhereTheRuleOfKeptCallsLetsI
         KeptCallBar bar;
         PaidCallEnd end;
         bool holds;
+        // The button every screen shows over it.
+        HeldCallButton button;
     } cases[] = {
-        {"under another account", held, QStringLiteral("account-b"), KeptCallBar::anotherAccount, PaidCallEnd::refused, false},
-        {"held, of this account (sent, answered, forgotten)", held, QStringLiteral("account-a"), KeptCallBar::none, PaidCallEnd::answered, true},
-        {"set aside since the copy was taken", setAside, QStringLiteral("account-a"), KeptCallBar::setAside, PaidCallEnd::refused, false},
-        {"answered elsewhere", answered, QStringLiteral("account-a"), KeptCallBar::gone, PaidCallEnd::refused, false},
-        {"without an operation id", unrepeatable, QStringLiteral("account-a"), KeptCallBar::withoutOperationID, PaidCallEnd::lost, true},
+        {"under another account", held, QStringLiteral("account-b"), KeptCallBar::anotherAccount, PaidCallEnd::refused, false,
+            HeldCallButton::none},
+        {"held, of this account (sent, answered, forgotten)", held, QStringLiteral("account-a"), KeptCallBar::none,
+            PaidCallEnd::answered, true, HeldCallButton::checkAgain},
+        {"set aside since the copy was taken", setAside, QStringLiteral("account-a"), KeptCallBar::setAside,
+            PaidCallEnd::refused, false, HeldCallButton::lookInMyWork},
+        {"answered elsewhere", answered, QStringLiteral("account-a"), KeptCallBar::gone, PaidCallEnd::refused, false,
+            HeldCallButton::none},
+        {"without an operation id", unrepeatable, QStringLiteral("account-a"), KeptCallBar::withoutOperationID,
+            PaidCallEnd::lost, true, HeldCallButton::lookInMyWork},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         account = c.signedIn;
         EXPECT_EQ(keptCallBar(&saved, c.receipt), c.bar);
         EXPECT_EQ(paidReceiptHolds(&saved, c.receipt), c.holds);
+        EXPECT_EQ(heldCallButton(&saved, c.receipt), c.button);
         const std::vector<ConfirmedCallReceipt> before = saved.confirmedCallReceipts();
         int sent = 0;
         const PaidCallOutcome outcome = run(sendPaidReceipt(&saved, c.receipt, [&](const ConfirmedCallReceipt &) -> QCoro::Task<> {
@@ -639,4 +647,55 @@ TEST(PaidCallPieces, ANewCallWithoutAnOperationIDGoesOnceAndIsNeverSentAgain)
     EXPECT_EQ(run(sendPaidReceipt(&saved, receipt, sender)).end, PaidCallEnd::lost);
     EXPECT_EQ(sent, 1);
     EXPECT_NE(saved.receiptWithID(receipt.id), nullptr) << "still held";
+}
+
+// The button a road shows over its held call is the rule's: Check again over one that may be sent again; over one
+// that is never sent again Look in My work, and Put away, which lets it go as a change elsewhere would (the road
+// prices anew), with its receipt gone from the store; without a store, from the road alone.
+TEST(PaidCallOutcomes, ALostCallThatIsNeverSentAgainIsLookedForInMyWorkAndPutAway)
+{
+    for (const bool stored : {true, false}) {
+        SCOPED_TRACE(stored ? "kept in the saved work" : "kept by the road alone");
+        PaidCallFixture fixture;
+        SavedWork *saved = stored ? &fixture.model->savedWork() : nullptr;
+        int sent = 0;
+        const PaidCall::Sender sender = [&](const ConfirmedCallReceipt &) -> QCoro::Task<> {
+            ++sent;
+            throw MCPClientError::connectionLost(QStringLiteral("reset"));
+            co_return;
+        };
+        const auto lostCall = [&](const QString &key, bool operationID) {
+            auto call = std::make_unique<PaidCall>(saved, QStringLiteral("tool"), key);
+            call->setQuote({12.4, operationID ? std::optional(QStringLiteral("op-") + key) : std::nullopt});
+            PaidCallRequest request = toolRequest();
+            request.takesOperationID = operationID;
+            EXPECT_EQ(run(call->send(std::move(request), sender)), PaidCallEnd::lost);
+            return call;
+        };
+
+        auto checkable = lostCall(QStringLiteral("checkable"), true);
+        EXPECT_EQ(checkable->heldButton(), HeldCallButton::checkAgain);
+        EXPECT_EQ(heldCallButtonTitle(checkable->heldButton()), QStringLiteral("Check again"));
+        EXPECT_FALSE(checkable->putAway()) << "one that may be checked is not put away";
+        EXPECT_TRUE(checkable->isLost());
+
+        auto bare = lostCall(QStringLiteral("bare"), false);
+        EXPECT_EQ(bare->heldButton(), HeldCallButton::lookInMyWork);
+        EXPECT_EQ(heldCallButtonTitle(bare->heldButton()), QStringLiteral("Look in My work"));
+        ASSERT_EQ(sent, 2);
+        EXPECT_EQ(run(bare->checkAgain(sender)), PaidCallEnd::lost);
+        EXPECT_EQ(sent, 2) << "nothing sent";
+        int followed = 0;
+        QObject::connect(bare.get(), &PaidCall::followedElsewhere, [&followed] { ++followed; });
+        EXPECT_TRUE(bare->putAway());
+        EXPECT_EQ(followed, 1);
+        EXPECT_FALSE(bare->isLost());
+        EXPECT_FALSE(bare->receipt().has_value());
+        EXPECT_EQ(bare->heldButton(), HeldCallButton::none);
+        EXPECT_EQ(sent, 2);
+        if (stored) {
+            ASSERT_EQ(fixture.onDisk().size(), 1u) << "only the checkable one is kept";
+            EXPECT_EQ(fixture.onDisk().front().id, checkable->receipt()->id);
+        }
+    }
 }

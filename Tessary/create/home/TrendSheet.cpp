@@ -18,6 +18,7 @@
 #include "Tessary/storyboard/actions/StoryboardProduction.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/KeptCallLinks.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/WrappedLabel.h"
 #include "Tessary/ui/SheetDialog.h"
@@ -279,7 +280,10 @@ TrendSheet::TrendSheet(AppModel &model, TrendSheetModel &sheet, QWidget *parent)
     m_start->setMinimumHeight(34);
     m_start->setToolTip(text("Credits are charged only when you press this, at the price shown."));
     connect(m_start, &QPushButton::clicked, this, [this] {
-        if (m_sheet)
+        // Over a lost start that is never sent again the button looks in My work: nothing is sent.
+        if (m_sheet && m_model && m_sheet->heldButton() == HeldCallButton::lookInMyWork)
+            lookInMyWork(*m_model, this);
+        else if (m_sheet)
             m_sheet->start();
     });
     form->addWidget(m_start);
@@ -293,6 +297,14 @@ TrendSheet::TrendSheet(AppModel &model, TrendSheetModel &sheet, QWidget *parent)
             m_sheet->makeAnother();
     });
     form->addWidget(m_makeAnother);
+    m_putAway = makePutAwayButton([this](const QString &key) { return m_model ? m_model->localized(key) : key; },
+        QStringLiteral("TrendSheet.putAway"), m_form);
+    m_putAway->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    connect(m_putAway, &QPushButton::clicked, this, [this] {
+        if (m_sheet)
+            m_sheet->putAway();
+    });
+    form->addWidget(m_putAway);
 
     m_done->setObjectName(QStringLiteral("TrendSheet.done"));
     m_doneLayout->setContentsMargins(0, 0, 0, 0);
@@ -359,7 +371,7 @@ void TrendSheet::redraw()
 
     QString face = text("Make it");
     if (lost)
-        face = text("Check again");
+        face = m_model ? m_model->localized(heldCallButtonTitle(sheet.heldButton())) : heldCallButtonTitle(sheet.heldButton());
     else if (sheet.price())
         face = mcp::fillFormat(text("Make it · %@ cr"), {paidPriceText(PaidCallQuote{*sheet.price()}, language())});
     m_start->setText(face);
@@ -367,6 +379,10 @@ void TrendSheet::redraw()
     m_start->setEnabled(sheet.canStart());
     m_makeAnother->setVisible(lost);
     m_makeAnother->setEnabled(lost && !running);
+    if (m_putAway) {
+        m_putAway->setVisible(sheet.heldButton() == HeldCallButton::lookInMyWork);
+        m_putAway->setEnabled(!running);
+    }
 
     const auto &result = sheet.result();
     const bool done = result && result->sourceURL;

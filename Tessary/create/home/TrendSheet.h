@@ -38,6 +38,8 @@ public:
     [[nodiscard]] TessaryButton *startButton() const { return m_start; }
     // Shown after a lost answer: lets the lost start go and prices a new, charged one.
     [[nodiscard]] TessaryButton *makeAnotherButton() const { return m_makeAnother; }
+    // Shown beside Look in My work over a lost start that is never sent again: forgets it once looked for.
+    [[nodiscard]] TessaryButton *putAwayButton() const { return m_putAway; }
     [[nodiscard]] QLabel *failureLabel() const { return m_failure; }
     [[nodiscard]] QLabel *progressLabel() const { return m_progress; }
     [[nodiscard]] QWidget *doneBlock() const { return m_done; }
@@ -73,6 +75,7 @@ private:
     QLabel *m_progress;
     TessaryButton *m_start;
     TessaryButton *m_makeAnother;
+    TessaryButton *m_putAway = nullptr;
     QWidget *m_done;
     QVBoxLayout *m_doneLayout;
     bool m_doneFilled = false;

@@ -77,6 +77,14 @@ TrendSheetModel::TrendSheetModel(AppModel &model, AppTrend trend, QObject *paren
     , m_paid(std::make_unique<PaidCall>(&model.savedWork(), QStringLiteral("trend"), m_trend.slug))
 {
     connect(m_paid.get(), &PaidCall::changed, this, &TrendSheetModel::changed);
+    // Its lost start settled or put away elsewhere (Activity): the form is priced anew.
+    connect(m_paid.get(), &PaidCall::followedElsewhere, this, [this] {
+        if (m_running || m_paid->isLost() || m_paid->isSending())
+            return;
+        setQuoteState(std::nullopt, std::nullopt);
+        m_quotedKey.reset();
+        requoteWhenKeyChanged();
+    });
     // A start of this trend whose answer was lost before comes back lost: Check again asks for it.
     m_paid->pickUpKept();
 }
@@ -91,6 +99,18 @@ bool TrendSheetModel::lost() const
 QString TrendSheetModel::lostText() const
 {
     return m_paid->lostText();
+}
+
+HeldCallButton TrendSheetModel::heldButton() const
+{
+    return m_paid->heldButton();
+}
+
+void TrendSheetModel::putAway()
+{
+    // The receipt goes; followed as a change elsewhere, the form is priced anew.
+    if (!m_running)
+        (void)m_paid->putAway();
 }
 
 void TrendSheetModel::makeAnother()
@@ -287,6 +307,9 @@ QCoro::Task<> TrendSheetModel::startRun()
     if (m_running || m_paid->isSending() || !m_model)
         co_return;
     if (!lost && (!photos || !m_price || !m_rightsConfirmed))
+        co_return;
+    // A lost start that is never sent again is looked for in My work: nothing goes.
+    if (lost && m_paid->heldButton() != HeldCallButton::checkAgain)
         co_return;
     const QPointer<CatalogueService> catalogue = CatalogueService::of(*m_model);
     std::shared_ptr<Sleeper> sleeper = m_model->environment().sleeper;

@@ -28,6 +28,7 @@ namespace tessary {
 
 class AppModel;
 class PaidCall;
+enum class HeldCallButton;
 
 // What a paste or a drop on a photo slot gives: a picture's encoded bytes as offered, an in-memory picture, a local
 // file, or nothing (text, anything else).
@@ -83,8 +84,13 @@ public:
     // A start whose answer was lost is held: the start button checks again (the same operation id and cost).
     [[nodiscard]] bool lost() const;
     [[nodiscard]] QString lostText() const;
+    // What the start button does over the lost start (the rule of kept calls): Check again, or for a start that is
+    // never sent again (no operation id) Look in My work, which sends nothing; none while nothing is lost.
+    [[nodiscard]] HeldCallButton heldButton() const;
     // Lets the lost start go (its receipt stays in Activity) and prices the form anew: the next start is charged.
     void makeAnother();
+    // "Put away" of a lost start that is never sent again, once looked for: its receipt goes, the form prices anew.
+    void putAway();
     // "A|B@Q": the slots' addresses joined by "|", then "@" and the quality; none while a slot is empty.
     [[nodiscard]] std::optional<QString> quoteKey() const;
 

@@ -60,12 +60,19 @@ void CreateControls::attachFiles(const QList<QUrl> &urls)
         --self->m_judgingAttachments;
         if (!self->m_model || !self->m_runs || self->m_model->draft().kind != kind)
             co_return;
+        const qsizetype before = qsizetype(self->m_model->draft().references.size());
         for (const QUrl &url : judged.accepted)
             self->m_runs->attachReferences({url}, self->attachRole());
+        // Pictures the engine had no room for are said here, where they were given, not only on the activity line.
+        const std::optional<qint64> limit = kind == CreationKind::image ? self->m_runs->referenceImageLimit() : std::nullopt;
+        const bool cut = qsizetype(self->m_model->draft().references.size()) - before < judged.accepted.size();
+        const QString unroomed = cut && limit
+            ? self->text("This engine takes up to %lld reference pictures.").replace(QLatin1String("%lld"), QString::number(*limit))
+            : QString();
         QStringList problems;
         const QString named = refusedAttachmentsText(judged.refusedNames, kind,
             [&self](const QString &key) { return self->m_model->localized(key); });
-        for (const QString &each : {named, judged.refusals}) {
+        for (const QString &each : {named, judged.refusals, unroomed}) {
             if (!each.isEmpty())
                 problems.append(each);
         }
@@ -131,7 +138,7 @@ void CreateControls::refreshAttachments()
     const GenerationDraft &draft = m_model->draft();
     const std::optional<qint64> limit = draft.kind == CreationKind::image ? m_runs->referenceImageLimit() : std::nullopt;
     const AttachButtonState button = attachButtonState(draft.kind, limit, draft.references.size());
-    const bool panelShows = m_videoInputsElsewhere && showsInputsStrip(draft.kind, m_runs->selectedToolCapabilities());
+    const bool panelShows = m_videoInputsElsewhere && showsInputsStrip(draft, m_runs->selectedToolCapabilities());
     m_attach->setVisible(!m_fieldsElsewhere && !panelShows);
     m_attach->setEnabled(!button.full);
     m_attach->setToolTip(text(button.help.toUtf8().constData()).replace(QLatin1String("%lld"), QString::number(limit.value_or(0))));

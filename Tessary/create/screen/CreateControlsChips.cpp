@@ -50,7 +50,8 @@ void CreateControls::refreshChips(const SettingControls &controls)
 
     m_length->setVisible(video && !multiShot && controls.showsLength());
     m_length->setTitle(withSeconds(text("%lld s"), draft.durationSeconds));
-    m_shotMode->setVisible(video && controls.shotMode);
+    // Shots kept from an engine that took them stay reachable: "Single shot" is how they go.
+    m_shotMode->setVisible(video && (controls.shotMode || multiShot));
     m_shotMode->setTitle(multiShot ? text("Multi-shot") : text("Single shot"));
 
     m_visibility->setVisible(video && controls.visibility);

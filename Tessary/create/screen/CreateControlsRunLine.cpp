@@ -4,7 +4,7 @@
 #include "Tessary/billing/Credits.h"
 #include "Tessary/config/LocalizedText.h"
 #include "Tessary/create/screen/CreateControlsParts.h"
-#include "Tessary/create/screen/KeptCallLinks.h"
+#include "Tessary/ui/KeptCallLinks.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/generation/runs/RunningWork.h"
 #include "Tessary/model/AppModel.h"
@@ -184,7 +184,7 @@ RunLineInputs createRunLineInputs(const AppModel &model, CreationKind page, bool
     const std::vector<ConfirmedCallReceipt> kept = runs->keptReceipts(provider, page);
     if (!kept.empty()) {
         inputs.keptCallText = runs->keptCallText(kept.front());
-        inputs.keptCallRepeatable = paidCallRepeatable(kept.front());
+        inputs.keptCallRepeatable = heldCallButton(&model.savedWork(), kept.front()) == HeldCallButton::checkAgain;
         inputs.keptCallID = kept.front().id;
     }
     inputs.checkingAgain = runs->isCheckingAgain(provider, page);

@@ -2,7 +2,7 @@
 
 #include "Tessary/billing/Credits.h"
 #include "Tessary/create/screen/CreateQuotes.h"
-#include "Tessary/create/screen/KeptCallLinks.h"
+#include "Tessary/ui/KeptCallLinks.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/PaidCall.h"
@@ -187,8 +187,8 @@ void CreateStart::submit(std::function<CreateButtonInputs()> inputsNow, std::fun
         start(GenerationRuns::KeptReceiptChoice::checkFirst);
         return;
     }
-    // A call without an operation id is never asked for again: the question offers only a new piece.
-    const bool repeatable = paidCallRepeatable(*standing);
+    // A call that is never sent again (no operation id) is looked for in My work: the question offers no check.
+    const bool repeatable = heldCallButton(&m_model->savedWork(), *standing) == HeldCallButton::checkAgain;
     // The same paid work may be under way already: checking on it is the default, making another the choice.
     if (m_question)
         return;

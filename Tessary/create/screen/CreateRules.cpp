@@ -553,6 +553,12 @@ bool showsInputsStrip(CreationKind kind, const std::optional<VideoToolCapabiliti
         && (!referenceRoles(*caps).empty() || caps->supportsElements || caps->supportsVoiceReferences);
 }
 
+bool showsInputsStrip(const GenerationDraft &draft, const std::optional<VideoToolCapabilities> &caps)
+{
+    return showsInputsStrip(draft.kind, caps)
+        || (draft.kind == CreationKind::video && caps && (!draft.allReferences().empty() || !draft.klingElements.empty()));
+}
+
 AttachSplit splitFiles(const QList<QUrl> &urls)
 {
     AttachSplit split;

@@ -263,6 +263,9 @@ struct AttachSplit {
 // Whether a video engine takes inputs of its own (roles, elements or voices), which the video inputs panel shows
 // in place of the plain attachments.
 [[nodiscard]] bool showsInputsStrip(CreationKind kind, const std::optional<VideoToolCapabilities> &caps);
+// The same for a draft: also while the draft holds files its engine takes none of (kept from another engine), which
+// the panel shows with their remove controls.
+[[nodiscard]] bool showsInputsStrip(const GenerationDraft &draft, const std::optional<VideoToolCapabilities> &caps);
 // The extensions of pictures, clips and sounds that can be attached (the gate's lists).
 [[nodiscard]] QStringList pictureFileTypes();
 [[nodiscard]] QStringList clipFileTypes();

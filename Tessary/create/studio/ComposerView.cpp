@@ -5,7 +5,7 @@
 #include "Tessary/create/screen/CreateControls.h"
 #include "Tessary/create/screen/CreateQuotes.h"
 #include "Tessary/create/screen/CreateRules.h"
-#include "Tessary/create/screen/KeptCallLinks.h"
+#include "Tessary/ui/KeptCallLinks.h"
 #include "Tessary/create/studio/ComposerControls.h"
 #include "Tessary/create/studio/ModelPickerPopover.h"
 #include "Tessary/create/studio/VideoInputsPanel.h"

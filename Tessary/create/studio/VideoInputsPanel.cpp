@@ -23,6 +23,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <iterator>
+
 namespace tessary {
 
 VideoInputsPanel::VideoInputsPanel(AppModel &model, QWidget *parent)
@@ -45,6 +48,13 @@ VideoInputsPanel::VideoInputsPanel(AppModel &model, QWidget *parent)
     setComposerInk(m_problem, namedColor(NamedColor::appCoral));
     m_problem->hide();
     outer->addWidget(m_problem);
+    m_untaken = new QLabel(this);
+    m_untaken->setObjectName(QStringLiteral("VideoInputsPanel.untaken"));
+    m_untaken->setFont(uiFont(11));
+    m_untaken->setWordWrap(true);
+    setComposerInk(m_untaken, namedColor(NamedColor::appCoral));
+    m_untaken->hide();
+    outer->addWidget(m_untaken);
     hide();
     const auto later = [this] { QTimer::singleShot(0, this, [this] { refresh(); }); };
     connect(&model, &AppModel::generationChanged, this, later);
@@ -119,7 +129,12 @@ void VideoInputsPanel::refresh()
 {
     const GenerationDraft &draft = m_model->draft();
     const std::optional<VideoToolCapabilities> caps = m_runs->selectedToolCapabilities();
-    const bool strip = showsInputsStrip(draft.kind, caps);
+    const bool strip = showsInputsStrip(draft, caps);
+    const QString untaken = m_wording == Wording::composer && draft.kind == CreationKind::video
+        ? m_model->localized(m_runs->untakenInputs().value_or(QString()))
+        : QString();
+    m_untaken->setText(untaken);
+    m_untaken->setVisible(!untaken.isEmpty());
     // Rebuilt only when what it shows changes.
     const bool composerWords = m_wording == Wording::composer;
     const bool names = strip && m_runs->supportsReferenceLabels();
@@ -192,7 +207,7 @@ void VideoInputsPanel::refresh()
     };
 
     if (!strip) {
-        setVisible((m_showsChips && !draft.references.empty()) || !m_problem->text().isEmpty());
+        setVisible((m_showsChips && !draft.references.empty()) || !m_problem->text().isEmpty() || !untaken.isEmpty());
         if (!m_showsChips || draft.references.empty())
             return;
         auto [scroll, row] = scrollingRow(7);
@@ -203,7 +218,12 @@ void VideoInputsPanel::refresh()
     }
     show();
     const ComposerTexts words = texts();
-    if (const std::vector<ReferenceRole> roles = referenceRoles(*caps); !roles.empty()) {
+    const std::vector<ReferenceRole> roles = referenceRoles(*caps);
+    // Files of a kind this engine takes none of: kept from the engine before, shown after its own until removed.
+    std::vector<ReferenceAsset> kept;
+    std::copy_if(draft.references.begin(), draft.references.end(), std::back_inserter(kept),
+        [&roles](const ReferenceAsset &reference) { return std::find(roles.begin(), roles.end(), reference.role) == roles.end(); });
+    if (!roles.empty() || !kept.empty()) {
         auto [scroll, row] = scrollingRow(7);
         for (const ReferenceRole role : roles) {
             for (const ReferenceAsset &reference : draft.references) {
@@ -244,9 +264,11 @@ void VideoInputsPanel::refresh()
                 row->addWidget(slot);
             }
         }
+        for (const ReferenceAsset &reference : kept)
+            row->addWidget(referenceChip(reference, scroll->widget()));
         fitHeight(scroll);
     }
-    if (!caps->supportsElements && !caps->supportsVoiceReferences)
+    if (!caps->supportsElements && !caps->supportsVoiceReferences && draft.klingElements.empty() && draft.klingVoices.empty())
         return;
     auto *header = new QWidget(this);
     auto *headerRow = new QHBoxLayout(header);

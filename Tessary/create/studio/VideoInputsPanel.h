@@ -22,8 +22,10 @@ class GenerationRuns;
 // and the identity kit (elements of angles or of one clip, voice samples) with its add controls; for any other
 // draft, when asked, the chips of its references. It keeps nothing of its own: files go through the runs' attach
 // operations after the panel's one filter (a role's kinds of file, one file or several), removals go by id, and a
-// refusal of an operation or a file of another kind is said on its problem line. The preview sheet of an input
-// removes it by its origin.
+// refusal of an operation or a file of another kind is said on its problem line. Files kept from another engine
+// that this one does not take stay, after its own, each with its remove control; in the composer, which has no
+// problem line of its own, the sentence naming them is said under them. The preview sheet of an input removes it
+// by its origin.
 class VideoInputsPanel final : public QWidget {
     Q_OBJECT
 
@@ -52,6 +54,8 @@ public:
     [[nodiscard]] ChipButton *addElementMenu() const { return m_addElement; }
     [[nodiscard]] ChipButton *addVoiceButton() const { return m_addVoice; }
     [[nodiscard]] QLabel *problemLabel() const { return m_problem; }
+    // What the engine cannot take of the draft's files, in the composer's wording (empty otherwise).
+    [[nodiscard]] QLabel *untakenLabel() const { return m_untaken; }
 
     QCoro::Task<> openImporter(ImportTarget target);
     [[nodiscard]] const ImportTarget &importTarget() const { return m_importTarget; }
@@ -79,6 +83,7 @@ private:
     QLabel *m_kitTitle = nullptr;
     QVBoxLayout *m_column;
     QLabel *m_problem;
+    QLabel *m_untaken;
     QString m_signature;
     ChipButton *m_addElement = nullptr;
     ChipButton *m_addVoice = nullptr;

@@ -95,8 +95,9 @@ public:
     // (tooManyReferences, invalidKlingElement, unsupportedReferences, missingRequiredFields).
     [[nodiscard]] JSONValue::Object arguments(const GenerationDraft &draft, const MCPTool &tool,
         const std::vector<UploadedReference> &uploads) const;
-    // Throws what `arguments` would throw for the draft once its files were uploaded, before any of them is: a run
-    // calls it before it uploads or prices anything.
+    // Throws what `arguments` would throw for the draft once its files were uploaded, before any of them is, and what
+    // the engine's own rules say it cannot take of what the person gave (a clip's files past what its model takes,
+    // several shots, pictures past the model's count): a run calls it before it uploads or prices anything.
     void checkArguments(const GenerationDraft &draft, const MCPTool &tool) const;
     // The one-member argument object of a status poll.
     [[nodiscard]] JSONValue::Object statusArguments(const JSONValue &schema, const QString &jobID) const;

@@ -1,6 +1,7 @@
 #include "Tessary/generation/routing/GenerationRouter.h"
 
 #include "Tessary/generation/routing/SchemaReading.h"
+#include "Tessary/generation/routing/VideoModelValues.h"
 #include "Tessary/mcp/TextTrimming.h"
 #include "Tessary/model/ModelInputs.h"
 #include "Tessary/platform/TextForms.h"
@@ -232,6 +233,9 @@ JSONValue::Object GenerationRouter::arguments(const GenerationDraft &draft, cons
             shotsWritten = true;
             if (draft.prompt.trimmed().isEmpty())
                 setFirstPresent(promptNames, JSONValue(shotPrompts.join(QStringLiteral(" / "))));
+        } else if (!draft.videoShots.empty()) {
+            // The shots are what the person wrote: a tool with no place for them is named, never sent the prompt alone.
+            untaken.add("shots", true);
         }
         setFirstPresent(nativeAudioPropertyNames(), JSONValue(draft.videoGenerateAudio));
         break;
@@ -412,6 +416,34 @@ JSONValue::Object GenerationRouter::arguments(const GenerationDraft &draft, cons
 
 void GenerationRouter::checkArguments(const GenerationDraft &draft, const MCPTool &tool) const
 {
+    // What the engine takes as the page shows it: a file kept from another engine that this one has no room for is
+    // named here, never sent to it or left out of its call.
+    const auto modelRule = [&tool](const QString &model, const char *argument) -> std::optional<ModelInputs::Rule> {
+        const auto rules = ModelInputs::parse(tool.inputSchema, model);
+        if (!rules)
+            return std::nullopt;
+        const auto found = rules->rules.find(QString::fromLatin1(argument));
+        return found == rules->rules.end() ? std::nullopt : std::optional<ModelInputs::Rule>(found->second);
+    };
+    if (draft.kind == CreationKind::video) {
+        if (auto untaken = untakenVideoFiles(capabilities(tool, draft.model), draft.references, draft.klingElements,
+                draft.klingVoices, tool.name))
+            throw *untaken;
+        // Several shots only where the model says it makes them.
+        const auto shots = modelRule(draft.model, "multi_prompt");
+        if (!draft.videoShots.empty() && !(shots && shots->which == ModelInputs::Rule::Case::maximum && shots->maximum >= 2))
+            throw RouterError::unsupportedReferences(tool.name, {QStringLiteral("shots")}, true);
+    }
+    if (draft.kind == CreationKind::image && !draft.references.empty()) {
+        const QString model = draft.model.isEmpty() ? defaultModel(tool).value_or(QString()) : draft.model;
+        const std::optional<ModelInputs::Rule> rule = modelRule(model, "reference_image_urls");
+        const qint64 given = qint64(draft.references.size());
+        if (rule && rule->which == ModelInputs::Rule::Case::notTaken)
+            throw RouterError::unsupportedReferences(tool.name,
+                {given > 1 ? QStringLiteral("reference images") : QStringLiteral("reference image")}, given > 1);
+        if (rule && rule->which == ModelInputs::Rule::Case::maximum && given > rule->maximum)
+            throw RouterError::tooManyReferences(tool.name, given, rule->maximum);
+    }
     // Stand-ins for the uploads: what the arguments take from an upload is its text alone, so the draft's files
     // meet the same rules before any of them is read or sent as they would after.
     std::vector<UploadedReference> standIns;

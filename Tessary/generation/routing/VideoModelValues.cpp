@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace tessary {
 
 std::vector<ReferenceRole> referenceRoles(const VideoToolCapabilities &capabilities)
@@ -48,6 +50,57 @@ qint64 maximumCount(const VideoToolCapabilities &capabilities, ReferenceRole rol
         return capabilities.maximumVoiceReferences;
     }
     return 0;
+}
+
+std::optional<RouterError> untakenVideoFiles(const VideoToolCapabilities &capabilities,
+    const std::vector<ReferenceAsset> &references, const std::vector<KlingElementDraft> &elements,
+    const std::vector<ReferenceAsset> &voices, const QString &toolName)
+{
+    const auto countOf = [&references](ReferenceRole role) {
+        return qint64(std::count_if(references.begin(), references.end(),
+            [role](const ReferenceAsset &reference) { return reference.role == role; }));
+    };
+    // The words the router names them by when a tool has no place for them at all.
+    static constexpr std::pair<ReferenceRole, const char *> plainRoles[] = {{ReferenceRole::reference, "references"},
+        {ReferenceRole::referenceImage, "reference images"}, {ReferenceRole::referenceVideo, "reference videos"},
+        {ReferenceRole::referenceAudio, "reference audio"}, {ReferenceRole::sourceVideo, "source video"},
+        {ReferenceRole::firstFrame, "first frame"}, {ReferenceRole::lastFrame, "last frame"}};
+    const std::vector<ReferenceRole> taken = referenceRoles(capabilities);
+    QStringList labels;
+    bool several = false;
+    for (const auto &[role, words] : plainRoles) {
+        const qint64 given = countOf(role);
+        if (given == 0 || std::find(taken.begin(), taken.end(), role) != taken.end())
+            continue;
+        labels.append(role == ReferenceRole::reference && given == 1 ? QStringLiteral("reference") : QString::fromLatin1(words));
+        several = several || given > 1;
+    }
+    if (!elements.empty() && !capabilities.supportsElements) {
+        labels.append(QStringLiteral("Kling elements"));
+        several = true;
+    }
+    if (!voices.empty() && !capabilities.supportsVoiceReferences) {
+        labels.append(QStringLiteral("Kling voice samples"));
+        several = true;
+    }
+    if (!labels.isEmpty())
+        return RouterError::unsupportedReferences(toolName, labels, several);
+
+    for (const auto &[role, words] : plainRoles) {
+        if (const qint64 given = countOf(role); given > maximumCount(capabilities, role))
+            return RouterError::tooManyReferences(toolName, given, maximumCount(capabilities, role));
+    }
+    if (!elements.empty() && qint64(elements.size()) > capabilities.maximumElements)
+        return RouterError::tooManyReferences(toolName, qint64(elements.size()), capabilities.maximumElements);
+    for (const KlingElementDraft &element : elements) {
+        if (element.hasVideo())
+            continue;
+        if (qint64(element.references.size()) > capabilities.maximumElementImages)
+            return RouterError::tooManyReferences(toolName, qint64(element.references.size()), capabilities.maximumElementImages);
+    }
+    if (!voices.empty() && qint64(voices.size()) > capabilities.maximumVoiceReferences)
+        return RouterError::tooManyReferences(toolName, qint64(voices.size()), capabilities.maximumVoiceReferences);
+    return std::nullopt;
 }
 
 QString modeLabels(const VideoToolCapabilities &capabilities)

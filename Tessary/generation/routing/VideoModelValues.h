@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Tessary/config/CreationKind.h"
+#include "Tessary/generation/data/GenerationDraft.h"
+#include "Tessary/generation/routing/RouterError.h"
 
 #include <QString>
 #include <QUuid>
@@ -14,6 +16,13 @@ namespace tessary {
 [[nodiscard]] std::vector<ReferenceRole> referenceRoles(const VideoToolCapabilities &capabilities);
 // How many files of a role the tool takes.
 [[nodiscard]] qint64 maximumCount(const VideoToolCapabilities &capabilities, ReferenceRole role);
+// What of a clip's files the engine does not take, as the person knows them: a kind it takes none of ("This engine
+// takes no last frame: ..."), else more of one kind than it takes (its pictures per element counted too). None when
+// it takes them all. The files stay where the person put them; this is what names them before anything is priced.
+// The error carries `toolName`; its text never says it.
+[[nodiscard]] std::optional<RouterError> untakenVideoFiles(const VideoToolCapabilities &capabilities,
+    const std::vector<ReferenceAsset> &references, const std::vector<KlingElementDraft> &elements,
+    const std::vector<ReferenceAsset> &voices, const QString &toolName = {});
 // What the tool accepts in one line ("First + last frame · Up to 3 references"), "Text to video" when nothing.
 [[nodiscard]] QString modeLabels(const VideoToolCapabilities &capabilities);
 

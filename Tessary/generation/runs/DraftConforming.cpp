@@ -45,14 +45,6 @@ void fit(QString &value, const QStringList &choices)
         value = choices.isEmpty() ? QString() : choices.front();
 }
 
-template<typename T>
-void keepFirst(std::vector<T> &list, qint64 count)
-{
-    const auto size = std::size_t(std::max<qint64>(count, 0));
-    if (list.size() > size)
-        list.resize(size);
-}
-
 } // namespace
 
 bool supportsRole(const VideoToolCapabilities &engine, ReferenceRole role)
@@ -104,11 +96,8 @@ void GenerationRuns::conformDraftToEngine()
         return;
     const QStringList aspects = aspectRatioChoices();
     updateDraft([&](GenerationDraft &draft) { fit(draft.aspectRatio, aspects); });
-    const auto limit = referenceImageLimit();
-    if (!limit || qint64(model().draft().references.size()) <= *limit)
-        return;
-    updateDraft([&](GenerationDraft &draft) { keepFirst(draft.references, *limit); });
-    model().setActivityText(referenceLimitText(model(), *limit));
+    // The pictures stay, however many the engine takes: the page shows them with its count ("5/3"), and the draft
+    // is refused before its price while it holds more (`untakenInputs`), so none goes unsaid.
 }
 
 void GenerationRuns::applySourceSelection()
@@ -132,8 +121,8 @@ void GenerationRuns::applySourceSelection()
     if (!capabilities)
         return;
     const VideoToolCapabilities &engine = *capabilities;
-    updateDraft([&](GenerationDraft &draft) { trimToCapabilities(draft, engine); });
-
+    // The files (references, elements, voice samples) stay whatever the engine takes: the page shows each with its
+    // remove control, and `validateDraft` names those it cannot take before any price, so none is dropped unsaid.
     const QStringList aspects = engine.aspectRatios.isEmpty() ? model().configuration().ui.aspectRatios : engine.aspectRatios;
     updateDraft([&](GenerationDraft &draft) {
         if (engine.supportsAspectRatio)
@@ -164,8 +153,8 @@ void GenerationRuns::applySourceSelection()
     });
     if (!relaxedQueueStatus())
         updateDraft([](GenerationDraft &draft) { draft.videoRelaxed = false; });
-    const auto shots = multiShotLimit();
-    updateDraft([&](GenerationDraft &draft) { keepFirst(draft.videoShots, shots.value_or(0)); });
+    // The shots stay too: "This engine makes one shot at a time." names them until the person goes back to a single
+    // shot or to an engine that takes them.
 }
 
 void GenerationRuns::restoreSourceSelection(CreationKind kind)
@@ -211,32 +200,6 @@ void GenerationRuns::selectSource(const QUuid &providerID, const QString &toolNa
     updateDraft([&](GenerationDraft &draft) { draft.model = model; });
     conformDraftToEngine();
     applySourceSelection();
-}
-
-void trimToCapabilities(GenerationDraft &draft, const VideoToolCapabilities &engine)
-{
-    std::erase_if(draft.references,
-        [&](const ReferenceAsset &reference) { return !supportsRole(engine, reference.role); });
-    if (engine.supportsElements) {
-        keepFirst(draft.klingElements, engine.maximumElements);
-        for (auto &element : draft.klingElements) {
-            if (!element.hasVideo())
-                keepFirst(element.references, engine.maximumElementImages);
-        }
-    } else {
-        draft.klingElements.clear();
-    }
-    if (engine.supportsVoiceReferences)
-        keepFirst(draft.klingVoices, engine.maximumVoiceReferences);
-    else
-        draft.klingVoices.clear();
-    for (const ReferenceRole role : kAllReferenceRoles) {
-        const qint64 limit = maximumCount(engine, role);
-        qint64 seen = 0;
-        std::erase_if(draft.references, [&](const ReferenceAsset &reference) {
-            return reference.role == role && ++seen > limit;
-        });
-    }
 }
 
 } // namespace tessary

@@ -11,9 +11,6 @@ class AppModel;
 
 // Whether the engine takes files of a role at all; how many it takes is `maximumCount`.
 [[nodiscard]] bool supportsRole(const VideoToolCapabilities &engine, ReferenceRole role);
-// Drops, silently, every reference, element, element picture and voice sample the engine does not take; the
-// earliest attached stay.
-void trimToCapabilities(GenerationDraft &draft, const VideoToolCapabilities &engine);
 // "This engine takes up to %lld reference pictures." in the interface language, with the limit.
 [[nodiscard]] QString referenceLimitText(const AppModel &model, qint64 limit);
 

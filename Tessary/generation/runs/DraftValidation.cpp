@@ -1,5 +1,6 @@
 #include "Tessary/generation/runs/GenerationRuns.h"
 
+#include "Tessary/generation/routing/VideoModelValues.h"
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/model/AppModel.h"
 
@@ -31,20 +32,8 @@ std::optional<QString> GenerationRuns::validateDraft() const
         const QString language = interface ? interface() : QStringLiteral("en");
         return limit.refusal(model().localized(QStringLiteral("The prompt is too long: %1 of %2 characters.")), language);
     }
-    // Last, once the draft is whole: what the person gave that the engine has no place for is named here, before
-    // any price is asked or anything uploaded, with what they see ("This engine takes no first frame: ...").
-    const auto untakenInputs = [this, &draft]() -> std::optional<QString> {
-        const std::optional<MCPTool> tool = selectedTool();
-        if (!tool)
-            return std::nullopt;
-        try {
-            generationRouter(model().selectedProviderID()).checkArguments(draft, *tool);
-        } catch (const RouterError &error) {
-            if (error.errorCase() == RouterError::Case::unsupportedReferences)
-                return error.message();
-        }
-        return std::nullopt;
-    };
+    // Once the draft is whole, what the person gave that the engine has no place for is named (`untakenInputs`),
+    // before any price is asked or anything uploaded, with what they see ("This engine takes no first frame: ...").
     const bool music = draft.kind == CreationKind::music;
     if (music && draft.musicMode == MusicMode::sounds && !soundRoute())
         return QStringLiteral("Sounds are coming soon.");
@@ -86,8 +75,10 @@ std::optional<QString> GenerationRuns::validateDraft() const
     } else if (draft.prompt.trimmed().isEmpty()) {
         return QStringLiteral("Enter a prompt");
     }
-    if (draft.kind != CreationKind::video)
-        return untakenInputs();
+    // A clip's files come before what is asked of them ("Add a first frame when using Kling elements" says
+    // nothing to a person whose engine takes no elements).
+    if (const auto untaken = untakenInputs(); untaken || draft.kind != CreationKind::video)
+        return untaken;
 
     if (draft.videoRelaxed) {
         const auto status = relaxedQueueStatus();
@@ -126,6 +117,29 @@ std::optional<QString> GenerationRuns::validateDraft() const
     if (!draft.klingVoices.empty() && !draft.videoGenerateAudio)
         return QStringLiteral("Turn Sound on when using a voice sample.");
     return untakenInputs();
+}
+
+std::optional<QString> GenerationRuns::untakenInputs() const
+{
+    const GenerationDraft &draft = model().draft();
+    // A clip's files as its page shows the engine (the configured engine too, when no tool is known yet).
+    if (draft.kind == CreationKind::video) {
+        if (const auto capabilities = selectedToolCapabilities()) {
+            if (const auto untaken = untakenVideoFiles(*capabilities, draft.references, draft.klingElements, draft.klingVoices))
+                return untaken->message();
+        }
+    }
+    const std::optional<MCPTool> tool = selectedTool();
+    if (!tool)
+        return std::nullopt;
+    try {
+        generationRouter(model().selectedProviderID()).checkArguments(draft, *tool);
+    } catch (const RouterError &error) {
+        if (error.errorCase() == RouterError::Case::unsupportedReferences
+            || error.errorCase() == RouterError::Case::tooManyReferences)
+            return error.message();
+    }
+    return std::nullopt;
 }
 
 } // namespace tessary

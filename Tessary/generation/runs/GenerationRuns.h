@@ -401,13 +401,17 @@ public:
 
     // The first reason the draft cannot run, or none when it can.
     [[nodiscard]] std::optional<QString> validateDraft() const;
+    // What the draft holds that its engine cannot take (a file of a kind it takes none of, or more than it takes; an
+    // inspiration, a voice, lyrics), in the person's words; none when it takes them all.
+    [[nodiscard]] std::optional<QString> untakenInputs() const;
 
     // --- Draft operations
 
-    // Keeps the image settings sound for every kind, and an image draft's aspect ratio and pictures within its
-    // engine (saying so when pictures are cut).
+    // Keeps the image settings sound for every kind, and an image draft's aspect ratio within its engine. The
+    // pictures the person gave stay, however many the engine takes: `untakenInputs` names those it cannot.
     void conformDraftToEngine();
-    // Gives a video draft without a model the first model family, then trims it silently to its tool.
+    // Gives a video draft without a model the first model family, then fits its settings to its tool. Its files
+    // and shots stay whatever the tool takes; `validateDraft` names those it cannot.
     void applySourceSelection();
     // Takes the person's default model of the kind and the first ranked tool offering it.
     void restoreSourceSelection(CreationKind kind);

@@ -4,6 +4,8 @@
 
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/model/PaidCall.h"
+#include "Tessary/ui/KeptCallLinks.h"
 #include "Tessary/music/tracks/MusicVoiceWork.h"
 #include "Tessary/platform/TextForms.h"
 #include "Tessary/ui/Appearance.h"
@@ -152,6 +154,10 @@ MusicLyricsSheet::MusicLyricsSheet(AppModel &model, MusicLyricsRun &run, std::fu
     m_action->setLabelSize(13);
     buttons->addWidget(m_cancel);
     buttons->addStretch(1);
+    m_putAway = makePutAwayButton([this](const QString &key) { return text(key); },
+        QStringLiteral("MusicLyricsSheet.putAway"), this);
+    m_putAway->setLabelSize(13);
+    buttons->addWidget(m_putAway);
     buttons->addWidget(m_action);
     column->addLayout(buttons);
     connect(m_cancel, &QPushButton::clicked, this, [this] {
@@ -160,7 +166,16 @@ MusicLyricsSheet::MusicLyricsSheet(AppModel &model, MusicLyricsRun &run, std::fu
         if (m_close)
             m_close();
     });
+    connect(m_putAway, &QPushButton::clicked, this, [this] {
+        if (m_run)
+            m_run->putAway();
+    });
     connect(m_action, &QPushButton::clicked, this, [this] {
+        // Over a lost request that is never sent again the button looks in My work: nothing is sent.
+        if (m_run && m_run->heldButton() == HeldCallButton::lookInMyWork) {
+            lookInMyWork(m_model, this);
+            return;
+        }
         if (!m_run)
             return;
         const auto which = m_run->stage().which;
@@ -227,9 +242,11 @@ void MusicLyricsSheet::redraw()
         fillVariants();
 
     m_action->setVisible(editing || stage.which == Case::quoted || stage.which == Case::lost);
+    if (m_putAway)
+        m_putAway->setVisible(m_run->heldButton() == HeldCallButton::lookInMyWork);
     if (stage.which == Case::lost) {
         // The request that was sent, asked for again without paying twice.
-        m_action->setText(text(QStringLiteral("Check again")));
+        m_action->setText(text(heldCallButtonTitle(m_run->heldButton())));
         m_action->setEnabled(true);
         m_action->setDefault(true);
     } else if (stage.which == Case::quoted) {

@@ -28,6 +28,8 @@ public:
     MusicLyricsSheet(AppModel &model, MusicLyricsRun &run, std::function<void()> close, QWidget *parent = nullptr);
 
     [[nodiscard]] TessaryButton *actionButton() const { return m_action; }
+    // Shown beside Look in My work over a lost request that is never sent again: forgets it once looked for.
+    [[nodiscard]] TessaryButton *putAwayButton() const { return m_putAway; }
     [[nodiscard]] TessaryButton *cancelButton() const { return m_cancel; }
     [[nodiscard]] QPlainTextEdit *ideaField() const { return m_idea; }
 
@@ -50,6 +52,7 @@ private:
     QVBoxLayout *m_cards;
     TessaryButton *m_cancel;
     TessaryButton *m_action;
+    TessaryButton *m_putAway = nullptr;
     int m_shownVariants = -1;
 };
 

@@ -37,6 +37,11 @@ MusicActionRun::MusicActionRun(GeneratedAsset track, MusicTrackAction action, Se
     , m_paid(std::make_unique<PaidCall>(m_services.savedWork.data(), QStringLiteral("music.action"),
           m_track.id.toString(QUuid::WithoutBraces) + u'|' + m_action.rawValue()))
 {
+    // Its lost start settled or put away elsewhere (Activity): back to the form.
+    connect(m_paid.get(), &PaidCall::followedElsewhere, this, [this] {
+        if (m_stage.which == Stage::Case::lost && !m_busy && !m_paid->isLost())
+            setStage(Stage{});
+    });
     // A start of this action on this track whose answer was lost before: the sheet checks on it.
     if (m_paid->pickUpKept()) {
         m_arguments = m_paid->receipt()->arguments;
@@ -170,11 +175,27 @@ void MusicActionRun::change()
     }
 }
 
+HeldCallButton MusicActionRun::heldButton() const
+{
+    return m_stage.which == Stage::Case::lost ? m_paid->heldButton() : HeldCallButton::none;
+}
+
+void MusicActionRun::putAway()
+{
+    if (m_stage.which != Stage::Case::lost || m_busy || !m_paid->putAway())
+        return;
+    if (m_stage.which == Stage::Case::lost)
+        setStage(Stage{});
+}
+
 QCoro::Task<> MusicActionRun::start()
 {
     using Case = Stage::Case;
     const bool lost = m_stage.which == Case::lost;
     if (m_busy || (m_stage.which != Case::quoted && !lost) || !m_services.runAction)
+        co_return;
+    // A lost start that is never sent again is looked for in My work: nothing goes.
+    if (lost && m_paid->heldButton() != HeldCallButton::checkAgain)
         co_return;
     QPointer<MusicActionRun> self(this);
     const MusicConfirmation confirmation{m_stage.cost, m_stage.opID};

@@ -20,6 +20,7 @@
 namespace tessary {
 
 class PaidCall;
+enum class HeldCallButton;
 class SavedWork;
 class Sleeper;
 
@@ -94,6 +95,11 @@ public:
     QCoro::Task<> start();
     // Back from the quote to the form; from a lost start, lets it go so that a new, charged one can be priced.
     void change();
+    // What the confirm button does over a lost start (the rule of kept calls): Check again, or for a start that is
+    // never sent again (no operation id) Look in My work, which sends nothing; none while nothing is lost.
+    [[nodiscard]] HeldCallButton heldButton() const;
+    // "Put away" of a lost start that is never sent again, once looked for: its receipt goes, back to the form.
+    void putAway();
 
     // Waits for the job's end as far as it goes; tests and the model use it. A cancelled token ends the waiting.
     QCoro::Task<> follow(QString jobID, std::optional<QString> operation, CancellationToken token = {});

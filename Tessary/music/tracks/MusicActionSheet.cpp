@@ -6,12 +6,14 @@
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/media/MediaDownload.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/music/tracks/MusicCoverView.h"
 #include "Tessary/music/tracks/MusicOperations.h"
 #include "Tessary/music/tracks/MusicTrackTexts.h"
 #include "Tessary/music/tracks/MusicVoiceCreation.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/KeptCallLinks.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/WrappedLabel.h"
 #include "Tessary/ui/SheetDialog.h"
@@ -156,6 +158,14 @@ MusicActionSheet::MusicActionSheet(AppModel &model, MusicOperations &music, Gene
     buttons->addWidget(m_price);
     buttons->addWidget(m_change);
     buttons->addWidget(m_confirm);
+    // Over a held start that is never sent again, on a line of its own above the buttons (the sheet is narrow).
+    m_putAway = makePutAwayButton([this](const QString &key) { return text(key); },
+        QStringLiteral("MusicActionSheet.putAway"), this);
+    m_putAway->setLabelSize(13);
+    auto *held = new QHBoxLayout;
+    held->addStretch(1);
+    held->addWidget(m_putAway);
+    column->addLayout(held);
     column->addLayout(buttons);
 
     // The title starts as the track's own (its raw title, without the "Untitled" of the lists).
@@ -176,7 +186,16 @@ MusicActionSheet::MusicActionSheet(AppModel &model, MusicOperations &music, Gene
         if (m_run)
             m_run->change();
     });
+    connect(m_putAway, &QPushButton::clicked, this, [this] {
+        if (m_run)
+            m_run->putAway();
+    });
     connect(m_confirm, &QPushButton::clicked, this, [this] {
+        // Over a lost start that is never sent again the button looks in My work: nothing is sent.
+        if (m_run && m_model && m_run->heldButton() == HeldCallButton::lookInMyWork) {
+            lookInMyWork(*m_model, this);
+            return;
+        }
         [](QPointer<MusicActionRun> run) -> QCoro::Task<> {
             if (run)
                 co_await run->start();
@@ -503,7 +522,9 @@ void MusicActionSheet::redraw()
     m_change->setText(lost ? text(QStringLiteral("Make another · charged again")) : text(QStringLiteral("Change")));
     m_change->setAccessibleName(m_change->text());
     m_confirm->setVisible(which == Case::quoted || lost);
-    m_confirm->setText(lost ? text(QStringLiteral("Check again"))
+    if (m_putAway)
+        m_putAway->setVisible(m_run && m_run->heldButton() == HeldCallButton::lookInMyWork);
+    m_confirm->setText(lost ? text(heldCallButtonTitle(m_run ? m_run->heldButton() : HeldCallButton::checkAgain))
                             : text(QStringLiteral("Confirm · %@ cr")).replace(QLatin1String("%@"), credits(stage.cost)));
     m_confirm->setAccessibleName(m_confirm->text());
     m_confirm->setDefault(which == Case::quoted || lost);

@@ -40,6 +40,8 @@ public:
     [[nodiscard]] TessaryButton *priceButton() const { return m_price; }
     [[nodiscard]] TessaryButton *confirmButton() const { return m_confirm; }
     [[nodiscard]] TessaryButton *changeButton() const { return m_change; }
+    // Shown beside Look in My work over a lost start that is never sent again: forgets it once looked for.
+    [[nodiscard]] TessaryButton *putAwayButton() const { return m_putAway; }
     [[nodiscard]] TessaryButton *closeButton() const { return m_close; }
     // The form's control of a field (the section's "from" field for the section); none when the action lacks it.
     [[nodiscard]] QWidget *control(MusicActionField field) const { return m_controls.value(int(field)); }
@@ -103,6 +105,7 @@ private:
     TessaryButton *m_price;
     TessaryButton *m_change;
     TessaryButton *m_confirm;
+    TessaryButton *m_putAway = nullptr;
 };
 
 } // namespace tessary

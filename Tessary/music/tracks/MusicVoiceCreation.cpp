@@ -3,6 +3,8 @@
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/media/ChosenFiles.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/model/PaidCall.h"
+#include "Tessary/ui/KeptCallLinks.h"
 #include "Tessary/music/tracks/MusicOperations.h"
 #include "Tessary/music/tracks/MusicTrackTexts.h"
 #include "Tessary/music/tracks/MusicVoiceWork.h"
@@ -257,10 +259,20 @@ MusicVoiceCreateView::MusicVoiceCreateView(AppModel &model, MusicOperations &mus
     m_main->setLabelSize(13);
     buttons->addWidget(m_dismiss);
     buttons->addStretch(1);
+    m_putAway = makePutAwayButton([this](const QString &key) { return text(key); },
+        QStringLiteral("MusicVoiceCreate.putAway"), this);
+    m_putAway->setLabelSize(13);
+    buttons->addWidget(m_putAway);
     buttons->addWidget(m_main);
     column->addLayout(buttons);
     connect(m_dismiss, &QPushButton::clicked, this, &MusicVoiceCreateView::closeRequested);
+    connect(m_putAway, &QPushButton::clicked, this, [this] { m_creation->putAway(); });
     connect(m_main, &QPushButton::clicked, this, [this] {
+        // Over a lost start that is never sent again the button looks in My work: nothing is sent.
+        if (m_creation->heldButton() == HeldCallButton::lookInMyWork) {
+            lookInMyWork(m_model, this);
+            return;
+        }
         const MusicVoiceCreation::Stage stage = m_creation->stage();
         if (stage.which == MusicVoiceCreation::Stage::Case::quoted)
             (void)m_creation->confirm(MusicConfirmation{stage.cost, stage.opID});
@@ -378,9 +390,11 @@ void MusicVoiceCreateView::redraw()
     m_dismiss->setText(text(stage.which == Case::ready ? QStringLiteral("Done") : QStringLiteral("Cancel")));
     const bool editing = stage.which == Case::editing || stage.which == Case::failed;
     m_main->setVisible(editing || stage.which == Case::quoted || stage.which == Case::lost);
+    if (m_putAway)
+        m_putAway->setVisible(m_creation->heldButton() == HeldCallButton::lookInMyWork);
     if (stage.which == Case::lost) {
         // The start that was sent, asked for again without paying twice.
-        m_main->setText(text(QStringLiteral("Check again")));
+        m_main->setText(text(heldCallButtonTitle(m_creation->heldButton())));
         m_main->setEnabled(true);
         m_main->setToolTip(QString());
         m_main->setDefault(true);

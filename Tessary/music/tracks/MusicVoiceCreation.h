@@ -37,6 +37,8 @@ public:
     [[nodiscard]] MusicVoiceCreation *creation() const { return m_creation; }
     [[nodiscard]] TessaryButton *mainButton() const { return m_main; }
     [[nodiscard]] TessaryButton *dismissButton() const { return m_dismiss; }
+    // Shown beside Look in My work over a lost start that is never sent again: forgets it once looked for.
+    [[nodiscard]] TessaryButton *putAwayButton() const { return m_putAway; }
 
 signals:
     void closeRequested();
@@ -72,6 +74,7 @@ private:
     QProgressBar *m_spinner = nullptr;
     TessaryButton *m_dismiss;
     TessaryButton *m_main;
+    TessaryButton *m_putAway = nullptr;
     bool m_choosing = false;
 };
 

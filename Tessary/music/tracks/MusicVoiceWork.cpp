@@ -212,6 +212,11 @@ MusicVoiceCreation::MusicVoiceCreation(Services services, MusicVoiceForm form, Q
     , m_form(std::move(form))
     , m_paid(std::make_unique<PaidCall>(m_services.savedWork.data(), QStringLiteral("music.voice"), QStringLiteral("voice")))
 {
+    // Its lost start settled or put away elsewhere (Activity): back to the form.
+    connect(m_paid.get(), &PaidCall::followedElsewhere, this, [this] {
+        if (m_stage.which == Stage::Case::lost && !m_paid->isLost() && !m_paid->isSending())
+            setStage(Stage{});
+    });
     if (m_paid->pickUpKept())
         m_stage = Stage{Stage::Case::lost, m_paid->quote()->cost, m_paid->quote()->opID, m_paid->lostText()};
 }
@@ -336,11 +341,25 @@ QCoro::Task<> MusicVoiceCreation::checkAgain()
     co_await confirm(MusicConfirmation{m_stage.cost, m_stage.opID});
 }
 
+HeldCallButton MusicVoiceCreation::heldButton() const
+{
+    return m_stage.which == Stage::Case::lost ? m_paid->heldButton() : HeldCallButton::none;
+}
+
+void MusicVoiceCreation::putAway()
+{
+    if (m_stage.which == Stage::Case::lost && m_paid->putAway() && m_stage.which == Stage::Case::lost)
+        setStage(Stage{});
+}
+
 QCoro::Task<> MusicVoiceCreation::confirm(std::optional<MusicConfirmation> quote)
 {
     using Case = Stage::Case;
     QPointer<MusicVoiceCreation> self(this);
     if (m_paid->isSending())
+        co_return;
+    // A lost start that is never sent again is looked for in My work: nothing goes.
+    if (m_paid->isLost() && m_paid->heldButton() != HeldCallButton::checkAgain)
         co_return;
     setStage(Stage{Case::starting});
     const bool recording = m_form.source == MusicVoiceForm::Source::recording;
@@ -412,6 +431,11 @@ MusicLyricsRun::MusicLyricsRun(Services services, QObject *parent)
     , m_services(std::move(services))
     , m_paid(std::make_unique<PaidCall>(m_services.savedWork.data(), QStringLiteral("music.lyrics"), QStringLiteral("lyrics")))
 {
+    // Its lost request settled or put away elsewhere (Activity): back to the idea.
+    connect(m_paid.get(), &PaidCall::followedElsewhere, this, [this] {
+        if (m_stage.which == Stage::Case::lost && !m_paid->isLost() && !m_paid->isSending())
+            setStage(Stage{});
+    });
     if (m_paid->pickUpKept())
         m_stage = Stage{Stage::Case::lost, m_paid->quote()->cost, m_paid->quote()->opID, m_paid->lostText()};
 }
@@ -490,11 +514,25 @@ QCoro::Task<> MusicLyricsRun::askPrice()
     setStage(Stage{Case::failed, 0, std::nullopt, text(QStringLiteral("The server did not name a price for this action"))});
 }
 
+HeldCallButton MusicLyricsRun::heldButton() const
+{
+    return m_stage.which == Stage::Case::lost ? m_paid->heldButton() : HeldCallButton::none;
+}
+
+void MusicLyricsRun::putAway()
+{
+    if (m_stage.which == Stage::Case::lost && m_paid->putAway() && m_stage.which == Stage::Case::lost)
+        setStage(Stage{});
+}
+
 QCoro::Task<> MusicLyricsRun::confirm()
 {
     using Case = Stage::Case;
     QPointer<MusicLyricsRun> self(this);
     if ((m_stage.which != Case::quoted && m_stage.which != Case::lost) || m_paid->isSending())
+        co_return;
+    // A lost request that is never sent again is looked for in My work: nothing goes.
+    if (m_stage.which == Case::lost && m_paid->heldButton() != HeldCallButton::checkAgain)
         co_return;
     const MusicConfirmation quote{m_stage.cost, m_stage.opID};
     setStage(Stage{Case::writing});

@@ -20,6 +20,7 @@
 namespace tessary {
 
 class PaidCall;
+enum class HeldCallButton;
 class SavedWork;
 class Sleeper;
 
@@ -172,6 +173,11 @@ public:
     QCoro::Task<> confirm(std::optional<MusicConfirmation> quote);
     // Lost: checks again on the start that was sent.
     QCoro::Task<> checkAgain();
+    // What the main button does over a lost start (the rule of kept calls): Check again, or for a start that is
+    // never sent again (no operation id) Look in My work, which sends nothing; none while nothing is lost.
+    [[nodiscard]] HeldCallButton heldButton() const;
+    // "Put away" of a lost start that is never sent again, once looked for: its receipt goes, back to the form.
+    void putAway();
 
 signals:
     void changed();
@@ -250,6 +256,11 @@ public:
 
     QCoro::Task<> askPrice();
     QCoro::Task<> confirm();
+    // What the action button does over a lost request (the rule of kept calls): Check again, or for a request that
+    // is never sent again (no operation id) Look in My work, which sends nothing; none while nothing is lost.
+    [[nodiscard]] HeldCallButton heldButton() const;
+    // "Put away" of a lost request that is never sent again, once looked for: its receipt goes, back to the idea.
+    void putAway();
     // The asking of the result; tests await it.
     QCoro::Task<> poll(QString taskID, CancellationToken token = {});
     // Ends the asking (the sheet closed).

@@ -266,6 +266,11 @@ void ToolRunModel::keepRunsIn(GenerationRuns *runs)
         return;
     m_paid = std::make_unique<PaidCall>(&runs->model().savedWork(), QStringLiteral("tool"), m_source.sheetID());
     connect(m_paid.get(), &PaidCall::changed, this, &ToolRunModel::changed);
+    // Its lost run settled or put away elsewhere (Activity): a new run is priced.
+    connect(m_paid.get(), &PaidCall::followedElsewhere, this, [this] {
+        if (!m_running && !m_paid->isLost() && !m_paid->isSending())
+            refreshQuote(false, false);
+    });
     // A run of this tool whose answer was lost before (this sheet closed, the program quit): Run checks on it.
     if (m_paid->pickUpKept()) {
         m_quoteTask.cancel();
@@ -281,6 +286,20 @@ bool ToolRunModel::hasLostRun() const
     return m_paid->isLost();
 }
 
+HeldCallButton ToolRunModel::heldButton() const
+{
+    return m_paid->heldButton();
+}
+
+void ToolRunModel::putAway()
+{
+    if (m_running || !m_paid->putAway())
+        return;
+    m_failure.reset();
+    if (!m_quoting)
+        refreshQuote(false, false);
+}
+
 void ToolRunModel::makeAnother()
 {
     if (!m_paid->isLost() || m_running)
@@ -292,8 +311,12 @@ void ToolRunModel::makeAnother()
 
 QString ToolRunModel::text(const char *key) const
 {
-    const QString name = QString::fromUtf8(key);
-    return localize ? localize(name) : localizedText(name, nullptr);
+    return text(QString::fromUtf8(key));
+}
+
+QString ToolRunModel::text(const QString &key) const
+{
+    return localize ? localize(key) : localizedText(key, nullptr);
 }
 
 Sleeper &ToolRunModel::sleeper() const
@@ -469,7 +492,7 @@ QString ToolRunModel::runLabel() const
     if (m_running)
         return m_progress.value_or(text("Working"));
     if (m_paid->isLost())
-        return text("Check again");
+        return text(heldCallButtonTitle(m_paid->heldButton()));
     if (isFreeRun())
         return text("Run · free");
     if (m_price) {
@@ -486,8 +509,11 @@ QString ToolRunModel::runHint() const
 {
     if (!canRun())
         return text("Runs once every needed field is filled and the server has named the price");
-    if (m_paid->isLost())
+    if (m_paid->isLost()) {
+        if (heldButton() == HeldCallButton::lookInMyWork)
+            return text("Opens My work, where the run sent before shows; nothing is sent");
         return text("Checks on the run sent before: nothing new is charged");
+    }
     if (isFreeRun())
         return QString();
     return text("Pressing runs it and spends this price without another question");
@@ -528,6 +554,9 @@ QCoro::Task<> ToolRunModel::run()
     const bool lost = m_paid->isLost();
     const bool free = !lost && isFreeRun();
     if (m_running || m_paid->isSending() || (!lost && !m_price && !free) || (!lost && !m_faults.empty()))
+        co_return;
+    // A lost run that is never sent again is looked for in My work: nothing goes.
+    if (lost && m_paid->heldButton() != HeldCallButton::checkAgain)
         co_return;
     QPointer<ToolRunModel> self(this);
     const CancellationToken token = m_lifetime.token();

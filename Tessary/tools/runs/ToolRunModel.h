@@ -27,6 +27,7 @@ namespace tessary {
 
 class GenerationRuns;
 class PaidCall;
+enum class HeldCallButton;
 class Sleeper;
 struct ToolRunQueueEntry;
 
@@ -150,7 +151,8 @@ public:
     // Not running, not quoting, a price known or a free run, nothing missing, no value the schema does not take, and
     // consent where it is needed; or a paid run whose answer was lost (Check again).
     [[nodiscard]] bool canRun() const;
-    // "Working" (or the progress) while running, "Check again" after a lost answer, "Run · free", "Run · 12 cr",
+    // "Working" (or the progress) while running, after a lost answer the held run's button ("Check again", or "Look
+    // in My work" for one that is never sent again), "Run · free", "Run · 12 cr",
     // "Run · ≈ 12 cr", "Run", "Run · …".
     [[nodiscard]] QString runLabel() const;
     // What the run button's press does, for its tooltip and screen readers: a priced run spends its price on the
@@ -164,7 +166,12 @@ public:
     // A paid run whose answer was lost is held: Run sends it again (the same operation id and cost) until an answer
     // is read, and only "Make another" lets it go and prices a new, charged run.
     [[nodiscard]] bool hasLostRun() const;
+    // What the button over that run does (the rule of kept calls): Check again, or for a run that is never sent
+    // again (no operation id) Look in My work, which sends nothing; none without a lost run.
+    [[nodiscard]] HeldCallButton heldButton() const;
     void makeAnother();
+    // "Put away" of a lost run that is never sent again, once looked for: its receipt goes, a new run is priced.
+    void putAway();
     [[nodiscard]] PaidCall &paidCall() const { return *m_paid; }
 
     // --- Run
@@ -196,6 +203,7 @@ signals:
 
 private:
     [[nodiscard]] QString text(const char *key) const;
+    [[nodiscard]] QString text(const QString &key) const;
     [[nodiscard]] Sleeper &sleeper() const;
     QCoro::Task<> askPrice(QString key, bool keepFailure, bool debounce, CancellationToken token);
     // The run after its start answer: polling and the outcome.

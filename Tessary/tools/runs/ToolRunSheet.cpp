@@ -8,6 +8,7 @@
 #include "Tessary/media/ChosenFiles.h"
 #include "Tessary/media/TessaryVideoPlayer.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/platform/FileChooser.h"
 #include "Tessary/platform/KeptFiles.h"
 #include "Tessary/tools/runs/PreviewChoiceList.h"
@@ -21,6 +22,7 @@
 #include "Tessary/ui/Divider.h"
 #include "Tessary/ui/FlowLayout.h"
 #include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/KeptCallLinks.h"
 #include "Tessary/ui/LayoutEmptying.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/SentTextField.h"
@@ -283,12 +285,16 @@ void ToolRunSheet::buildFooter(QVBoxLayout *column)
         column->addWidget(holder);
     }
     auto *footer = new QWidget(this);
-    auto *row = new QHBoxLayout(footer);
-    row->setContentsMargins(16, 16, 16, 16);
-    row->setSpacing(12);
+    auto *lines = new QVBoxLayout(footer);
+    lines->setContentsMargins(16, 16, 16, 16);
+    lines->setSpacing(10);
+    // The status on a line of its own above the buttons: a held run's sentence is long, and its buttons are three.
     m_status = label(QString(), 11, footer, QFont::Normal, true);
     m_status->setObjectName(QStringLiteral("ToolRunSheet.status"));
-    row->addWidget(m_status, 10);
+    lines->addWidget(m_status);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(12);
+    lines->addLayout(row);
     row->addStretch(1);
     auto *busy = label(QStringLiteral("…"), 13, footer, QFont::Normal, true);
     busy->setObjectName(QStringLiteral("ToolRunSheet.busy"));
@@ -305,12 +311,24 @@ void ToolRunSheet::buildFooter(QVBoxLayout *column)
             m_run->makeAnother();
     });
     row->addWidget(m_makeAnother);
+    m_putAway = makePutAwayButton([this](const QString &key) { return m_model ? m_model->localized(key) : key; },
+        QStringLiteral("ToolRunSheet.putAway"), footer);
+    connect(m_putAway, &QPushButton::clicked, this, [this] {
+        if (m_run)
+            m_run->putAway();
+    });
+    row->addWidget(m_putAway);
     m_runButton = new TessaryButton(ButtonKind::primary, QString(), footer);
     m_runButton->setObjectName(QStringLiteral("ToolRunSheet.run"));
     m_runButton->setFont(uiFont(13, QFont::Medium));
     m_runButton->setDefault(true);
     m_runButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(m_runButton, &QPushButton::clicked, this, [this] {
+        // Over a lost run that is never sent again the button looks in My work: nothing is sent.
+        if (m_run && m_model && m_run->heldButton() == HeldCallButton::lookInMyWork) {
+            lookInMyWork(*m_model, this);
+            return;
+        }
         if (m_run && m_run->canRun()) {
             m_saveFailure.reset();
             m_run->startRun();
@@ -899,6 +917,8 @@ void ToolRunSheet::refresh()
     m_runButton->setText(m_run->runLabel());
     m_runButton->setEnabled(m_run->canRun());
     m_makeAnother->setVisible(m_run->hasLostRun() && !m_run->running());
+    if (m_putAway)
+        m_putAway->setVisible(m_run->heldButton() == HeldCallButton::lookInMyWork && !m_run->running());
     m_runButton->setToolTip(m_run->runHint());
     const std::optional<QString> status = m_run->statusLine();
     m_status->setText(status.value_or(QString()));

@@ -82,6 +82,8 @@ public:
     [[nodiscard]] QPushButton *runButton() const { return m_runButton; }
     // Shown after a lost answer: lets it go and prices a new, charged run.
     [[nodiscard]] QPushButton *makeAnotherButton() const { return m_makeAnother; }
+    // Shown beside Look in My work over a lost run that is never sent again: forgets it once looked for.
+    [[nodiscard]] QPushButton *putAwayButton() const { return m_putAway; }
     [[nodiscard]] QCheckBox *consentBox() const { return m_consent; }
     [[nodiscard]] QLabel *statusLabel() const { return m_status; }
     [[nodiscard]] QWidget *resultSection() const { return m_results; }
@@ -144,6 +146,7 @@ private:
     QWidget *m_busy = nullptr;
     QPushButton *m_runButton = nullptr;
     QPushButton *m_makeAnother = nullptr;
+    QPushButton *m_putAway = nullptr;
 };
 
 } // namespace tessary

@@ -12,7 +12,8 @@
 //                      ticket or trend job that still answer running), "transientFailureOnce": bool (the next
 //                      poll, tool_result or video_result, answers an error result), "trendFailure": text or null (a
 //                      trend job past its running polls reports failed with this text), "rightsInSchema": bool (run_tool declares rights_confirmed in sessions
-//                      opened from now on), "prices": {tool or effect: credits}, "tariffs": {tool id: tariff}
+//                      opened from now on), "opIDInSchema": bool (run_tool, run_effect and run_trend declare op_id in
+//                      sessions opened from now on; false: a confirmed run carries none and is new work each time), "prices": {tool or effect: credits}, "tariffs": {tool id: tariff}
 //                      (the tariff list_tools shows for that tool and run_tool follows: a tool listed free is then
 //                      quoted and charged like any paid one), "blankRunAnswers": n (the next n confirmed runs of a
 //                      tool, an effect or a trend are carried out and charged, then answered with neither a result,
@@ -94,6 +95,7 @@ function resetCatalogue() {
   cat.transientFailureOnce = false;
   cat.trendFailure = null;
   cat.rightsInSchema = true;
+  cat.opIDInSchema = true;
   cat.blankRunAnswers = 0;
   cat.misnameRunAnswers = 0;
   // Credits by tool id or effect slug; any other costs 4.
@@ -221,8 +223,10 @@ export function register(server, { state }) {
     params: z.record(z.any()).optional(),
     confirm: z.boolean().optional(),
     expected_cost: z.number().optional(),
-    op_id: z.string().optional(),
   };
+  // A tool that takes no op_id cannot be told a repeat from new work.
+  const opID = cat.opIDInSchema ? { op_id: z.string().optional() } : {};
+  Object.assign(runToolSchema, opID);
   if (cat.rightsInSchema) runToolSchema.rights_confirmed = z.boolean().optional();
   server.registerTool(
     'run_tool',
@@ -244,7 +248,7 @@ export function register(server, { state }) {
       description: 'Prices an effect, or runs it once confirmed.',
       inputSchema: {
         slug: z.string(), params: z.record(z.any()).optional(), confirm: z.boolean().optional(),
-        expected_cost: z.number().optional(), op_id: z.string().optional(),
+        expected_cost: z.number().optional(), ...opID,
       },
     },
     async (args) => {
@@ -299,7 +303,7 @@ export function register(server, { state }) {
       description: 'Prices a trend for the photos, or starts it once confirmed.',
       inputSchema: {
         slug: z.string(), photo_urls: z.array(z.string()), resolution: z.string().optional(), confirm: z.boolean().optional(),
-        expected_cost: z.number().optional(), rights_confirmed: z.boolean().optional(), op_id: z.string().optional(),
+        expected_cost: z.number().optional(), rights_confirmed: z.boolean().optional(), ...opID,
       },
     },
     async (args) => {
@@ -360,7 +364,7 @@ export function catalogueRoutes() {
         }
         Object.assign(cat.delayMs, body.delayMs);
       }
-      for (const flag of ['noPrice', 'quoteOpID', 'transientFailureOnce', 'rightsInSchema']) {
+      for (const flag of ['noPrice', 'quoteOpID', 'transientFailureOnce', 'rightsInSchema', 'opIDInSchema']) {
         if (body[flag] !== undefined) {
           if (typeof body[flag] !== 'boolean') throw new SteeringRefusal(`${flag} must be a boolean`);
           cat[flag] = body[flag];

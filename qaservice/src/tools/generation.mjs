@@ -447,6 +447,16 @@ defineKnob('imageReferencesListed', {
   check: isBoolean,
   description: 'with rawGenerationTools: generate_image lists reference_image_urls (false: an engine that takes no picture to start from)',
 });
+defineKnob('imageReferenceRules', {
+  defaultValue: false,
+  check: isBoolean,
+  description: 'with rawGenerationTools: generate_image states per model how many reference pictures it takes (flux-pro one, seedream-4 none, imagen-4 as listed)',
+});
+defineKnob('videoMultiShot', {
+  defaultValue: false,
+  check: isBoolean,
+  description: 'with rawGenerationTools: generate_video lists multi_prompt, and kling-2.6 makes up to 3 shots in one clip',
+});
 defineKnob('imageResolutionProperty', {
   defaultValue: false,
   check: isBoolean,
@@ -607,21 +617,39 @@ export function generationRoutes({ state }) {
 }
 
 // The generation tools as listed now: generate_image without its confirmation fields or its reference pictures, or
-// with a resolution, when the knobs say so, generate_music in the schema the knob names, generate_sound only while listed.
+// with a resolution or per-model reference limits, when the knobs say so, generate_video with several shots or
+// another name for its text when asked, generate_music in the schema the knob names, generate_sound only while listed.
 function listedGenerationTools(state) {
   return GENERATION_TOOLS.filter((tool) => tool.name !== 'generate_sound' || state.knobs.soundToolListed).map((tool) => {
     if (tool.name === 'generate_music') {
       const properties = musicToolProperties(state.knobs.musicToolSchema, tool.inputSchema.properties);
       return { ...tool, inputSchema: { ...tool.inputSchema, properties } };
     }
-    if (tool.name === 'generate_video' && state.knobs.videoPromptName === 'prompt') {
-      // The hosted service's name for the clip's text.
-      const { text_prompt, ...rest } = tool.inputSchema.properties;
-      const required = tool.inputSchema.required.map((name) => (name === 'text_prompt' ? 'prompt' : name));
-      return { ...tool, inputSchema: { ...tool.inputSchema, properties: { prompt: text_prompt, ...rest }, required } };
+    if (tool.name === 'generate_video') {
+      let { properties, required } = tool.inputSchema;
+      if (state.knobs.videoMultiShot) {
+        const model = properties.model;
+        const inputs = model['x-model-inputs'];
+        properties = {
+          ...properties,
+          multi_prompt: { type: 'array', items: { type: 'object' } },
+          model: { ...model, 'x-model-inputs': { ...inputs, 'kling-2.6': { ...inputs['kling-2.6'], multi_prompt: 3 } } },
+        };
+      }
+      if (state.knobs.videoPromptName === 'prompt') {
+        // The hosted service's name for the clip's text.
+        const { text_prompt, ...rest } = properties;
+        properties = { prompt: text_prompt, ...rest };
+        required = required.map((name) => (name === 'text_prompt' ? 'prompt' : name));
+      }
+      return { ...tool, inputSchema: { ...tool.inputSchema, properties, required } };
     }
     if (tool.name !== 'generate_image') return tool;
     let { properties } = tool.inputSchema;
+    if (state.knobs.imageReferenceRules) {
+      const rules = { 'flux-pro': { reference_image_urls: 1 }, 'seedream-4': { reference_image_urls: false } };
+      properties = { ...properties, model: { ...properties.model, 'x-model-inputs': rules } };
+    }
     if (state.knobs.imageResolutionProperty) properties = { ...properties, resolution: { type: 'string', enum: ['1K', '2K', '4K'] } };
     if (!state.knobs.imageReferencesListed) {
       const { reference_image_urls, ...unreferenced } = properties;

@@ -98,6 +98,13 @@ defineKnob('musicOpIDForm', {
   description: `the op_id of a music_action quote: ${OP_ID_FORMS.join(', ')} (number: a JSON number such as 12345)`,
 });
 
+defineKnob('musicQuoteOpID', {
+  defaultValue: true,
+  check: (value) => typeof value === 'boolean',
+  description: 'music quotes name an op_id (false: none, and a confirmed start at the quoted price is new work, ' +
+    'carried out and charged each time it comes)',
+});
+
 defineKnob('musicVoiceCreate', {
   defaultValue: 'normal',
   check: (value) => ['normal', 'noReplyID'].includes(value),
@@ -147,7 +154,14 @@ function priceOf(action) {
 function quote(action, credits, state) {
   const opID = state.knobs.musicOpIDForm === 'number' ? 12345 + music.quotes.size : `op-${randomUUID()}`;
   music.quotes.set(String(opID), { action, credits });
+  if (state.knobs.musicQuoteOpID === false) return { confirm_required: true, action, cost_credits: credits };
   return { confirm_required: true, action, cost_credits: credits, op_id: opID };
+}
+
+// Without op_ids (musicQuoteOpID false) a confirmed start at the quoted price is new work under a key of its own.
+function unnumberedStart(args, credits, state) {
+  return state.knobs.musicQuoteOpID === false && args.op_id === undefined && args.expected_cost === credits
+    ? `unnumbered-${randomUUID()}` : undefined;
 }
 
 function callMusicAction(args, state) {
@@ -163,15 +177,15 @@ function callMusicAction(args, state) {
   if (args.confirm !== true) return textResult(quote(action, base, state));
 
   // A start the service took already: the same job, charged once.
-  const opID = args.op_id === undefined ? undefined : String(args.op_id);
+  const price = base + state.knobs.musicPriceRise;
+  const opID = args.op_id === undefined ? unnumberedStart(args, price, state) : String(args.op_id);
   const taken = opID === undefined ? undefined : music.charges.get(opID);
   if (taken) {
     taken.calls += 1;
     const job = music.jobs.get(taken.job_id);
     return textResult(startAnswer(taken.job_id, job));
   }
-  const price = base + state.knobs.musicPriceRise;
-  if (opID === undefined || !music.quotes.has(opID) || args.expected_cost !== price) {
+  if (opID === undefined || (!music.quotes.has(opID) && args.op_id !== undefined) || args.expected_cost !== price) {
     // Not a start of a standing quote at today's price: asked to confirm again.
     return textResult(quote(action, price, state));
   }
@@ -227,15 +241,15 @@ function readVoices() {
 }
 
 // A confirmed paid start: the same op_id twice is the same start, charged once.
-function paidStart(kind, args, credits, start) {
-  const opID = args.op_id === undefined ? undefined : String(args.op_id);
+function paidStart(kind, args, credits, start, state) {
+  const opID = args.op_id === undefined ? unnumberedStart(args, credits, state) : String(args.op_id);
   const taken = opID === undefined ? undefined : music.paidStarts.get(opID);
   if (taken) {
     taken.calls += 1;
     return taken.result;
   }
-  if (opID === undefined || !music.quotes.has(opID) || args.expected_cost !== credits) {
-    return quote(kind, credits, { knobs: { musicOpIDForm: 'text' } });
+  if (opID === undefined || (!music.quotes.has(opID) && args.op_id !== undefined) || args.expected_cost !== credits) {
+    return quote(kind, credits, { knobs: { musicOpIDForm: 'text', musicQuoteOpID: state.knobs.musicQuoteOpID } });
   }
   const result = start();
   music.paidStarts.set(opID, { kind, credits, calls: 1, charges: 1, result });
@@ -260,19 +274,22 @@ function createVoice(args, state) {
   // A voice from one of the account's songs is free; a recording is priced first.
   if (!hasUpload) return textResult(start());
   if (args.confirm !== true) return textResult(quote('voice', music.startPrices.voice, state));
-  return textResult(paidStart('voice', args, music.startPrices.voice, start));
+  return textResult(paidStart('voice', args, music.startPrices.voice, start, state));
 }
 
-function writeLyrics(args) {
+function writeLyrics(args, state) {
   if (typeof args.prompt !== 'string' || args.prompt.trim() === '') {
     return textResult({ error: 'MISSING_PROMPT', detail: 'Say what the song is about.' }, true);
   }
-  if (args.confirm !== true) return textResult(quote('lyrics', music.startPrices.lyrics, { knobs: { musicOpIDForm: 'text' } }));
+  if (args.confirm !== true) {
+    return textResult(quote('lyrics', music.startPrices.lyrics,
+      { knobs: { musicOpIDForm: 'text', musicQuoteOpID: state.knobs.musicQuoteOpID } }));
+  }
   return textResult(paidStart('lyrics', args, music.startPrices.lyrics, () => {
     const taskID = `lyrics-${randomUUID()}`;
     music.lyricsTasks.set(taskID, { polls: 0, prompt: args.prompt });
     return { task_id: taskID, status: 'pending' };
-  }));
+  }, state));
 }
 
 function lyricsResult(taskID, state) {
@@ -367,7 +384,7 @@ export function register(server, { state }) {
       description: 'Writes lyrics from an idea. Call without confirm for the price.',
       inputSchema: { prompt: z.string(), confirm: z.boolean().optional(), expected_cost: z.number().optional(), op_id: z.string().optional() },
     },
-    async (args) => writeLyrics(args),
+    async (args) => writeLyrics(args, state),
   );
   server.registerTool(
     'music_lyrics_result',

@@ -52,6 +52,13 @@ const char *endingName(Ending ending)
     return "?";
 }
 
+QString shownTitle(const QAbstractButton *button)
+{
+    if (!button)
+        return {};
+    return button->text().isEmpty() ? button->accessibleName() : button->text();
+}
+
 std::optional<double> creditsShown(const QString &text)
 {
     static const QRegularExpression number(QStringLiteral("(\\d+(?:\\.\\d+)?) cr\\b"));

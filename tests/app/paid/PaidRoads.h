@@ -160,8 +160,21 @@ public:
     // total). The first call's answer is the one lost or refused; a refused call stops the rest.
     [[nodiscard]] virtual size_t callsPerPress() const { return 1; }
 
+    // --- A held call's button (the table of held calls' buttons, for roads whose tool may take no op_id)
+    // Steers the stand-in, before the program starts, so that the road's tool takes no op_id and its quote names
+    // none: its confirmed call carries none.
+    virtual void steerWithoutOperationID(QAService &) {}
+    // The button that stands for the road's held call as it shows now (the paid button where it becomes that call's);
+    // none while the road shows none.
+    [[nodiscard]] virtual QAbstractButton *heldCallButton() const { return nullptr; }
+    // "Put away" beside it while it is shown; none where the road leaves putting away to Activity.
+    [[nodiscard]] virtual QAbstractButton *putAwayButton() const { return nullptr; }
+    // The road says that its call is held (the lost line, or the text of a call that is not sent again).
+    [[nodiscard]] virtual bool showsHeldLine() const { return false; }
+
     RoadProgram *program = nullptr;
 };
+
 
 // The account the workspace calls under now; none while signed out.
 std::optional<QString> paidAccountScope(RoadProgram &program);
@@ -244,15 +257,44 @@ public:
     }
     std::vector<Charge> charges() override { return catalogueCharges(*program); }
     [[nodiscard]] ToolRunSheet *sheet() const { return m_sheet; }
+    void steerWithoutOperationID(QAService &qa) override
+    {
+        (void)qa.controlRequest("POST", QStringLiteral("/__catalogue"), R"({"opIDInSchema":false,"quoteOpID":false})");
+    }
+    QAbstractButton *heldCallButton() const override
+    {
+        return m_sheet && m_sheet->runModel().hasLostRun() ? m_sheet->runButton() : nullptr;
+    }
+    QAbstractButton *putAwayButton() const override
+    {
+        return m_sheet && m_sheet->putAwayButton()->isVisible() ? m_sheet->putAwayButton() : nullptr;
+    }
+    bool showsHeldLine() const override
+    {
+        return m_sheet && m_sheet->runModel().hasLostRun() && m_sheet->statusLabel()->isVisible()
+            && m_sheet->statusLabel()->text().contains(QStringLiteral("lost on the way"));
+    }
 
 protected:
-    ToolRunSheet *m_sheet = nullptr;
+    QPointer<ToolRunSheet> m_sheet;
 };
 
 struct RoadRow {
     const char *name;
     std::function<std::unique_ptr<Road>()> make;
 };
+
+// The title a button shows (its accessible name where it shows only a symbol).
+QString shownTitle(const QAbstractButton *button);
+
+// The roads whose tool may take no op_id, for the table of held calls' buttons: each table file's own.
+// PaidRoadsProgramServiceTest.cpp: Create's image page, a tool's and an effect's sheet, a trend, a music action and
+// lyrics.
+const std::vector<RoadRow> &heldButtonRoadsOfTheFirstTable();
+// PaidRoadsMoreProgramServiceTest.cpp: a voice creation.
+const std::vector<RoadRow> &heldButtonRoadsOfTheMoreTable();
+// PaidRoadsStoryboardProgramServiceTest.cpp: a cast card's portrait.
+const std::vector<RoadRow> &heldButtonRoadsOfTheStoryboardTable();
 
 // The program started on the seeded stand-in (`steer` run before it starts) and `road` reached and filled in, its
 // price on its paid button (fatal failures: call in ASSERT_NO_FATAL_FAILURE).

@@ -222,12 +222,25 @@ public:
     bool offersMakeAnother() const override { return false; }
     void makeAnother() override {}
     std::vector<Charge> charges() override { return keyedCharges(*program, "/__music", "paidStarts", "credits", "voice"); }
+    void steerWithoutOperationID(QAService &qa) override { qa.setScenario({{QStringLiteral("musicQuoteOpID"), false}}); }
+    QAbstractButton *heldCallButton() const override
+    {
+        return m_view && stage() == Case::lost ? m_view->mainButton() : nullptr;
+    }
+    QAbstractButton *putAwayButton() const override
+    {
+        return m_view && m_view->putAwayButton()->isVisible() ? m_view->putAwayButton() : nullptr;
+    }
+    bool showsHeldLine() const override
+    {
+        return m_view && stage() == Case::lost && m_view->creation()->stage().text.contains(QStringLiteral("lost on the way"));
+    }
 
 private:
     Case stage() const { return m_view->creation()->stage().which; }
 
     std::optional<double> m_price;
-    MusicVoiceCreateView *m_view = nullptr;
+    QPointer<MusicVoiceCreateView> m_view;
 };
 
 // --- Shoot all on the film screen: the seeded Night Ferry, four scenes left at 62.5 credits (shown, asked and sent
@@ -522,3 +535,11 @@ const std::vector<RoadRow> &morePaidRoads()
 } // namespace
 
 TESSARY_PAID_ROADS_TABLE(PaidRoadsMoreProgramService, morePaidRoads);
+
+const std::vector<RoadRow> &tessary::test::heldButtonRoadsOfTheMoreTable()
+{
+    static const std::vector<RoadRow> rows{
+        {"the voice creation sheet", [] { return std::make_unique<MorePaidVoiceCreationRoad>(); }},
+    };
+    return rows;
+}

@@ -21,7 +21,7 @@
 #include "Tessary/create/home/TrendSheet.h"
 #include "Tessary/create/home/TrendSheetModel.h"
 #include "Tessary/create/screen/CreateControls.h"
-#include "Tessary/create/screen/KeptCallLinks.h"
+#include "Tessary/ui/KeptCallLinks.h"
 #include "tests/support/UiScreenshot.h"
 #include "Tessary/create/screen/CreateHomeView.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
@@ -190,6 +190,28 @@ public:
         confirmSheet();
     }
     std::vector<Charge> charges() override { return keyedCharges(*program, "/__generation", "charges", "cost"); }
+    void steerWithoutOperationID(QAService &qa) override
+    {
+        m_withoutOperationID = true;
+        steer(qa);
+    }
+    QAbstractButton *heldCallButton() const override
+    {
+        if (!m_controls)
+            return nullptr;
+        if (m_controls->keptCallLinks()->isVisible())
+            return m_controls->keptCallLinks()->lookButton();
+        return m_controls->checkAgainButton()->isVisible() ? m_controls->checkAgainButton() : nullptr;
+    }
+    QAbstractButton *putAwayButton() const override
+    {
+        return m_controls && m_controls->keptCallLinks()->isVisible() ? m_controls->keptCallLinks()->putAwayButton() : nullptr;
+    }
+    bool showsHeldLine() const override
+    {
+        return m_controls && m_controls->runLineLabel()->isVisibleTo(m_controls)
+            && m_controls->runLineLabel()->text().contains(QStringLiteral("lost on the way"));
+    }
 
 private:
     // Activity lists the kept call with the sentence of a call that is not sent again; it offers no Check again, and
@@ -263,7 +285,7 @@ private:
     QLatin1String m_tool;
     bool m_withoutOperationID = false;
     bool m_lost = false;
-    CreateControls *m_controls = nullptr;
+    QPointer<CreateControls> m_controls;
     size_t m_assetsBefore = 0;
     size_t m_keptAfter = 0;
 };
@@ -379,9 +401,26 @@ public:
         m_sheet->startButton()->click();
     }
     std::vector<Charge> charges() override { return catalogueCharges(*program); }
+    void steerWithoutOperationID(QAService &qa) override
+    {
+        (void)qa.controlRequest("POST", QStringLiteral("/__catalogue"), R"({"opIDInSchema":false,"quoteOpID":false})");
+    }
+    QAbstractButton *heldCallButton() const override
+    {
+        return m_sheet && m_sheet->sheetModel()->lost() ? m_sheet->startButton() : nullptr;
+    }
+    QAbstractButton *putAwayButton() const override
+    {
+        return m_sheet && m_sheet->putAwayButton()->isVisible() ? m_sheet->putAwayButton() : nullptr;
+    }
+    bool showsHeldLine() const override
+    {
+        return m_sheet && m_sheet->failureLabel()->isVisible()
+            && m_sheet->failureLabel()->text().contains(QStringLiteral("lost on the way"));
+    }
 
 private:
-    TrendSheet *m_sheet = nullptr;
+    QPointer<TrendSheet> m_sheet;
 };
 
 // --- Music: a track action and lyrics
@@ -467,6 +506,20 @@ public:
         m_sheet->confirmButton()->click();
     }
     std::vector<Charge> charges() override { return musicCharges(*program, "charges"); }
+    void steerWithoutOperationID(QAService &qa) override { qa.setScenario({{QStringLiteral("musicQuoteOpID"), false}}); }
+    QAbstractButton *heldCallButton() const override
+    {
+        return m_sheet && stage() == MusicActionRun::Stage::Case::lost ? m_sheet->confirmButton() : nullptr;
+    }
+    QAbstractButton *putAwayButton() const override
+    {
+        return m_sheet && m_sheet->putAwayButton()->isVisible() ? m_sheet->putAwayButton() : nullptr;
+    }
+    bool showsHeldLine() const override
+    {
+        return m_sheet && stage() == MusicActionRun::Stage::Case::lost
+            && m_sheet->run()->stage().text.contains(QStringLiteral("lost on the way"));
+    }
 
 private:
     MusicActionRun::Stage::Case stage() const { return m_sheet->run()->stage().which; }
@@ -479,7 +532,7 @@ private:
     }
 
     std::optional<double> m_price;
-    MusicActionSheet *m_sheet = nullptr;
+    QPointer<MusicActionSheet> m_sheet;
 };
 
 // The lyrics sheet: its button prices the idea, then confirms; at the service's price or at `price`.
@@ -536,13 +589,27 @@ public:
     bool offersMakeAnother() const override { return false; }
     void makeAnother() override {}
     std::vector<Charge> charges() override { return musicCharges(*program, "paidStarts"); }
+    void steerWithoutOperationID(QAService &qa) override { qa.setScenario({{QStringLiteral("musicQuoteOpID"), false}}); }
+    QAbstractButton *heldCallButton() const override
+    {
+        return m_sheet && stage() == MusicLyricsRun::Stage::Case::lost ? m_sheet->actionButton() : nullptr;
+    }
+    QAbstractButton *putAwayButton() const override
+    {
+        return m_sheet && m_sheet->putAwayButton()->isVisible() ? m_sheet->putAwayButton() : nullptr;
+    }
+    bool showsHeldLine() const override
+    {
+        return m_sheet && stage() == MusicLyricsRun::Stage::Case::lost
+            && run()->stage().text.contains(QStringLiteral("lost on the way"));
+    }
 
 private:
     MusicLyricsRun *run() const { return MusicOperations::of(program->model())->lyricsRun(); }
     MusicLyricsRun::Stage::Case stage() const { return run()->stage().which; }
 
     std::optional<double> m_price;
-    MusicLyricsSheet *m_sheet = nullptr;
+    QPointer<MusicLyricsSheet> m_sheet;
 };
 
 // --- The scene shoot sheet: "Shoot anyway" over the seeded film's first scene
@@ -818,6 +885,19 @@ const std::vector<RoadRow> &roads()
 } // namespace
 
 TESSARY_PAID_ROADS_TABLE(PaidRoadsProgramService, roads);
+
+const std::vector<RoadRow> &tessary::test::heldButtonRoadsOfTheFirstTable()
+{
+    static const std::vector<RoadRow> rows{
+        {"the Create image page", [] { return std::make_unique<CreateRoad>(AppTool::image, "generate_image"); }},
+        {"a tool's sheet", [] { return std::make_unique<ToolRunRoad>(); }},
+        {"an effect's sheet", [] { return std::make_unique<EffectRunRoad>(); }},
+        {"the trend sheet", [] { return std::make_unique<TrendRoad>(); }},
+        {"the music action sheet", [] { return std::make_unique<MusicActionRoad>(); }},
+        {"the lyrics sheet", [] { return std::make_unique<LyricsRoad>(); }},
+    };
+    return rows;
+}
 
 namespace {
 

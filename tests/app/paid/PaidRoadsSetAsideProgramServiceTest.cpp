@@ -11,7 +11,7 @@
 #include "Tessary/app/RootNavigator.h"
 #include "Tessary/billing/PaidProductionButton.h"
 #include "Tessary/create/screen/CreateControls.h"
-#include "Tessary/create/screen/KeptCallLinks.h"
+#include "Tessary/ui/KeptCallLinks.h"
 #include "Tessary/create/studio/ComposerView.h"
 #include "Tessary/create/studio/StudioView.h"
 #include "Tessary/generation/runs/GenerationRuns.h"

@@ -821,6 +821,16 @@ public:
     QAbstractButton *paidButton() const override { return generate(); }
     // A Create call kept across a quit is asked for again once the program is connected after its launch.
     bool settledAtLaunch() const override { return true; }
+    void steerWithoutOperationID(QAService &qa) override
+    {
+        qa.setScenario(QJsonObject{{QStringLiteral("generateImageOpID"), false}, {QStringLiteral("generationQuoteOpID"), false}});
+    }
+    QAbstractButton *heldCallButton() const override { return heldPortrait(*program, m_character) ? generate() : nullptr; }
+    // The film's header says the draw is held (the latest update).
+    bool showsHeldLine() const override
+    {
+        return GenerationRuns::of(program->model())->isKeptCallText(program->model().activityText());
+    }
     std::vector<Charge> charges() override { return keyedCharges(*program, "/__generation", "charges", "cost"); }
 
     // The card's generate button (sparkles) as it is now; none while the card shows none.
@@ -893,6 +903,14 @@ const std::vector<RoadRow> &storyboardRoads()
 } // namespace
 
 TESSARY_PAID_ROADS_TABLE(PaidRoadsStoryboardProgramService, storyboardRoads);
+
+const std::vector<RoadRow> &tessary::test::heldButtonRoadsOfTheStoryboardTable()
+{
+    static const std::vector<RoadRow> rows{
+        {"a cast card's portrait", [] { return std::make_unique<StoryboardTableCastPortraitRoad>(); }},
+    };
+    return rows;
+}
 
 // A portrait paid for whose attachment the film refuses (one edit_character refused) is kept in My work and offered on
 // its card: "Attach the drawn picture" puts that picture in place, nothing drawn, asked or charged again.

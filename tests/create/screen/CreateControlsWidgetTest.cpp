@@ -186,6 +186,38 @@ TEST(CreateControlsWidget, EngineMenuAcrossProvidersAndTheChipsOfAVideoEngine)
     EXPECT_FALSE(controls.createButton()->isEnabled()) << "the shots add up to more than 15 s";
 }
 
+// Shots made on an engine that takes them stay when the person picks one that makes a single shot: the editor and
+// the shot chip stay, the page says why it cannot start, and "Single shot" is how they go.
+TEST(CreateControlsWidget, ShotsStayOnAnEngineOfOneShotUntilSingleShotIsChosen)
+{
+    ControlsFixture fixture(CreationKind::video);
+    fixture.connectTools({runsTool("make_video", kVideoTool)});
+    fixture.settle();
+    CreateControls &controls = *fixture.controls;
+    ControlsFixture::choose(controls.engineChip(), QStringLiteral("kling-2 · Recommended"));
+    ControlsFixture::choose(controls.shotModeChip(), QStringLiteral("Multi-shot"));
+    fixture.settle();
+    const std::vector<VideoShot> shots = fixture.model->draft().videoShots;
+    ASSERT_EQ(shots.size(), 2u);
+
+    ControlsFixture::choose(controls.engineChip(), QStringLiteral("veo-3"));
+    fixture.settle();
+    EXPECT_EQ(fixture.model->draft().videoShots, shots) << "the person's shots stay";
+    EXPECT_TRUE(controls.shotsEditor()->isVisibleTo(&controls));
+    EXPECT_EQ(controls.shotsEditor()->promptFields().size(), 2);
+    EXPECT_TRUE(controls.shotModeChip()->isVisibleTo(&controls));
+    EXPECT_EQ(controls.shotModeChip()->title(), QStringLiteral("Multi-shot"));
+    EXPECT_EQ(controls.problemLabel()->text(), QStringLiteral("This engine makes one shot at a time."));
+    EXPECT_FALSE(controls.createButton()->isEnabled());
+
+    ControlsFixture::choose(controls.shotModeChip(), QStringLiteral("Single shot"));
+    fixture.settle();
+    EXPECT_TRUE(fixture.model->draft().videoShots.empty());
+    EXPECT_FALSE(controls.shotModeChip()->isVisibleTo(&controls)) << "this engine makes one shot";
+    EXPECT_TRUE(controls.promptField()->isVisibleTo(&controls));
+    EXPECT_EQ(controls.problemLabel()->text(), QStringLiteral("This engine animates a picture: add a first frame."));
+}
+
 TEST(CreateControlsWidget, MusicRowsFollowTheSchemaAndTheInstrumentalSwitch)
 {
     ControlsFixture fixture(CreationKind::music);

@@ -575,6 +575,87 @@ TEST(ComposerViewWidget, TheClipPagesPanelTakesTheEnginesInputsAndThePaperclipGi
     EXPECT_TRUE(controls.attachButton()->isVisibleTo(&controls));
 }
 
+// Files given on an engine that takes them stay when the person picks one that does not (Kling Pro's last frame,
+// element and voice sample on Veo 3), on the clip page's panel and in the composer alike: each shows with its own
+// remove control, the page and the composer name them, nothing starts, and removing them through those controls
+// frees the draft.
+TEST(ComposerViewWidget, FilesTheNewEngineCannotTakeStayWithTheirRemoveControlsAndAreNamed)
+{
+    ComposerWidgetFixture fixture;
+    // The tool lists the properties the models' rules speak of, and the routing names its frames.
+    fixture.setConfiguration([](TessaryRemoteConfiguration &document) {
+        document.routing.aliases.firstFrame = {QStringLiteral("first_frame_url")};
+        document.routing.aliases.lastFrame = {QStringLiteral("last_frame_url")};
+    });
+    std::string tool = kComposerVideoTool;
+    tool.replace(tool.find(R"("generate_audio")"), 0,
+        R"("first_frame_url":{"type":"string"},"last_frame_url":{"type":"string"},"kling_elements":{"type":"array"},)"
+        R"("kling_voice_urls":{"type":"array"},)");
+    const std::string veo = R"("veo-3":{)";
+    tool.replace(tool.find(veo), veo.size(), R"("veo-3":{"last_frame_url":false,)");
+    fixture.connectTools({runsTool("make_video", tool.c_str()), runsTool("make_image", kComposerImageTool)});
+    fixture.useVideo("kling_v2-pro");
+    fixture.editDraft([](GenerationDraft &draft) {
+        draft.prompt = QStringLiteral("The keeper climbs the stairs");
+        draft.references = {runsReference(ReferenceRole::firstFrame), runsReference(ReferenceRole::lastFrame)};
+        draft.klingElements = {{QUuid::createUuid(), QStringLiteral("Element 1"),
+            {runsReference(ReferenceRole::klingElementImage), runsReference(ReferenceRole::klingElementImage)}}};
+        draft.klingVoices = {runsReference(ReferenceRole::klingVoice)};
+        draft.videoGenerateAudio = true;
+    });
+    CreateControls controls(*fixture.model, CreationKind::video);
+    VideoInputsPanel panel(*fixture.model);
+    controls.setVideoInputsElsewhere(true);
+    controls.resize(900, 420);
+    controls.show();
+    panel.show();
+    ComposerView &composer = fixture.make();
+    VideoInputsPanel *composerPanel = composer.findChild<VideoInputsPanel *>();
+    ASSERT_NE(composerPanel, nullptr);
+    fixture.settle();
+    EXPECT_EQ(fixture.runs->validateDraft(), std::nullopt);
+    EXPECT_EQ(panel.elementCards().size(), 1);
+
+    fixture.runs->selectSource(fixture.provider.id, QStringLiteral("make_video"), QStringLiteral("veo-3"));
+    fixture.settle();
+    const QString said = QStringLiteral(
+        "This engine takes no last frame, Kling elements or Kling voice samples: remove them or choose another engine.");
+    EXPECT_EQ(fixture.model->draft().references.size(), 2u);
+    for (VideoInputsPanel *shown : {&panel, composerPanel}) {
+        SCOPED_TRACE(shown == &panel ? "the clip page" : "the composer");
+        EXPECT_EQ(shown->referenceChips().size(), 2) << "the first frame in its slot, the last frame after";
+        EXPECT_EQ(shown->elementCards().size(), 1);
+        EXPECT_EQ(shown->voiceCards().size(), 1);
+        EXPECT_EQ(shown->addElementMenu(), nullptr) << "nothing more of what it cannot take";
+        EXPECT_EQ(shown->addVoiceButton(), nullptr);
+    }
+    EXPECT_EQ(controls.problemLabel()->text(), said);
+    EXPECT_FALSE(controls.createButton()->isEnabled());
+    EXPECT_EQ(composerPanel->untakenLabel()->text(), said);
+    EXPECT_TRUE(composerPanel->untakenLabel()->isVisibleTo(composerPanel));
+    EXPECT_FALSE(composer.generateButton()->isEnabled());
+    EXPECT_TRUE(panel.untakenLabel()->text().isEmpty()) << "the clip page says it under its prompt";
+
+    // Removed through their own controls, one after another.
+    panel.referenceChips().back()->removeButton()->click();
+    fixture.settle();
+    EXPECT_EQ(controls.problemLabel()->text(),
+        QStringLiteral("This engine takes no Kling elements or Kling voice samples: remove them or choose another engine."));
+    while (!panel.elementCards().isEmpty() && !panel.elementCards().front()->chips().isEmpty()) {
+        panel.elementCards().front()->chips().front()->removeButton()->click();
+        fixture.settle();
+    }
+    panel.voiceCards().front()->removeButton()->click();
+    fixture.settle();
+    EXPECT_EQ(fixture.runs->validateDraft(), std::nullopt);
+    EXPECT_TRUE(controls.problemLabel()->text().isEmpty());
+    EXPECT_TRUE(composerPanel->untakenLabel()->isHidden());
+    ASSERT_EQ(fixture.model->draft().references.size(), 1u);
+    EXPECT_EQ(fixture.model->draft().references.front().role, ReferenceRole::firstFrame);
+    EXPECT_TRUE(panel.elementCards().isEmpty());
+    EXPECT_TRUE(panel.voiceCards().isEmpty());
+}
+
 namespace {
 
 QStringList slotLines(const VideoInputsPanel &panel)

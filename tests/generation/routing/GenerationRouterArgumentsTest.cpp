@@ -141,8 +141,6 @@ TEST(GenerationRouterArguments, KindSettingsTable)
         {"shots replace a blank prompt and the duration", shots, videoSchema,
             R"({"prompt":"a / b","relaxed":true,"is_public":false,"native_audio":false,
                 "multi_prompt":[{"prompt":"a","duration":3},{"prompt":"b","duration":4}]})"},
-        {"without multi_prompt the shots are ignored", shots, R"({"properties":{"prompt":{},"seconds":{},"relaxed":{}}})",
-            R"({"prompt":" \n","seconds":10,"relaxed":true})"},
         {"sound effect", sounds, musicSchema, R"({"prompt":"rain","duration":5,"loop":false,"tempo":1})"},
         {"sound effect bounds", loud, musicSchema, R"({"prompt":"rain","duration":5,"loop":false,"tempo":300,"key":"any"})"},
         {"advanced song", advanced, musicSchema,
@@ -397,6 +395,17 @@ TEST(GenerationRouterArguments, EveryInputAToolHasNoPlaceForIsNamedNeverLeftOut)
         {"a speaking voice", [] { GenerationDraft d = draftOf(CreationKind::speech); d.voiceID = QStringLiteral("narrator"); return d; }(),
             R"({"properties":{"text":{}}})", "This engine takes no voice: remove it or choose another engine.",
             R"({"properties":{"voice_id":{}}})", R"({"voice_id":"narrator"})"},
+        // Without multi_prompt the shots were once left out and the blank prompt sent alone.
+        {"a clip's shots", [] {
+             GenerationDraft d = draftOf(CreationKind::video);
+             d.model = QStringLiteral("m");
+             d.prompt = QStringLiteral(" \n");
+             d.videoShots = {{QUuid::createUuid(), QStringLiteral("a"), 3}, {QUuid::createUuid(), QStringLiteral("b"), 4}};
+             return d;
+         }(),
+            R"({"properties":{"prompt":{},"seconds":{},"relaxed":{}}})", "This engine takes no shots: remove them or choose another engine.",
+            R"({"properties":{"prompt":{},"multi_prompt":{},"model":{"x-model-inputs":{"m":{"multi_prompt":3}}}}})",
+            R"({"prompt":"a / b","multi_prompt":[{"prompt":"a","duration":3},{"prompt":"b","duration":4}]})"},
     };
     for (const auto &c : cases) {
         std::vector<Uploaded> uploads;

@@ -44,7 +44,9 @@ std::vector<ReferenceRole> rolesOf(const std::vector<ReferenceAsset> &references
 
 } // namespace
 
-TEST(DraftOperations, ApplySourceSelectionTrimsToTheEngine)
+// An engine change keeps every file and shot the person gave, whatever the engine takes; what it cannot take is
+// named before the price, one thing after another as the person removes them, until the draft runs.
+TEST(DraftOperations, ApplySourceSelectionKeepsThePersonsFilesAndNamesWhatTheEngineCannotTake)
 {
     RunsFixture fixture;
     withDefaultVideoEngine(fixture);
@@ -56,18 +58,41 @@ TEST(DraftOperations, ApplySourceSelectionTrimsToTheEngine)
         draft.klingVoices = {runsReference(ReferenceRole::klingVoice), runsReference(ReferenceRole::klingVoice)};
         draft.videoShots.push_back({QUuid::createUuid(), QStringLiteral("a"), 3});
         draft.videoRelaxed = true;
+        draft.videoGenerateAudio = true;
     });
     const auto before = fixture.model->draft();
     fixture.runs->applySourceSelection();
     const auto &draft = fixture.model->draft();
-    EXPECT_EQ(rolesOf(draft.references), (std::vector<ReferenceRole>{ReferenceRole::firstFrame,
-        ReferenceRole::referenceImage, ReferenceRole::referenceImage}));
-    EXPECT_EQ(draft.references[0].id, before.references[1].id) << "the earlier frame stays";
-    EXPECT_TRUE(draft.klingElements.empty());
-    ASSERT_EQ(draft.klingVoices.size(), 1u);
-    EXPECT_EQ(draft.klingVoices[0].id, before.klingVoices[0].id);
-    EXPECT_TRUE(draft.videoShots.empty());
-    EXPECT_FALSE(draft.videoRelaxed);
+    EXPECT_EQ(draft.references, before.references) << "every file stays, in its order";
+    EXPECT_EQ(draft.klingElements, before.klingElements);
+    EXPECT_EQ(draft.klingVoices, before.klingVoices);
+    EXPECT_EQ(draft.videoShots, before.videoShots);
+    EXPECT_FALSE(draft.videoRelaxed) << "a setting the engine lacks is still fitted";
+
+    // Each removal, as the person's remove control makes it, brings the next thing the engine cannot take.
+    const auto removing = [&fixture](std::function<void(GenerationDraft &)> change) {
+        fixture.editDraft(std::move(change));
+        return fixture.runs->validateDraft();
+    };
+    const auto withoutReference = [](QUuid id) {
+        return [id](GenerationDraft &edited) {
+            std::erase_if(edited.references, [&id](const ReferenceAsset &each) { return each.id == id; });
+        };
+    };
+    EXPECT_EQ(fixture.runs->validateDraft(), QStringLiteral("This engine makes one shot at a time."));
+    EXPECT_EQ(removing([](GenerationDraft &edited) { edited.videoShots.clear(); }),
+        QStringLiteral("This engine takes no reference videos or Kling elements: remove them or choose another engine."));
+    EXPECT_EQ(fixture.runs->untakenInputs(), fixture.runs->validateDraft());
+    EXPECT_EQ(removing(withoutReference(before.references[0].id)),
+        QStringLiteral("This engine takes no Kling elements: remove them or choose another engine."));
+    EXPECT_EQ(removing([](GenerationDraft &edited) { edited.klingElements.clear(); }),
+        QStringLiteral("This engine takes up to 2 reference files, but 3 were attached."));
+    EXPECT_EQ(removing(withoutReference(before.references[5].id)),
+        QStringLiteral("This engine takes up to 1 reference file, but 2 were attached.")) << "two first frames";
+    EXPECT_EQ(removing(withoutReference(before.references[3].id)),
+        QStringLiteral("This engine takes up to 1 reference file, but 2 were attached.")) << "two voice samples";
+    EXPECT_EQ(removing([](GenerationDraft &edited) { edited.klingVoices.clear(); }), std::nullopt);
+    EXPECT_EQ(fixture.runs->untakenInputs(), std::nullopt);
 }
 
 TEST(DraftOperations, AttachReferencesHoldsFramesAndGroups)

@@ -1,4 +1,5 @@
-// Trims that keep a draft within its engine: image settings and reference limits, video durations, resolutions,
+// Trims that keep a draft's settings within its engine (its pictures stay and are named when the engine cannot take
+// them): image settings, video durations, resolutions,
 // bitrates and sound, model families shared by several values, the creation-kind switch, the stored default
 // source and the names of Kling elements.
 #include "tests/generation/runs/RunsTestSupport.h"
@@ -11,6 +12,7 @@ using namespace tessary::test;
 namespace {
 
 constexpr char kImageRulesSchema[] = R"({"type":"object","properties":{"prompt":{"type":"string"},
+  "reference_image_urls":{"type":"array"},
   "model":{"type":"string","enum":["three","none","free"],"default":"three",
     "x-model-inputs":{"three":{"reference_image_urls":3},"none":{"reference_image_urls":false},"free":{}}}}})";
 
@@ -75,16 +77,16 @@ TEST(DraftTrims, ImageSettingsFitTheirChoices)
     }
 }
 
-TEST(DraftTrims, ImageReferencesFollowTheModelRule)
+// The pictures stay whatever the model's rule says; what it cannot take is named before the price.
+TEST(DraftTrims, ImageReferencesStayAndTheModelRuleNamesThoseItCannotTake)
 {
     const struct {
         const char *model;
-        size_t kept;
-        QString activity;
+        std::optional<QString> named;
     } cases[] = {
-        {"three", 3, QStringLiteral("This engine takes up to 3 reference pictures.")},
-        {"none", 0, QStringLiteral("This engine takes up to 0 reference pictures.")},
-        {"free", 5, QString()},
+        {"three", QStringLiteral("This engine takes up to 3 reference files, but 5 were attached.")},
+        {"none", QStringLiteral("This engine takes no reference images: remove them or choose another engine.")},
+        {"free", std::nullopt},
     };
     for (const auto &testCase : cases) {
         SCOPED_TRACE(testCase.model);
@@ -92,16 +94,15 @@ TEST(DraftTrims, ImageReferencesFollowTheModelRule)
         fixture.connectTools({runsTool("make_image", kImageRulesSchema)});
         fixture.editDraft([&](GenerationDraft &draft) {
             draft.kind = CreationKind::image;
+            draft.prompt = QStringLiteral("a harbour poster");
             draft.model = QString::fromLatin1(testCase.model);
             draft.references = pictures(5);
         });
         const auto before = fixture.model->draft().references;
         fixture.runs->conformDraftToEngine();
-        const auto &after = fixture.model->draft().references;
-        ASSERT_EQ(after.size(), testCase.kept);
-        for (size_t index = 0; index < after.size(); ++index)
-            EXPECT_EQ(after[index].id, before[index].id) << "the first ones stay";
-        EXPECT_EQ(fixture.model->activityText(), testCase.activity);
+        EXPECT_EQ(fixture.model->draft().references, before) << "all five stay, in their order";
+        EXPECT_TRUE(fixture.model->activityText().isEmpty()) << "nothing cut, nothing to say on the side";
+        EXPECT_EQ(fixture.runs->validateDraft(), testCase.named);
     }
 
     // A video draft keeps its pictures and aspect ratio: only image settings are conformed.

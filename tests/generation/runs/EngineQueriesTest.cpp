@@ -9,7 +9,7 @@ using namespace tessary::test;
 namespace {
 
 constexpr char kMultiShotSchema[] = R"({"type":"object","properties":{"prompt":{"type":"string"},
-  "relaxed":{"type":"boolean"},
+  "relaxed":{"type":"boolean"},"multi_prompt":{"type":"array"},
   "model":{"type":"string","enum":["kling_v2-pro","kling_v2-std"],
     "x-model-inputs":{"kling_v2-pro":{"multi_prompt":4,"relaxed":8},"kling_v2-std":{"multi_prompt":1,"relaxed":true}}}}})";
 

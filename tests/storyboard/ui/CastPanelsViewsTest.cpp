@@ -74,6 +74,13 @@ struct ScriptedDraw {
         services.checkHeld = [this](const StoryboardCharacter &character, bool fullBody) {
             checks << character.id + (fullBody ? u"|full" : u"|portrait");
         };
+        services.heldButton = [this](const StoryboardCharacter &, bool fullBody) {
+            return neverSentAgain.count(fullBody) ? HeldCallButton::lookInMyWork : HeldCallButton::checkAgain;
+        };
+        services.putAwayHeld = [this](const StoryboardCharacter &character, bool fullBody) {
+            putAways << character.id + (fullBody ? u"|full" : u"|portrait");
+        };
+        services.lookInMyWork = [this](QWidget *) { ++looked; };
         services.drawnUnattached = [this](const StoryboardCharacter &, bool fullBody) { return unattached.count(fullBody) > 0; };
         services.attachUnattached = [this](const StoryboardCharacter &character, bool fullBody) {
             attaches << character.id + (fullBody ? u"|full" : u"|portrait");
@@ -92,6 +99,10 @@ struct ScriptedDraw {
     std::set<bool> held;
     std::set<bool> onItsWay;
     std::set<bool> unattached;
+    // Which held calls carry no op id (never sent again), those put away, and the looks in My work.
+    std::set<bool> neverSentAgain;
+    QStringList putAways;
+    int looked = 0;
     QStringList checks;
     QStringList attaches;
 };
@@ -298,8 +309,9 @@ TEST(CastLibrarySheet, ListsEachCharacterWithItsPictureNameAndFilm)
     EXPECT_EQ(broken.messageLabel()->text(), QStringLiteral("The server's answer could not be read."));
 }
 
-// Each button stands for what is true of its picture's call: a held call is Check again (sent again, no new price), one
-// on its way waits, a picture drawn and not attached is attached at no charge; the other button draws as priced.
+// Each button stands for what is true of its picture's call: a held call is Check again (sent again, no new price), or
+// Look in My work where it is never sent again (nothing sent, Put away below), one on its way waits, a picture drawn
+// and not attached is attached at no charge; the other button draws as priced.
 TEST(CharacterDrawPanel, AButtonOverAHeldCallOrAnUnattachedPictureStandsForIt)
 {
     struct Case {
@@ -309,6 +321,8 @@ TEST(CharacterDrawPanel, AButtonOverAHeldCallOrAnUnattachedPictureStandsForIt)
         bool fullBodyEnabled;
         QString failure;
         QStringList checks, attaches, draws;
+        std::set<bool> neverSentAgain = {};
+        int looks = 0;
     };
     const QString lost = paidCallLostText();
     const std::vector<Case> cases{
@@ -320,6 +334,8 @@ TEST(CharacterDrawPanel, AButtonOverAHeldCallOrAnUnattachedPictureStandsForIt)
             {QStringLiteral("char-ada|full")}, {QStringLiteral("char-ada|Grey coat, sixty|flux|portrait")}},
         {"held over a picture not attached", {true}, {}, {true}, QStringLiteral("Check again"), true, lost,
             {QStringLiteral("char-ada|full")}, {}, {QStringLiteral("char-ada|Grey coat, sixty|flux|portrait")}},
+        {"held, never sent again", {true}, {}, {}, QStringLiteral("Look in My work"), true, paidCallUnrepeatableText(), {}, {},
+            {QStringLiteral("char-ada|Grey coat, sixty|flux|portrait")}, {true}, 1},
     };
     for (const Case &row : cases) {
         SCOPED_TRACE(row.name);
@@ -327,6 +343,7 @@ TEST(CharacterDrawPanel, AButtonOverAHeldCallOrAnUnattachedPictureStandsForIt)
         service.held = row.held;
         service.onItsWay = row.onItsWay;
         service.unattached = row.unattached;
+        service.neverSentAgain = row.neverSentAgain;
         CharacterDrawPanel panel(ada(), {source("flux")}, QString(), service.services);
         panel.show();
         ASSERT_TRUE(waitUntil([&] { return panel.price().has_value(); }));
@@ -341,5 +358,11 @@ TEST(CharacterDrawPanel, AButtonOverAHeldCallOrAnUnattachedPictureStandsForIt)
         EXPECT_EQ(service.checks, row.checks);
         EXPECT_EQ(service.attaches, row.attaches);
         EXPECT_EQ(service.draws, row.draws) << "only the other button draws";
+        EXPECT_EQ(service.looked, row.looks);
+        EXPECT_EQ(panel.putAwayButton()->isVisible(), row.looks > 0);
+        if (panel.putAwayButton()->isVisible()) {
+            panel.putAwayButton()->click();
+            EXPECT_EQ(service.putAways, QStringList{QStringLiteral("char-ada|full")});
+        }
     }
 }

@@ -1,5 +1,6 @@
 // The scene editor's state: its rules (first tab, prompt height, status labels, unsaved changes) and the model over
 // fake services: the load and source settling, the prices and their stale answers, the deletion.
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/storyboard/ui/scenedetail/SceneDetailModel.h"
 #include "tests/support/TestSupport.h"
 
@@ -402,5 +403,49 @@ TEST(SceneDetailModel, DeletionClosesOnlyWhenItSucceeded)
         EXPECT_EQ(run(model.deleteScene()), succeeds);
         EXPECT_EQ(board.deletes, 1);
         EXPECT_EQ(closes, succeeds ? 1 : 0);
+    }
+}
+
+// The scene sheet's button over a kept start reads the rule of kept calls: Check again sends the start as it was; over
+// one that is never sent again (no op id) it is Look in My work: the press saves and sends nothing, and Put away lets
+// the start go.
+TEST(SceneDetailModel, AKeptStartIsCheckedAgainOnlyWhereItMayBeSentAgain)
+{
+    for (const HeldCallButton rule : {HeldCallButton::checkAgain, HeldCallButton::lookInMyWork}) {
+        SCOPED_TRACE(heldCallButtonTitle(rule).toStdString());
+        FakeSceneBoard board;
+        board.scenes = {detailScene("s1")};
+        SceneDetailModel::Services services = board.services();
+        bool kept = true;
+        std::vector<StoryboardMediaType> checked;
+        std::vector<StoryboardMediaType> putAway;
+        services.startKept = [&kept](const StoryboardScene &, StoryboardMediaType kind) {
+            return kept && kind == StoryboardMediaType::video;
+        };
+        services.heldStart = [rule](const StoryboardScene &, StoryboardMediaType) { return rule; };
+        services.checkAgainStart = [&checked](const StoryboardScene &, StoryboardMediaType kind) {
+            checked.push_back(kind);
+            return true;
+        };
+        services.putAwayStart = [&](const StoryboardScene &, StoryboardMediaType kind) {
+            putAway.push_back(kind);
+            kept = false;
+        };
+        int saves = 0;
+        services.saveScene = [&saves](StoryboardScene, SceneSave) -> QCoro::Task<bool> {
+            ++saves;
+            co_return true;
+        };
+        SceneDetailModel model(detailSetup(detailScene("s1")), std::move(services));
+        model.appear();
+        ASSERT_TRUE(waitUntil([&] { return model.detailsLoaded(); }));
+        EXPECT_EQ(model.startHeld(true), rule);
+        EXPECT_EQ(model.startHeld(false), HeldCallButton::none);
+        const bool sent = run(model.saveAndGenerate(true));
+        EXPECT_EQ(sent, rule == HeldCallButton::checkAgain);
+        EXPECT_EQ(checked.size(), rule == HeldCallButton::checkAgain ? 1u : 0u);
+        EXPECT_EQ(saves, 0) << "nothing saved for a call already sent";
+        model.putAwayStart(true);
+        EXPECT_EQ(putAway.size(), rule == HeldCallButton::lookInMyWork ? 1u : 0u) << "only one never sent again is put away";
     }
 }

@@ -483,18 +483,29 @@ TEST(SceneDetailSave, SaveAndGenerateStartsOnlyAfterASaveWithTheReloadedScene)
     EXPECT_EQ(roleNames(board.generated[0].inputs.references), QStringList{"Images:frame.png"});
     EXPECT_TRUE(board.generated[0].inputs.nativeAudio);
 
-    // A frame never carries them; a tool that takes none keeps them in the sheet but sends none.
+    // A frame never carries them; a tool that takes none keeps them in the sheet, names them and starts no clip
+    // (nothing saved or sent) until they are removed.
     EXPECT_TRUE(run(model->saveAndGenerate(false)));
     ASSERT_EQ(board.generated.size(), 2u);
     EXPECT_EQ(board.generated[1].kind, StoryboardMediaType::image);
     EXPECT_EQ(board.generated[1].inputs, SceneModelInputs{});
+    EXPECT_EQ(model->untakenInputs(), std::nullopt);
     model->setVideoSourceID(source("plain_tool").identity());
     EXPECT_FALSE(model->selectedVideoCapabilities().has_value());
+    EXPECT_EQ(model->untakenInputs(), QStringLiteral("This engine takes no reference images: remove it or choose another engine."));
+    EXPECT_EQ(model->regenerateBlock(true), SceneRegenerateBlock::untakenInputs);
+    EXPECT_EQ(model->regenerateBlock(false), SceneRegenerateBlock::none) << "the frame takes none of them";
+    const std::size_t saves = board.saves.size();
+    EXPECT_FALSE(run(model->saveAndGenerate(true)));
+    EXPECT_EQ(board.generated.size(), 2u);
+    EXPECT_EQ(board.saves.size(), saves);
+    EXPECT_EQ(model->modelInputs().references.size(), 1u);
+    EXPECT_TRUE(model->modelInputs().nativeAudio);
+    model->removeVideoReference(model->modelInputs().references.front().id);
+    EXPECT_EQ(model->regenerateBlock(true), SceneRegenerateBlock::none);
     EXPECT_TRUE(run(model->saveAndGenerate(true)));
     ASSERT_EQ(board.generated.size(), 3u);
     EXPECT_EQ(board.generated[2].inputs, SceneModelInputs{});
-    EXPECT_EQ(model->modelInputs().references.size(), 1u);
-    EXPECT_TRUE(model->modelInputs().nativeAudio);
 }
 
 TEST(SceneDetailSave, UploadsOnePerMediumAndRefuseAFileOfAnotherKind)

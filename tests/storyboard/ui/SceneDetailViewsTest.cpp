@@ -425,14 +425,27 @@ TEST(SceneDetailDialog, MediaTabShowsTheChosenToolsInputs)
     inspector->ensureWidgetVisible(inputs, 0, 0);
     saveUiScreenshot(sheet, QStringLiteral("SceneDetailDialog-MediaInputs"));
 
-    // Back to the engine: the files stay, marked unused; removing one drops it.
+    // Back to the engine: the files stay, marked unused, and are named under them; the clip does not start until
+    // they are removed.
+    const QString said = QStringLiteral("This engine takes no reference images or first frame: remove them or choose another engine.");
+    EXPECT_TRUE(media->regenerateButton(true)->isEnabled());
     sheet.model().setVideoSourceID(engineOption().identity());
     ASSERT_EQ(inputs->referenceChips().size(), 2);
     for (QLabel *mark : inputs->unusedMarks())
         EXPECT_FALSE(mark->isHidden());
     EXPECT_EQ(inputs->nativeAudioSwitch(), nullptr);
+    ASSERT_NE(inputs->untakenLabel(), nullptr);
+    EXPECT_EQ(inputs->untakenLabel()->text(), said);
+    EXPECT_FALSE(media->regenerateButton(true)->isEnabled());
+    EXPECT_EQ(media->regenerateButton(true)->toolTip(), said);
     emit inputs->referenceChips()[0]->removeRequested();
     ASSERT_TRUE(waitUntil([&] { return inputs->referenceChips().size() == 1; }));
+    EXPECT_EQ(inputs->untakenLabel()->text(),
+        QStringLiteral("This engine takes no first frame: remove it or choose another engine."));
+    emit inputs->referenceChips()[0]->removeRequested();
+    ASSERT_TRUE(waitUntil([&] { return inputs->referenceChips().isEmpty(); }));
+    EXPECT_EQ(inputs->untakenLabel(), nullptr);
+    EXPECT_TRUE(media->regenerateButton(true)->isEnabled());
 }
 
 TEST(SceneDetailDialog, AudioTabShowsTheVoiceTrackOfTheEditedLines)

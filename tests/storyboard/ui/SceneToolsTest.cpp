@@ -50,8 +50,9 @@ const SceneToolButton &button(const std::vector<SceneToolButton> &buttons, Id id
 
 } // namespace
 
-// A held paid call of the scene's frame or clip (its answer lost): that button reads Check again, priced no more, on the
-// step's row and in the clip grid; busy or another generation under way, it waits.
+// A held paid call of the scene's frame or clip (its answer lost): that button reads Check again (Look in My work over
+// a call that is never sent again), priced no more, on the step's row and in the clip grid; busy or another
+// generation under way, it waits.
 TEST(SceneToolRules, AHeldCallTurnsItsButtonIntoCheckAgain)
 {
     const StoryboardScene drawn = scene("a", true, false);
@@ -60,12 +61,16 @@ TEST(SceneToolRules, AHeldCallTurnsItsButtonIntoCheckAgain)
         bool frameHeld, clipHeld, busy;
         const char *frame, *clip;
         bool enabled;
+        // The held call carries no operation id: it is never sent again.
+        bool neverSentAgain = false;
     };
     const std::vector<Case> cases{
         {"nothing held", false, false, false, "Redo frame", "Animate", true},
         {"the clip held", false, true, false, "Redo frame", "Check again", true},
         {"the frame held", true, false, false, "Check again", "Animate", true},
         {"held while a generation runs", false, true, true, "Redo frame", "Check again", false},
+        {"the clip held, never sent again", false, true, false, "Redo frame", "Look in My work", true, true},
+        {"the frame held, never sent again", true, false, false, "Look in My work", "Animate", true, true},
     };
     for (const Case &row : cases) {
         SCOPED_TRACE(row.name);
@@ -73,6 +78,8 @@ TEST(SceneToolRules, AHeldCallTurnsItsButtonIntoCheckAgain)
         inputs.framePrice = inputs.clipPrice = 12.5;
         inputs.frameHeld = row.frameHeld;
         inputs.clipHeld = row.clipHeld;
+        inputs.frameLooksInMyWork = row.frameHeld && row.neverSentAgain;
+        inputs.clipLooksInMyWork = row.clipHeld && row.neverSentAgain;
         inputs.generationBusy = row.busy;
         const SceneToolButton clip = button(sceneActionRow(QStringLiteral("videos"), drawn, inputs), Id::clip);
         const SceneToolButton frame = button(sceneActionRow(QStringLiteral("frames"), drawn, inputs), Id::frame);

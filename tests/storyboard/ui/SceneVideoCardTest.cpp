@@ -2,6 +2,7 @@
 // cases, secondary buttons and "⋯" menu, the values the production view hands it) and the card itself offscreen
 // (equal values draw nothing, the trim layer, the question before a redo that needs a frame, the menu's entries, the
 // editor of the open scene).
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/storyboard/ui/production/CompactSceneCard.h"
 #include "Tessary/storyboard/ui/production/FilmSceneList.h"
 #include "Tessary/storyboard/ui/scenecard/SceneCardActionRow.h"
@@ -214,7 +215,8 @@ TEST(SceneVideoCardRules, ThePrimaryGroupIsTheFirstCaseThatApplies)
     EXPECT_FALSE(row.primary[0].enabled) << "no video source";
 }
 
-// Over a held call (its answer lost) the card's button for that work is Check again, with no price of its own, pressable
+// Over a held call (its answer lost) the card's button for that work is Check again (Look in My work over a call that is
+// never sent again), with no price of its own, pressable
 // while no generation is being confirmed whatever the source: the frame's in the Frames step and where the engine
 // needs its frame first, the clip's in the Video step. The other medium's button stays as it is.
 TEST(SceneVideoCardRules, EveryButtonOverHeldWorkReadsCheckAgainWithoutAPrice)
@@ -228,6 +230,8 @@ TEST(SceneVideoCardRules, EveryButtonOverHeldWorkReadsCheckAgainWithoutAPrice)
         bool clipHeld;
         Id button;
         const char *title;
+        // The held call carries no operation id: it is never sent again.
+        bool neverSentAgain = false;
     } cases[] = {
         {"a frame held, Frames step", "frames", true, true, false, Id::drawFrame, "Check again"},
         {"a first frame held, Frames step", "frames", false, true, false, Id::drawFrame, "Check again"},
@@ -235,6 +239,10 @@ TEST(SceneVideoCardRules, EveryButtonOverHeldWorkReadsCheckAgainWithoutAPrice)
         {"the frame an engine needs held, Video step", "videos", false, true, false, Id::drawFrameFirst, "Check again"},
         {"a clip held, Video step", "videos", true, false, true, Id::shoot, "Check again"},
         {"a frame held, Video step", "videos", true, true, false, Id::shoot, "Animate"},
+        {"a frame never sent again, Frames step", "frames", true, true, false, Id::drawFrame, "Look in My work", true},
+        {"a clip never sent again, Video step", "videos", true, false, true, Id::shoot, "Look in My work", true},
+        {"the frame an engine needs, never sent again", "videos", false, true, false, Id::drawFrameFirst,
+            "Look in My work", true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -242,6 +250,8 @@ TEST(SceneVideoCardRules, EveryButtonOverHeldWorkReadsCheckAgainWithoutAPrice)
         input.scene = scene("a", c.frame);
         input.frameHeld = c.frameHeld;
         input.clipHeld = c.clipHeld;
+        input.frameLooksInMyWork = c.frameHeld && c.neverSentAgain;
+        input.clipLooksInMyWork = c.clipHeld && c.neverSentAgain;
         SceneCardContext shared = context(c.stage);
         if (!c.frame)
             shared.projectVideo.engine = QStringLiteral("grok");
@@ -252,7 +262,9 @@ TEST(SceneVideoCardRules, EveryButtonOverHeldWorkReadsCheckAgainWithoutAPrice)
         const SceneCardButton &button = row.primary.front();
         EXPECT_EQ(button.id, c.button);
         EXPECT_EQ(button.title, QString::fromLatin1(c.title));
-        const bool held = button.title == QStringLiteral("Check again");
+        const bool held = button.title == QStringLiteral("Check again") || button.title == QStringLiteral("Look in My work");
+        if (c.neverSentAgain)
+            EXPECT_EQ(button.toolTip, paidCallUnrepeatableText());
         if (held) {
             EXPECT_FALSE(button.priced) << "no price of its own: the call sent before is checked";
             EXPECT_TRUE(button.enabled) << "a missing source does not matter to a call already sent";

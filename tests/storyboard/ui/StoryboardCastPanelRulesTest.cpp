@@ -229,6 +229,7 @@ TEST(CastPanelRules, TheGenerateButtonNamesAHeldCallFirstThenAPictureNotAttached
         const char *name;
         std::function<bool(const StoryboardCharacter &)> held, unattached;
         const char *title;
+        std::function<bool(const StoryboardCharacter &)> neverSentAgain = {};
     };
     const std::vector<Case> cases{
         {"nothing offered", {}, {}, nullptr},
@@ -236,12 +237,15 @@ TEST(CastPanelRules, TheGenerateButtonNamesAHeldCallFirstThenAPictureNotAttached
         {"held", is(true), is(false), "Check again"},
         {"not attached", is(false), is(true), "Attach the drawn picture"},
         {"both", is(true), is(true), "Check again"},
+        {"held, never sent again", is(true), is(false), "Look in My work", is(true)},
+        {"never sent again, nothing held", is(false), is(false), nullptr, is(true)},
     };
     for (const Case &row : cases) {
         SCOPED_TRACE(row.name);
         CastPanelModel model;
         model.portraitHeld = row.held;
         model.portraitUnattached = row.unattached;
+        model.portraitNeverSentAgain = row.neverSentAgain;
         const char *title = castGenerateTitle(model, character);
         EXPECT_EQ(title ? QString::fromLatin1(title) : QString(), row.title ? QString::fromLatin1(row.title) : QString());
     }

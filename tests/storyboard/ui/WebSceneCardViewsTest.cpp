@@ -100,6 +100,14 @@ struct CardFixture {
             madeAnother.push_back(kind);
             kept.erase(kind);
         };
+        services.heldStart = [this](const StoryboardScene &, StoryboardMediaType kind) {
+            return neverSentAgain.count(kind) ? HeldCallButton::lookInMyWork : HeldCallButton::checkAgain;
+        };
+        services.putAwayStart = [this](const StoryboardScene &, StoryboardMediaType kind) {
+            putAway.push_back(kind);
+            kept.erase(kind);
+        };
+        services.lookInMyWork = [this](QWidget *) { ++looked; };
         services.chooseFile = [this](QStringList) -> QCoro::Task<std::optional<QString>> { co_return chosen; };
         services.uploadMedia = [this](StoryboardScene, QString path, StoryboardMediaType) -> QCoro::Task<bool> {
             uploads << path;
@@ -145,6 +153,10 @@ struct CardFixture {
     std::set<StoryboardMediaType> kept;
     std::vector<StoryboardMediaType> checkedAgain;
     std::vector<StoryboardMediaType> madeAnother;
+    // The kept starts that carry no op id (never sent again), those put away, and the looks in My work.
+    std::set<StoryboardMediaType> neverSentAgain;
+    std::vector<StoryboardMediaType> putAway;
+    int looked = 0;
     std::optional<QString> chosen;
     QStringList uploads;
     QStringList opened;
@@ -508,6 +520,42 @@ TEST(StoryboardWebSceneCard, AKeptClipStartIsCheckedAgainFromTheCardWithMakeAnot
     card.clipButton()->click();
     ASSERT_EQ(fixture.generated.size(), 1u);
     EXPECT_EQ(fixture.generated[0].second, StoryboardMediaType::video);
+}
+
+// A kept start that is never sent again (it carries no op id): its buttons say what they do, Look in My work, and
+// send nothing; Put away beside Make another lets it go, and the card prices anew.
+TEST(StoryboardWebSceneCard, AKeptStartThatIsNeverSentAgainIsLookedForInMyWorkAndPutAwayFromTheCard)
+{
+    StoryboardScene framed = shotScene();
+    framed.hasVideo = false;
+    framed.videoURL.reset();
+    framed.videoStatus.clear();
+    CardFixture fixture(framed);
+    fixture.kept.insert(StoryboardMediaType::video);
+    fixture.neverSentAgain.insert(StoryboardMediaType::video);
+    StoryboardWebSceneCard &card = *fixture.card;
+    card.setInputs(card.state().inputs());
+    EXPECT_EQ(card.clipButton()->text(), QStringLiteral("Look in My work"));
+    EXPECT_EQ(card.mediaArea()->animateButton()->text(), QStringLiteral("Look in My work"));
+    EXPECT_EQ(card.hintLine()->text(), paidCallUnrepeatableText());
+    EXPECT_TRUE(card.makeAnotherButton(true)->isVisible());
+    EXPECT_TRUE(card.putAwayButton(true)->isVisible());
+    EXPECT_FALSE(card.putAwayButton(false)->isVisible());
+
+    card.clipButton()->click();
+    card.mediaArea()->animateButton()->click();
+    EXPECT_EQ(fixture.looked, 2);
+    EXPECT_TRUE(fixture.checkedAgain.empty()) << "nothing checked";
+    EXPECT_TRUE(fixture.generated.empty()) << "nothing priced";
+
+    card.putAwayButton(true)->click();
+    EXPECT_EQ(fixture.putAway, std::vector<StoryboardMediaType>{StoryboardMediaType::video});
+    card.setInputs(card.state().inputs());
+    EXPECT_EQ(card.clipButton()->text(), QStringLiteral("Video \u00B7 30"));
+    EXPECT_FALSE(card.putAwayButton(true)->isVisible());
+    EXPECT_FALSE(card.makeAnotherButton(true)->isVisible());
+    EXPECT_NE(card.hintLine()->text(), paidCallUnrepeatableText());
+    EXPECT_TRUE(fixture.madeAnother.empty());
 }
 
 TEST(StoryboardWebSceneCard, TheClipToolsGroupMakesItsToolsOnlyWhileOpenAndOffersTheEditWhileTheServerTakesIt)

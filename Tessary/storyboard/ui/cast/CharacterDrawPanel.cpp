@@ -16,6 +16,7 @@
 #include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/KeptCallLinks.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
@@ -64,6 +65,19 @@ CharacterDrawServices CharacterDrawServices::of(AppModel &model)
     services.checkHeld = [runs](const StoryboardCharacter &character, bool fullBody) {
         if (const std::optional<ConfirmedCallReceipt> receipt = runs ? runs->heldCharacterPicture(character.id, fullBody) : std::nullopt)
             runs->checkHeldCall(*receipt);
+    };
+    services.heldButton = [runs, held](const StoryboardCharacter &character, bool fullBody) {
+        const std::optional<ConfirmedCallReceipt> receipt = runs ? runs->heldCharacterPicture(character.id, fullBody) : std::nullopt;
+        return receipt && held ? heldCallButton(&held->savedWork(), *receipt) : HeldCallButton::none;
+    };
+    services.putAwayHeld = [runs, held](const StoryboardCharacter &character, bool fullBody) {
+        const std::optional<ConfirmedCallReceipt> receipt = runs ? runs->heldCharacterPicture(character.id, fullBody) : std::nullopt;
+        if (receipt && held)
+            (void)putAwayPaidReceipt(&held->savedWork(), receipt->id);
+    };
+    services.lookInMyWork = [held](QWidget *from) {
+        if (held)
+            tessary::lookInMyWork(*held, from);
     };
     services.drawnUnattached = [runs](const StoryboardCharacter &character, bool fullBody) {
         return runs && runs->unattachedCharacterPicture(character.id, fullBody);
@@ -198,6 +212,22 @@ void CharacterDrawPanel::build()
     setTextColor(m_failureLabel, namedColor(NamedColor::appCoral));
     m_failureLabel->hide();
     column->addWidget(m_failureLabel);
+    auto *putAway = new TessaryButton(ButtonKind::quiet, this);
+    putAway->setObjectName(QStringLiteral("characterDrawPutAway"));
+    putAway->setLabelSize(12);
+    putAway->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    putAway->hide();
+    connect(putAway, &QPushButton::clicked, this, [this] {
+        if (!m_services.putAwayHeld)
+            return;
+        for (const bool fullBody : {true, false}) {
+            if (heldButton(fullBody) == HeldCallButton::lookInMyWork)
+                m_services.putAwayHeld(m_character, fullBody);
+        }
+        syncButtons();
+    });
+    m_putAway = putAway;
+    column->addWidget(m_putAway);
 
     syncPicker();
 }
@@ -239,16 +269,22 @@ void CharacterDrawPanel::syncButtons()
     // attached, that picture, at no new charge.
     const bool fullBodyHeld = m_services.drawHeld && m_services.drawHeld(m_character, true);
     const bool portraitHeld = m_services.drawHeld && m_services.drawHeld(m_character, false);
+    const bool looks = heldButton(true) == HeldCallButton::lookInMyWork || heldButton(false) == HeldCallButton::lookInMyWork;
     const auto drawn = [this](bool fullBody) { return m_services.drawnUnattached && m_services.drawnUnattached(m_character, fullBody); };
     const auto title = [&](bool held, bool fullBody, const char *plain) {
         if (held)
-            return text("Check again");
+            return localize(heldCallButtonTitle(heldButton(fullBody)));
         if (drawn(fullBody))
             return text("Attach the drawn picture");
         return cast::pricedDrawTitle(text(plain), m_price, language, localize);
     };
     m_fullBody->setText(title(fullBodyHeld, true, "Full body"));
     m_portrait->setText(title(portraitHeld, false, "Portrait"));
+    if (m_putAway) {
+        m_putAway->setText(localize(QStringLiteral("Put away")));
+        m_putAway->setToolTip(localize(putAwayHelpText()));
+        m_putAway->setVisible(looks);
+    }
     m_fullBody->setToolTip(fullBodyHeld ? paidCallLostText()
                                         : text("The full-body picture scenes are drawn from. The price is confirmed "
                                                "before anything is charged."));
@@ -267,6 +303,7 @@ void CharacterDrawPanel::syncButtons()
     const bool travelling = onItsWay(true) || onItsWay(false);
     const std::optional<QString> shown = m_failure ? m_failure
         : travelling                             ? std::optional(paidCallOnItsWayText())
+        : looks                                  ? std::optional(paidCallUnrepeatableText())
         : fullBodyHeld || portraitHeld           ? std::optional(paidCallLostText())
                                                  : std::nullopt;
     m_failureLabel->setText(shown.value_or(QString()));
@@ -339,8 +376,21 @@ void CharacterDrawPanel::askPriceIfNew()
         });
 }
 
+HeldCallButton CharacterDrawPanel::heldButton(bool fullBody) const
+{
+    if (!m_services.drawHeld || !m_services.drawHeld(m_character, fullBody))
+        return HeldCallButton::none;
+    return m_services.heldButton ? m_services.heldButton(m_character, fullBody) : HeldCallButton::checkAgain;
+}
+
 void CharacterDrawPanel::draw(bool fullBody)
 {
+    // Over a held picture that is never sent again the button looks in My work: nothing is sent.
+    if (heldButton(fullBody) == HeldCallButton::lookInMyWork) {
+        if (m_services.lookInMyWork)
+            m_services.lookInMyWork(this);
+        return;
+    }
     if (m_services.drawHeld && m_services.checkHeld && m_services.drawHeld(m_character, fullBody)) {
         m_services.checkHeld(m_character, fullBody);
         return;

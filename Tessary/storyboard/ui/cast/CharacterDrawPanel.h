@@ -21,6 +21,7 @@ namespace tessary {
 
 class AppModel;
 class FileChooser;
+enum class HeldCallButton;
 
 // What the character's picture panel reaches: the price of one picture on a source (nothing started), the drawing
 // itself (the program's generation run, which confirms the price before any charge), the upload of a file, the
@@ -33,6 +34,11 @@ struct CharacterDrawServices {
     // that button reads Check again and asks for the held call (checkHeld), never a new price.
     std::function<bool(const StoryboardCharacter &character, bool fullBody)> drawHeld;
     std::function<void(const StoryboardCharacter &character, bool fullBody)> checkHeld;
+    // What that button does over the held call by the rule of kept calls (none given: Check again): over one that is
+    // never sent again it reads Look in My work (lookInMyWork, nothing sent), and Put away (putAwayHeld) shows.
+    std::function<HeldCallButton(const StoryboardCharacter &character, bool fullBody)> heldButton;
+    std::function<void(const StoryboardCharacter &character, bool fullBody)> putAwayHeld;
+    std::function<void(QWidget *from)> lookInMyWork;
     // Whether that held call is on its way now (its answer settles it): the button waits.
     std::function<bool(const StoryboardCharacter &character, bool fullBody)> drawOnItsWay;
     // Whether a picture drawn for that button (paid for, in My work) could not be attached: the button offers it, and
@@ -82,8 +88,11 @@ public:
     // How many price questions were asked.
     [[nodiscard]] int priceRequests() const { return m_priceRequests; }
 
-    // Draws one picture with the selected source (nothing without one); over a held call, asks for that call again.
+    // Draws one picture with the selected source (nothing without one); over a held call, asks for that call again,
+    // or for one that is never sent again looks in My work.
     void draw(bool fullBody);
+    // What the full-body (true) or portrait button does over its held call; none while none is held.
+    [[nodiscard]] HeldCallButton heldButton(bool fullBody) const;
     // Asks the file chooser for a picture and uploads it; a cancelled chooser changes nothing.
     QCoro::Task<> pickFile(bool fullBody);
     QCoro::Task<> upload(QString file, bool fullBody);
@@ -96,6 +105,8 @@ public:
     [[nodiscard]] QPushButton *portraitButton() const { return m_portrait; }
     [[nodiscard]] QPushButton *uploadButton() const { return m_upload; }
     [[nodiscard]] QLabel *failureLabel() const { return m_failureLabel; }
+    // Shown while a held picture is never sent again: forgets its request once looked for in My work.
+    [[nodiscard]] QPushButton *putAwayButton() const { return m_putAway; }
 
 Q_SIGNALS:
     // The person picked a source in the picker: its identity.
@@ -133,6 +144,7 @@ private:
     QPushButton *m_portrait = nullptr;
     QPushButton *m_upload = nullptr;
     QLabel *m_failureLabel = nullptr;
+    QPushButton *m_putAway = nullptr;
 };
 
 } // namespace tessary

@@ -27,17 +27,18 @@ SceneToolButton opener(Id id, const char *title, const char *symbol)
     return button;
 }
 
-// Over a held paid call the scene's paid button stands for that call: Check again, with no price of its own.
-SceneToolButton heldOr(SceneToolButton button, bool held, bool busy, const SceneToolInputs &inputs)
+// Over a held paid call the scene's paid button stands for that call, with no price of its own: Check again, or
+// Look in My work over a call that is never sent again.
+SceneToolButton heldOr(SceneToolButton button, bool held, bool looksInMyWork, bool busy, const SceneToolInputs &inputs)
 {
     if (!held)
         return button;
-    button.title = QStringLiteral("Check again");
+    button.title = heldCallButtonTitle(looksInMyWork ? HeldCallButton::lookInMyWork : HeldCallButton::checkAgain);
     button.primary = true;
     button.showsPrice = false;
     button.credits.reset();
     button.enabled = !inputs.generationBusy && !busy;
-    button.toolTip = paidCallLostText();
+    button.toolTip = looksInMyWork ? paidCallUnrepeatableText() : paidCallLostText();
     return button;
 }
 
@@ -50,7 +51,7 @@ SceneToolButton clipButton(const StoryboardScene &scene, const SceneToolInputs &
     button.showsPrice = true;
     button.credits = inputs.clipPrice;
     button.enabled = inputs.hasVideoSource && !inputs.generationBusy && !inputs.clipBusy;
-    return heldOr(std::move(button), inputs.clipHeld, inputs.clipBusy, inputs);
+    return heldOr(std::move(button), inputs.clipHeld, inputs.clipLooksInMyWork, inputs.clipBusy, inputs);
 }
 
 SceneToolButton frameButton(const StoryboardScene &scene, const SceneToolInputs &inputs)
@@ -60,7 +61,7 @@ SceneToolButton frameButton(const StoryboardScene &scene, const SceneToolInputs 
     button.showsPrice = true;
     button.credits = inputs.framePrice;
     button.enabled = inputs.hasFrameSource && !inputs.generationBusy && !inputs.frameBusy;
-    return heldOr(std::move(button), inputs.frameHeld, inputs.frameBusy, inputs);
+    return heldOr(std::move(button), inputs.frameHeld, inputs.frameLooksInMyWork, inputs.frameBusy, inputs);
 }
 
 SceneOperation operation(SceneOperation::Id id, const char *title, bool enabled = true)

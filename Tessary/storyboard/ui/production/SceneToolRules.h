@@ -27,9 +27,12 @@ struct SceneToolInputs {
     // This scene's frame, or clip, is under way.
     bool frameBusy = false;
     bool clipBusy = false;
-    // This scene's frame, or clip, has a held paid call (its answer lost): its button reads Check again.
+    // This scene's frame, or clip, has a held paid call (its answer lost): its button reads Check again, or Look in
+    // My work where that call is never sent again (the rule of kept calls).
     bool frameHeld = false;
     bool clipHeld = false;
+    bool frameLooksInMyWork = false;
+    bool clipLooksInMyWork = false;
     // The server's prices of this scene's frame and clip with the chosen sources; none unpriced.
     std::optional<double> framePrice;
     std::optional<double> clipPrice;

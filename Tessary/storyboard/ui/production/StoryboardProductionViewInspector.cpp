@@ -7,6 +7,8 @@
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/media/ChosenFiles.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/model/PaidCall.h"
+#include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/FileChooser.h"
 #include "Tessary/storyboard/editing/StoryboardCastEditing.h"
 #include "Tessary/storyboard/editing/WorkspaceUploads.h"
@@ -353,8 +355,16 @@ SceneToolInputs StoryboardProductionView::sceneToolInputs(const StoryboardScene 
         tools.clipBusy = projects->isSceneBusy(scene, StoryboardMediaType::video);
         const GenerationRuns *runs = GenerationRuns::of(*m_model);
         if (const std::optional<QString> film = projects->selectedStoryboardID(); runs && film) {
-            tools.frameHeld = runs->heldSceneMedia(*film, scene.uid, StoryboardMediaType::image).has_value();
-            tools.clipHeld = runs->heldSceneMedia(*film, scene.uid, StoryboardMediaType::video).has_value();
+            const auto button = [&](StoryboardMediaType kind) {
+                const std::optional<ConfirmedCallReceipt> held = runs->heldSceneMedia(*film, scene.uid, kind);
+                return held ? heldCallButton(&m_model->savedWork(), *held) : HeldCallButton::none;
+            };
+            const HeldCallButton frame = button(StoryboardMediaType::image);
+            const HeldCallButton clip = button(StoryboardMediaType::video);
+            tools.frameHeld = frame != HeldCallButton::none;
+            tools.clipHeld = clip != HeldCallButton::none;
+            tools.frameLooksInMyWork = frame == HeldCallButton::lookInMyWork;
+            tools.clipLooksInMyWork = clip == HeldCallButton::lookInMyWork;
         }
     }
     if (rendering) {

@@ -7,6 +7,8 @@
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/model/PaidCall.h"
+#include "Tessary/model/SavedWork.h"
 #include "Tessary/storyboard/actions/StoryboardProduction.h"
 #include "Tessary/storyboard/editing/SceneReferences.h"
 #include "Tessary/storyboard/editing/StoryboardEditing.h"
@@ -23,6 +25,7 @@
 #include "Tessary/storyboard/ui/scenecard/SceneClipTools.h"
 #include "Tessary/storyboard/ui/scenedetail/SceneDetailModel.h"
 #include "Tessary/storyboard/ui/scenedetail/SceneDetailViews.h"
+#include "Tessary/ui/KeptCallLinks.h"
 
 
 namespace tessary {
@@ -346,6 +349,8 @@ void StoryboardProductionView::syncSceneList(const ProductionInputs &inputs)
             input.frameBusy = tools.frameBusy;
             input.frameHeld = tools.frameHeld;
             input.clipHeld = tools.clipHeld;
+            input.frameLooksInMyWork = tools.frameLooksInMyWork;
+            input.clipLooksInMyWork = tools.clipLooksInMyWork;
             input.previousHasSeam = scenePreviousHasSeam(index > 0 ? &inputs.scenes[index - 1] : nullptr);
             card.card = std::move(input);
             card.wide = controls->sideBySide;
@@ -384,13 +389,17 @@ void StoryboardProductionView::generateScene(const StoryboardScene &scene, Story
     StoryboardRendering *rendering = m_model ? StoryboardRendering::of(*m_model) : nullptr;
     if (!rendering || rendering->isGenerationBusy())
         return;
-    // Over a held call every button of that work is Check again: the call sent before goes as it was, nothing
-    // priced or asked, and the activity line says so.
+    // Over a held call every button of that work is the held call's: Check again sends the call sent before as it
+    // was, nothing priced or asked, and the activity line says so; over one that is never sent again it is Look in
+    // My work, and nothing is sent.
     GenerationRuns *runs = GenerationRuns::of(*m_model);
     const StoryboardProjects *projects = StoryboardProjects::of(*m_model);
     const std::optional<QString> film = projects ? projects->selectedStoryboardID() : std::nullopt;
-    if (runs && film && runs->heldSceneMedia(*film, scene.uid, kind)) {
-        (void)runs->checkHeldSceneMedia(*film, scene.uid, kind);
+    if (const std::optional<ConfirmedCallReceipt> held = runs && film ? runs->heldSceneMedia(*film, scene.uid, kind) : std::nullopt) {
+        if (heldCallButton(&m_model->savedWork(), *held) == HeldCallButton::lookInMyWork)
+            lookInMyWork(*m_model, this);
+        else
+            (void)runs->checkHeldSceneMedia(*film, scene.uid, kind);
         return;
     }
     const bool video = kind == StoryboardMediaType::video;

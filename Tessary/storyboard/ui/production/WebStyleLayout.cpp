@@ -6,6 +6,7 @@
 #include "Tessary/media/MediaDownload.h"
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/FileChooser.h"
 #include "Tessary/storyboard/actions/StoryboardProduction.h"
@@ -33,6 +34,7 @@
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/ControlName.h"
 #include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/KeptCallLinks.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryStyle.h"
 
@@ -492,6 +494,10 @@ CastPanelModel WebStyleLayout::castModel(const WebCastPanelInputs &inputs)
     panel.portraitHeld = [runs](const StoryboardCharacter &character) {
         return runs && runs->heldCharacterPicture(character.id, true);
     };
+    panel.portraitNeverSentAgain = [runs, held](const StoryboardCharacter &character) {
+        const auto receipt = runs && held ? runs->heldCharacterPicture(character.id, true) : std::nullopt;
+        return receipt && heldCallButton(&held->savedWork(), *receipt) == HeldCallButton::lookInMyWork;
+    };
     panel.portraitUnattached = [runs](const StoryboardCharacter &character) {
         return runs && runs->unattachedCharacterPicture(character.id, true);
     };
@@ -500,7 +506,11 @@ CastPanelModel WebStyleLayout::castModel(const WebCastPanelInputs &inputs)
         // asks for that call again, at no new price.
         panel.generateOne = [held, state, runs](const StoryboardCharacter &character) {
             if (const auto receipt = runs ? runs->heldCharacterPicture(character.id, true) : std::nullopt) {
-                runs->checkHeldCall(*receipt);
+                // One that is never sent again is looked for in My work: nothing is sent.
+                if (held && heldCallButton(&held->savedWork(), *receipt) == HeldCallButton::lookInMyWork)
+                    lookInMyWork(*held);
+                else
+                    runs->checkHeldCall(*receipt);
                 return;
             }
             // A picture paid for and not attached is attached, not drawn and charged anew.

@@ -54,6 +54,9 @@ struct SceneCardInput {
     // checks the call sent before, with no price of its own.
     bool frameHeld = false;
     bool clipHeld = false;
+    // That held call is never sent again (the rule of kept calls): the button reads Look in My work and sends nothing.
+    bool frameLooksInMyWork = false;
+    bool clipLooksInMyWork = false;
 
     bool operator==(const SceneCardInput &) const = default;
 };

@@ -122,16 +122,17 @@ bool sceneCardTrimsOnPicture(const QString &stage, const StoryboardScene &scene,
 
 namespace {
 
-// Over a held paid call the card's paid button stands for that call: Check again, with no price of its own.
-SceneCardButton heldOr(SceneCardButton button, bool held, const SceneCardContext &context)
+// Over a held paid call the card's paid button stands for that call, with no price of its own: Check again, or Look
+// in My work over a call that is never sent again.
+SceneCardButton heldOr(SceneCardButton button, bool held, bool looksInMyWork, const SceneCardContext &context)
 {
     if (!held)
         return button;
-    button.title = QStringLiteral("Check again");
+    button.title = heldCallButtonTitle(looksInMyWork ? HeldCallButton::lookInMyWork : HeldCallButton::checkAgain);
     button.priced = false;
     button.firstAction = true;
     button.enabled = !context.submissionBusy;
-    button.toolTip = paidCallLostText();
+    button.toolTip = looksInMyWork ? paidCallUnrepeatableText() : paidCallLostText();
     return button;
 }
 
@@ -153,7 +154,7 @@ SceneCardActionRowModel sceneCardActionRow(const SceneCardInput &input, const Sc
         SceneCardButton frame{Id::drawFrame, scene.hasImage ? QStringLiteral("Redraw frame") : QStringLiteral("Draw frame"),
             QStringLiteral("photo"), context.hasImageSource && !context.submissionBusy, true, !scene.hasImage,
             QStringLiteral("Draws this scene's first frame. The server shows its price before anything is charged.")};
-        row.primary.push_back(heldOr(std::move(frame), input.frameHeld, context));
+        row.primary.push_back(heldOr(std::move(frame), input.frameHeld, input.frameLooksInMyWork, context));
         row.primary.push_back(upload);
         if (context.supportsLastFrame) {
             const bool drawn = !cardFieldString(scene, "last_frame_url").isEmpty();
@@ -185,7 +186,7 @@ SceneCardActionRowModel sceneCardActionRow(const SceneCardInput &input, const Sc
             row.primary.push_back(heldOr({Id::drawFrameFirst, QStringLiteral("Draw the frame first"), QStringLiteral("photo"),
                 context.hasImageSource && !context.submissionBusy, false, false,
                 QStringLiteral("This engine animates the scene from its first frame. Draw the frame, then animate it. "
-                               "The server shows its price before anything is charged.")}, input.frameHeld, context));
+                               "The server shows its price before anything is charged.")}, input.frameHeld, input.frameLooksInMyWork, context));
             row.primary.push_back(upload);
             break;
         case SceneShootGate::ready:
@@ -193,7 +194,7 @@ SceneCardActionRowModel sceneCardActionRow(const SceneCardInput &input, const Sc
                 QStringLiteral("play.fill"), context.hasVideoSource && !context.submissionBusy, true, !scene.hasVideo,
                 scene.hasVideo ? QStringLiteral("Shoots this scene again. The server shows its price before anything is charged.")
                                : QStringLiteral("Shoots this scene. The server shows its price before anything is charged.")},
-                input.clipHeld, context));
+                input.clipHeld, input.clipLooksInMyWork, context));
             break;
         }
     }

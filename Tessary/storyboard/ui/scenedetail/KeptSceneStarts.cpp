@@ -2,6 +2,9 @@
 
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/model/PaidCall.h"
+#include "Tessary/model/SavedWork.h"
+#include "Tessary/ui/KeptCallLinks.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 
 #include <QPointer>
@@ -16,6 +19,20 @@ KeptSceneStarts KeptSceneStarts::of(AppModel &model)
     KeptSceneStarts starts;
     starts.kept = [runs, filmID](const StoryboardScene &scene, StoryboardMediaType kind) {
         return runs && runs->heldSceneMedia(filmID(), scene.uid, kind).has_value();
+    };
+    const QPointer<AppModel> held(&model);
+    starts.held = [runs, filmID, held](const StoryboardScene &scene, StoryboardMediaType kind) {
+        const std::optional<ConfirmedCallReceipt> call = runs ? runs->heldSceneMedia(filmID(), scene.uid, kind) : std::nullopt;
+        return call && held ? heldCallButton(&held->savedWork(), *call) : HeldCallButton::none;
+    };
+    starts.putAway = [runs, filmID, held](const StoryboardScene &scene, StoryboardMediaType kind) {
+        const std::optional<ConfirmedCallReceipt> call = runs ? runs->heldSceneMedia(filmID(), scene.uid, kind) : std::nullopt;
+        if (call && held)
+            (void)putAwayPaidReceipt(&held->savedWork(), call->id);
+    };
+    starts.lookInMyWork = [held](QWidget *from) {
+        if (held)
+            tessary::lookInMyWork(*held, from);
     };
     starts.checkAgain = [runs, filmID](const StoryboardScene &scene, StoryboardMediaType kind) {
         return runs && runs->checkHeldSceneMedia(filmID(), scene.uid, kind);

@@ -1,5 +1,6 @@
 #include "Tessary/storyboard/ui/scenedetail/SceneDetailModel.h"
 
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/storyboard/ui/scenedetail/KeptSceneStarts.h"
 
 #include "Tessary/storyboard/ui/production/FilmSelection.h"
@@ -127,6 +128,9 @@ SceneDetailModel::Services SceneDetailModel::Services::of(AppModel &model)
     services.startKept = std::move(kept.kept);
     services.checkAgainStart = std::move(kept.checkAgain);
     services.makeAnotherStart = std::move(kept.makeAnother);
+    services.heldStart = std::move(kept.held);
+    services.putAwayStart = std::move(kept.putAway);
+    services.lookInMyWork = std::move(kept.lookInMyWork);
     services.keptStarts = &model.savedWork();
     services.generations = &model;
     services.sceneBusy = [projects](StoryboardScene scene, StoryboardMediaType kind) {
@@ -508,14 +512,47 @@ SceneRegenerateBlock SceneDetailModel::regenerateBlock(bool video) const
 {
     const StoryboardMediaType kind = video ? StoryboardMediaType::video : StoryboardMediaType::image;
     const bool hasSource = (video ? selectedVideoSource() : selectedImageSource()).has_value() && m_services.generate;
-    return sceneRegenerateBlock(hasSource, video ? m_edits.videoPrompt : m_edits.imagePrompt,
+    const SceneRegenerateBlock block = sceneRegenerateBlock(hasSource, video ? m_edits.videoPrompt : m_edits.imagePrompt,
         m_services.generationBusy && m_services.generationBusy(),
         m_services.sceneBusy && m_services.sceneBusy(m_setup.scene, kind), m_saving || !m_loaded);
+    if (video && block != SceneRegenerateBlock::noSource && untakenInputs())
+        return SceneRegenerateBlock::untakenInputs;
+    return block;
+}
+
+std::optional<QString> SceneDetailModel::untakenInputs() const
+{
+    if (!selectedVideoSource())
+        return std::nullopt;
+    const std::optional<RouterError> untaken = untakenSceneInputs(m_inputs, selectedVideoCapabilities());
+    return untaken ? std::optional<QString>(untaken->message()) : std::nullopt;
 }
 
 bool SceneDetailModel::startKept(bool video) const
 {
     return m_services.startKept && m_services.startKept(base(), video ? StoryboardMediaType::video : StoryboardMediaType::image);
+}
+
+HeldCallButton SceneDetailModel::startHeld(bool video) const
+{
+    if (!startKept(video))
+        return HeldCallButton::none;
+    return m_services.heldStart ? m_services.heldStart(base(), video ? StoryboardMediaType::video : StoryboardMediaType::image)
+                                : HeldCallButton::checkAgain;
+}
+
+void SceneDetailModel::lookInMyWork(QWidget *from) const
+{
+    if (m_services.lookInMyWork)
+        m_services.lookInMyWork(from);
+}
+
+void SceneDetailModel::putAwayStart(bool video)
+{
+    if (startHeld(video) != HeldCallButton::lookInMyWork || !m_services.putAwayStart)
+        return;
+    m_services.putAwayStart(base(), video ? StoryboardMediaType::video : StoryboardMediaType::image);
+    emit changed();
 }
 
 bool SceneDetailModel::canCheckAgainStart(bool video) const
@@ -532,8 +569,11 @@ void SceneDetailModel::makeAnotherStart(bool video)
 
 QCoro::Task<bool> SceneDetailModel::saveAndGenerate(bool video)
 {
-    // Check again: the kept start as it was sent, nothing saved or priced anew.
+    // Check again: the kept start as it was sent, nothing saved or priced anew; one that is never sent again is
+    // looked for in My work instead (its button's own press), nothing sent.
     if (startKept(video)) {
+        if (startHeld(video) != HeldCallButton::checkAgain)
+            co_return false;
         if (!canCheckAgainStart(video) || !m_services.checkAgainStart)
             co_return false;
         co_return m_services.checkAgainStart(base(), video ? StoryboardMediaType::video : StoryboardMediaType::image);
@@ -549,8 +589,13 @@ QCoro::Task<bool> SceneDetailModel::saveAndGenerate(bool video)
     }
     if (!saved)
         co_return false;
-    // The scene as the server holds it after the save's reload, with the prompt just saved; a clip takes only what
-    // the chosen tool accepts.
+    // The tool may have changed while the scene was saved: a file it cannot take stops the clip before its price.
+    if (video && untakenInputs()) {
+        emit changed();
+        co_return false;
+    }
+    // The scene as the server holds it after the save's reload, with the prompt just saved; a clip takes what the
+    // chosen tool accepts, which is all the person gave.
     const SceneModelInputs inputs = video ? sentSceneInputs(m_inputs, selectedVideoCapabilities()) : SceneModelInputs{};
     m_services.generate(base(), video ? StoryboardMediaType::video : StoryboardMediaType::image, *source, inputs);
     co_return true;

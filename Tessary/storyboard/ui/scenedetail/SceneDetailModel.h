@@ -15,11 +15,14 @@
 #include <optional>
 #include <vector>
 
+class QWidget;
+
 namespace tessary {
 
 class SavedWork;
 
 class AppModel;
+enum class HeldCallButton;
 
 // The roads of a scene's own file: one local file of these types chosen through the program's file chooser (none
 // when the person cancelled), and the file put into the scene as its frame, clip or voice track (reporting its own
@@ -80,6 +83,11 @@ public:
         std::function<bool(const StoryboardScene &scene, StoryboardMediaType kind)> startKept;
         std::function<bool(const StoryboardScene &scene, StoryboardMediaType kind)> checkAgainStart;
         std::function<void(const StoryboardScene &scene, StoryboardMediaType kind)> makeAnotherStart;
+        // What the button over the kept start does by the rule of kept calls (none: Check again); Put away of one that
+        // is never sent again; Look in My work (from the sheet).
+        std::function<HeldCallButton(const StoryboardScene &scene, StoryboardMediaType kind)> heldStart;
+        std::function<void(const StoryboardScene &scene, StoryboardMediaType kind)> putAwayStart;
+        std::function<void(QWidget *from)> lookInMyWork;
         // The saved work whose changes may change what is kept, and the model whose generation, once it ends, frees
         // the buttons (none: nothing is watched).
         QPointer<SavedWork> keptStarts;
@@ -160,6 +168,11 @@ public:
     // A kept start of the frame (false) or clip: Check again sends it, nothing saved or priced.
     QCoro::Task<bool> saveAndGenerate(bool video);
     [[nodiscard]] bool startKept(bool video) const;
+    // What the button over that kept start does (the rule of kept calls); none while nothing is kept.
+    [[nodiscard]] HeldCallButton startHeld(bool video) const;
+    // Over a kept start that is never sent again: Look in My work (from `from`, the sheet closing) and Put away.
+    void lookInMyWork(QWidget *from) const;
+    void putAwayStart(bool video);
     // Check again may be pressed: a start is kept and no generation is on its way (the scene being made, a blank
     // prompt or another source do not matter to the call as it was sent).
     [[nodiscard]] bool canCheckAgainStart(bool video) const;
@@ -171,9 +184,11 @@ public:
     [[nodiscard]] bool uploading(StoryboardMediaType kind) const { return m_uploads.contains(int(kind)); }
     [[nodiscard]] const std::optional<QString> &uploadRefusal() const { return m_uploadRefusal; }
 
-    // The files for the chosen video tool (kept when the tool changes; only what it takes is sent).
+    // The files for the chosen video tool (kept when the tool changes; no clip starts while one is of a kind the
+    // tool cannot take, or more than it takes: `untakenInputs` names it, and the clip's start is blocked).
     [[nodiscard]] std::optional<VideoToolCapabilities> selectedVideoCapabilities() const;
     [[nodiscard]] const SceneModelInputs &modelInputs() const { return m_inputs; }
+    [[nodiscard]] std::optional<QString> untakenInputs() const;
     // Chooses a file of the role's kind and adds it by the tool's rules; a cancelled choice, a file of another
     // kind (refused, said in uploadRefusal()) or a full role change nothing.
     QCoro::Task<> addVideoReference(ReferenceRole role);

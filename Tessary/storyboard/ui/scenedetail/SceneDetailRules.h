@@ -107,7 +107,8 @@ struct SceneSave {
 
 // Why a regenerate button is off, the first that holds in this order; none: it is on.
 // longPrompt: the prompt is over the program's limit of a text it sends (kMaxPromptLength).
-enum class SceneRegenerateBlock { none, noSource, blankPrompt, longPrompt, generationBusy, sceneBusy, saving };
+// `untakenInputs`: the clip's inputs hold a file the chosen tool cannot take (the model names it).
+enum class SceneRegenerateBlock { none, noSource, blankPrompt, longPrompt, generationBusy, sceneBusy, saving, untakenInputs };
 [[nodiscard]] SceneRegenerateBlock sceneRegenerateBlock(bool hasSource, const QString &prompt, bool generationBusy,
     bool sceneBusy, bool saving);
 // "Generate frame" / "Regenerate frame" for a frame; "Animate frame" / "Regenerate video" for a clip.

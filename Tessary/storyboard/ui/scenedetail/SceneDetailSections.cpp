@@ -1,5 +1,6 @@
 #include "Tessary/storyboard/ui/scenedetail/SceneDetailSections.h"
 
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/storyboard/data/StoryboardPricingSnapshot.h"
 #include "Tessary/storyboard/ui/sheets/SheetBlocks.h"
@@ -34,6 +35,11 @@ namespace {
 QString sectionText(const char *english)
 {
     return mcp::clientText(english);
+}
+
+QString sectionText(const QString &english)
+{
+    return mcp::clientText(english.toUtf8().constData());
 }
 
 QLabel *noteLabel(const QString &content, QWidget *parent)
@@ -85,6 +91,7 @@ QString blockTip(SceneRegenerateBlock block)
     case SceneRegenerateBlock::generationBusy: return sectionText("Another generation is on its way.");
     case SceneRegenerateBlock::sceneBusy: return sectionText("This scene is being made.");
     case SceneRegenerateBlock::saving: return sectionText("Saving the scene…");
+    case SceneRegenerateBlock::untakenInputs: // the model's own sentence
     case SceneRegenerateBlock::none: break;
     }
     return {};
@@ -188,6 +195,7 @@ QString SceneModelInputsView::shape() const
     }
     for (const ReferenceAsset &voice : inputs.voices)
         parts.append(voice.id.toString());
+    parts.append(m_model.untakenInputs().value_or(QString()));
     return parts.join(u'|');
 }
 
@@ -203,6 +211,7 @@ void SceneModelInputsView::rebuild()
     m_addElement = nullptr;
     m_addVoice = nullptr;
     m_nativeAudio = nullptr;
+    m_untaken = nullptr;
 
     const std::optional<VideoToolCapabilities> capabilities = m_model.selectedVideoCapabilities();
     const SceneModelInputs &inputs = m_model.modelInputs();
@@ -255,7 +264,9 @@ void SceneModelInputsView::rebuild()
         m_column->addWidget(block);
     }
 
-    if (capabilities && capabilities->supportsElements) {
+    // Elements and voice samples kept from a tool that took them show too, with their remove controls only.
+    const bool elementsTaken = capabilities && capabilities->supportsElements;
+    if (elementsTaken || !inputs.elements.empty()) {
         auto *block = new QWidget(this);
         auto *blockColumn = new QVBoxLayout(block);
         blockColumn->setContentsMargins(0, 0, 0, 0);
@@ -266,11 +277,13 @@ void SceneModelInputsView::rebuild()
         titles->addWidget(inputHeading(sectionText("Kling elements"), block));
         titles->addWidget(noteLabel(sectionText("Keep a person or object consistent across camera angles."), block));
         header->addLayout(titles, 1);
-        m_addElement = actionButton(ButtonKind::secondary, sectionText("Add element"), QStringLiteral("plus"), block);
-        m_addElement->setObjectName(QStringLiteral("sceneAddElement"));
-        m_addElement->setEnabled(qint64(inputs.elements.size()) < capabilities->maximumElements);
-        connect(m_addElement, &QPushButton::clicked, this, [this] { m_model.addKlingElement(); });
-        header->addWidget(m_addElement, 0, Qt::AlignVCenter);
+        if (elementsTaken) {
+            m_addElement = actionButton(ButtonKind::secondary, sectionText("Add element"), QStringLiteral("plus"), block);
+            m_addElement->setObjectName(QStringLiteral("sceneAddElement"));
+            m_addElement->setEnabled(qint64(inputs.elements.size()) < capabilities->maximumElements);
+            connect(m_addElement, &QPushButton::clicked, this, [this] { m_model.addKlingElement(); });
+            header->addWidget(m_addElement, 0, Qt::AlignVCenter);
+        }
         blockColumn->addLayout(header);
         for (const KlingElementDraft &element : inputs.elements) {
             auto *card = new SheetSurface(12, block);
@@ -286,11 +299,13 @@ void SceneModelInputsView::rebuild()
             connect(name, &QLineEdit::textChanged, this,
                 [this, id = element.id](const QString &text) { m_model.setKlingElementName(id, text); });
             row->addWidget(name, 1);
-            auto *angles = actionButton(ButtonKind::secondary, sectionText("Angles"), QStringLiteral("photo.stack"), card);
-            connect(angles, &QPushButton::clicked, this,
-                [this, id = element.id] { runTask(m_model.addKlingElementFile(id, false)); });
-            row->addWidget(angles);
-            if (capabilities->supportsElementVideos) {
+            if (elementsTaken) {
+                auto *angles = actionButton(ButtonKind::secondary, sectionText("Angles"), QStringLiteral("photo.stack"), card);
+                connect(angles, &QPushButton::clicked, this,
+                    [this, id = element.id] { runTask(m_model.addKlingElementFile(id, false)); });
+                row->addWidget(angles);
+            }
+            if (elementsTaken && capabilities->supportsElementVideos) {
                 auto *video = actionButton(ButtonKind::secondary, sectionText("Video"), QStringLiteral("play.rectangle"), card);
                 connect(video, &QPushButton::clicked, this,
                     [this, id = element.id] { runTask(m_model.addKlingElementFile(id, true)); });
@@ -320,17 +335,20 @@ void SceneModelInputsView::rebuild()
         m_column->addWidget(block);
     }
 
-    if (capabilities && capabilities->supportsVoiceReferences) {
+    const bool voicesTaken = capabilities && capabilities->supportsVoiceReferences;
+    if (voicesTaken || !inputs.voices.empty()) {
         auto *block = new QWidget(this);
         auto *blockColumn = new QVBoxLayout(block);
         blockColumn->setContentsMargins(0, 0, 0, 0);
         blockColumn->setSpacing(8);
         auto *header = new QHBoxLayout;
         header->addWidget(inputHeading(sectionText("Voice samples"), block), 1);
-        m_addVoice = actionButton(ButtonKind::secondary, sectionText("Add sample"), QStringLiteral("waveform.badge.mic"), block);
-        m_addVoice->setObjectName(QStringLiteral("sceneAddVoiceSample"));
-        connect(m_addVoice, &QPushButton::clicked, this, [this] { runTask(m_model.addVoiceSample()); });
-        header->addWidget(m_addVoice, 0, Qt::AlignVCenter);
+        if (voicesTaken) {
+            m_addVoice = actionButton(ButtonKind::secondary, sectionText("Add sample"), QStringLiteral("waveform.badge.mic"), block);
+            m_addVoice->setObjectName(QStringLiteral("sceneAddVoiceSample"));
+            connect(m_addVoice, &QPushButton::clicked, this, [this] { runTask(m_model.addVoiceSample()); });
+            header->addWidget(m_addVoice, 0, Qt::AlignVCenter);
+        }
         blockColumn->addLayout(header);
         if (!inputs.voices.empty()) {
             auto *chips = new ScrollingRow(8, block);
@@ -354,6 +372,13 @@ void SceneModelInputsView::rebuild()
         m_nativeAudio->setChecked(inputs.nativeAudio);
         connect(m_nativeAudio, &QCheckBox::toggled, this, [this](bool on) { m_model.setNativeAudio(on); });
         m_column->addWidget(m_nativeAudio);
+    }
+    // What the tool cannot take of them, said under them: the clip does not start until it is removed.
+    if (const std::optional<QString> untaken = m_model.untakenInputs()) {
+        m_untaken = noteLabel(*untaken, this);
+        m_untaken->setObjectName(QStringLiteral("sceneInputsUntaken"));
+        m_untaken->setForegroundRole(QPalette::BrightText);
+        m_column->addWidget(m_untaken);
     }
     setVisible(m_column->count() > 0);
 }
@@ -674,6 +699,11 @@ void SceneMediaPage::addStartButtons(bool video, QVBoxLayout *column, QWidget *p
         video ? QStringLiteral("play.fill") : QStringLiteral("wand.and.stars"), parent);
     regenerate->setObjectName(video ? QStringLiteral("sceneRegenerateVideo") : QStringLiteral("sceneRegenerateFrame"));
     connect(regenerate, &QPushButton::clicked, this, [this, video] {
+        // Over a kept start that is never sent again the button looks in My work: nothing is sent.
+        if (m_model.startHeld(video) == HeldCallButton::lookInMyWork) {
+            m_model.lookInMyWork(this);
+            return;
+        }
         [](SceneDetailModel *model, bool clip) -> QCoro::Task<> { co_await model->saveAndGenerate(clip); }(&m_model, video);
     });
     TessaryButton *&upload = video ? m_uploadVideo : m_uploadImage;
@@ -688,8 +718,14 @@ void SceneMediaPage::addStartButtons(bool video, QVBoxLayout *column, QWidget *p
     another = new TessaryButton(ButtonKind::quiet, sectionText("Make another · charged again"), parent);
     another->setObjectName(video ? QStringLiteral("sceneMakeAnotherVideo") : QStringLiteral("sceneMakeAnotherFrame"));
     connect(another, &QPushButton::clicked, this, [this, video] { m_model.makeAnotherStart(video); });
+    TessaryButton *&putAway = video ? m_putAwayVideo : m_putAwayImage;
+    putAway = new TessaryButton(ButtonKind::quiet, sectionText("Put away"), parent);
+    putAway->setObjectName(video ? QStringLiteral("scenePutAwayVideo") : QStringLiteral("scenePutAwayFrame"));
+    putAway->setToolTip(sectionText(putAwayHelpText()));
+    connect(putAway, &QPushButton::clicked, this, [this, video] { m_model.putAwayStart(video); });
     buttons->addWidget(regenerate);
     buttons->addWidget(another);
+    buttons->addWidget(putAway);
     buttons->addWidget(upload);
     buttons->addStretch(1);
     column->addLayout(buttons);
@@ -712,13 +748,19 @@ void SceneMediaPage::sync()
         const bool loading = video ? m_model.videoPriceLoading() : m_model.imagePriceLoading();
         // A start whose answer was lost is kept: the button asks for it again, charging nothing new.
         const bool kept = m_model.startKept(video);
-        button->setText(kept ? sectionText("Check again") : sectionText(sceneRegenerateTitle(video, scene)) + storyboardPriceSuffix(cost, loading));
+        button->setText(kept ? sectionText(heldCallButtonTitle(m_model.startHeld(video))) : sectionText(sceneRegenerateTitle(video, scene)) + storyboardPriceSuffix(cost, loading));
         const SceneRegenerateBlock block = m_model.regenerateBlock(video);
         button->setEnabled(kept ? m_model.canCheckAgainStart(video) : block == SceneRegenerateBlock::none);
-        button->setToolTip(kept ? QString() : blockTip(block));
+        button->setToolTip(kept ? QString()
+                : block == SceneRegenerateBlock::untakenInputs ? m_model.untakenInputs().value_or(QString())
+                                                                : blockTip(block));
         TessaryButton *another = video ? m_makeAnotherVideo : m_makeAnotherImage;
         another->setVisible(kept);
         another->setEnabled(m_model.canCheckAgainStart(video));
+        if (TessaryButton *putAway = video ? m_putAwayVideo : m_putAwayImage) {
+            putAway->setVisible(m_model.startHeld(video) == HeldCallButton::lookInMyWork);
+            putAway->setEnabled(m_model.canCheckAgainStart(video));
+        }
     }
     m_uploadImage->setEnabled(!m_model.uploading(StoryboardMediaType::image));
     m_uploadVideo->setEnabled(!m_model.uploading(StoryboardMediaType::video));

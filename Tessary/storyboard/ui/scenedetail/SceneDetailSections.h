@@ -44,6 +44,8 @@ public:
     [[nodiscard]] TessaryButton *addVoiceButton() const { return m_addVoice; }
     [[nodiscard]] QList<StoryboardReferenceChip *> voiceChips() const { return m_voiceChips; }
     [[nodiscard]] QCheckBox *nativeAudioSwitch() const { return m_nativeAudio; }
+    // What the tool cannot take of the files (none while it takes them all).
+    [[nodiscard]] QLabel *untakenLabel() const { return m_untaken; }
 
 private:
     void rebuild();
@@ -60,6 +62,7 @@ private:
     TessaryButton *m_addVoice = nullptr;
     QList<StoryboardReferenceChip *> m_voiceChips;
     QCheckBox *m_nativeAudio = nullptr;
+    QLabel *m_untaken = nullptr;
 };
 
 // The Content tab of the scene editor: the cast as chips to tick (the sheet only; the embedded form saves the cast
@@ -125,6 +128,8 @@ public:
     [[nodiscard]] TessaryButton *uploadButton(bool video) const { return video ? m_uploadVideo : m_uploadImage; }
     // Shown while the start of the frame (false) or clip is kept after a lost answer.
     [[nodiscard]] TessaryButton *makeAnotherButton(bool video) const { return video ? m_makeAnotherVideo : m_makeAnotherImage; }
+    // "Put away" of the frame (false) or clip, shown while a kept start of it is never sent again.
+    [[nodiscard]] TessaryButton *putAwayButton(bool video) const { return video ? m_putAwayVideo : m_putAwayImage; }
     // "Trim clip" ("Edit trim" once the scene has cuts); shown for a clip the server can store cuts of.
     [[nodiscard]] TessaryButton *trimButton() const { return m_trim; }
     [[nodiscard]] QSpinBox *durationField() const { return m_duration; }
@@ -153,6 +158,8 @@ private:
     TessaryButton *m_regenerateVideo;
     TessaryButton *m_makeAnotherImage;
     TessaryButton *m_makeAnotherVideo;
+    TessaryButton *m_putAwayImage = nullptr;
+    TessaryButton *m_putAwayVideo = nullptr;
     TessaryButton *m_uploadImage;
     TessaryButton *m_uploadVideo;
     TessaryButton *m_trim;

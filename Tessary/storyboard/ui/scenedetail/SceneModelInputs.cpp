@@ -151,6 +151,12 @@ bool sceneInputUnused(const ReferenceAsset &reference, const std::optional<Video
     return !capabilities || !takesRole(*capabilities, reference.role);
 }
 
+std::optional<RouterError> untakenSceneInputs(const SceneModelInputs &inputs,
+    const std::optional<VideoToolCapabilities> &capabilities)
+{
+    return untakenVideoFiles(capabilities.value_or(VideoToolCapabilities{}), inputs.references, inputs.elements, inputs.voices);
+}
+
 SceneModelInputs sentSceneInputs(const SceneModelInputs &inputs, const std::optional<VideoToolCapabilities> &capabilities)
 {
     SceneModelInputs sent;

@@ -2,6 +2,7 @@
 
 #include "Tessary/config/CreationKind.h"
 #include "Tessary/generation/data/GenerationDraft.h"
+#include "Tessary/generation/routing/RouterError.h"
 #include "Tessary/storyboard/data/StoryboardMediaType.h"
 
 #include <QUrl>
@@ -14,7 +15,8 @@ namespace tessary {
 // The files a person gives the chosen video tool from the scene editor: reference files by role, the subjects it
 // keeps alike across angles (elements), voice samples and the switch for sound made with the picture. They live
 // only in the editor and go with its next clip; switching to a tool that takes fewer keeps them (marked unused),
-// but a request only ever carries what the tool in effect takes.
+// and no clip starts while the editor holds one the tool cannot take (`untakenSceneInputs` names it), so a
+// request never goes without what the person gave.
 struct SceneModelInputs {
     std::vector<ReferenceAsset> references;
     std::vector<KlingElementDraft> elements;
@@ -51,6 +53,11 @@ void removeSceneInputVoice(SceneModelInputs &inputs, QUuid id);
 
 // Whether a kept reference is of a role the tool in effect does not take (shown as "not used by this model").
 [[nodiscard]] bool sceneInputUnused(const ReferenceAsset &reference,
+    const std::optional<VideoToolCapabilities> &capabilities);
+// What of the inputs the tool in effect cannot take, as the router names it ("This engine takes no last frame:
+// remove it or choose another engine."); without capabilities (the project engine) it takes no file at all. None
+// when it takes them all.
+[[nodiscard]] std::optional<RouterError> untakenSceneInputs(const SceneModelInputs &inputs,
     const std::optional<VideoToolCapabilities> &capabilities);
 // What a clip's request carries: only the references of roles the tool takes (up to each role's limit, the
 // earliest first), elements and voice samples only when it takes them (within its limits), and the sound switch

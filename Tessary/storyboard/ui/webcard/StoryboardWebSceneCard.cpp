@@ -1,5 +1,6 @@
 #include "Tessary/storyboard/ui/webcard/StoryboardWebSceneCard.h"
 
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/storyboard/ui/webcard/StoryboardWebSceneCardParts.h"
 
 #include "Tessary/config/AppLanguage.h"
@@ -217,7 +218,7 @@ QString StoryboardWebSceneCard::priceLabel(const char *title, bool video) const
 
 QString StoryboardWebSceneCard::startLabel(const char *title, bool video) const
 {
-    return m_state->startKept(video) ? text("Check again") : priceLabel(title, video);
+    return m_state->startKept(video) ? text(heldCallButtonTitle(m_state->startHeld(video))) : priceLabel(title, video);
 }
 
 void StoryboardWebSceneCard::setInputs(WebSceneCardState::Inputs inputs)

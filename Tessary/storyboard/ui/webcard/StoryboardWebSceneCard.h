@@ -253,6 +253,8 @@ public:
     [[nodiscard]] QLabel *hintLine() const { return m_hint; }
     // "Make another · charged again" of the frame (false) or clip, shown while a start of it is kept.
     [[nodiscard]] QAbstractButton *makeAnotherButton(bool video) const { return video ? m_makeAnotherClip : m_makeAnotherFrame; }
+    // "Put away" of the frame (false) or clip, shown while a kept start of it is never sent again.
+    [[nodiscard]] QAbstractButton *putAwayButton(bool video) const { return video ? m_putAwayClip : m_putAwayFrame; }
     // The prompts section: its header (folds and unfolds), the fields on show (their keys), a field's pencil, the
     // open editor with its Save.
     [[nodiscard]] QAbstractButton *promptsHeader() const { return m_promptsHeader; }
@@ -377,6 +379,8 @@ private:
     QLabel *m_hint;
     TessaryButton *m_makeAnotherFrame;
     TessaryButton *m_makeAnotherClip;
+    TessaryButton *m_putAwayFrame = nullptr;
+    TessaryButton *m_putAwayClip = nullptr;
     QHBoxLayout *m_dotsRow;
     QList<QWidget *> m_dots;
     QAbstractButton *m_open;

@@ -1,5 +1,6 @@
 #include "Tessary/storyboard/ui/webcard/StoryboardWebSceneCard.h"
 
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/storyboard/ui/webcard/StoryboardWebSceneCardParts.h"
 
 #include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
@@ -37,11 +38,11 @@ void StoryboardWebSceneCard::buildActions(QVBoxLayout *column)
         if (m_state->busyMedia().image)
             (void)m_state->stopFrame();
         else
-            m_state->generate(false);
+            m_state->generate(false, this);
     });
     connect(m_clipAction, &QAbstractButton::clicked, this, [this] {
         if (!m_state->busyMedia().video)
-            m_state->generate(true);
+            m_state->generate(true, this);
         else if (m_openers.stop)
             m_openers.stop(m_state->scene());
     });
@@ -60,10 +61,19 @@ void StoryboardWebSceneCard::buildActions(QVBoxLayout *column)
     m_makeAnotherClip->setObjectName(QStringLiteral("webSceneCard.makeAnotherClip"));
     another->addWidget(m_makeAnotherFrame);
     another->addWidget(m_makeAnotherClip);
+    // Beside a kept start that is never sent again: forgotten once looked for in My work.
+    m_putAwayFrame = new TessaryButton(ButtonKind::quiet, this);
+    m_putAwayFrame->setObjectName(QStringLiteral("webSceneCard.putAwayFrame"));
+    m_putAwayClip = new TessaryButton(ButtonKind::quiet, this);
+    m_putAwayClip->setObjectName(QStringLiteral("webSceneCard.putAwayClip"));
+    another->addWidget(m_putAwayFrame);
+    another->addWidget(m_putAwayClip);
     another->addStretch(1);
     column->addLayout(another);
     connect(m_makeAnotherFrame, &QAbstractButton::clicked, this, [this] { m_state->makeAnother(false); });
     connect(m_makeAnotherClip, &QAbstractButton::clicked, this, [this] { m_state->makeAnother(true); });
+    connect(m_putAwayFrame, &QAbstractButton::clicked, this, [this] { m_state->putAway(false); });
+    connect(m_putAwayClip, &QAbstractButton::clicked, this, [this] { m_state->putAway(true); });
 
     auto *uploads = new QHBoxLayout;
     uploads->setSpacing(8);
@@ -148,6 +158,11 @@ void StoryboardWebSceneCard::refreshActions()
         another->setText(video ? text("Make another clip · charged again") : text("Make another frame · charged again"));
         another->setVisible(state.startKept(video));
         another->setEnabled(!generating);
+        TessaryButton *putAway = video ? m_putAwayClip : m_putAwayFrame;
+        putAway->setText(video ? text("Put away the clip's request") : text("Put away the frame's request"));
+        putAway->setToolTip(text(putAwayHelpText()));
+        putAway->setVisible(state.startHeld(video) == HeldCallButton::lookInMyWork);
+        putAway->setEnabled(!generating);
     }
     setTextColor(m_hint, secondaryColor(colorSchemeOf(this)));
 }

@@ -1,5 +1,6 @@
 #include "Tessary/storyboard/ui/webcard/StoryboardWebSceneCard.h"
 
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/storyboard/ui/webcard/StoryboardWebSceneCardParts.h"
 
 #include "Tessary/media/CachedImageView.h"
@@ -51,7 +52,7 @@ WebCardMediaArea::WebCardMediaArea(StoryboardWebSceneCard &card)
     m_draw->setSymbol(QStringLiteral("photo"));
     m_draw->setFill(StoryboardPalette::coral(), StoryboardPalette::coralDeep());
     drawColumn->addWidget(m_draw, 0, Qt::AlignHCenter);
-    connect(m_draw, &QAbstractButton::clicked, this, [this] { m_card.state().generate(false); });
+    connect(m_draw, &QAbstractButton::clicked, this, [this] { m_card.state().generate(false, this); });
 
     // The failure panel: "Failed", the priced Retry and the explanation mark.
     m_failurePanel = new QWidget(this);
@@ -68,7 +69,7 @@ WebCardMediaArea::WebCardMediaArea(StoryboardWebSceneCard &card)
     m_retry->setObjectName(QStringLiteral("webSceneCard.retry"));
     m_retry->setIcon(symbolIcon(QStringLiteral("arrow.clockwise")));
     failure->addWidget(m_retry, 0, Qt::AlignHCenter);
-    connect(m_retry, &QAbstractButton::clicked, this, [this] { m_card.state().generate(false); });
+    connect(m_retry, &QAbstractButton::clicked, this, [this] { m_card.state().generate(false, this); });
     auto *info = new QLabel(m_failurePanel);
     info->setObjectName(QStringLiteral("info"));
     info->setPixmap(symbolIcon(QStringLiteral("info.circle"), SymbolTone::secondary).pixmap(14, 14));
@@ -99,7 +100,7 @@ WebCardMediaArea::WebCardMediaArea(StoryboardWebSceneCard &card)
 
     m_animate = new WebCardCapsule(13, QMargins(16, 8, 16, 8), this);
     m_animate->setObjectName(QStringLiteral("webSceneCard.animate"));
-    connect(m_animate, &QAbstractButton::clicked, this, [this] { m_card.state().generate(true); });
+    connect(m_animate, &QAbstractButton::clicked, this, [this] { m_card.state().generate(true, this); });
 }
 
 void WebCardMediaArea::refresh()
@@ -243,7 +244,7 @@ WebCardFrameTile::WebCardFrameTile(StoryboardWebSceneCard &card, Kind kind)
     column->addWidget(m_box);
     connect(m_button, &QAbstractButton::clicked, this, [this] {
         if (m_kind == Kind::first)
-            m_card.state().generate(false);
+            m_card.state().generate(false, this);
         else
             m_card.state().generateLastFrame(m_kind == Kind::linked);
     });
@@ -294,7 +295,7 @@ void WebCardFrameTile::refresh()
     m_button->setVisible(!picture && !inFlight);
     const QColor colour = failed ? StoryboardPalette::red() : m_kind == Kind::last ? StoryboardPalette::pink() : StoryboardPalette::blue();
     const bool kept = m_kind == Kind::first && state.startKept(false);
-    m_button->setText(kept ? m_card.text("Check again") : failed ? m_card.text("Failed") : m_card.text("Generate"));
+    m_button->setText(kept ? m_card.text(heldCallButtonTitle(state.startHeld(false))) : failed ? m_card.text("Failed") : m_card.text("Generate"));
     m_button->setIcon(symbolIcon(failed ? QStringLiteral("arrow.clockwise") : QStringLiteral("sparkles"), colour));
     setTextColor(m_button, colour);
     const bool needsPrompt = m_kind == Kind::last && !failed && scene.lastFramePrompt.trimmed().isEmpty();

@@ -105,6 +105,9 @@ WebSceneCardState::Services WebSceneCardState::Services::of(AppModel &model)
     services.startKept = std::move(kept.kept);
     services.checkAgainStart = std::move(kept.checkAgain);
     services.makeAnotherStart = std::move(kept.makeAnother);
+    services.heldStart = std::move(kept.held);
+    services.putAwayStart = std::move(kept.putAway);
+    services.lookInMyWork = std::move(kept.lookInMyWork);
     services.keptStarts = &model.savedWork();
     services.moveStep = [editing](StoryboardScene scene, bool earlier) -> QCoro::Task<bool> {
         if (!editing)
@@ -378,6 +381,23 @@ bool WebSceneCardState::startKept(bool video) const
         && m_services.startKept(m_inputs.scene, video ? StoryboardMediaType::video : StoryboardMediaType::image);
 }
 
+HeldCallButton WebSceneCardState::startHeld(bool video) const
+{
+    if (!startKept(video))
+        return HeldCallButton::none;
+    return m_services.heldStart
+        ? m_services.heldStart(m_inputs.scene, video ? StoryboardMediaType::video : StoryboardMediaType::image)
+        : HeldCallButton::checkAgain;
+}
+
+void WebSceneCardState::putAway(bool video)
+{
+    if (startHeld(video) != HeldCallButton::lookInMyWork || !m_services.putAwayStart)
+        return;
+    m_services.putAwayStart(m_inputs.scene, video ? StoryboardMediaType::video : StoryboardMediaType::image);
+    emit changed();
+}
+
 WebCardStartButton WebSceneCardState::startButton(bool video) const
 {
     return webCardStartButton(startKept(video), video ? clipBlockReason() : frameBlockReason(), generationBusy());
@@ -385,6 +405,8 @@ WebCardStartButton WebSceneCardState::startButton(bool video) const
 
 std::optional<QString> WebSceneCardState::lostText() const
 {
+    if (startHeld(false) == HeldCallButton::lookInMyWork || startHeld(true) == HeldCallButton::lookInMyWork)
+        return paidCallUnrepeatableText();
     if (startKept(false) || startKept(true))
         return paidCallLostText();
     return std::nullopt;
@@ -398,8 +420,14 @@ void WebSceneCardState::makeAnother(bool video)
     emit changed();
 }
 
-void WebSceneCardState::generate(bool video)
+void WebSceneCardState::generate(bool video, QWidget *from)
 {
+    // Over a kept start that is never sent again: where to look, nothing sent.
+    if (startHeld(video) == HeldCallButton::lookInMyWork) {
+        if (m_services.lookInMyWork)
+            m_services.lookInMyWork(from);
+        return;
+    }
     // Check again: the kept start as it was sent; the source chosen now, a new price or a question play no part.
     if (startKept(video)) {
         if (startButton(video).enabled && m_services.checkAgainStart)

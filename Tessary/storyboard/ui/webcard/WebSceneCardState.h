@@ -27,6 +27,7 @@ namespace tessary {
 
 class AppModel;
 class SavedWork;
+enum class HeldCallButton;
 
 // What one web scene card holds besides what its layout gives it: hover, the prices it asked itself (once for each
 // price key and sources while the card is shown, project engine only, the frame's before the clip's: the figures
@@ -71,6 +72,11 @@ public:
         std::function<bool(const StoryboardScene &scene, StoryboardMediaType kind)> startKept;
         std::function<bool(const StoryboardScene &scene, StoryboardMediaType kind)> checkAgainStart;
         std::function<void(const StoryboardScene &scene, StoryboardMediaType kind)> makeAnotherStart;
+        // What the button over the kept start does by the rule of kept calls (none: Check again); Put away of one that
+        // is never sent again; Look in My work (from the card).
+        std::function<HeldCallButton(const StoryboardScene &scene, StoryboardMediaType kind)> heldStart;
+        std::function<void(const StoryboardScene &scene, StoryboardMediaType kind)> putAwayStart;
+        std::function<void(QWidget *from)> lookInMyWork;
         QPointer<SavedWork> keptStarts;
         // Moves the scene one place (the target read from the storyboard as it is now); false with the reason in the
         // activity text. Whether the server offers the move at all.
@@ -154,10 +160,15 @@ public:
     [[nodiscard]] std::vector<WebCardStatusDot> statusDots() const;
     [[nodiscard]] StoryboardDurations durations() const;
     // Draws the frame (false) or shoots the clip (true) on the chosen source; nothing without one. While a start of
-    // that medium is kept, Check again instead: the kept call as it was sent, nothing priced or asked.
-    void generate(bool video);
+    // that medium is kept, Check again instead: the kept call as it was sent, nothing priced or asked; or over a kept
+    // start that is never sent again, Look in My work (from `from`), nothing sent.
+    void generate(bool video, QWidget *from = nullptr);
     // A project-engine start of the frame (false) or clip whose answer was lost is kept.
     [[nodiscard]] bool startKept(bool video) const;
+    // What the paid button over that kept start does (the rule of kept calls); none while nothing is kept.
+    [[nodiscard]] HeldCallButton startHeld(bool video) const;
+    // "Put away" of a kept start that is never sent again: its receipt goes, the button prices anew.
+    void putAway(bool video);
     // What the frame's (false) or clip's paid button offers now.
     [[nodiscard]] WebCardStartButton startButton(bool video) const;
     // The paid road's lost text while a start of either medium is kept; none otherwise.

@@ -67,7 +67,7 @@ std::vector<StoryboardCharacter> collapsedPortraits(const std::vector<Storyboard
 const char *castGenerateTitle(const CastPanelModel &model, const StoryboardCharacter &character)
 {
     if (model.portraitHeld && model.portraitHeld(character))
-        return "Check again";
+        return model.portraitNeverSentAgain && model.portraitNeverSentAgain(character) ? "Look in My work" : "Check again";
     if (model.portraitUnattached && model.portraitUnattached(character))
         return "Attach the drawn picture";
     return nullptr;

@@ -60,6 +60,9 @@ struct CastPanelModel {
     // Whether a character's drawn picture has a held paid call (its answer lost): its generate button reads Check
     // again, and generateOne asks for that call. Optional: none held.
     std::function<bool(const StoryboardCharacter &character)> portraitHeld;
+    // Whether that held call is never sent again (the rule of kept calls): the button reads Look in My work and
+    // generateOne sends nothing. Optional: every held call may be checked.
+    std::function<bool(const StoryboardCharacter &character)> portraitNeverSentAgain;
     // Whether a picture drawn for the character (paid for, in My work) could not be attached: its generate button
     // offers it, and generateOne attaches it at no new charge. Optional: none.
     std::function<bool(const StoryboardCharacter &character)> portraitUnattached;
@@ -102,7 +105,7 @@ inline constexpr std::size_t kCollapsedPortraitLimit = 5;
 // A card's tooltip: the appearance summary when there is an appearance, else the name.
 [[nodiscard]] QString castCardTooltip(const StoryboardCharacter &character);
 // The title of a character's generate button in place of "Generate" (an English key): "Check again" over a held
-// paid call, else "Attach the drawn picture" over one drawn and not attached; none otherwise.
+// paid call ("Look in My work" over one that is never sent again), else "Attach the drawn picture" over one drawn and not attached; none otherwise.
 [[nodiscard]] const char *castGenerateTitle(const CastPanelModel &model, const StoryboardCharacter &character);
 // Whether "Generate Characters (N)" shows: the action is offered and a portrait is missing.
 [[nodiscard]] bool generateAllShown(const CastPanelModel &model);

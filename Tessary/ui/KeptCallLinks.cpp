@@ -1,4 +1,4 @@
-#include "Tessary/create/screen/KeptCallLinks.h"
+#include "Tessary/ui/KeptCallLinks.h"
 
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/PaidCall.h"
@@ -6,16 +6,34 @@
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/ShellRequests.h"
+#include "Tessary/ui/TessaryButton.h"
 
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QToolButton>
 
 namespace tessary {
 
-void lookInMyWork(AppModel &model)
+void lookInMyWork(AppModel &model, QWidget *from)
 {
+    if (auto *sheet = from ? qobject_cast<QDialog *>(from->window()) : nullptr)
+        sheet->reject();
     if (ShellRequests *shell = ShellRequests::of(model))
         shell->requestTool(AppTool::library);
+}
+
+TessaryButton *makePutAwayButton(const std::function<QString(const QString &key)> &text, const QString &objectName,
+    QWidget *parent)
+{
+    const auto said = [&text](const QString &key) { return text ? text(key) : key; };
+    auto *button = new TessaryButton(ButtonKind::secondary, said(QStringLiteral("Put away")), parent);
+    button->setObjectName(objectName);
+    button->setAccessibleName(button->text());
+    button->setToolTip(said(putAwayHelpText()));
+    button->setAccessibleDescription(button->toolTip());
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    button->hide();
+    return button;
 }
 
 KeptCallLinks::KeptCallLinks(AppModel &model, qreal fontSize, const std::function<void(QWidget *, const QColor &)> &ink,
@@ -38,13 +56,12 @@ KeptCallLinks::KeptCallLinks(AppModel &model, qreal fontSize, const std::functio
         row->addWidget(button, 0, Qt::AlignTop);
         return button;
     };
-    m_look = link("lookInMyWork", model.localized(QStringLiteral("Look in My work")),
+    m_look = link("lookInMyWork", model.localized(heldCallButtonTitle(HeldCallButton::lookInMyWork)),
         model.localized(QStringLiteral("Opens My work, where what the request made arrives")));
-    m_putAway = link("putAway", model.localized(QStringLiteral("Put away")),
-        model.localized(QStringLiteral("Forgets this request once you have looked: it is never sent again")));
+    m_putAway = link("putAway", model.localized(QStringLiteral("Put away")), model.localized(putAwayHelpText()));
     connect(m_look, &QAbstractButton::clicked, this, [this] {
         if (m_model)
-            lookInMyWork(*m_model);
+            lookInMyWork(*m_model, this);
     });
     connect(m_putAway, &QAbstractButton::clicked, this, [this] {
         if (m_model && m_receipt)

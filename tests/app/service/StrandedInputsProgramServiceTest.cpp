@@ -1,0 +1,515 @@
+// Every road that holds a person's inputs, in the program on the stand-in's engines, when the person changes the
+// engine to one that cannot take something they gave: the input is still shown with its own remove control, the
+// road says what the engine cannot take, and nothing is priced, uploaded, sent or charged with it left out (the
+// stand-in's log and ledger); once it is removed through that control, the confirmed call carries what is left.
+//
+// The roads that used to trim or clear a person's inputs on an engine, model or mode change, and what each does now:
+// - the Video page (applySourceSelection): files of a kind the engine takes none of, more of a kind than it takes,
+//   Kling elements, their pictures and voice samples, and the shots of a clip of several shots, all dropped
+//   silently; now kept, shown on the page's panel and its shot editor, and named under the prompt;
+// - the Image page (conformDraftToEngine): the pictures past the model's count, cut with a sentence on the activity
+//   line the page does not show; now kept, counted ("2/1") and named under the prompt;
+// - the studio composer: the same draft and panel as the Video page, where the sentence is said under the inputs;
+// - the scene editor's inputs for a clip (SceneModelInputs): kept and marked "Not used by this model", but the clip
+//   was priced and started without them (and without any on the project's engine); now no clip starts while one
+//   is there, and the sentence is said under them;
+// - the music form and speech: nothing is trimmed on an engine change there (an inspiration, a voice or lyrics the
+//   engine has no place for stays and is named, MusicInspoForm and UntakenInputsService); the stand-in's music
+//   engines all take the same inputs, so no change of engine strands one here.
+#include "tests/app/service/ProgramOnStandIn.h"
+
+#include "Tessary/app/MainWindow.h"
+#include "Tessary/app/RootNavigator.h"
+#include "Tessary/app/RootView.h"
+#include "Tessary/billing/QuoteConfirmation.h"
+#include "Tessary/config/RoutingConfiguration.h"
+#include "Tessary/create/screen/CreateControls.h"
+#include "Tessary/create/studio/ComposerInputs.h"
+#include "Tessary/create/studio/ComposerView.h"
+#include "Tessary/create/studio/VideoInputsPanel.h"
+#include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/storyboard/rendering/StoryboardRendering.h"
+#include "Tessary/storyboard/ui/scenedetail/SceneDetailModel.h"
+#include "Tessary/storyboard/ui/scenedetail/SceneDetailSections.h"
+#include "Tessary/storyboard/ui/sheets/SheetBlocks.h"
+#include "Tessary/ui/ChipButton.h"
+#include "Tessary/ui/PopoverMenu.h"
+#include "tests/support/DamagedMediaFiles.h"
+#include "tests/support/ListedPackages.h"
+#include "tests/support/ScriptedFileChooser.h"
+
+#include <QAbstractButton>
+#include <QImage>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace tessary;
+using namespace tessary::test;
+
+namespace {
+
+// The program on the stand-in's raw generation tools at 8 credits, with the routing they need, its pictures engine
+// stating per model how many reference pictures it takes and its Kling engine making several shots; a confirmed call
+// is answered with its finished piece.
+struct StrandedOnStandIn {
+    StrandedOnStandIn()
+        : standIn(ProgramOnStandIn::Setup{QJsonObject{{QStringLiteral("rawGenerationTools"), true},
+                                              {QStringLiteral("generationPrice"), 8},
+                                              {QStringLiteral("imageReferenceRules"), true},
+                                              {QStringLiteral("videoMultiShot"), true},
+                                              {QStringLiteral("generationReply"), QStringLiteral("media")}},
+              [this](AppEnvironment &environment) { environment.fileChooser = chooser; }, {}})
+        , model(*standIn.program->model())
+        , runs(*GenerationRuns::of(model))
+    {
+        const JSONValue served = JSONValue::parse(
+            standIn.service.controlRequest("GET", QStringLiteral("/config/tessary-config-v1.json?routing=generation")));
+        TessaryRemoteConfiguration document = model.configuration();
+        document.routing = RoutingConfiguration::fromJSON(served[QStringLiteral("routing")]);
+        model.setConfiguration(document);
+        MCPStoredCredential key;
+        key.secret = standIn.service.key();
+        run(ProviderConnections::of(model)->connect(model.selectedProviderID(), key, true, true));
+        model.setRequiresWelcome(false);
+        model.setShowsFirstFilmIntro(false);
+        standIn.program->window().show();
+    }
+
+    // The page of a kind, its controls and (for clips) its inputs panel, once shown.
+    CreateControls *open(AppTool tool)
+    {
+        RootView &root = standIn.program->window().root();
+        root.navigator().open(tool);
+        CreateControls *controls = nullptr;
+        (void)waitUntil([&] {
+            controls = root.detail() ? root.detail()->findChild<CreateControls *>() : nullptr;
+            return controls && controls->isVisible();
+        }, std::chrono::seconds(20));
+        return controls;
+    }
+    [[nodiscard]] VideoInputsPanel *pagePanel() const
+    {
+        QWidget *page = standIn.program->window().root().detail();
+        return page ? page->findChild<VideoInputsPanel *>() : nullptr;
+    }
+
+    // A fresh draft of the kind on the tool and model, with a prompt.
+    void fresh(CreationKind kind, const char *tool, const char *engine)
+    {
+        GenerationDraft draft = model.draft();
+        draft.kind = kind;
+        draft.prompt = QStringLiteral("The keeper lights the lamp");
+        draft.references.clear();
+        draft.klingElements.clear();
+        draft.klingVoices.clear();
+        draft.videoShots.clear();
+        model.setDraft(draft);
+        runs.selectSource(model.selectedProviderID(), QString::fromLatin1(tool), QString::fromLatin1(engine));
+    }
+
+    // Where the stand-in's log stands now.
+    [[nodiscard]] qint64 mark() const
+    {
+        const QList<QAServiceLogEntry> heard = standIn.service.log();
+        return heard.isEmpty() ? 0 : heard.last().sequence;
+    }
+    // The tools/call requests since `since`, by name, with their arguments.
+    [[nodiscard]] std::vector<std::pair<QString, QJsonObject>> callsSince(qint64 since) const
+    {
+        std::vector<std::pair<QString, QJsonObject>> calls;
+        for (const auto &entry : standIn.service.log(since, QStringLiteral("/mcp"))) {
+            const auto body = QJsonDocument::fromJson(entry.body).object();
+            if (body.value(QStringLiteral("method")).toString() != QLatin1String("tools/call"))
+                continue;
+            const auto params = body.value(QStringLiteral("params")).toObject();
+            calls.emplace_back(params.value(QStringLiteral("name")).toString(), params.value(QStringLiteral("arguments")).toObject());
+        }
+        return calls;
+    }
+    [[nodiscard]] int totalCharges() const
+    {
+        return standIn.shown("/__generation").value(QStringLiteral("totalCharges")).toInt(-1);
+    }
+    [[nodiscard]] qsizetype received() const
+    {
+        return standIn.shown("/__uploads").value(QStringLiteral("received")).toArray().size();
+    }
+
+    [[nodiscard]] QuoteConfirmationView *confirmationSheet() const
+    {
+        QuoteConfirmationView *shown = nullptr;
+        (void)waitUntil([&] {
+            for (QuoteConfirmationView *view : standIn.program->window().findChildren<QuoteConfirmationView *>()) {
+                if (view->isVisible())
+                    shown = view;
+            }
+            return shown != nullptr;
+        }, std::chrono::seconds(20));
+        return shown;
+    }
+
+    // Opens a chip's menu and chooses the row whose title starts with `title`.
+    static bool choose(ChipButton *chip, const QString &title)
+    {
+        chip->click();
+        for (PopoverMenuRow *row : chip->menuRows()) {
+            if (row->text().startsWith(title) && row->isEnabled()) {
+                row->click();
+                QCoreApplication::processEvents();
+                return true;
+            }
+        }
+        chip->setMenuOpen(false);
+        return false;
+    }
+
+    std::shared_ptr<ScriptedFileChooser> chooser = std::make_shared<ScriptedFileChooser>();
+    ProgramOnStandIn standIn;
+    AppModel &model;
+    GenerationRuns &runs;
+};
+
+// One road and one change of engine that strands an input.
+struct Road {
+    const char *name;
+    // Gives the input on an engine that takes it, then changes the engine; false when either failed.
+    std::function<bool()> giveThenChange;
+    const char *said;
+    // What the road shows of the input now (empty when it is gone), and what it says of it where the person looks.
+    std::function<QStringList()> shown;
+    std::function<QString()> saying;
+    // Whether the road's own start button may be pressed, and a press (or, for a road without a price of its own,
+    // its start).
+    std::function<bool()> startable;
+    std::function<void()> press;
+    // Removes the input through its own control; then the road starts and the confirmed call holds `carried` (and
+    // not `dropped`). A road with no confirmed call of its own here leaves `tool` empty.
+    std::function<void()> remove;
+    const char *tool;
+    const char *carried;
+    const char *dropped;
+    // What a start by another way says, where it words it otherwise (the shots).
+    const char *runSaid = nullptr;
+};
+
+QStringList chipNames(const QList<ReferenceChip *> &chips)
+{
+    QStringList names;
+    for (ReferenceChip *chip : chips)
+        names << chip->reference().url.fileName();
+    return names;
+}
+
+} // namespace
+
+TEST(StrandedInputsProgramService, AnInputTheNewEngineCannotTakeStaysShownIsNamedAndIsNeverSentWithoutIt)
+{
+    ASSERT_LISTED_INSTALLED("ffmpeg", "sox");
+    QTemporaryDir folder;
+    const auto picture = [&folder](const char *name) {
+        const QString path = folder.filePath(QString::fromLatin1(name));
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        EXPECT_TRUE(image.save(path));
+        return QUrl::fromLocalFile(path);
+    };
+    const QString clipPath = folder.filePath(QStringLiteral("keeper.mp4"));
+    ASSERT_TRUE(ranTool(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-loglevel"),
+        QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+        QStringLiteral("testsrc=duration=1:size=160x120:rate=10"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), clipPath}));
+    const QString voicePath = folder.filePath(QStringLiteral("keeper.wav"));
+    ASSERT_TRUE(ranTool(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("16000"),
+        QStringLiteral("-c"), QStringLiteral("1"), voicePath, QStringLiteral("synth"), QStringLiteral("1"), QStringLiteral("sine"),
+        QStringLiteral("300")}));
+    const QUrl start = picture("start.png");
+    const QUrl end = picture("end.png");
+    const QUrl lamp = picture("lamp.png");
+    const QUrl tower = picture("tower.png");
+
+    StrandedOnStandIn on;
+    AppModel &model = on.model;
+    CreateControls *controls = nullptr;
+    VideoInputsPanel *panel = nullptr;
+    const auto judged = [&](VideoInputsPanel *inputs) { return waitUntil([&] { return !inputs->judgingFiles(); }); };
+    const auto pageSays = [&] { return controls ? controls->problemLabel()->text() : QString(); };
+    const auto pageStartable = [&] { return controls->createButton()->isEnabled(); };
+    const auto pagePress = [&] { controls->createButton()->click(); };
+
+    // The studio composer over the program's model, beside the pages.
+    std::unique_ptr<ComposerView> composer;
+    VideoInputsPanel *composerPanel = nullptr;
+
+    // The scene editor's clip inputs over the program's services, on the stand-in's clip engines.
+    std::unique_ptr<SceneDetailModel> scene;
+    std::unique_ptr<SceneModelInputsView> sceneInputs;
+    const auto sceneSource = [&](const char *engine) -> QString {
+        for (const GenerationSourceOption &source : scene->videoSources()) {
+            if (source.toolName == u"generate_video" && source.model == QLatin1String(engine))
+                return source.identity();
+        }
+        return {};
+    };
+
+    const std::vector<Road> roads{
+        {"the Video page: a last frame, an element and a voice sample, Kling 2.6 → Veo 3",
+            [&] {
+                if (!(controls = on.open(AppTool::video)) || !(panel = on.pagePanel()))
+                    return false;
+                on.fresh(CreationKind::video, "generate_video", "kling-2.6");
+                panel->importFiles({start}, ImportTarget::forRole(ReferenceRole::firstFrame));
+                judged(panel);
+                panel->importFiles({end}, ImportTarget::forRole(ReferenceRole::lastFrame));
+                judged(panel);
+                panel->importFiles({QUrl::fromLocalFile(clipPath)}, ImportTarget::newElement(true));
+                judged(panel);
+                panel->importFiles({QUrl::fromLocalFile(voicePath)}, ImportTarget::voices());
+                judged(panel);
+                if (model.draft().references.size() != 2 || model.draft().klingElements.size() != 1
+                    || model.draft().klingVoices.size() != 1 || on.runs.validateDraft())
+                    return false;
+                on.runs.selectSource(model.selectedProviderID(), QStringLiteral("generate_video"), QStringLiteral("veo-3"));
+                return model.draft().model == u"veo-3";
+            },
+            "This engine takes no last frame, Kling elements or Kling voice samples: remove them or choose another engine.",
+            [&] {
+                QStringList shown = chipNames(panel->referenceChips());
+                if (!panel->elementCards().isEmpty())
+                    shown << QStringLiteral("element");
+                if (!panel->voiceCards().isEmpty())
+                    shown << QStringLiteral("voice sample");
+                return shown;
+            },
+            pageSays, pageStartable, pagePress,
+            [&] {
+                for (ReferenceChip *chip : panel->referenceChips()) {
+                    if (chip->reference().role == ReferenceRole::lastFrame)
+                        chip->removeButton()->click();
+                }
+                (void)waitUntil([&] { return panel->referenceChips().size() == 1; });
+                // The element of one clip goes with its clip.
+                panel->elementCards().front()->chips().front()->removeButton()->click();
+                (void)waitUntil([&] { return panel->elementCards().isEmpty(); });
+                panel->voiceCards().front()->removeButton()->click();
+            },
+            "generate_video", "first_frame_url", "last_frame_url"},
+        {"the Video page: two shots, Kling 2.6 → Veo 3",
+            [&] {
+                if (!(controls = on.open(AppTool::video)))
+                    return false;
+                on.fresh(CreationKind::video, "generate_video", "kling-2.6");
+                if (!waitUntil([&] { return controls->shotModeChip()->isVisible(); })
+                    || !StrandedOnStandIn::choose(controls->shotModeChip(), QStringLiteral("Multi-shot")))
+                    return false;
+                if (!waitUntil([&] { return controls->shotsEditor()->promptFields().size() == 2; }))
+                    return false;
+                controls->shotsEditor()->promptFields()[1]->setText(QStringLiteral("The beam sweeps the bay"));
+                if (model.draft().videoShots.size() != 2 || on.runs.validateDraft())
+                    return false;
+                on.runs.selectSource(model.selectedProviderID(), QStringLiteral("generate_video"), QStringLiteral("veo-3"));
+                return model.draft().model == u"veo-3";
+            },
+            "This engine makes one shot at a time.",
+            [&] {
+                QStringList shown;
+                if (controls->shotsEditor()->isVisible()) {
+                    for (QLineEdit *field : controls->shotsEditor()->promptFields())
+                        shown << field->text();
+                }
+                return shown;
+            },
+            pageSays, pageStartable, pagePress,
+            [&] { StrandedOnStandIn::choose(controls->shotModeChip(), QStringLiteral("Single shot")); },
+            "generate_video", "text_prompt", "multi_prompt", "This engine takes no shots: remove them or choose another engine."},
+        {"the Image page: two reference pictures, Imagen 4 → Flux Pro (one)",
+            [&] {
+                if (!(controls = on.open(AppTool::image)))
+                    return false;
+                on.fresh(CreationKind::image, "generate_image", "imagen-4");
+                controls->attachFiles({lamp, tower});
+                if (!waitUntil([&] { return !controls->judgingAttachments() && model.draft().references.size() == 2; })
+                    || on.runs.validateDraft())
+                    return false;
+                return StrandedOnStandIn::choose(controls->engineChip(), QStringLiteral("Flux Pro")) && model.draft().model == u"flux-pro";
+            },
+            "This engine takes up to 1 reference file, but 2 were attached.",
+            [&] {
+                QStringList shown;
+                for (QWidget *chip : controls->attachmentChips())
+                    shown << chip->toolTip();
+                if (auto *counter = controls->findChild<QLabel *>(QStringLiteral("CreateControls.attachments.counter")); counter && counter->isVisible())
+                    shown << counter->text();
+                return shown;
+            },
+            pageSays, pageStartable, pagePress,
+            [&] { controls->attachmentChips().back()->findChild<QAbstractButton *>(QStringLiteral("CreateControls.attachment.remove"))->click(); },
+            "generate_image", "reference_image_urls", nullptr},
+        {"the Image page: a reference picture, Imagen 4 → Seedream 4 (none)",
+            [&] {
+                if (!(controls = on.open(AppTool::image)))
+                    return false;
+                on.fresh(CreationKind::image, "generate_image", "imagen-4");
+                controls->attachFiles({lamp});
+                if (!waitUntil([&] { return !controls->judgingAttachments() && model.draft().references.size() == 1; }))
+                    return false;
+                return StrandedOnStandIn::choose(controls->engineChip(), QStringLiteral("seedream-4")) && model.draft().model == u"seedream-4";
+            },
+            "This engine takes no reference image: remove it or choose another engine.",
+            [&] {
+                QStringList shown;
+                for (QWidget *chip : controls->attachmentChips())
+                    shown << chip->toolTip();
+                return shown;
+            },
+            pageSays, pageStartable, pagePress,
+            [&] { controls->attachmentChips().front()->findChild<QAbstractButton *>(QStringLiteral("CreateControls.attachment.remove"))->click(); },
+            "generate_image", "prompt", "reference_image_urls"},
+        {"the studio composer: a last frame, Kling 2.6 → Veo 3",
+            [&] {
+                if (!(controls = on.open(AppTool::video)))
+                    return false;
+                on.fresh(CreationKind::video, "generate_video", "kling-2.6");
+                composer = std::make_unique<ComposerView>(model);
+                composer->resize(900, 320);
+                composer->show();
+                if (!(composerPanel = composer->findChild<VideoInputsPanel *>()))
+                    return false;
+                composerPanel->importFiles({start}, ImportTarget::forRole(ReferenceRole::firstFrame));
+                judged(composerPanel);
+                composerPanel->importFiles({end}, ImportTarget::forRole(ReferenceRole::lastFrame));
+                judged(composerPanel);
+                if (model.draft().references.size() != 2 || on.runs.validateDraft())
+                    return false;
+                on.runs.selectSource(model.selectedProviderID(), QStringLiteral("generate_video"), QStringLiteral("veo-3"));
+                return model.draft().model == u"veo-3";
+            },
+            "This engine takes no last frame: remove it or choose another engine.",
+            [&] {
+                (void)waitUntil([&] { return composerPanel->referenceChips().size() == qsizetype(model.draft().references.size()); });
+                return chipNames(composerPanel->referenceChips());
+            },
+            [&] {
+                return composerPanel->untakenLabel()->isVisibleTo(composer.get()) ? composerPanel->untakenLabel()->text() : QString();
+            },
+            [&] { return composer->generateButton()->isEnabled(); },
+            [&] { composer->generateButton()->click(); },
+            [&] {
+                for (ReferenceChip *chip : composerPanel->referenceChips()) {
+                    if (chip->reference().role == ReferenceRole::lastFrame)
+                        chip->removeButton()->click();
+                }
+            },
+            "generate_video", "first_frame_url", "last_frame_url"},
+        {"the scene editor: a last frame, Kling 2.6 → Veo 3",
+            [&] {
+                StoryboardRendering *rendering = StoryboardRendering::of(model);
+                if (!rendering)
+                    return false;
+                SceneDetailModel::Setup setup;
+                setup.scene.id = QStringLiteral("scene-keeper");
+                setup.scene.uid = QStringLiteral("scene-keeper");
+                setup.scene.videoPrompt = QStringLiteral("The keeper climbs the stairs");
+                setup.videoSources = rendering->storyboardGenerationSources(CreationKind::video);
+                scene = std::make_unique<SceneDetailModel>(setup, SceneDetailModel::Services::of(model));
+                const QString kling = sceneSource("kling-2.6");
+                const QString veo = sceneSource("veo-3");
+                if (kling.isEmpty() || veo.isEmpty())
+                    return false;
+                scene->setVideoSourceID(kling);
+                sceneInputs = std::make_unique<SceneModelInputsView>(*scene);
+                sceneInputs->show();
+                on.chooser->answers = {end.toLocalFile()};
+                run(scene->addVideoReference(ReferenceRole::lastFrame));
+                if (scene->modelInputs().references.size() != 1 || scene->untakenInputs())
+                    return false;
+                scene->setVideoSourceID(veo);
+                return scene->selectedVideoSource() && scene->selectedVideoSource()->model == u"veo-3";
+            },
+            "This engine takes no last frame: remove it or choose another engine.",
+            [&] {
+                QStringList shown;
+                for (StoryboardReferenceChip *chip : sceneInputs->referenceChips())
+                    shown << chip->reference().url.fileName();
+                for (QLabel *mark : sceneInputs->unusedMarks()) {
+                    if (!mark->isHidden())
+                        shown << mark->text();
+                }
+                return shown;
+            },
+            [&] { return sceneInputs->untakenLabel() ? sceneInputs->untakenLabel()->text() : QString(); },
+            // The editor here has no film to save into: only its inputs are asked.
+            [&] { return scene->regenerateBlock(true) != SceneRegenerateBlock::untakenInputs; },
+            [&] { EXPECT_FALSE(run(scene->saveAndGenerate(true))); },
+            [&] { emit sceneInputs->referenceChips().front()->removeRequested(); },
+            nullptr, nullptr, nullptr},
+    };
+
+    for (const Road &road : roads) {
+        SCOPED_TRACE(road.name);
+        ASSERT_TRUE(road.giveThenChange()) << model.draft().model.toStdString() << " "
+                                           << on.runs.validateDraft().value_or(QString()).toStdString();
+        const qint64 since = on.mark();
+        const int charges = on.totalCharges();
+        const qsizetype uploads = on.received();
+
+        // Shown with its remove control, and said where the person looks.
+        const QStringList shown = road.shown();
+        EXPECT_FALSE(shown.isEmpty()) << "the input is still on the road";
+        EXPECT_TRUE(waitUntil([&] { return road.saying() == QString::fromUtf8(road.said); }))
+            << road.saying().toStdString();
+        if (road.tool)
+            EXPECT_EQ(on.runs.validateDraft(), QString::fromUtf8(road.said)) << "the Create pages and the composer ask one check";
+        EXPECT_FALSE(road.startable());
+        road.press();
+
+        // A start by any other way (a kept shortcut, a menu) stops at the same sentence before anything is sent.
+        if (road.tool) {
+            on.runs.startGeneration(std::nullopt);
+            ASSERT_TRUE(waitUntil([&] { return model.generationState().which == GenerationState::Case::failed; }));
+            EXPECT_EQ(model.generationState().text, QString::fromUtf8(road.runSaid ? road.runSaid : road.said));
+        }
+        for (const auto &[name, arguments] : on.callsSince(since)) {
+            EXPECT_FALSE(name.startsWith(u"upload")) << name.toStdString() << ": nothing uploaded";
+            EXPECT_NE(arguments.value(QStringLiteral("confirm")), QJsonValue(true)) << name.toStdString() << ": nothing started";
+        }
+        EXPECT_EQ(on.received(), uploads);
+        EXPECT_EQ(on.totalCharges(), charges) << "nothing charged";
+        EXPECT_EQ(road.shown(), shown) << "the press took nothing away";
+
+        // Removed through its own control: the road is free, and its call carries what is left.
+        road.remove();
+        EXPECT_TRUE(waitUntil([&] { return road.saying().isEmpty() && road.startable(); }, std::chrono::seconds(20)))
+            << road.saying().toStdString();
+        if (!road.tool)
+            continue;
+        const qint64 before = on.mark();
+        road.press();
+        QuoteConfirmationView *sheet = on.confirmationSheet();
+        ASSERT_NE(sheet, nullptr) << model.generationState().text.toStdString();
+        sheet->confirm();
+        std::optional<QJsonObject> confirmed;
+        ASSERT_TRUE(waitUntil([&] {
+            for (const auto &[name, arguments] : on.callsSince(before)) {
+                if (name == QLatin1String(road.tool) && arguments.value(QStringLiteral("confirm")) == QJsonValue(true))
+                    confirmed = arguments;
+            }
+            return confirmed.has_value();
+        }, std::chrono::seconds(20)));
+        EXPECT_TRUE(confirmed->contains(QLatin1String(road.carried))) << QJsonDocument(*confirmed).toJson().toStdString();
+        if (road.dropped)
+            EXPECT_FALSE(confirmed->contains(QLatin1String(road.dropped))) << QJsonDocument(*confirmed).toJson().toStdString();
+        if (QLatin1String(road.carried) == QLatin1String("reference_image_urls"))
+            EXPECT_EQ(confirmed->value(QStringLiteral("reference_image_urls")).toArray().size(), 1);
+        ASSERT_TRUE(waitUntil([&] { return on.totalCharges() == charges + 1; }, std::chrono::seconds(20)));
+        ASSERT_TRUE(waitUntil([&] {
+            const GenerationState::Case state = model.generationState().which;
+            return state == GenerationState::Case::completed || state == GenerationState::Case::idle;
+        }, std::chrono::seconds(30))) << model.generationState().text.toStdString();
+    }
+}
