@@ -2,6 +2,7 @@
 
 #include "Tessary/config/LocalizedText.h"
 #include "Tessary/model/ModelRules.h"
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/platform/Defaults.h"
 
 #include <QJsonDocument>
@@ -180,7 +181,7 @@ bool SpendRules::allowsWithoutAsking(SpendKind kind, std::optional<double> cost,
         return false;
     if (!cost || !(*cost > 0))
         return false;
-    if (!(*cost <= ceiling->second + 0.5))
+    if (!paidPriceWithinAgreed(*cost, ceiling->second))
         return false;
     return balance && *balance >= *cost;
 }
@@ -195,7 +196,8 @@ double SpendRules::suggestedCeiling(double credits)
 std::optional<QString> SpendRules::aboveUsualText(SpendKind kind, std::optional<double> cost, const QString &language) const
 {
     const auto ceiling = m_limits.find(kind);
-    if (!cost || ceiling == m_limits.end() || !(*cost > ceiling->second + 0.5))
+    if (!cost || ceiling == m_limits.end() || !std::isfinite(*cost) || *cost < 0
+        || paidPriceWithinAgreed(*cost, ceiling->second))
         return std::nullopt;
     QString text = applicationText(QStringLiteral("More than usual: %@ cr; allowed without asking up to %@."), language);
     const qsizetype first = text.indexOf(QStringLiteral("%@"));

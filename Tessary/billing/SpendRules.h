@@ -53,11 +53,12 @@ public:
     void removeLimit(SpendKind kind);
     void removeAll();
 
-    // Whether a step of `kind` priced `cost` may go on without asking with `balance` known.
+    // Whether a step of `kind` priced `cost` may go on without asking with `balance` known: a rule of the kind whose
+    // ceiling the price does not pass as prices are written (paidPriceWithinAgreed), and the balance covering it.
     [[nodiscard]] bool allowsWithoutAsking(SpendKind kind, std::optional<double> cost, std::optional<double> balance) const;
     // The ceiling a confirmation offers to remember for a step of this price.
     [[nodiscard]] static double suggestedCeiling(double credits);
-    // "More than usual: ..." when the price is above the kind's ceiling plus half a credit; none otherwise.
+    // "More than usual: ..." when the price is above the kind's ceiling (it is then asked about); none otherwise.
     [[nodiscard]] std::optional<QString> aboveUsualText(SpendKind kind, std::optional<double> cost,
         const QString &language) const;
 

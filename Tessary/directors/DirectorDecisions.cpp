@@ -353,7 +353,7 @@ QCoro::Task<JSONValue> DirectorDecisions::followTurn(QString turn, WorkspaceTool
         // follows the same turn instead of paying for a second one.
         if (!isEndedStatus(state))
             throw TurnNotFollowed(MCPClientError::invalidResponse().message());
-        throw PaidCallRefusal(status["error"].plainText().value_or(mcp::clientText("The decision stopped. Reload the chat.")));
+        throw PaidCallRefusal(turnErrorWords(&status["error"]).value_or(mcp::clientText("The decision stopped. Reload the chat.")));
     }
     auto reading = actionResult(turn, toolCaller);
     auto readingAnswer = co_await reading;

@@ -184,11 +184,14 @@ QString MCPClientError::message() const
             return clientText(texts::kSessionEndedAgain);
         if (m_variant == Variant::redirected)
             return fillFormat(clientText(texts::kRedirected), {m_text.isEmpty() ? QStringLiteral("?") : m_text});
+        // A web page, unreadable bytes or a JSON document that names no words say nothing a person can use: the
+        // status's own phrase stands instead.
+        const QString body = isShowableBody(m_text) ? bodyText(m_text) : QString();
+        const bool unsaid = body.isEmpty() && !m_text.trimmed().isEmpty();
         if (m_statusCode < 1)
-            return bodyText(m_text);
-        // A web page or unreadable bytes say nothing a person can use: the status's own phrase stands instead.
-        const QString body = isShowableBody(m_text) ? bodyText(m_text) : httpReasonPhrase(int(m_statusCode));
-        return fillFormat(clientText(texts::kServerError), {QString::number(m_statusCode), body});
+            return unsaid ? clientText(texts::kInvalidResponse) : body;
+        return fillFormat(clientText(texts::kServerError),
+            {QString::number(m_statusCode), unsaid ? httpReasonPhrase(int(m_statusCode)) : body});
     }
     case Case::rpc: {
         if (m_variant != Variant::handshakeRefused)
@@ -239,8 +242,11 @@ QString MCPClientError::bodyText(QStringView text)
 {
     const QString trimmed = text.trimmed().toString();
     const auto body = objectBody(trimmed);
-    if (!body)
-        return trimmed;
+    if (!body) {
+        // A JSON list is no sentence either.
+        const auto json = JSONValue::tryParse(trimmed.toUtf8());
+        return json && json->isArray() ? QString() : trimmed;
+    }
     if (auto detail = nonEmptyString(*body, "detail"))
         return *detail;
     if (auto message = nonEmptyString(*body, "message"))
@@ -250,7 +256,7 @@ QString MCPClientError::bodyText(QStringView text)
     // A JSON-RPC error reply: {"jsonrpc": "2.0", "error": {"code": …, "message": …}}.
     if (auto message = nonEmptyString((*body)["error"], "message"))
         return *message;
-    return trimmed;
+    return {};
 }
 
 MCPClientError MCPClientError::notMCPServer(qint64 statusCode)

@@ -110,8 +110,8 @@ public:
     [[nodiscard]] static bool isShowableBody(QStringView text);
 
     // The readable text of a server's error body: its "detail", else "message", else "error" (with "_" as spaces,
-    // each word capitalised), else the "message" of an "error" object (a JSON-RPC error reply), else the trimmed body
-    // itself.
+    // each word capitalised), else the "message" of an "error" object (a JSON-RPC error reply); a body that is no JSON
+    // document, trimmed; empty for a JSON object or list that names none of these (never shown as it is).
     [[nodiscard]] static QString bodyText(QStringView text);
 
 private:

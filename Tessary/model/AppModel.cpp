@@ -354,6 +354,19 @@ void AppModel::setGenerationState(GenerationState state)
         emit generationChanged();
 }
 
+void AppModel::setGenerationOwner(std::optional<CreationKind> createPage)
+{
+    if (m_generationOwner.has_value() && *m_generationOwner == createPage)
+        return;
+    m_generationOwner = createPage;
+    emit generationChanged();
+}
+
+bool AppModel::generationStateIsOfPage(CreationKind page) const
+{
+    return !m_generationOwner.has_value() || *m_generationOwner == std::optional<CreationKind>(page);
+}
+
 std::optional<WorkspaceConfiguration> storyboardWorkspace(const TessaryRemoteConfiguration &configuration)
 {
     if (configuration.workspaces) {

@@ -163,6 +163,12 @@ public:
     void setDraft(GenerationDraft draft);
     [[nodiscard]] const GenerationState &generationState() const { return m_generationState; }
     void setGenerationState(GenerationState state);
+    // Whose work the generation state tells of, named by each run as it begins: a Create page's run of `createPage`,
+    // or (none) the storyboard's own work (a scene's frame or clip, a portrait, a reference), which no Create page
+    // shows as its own. Before any run has named itself, every page shows the state.
+    void setGenerationOwner(std::optional<CreationKind> createPage);
+    // Whether the Create page of `page` shows the generation state as its own.
+    [[nodiscard]] bool generationStateIsOfPage(CreationKind page) const;
 
     // --- Restore and resume
     // The first launch task: the earlier build's data, the library snapshot, the three queues, one refresh, the
@@ -249,6 +255,8 @@ private:
 
     GenerationDraft m_draft;
     GenerationState m_generationState;
+    // Unset: no run has named itself; set to none: the storyboard's work.
+    std::optional<std::optional<CreationKind>> m_generationOwner;
 
     std::optional<QString> m_pendingChatDeleteID;
     std::vector<QuitWork> m_quitWork;

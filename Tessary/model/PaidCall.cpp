@@ -5,6 +5,7 @@
 #include "Tessary/model/LocalStores.h"
 #include "Tessary/model/ModelRules.h"
 #include "Tessary/model/SavedWork.h"
+#include "Tessary/platform/CreditFigures.h"
 #include "Tessary/platform/Logging.h"
 #include "Tessary/platform/TextForms.h"
 
@@ -45,6 +46,14 @@ QString paidPriceCreditsText(const PaidCallQuote &quote, const QString &language
         return applicationText(QStringLiteral("%1 cr"), language).arg(cost);
     return applicationText(QStringLiteral("from %1 cr, up to %2 cr"), language)
         .arg(cost, formatCredits(*quote.upTo, language));
+}
+
+bool paidPriceWithinAgreed(double price, double agreed)
+{
+    if (!std::isfinite(price) || price < 0 || !std::isfinite(agreed) || agreed < 0)
+        return false;
+    // Compared as both are written, so that a figure a rounding error from its hundredth counts as that hundredth.
+    return shownCredits(price, CreditFigure::price) <= shownCredits(agreed, CreditFigure::price) + 1e-9;
 }
 
 PaidWork::PaidWork(QString account, QString key, PaidWorkPlace place)

@@ -114,6 +114,11 @@ struct PaidCallQuote {
 [[nodiscard]] QString paidPriceText(const PaidCallQuote &quote, const QString &language);
 // The same with the unit: "12.5 cr", "from 40 cr, up to 120 cr".
 [[nodiscard]] QString paidPriceCreditsText(const PaidCallQuote &quote, const QString &language);
+// Whether a price may go on without a question under a figure the person agreed to: the price on the button they
+// pressed, the credits a batch's question approved (or what is left of them), a spend rule's ceiling. Only at most
+// that figure as prices are written (12.344 under a button that read 12.35); a price above it by any fraction (12.9
+// for "Create · 12.4 cr") is asked about with its own figure. Never one that is not a finite price of 0 or more.
+[[nodiscard]] bool paidPriceWithinAgreed(double price, double agreed);
 
 // Where a paid call's work lives: the film or project, the scene and the slot it makes (each none where the work has
 // none: a plan is the account's own).

@@ -212,8 +212,12 @@ TEST(SpendRuleToggle, WarnsAboveTheCeilingAndHidesWithoutAPrice)
     EXPECT_EQ(toggle.warningLabel()->text(), QStringLiteral("More than usual: 150 cr; allowed without asking up to 100."));
     EXPECT_EQ(toggle.checkBox()->text(), QStringLiteral("Don't ask for “Videos” up to 300 cr"));
 
-    toggle.setCredits(100.4);
+    toggle.setCredits(100);
     EXPECT_TRUE(toggle.warningLabel()->isHidden());
+    // A fraction above the ceiling is above it: asked about, and said so.
+    toggle.setCredits(100.4);
+    EXPECT_FALSE(toggle.warningLabel()->isHidden());
+    EXPECT_EQ(toggle.warningLabel()->text(), QStringLiteral("More than usual: 100.4 cr; allowed without asking up to 100."));
     toggle.setCredits(0);
     EXPECT_TRUE(toggle.isHidden());
     toggle.setCredits(std::nullopt);

@@ -34,7 +34,11 @@ TEST(SpendRules, DecisionNeedsARuleAPriceWithinTheCeilingAndACoveringBalance)
         bool allowed;
     };
     const Case cases[] = {
-        {SpendKind::video, 100.5, 500.0, true},
+        // At most the ceiling as prices are written: a tenth above it is asked about.
+        {SpendKind::video, 100.0, 500.0, true},
+        {SpendKind::video, 99.96, 500.0, true},
+        {SpendKind::video, 100.04, 500.0, false},
+        {SpendKind::video, 100.5, 500.0, false},
         {SpendKind::video, 100.51, 500.0, false},
         {SpendKind::video, 0.0, 500.0, false},
         {SpendKind::video, -5.0, 500.0, false},
@@ -66,7 +70,10 @@ TEST(SpendRules, AboveUsualWarningOnlyBeyondTheCeiling)
     rules.setLimit(100, SpendKind::video);
     EXPECT_EQ(rules.aboveUsualText(SpendKind::video, 1500.0, QStringLiteral("en")),
         QStringLiteral("More than usual: 1,500 cr; allowed without asking up to 100."));
-    EXPECT_EQ(rules.aboveUsualText(SpendKind::video, 100.5, QStringLiteral("en")), std::nullopt);
+    EXPECT_EQ(rules.aboveUsualText(SpendKind::video, 100.0, QStringLiteral("en")), std::nullopt);
+    EXPECT_EQ(rules.aboveUsualText(SpendKind::video, 100.5, QStringLiteral("en")),
+        QStringLiteral("More than usual: 100.5 cr; allowed without asking up to 100."));
+    EXPECT_EQ(rules.aboveUsualText(SpendKind::video, -1.0, QStringLiteral("en")), std::nullopt);
     EXPECT_EQ(rules.aboveUsualText(SpendKind::video, 100.51, QStringLiteral("en")),
         QStringLiteral("More than usual: 100.51 cr; allowed without asking up to 100."));
     EXPECT_EQ(rules.aboveUsualText(SpendKind::video, std::nullopt, QStringLiteral("en")), std::nullopt);

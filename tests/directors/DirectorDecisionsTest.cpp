@@ -271,6 +271,9 @@ TEST(DirectorDecisionResolve, HowATurnEndsDecidesWhetherTheReceiptStays)
     const Case cases[] = {
         {R"({"status": "failed", "error": "Out of credits."})", QStringLiteral("Out of credits."), false},
         {R"({"status": "cancelled"})", QStringLiteral("The decision stopped. Reload the chat."), false},
+        // A bare code is never shown as it is: the program's words.
+        {R"({"status": "failed", "error": "DECISION_EXPIRED"})", QStringLiteral("The decision stopped. Reload the chat."), false},
+        {R"({"status": "failed", "error": "insufficient_credits"})", QStringLiteral("Not enough credits for this action."), false},
         {R"({})", MCPClientError::invalidResponse().message(), true},
         {R"({"status": "running"})", QStringLiteral("Still processing. Resume checking to use the same request."), true},
     };

@@ -144,7 +144,8 @@ TEST(NarrationVoicing, StartsAtOnceOnlyUnderTheRuleWithAKnownBalance)
         NarrationState::Voicing outcome;
     };
     const Case cases[] = {
-        {"within half a credit of the ceiling", 100, 500, 100.4, NarrationState::Voicing::started},
+        {"at the ceiling", 100, 500, 100, NarrationState::Voicing::started},
+        {"a fraction of a credit above the ceiling", 100, 500, 100.4, NarrationState::Voicing::asking},
         {"above the ceiling by more than half", 100, 500, 100.6, NarrationState::Voicing::asking},
         {"an unknown balance", 100, std::nullopt, 50, NarrationState::Voicing::asking},
         {"more than the balance", 100, 40, 50, NarrationState::Voicing::asking},

@@ -47,7 +47,7 @@ QString repeatQuestionTitle(double cost, const QString &language)
 
 bool quoteWithinShownPrice(double quoted, std::optional<double> shown)
 {
-    return shown && std::isfinite(quoted) && quoted <= *shown + 1e-9;
+    return shown && paidPriceWithinAgreed(quoted, *shown);
 }
 
 } // namespace tessary::GeneralChat

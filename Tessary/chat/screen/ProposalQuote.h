@@ -32,7 +32,7 @@ struct RetryRun {
 // The question's title: "Create again for %1 cr?" with the price as every price is written (paidPriceText), or
 // "Price unknown" for a price that cannot be shown (nothing is made then).
 [[nodiscard]] QString repeatQuestionTitle(double cost, const QString &language);
-// Whether a quote stays within the price the person agreed to, to the smallest fraction: a dearer one (12.5 for a
+// Whether a quote stays within the price the person agreed to (paidPriceWithinAgreed): a dearer one (12.5 for a
 // card that showed 12.4) is asked about again with its own figure.
 [[nodiscard]] bool quoteWithinShownPrice(double quoted, std::optional<double> shown);
 

@@ -111,7 +111,9 @@ CreateButtonInputs createButtonInputs(const AppModel &model, const CreateQuotes 
     if (!runs)
         return inputs;
     const GenerationDraft &draft = model.draft();
-    inputs.busy = isBusy(model.generationState());
+    const bool running = isBusy(model.generationState());
+    inputs.busy = running && model.generationStateIsOfPage(draft.kind);
+    inputs.busyElsewhere = running && !inputs.busy;
     inputs.invalid = runs->validateDraft().has_value();
     inputs.hasTool = runs->selectedTool().has_value();
     inputs.kind = draft.kind;

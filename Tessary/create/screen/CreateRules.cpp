@@ -252,7 +252,7 @@ std::optional<double> shortfall(const CreateButtonInputs &inputs)
 
 bool canSubmit(const CreateButtonInputs &inputs)
 {
-    if (inputs.busy || inputs.invalid || !inputs.hasTool)
+    if (inputs.busy || inputs.busyElsewhere || inputs.invalid || !inputs.hasTool)
         return false;
     if (relaxedFree(inputs))
         return true;

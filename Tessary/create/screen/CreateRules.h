@@ -126,8 +126,11 @@ struct PriceStatus {
 
 // What the Create button and a press decide on.
 struct CreateButtonInputs {
-    // The run is preparing, quoting or running.
+    // The page's own run is preparing, quoting or running.
     bool busy = false;
+    // Another page's run or the storyboard's is under way: no start now (one run at a time), but the button tells
+    // nothing of that run as its own.
+    bool busyElsewhere = false;
     // The draft's check (validateDraft) found a problem.
     bool invalid = false;
     // A tool serves the draft.

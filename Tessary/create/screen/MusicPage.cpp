@@ -104,7 +104,9 @@ MusicPage::MusicPage(AppModel &model, Services services, QWidget *parent)
     bar->addWidget(m_continue);
     column->addLayout(bar);
     const auto follow = [this, held = QPointer<AppModel>(&model)] {
-        m_continue->setVisible(held && held->generationState().isBusy());
+        // Only over the Music page's own run: the storyboard's work or another page's is not stopped from here.
+        m_continue->setVisible(
+            held && held->generationState().isBusy() && held->generationStateIsOfPage(CreationKind::music));
     };
     connect(&model, &AppModel::generationChanged, this, follow);
     follow();

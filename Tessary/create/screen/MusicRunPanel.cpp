@@ -282,7 +282,9 @@ void MusicRunPanel::refresh()
         return;
     AppModel &model = *m_model;
     const GenerationRuns *runs = GenerationRuns::of(model);
-    const GenerationState &state = model.generationState();
+    // Only the Music page's own run: another page's, or the storyboard's, is not shown here as this one's.
+    const GenerationState state
+        = model.generationStateIsOfPage(CreationKind::music) ? model.generationState() : GenerationState::idle();
     const createresult::RunPanel shown = createresult::runPanel(state);
 
     m_progress->setVisible(shown == createresult::RunPanel::progress);

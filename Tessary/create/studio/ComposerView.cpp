@@ -601,7 +601,9 @@ void ComposerView::refreshBar()
 {
     const ComposerTexts words = texts();
     const GenerationDraft &draft = m_model->draft();
-    const GenerationState &state = m_model->generationState();
+    // The page's own run only: the storyboard's work is not shown here as this page's.
+    const GenerationState state
+        = m_model->generationStateIsOfPage(draft.kind) ? m_model->generationState() : GenerationState::idle();
     static_cast<SummaryButton *>(m_expand)->setTexts(composerModelTitle(*m_runs, words),
         composerSettingsSummary(draft, m_runs->imageResolutionChoices(), words), composerCollapsedHint(state, draft, words));
     const bool busy = state.isBusy();

@@ -627,7 +627,9 @@ void StudioView::refresh()
         return;
     AppModel &model = *m_model;
     GenerationRuns *runs = GenerationRuns::of(model);
-    const GenerationState &state = model.generationState();
+    // The page's own run only: the storyboard's work is not shown here as this page's.
+    const GenerationState state
+        = model.generationStateIsOfPage(model.draft().kind) ? model.generationState() : GenerationState::idle();
     const MCPProvider *provider = runs ? runs->selectedProvider() : nullptr;
     const QString providerName = provider ? provider->name : QString();
     const std::vector<GeneratedAsset> assets = runs ? runs->libraryAssets() : model.library().assets();
@@ -663,7 +665,9 @@ void StudioView::rebuildGallery()
 {
     AppModel &model = *m_model;
     GenerationRuns *runs = GenerationRuns::of(model);
-    const GenerationState &state = model.generationState();
+    // The page's own run only: the storyboard's work is not shown here as this page's.
+    const GenerationState state
+        = model.generationStateIsOfPage(model.draft().kind) ? model.generationState() : GenerationState::idle();
     const std::vector<GeneratedAsset> assets = runs ? runs->libraryAssets() : model.library().assets();
     const StudioHero hero = studioHero(assets, state.isBusy());
     const std::optional<QUuid> selected = model.library().selectedAssetID();

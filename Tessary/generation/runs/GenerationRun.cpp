@@ -59,6 +59,9 @@ QString runErrorText(const std::exception_ptr &error)
 
 QString refusalText(const QString &errorText)
 {
+    // A result that names no words (none, or a JSON document naming none) is no reason a person can read.
+    if (MCPClientError::bodyText(errorText).isEmpty())
+        return applicationText(QStringLiteral("Vemaris refused the request."));
     const GenerationFailure failure =
         classifyFailure(std::make_exception_ptr(MCPClientError::transport(0, errorText)));
     const QString said = failure.message.trimmed();
@@ -91,6 +94,7 @@ CancellationToken GenerationRuns::beginRunTask()
 void GenerationRuns::startGeneration(std::optional<double> priceShownOnButton, KeptReceiptChoice choice)
 {
     m_queuedTarget.reset();
+    model().setGenerationOwner(model().draft().kind);
     const QUuid providerID = model().selectedProviderID();
     if (choice == KeptReceiptChoice::makeAnother) {
         // Set aside only what is kept now: a receipt kept later holds the next start again.
@@ -103,6 +107,7 @@ void GenerationRuns::startGeneration(std::optional<double> priceShownOnButton, K
         m_runTask.reset();
         m_priceShownOnButton.reset();
         const QString text = keptCallText(*standing);
+        m_lostLineReceipt = standing->id;
         model().setGenerationState(GenerationState::failed(text));
         model().setActivityText(text);
         return;
@@ -137,6 +142,8 @@ QCoro::Task<> GenerationRuns::runGeneration(std::optional<double> button, quint6
     });
     const GenerationDraft draft = model().draft();
     const std::optional<StoryboardAttachmentTarget> target = std::exchange(m_queuedTarget, std::nullopt);
+    if (target)
+        model().setGenerationOwner(std::nullopt);
     const QUuid providerID = model().selectedProviderID();
     const MCPProvider *provider = selectedProvider();
     const QString providerName = provider ? provider->name : QString();

@@ -172,13 +172,16 @@ GenerationRuns::GenerationRuns(AppModel &model)
 
 void GenerationRuns::followHeldCalls()
 {
-    // A lost line goes once its call is settled or set aside: with no call held any more, the latest update and
-    // the run's failure stop saying that one is.
+    // A lost line goes once its call is settled or set aside, whatever else is held: the latest update and the run's
+    // failure stop saying that it is. A line said of no known call goes once no call is held any more.
     const SavedWork &savedWork = model().savedWork();
     const std::vector<ConfirmedCallReceipt> &receipts = savedWork.confirmedCallReceipts();
-    if (std::any_of(receipts.begin(), receipts.end(),
-            [&savedWork](const ConfirmedCallReceipt &receipt) { return paidReceiptHolds(&savedWork, receipt); }))
+    const auto holds = [&savedWork, this](const ConfirmedCallReceipt &receipt) {
+        return paidReceiptHolds(&savedWork, receipt) && (!m_lostLineReceipt || receipt.id == *m_lostLineReceipt);
+    };
+    if (std::any_of(receipts.begin(), receipts.end(), holds))
         return;
+    m_lostLineReceipt.reset();
     if (isKeptCallText(model().activityText()))
         model().setActivityText(QString());
     const GenerationState &state = model().generationState();

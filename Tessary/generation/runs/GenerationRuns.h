@@ -227,7 +227,8 @@ public:
     // Whether a text is what is said of a kept call whose answer was lost (keptCallText of any provider, the paid
     // roads' lost text): a page shows it only from a held call of its own, and it goes once no call is held.
     [[nodiscard]] bool isKeptCallText(const QString &text) const;
-    // Once no kept call holds its work any more, a latest update or a failure that says one is held goes.
+    // Once the kept call a lost line was said of is settled or set aside (without one known: once no kept call holds
+    // any work), the latest update and the failure that say it is held go, on every page that shows them.
     void followHeldCalls();
     // The kept receipt of the same work (the provider, the draft's kind and prompt, the tool when one is named, the
     // storyboard target) that still stands in the way of a new paid call: none when there is none, or when the
@@ -606,6 +607,8 @@ private:
     std::vector<UnattachedResult> m_unattached;
     // The account the paid calls went under when the saved work last changed.
     std::optional<QString> m_runAccount;
+    // The kept call the lost line said last is of (followHeldCalls).
+    std::optional<QUuid> m_lostLineReceipt;
     QSet<QString> m_trackedChatJobs;
     QSet<QUuid> m_createKnownAssetIDs;
     bool m_createAwaiting = false;

@@ -77,6 +77,7 @@ QCoro::Task<> GenerationRuns::track(PendingGeneration pending, std::shared_ptr<M
     for (qint64 attempt = 1; attempt <= polling.maxAttempts; ++attempt) {
         token.throwIfCancelled();
         if (showsState) {
+            model().setGenerationOwner(pending.kind);
             if (model().savedWork().pendingGenerations().size() == 1) {
                 const QString title = localizedText(rawValue(pending.kind), &model().configuration());
                 model().setGenerationState(GenerationState::running(
@@ -176,6 +177,7 @@ QCoro::Task<> GenerationRuns::refreshPending(PendingGeneration pending, std::sha
         [&](const PendingGeneration &entry) { return entry.id == pending.id; });
     const bool stalled = model().savedWork().stalledGenerationIDs().contains(pending.id);
     if (!pending.storyboardTarget) {
+        model().setGenerationOwner(pending.kind);
         model().setGenerationState(GenerationState::failed(stillQueued && !stalled
                 ? QStringLiteral("The generation is saved safely, but ") + pending.providerName
                     + QStringLiteral(" could not be refreshed: ") + description

@@ -1,7 +1,7 @@
 // Quotes and their confirmation, the project engine's scene start and the prompt improvement. Money rules: the
-// first call never carries confirmation fields; a quote goes on without asking only within an allowance; the
-// confirmed call goes to the provider that quoted, with the draft it quoted for, under the quote's operation id;
-// every confirmed call ends with noteCharge.
+// first call never carries confirmation fields; a quote goes on without asking only within what the person agreed
+// to (paidPriceWithinAgreed); the confirmed call goes to the provider that quoted, with the draft it quoted for,
+// under the quote's operation id; every confirmed call ends with noteCharge.
 #include "Tessary/generation/runs/GenerationRuns.h"
 
 #include "Tessary/config/LocalizedText.h"
@@ -33,7 +33,6 @@ namespace tessary {
 
 namespace {
 
-constexpr double kTolerance = 0.5;
 constexpr double kImprovementLimit = 200;
 
 SpendKind spendKindOf(CreationKind kind)
@@ -118,6 +117,9 @@ void GenerationRuns::presentQuote(GenerationQuote quote)
 
 void GenerationRuns::presentQuote(GenerationQuote quote, std::optional<double> button)
 {
+    // A storyboard render's price is the storyboard's, not a Create page's.
+    model().setGenerationOwner(quote.storyboardTarget ? std::nullopt
+                                                      : std::optional(quote.draft ? quote.draft->kind : model().draft().kind));
     // The scene's earlier start was lost and is kept: that call goes again as it was sent (its cost, its operation
     // id), never under this price or behind its question, and a batch's allowance is not spent on it twice.
     if (const auto start = projectEngineSceneStart(quote)) {
@@ -166,8 +168,9 @@ void GenerationRuns::presentQuote(GenerationQuote quote, std::optional<double> b
         return;
     }
 
+    // The button's press confirms only the price it showed: a dearer quote is asked about with its own figure.
     const auto balance = knownBalance(quote);
-    if (smallBesideBalance(cost, balance) && button && *cost <= *button + kTolerance) {
+    if (smallBesideBalance(cost, balance) && button && paidPriceWithinAgreed(*cost, *button)) {
         confirmQuote();
         return;
     }
@@ -176,6 +179,7 @@ void GenerationRuns::presentQuote(GenerationQuote quote, std::optional<double> b
 
 void GenerationRuns::checkHeldCall(const ConfirmedCallReceipt &receipt, CancellationToken token)
 {
+    model().setGenerationOwner(receipt.storyboardTarget ? std::nullopt : std::optional(receipt.kind));
     const auto said = [this, &token](const QString &text, bool failed) {
         if (token.isCancelled())
             return;
@@ -191,6 +195,7 @@ void GenerationRuns::checkHeldCall(const ConfirmedCallReceipt &receipt, Cancella
     case KeptCallBar::none:
         break;
     case KeptCallBar::withoutOperationID:
+        m_lostLineReceipt = receipt.id;
         said(keptCallText(receipt), true);
         return;
     case KeptCallBar::setAside:
@@ -255,6 +260,7 @@ void GenerationRuns::confirmQuote()
     model().setShowingQuote(false);
     // Leave the confirmation state at once, so that a second press confirms nothing.
     const CreationKind kind = quote.draft ? quote.draft->kind : model().draft().kind;
+    model().setGenerationOwner(quote.storyboardTarget ? std::nullopt : std::optional(kind));
     model().setGenerationState(GenerationState::running(fillName(model().localized(QStringLiteral("Starting: %@")),
         localizedText(rawValue(kind), &model().configuration()))));
     if (quote.expectedCost && *quote.expectedCost > 0 && m_notices) {
@@ -484,6 +490,8 @@ QCoro::Task<> GenerationRuns::startSceneWithProjectEngine(GenerationQuote quote,
         }
         if (end == PaidCallEnd::lost || end == PaidCallEnd::mismatched) {
             // It may have started and been charged: kept, and the next start of this scene asks for it again.
+            if (paid.receipt())
+                m_lostLineReceipt = paid.receipt()->id;
             if (!token.isCancelled()) {
                 model().setGenerationState(GenerationState::failed(paid.lostText()));
                 model().setActivityText(paid.lostText());
@@ -579,6 +587,7 @@ bool GenerationRuns::checkAgainSceneStart(const QString &storyboardID, const QSt
     quote.arguments = kept->arguments;
     quote.expectedCost = kept->expectedCost;
     quote.storyboardTarget = kept->storyboardTarget;
+    model().setGenerationOwner(std::nullopt);
     const CancellationToken token = beginRunTask();
     [](QPointer<GenerationRuns> self, GenerationQuote quote, StoryboardAttachmentTarget target,
         WorkspaceConfiguration workspace, CancellationToken token) -> QCoro::Task<> {

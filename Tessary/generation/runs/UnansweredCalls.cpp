@@ -113,6 +113,7 @@ QCoro::Task<PaidCallOutcome> GenerationRuns::sendConfirmedCall(ConfirmedCallRece
             }
         }
         // A stopped run leaves the state to whoever set it since, but the person still learns what happened.
+        m_lostLineReceipt = receipt.id;
         if (!token.isCancelled()) {
             model().setGenerationState(GenerationState::failed(text));
             model().savedWork().setActiveStoryboardBatchItemID(std::nullopt);
@@ -218,6 +219,7 @@ QCoro::Task<QString> GenerationRuns::checkKeptCall(QUuid receiptID)
         const auto listed = std::find_if(context.tools.begin(), context.tools.end(),
             [&](const MCPTool &candidate) { return candidate.name == receipt.toolName; });
         MCPTool tool = listed != context.tools.end() ? *listed : MCPTool{receipt.toolName, std::nullopt, JSONValue()};
+        model().setGenerationOwner(receipt.storyboardTarget ? std::nullopt : std::optional(receipt.kind));
         const CancellationToken token = beginRunTask();
         const auto pendingIDs = [&savedWork] {
             QSet<QUuid> ids;
@@ -453,6 +455,8 @@ bool GenerationRuns::checkAgain(std::optional<CreationKind> kind)
         return false;
     }
     // A run of its own, which stopping ends like any other: the calls' answers are still taken in.
+    if (kind)
+        model().setGenerationOwner(*kind);
     const CancellationToken token = beginRunTask();
     for (auto &[receipt, client] : due) {
         // Marked as on its way before this returns (the send starts at once).

@@ -11,6 +11,8 @@
 
 #include <QUuid>
 
+#include <algorithm>
+
 namespace tessary {
 
 namespace {
@@ -115,14 +117,27 @@ bool actionResultFailed(const JSONValue::Object &result)
     return error && !error->isNull();
 }
 
+std::optional<QString> turnErrorWords(const JSONValue *error)
+{
+    const std::optional<QString> plain = error ? error->plainText() : std::nullopt;
+    const QString text = plain ? plain->trimmed() : QString();
+    if (text.isEmpty())
+        return std::nullopt;
+    // A code ("INSUFFICIENT_CREDITS", "engine_timeout") or a JSON document is no sentence a person can read.
+    const bool code = std::none_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
+    if (code && text.contains(QLatin1String("credit"), Qt::CaseInsensitive))
+        return mcp::clientText("Not enough credits for this action.");
+    if (code || text.startsWith(u'{') || text.startsWith(u'[') || !MCPClientError::isShowableBody(text))
+        return std::nullopt;
+    return text;
+}
+
 std::optional<QString> turnStopText(const JSONValue::Object &lastStatus)
 {
     const JSONValue *status = member(lastStatus, "status");
     if (status && status->asString() == QStringLiteral("completed"))
         return std::nullopt;
-    const JSONValue *error = member(lastStatus, "error");
-    const std::optional<QString> text = error ? error->plainText() : std::nullopt;
-    return text ? *text : actiontext::stopped();
+    return turnErrorWords(member(lastStatus, "error")).value_or(actiontext::stopped());
 }
 
 QCoro::Task<JSONValue::Object> followTurnToEnd(QString turnID, WorkspaceToolCaller call, Sleeper *sleeper)

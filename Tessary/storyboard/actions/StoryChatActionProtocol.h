@@ -75,8 +75,11 @@ QCoro::Task<JSONValue::Object> followTurnToEnd(QString turnID, WorkspaceToolCall
 QCoro::Task<JSONValue::Object> followTurnToEnd(QString turnID, WorkspaceToolCaller call, Sleeper *sleeper,
     int statusRequests);
 
+// A stopped turn's "error" as a person may read it: the service's sentence; for a bare code, the program's words
+// (a credits code says there were not enough credits; none for any other code, a JSON document or no text).
+[[nodiscard]] std::optional<QString> turnErrorWords(const JSONValue *error);
 // Why a turn that left "queued"/"running" did not complete: none for the status "completed" (exactly); else the
-// answer's "error" in plain text form, or the stopped text.
+// answer's "error" as turnErrorWords reads it, or the stopped text.
 [[nodiscard]] std::optional<QString> turnStopText(const JSONValue::Object &lastStatus);
 
 // Whether an action schema answer lets the parameters be sent: not empty, "available" not the boolean false, and an

@@ -209,6 +209,8 @@ void StoryboardRendering::runExternalRenderTask(ExternalRenderRequest request)
         running->cancel();
     CancellationSource task;
     m_model->setGenerationTask(task);
+    // What the generation state says from here is the storyboard's, not a Create page's.
+    m_model->setGenerationOwner(std::nullopt);
     [](QPointer<StoryboardRendering> self, ExternalRenderRequest request, CancellationToken token) -> QCoro::Task<> {
         if (!self)
             co_return;

@@ -10,6 +10,7 @@
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/mcp/StoryboardObject.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/TextForms.h"
@@ -70,8 +71,8 @@ std::optional<double> projectEnginePrice(const JSONValue::Object &reply)
 std::optional<double> batchApprovalRemainder(std::optional<double> cost, std::optional<double> approved)
 {
     // A negative cost would pass "at most" and raise the allowance; one that is not a price passes nothing, nor
-    // does an allowance beyond any price.
-    if (!cost || !approved || !isUsablePrice(*cost) || !isUsablePrice(*approved) || *cost > *approved + 0.5)
+    // does an allowance beyond any price; a cost above what is left of the approval is asked about.
+    if (!cost || !approved || !isUsablePrice(*cost) || !isUsablePrice(*approved) || !paidPriceWithinAgreed(*cost, *approved))
         return std::nullopt;
     return std::max(*approved - *cost, 0.0);
 }
@@ -302,6 +303,8 @@ QString StoryboardRendering::engineLabel(const StoryboardScene &scene, Storyboar
 void StoryboardRendering::startProjectEngineRender(StoryboardScene scene, StoryboardMediaType kind,
     StoryboardAttachmentTarget target, std::optional<QString> toolKind)
 {
+    // What the generation state says from here is the scene's, not a Create page's.
+    m_model->setGenerationOwner(std::nullopt);
     if (kind == StoryboardMediaType::audio) {
         const StoryboardBatchHold batchHold(m_model->savedWork(), target);
         m_model->setGenerationState(GenerationState::failed(m_model->localized(

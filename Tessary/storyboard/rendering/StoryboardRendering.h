@@ -111,8 +111,8 @@ inline constexpr qint64 kInlineMediaLimit = 52'428'800;
 [[nodiscard]] std::optional<double> projectEnginePrice(const JSONValue::Object &reply);
 
 // Whether a running batch takes a quoted cost without asking, and the approved credits left then: only a usable
-// price that is at most the approved amount (itself within the price range) plus 0.5, the remainder never below 0.
-// None: ask.
+// price that is at most the approved amount (itself within the price range) as prices are written
+// (paidPriceWithinAgreed), the remainder never below 0. None: ask.
 [[nodiscard]] std::optional<double> batchApprovalRemainder(std::optional<double> cost, std::optional<double> approved);
 
 // Scene rendering on the storyboard service's own project engine: pricing and starting a scene's frame, clip or

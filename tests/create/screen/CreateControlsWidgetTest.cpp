@@ -596,3 +596,49 @@ TEST(CreateControlsWidget, APromptPastTheLimitSaysSoWithItsCountAndCannotStart)
     EXPECT_EQ(promptCountText(kPromptCountFrom - 1, QStringLiteral("en")), std::nullopt);
     EXPECT_EQ(promptCountText(kPromptCountFrom, QStringLiteral("en")), QStringLiteral("8,000 / 10,000"));
 }
+
+TEST(CreateControlsWidget, EachPageShowsOnlyItsOwnRunAndNotTheStoryboardsWork)
+{
+    // The storyboard's work (a scene's frame or clip) and another page's run, each with its line: the page shows
+    // neither as its own (no line, no "Creating"), yet starts nothing while one runs; its own run it shows.
+    ControlsFixture fixture(CreationKind::image);
+    fixture.connectTools({runsTool("make_image", R"({"type":"object","properties":{"prompt":{},"confirm":{}}})")});
+    fixture.settle();
+    CreateControls &controls = *fixture.controls;
+    AppModel &model = *fixture.model;
+    ASSERT_EQ(controls.createButton()->text(), QStringLiteral("Create · 12 cr"));
+
+    const struct {
+        const char *name;
+        std::optional<CreationKind> owner;
+        GenerationState state;
+        bool shown;
+    } cases[] = {
+        {"the scene's frame refused", std::nullopt, GenerationState::failed(QStringLiteral("Vemaris refused the request.")), false},
+        {"the scene's clip starting", std::nullopt, GenerationState::running(QStringLiteral("Starting: Video")), false},
+        {"the Video page's run failing", CreationKind::video, GenerationState::failed(QStringLiteral("The provider is offline")), false},
+        {"the Video page's run", CreationKind::video, GenerationState::running(QStringLiteral("Starting: Video")), false},
+        {"the page's own failure", CreationKind::image, GenerationState::failed(QStringLiteral("The provider is offline")), true},
+        {"the page's own run", CreationKind::image, GenerationState::running(QStringLiteral("Starting: Image")), true},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        model.setGenerationOwner(testCase.owner);
+        model.setGenerationState(testCase.state);
+        fixture.settle();
+        const bool busy = testCase.state.isBusy();
+        if (testCase.state.which == GenerationState::Case::failed) {
+            EXPECT_EQ(controls.runLine()->isVisibleTo(&controls), testCase.shown);
+            EXPECT_EQ(controls.runLineDetail()->isVisibleTo(&controls) && controls.runLineDetail()->text() == testCase.state.text,
+                testCase.shown)
+                << controls.runLineDetail()->text().toStdString();
+        }
+        EXPECT_EQ(controls.createButton()->text() == QStringLiteral("Creating"), testCase.shown && busy)
+            << controls.createButton()->text().toStdString();
+        EXPECT_EQ(controls.createButton()->isEnabled(), !busy) << "one run at a time, the page's or not";
+        model.setGenerationState(GenerationState::idle());
+        fixture.settle();
+        EXPECT_FALSE(controls.runLine()->isVisibleTo(&controls));
+        EXPECT_TRUE(controls.createButton()->isEnabled());
+    }
+}

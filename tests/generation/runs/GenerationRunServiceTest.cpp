@@ -348,7 +348,9 @@ TEST(GenerationRunService, TheButtonsPriceLetsOnlyItsOwnRunsQuoteGoOn)
         std::optional<double> balance;
         bool wentOn;
     } cases[] = {
-        {"within half a credit of the button, under 5 % of the balance", 40.4, price, 40, 1000, true},
+        {"the button's price, under 5 % of the balance", 40, price, 40, 1000, true},
+        {"the button's price as it was written (12.35 on 12.344)", 12.35, price, 12.344, 1000, true},
+        {"a fraction above the button's price", 40.4, price, 40, 1000, false},
         {"at 5 % of the balance", 40.4, price, 40, 800, false},
         {"above the button's price", 41, price, 40, 100000, false},
         {"5000 or more always asks", 6000, price, 6000, 1000000, false},

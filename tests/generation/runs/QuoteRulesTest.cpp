@@ -26,7 +26,7 @@ struct RuleCredits final : GenerationCreditsAccess {
     bool allowsWithoutAsking(SpendKind kind, std::optional<double> cost, std::optional<double> balance) const override
     {
         asked.push_back(kind);
-        return ruleKind == kind && cost && *cost > 0 && *cost <= ceiling + 0.5 && balance && *balance >= *cost;
+        return ruleKind == kind && cost && *cost > 0 && paidPriceWithinAgreed(*cost, ceiling) && balance && *balance >= *cost;
     }
     void postSpendNotice(SpendKind kind, double credits) override { notices.emplace_back(kind, credits); }
     std::optional<double> balance() const override { return knownBalance; }
@@ -93,9 +93,11 @@ TEST(QuoteRules, BatchAllowanceLetsAQuoteGoOnOnlyWithinItsLimit)
         bool wentOn;
         std::optional<double> approvedAfter;
     } cases[] = {
-        {"batch budget, 0.4 over within the tolerance, clamped to 0", 100.4, 100, true, 0},
+        {"batch budget, 0.4 over: asked", 100.4, 100, false, 100},
         {"batch budget too small", 101, 100, false, 100},
-        {"batch 10.4 of 10 taken, nothing left", 10.4, 10, true, 0},
+        {"batch 10 of 10 taken, nothing left", 10, 10, true, 0},
+        {"batch 12.4375 of 12.5 left (as written, 12.5) taken", 12.4375, 12.5, true, 0.0625},
+        {"batch 10.4 of 10 asked", 10.4, 10, false, 10},
         {"batch 10.6 of 10 asked", 10.6, 10, false, 10},
         {"batch: a negative cost asks and raises nothing", -1, 10, false, 10},
         {"no cost passes nothing", std::nullopt, 1000, false, 1000},
@@ -168,7 +170,7 @@ TEST(QuoteRules, SpendRuleOfTheQuotesKindPostsItsNotice)
         draft.kind = CreationKind::video;
         fixture.model->setDraft(draft);
         fixture.credits->ruleKind = testCase.kind;
-        fixture.credits->ceiling = 50;
+        fixture.credits->ceiling = 60;
         fixture.credits->knownBalance = 1000;
         auto quote = fixture.quote(50.4);
         if (testCase.target)

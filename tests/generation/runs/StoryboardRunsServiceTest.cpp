@@ -108,11 +108,16 @@ TEST(StoryboardRunsService, ProjectEngineStartsOrAsksAgain)
 
 // A confirmed scene start the engine answers without starting it ({"accepted":false}): the service started and
 // charged nothing, so that is what the program says, in its own words, and nothing stays held: on the page at once,
-// or from Activity's Check again of a start whose first answer was lost on the way.
+// or from Activity's Check again of a start whose first answer was lost on the way, whose lost line goes with it even
+// while a call of a Create page is held beside it.
 TEST(StoryboardRunsService, AStartTheEngineDidNotTakeSaysNothingWasChargedAndHoldsNothing)
 {
-    for (const bool lostFirst : {false, true}) {
-        SCOPED_TRACE(lostFirst ? "lost, then checked from Activity" : "answered at once");
+    enum class Road { atOnce, lost, lostBesideAHeldPicture };
+    for (const Road road : {Road::atOnce, Road::lost, Road::lostBesideAHeldPicture}) {
+        const bool lostFirst = road != Road::atOnce;
+        SCOPED_TRACE(road == Road::atOnce ? "answered at once"
+                : road == Road::lost      ? "lost, then checked from Activity"
+                                          : "lost beside a held picture, then checked from Activity");
         StoryboardRunsFixture fixture(QJsonObject{{QStringLiteral("sceneStartReply"), QStringLiteral("neither")}});
         GenerationQuote quote;
         quote.tool = MCPTool{QStringLiteral("start_scene_generation"), std::nullopt, JSONValue::object({})};
@@ -124,10 +129,23 @@ TEST(StoryboardRunsService, AStartTheEngineDidNotTakeSaysNothingWasChargedAndHol
             fixture.service.setScenario(QJsonObject{{QStringLiteral("dropConfirmedReplies"), 1}});
         run(fixture.runs->runConfirmedQuote(quote));
         const auto &kept = fixture.model->savedWork().confirmedCallReceipts();
+        std::optional<QUuid> picture;
         if (lostFirst) {
             ASSERT_EQ(kept.size(), 1u);
             EXPECT_EQ(fixture.model->generationState(), GenerationState::failed(paidCallLostText()));
-            EXPECT_EQ(run(fixture.runs->checkKeptCall(kept.front().id)), paidCallNotStartedText());
+            const QUuid start = kept.front().id;
+            if (road == Road::lostBesideAHeldPicture) {
+                ConfirmedCallReceipt held = kept.front();
+                held.id = QUuid::createUuid();
+                held.roadKey = QStringLiteral("create|image");
+                held.kind = CreationKind::image;
+                held.storyboardTarget.reset();
+                picture = held.id;
+                fixture.model->savedWork().keepReceipt(held);
+                EXPECT_EQ(fixture.model->generationState(), GenerationState::failed(paidCallLostText()))
+                    << "the start is still held";
+            }
+            EXPECT_EQ(run(fixture.runs->checkKeptCall(start)), paidCallNotStartedText());
         }
         // Settled by the check, the lost line goes from the page; answered at once, the page says what came of it.
         EXPECT_EQ(fixture.model->generationState(), lostFirst ? GenerationState::idle()
@@ -135,7 +153,9 @@ TEST(StoryboardRunsService, AStartTheEngineDidNotTakeSaysNothingWasChargedAndHol
         if (!lostFirst)
             EXPECT_EQ(fixture.model->activityText(), paidCallNotStartedText());
         EXPECT_FALSE(fixture.model->activityText().contains(QStringLiteral("accepted")));
-        EXPECT_TRUE(fixture.model->savedWork().confirmedCallReceipts().empty()) << "settled by the service's answer";
+        ASSERT_EQ(kept.size(), picture ? 1u : 0u) << "the start settled by the service's answer";
+        if (picture)
+            EXPECT_EQ(kept.front().id, *picture) << "the picture stays held";
         EXPECT_EQ(fixture.service.toolCalls(QLatin1String("start_scene_generation")), lostFirst ? 2 : 1);
         EXPECT_EQ(fixture.writes().size(), 0) << "nothing started";
     }

@@ -285,15 +285,18 @@ TEST(UnansweredCallsService, ALostLineGoesWhenItsCallIsSetAsideAndEachPageHoldsI
     EXPECT_FALSE(runs.runs->checkAgain(CreationKind::image)) << "nothing of the Image page's";
     EXPECT_TRUE(runs.model().savedWork().sendingReceiptIDs().isEmpty());
 
-    // Another call held beside it: setting the first aside leaves the line, since a call is still held.
+    // Another call held beside it: setting the first aside takes the line said of it, though another is held; the
+    // other stays held on its own page.
     ConfirmedCallReceipt other = video;
     other.id = QUuid::createUuid();
     other.roadKey = QStringLiteral("create|other");
     runs.model().savedWork().keepReceipt(other);
+    EXPECT_EQ(runs.model().activityText(), kLostText) << "its call is still held";
     setAsidePaidReceipt(&runs.model().savedWork(), video);
-    EXPECT_EQ(runs.model().activityText(), kLostText);
-    EXPECT_EQ(runs.model().generationState().which, GenerationState::Case::failed);
-    // The last one set aside: the lost line goes.
+    EXPECT_TRUE(runs.model().activityText().isEmpty()) << runs.model().activityText().toStdString();
+    EXPECT_EQ(runs.model().generationState().which, GenerationState::Case::idle);
+    EXPECT_EQ(runs.runs->keptReceipts(runs.provider.id, CreationKind::video).size(), 1u);
+    // The last one set aside: nothing is held, nothing says so.
     setAsidePaidReceipt(&runs.model().savedWork(), other);
     EXPECT_TRUE(runs.model().activityText().isEmpty()) << runs.model().activityText().toStdString();
     EXPECT_EQ(runs.model().generationState().which, GenerationState::Case::idle);

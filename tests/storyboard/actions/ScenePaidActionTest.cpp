@@ -695,6 +695,14 @@ TEST(ScenePaidAction, EachEndLetsTheReceiptGoOrKeepsItForCheckAgain)
         {"result failed", [](PaidActionFixture &f) { f.result = QStringLiteral(R"({"errors": ["x"]})"); }, End::refused, actiontext::failed()},
         {"stopped with error", statusAnswer(R"({"status": "failed", "error": " No takes. "})"), End::refused, QStringLiteral("No takes.")},
         {"other case", statusAnswer(R"({"status": "Completed"})"), End::refused, actiontext::stopped()},
+        // A stopped turn's bare code or document is never shown as it is: the program's words.
+        {"stopped with a code", statusAnswer(R"({"status": "failed", "error": "ENGINE_TIMEOUT"})"), End::refused,
+            actiontext::stopped()},
+        {"stopped with a word", statusAnswer(R"({"status": "failed", "error": "failed"})"), End::refused, actiontext::stopped()},
+        {"stopped with a credits code", statusAnswer(R"({"status": "failed", "error": "INSUFFICIENT_CREDITS"})"), End::refused,
+            QStringLiteral("Not enough credits for this action.")},
+        {"stopped with a document", statusAnswer(R"({"status": "failed", "error": "{\"code\": 17}"})"), End::refused,
+            actiontext::stopped()},
         // Lost: the service may have taken it; the receipt stays and Check again asks for it without paying twice.
         {"connection lost", confirmedThrows(std::make_exception_ptr(MCPClientError::connectionLost(QStringLiteral("reset")))),
             End::held, paidCallLostText()},

@@ -193,7 +193,7 @@ TEST(HostilePrices, AreNeitherShownNorSentNorTakenOnTrust)
         // A running batch takes no such cost without asking, nor counts on an allowance beyond any price.
         EXPECT_EQ(batchApprovalRemainder(each.value, 1e9).has_value(), each.price.has_value());
         EXPECT_FALSE(batchApprovalRemainder(each.value, 2e9));
-        EXPECT_EQ(batchApprovalRemainder(4, each.value).has_value(), each.price && *each.price >= 3.5);
+        EXPECT_EQ(batchApprovalRemainder(4, each.value).has_value(), each.price && *each.price >= 4);
 
         // The price line shows a price or says there is none.
         const QLocale english(QLocale::English, QLocale::UnitedStates);
@@ -465,7 +465,8 @@ TEST(BatchApproval, OnlyAFiniteNonNegativeCostWithinTheAllowanceIsTaken)
         std::optional<double> approved;
         std::optional<double> left;
     } cases[] = {
-        {10.4, 10, 0.0}, {10.5, 10, 0.0}, {10.6, 10, std::nullopt}, {4, 10, 6.0}, {0, 10, 10.0},
+        {10, 10, 0.0}, {10.4, 10, std::nullopt}, {10.5, 10, std::nullopt}, {10.6, 10, std::nullopt}, {4, 10, 6.0},
+        {0, 10, 10.0}, {4.2, 3.8, std::nullopt}, {12.4375, 12.5, 0.0625},
         {-1, 10, std::nullopt}, {nan, 10, std::nullopt}, {inf, 10, std::nullopt}, {std::nullopt, 10, std::nullopt},
         {4, std::nullopt, std::nullopt}, {4, inf, std::nullopt},
     };

@@ -118,7 +118,7 @@ TEST(StoryChatShootAll, ARunStartsUnaskedOnlyUnderACoveringRuleWithAKnownBalance
     const Case cases[] = {
         {"no rule", std::nullopt, 120, 500, false, false, "Shoot for 120 cr", true},
         {"a covering rule", 200, 120, 500, true, false, "Shoot for 120 cr", true},
-        {"within half a credit above the rule", 200, 200.4, 500, true, false, "Shoot for 200.4 cr", true},
+        {"a fraction of a credit above the rule", 200, 200.4, 500, false, false, "Shoot for 200.4 cr", true},
         {"above the rule", 200, 200.6, 500, false, false, "Shoot for 200.6 cr", true},
         {"balance unknown", 200, 120, std::nullopt, false, false, "Shoot for 120 cr", true},
         {"balance short", 200, 120, 100, false, true, "Not enough credits · Buy and shoot", false},

@@ -79,8 +79,10 @@ std::optional<QString> serviceMessage(const std::exception_ptr &error)
     } catch (const StoryChatRemoteError &remote) {
         return remote.detail();
     } catch (const MCPClientError &client) {
-        if (client.errorCase() == MCPClientError::Case::transport)
-            return MCPClientError::bodyText(client.text());
+        if (client.errorCase() == MCPClientError::Case::transport) {
+            QString words = MCPClientError::bodyText(client.text());
+            return words.isEmpty() ? std::nullopt : std::optional(std::move(words));
+        }
         if (client.errorCase() == MCPClientError::Case::rpc && client.payload())
             return client.payload()->message;
         return std::nullopt;
