@@ -145,6 +145,7 @@ TEST(HiddenToolFileProgramService, AFileAChoiceHidesIsNamedBeforeThePriceAndGoes
     ASSERT_TRUE(waitUntil([&] { return !stored().isEmpty(); }, 20s));
     const QString address = stored();
     const QString shownName = toolMediaName(address);
+    EXPECT_EQ(shownName, QStringLiteral("photo.png")) << "the name the person gave";
     ASSERT_TRUE(priced()) << sheet->runButton()->text().toStdString();
     const std::optional<double> studioPrice = priceOn(sheet->runButton()->text());
     ASSERT_TRUE(studioPrice) << sheet->runButton()->text().toStdString();
