@@ -558,8 +558,9 @@ std::optional<QString> ToolRunModel::statusLine() const
         return m_faults.front().second.textAfter(m_faults.front().first.title);
     if (const auto missing = missingFields(); !missing.empty())
         return mcp::fillFormat(text("%@ is needed"), {missing.front().title});
-    // Where no shown field's choice keeps an input out (one hidden field hides another), it is said here.
-    if (const auto unsent = unsentLines([](const UnsentToolInput &input) { return input.controllers.isEmpty(); }))
+    // Said beside the price too (the line under a long list of choices may be out of view), and here alone where no
+    // shown field's choice keeps it out (one hidden field hides another).
+    if (const auto unsent = unsentLines([](const UnsentToolInput &) { return true; }))
         return unsent;
     if (m_price || isFreeRun() || m_quoting || m_running)
         return std::nullopt;

@@ -166,8 +166,8 @@ public:
     // press, with no question after it; why it cannot run yet while it cannot.
     [[nodiscard]] QString runHint() const;
     // The lost answer's text, the first fault of a value ("Caption: must be at most 3 characters long."), "<title>
-    // is needed", what a choice keeps out of the call where no shown field made that choice, "No price: Run waits
-    // until the server names one", "No price yet: Run waits for the server's price", or none.
+    // is needed", what a choice keeps out of the call ("photo.png is not sent with this choice", one a line), "No
+    // price: Run waits until the server names one", "No price yet: Run waits for the server's price", or none.
     [[nodiscard]] std::optional<QString> statusLine() const;
 
     // A paid run whose answer was lost is held: Run sends it again (the same operation id and cost) until an answer

@@ -18,6 +18,7 @@
 #include "Tessary/tools/runs/ToolRunSheet.h"
 #include "Tessary/ui/SheetDialog.h"
 #include "tests/support/ScriptedFileChooser.h"
+#include "tests/support/UiScreenshot.h"
 
 #include <QAbstractButton>
 #include <QImage>
@@ -162,6 +163,9 @@ TEST(HiddenToolFileProgramService, AFileAChoiceHidesIsNamedBeforeThePriceAndGoes
     // The rebuilt row shows on the next turn of the event loop.
     EXPECT_TRUE(waitUntil([&] { return unsent->isVisibleTo(sheet); }));
     EXPECT_EQ(unsent->text(), shownName + QStringLiteral(" is not sent with this choice"));
+    EXPECT_EQ(sheet->statusLabel()->text(), unsent->text()) << "beside the price too";
+    EXPECT_TRUE(waitUntil([&] { return sheet->statusLabel()->isVisibleTo(sheet); }));
+    saveUiScreenshot(*sheet->window(), QStringLiteral("toolRunSheet-fileHiddenByAChoice-program"));
     ASSERT_TRUE(priced()) << sheet->runButton()->text().toStdString();
     const std::optional<double> fastPrice = priceOn(sheet->runButton()->text());
     ASSERT_TRUE(fastPrice) << sheet->runButton()->text().toStdString();

@@ -219,7 +219,7 @@ TEST(ToolRunQuote, AFileAChoiceHidesIsSaidNotToGoAndGoesAgainWhenChosenBack)
         EXPECT_EQ(fixture.calls->quotes.back().params.count(QStringLiteral("style_image_url")), row.styleSent ? 1u : 0u) << row.what;
         EXPECT_EQ(model.runParameters(), fixture.calls->quotes.back().params) << row.what;
         EXPECT_TRUE(model.canRun()) << row.what;
-        EXPECT_EQ(model.statusLine(), std::nullopt) << "said under the choice, not again below" << row.what;
+        EXPECT_EQ(model.statusLine(), row.underMode) << "said beside the price too: " << row.what;
     }
 }
 

@@ -271,6 +271,7 @@ TEST(ToolRunSheet, AFileTheChoiceHidesIsSaidUnderTheChoiceAndComesBackWithIt)
     unsent = fixture.in<QLabel>("mode", "ToolRunSheet.unsent");
     EXPECT_TRUE(unsent->isVisible());
     EXPECT_EQ(unsent->text().toStdString(), "photo.png is not sent with this choice");
+    EXPECT_EQ(fixture.sheet->statusLabel()->text(), unsent->text()) << "beside the price too";
     ASSERT_FALSE(fixture.calls->quoted.empty());
     EXPECT_EQ(fixture.calls->quoted.back().count(QStringLiteral("picture")), 0u) << "priced without it";
     saveUiScreenshot(*fixture.sheet, QStringLiteral("toolRunSheet-fileHiddenByAChoice"));
@@ -278,6 +279,7 @@ TEST(ToolRunSheet, AFileTheChoiceHidesIsSaidUnderTheChoiceAndComesBackWithIt)
     fixture.in<QToolButton>("mode", "ToolRunSheet.segment.studio")->click();
     fixture.settle();
     EXPECT_FALSE(fixture.in<QLabel>("mode", "ToolRunSheet.unsent")->isVisible());
+    EXPECT_FALSE(fixture.sheet->statusLabel()->isVisible());
     EXPECT_EQ(fixture.in<QLabel>("picture", "ToolRunSheet.media.files")->text(), QStringLiteral("photo.png"));
     const auto sent = fixture.calls->quoted.back().find(QStringLiteral("picture"));
     ASSERT_NE(sent, fixture.calls->quoted.back().end());
