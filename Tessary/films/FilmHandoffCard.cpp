@@ -145,7 +145,7 @@ FilmHandoffCard::FilmHandoffCard(AppModel &model, GeneralChat::FilmHandoff hando
     };
     m_state = new FilmHandoffCardState(model, std::move(handoff), std::move(link), std::move(host), this);
 
-    auto *column = new QVBoxLayout(this);
+    auto *column = makeColumn();
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(14);
 

@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class QVBoxLayout;
+
 namespace tessary {
 
 // What the chat's hand-off cards share (the film offered by the model, the service it asks to connect): the card's
@@ -19,6 +21,11 @@ public:
 
 protected:
     using QWidget::QWidget;
+
+    // The card's column of parts (made once, in the constructor): in a place wider than the card's largest width, its
+    // height is the one it has at that width, as it is laid out there (a layout asks each part's height at its own
+    // width, whatever the part's largest width: a card of wrapped words would get too few lines' room).
+    QVBoxLayout *makeColumn();
 
     // Sets the card's words and colours.
     virtual void retranslate() = 0;

@@ -69,6 +69,15 @@ QMenu *menuShownBy(const QAbstractButton *button)
     return menu && menu->isVisible() && menuShownFor(menu) == button ? menu : nullptr;
 }
 
+void passShownMenu(QMenu *menu, QAbstractButton *button)
+{
+    if (!menu || !button || !menu->isVisible())
+        return;
+    menu->setProperty(kShownForProperty, QVariant::fromValue(QPointer<QObject>(button)));
+    button->setProperty(kShownMenuProperty, QVariant::fromValue(QPointer<QObject>(menu)));
+    menu->setNoReplayFor(button);
+}
+
 QRect popupArea(const QWidget *anchor, const QSize &size)
 {
     const QScreen *screen = anchor ? anchor->screen() : nullptr;
@@ -109,18 +118,26 @@ bool showButtonMenu(QAbstractButton *button, QMenu *menu)
     menu->setNoReplayFor(button);
     bringIntoView(button);
     const QRect place(button->mapToGlobal(QPoint(0, 0)), button->size());
-    const QSize size = menu->sizeHint();
-    const QRect area = popupArea(button, size);
-    QPoint at(place.left(), place.bottom() + 1);
-    if (!area.isNull() && at.y() + size.height() > area.bottom() + 1 && place.top() - size.height() >= area.top())
-        at.setY(place.top() - size.height());
-    if (button->isRightToLeft())
-        at.setX(place.right() + 1 - size.width());
-    if (!area.isNull())
-        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width())));
-    if (!area.isNull())
-        at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height())));
-    menu->popup(at);
+    const auto placeFor = [&](const QSize &size) {
+        const QRect area = popupArea(button, size);
+        QPoint at(place.left(), place.bottom() + 1);
+        if (!area.isNull() && at.y() + size.height() > area.bottom() + 1 && place.top() - size.height() >= area.top())
+            at.setY(place.top() - size.height());
+        if (button->isRightToLeft())
+            at.setX(place.right() + 1 - size.width());
+        if (!area.isNull())
+            at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width())));
+        if (!area.isNull())
+            at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height())));
+        return at;
+    };
+    menu->popup(placeFor(menu->sizeHint()));
+    // A menu filled as it opens (its aboutToShow) has its size only now: it is placed again with it.
+    if (menu->isVisible()) {
+        const QPoint settled = placeFor(menu->size());
+        if (menu->pos() != settled)
+            menu->move(settled);
+    }
     return true;
 }
 

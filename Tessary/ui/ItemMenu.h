@@ -43,6 +43,9 @@ bool showButtonMenu(QAbstractButton *button, QMenu *menu);
 [[nodiscard]] QAbstractButton *menuShownFor(const QMenu *menu);
 // The menu showButtonMenu shows for `button` while it is open, or none.
 [[nodiscard]] QMenu *menuShownBy(const QAbstractButton *button);
+// A list made again while a row's menu is open gives the menu to the new row's button for the same item: from now
+// on the menu is that button's, as if shown for it (a screen reader finds it under the button on the list).
+void passShownMenu(QMenu *menu, QAbstractButton *button);
 
 // Where a popup of `size` (a menu, a popover) opening beside `anchor` may lie, in global coordinates: within the
 // anchor's window (and the screen's free area) where it fits there, else within the screen's free area.

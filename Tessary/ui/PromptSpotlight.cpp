@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace tessary {
 
@@ -464,35 +465,47 @@ void PromptSpotlight::place()
     const int margin = SpotlightRing::kGlowMargin;
     m_ring->setGeometry(field.adjusted(-margin, -margin, margin, margin));
     const int shadow = SpotlightBubble::kShadowMargin;
-    const int width = m_bubble->naturalWidth();
-    const int height = m_bubble->hasHeightForWidth() ? m_bubble->heightForWidth(width) : m_bubble->sizeHint().height();
-    const int bodyHeight = height - 2 * shadow;
     const bool rightToLeft = m_field->layoutDirection() == Qt::RightToLeft;
-    const int bodyWidth = width - 2 * shadow;
-    // From the field's leading corner, 18 px in, or where that is taken, from its trailing corner as far in.
-    const int leadingX = rightToLeft ? field.right() + 1 - kBubbleOffsetX - bodyWidth : field.left() + kBubbleOffsetX;
-    const int trailingX = rightToLeft ? field.left() + kBubbleOffsetX : field.right() + 1 - kBubbleOffsetX - bodyWidth;
-    // Its arrow by the field's trailing corner, the body beyond the field (a narrow field's neighbours leave room).
-    const int arrowRoom = SpotlightBubble::kArrowInset + SpotlightBubble::kArrowWidth;
-    const int outwardX = rightToLeft ? field.left() + kBubbleOffsetX + arrowRoom - bodyWidth
-                                     : field.right() + 1 - kBubbleOffsetX - arrowRoom;
-    const auto bodyAt = [&](bool below, int x) {
+    // The bubble's body at `width` (shadow and all) on a side of the field, from its leading corner, its trailing
+    // one, or with its arrow by the trailing corner and the body beyond the field (a narrow field's neighbours leave
+    // room), 18 px in.
+    const auto bodyAt = [&](int width, bool below, int which) {
+        const int height = m_bubble->hasHeightForWidth() ? m_bubble->heightForWidth(width) : m_bubble->sizeHint().height();
+        const int bodyWidth = width - 2 * shadow;
+        const int bodyHeight = height - 2 * shadow;
+        const int arrowRoom = SpotlightBubble::kArrowInset + SpotlightBubble::kArrowWidth;
+        const int x = which == 0 ? (rightToLeft ? field.right() + 1 - kBubbleOffsetX - bodyWidth : field.left() + kBubbleOffsetX)
+            : which == 1         ? (rightToLeft ? field.left() + kBubbleOffsetX : field.right() + 1 - kBubbleOffsetX - bodyWidth)
+                                 : (rightToLeft ? field.left() + kBubbleOffsetX + arrowRoom - bodyWidth
+                                                : field.right() + 1 - kBubbleOffsetX - arrowRoom);
         const int bodyY = below ? field.bottom() + 1 + kBubbleGap : field.top() - kBubbleGap - bodyHeight;
         return QRect(x, bodyY, bodyWidth, bodyHeight);
     };
     // The asked side, else the other, each from the leading corner, the trailing one, then beyond the field: the first
-    // place inside the window that lies over no control (a click meant for the control would land on the bubble).
-    // The bubble never covers the field's typing area.
+    // place inside the window that lies over no control (a click meant for the control would land on the bubble, and
+    // the control would be hidden). Where none is free at the bubble's natural width, the same places with the text
+    // on more lines, narrower down to its least width. The bubble never covers the field's typing area.
+    const int natural = m_bubble->naturalWidth();
+    const int least = SpotlightBubble::kMinimumWidth + 2 * shadow;
+    std::vector<int> widths{natural};
+    for (int narrower = natural - kNarrowingStep; narrower > least; narrower -= kNarrowingStep)
+        widths.push_back(narrower);
+    if (natural > least)
+        widths.push_back(least);
     bool placed = false;
-    for (const bool below : {m_bubbleBelow, !m_bubbleBelow}) {
-        for (const int x : {leadingX, trailingX, outwardX}) {
-            const QRect body = bodyAt(below, x);
-            if (!host->rect().contains(body) || coversControl(host, body))
-                continue;
-            placed = true;
-            m_bubble->setPointsUp(below);
-            m_bubble->setGeometry(body.x() - shadow, body.y() - shadow, width, height);
-            break;
+    for (const int width : widths) {
+        for (const bool below : {m_bubbleBelow, !m_bubbleBelow}) {
+            for (const int which : {0, 1, 2}) {
+                const QRect body = bodyAt(width, below, which);
+                if (!host->rect().contains(body) || coversControl(host, body))
+                    continue;
+                placed = true;
+                m_bubble->setPointsUp(below);
+                m_bubble->setGeometry(body.x() - shadow, body.y() - shadow, width, body.height() + 2 * shadow);
+                break;
+            }
+            if (placed)
+                break;
         }
         if (placed)
             break;
@@ -500,9 +513,9 @@ void PromptSpotlight::place()
     // With no free place it stands on the asked side all the same, but lets every click through to what lies under
     // it: the hint is read, and a click meant for a control reaches the control.
     if (!placed) {
-        const QRect body = bodyAt(m_bubbleBelow, leadingX);
+        const QRect body = bodyAt(natural, m_bubbleBelow, 0);
         m_bubble->setPointsUp(m_bubbleBelow);
-        m_bubble->setGeometry(body.x() - shadow, body.y() - shadow, width, height);
+        m_bubble->setGeometry(body.x() - shadow, body.y() - shadow, natural, body.height() + 2 * shadow);
     }
     m_bubble->setAttribute(Qt::WA_TransparentForMouseEvents, !placed);
     m_bubble->setVisible(m_bubbleShown);

@@ -68,7 +68,7 @@ private:
 
 // The hint bubble: the text in 12.5 px semibold white and a close button ("Close", an xmark) on an accent rounded
 // rectangle, with an arrow 22 px in from the leading edge pointing up at the field (below it) or down (above it);
-// at most 380 px wide.
+// at most 380 px wide, its body at least 200 px.
 class SpotlightBubble final : public QWidget {
     Q_OBJECT
 
@@ -77,6 +77,7 @@ public:
     static constexpr int kArrowHeight = 7;
     static constexpr int kArrowInset = 22;
     static constexpr int kMaximumWidth = 380;
+    static constexpr int kMinimumWidth = 200;
     static constexpr int kShadowMargin = 12;
 
     SpotlightBubble(const QString &text, bool pointsUp, QWidget *parent = nullptr);
@@ -123,6 +124,8 @@ public:
     static constexpr int kRotationMs = 1300;
     static constexpr int kBubbleOffsetX = 18;
     static constexpr int kBubbleGap = 6;
+    // How much narrower each next try at a place is, where none is free at the bubble's natural width.
+    static constexpr int kNarrowingStep = 40;
 
     PromptSpotlight(QWidget *field, QString section, QString hint, Defaults &defaults, Sleeper &sleeper);
     ~PromptSpotlight() override;
@@ -133,8 +136,9 @@ public:
     void setCornerRadius(qreal radius);
     // The side the bubble stands by the field, below unless told. It stands from the field's leading corner, else
     // from its trailing one, else with its arrow by the trailing corner and its body beyond the field, else on the
-    // other side the same way: at the first place inside the window that lies over no control. It never covers the
-    // field; with no such place it stands on the asked side from the leading corner and lets every click through.
+    // other side the same way: at the first place inside the window that lies over no control, at its natural width
+    // or else narrower (its text on more lines). It never covers the field; with no such place it stands on the asked
+    // side from the leading corner and lets every click through.
     void setBubbleBelow(bool below);
 
     [[nodiscard]] bool isGlowing() const { return m_glowing; }

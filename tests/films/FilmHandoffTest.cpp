@@ -19,6 +19,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace tessary;
 using namespace tessary::test;
@@ -462,6 +463,42 @@ TEST(FilmHandoffCard, TheDirectorOptionNamesTheTasksDirectorAndContinuingHandsTh
     EXPECT_EQ(draft.duration, QStringLiteral("10"));
     EXPECT_EQ(draft.chatHandoff, (ChatHandoffLink{QStringLiteral("chat-1"), QStringLiteral("c1-m6")}));
     EXPECT_TRUE(fixture.creations.empty());
+}
+
+// The two places a film can be made, each with its description under its title, in a chat's column as the thread
+// lays it out: wider than the card (the card keeps its largest width), as wide, and narrow. Each option is as high
+// as its wrapped texts, every line of them inside it, one option under the other, all inside the card.
+TEST(FilmHandoffCard, ThePlaceOptionsAreAsHighAsTheirWrappedDescriptionsInAnyColumn)
+{
+    QWidget column;
+    HandoffFixture fixture;
+    ASSERT_TRUE(waitUntil([&] { return fixture.card->state().director().has_value(); }));
+    auto *stack = new QVBoxLayout(&column);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->addWidget(fixture.card);
+    column.show();
+    for (const int width : {800, FilmHandoffCard::kMaximumWidth, 420}) {
+        SCOPED_TRACE(width);
+        column.resize(width, column.heightForWidth(width));
+        QCoreApplication::processEvents();
+        saveUiScreenshot(column, QStringLiteral("FilmHandoffCard-places-%1").arg(width));
+        QRect above;
+        for (FilmPlaceOption *option : {fixture.card->agentOption(), fixture.card->storyboardOption()}) {
+            SCOPED_TRACE(option->objectName().toStdString());
+            const QRect place(option->mapTo(fixture.card, QPoint(0, 0)), option->size());
+            EXPECT_TRUE(fixture.card->rect().contains(place)) << "within the card";
+            EXPECT_FALSE(place.intersects(above)) << "under the option above";
+            above = place;
+            for (QLabel *text : option->findChildren<QLabel *>()) {
+                if (!text->isVisible() || text->text().isEmpty())
+                    continue;
+                SCOPED_TRACE(text->text().toStdString());
+                const int needed = text->wordWrap() ? text->heightForWidth(text->width()) : text->sizeHint().height();
+                EXPECT_GE(text->height(), needed) << "every line laid out";
+                EXPECT_TRUE(option->rect().contains(QRect(text->pos(), text->size()))) << "inside its option";
+            }
+        }
+    }
 }
 
 TEST(FilmHandoffCard, AMadeHandoffOpensItsFilmWhereItWasMade)

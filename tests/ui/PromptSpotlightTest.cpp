@@ -216,19 +216,26 @@ TEST(PromptSpotlight, ChangingTheSectionResetsAndRunsTheNewSectionsTest)
 
 // The bubble stands on the side asked, from the field's leading corner, unless it would lie over a control there (a
 // click meant for "+ Inspo" would land on it): then from the trailing corner, then on the other side; it never lies
-// over the field, nor outside the window. With no free place it stands on the side asked from the leading corner and
-// lets every click through to the controls under it.
+// over the field, nor outside the window. Where no place is free at its natural width it tries them narrower, its
+// text on more lines (the Music form on a small screen: "+ Inspo" and "+ Voice" over the field, the window's foot under
+// it). With no free place it stands on the side asked from the leading corner and lets every click through to the
+// controls under it.
 TEST(PromptSpotlight, TheBubbleStandsWhereItCoversNoControlAndNeverOverItsField)
 {
-    enum class Place { aboveLeading, aboveTrailing, aboveOutward, belowLeading, belowTrailing, passingClicks };
-    // A check box laid out across the field takes clicks only on its mark and its text, at the leading corner.
-    enum class Controls { none, leading, wideLeading, across, checkBoxAcross };
+    enum class Place { aboveLeading, aboveTrailing, aboveTrailingNarrower, aboveOutward, belowLeading, belowTrailing,
+        passingClicks };
+    // A check box laid out across the field takes clicks only on its mark and its text, at the leading corner; two
+    // buttons side by side from the leading corner, as the Music form's "+ Inspo" and "+ Voice", and one beyond the
+    // field's trailing edge (the track list's beside the form).
+    enum class Controls { none, leading, wideLeading, across, checkBoxAcross, twoLeading };
     struct Case {
         const char *name;
         int fieldTop;
         Controls above;
         Controls below;
         Place expected;
+        const char *hint = "Describe the song here";
+        int fieldWidth = 360;
     };
     const Case cases[] = {
         {"nothing around", 150, Controls::none, Controls::none, Place::aboveLeading},
@@ -239,6 +246,8 @@ TEST(PromptSpotlight, TheBubbleStandsWhereItCoversNoControlAndNeverOverItsField)
         {"buttons across both sides", 150, Controls::across, Controls::across, Place::passingClicks},
         {"buttons across above, a check box below", 150, Controls::across, Controls::checkBoxAcross, Place::belowTrailing},
         {"no room above inside the window", 8, Controls::none, Controls::none, Place::belowLeading},
+        {"two buttons above from the leading corner, the window's foot below", 282, Controls::twoLeading, Controls::none,
+            Place::aboveTrailingNarrower, "Describe the song here: the mood, the style, what it is about", 398},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -249,7 +258,7 @@ TEST(PromptSpotlight, TheBubbleStandsWhereItCoversNoControlAndNeverOverItsField)
         QWidget window;
         window.resize(700, 400);
         auto *field = new QLineEdit(&window);
-        field->setGeometry(40, c.fieldTop, 360, 110);
+        field->setGeometry(40, c.fieldTop, c.fieldWidth, 110);
         std::vector<QPushButton *> controls;
         QRect checkBoxClicks;
         const auto place = [&](Controls which, int y) {
@@ -264,8 +273,11 @@ TEST(PromptSpotlight, TheBubbleStandsWhereItCoversNoControlAndNeverOverItsField)
                 checkBoxClicks = box->style()->subElementRect(QStyle::SE_CheckBoxClickRect, &option, box).translated(box->pos());
                 return;
             }
-            const int width = which == Controls::wideLeading ? 180 : 100;
-            for (int x : which == Controls::across ? std::vector<int>{40, 300} : std::vector<int>{40}) {
+            const int width = which == Controls::wideLeading ? 180 : which == Controls::twoLeading ? 74 : 100;
+            const std::vector<int> places = which == Controls::across ? std::vector<int>{40, 300}
+                : which == Controls::twoLeading                      ? std::vector<int>{40, 120, 468}
+                                                                     : std::vector<int>{40};
+            for (int x : places) {
                 auto *button = new QPushButton(QStringLiteral("+ Inspo"), &window);
                 button->setGeometry(x, y, width, 26);
                 controls.push_back(button);
@@ -273,7 +285,7 @@ TEST(PromptSpotlight, TheBubbleStandsWhereItCoversNoControlAndNeverOverItsField)
         };
         place(c.above, c.fieldTop - 36);
         place(c.below, c.fieldTop + 110 + 10);
-        PromptSpotlight spotlight(field, QStringLiteral("music"), QStringLiteral("Describe the song here"), defaults, sleeper);
+        PromptSpotlight spotlight(field, QStringLiteral("music"), QString::fromUtf8(c.hint), defaults, sleeper);
         spotlight.setBubbleBelow(false);
         window.show();
         drainSpotlightEvents();
@@ -301,7 +313,12 @@ TEST(PromptSpotlight, TheBubbleStandsWhereItCoversNoControlAndNeverOverItsField)
             EXPECT_EQ(body.top(), fieldArea.bottom() + 1 + PromptSpotlight::kBubbleGap);
         else
             EXPECT_EQ(body.bottom(), fieldArea.top() - PromptSpotlight::kBubbleGap - 1);
-        if (c.expected == Place::aboveTrailing || c.expected == Place::belowTrailing)
+        const int naturalBody = spotlight.bubble()->naturalWidth() - 2 * SpotlightBubble::kShadowMargin;
+        EXPECT_EQ(body.width() < naturalBody, c.expected == Place::aboveTrailingNarrower) << body.width();
+        if (c.expected == Place::aboveTrailingNarrower)
+            EXPECT_GE(body.width(), SpotlightBubble::kMinimumWidth);
+        if (c.expected == Place::aboveTrailing || c.expected == Place::belowTrailing
+            || c.expected == Place::aboveTrailingNarrower)
             EXPECT_EQ(body.right(), fieldArea.right() - PromptSpotlight::kBubbleOffsetX);
         else if (c.expected == Place::aboveOutward)
             EXPECT_EQ(body.left(), fieldArea.right() + 1 - PromptSpotlight::kBubbleOffsetX - SpotlightBubble::kArrowInset

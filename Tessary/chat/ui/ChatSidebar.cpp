@@ -204,9 +204,16 @@ void ChatSidebarRow::showMenuAt(const QPoint &global)
     showItemMenu(makeMenu(), global);
 }
 
+void ChatSidebarRow::takeOpenMenu(QMenu *menu)
+{
+    passShownMenu(menu, m_more);
+    connect(menu, &QMenu::aboutToHide, this, [this] { afterMenuEvent(this, [this] { updateMore(); }); });
+    updateMore();
+}
+
 void ChatSidebarRow::updateMore()
 {
-    m_more->setVisible(m_open || m_hovering || hasFocus());
+    m_more->setVisible(m_open || m_hovering || hasFocus() || menuShownBy(m_more));
     update();
 }
 
@@ -393,6 +400,16 @@ void ChatSidebar::rebuild()
     QString focusedChat;
     if (auto *row = qobject_cast<ChatSidebarRow *>(focusWidget()); row && row->parentWidget() == m_list)
         focusedChat = row->chat().id;
+    // A row's menu open now goes on with the same chat's new row.
+    QMenu *openMenu = nullptr;
+    QString menuChat;
+    for (QMenu *menu : m_list->findChildren<QMenu *>(QString(), Qt::FindDirectChildrenOnly)) {
+        QAbstractButton *shownFor = menuShownFor(menu);
+        if (auto *row = shownFor ? qobject_cast<ChatSidebarRow *>(shownFor->parentWidget()) : nullptr) {
+            openMenu = menu;
+            menuChat = row->chat().id;
+        }
+    }
     while (QLayoutItem *item = m_listLayout->takeAt(0)) {
         if (QWidget *widget = item->widget()) {
             widget->hide();
@@ -454,6 +471,8 @@ void ChatSidebar::rebuild()
             });
             if (chat.id == focusedChat)
                 focusRow = row;
+            if (openMenu && chat.id == menuChat)
+                row->takeOpenMenu(openMenu);
             m_listLayout->addWidget(row);
         }
     }

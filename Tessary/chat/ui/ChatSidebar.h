@@ -40,6 +40,8 @@ public:
 
     [[nodiscard]] const Summary &chat() const { return m_chat; }
     [[nodiscard]] QAbstractButton *moreButton() const;
+    // The menu of this chat's earlier row, open while the list was made again: from now on its "…"'s, shown with it.
+    void takeOpenMenu(QMenu *menu);
     [[nodiscard]] QSize sizeHint() const override;
 
 protected:

@@ -4,8 +4,12 @@
 #include "Tessary/platform/Transcriber.h"
 
 #include <QAudioDevice>
+#include <QEvent>
 #include <QMediaDevices>
 #include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
 
 #include <stdexcept>
 #include <utility>
@@ -16,16 +20,58 @@ DictationRecorder::DictationRecorder(std::shared_ptr<Transcriber> transcriber, Q
     : QObject(parent), makeInput(microphoneSpeechInput), m_transcriber(std::move(transcriber)),
       m_devices(new QMediaDevices(this)), m_devicesLook(new QTimer(this)), m_inputListed(anyInputListed())
 {
-    // The list of inputs follows the sound server, but Qt Multimedia 6.4 does not always say when it changed (not
-    // under PulseAudio): it is looked at now and then as well.
-    const auto look = [this] {
-        const bool listed = anyInputListed();
-        if (std::exchange(m_inputListed, listed) != listed)
-            Q_EMIT availabilityChanged();
-    };
-    connect(m_devices, &QMediaDevices::audioInputsChanged, this, look);
-    connect(m_devicesLook, &QTimer::timeout, this, look);
-    m_devicesLook->start(std::chrono::seconds(2));
+    // Qt Multimedia keeps its list of inputs up to date from the sound server's notices, but 6.4 does not say when
+    // it changed under PulseAudio (audioInputsChanged never comes; later versions send it). So while a view that
+    // offers dictation is on show, the list is looked at every 2 s as well: a look copies a list the process holds,
+    // without a call to the sound server. A notice of our own from the sound server would be no better: on a second
+    // connection it comes before Qt's list has followed it, and Qt's list is what a recording opens.
+    connect(m_devices, &QMediaDevices::audioInputsChanged, this, &DictationRecorder::lookAtInputs);
+    connect(m_devicesLook, &QTimer::timeout, this, &DictationRecorder::lookAtInputs);
+    m_devicesLook->setInterval(std::chrono::seconds(2));
+}
+
+void DictationRecorder::lookAtInputs()
+{
+    const bool listed = anyInputListed();
+    if (std::exchange(m_inputListed, listed) != listed)
+        Q_EMIT availabilityChanged();
+}
+
+void DictationRecorder::followInputsWhileShown(QWidget *view)
+{
+    if (!view)
+        return;
+    m_views.emplace_back(view);
+    view->installEventFilter(this);
+    connect(view, &QObject::destroyed, this, [this] { followWhileShown(); });
+    followWhileShown();
+}
+
+bool DictationRecorder::followingInputs() const
+{
+    return m_devicesLook->isActive();
+}
+
+bool DictationRecorder::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Show) {
+        lookAtInputs();
+        followWhileShown();
+    } else if (event->type() == QEvent::Hide) {
+        followWhileShown(watched);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void DictationRecorder::followWhileShown(const QObject *hiding)
+{
+    std::erase_if(m_views, [](const QPointer<QWidget> &view) { return view.isNull(); });
+    const bool shown = std::any_of(m_views.begin(), m_views.end(),
+        [hiding](const QPointer<QWidget> &view) { return view.data() != hiding && view->isVisible(); });
+    if (!shown)
+        m_devicesLook->stop();
+    else if (!m_devicesLook->isActive())
+        m_devicesLook->start();
 }
 
 bool DictationRecorder::anyInputListed() const

@@ -15,6 +15,7 @@
 
 class QMediaDevices;
 class QTimer;
+class QWidget;
 
 namespace tessary {
 
@@ -47,12 +48,24 @@ public:
     // Where the speech comes from (the microphone unless set); none when there is no input.
     std::function<std::unique_ptr<SpeechInput>()> makeInput;
 
+    // Follows the inputs (availabilityChanged) while `view` is on show, and looks at them as it shows: a microphone
+    // plugged in or removed while it was hidden is noticed then. Any number of views; each is followed while it lives.
+    void followInputsWhileShown(QWidget *view);
+    // Whether the inputs are being followed now (a view is on show).
+    [[nodiscard]] bool followingInputs() const;
+
 Q_SIGNALS:
     // A microphone was plugged in or removed: what unavailable() says may have changed.
     void availabilityChanged();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void finishRecording();
+    void lookAtInputs();
+    // Follows the inputs while one of the views is on show (`hiding` is on its way out).
+    void followWhileShown(const QObject *hiding = nullptr);
 
     // Whether an input was listed when last looked at.
     [[nodiscard]] bool anyInputListed() const;
@@ -61,6 +74,7 @@ private:
     QMediaDevices *m_devices = nullptr;
     QTimer *m_devicesLook = nullptr;
     bool m_inputListed = false;
+    std::vector<QPointer<QWidget>> m_views;
     std::unique_ptr<SpeechInput> m_input;
     QTimer *m_limit = nullptr;
     std::vector<qint16> m_samples;

@@ -76,6 +76,9 @@ void offerDictation(ComposerServices &services, std::shared_ptr<DictationRecorde
     services.stopDictation = [recorder] { recorder->stop(); };
     services.followDictationAvailability = [recorder](QObject *context, std::function<void()> changed) {
         QObject::connect(recorder.get(), &DictationRecorder::availabilityChanged, context, std::move(changed));
+        // The inputs are followed while the view is on show.
+        if (auto *view = qobject_cast<QWidget *>(context))
+            recorder->followInputsWhileShown(view);
     };
 }
 

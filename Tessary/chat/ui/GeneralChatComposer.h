@@ -45,7 +45,7 @@ struct ComposerServices {
     // Ends a recording under way (its words still come).
     std::function<void()> stopDictation;
     // Calls `changed` while `context` lives whenever what dictationUnavailable says may have changed (a microphone
-    // plugged in or removed).
+    // plugged in or removed); a view given as `context` is followed while it is on show.
     std::function<void(QObject *context, std::function<void()> changed)> followDictationAvailability;
 };
 

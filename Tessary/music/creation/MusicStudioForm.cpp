@@ -311,12 +311,11 @@ void MusicStudioForm::rebuild()
             column->addWidget(comingSoonCard());
         break;
     }
+    // The page's Create controls across the form's foot: their button keeps to the trailing edge, and what they say
+    // of a run (a lost answer, Check again) has the form's width to wrap in.
     if (m_action) {
-        auto *foot = new QHBoxLayout();
-        foot->addStretch(1);
-        foot->addWidget(m_action);
+        column->addWidget(m_action);
         m_action->show();
-        column->addLayout(foot);
     }
     m_column->addWidget(m_body);
     m_body->show();
@@ -839,6 +838,8 @@ QWidget *MusicStudioForm::soundSection(const JSONValue::Object &properties)
             [this] { change([](GenerationDraft &edited) { edited.soundTempo.reset(); }); }));
         auto *field = new QLineEdit(section);
         field->setObjectName(partName("tempo"));
+        // Its row reads "BPM": a screen reader hears what the number is.
+        field->setAccessibleName(text("Tempo (BPM)"));
         field->setPlaceholderText(QStringLiteral("120"));
         field->setFont(monospaceFont(12));
         field->setAlignment(Qt::AlignCenter);

@@ -118,10 +118,7 @@ QString FilmLanguage::name(const FilmLanguage &language)
 {
     if (!language.label.isEmpty() && language.label != language.code)
         return language.label;
-    for (const FilmLanguage &known : builtIn()) {
-        if (known.code.compare(language.code, Qt::CaseInsensitive) == 0)
-            return known.label;
-    }
+    // A bare code is named in the interface's language (its texts are English), as the rest of the sheet reads.
     const QLocale locale(language.code);
     if (locale.language() == QLocale::C || language.code.isEmpty())
         return language.code;

@@ -32,9 +32,9 @@ struct FilmLanguage {
     // The option to preselect for the person's preferred tags (most preferred first): the first tag that matches,
     // else English ("en-US", then any "en"), else the first option; "en" without options.
     [[nodiscard]] static QString preferred(const QList<FilmLanguage> &options, const QStringList &preferredTags);
-    // The language's name as a picker lists it: its label where the server gave one, else the built-in list's name
-    // for the code, else the name of the language and region the tag names ("Spanish (Spain)" for "es-ES"), else
-    // the code.
+    // The language's name as a picker lists it: its label where the server (or the built-in list) gave one, else
+    // the name of the language and region the tag names, in the interface's language ("Spanish (Spain)" for
+    // "es-ES"), else the code.
     [[nodiscard]] static QString name(const FilmLanguage &language);
 };
 

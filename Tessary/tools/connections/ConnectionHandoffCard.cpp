@@ -78,7 +78,7 @@ ConnectionHandoffCard::ConnectionHandoffCard(ConnectionHandoffCardState &state, 
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     state.lendRefresh(this, std::move(refresh));
 
-    auto *column = new QVBoxLayout(this);
+    auto *column = makeColumn();
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
 

@@ -556,6 +556,37 @@ defineKnob('soundToolListed', {
   description: 'with rawGenerationTools: generate_sound is listed',
 });
 
+defineKnob('musicModelNamed', {
+  defaultValue: false,
+  check: isBoolean,
+  description: 'with rawGenerationTools: generate_music takes its model as a name in free text (no list of versions)',
+});
+defineKnob('multiShotEngine', {
+  defaultValue: false,
+  check: isBoolean,
+  description: 'with rawGenerationTools: generate_video also offers kling-3, which makes a clip of two to four shots (multi_prompt)',
+});
+
+// generate_video with kling-3 among its engines: a clip of two to four shots, each with its own words and seconds.
+function withMultiShotEngine(tool) {
+  const { model, ...others } = tool.inputSchema.properties;
+  const multiShot = {
+    ...model,
+    enum: [...model.enum, 'kling-3'],
+    'x-enum-labels': { ...model['x-enum-labels'], 'kling-3': 'Kling 3' },
+    'x-model-inputs': {
+      ...model['x-model-inputs'],
+      'kling-3': { multi_prompt: 4, aspect_ratio: ['16:9', '1:1'], duration: ['5', '10'] },
+    },
+  };
+  const shots = {
+    type: 'array',
+    maxItems: 4,
+    items: { type: 'object', properties: { prompt: { type: 'string' }, duration: { type: 'integer' } } },
+  };
+  return { ...tool, inputSchema: { ...tool.inputSchema, properties: { ...others, model: multiShot, multi_prompt: shots } } };
+}
+
 function musicToolProperties(form, properties) {
   if (form === 'plain') {
     const { persona_id, ...plain } = properties;
@@ -622,17 +653,19 @@ export function generationRoutes({ state }) {
 function listedGenerationTools(state) {
   return GENERATION_TOOLS.filter((tool) => tool.name !== 'generate_sound' || state.knobs.soundToolListed).map((tool) => {
     if (tool.name === 'generate_music') {
-      const properties = musicToolProperties(state.knobs.musicToolSchema, tool.inputSchema.properties);
+      const properties = { ...musicToolProperties(state.knobs.musicToolSchema, tool.inputSchema.properties) };
+      if (state.knobs.musicModelNamed) properties.model = { type: 'string', description: 'The engine, by name' };
       return { ...tool, inputSchema: { ...tool.inputSchema, properties } };
     }
     if (tool.name === 'generate_video') {
-      let { properties, required } = tool.inputSchema;
+      const video = state.knobs.multiShotEngine ? withMultiShotEngine(tool) : tool;
+      let { properties, required } = video.inputSchema;
       if (state.knobs.videoMultiShot) {
         const model = properties.model;
         const inputs = model['x-model-inputs'];
         properties = {
           ...properties,
-          multi_prompt: { type: 'array', items: { type: 'object' } },
+          multi_prompt: properties.multi_prompt ?? { type: 'array', items: { type: 'object' } },
           model: { ...model, 'x-model-inputs': { ...inputs, 'kling-2.6': { ...inputs['kling-2.6'], multi_prompt: 3 } } },
         };
       }
@@ -642,7 +675,7 @@ function listedGenerationTools(state) {
         properties = { prompt: text_prompt, ...rest };
         required = required.map((name) => (name === 'text_prompt' ? 'prompt' : name));
       }
-      return { ...tool, inputSchema: { ...tool.inputSchema, properties, required } };
+      return { ...video, inputSchema: { ...video.inputSchema, properties, required } };
     }
     if (tool.name !== 'generate_image') return tool;
     let { properties } = tool.inputSchema;

@@ -34,6 +34,7 @@
 #include <QTest>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -65,9 +66,11 @@ constexpr uint checkBoxRole = 7;
 constexpr uint menuItemRole = 35;
 constexpr uint popupMenuRole = 41;
 constexpr uint radioButtonRole = 44;
+constexpr uint pageTabRole = 37;
 constexpr uint kCheckedState = 4;
 constexpr uint kExpandedState = 10;
 constexpr uint kFocusedState = 12;
+constexpr uint kSelectedState = 23;
 constexpr uint kEditableState = 7;
 constexpr uint kEnabledState = 8;
 constexpr uint kShowingState = 25;
@@ -93,6 +96,7 @@ struct ReadNode {
     bool checked = false;
     bool expanded = false;
     bool focused = false;
+    bool selected = false;
     // Where it lies on the screen.
     QRect extents;
     // Its place in the walk's list of the node it lies in (none at the root).
@@ -164,6 +168,7 @@ public:
             read.checked = has(kCheckedState);
             read.expanded = has(kExpandedState);
             read.focused = has(kFocusedState);
+            read.selected = has(kSelectedState);
         }
         const QDBusMessage extents = call(node, "org.a11y.atspi.Component", "GetExtents", {QVariant::fromValue(uint(0))});
         if (extents.type() == QDBusMessage::ReplyMessage && !extents.arguments().isEmpty()) {
@@ -401,7 +406,7 @@ struct ProgramOnTheBus {
     }
 
     // Starts the program and finds it on the bus; `skipped` says why not where no virtual display could be started.
-    // `mode` is the child case's ("settings" opens Settings on Connections).
+    // `mode` is the child case's ("settings" opens Settings on Connections; "paid" and "menus" run in real time).
     void start(const char *mode = "home")
     {
         ASSERT_LISTED_INSTALLED("dbus-daemon", "Xvfb", "xauth", "/usr/libexec/at-spi-bus-launcher");
@@ -597,13 +602,19 @@ TEST(AccessibilityBusProgramService, ChildProgramOnTheBus)
     if (qEnvironmentVariableIsEmpty(kChildVariable))
         GTEST_SKIP() << "run by the other cases of AccessibilityBusProgramService";
     StartedProgramOnStandIn started;
-    // For "paid", in real time, as the paid roads run: a quote, a catalogue read wait for their answers.
-    if (qEnvironmentVariable(kChildVariable) == u"paid") {
+    // For "paid" and "menus", in real time, as the program runs: a quote, a catalogue read, the chat's stream wait
+    // for their answers. For "paid", its music tool takes a model by name, and its video tool offers an engine of
+    // several shots.
+    const bool paid = qEnvironmentVariable(kChildVariable) == u"paid";
+    if (paid || qEnvironmentVariable(kChildVariable) == u"menus") {
         started.prepare = [](AppEnvironment &environment) {
             environment.sleeper = std::shared_ptr<Sleeper>(&systemSleeper(), [](Sleeper *) {});
         };
     }
-    ASSERT_NO_FATAL_FAILURE(started.start());
+    ASSERT_NO_FATAL_FAILURE(started.start([paid](QAService &qa) {
+        if (paid)
+            qa.setScenario({{QStringLiteral("musicModelNamed"), true}, {QStringLiteral("multiShotEngine"), true}});
+    }));
     started.window().resize(1280, 800);
     started.window().activateWindow();
     if (qEnvironmentVariable(kChildVariable) == u"settings") {
@@ -613,8 +624,8 @@ TEST(AccessibilityBusProgramService, ChildProgramOnTheBus)
     }
     // Commands from the test, one a line: "click X Y" (a point of the screen: a press and a release through the window
     // system, which hands them to whatever lies there), "escape" (the Escape key to the open menu), "open PLACE" (a
-    // destination, as its Ctrl digit or the Go menu opens it) and "film ID" (a film's workspace, as Home's list opens
-    // it).
+    // destination, as its Ctrl digit or the Go menu opens it), "film ID" (a film's workspace, as Home's list opens
+    // it) and "window X Y W H" (the window placed there on the screen, as a person drags and sizes it).
     QSocketNotifier input(0, QSocketNotifier::Read);
     QByteArray heard;
     QObject::connect(&input, &QSocketNotifier::activated, qApp, [&input, &heard, &started] {
@@ -648,6 +659,10 @@ TEST(AccessibilityBusProgramService, ChildProgramOnTheBus)
                 ShellRequests::of(started.model())->requestTool(*tool);
         } else if (words.value(0) == "film" && words.size() == 2) {
             started.window().root().openFilm(QString::fromUtf8(words[1]));
+        } else if (words.value(0) == "window" && words.size() == 5) {
+            const QRect place(words[1].toInt(), words[2].toInt(), words[3].toInt(), words[4].toInt());
+            started.window().setGeometry(place);
+            (void)QTest::qWaitFor([&] { return started.window().geometry() == place; }, 10'000);
         }
         std::fprintf(stdout, "done\n");
         std::fflush(stdout);
@@ -688,9 +703,16 @@ TEST(AccessibilityBusProgramService, TheFirstClicksOnAFreshPageReachTheFieldAndT
         SCOPED_TRACE(page.entry);
         ASSERT_NO_FATAL_FAILURE(running.openFromSidebar(QString::fromLatin1(page.entry)));
         const ReadNode *field = nullptr;
+        const QString entry = QString::fromLatin1(page.entry);
         ASSERT_TRUE(waitUntil([&] {
             tree = bus.walk(running.program);
-            field = named(tree, QString::fromLatin1(page.field), [](const ReadNode &node) { return node.editable; });
+            // The entry's press clicks it once it has answered: until the window is titled for the page, the field
+            // and chips on the tree are the page before's (the Image page's are named as the Video page's).
+            const bool pageShown = std::any_of(tree.begin(), tree.end(), [&](const ReadNode &node) {
+                return node.role == frameRole && (node.name == entry || node.name.startsWith(entry + u' '));
+            });
+            field = pageShown ? named(tree, QString::fromLatin1(page.field), [](const ReadNode &node) { return node.editable; })
+                              : nullptr;
             // The page laid out with its chips (they come with its engine's settings; the field moves as they do).
             return field != nullptr && (!page.chips || composerChips(tree, *field).size() >= 2u);
         }, 60s)) << namesOf(tree).toStdString();
@@ -717,22 +739,33 @@ TEST(AccessibilityBusProgramService, TheFirstClicksOnAFreshPageReachTheFieldAndT
     }
 }
 
-// Every menu button pressed by its ShowMenu action over the bus, on a fresh home: the answer comes at once (a menu
-// waiting in an event loop of its own keeps it back until it closes), the menu shows under the button named by it,
-// and a choice's rows are radio items with only the chosen one checked, the chosen one what the chip shows.
+// Every menu button pressed by its ShowMenu action over the bus, on a fresh home in a window smaller than the screen:
+// the answer comes at once (a menu waiting in an event loop of its own keeps it back until it closes), the menu shows
+// named by its button, within the window, beside the button (brought into view first where it lay scrolled out of
+// it), and a choice's rows are radio items with only the chosen one checked, the chosen one what the chip shows.
+// Buttons that make their menu as they are pressed (the production step bar's More, the character sheet's image
+// model, a chat row's "…") and a menu filled as it first opens ("Access") among them. Then the Studio's library tabs:
+// page tabs, pressed by their action they switch.
 TEST(AccessibilityBusProgramService, EveryMenuButtonOpensItsNamedMenuByItsActionAndSaysWhichChoiceIsChosen)
 {
     ProgramOnTheBus running;
-    ASSERT_NO_FATAL_FAILURE(running.start());
+    ASSERT_NO_FATAL_FAILURE(running.start("menus"));
     if (!running.skipped.isEmpty())
         GTEST_SKIP() << running.skipped.toStdString();
     const AccessibilityBus &bus = *running.bus;
     std::vector<ReadNode> tree;
     ASSERT_NO_FATAL_FAILURE(running.answerUsageQuestion());
+    // Room on every side of the window: a menu beyond it is still on the screen.
+    const QRect window(60, 40, 1160, 720);
+    ASSERT_NO_FATAL_FAILURE(running.tell(QStringLiteral("window %1 %2 %3 %4").arg(window.x()).arg(window.y())
+        .arg(window.width()).arg(window.height()).toUtf8()));
 
     const auto isMenuButton = [](const ReadNode &node) { return node.roleName == QStringLiteral("button menu"); };
+    // What a menu says of its rows: nothing (actions), which one of them is the chip's value, or only that one is
+    // checked (the button is named for what it sets, not by its value).
+    enum class Rows { actions, valueShown, oneChecked };
     // Opens the menu of the menu button whose name starts with `name` by its action and reads it.
-    const auto openAndRead = [&](const QString &name, bool choice) {
+    const auto openAndRead = [&](const QString &name, Rows choice) {
         SCOPED_TRACE(name.toStdString());
         const ReadNode *button = nullptr;
         ASSERT_TRUE(waitUntil([&] {
@@ -746,18 +779,25 @@ TEST(AccessibilityBusProgramService, EveryMenuButtonOpensItsNamedMenuByItsAction
         }, 60s)) << namesOf(tree).toStdString();
         const ReadNode opener = *button;
         EXPECT_EQ(bus.act(opener.node, QStringLiteral("ShowMenu"), 5s), QString()) << describe(opener).toStdString();
+        // Under the button, or under the button made anew for the same thing (a list made again meanwhile).
         const ReadNode *menu = nullptr;
         ASSERT_TRUE(waitUntil([&] {
             tree = bus.walk(running.program);
             menu = nullptr;
             for (const ReadNode &node : tree) {
                 if (node.showing && (node.role == popupMenuRole || node.roleName == QStringLiteral("popup menu"))
-                    && node.parent && tree[*node.parent].node.path == opener.node.path)
+                    && node.parent && isMenuButton(tree[*node.parent]) && tree[*node.parent].name == opener.name)
                     menu = &node;
             }
             return menu != nullptr;
         }, 30s)) << describe(opener).toStdString() << " lists its open menu\n" << namesOf(tree).toStdString();
         EXPECT_EQ(menu->name, opener.name) << "the menu is named by its button";
+        // Where it shows: within the window, touching the button as it lies now (in view).
+        const ReadNode &shownOpener = tree[*menu->parent];
+        EXPECT_TRUE(window.contains(menu->extents)) << describe(*menu).toStdString() << " within the window";
+        EXPECT_TRUE(window.contains(shownOpener.extents)) << describe(shownOpener).toStdString() << " brought into view";
+        EXPECT_TRUE(menu->extents.adjusted(-8, -8, 8, 8).intersects(shownOpener.extents))
+            << describe(*menu).toStdString() << " beside " << describe(shownOpener).toStdString();
         std::vector<const ReadNode *> rows;
         for (const ReadNode &node : tree) {
             if (node.parent && tree[*node.parent].node.path == menu->node.path && node.showing
@@ -765,7 +805,7 @@ TEST(AccessibilityBusProgramService, EveryMenuButtonOpensItsNamedMenuByItsAction
                 rows.push_back(&node);
         }
         EXPECT_FALSE(rows.empty()) << describe(*menu).toStdString() << "\n" << namesOf(tree).toStdString();
-        if (choice) {
+        if (choice != Rows::actions) {
             std::vector<const ReadNode *> chosen;
             bool offered = false;
             // A row may say more of its value than the chip ("Imagen 4 · Recommended"); a setting's capsule is named by
@@ -780,16 +820,30 @@ TEST(AccessibilityBusProgramService, EveryMenuButtonOpensItsNamedMenuByItsAction
                 offered = offered || (row->role == radioButtonRole && shows(*row));
             }
             EXPECT_EQ(chosen.size(), 1u) << "one choice is checked";
-            EXPECT_TRUE(offered) << describe(opener).toStdString() << " shows a value its menu offers";
-            if (chosen.size() == 1 && offered)
-                EXPECT_TRUE(shows(*chosen.front())) << describe(*chosen.front()).toStdString();
+            if (choice == Rows::valueShown) {
+                EXPECT_TRUE(offered) << describe(opener).toStdString() << " shows a value its menu offers";
+                if (chosen.size() == 1 && offered)
+                    EXPECT_TRUE(shows(*chosen.front())) << describe(*chosen.front()).toStdString();
+            }
         }
         running.tell("escape");
     };
     const auto open = [&](const char *entry) { running.openFromSidebar(QString::fromLatin1(entry)); };
+    // Presses the enabled button of that name once it is there.
+    const auto press = [&](const QString &name) {
+        const ReadNode *found = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            tree = bus.walk(running.program);
+            return (found = named(tree, name, [](const ReadNode &node) {
+                return node.enabled && (node.role == pushButtonRole || node.role == pageTabRole);
+            })) != nullptr;
+        }, 60s)) << name.toStdString() << "\n" << namesOf(tree).toStdString();
+        const QString pressed = bus.press(found->node);
+        ASSERT_TRUE(pressed.isEmpty()) << describe(*found).toStdString() << ": " << pressed.toStdString();
+    };
 
-    openAndRead(QStringLiteral("Attach a picture or pick the chat model"), false);
-    openAndRead(QStringLiteral("Account: "), false);
+    openAndRead(QStringLiteral("Attach a picture or pick the chat model"), Rows::actions);
+    openAndRead(QStringLiteral("Account: "), Rows::actions);
     // The composer's chips (the menu buttons in the card its field lies in), each a choice.
     const auto chipNames = [&] {
         QStringList chips;
@@ -808,21 +862,65 @@ TEST(AccessibilityBusProgramService, EveryMenuButtonOpensItsNamedMenuByItsAction
     };
     ASSERT_NO_FATAL_FAILURE(open("Image"));
     for (const QString &chip : chipNames())
-        openAndRead(chip, true);
+        openAndRead(chip, Rows::valueShown);
     ASSERT_NO_FATAL_FAILURE(open("Music"));
-    openAndRead(QStringLiteral("Inspo"), false);
-    openAndRead(QStringLiteral("Voice"), false);
+    openAndRead(QStringLiteral("Inspo"), Rows::actions);
+    openAndRead(QStringLiteral("Voice"), Rows::actions);
     ASSERT_NO_FATAL_FAILURE(open("My work"));
-    openAndRead(QStringLiteral("All services"), false);
+    openAndRead(QStringLiteral("All services"), Rows::actions);
     // The order is a choice: the order in force checked on the tree, as the menu draws it.
-    openAndRead(QStringLiteral("Newest"), true);
-    // A storyboard's card on the Storyboard page: its menu (Rename…, Duplicate…) is on the tree while it shows.
+    openAndRead(QStringLiteral("Newest"), Rows::valueShown);
+    // A storyboard's card on the Storyboard page, below the fold: its menu (Rename…, Duplicate…) on the tree while it
+    // shows, beside the card scrolled into view.
     ASSERT_NO_FATAL_FAILURE(open("Storyboard"));
-    openAndRead(QStringLiteral("More"), false);
+    openAndRead(QStringLiteral("More"), Rows::actions);
     // The film workspace's setting capsules at the foot of its conversation: each a choice, its list within the window.
     ASSERT_NO_FATAL_FAILURE(running.tell("film th-seed-lighthouse"));
-    openAndRead(QStringLiteral("Model"), true);
-    openAndRead(QStringLiteral("Depth"), true);
+    openAndRead(QStringLiteral("Model"), Rows::valueShown);
+    openAndRead(QStringLiteral("Depth"), Rows::valueShown);
+    // A production step's bar: its More makes its menu as it is pressed.
+    ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Frames")));
+    openAndRead(QStringLiteral("More actions for this step"), Rows::actions);
+    // A character's sheet: the picture model it draws with, one of the storyboard's image sources.
+    ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Characters")));
+    ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Ada")));
+    ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Edit")));
+    openAndRead(QStringLiteral("Image model"), Rows::oneChecked);
+    ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Close")));
+    ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Back to Home")));
+    // The chat: the model's access, its menu filled as it first opens, at the window's foot; a chat's own "…".
+    ASSERT_NO_FATAL_FAILURE(open("Chat"));
+    openAndRead(QStringLiteral("Access: "), Rows::actions);
+    openAndRead(QStringLiteral("More actions for "), Rows::actions);
+
+    // The Studio's library: a row of page tabs, the chosen one selected; pressed by its action a tab is chosen.
+    ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Home")));
+    ASSERT_NO_FATAL_FAILURE(open("Studio"));
+    ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Empty project")));
+    const auto tabs = [&] {
+        std::vector<ReadNode> found;
+        for (const ReadNode &node : tree) {
+            if (node.showing && node.role == pageTabRole)
+                found.push_back(node);
+        }
+        return found;
+    };
+    const auto selected = [&] {
+        QStringList names;
+        for (const ReadNode &tab : tabs()) {
+            if (tab.selected)
+                names << tab.name;
+        }
+        return names;
+    };
+    ASSERT_TRUE(waitUntil([&] { tree = bus.walk(running.program); return tabs().size() >= 5u; }, 60s))
+        << namesOf(tree).toStdString();
+    EXPECT_EQ(selected(), QStringList{QStringLiteral("Media")});
+    ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Audio")));
+    EXPECT_TRUE(waitUntil([&] { tree = bus.walk(running.program); return selected() == QStringList{QStringLiteral("Audio")}; }, 30s))
+        << selected().join(u',').toStdString() << "\n" << namesOf(tree).toStdString();
+    for (const ReadNode &tab : tabs())
+        EXPECT_FALSE(tab.checked) << describe(tab).toStdString() << " is a tab, not a check box";
 }
 
 // A row of a menu pressed by its action does what a click does: the menu closes and the choice is made. My work's
@@ -868,9 +966,11 @@ TEST(AccessibilityBusProgramService, AMenuRowPressedByItsActionClosesItsMenuAndI
 
 
 // Fields filled through their text interface, as a screen reader or dictation fills them (SetTextContents, no key
-// pressed), on a paid road: the Music form in Advanced mode (its mode chosen by the pill's action) with its styles
-// and its song title set so; the price asked and the confirmed call carry the words set, and the form shows them
-// still (its write-back does not put the old ones back).
+// pressed), on each paid road in turn in one program: a tool sheet's one-line field, the Music form in Advanced mode
+// (its mode chosen by the pill's action) with the model named in the generation settings, a video's shots, the new
+// storyboard's idea and length, a director's brief with its length. Every road is reached and pressed over the bus;
+// the price asked (where the road asks one before the question) and the confirmed call carry the words set, and a
+// field still on show shows them (its write-back does not put the old ones back).
 TEST(AccessibilityBusProgramService, WordsSetThroughTheTextInterfaceAreWhatIsPricedAndSent)
 {
     ProgramOnTheBus running;
@@ -880,67 +980,147 @@ TEST(AccessibilityBusProgramService, WordsSetThroughTheTextInterfaceAreWhatIsPri
     const AccessibilityBus &bus = *running.bus;
     std::vector<ReadNode> tree;
     ASSERT_NO_FATAL_FAILURE(running.answerUsageQuestion());
-    // Waits for the enabled node of that name (and kind) and presses it by its action.
-    const auto pressWhenThere = [&](const QString &name, const std::function<bool(const ReadNode &)> &also = {}) {
+
+    // A name ending in "*" is a beginning ("Send · ≈ 4 cr" for "Send ·*").
+    const auto matches = [](const ReadNode &node, const QString &name) {
+        return name.endsWith(u'*') ? node.name.startsWith(name.chopped(1)) : node.name == name;
+    };
+    // Waits for the enabled control of that name (no label, no panel) and does `action` to it.
+    const auto actOn = [&](const QString &name, const QString &action) {
         const ReadNode *found = nullptr;
         ASSERT_TRUE(waitUntil([&] {
             tree = bus.walk(running.program);
-            found = named(tree, name, [&](const ReadNode &node) { return node.enabled && (!also || also(node)); });
+            found = nullptr;
+            for (const ReadNode &node : tree) {
+                if (node.showing && node.enabled && matches(node, name) && node.roleName != QStringLiteral("label")
+                    && node.roleName != QStringLiteral("filler") && !node.editable)
+                    found = &node;
+            }
             return found != nullptr;
         }, 60s)) << name.toStdString() << "\n" << namesOf(tree).toStdString();
-        const QString pressed = bus.press(found->node);
-        ASSERT_TRUE(pressed.isEmpty()) << describe(*found).toStdString() << ": " << pressed.toStdString();
+        const QString done = bus.act(found->node, action);
+        ASSERT_TRUE(done.isEmpty()) << describe(*found).toStdString() << ": " << done.toStdString();
     };
     const auto field = [&](const QString &name) {
-        return named(tree, name, [](const ReadNode &node) { return node.editable; });
+        return named(tree, name, [](const ReadNode &node) { return node.editable && node.enabled; });
+    };
+    const auto textOf = [&](const ReadNode &node) {
+        return bus.call(node.node, "org.a11y.atspi.Text", "GetText", {QVariant::fromValue(0), QVariant::fromValue(-1)})
+            .arguments().value(0).toString();
     };
 
-    ASSERT_NO_FATAL_FAILURE(running.openFromSidebar(QStringLiteral("Music")));
-    ASSERT_NO_FATAL_FAILURE(pressWhenThere(QStringLiteral("Advanced")));
-    ASSERT_TRUE(waitUntil([&] {
-        tree = bus.walk(running.program);
-        return field(QStringLiteral("Song title")) && field(QStringLiteral("Styles"));
-    }, 60s)) << namesOf(tree).toStdString();
-    const struct {
-        const char *field;
-        const char *words;
-        const char *argument;
-    } fills[] = {
-        {"Styles", "harbour folk, accordion", "style"},
-        {"Song title", "Harbour Lights at Dusk", "title"},
+    enum class Step { sidebar, press, showMenu, set, wait };
+    struct Move {
+        Step step;
+        const char *name;
+        const char *words = nullptr;
     };
-    for (const auto &fill : fills) {
-        const ReadNode *into = field(QString::fromUtf8(fill.field));
-        ASSERT_NE(into, nullptr) << fill.field;
-        const QString refused = bus.setText(into->node, QString::fromUtf8(fill.words));
-        EXPECT_TRUE(refused.isEmpty()) << fill.field << ": " << refused.toStdString();
-    }
+    struct Carried {
+        const char *path; // members and list places, "multi_prompt.1.prompt"
+        QJsonValue value;
+    };
+    struct Road {
+        const char *road;
+        std::vector<Move> moves;
+        const char *tool;
+        // Whether the tool is priced by a call of its own before the confirmed one (the same tool without "confirm")
+        // and confirmed by "confirm": true; otherwise the road's one call.
+        bool priced;
+        std::vector<Carried> carried;
+    };
+    const Road roads[] = {
+        {"a tool sheet's one-line field", {{Step::sidebar, "All tools"}, {Step::press, "Tagline"},
+             {Step::set, "Product", "A lantern for night swimmers"}, {Step::press, "Run · 4 cr"}, {Step::wait, "Copy"},
+             {Step::press, "Close"}},
+            "run_tool", true, {{"params.product", QStringLiteral("A lantern for night swimmers")}}},
+        {"the Music form and the model named in the settings", {{Step::sidebar, "Music"},
+             {Step::showMenu, "Account: person@example.com"}, {Step::press, "Generation settings…"},
+             {Step::set, "Model or engine", "chorus-7"}, {Step::press, "Done"}, {Step::press, "Advanced"},
+             {Step::set, "Styles", "harbour folk, accordion"}, {Step::set, "Song title", "Harbour Lights at Dusk"},
+             {Step::press, "Create · 8 cr"}, {Step::press, "Confirm and create"}},
+            "generate_music", true, {{"model", QStringLiteral("chorus-7")}, {"style", QStringLiteral("harbour folk, accordion")},
+                {"title", QStringLiteral("Harbour Lights at Dusk")}}},
+        {"a video's shots", {{Step::sidebar, "Video"}, {Step::showMenu, "Veo 3"}, {Step::press, "Kling 3"},
+             {Step::showMenu, "Single shot"}, {Step::press, "Multi-shot"}, {Step::set, "Shot 1", "A heron stands in the reeds"},
+             {Step::set, "Shot 2", "It lifts off over the river"}, {Step::press, "Create · 10 s · 8 cr"},
+             {Step::press, "Confirm and create"}},
+            "generate_video", true, {{"multi_prompt.0.prompt", QStringLiteral("A heron stands in the reeds")},
+                {"multi_prompt.1.prompt", QStringLiteral("It lifts off over the river")}}},
+        {"the new storyboard's idea and length", {{Step::sidebar, "Storyboard"},
+             {Step::set, "What is the film about?", "A heron guards the river at dawn"}, {Step::set, "Minutes", "1"},
+             {Step::set, "Seconds", "30"}, {Step::press, "Create storyboard"}, {Step::press, "Write the script"}},
+            "create_film", false, {{"prompt", QStringLiteral("A heron guards the river at dawn")}, {"duration", 90}}},
+        {"a director's brief and its length", {{Step::sidebar, "Home"}, {Step::press, "Mirel"},
+             {Step::set, "Story idea", "A keeper rows out to a lost buoy"}, {Step::set, "Minutes", "1"},
+             {Step::set, "Seconds", "20"}, {Step::press, "Continue"}, {Step::press, "Open the film"},
+             {Step::press, "Start the film"}, {Step::press, "Send ·*"}},
+            "storychat_production_action", false, {{"parameters.topic", QStringLiteral("A keeper rows out to a lost buoy")},
+                {"parameters.target_duration", 80}}},
+    };
 
-    // Create, priced once the words are in; the question's yes.
-    ASSERT_NO_FATAL_FAILURE(pressWhenThere(QStringLiteral("Create · 8 cr")));
-    ASSERT_NO_FATAL_FAILURE(pressWhenThere(QStringLiteral("Confirm and create")));
     const QAService qa;
-    std::vector<QJsonObject> asked;
-    std::vector<QJsonObject> confirmed;
-    const auto carried = [](const std::vector<QJsonObject> &calls, const char *argument, const char *words) {
-        return std::any_of(calls.begin(), calls.end(), [&](const QJsonObject &call) {
-            return call.value(QString::fromLatin1(argument)).toString() == QString::fromUtf8(words);
-        });
+    const auto at = [](const QJsonObject &call, const char *path) {
+        QJsonValue value = call;
+        for (const QString &piece : QString::fromLatin1(path).split(u'.')) {
+            bool place = false;
+            const int index = piece.toInt(&place);
+            value = place ? value.toArray().at(index) : value.toObject().value(piece);
+        }
+        return value;
     };
-    ASSERT_TRUE(waitUntil([&] {
-        asked.clear();
-        confirmed.clear();
-        for (const QJsonObject &call : qa.toolArguments(QLatin1String("generate_music")))
-            (call.value(QStringLiteral("confirm")).toBool() ? confirmed : asked).push_back(call);
-        return !confirmed.empty();
-    }, 60s)) << "the confirmed call";
-    for (const auto &fill : fills) {
-        SCOPED_TRACE(fill.field);
-        EXPECT_TRUE(carried(asked, fill.argument, fill.words)) << "the price asked for carries the words set";
-        EXPECT_TRUE(carried(confirmed, fill.argument, fill.words)) << "the call carries them";
-        ASSERT_NE(field(QString::fromUtf8(fill.field)), nullptr);
-        EXPECT_EQ(bus.call(field(QString::fromUtf8(fill.field))->node, "org.a11y.atspi.Text", "GetText",
-                      {QVariant::fromValue(0), QVariant::fromValue(-1)}).arguments().value(0).toString(),
-            QString::fromUtf8(fill.words)) << "the form keeps them";
+    for (const Road &road : roads) {
+        SCOPED_TRACE(road.road);
+        std::vector<std::pair<QString, QString>> filled;
+        for (const Move &move : road.moves) {
+            const QString name = QString::fromUtf8(move.name);
+            SCOPED_TRACE(move.name);
+            switch (move.step) {
+            case Step::sidebar:
+                ASSERT_NO_FATAL_FAILURE(running.openFromSidebar(name));
+                break;
+            case Step::press:
+                ASSERT_NO_FATAL_FAILURE(actOn(name, QStringLiteral("Press")));
+                break;
+            case Step::showMenu:
+                ASSERT_NO_FATAL_FAILURE(actOn(name, QStringLiteral("ShowMenu")));
+                break;
+            case Step::wait:
+                ASSERT_TRUE(waitUntil([&] { tree = bus.walk(running.program); return named(tree, name) != nullptr; }, 60s))
+                    << namesOf(tree).toStdString();
+                break;
+            case Step::set: {
+                ASSERT_TRUE(waitUntil([&] { tree = bus.walk(running.program); return field(name) != nullptr; }, 60s))
+                    << namesOf(tree).toStdString();
+                const QString refused = bus.setText(field(name)->node, QString::fromUtf8(move.words));
+                EXPECT_TRUE(refused.isEmpty()) << refused.toStdString();
+                filled.emplace_back(name, QString::fromUtf8(move.words));
+                break;
+            }
+            }
+        }
+        std::vector<QJsonObject> asked;
+        std::vector<QJsonObject> sent;
+        ASSERT_TRUE(waitUntil([&] {
+            asked.clear();
+            sent.clear();
+            for (const QJsonObject &call : qa.toolArguments(QLatin1String(road.tool)))
+                (!road.priced || call.value(QStringLiteral("confirm")).toBool() ? sent : asked).push_back(call);
+            return !sent.empty();
+        }, 60s)) << "the confirmed call of " << road.tool;
+        const auto carries = [&](const QJsonObject &call) {
+            return std::all_of(road.carried.begin(), road.carried.end(),
+                [&](const Carried &carried) { return at(call, carried.path) == carried.value; });
+        };
+        ASSERT_EQ(sent.size(), 1u) << "one call made";
+        for (const Carried &carried : road.carried)
+            EXPECT_EQ(at(sent.front(), carried.path), carried.value) << carried.path << " as sent";
+        if (road.priced)
+            EXPECT_TRUE(std::any_of(asked.begin(), asked.end(), carries)) << "the price asked for carries the words set";
+        // The fields still on show keep the words.
+        tree = bus.walk(running.program);
+        for (const auto &[name, words] : filled) {
+            if (const ReadNode *still = field(name))
+                EXPECT_EQ(textOf(*still), words) << name.toStdString();
+        }
     }
 }

@@ -6,13 +6,16 @@
 #include "Tessary/create/screen/CreateControls.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/model/LibraryState.h"
+#include "Tessary/music/creation/MusicStudioForm.h"
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "Tessary/ui/TessaryButton.h"
 #include "tests/generation/runs/RunsTestSupport.h"
+#include "tests/support/UiScreenshot.h"
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -237,4 +240,55 @@ TEST(MusicRunPanelWidget, TheResultDownloadsAndRevealsOrOpensItsDetails)
     drain();
     EXPECT_EQ(fixture.runs->createResultID(), picture.id);
     EXPECT_FALSE(panel.resultPanel()->isVisible());
+}
+
+// The Music page's Create controls along the form's foot, as the page lays them out: what they say of a paid request
+// whose answer was lost (with Check again) has the form's width to wrap in, every line of it inside the form, and
+// the Create button keeps to the form's trailing edge.
+TEST(MusicRunPanelWidget, TheLostAnswersWordsOnTheMusicFormWrapAcrossTheFormsWidth)
+{
+    RunsFixture fixture;
+    ShellRequests::attach(*fixture.model);
+    fixture.editDraft([](GenerationDraft &draft) {
+        draft.kind = CreationKind::music;
+        draft.prompt = QStringLiteral("A slow piano waltz");
+    });
+    ConfirmedCallReceipt kept;
+    kept.id = QUuid::createUuid();
+    kept.createdAt = fixture.model->now();
+    kept.providerID = fixture.provider.id;
+    kept.providerName = fixture.provider.name;
+    kept.toolName = QStringLiteral("generate_music");
+    kept.operationID = QStringLiteral("op-1");
+    kept.kind = CreationKind::music;
+    kept.prompt = QStringLiteral("A slow piano waltz");
+    kept.account = fixture.model->savedWork().paidCallAccount();
+    fixture.model->savedWork().setConfirmedCallReceipts({kept});
+
+    QWidget page;
+    auto *pageColumn = new QVBoxLayout(&page);
+    pageColumn->setContentsMargins(24, 20, 12, 20);
+    auto *controls = new CreateControls(*fixture.model, CreationKind::music);
+    controls->setFieldsElsewhere(true);
+    controls->setRunShownElsewhere(true);
+    auto *form = new MusicStudioForm(*fixture.model, nullptr, controls, &page);
+    pageColumn->addWidget(form, 0, Qt::AlignTop | Qt::AlignHCenter);
+    pageColumn->addStretch(1);
+    page.resize(MusicStudioForm::kWidth + 48, 1400);
+    page.show();
+    drain();
+    saveUiScreenshot(page, QStringLiteral("MusicStudioForm-lostAnswer"));
+
+    QLabel *words = controls->runLineLabel();
+    ASSERT_TRUE(words->isVisible());
+    EXPECT_TRUE(words->text().contains(QStringLiteral("lost"))) << words->text().toStdString();
+    const QRect formArea(QPoint(0, 0), form->size());
+    const QRect wordsArea(words->mapTo(form, QPoint(0, 0)), words->size());
+    EXPECT_GE(wordsArea.width(), MusicStudioForm::kWidth / 2) << "a column the width of the form, not the button's";
+    EXPECT_GE(words->height(), words->heightForWidth(words->width())) << "every line laid out";
+    EXPECT_TRUE(formArea.contains(wordsArea)) << "inside the form";
+    QWidget *create = controls->createButton();
+    const QRect createArea(create->mapTo(form, QPoint(0, 0)), create->size());
+    EXPECT_TRUE(formArea.contains(createArea));
+    EXPECT_GE(createArea.right(), formArea.right() - 40) << "at the form's trailing edge";
 }

@@ -10,9 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAccessible>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 
 using namespace tessary;
@@ -134,6 +137,37 @@ TEST(MusicStudioForm, SoundsShowItsSettingsOrTheComingSoonCard)
     EXPECT_TRUE(FormFixture::has(*form, "mode.sounds"));
     EXPECT_TRUE(FormFixture::has(*form, "comingSoon"));
     EXPECT_FALSE(FormFixture::has(*form, "sound"));
+}
+
+// Every field a person types in or slides, in each mode, has a name a screen reader reads (a row's label beside it
+// names nothing on its own).
+TEST(MusicStudioForm, EveryFieldOfEachModeHasAName)
+{
+    const struct {
+        MusicMode mode;
+        bool moreOptions;
+    } shapes[] = {{MusicMode::simple, false}, {MusicMode::advanced, true}, {MusicMode::sounds, false}};
+    for (const auto &shape : shapes) {
+        SCOPED_TRACE(int(shape.mode));
+        FormFixture fixture;
+        fixture.serve(kFullSchema, kSoundSchema);
+        fixture.editDraft([&](GenerationDraft &draft) { draft.musicMode = shape.mode; });
+        const auto form = fixture.show();
+        form->setMoreOptions(shape.moreOptions);
+        FormFixture::settle();
+        int fields = 0;
+        for (QWidget *control : form->findChildren<QWidget *>()) {
+            if (!control->isVisibleTo(form.get())
+                || !(qobject_cast<QLineEdit *>(control) || qobject_cast<QPlainTextEdit *>(control)
+                    || qobject_cast<QAbstractSlider *>(control)))
+                continue;
+            ++fields;
+            QAccessibleInterface *face = QAccessible::queryAccessibleInterface(control);
+            ASSERT_NE(face, nullptr);
+            EXPECT_FALSE(face->text(QAccessible::Name).trimmed().isEmpty()) << control->objectName().toStdString();
+        }
+        EXPECT_GT(fields, 0);
+    }
 }
 
 TEST(MusicStudioForm, AnAdvancedDraftFallsBackToSimpleWhenTheToolOffersNoAdvancedMode)

@@ -64,8 +64,8 @@ TEST(FilmLanguage, OptionsComeFromTheFilmToolThenTheStoryboardToolElseTheBuiltIn
     EXPECT_EQ(numbered.first().label, QStringLiteral("12"));
 }
 
-// A picker lists languages by name: the server's label, else the built-in name of the code, else the language and
-// region the tag names, never a bare tag where a name can be had.
+// A picker lists languages by name: the label the server or the built-in list gives, else the language and region
+// the tag names in the interface's language, never a bare tag where a name can be had.
 TEST(FilmLanguage, APickerListsLanguagesByName)
 {
     const struct {
@@ -74,7 +74,9 @@ TEST(FilmLanguage, APickerListsLanguagesByName)
         const char *name;
     } cases[] = {
         {"nl", "Nederlands", "Nederlands"},
-        {"es-ES", "es-ES", "Español (España)"},
+        {"es-ES", "es-ES", "Spanish (Spain)"},
+        {"es-ES", "Español (España)", "Español (España)"},
+        {"en", "en", "English"},
         {"es-AR", "es-AR", "Spanish (Argentina)"},
         {"pt_BR", "", "Portuguese (Brazil)"},
         {"cy", "cy", "Welsh"},

@@ -1,6 +1,7 @@
 // The chat's Dictate button over the program's dictation recorder on Qt Multimedia's real devices, where the machine
 // has no sound card: a private PulseAudio daemon without a source, to which a null source is added and from which it
-// is removed again while the composer is open, as a microphone plugged in and pulled out. Skipped without pulseaudio.
+// is removed again while the composer is open, as a microphone plugged in and pulled out; one plugged in while the
+// composer is hidden (the inputs are not followed then) is there as it shows again. Skipped without pulseaudio.
 #include "Tessary/chat/screen/GeneralChatController.h"
 #include "Tessary/chat/ui/DictationRecorder.h"
 #include "Tessary/chat/ui/GeneralChatComposer.h"
@@ -12,6 +13,8 @@
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -110,7 +113,8 @@ TEST(DictateFollowsMicrophones, TheDictateButtonFollowsAMicrophonePluggedInAndPu
     services.clock = clock;
     GeneralChatController controller(std::move(services));
     ComposerServices composerServices;
-    offerDictation(composerServices, std::make_shared<DictationRecorder>(std::make_shared<SilentTranscriber>()));
+    const auto recorder = std::make_shared<DictationRecorder>(std::make_shared<SilentTranscriber>());
+    offerDictation(composerServices, recorder);
     QWidget window;
     auto *composer = new GeneralChatComposer(&controller, {}, &window, std::move(composerServices));
     (new QVBoxLayout(&window))->addWidget(composer);
@@ -129,5 +133,16 @@ TEST(DictateFollowsMicrophones, TheDictateButtonFollowsAMicrophonePluggedInAndPu
     ASSERT_TRUE(sound.pullOut(*module));
     EXPECT_TRUE(waitUntil([&] { return !dictate->isEnabled(); }, 30s));
     EXPECT_EQ(dictate->toolTip(), QStringLiteral("No microphone is connected"));
+
+    // Hidden, the chat follows nothing; plugged in meanwhile, the microphone is there as the chat shows again.
+    EXPECT_TRUE(recorder->followingInputs());
+    window.hide();
+    EXPECT_FALSE(recorder->followingInputs());
+    ASSERT_TRUE(sound.plugIn());
+    ASSERT_TRUE(waitUntil([] { return !QMediaDevices::audioInputs().isEmpty(); }, 30s)) << "the sound server lists it";
+    EXPECT_FALSE(dictate->isEnabled()) << "nothing looked while hidden";
+    window.show();
+    EXPECT_TRUE(recorder->followingInputs());
+    EXPECT_TRUE(dictate->isEnabled()) << dictate->toolTip().toStdString();
     delete composer;
 }
