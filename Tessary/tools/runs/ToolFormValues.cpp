@@ -1,6 +1,8 @@
 #include "Tessary/tools/runs/ToolFormValues.h"
 
+#include <QFileInfo>
 #include <QSet>
+#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -91,6 +93,61 @@ JSONValue::Object toolRunParameters(const ToolFormValues &values, const std::vec
             parameters.insert_or_assign(field.name, *value);
     }
     return parameters;
+}
+
+QString toolMediaName(const QString &url)
+{
+    const QString name = QFileInfo(QUrl(url).path()).fileName();
+    return name.isEmpty() ? url : name;
+}
+
+QStringList toolMediaNames(const ToolFormValues &values, const ToolFormField &field)
+{
+    QStringList names;
+    const JSONValue *value = storedValue(values, field.name);
+    if (!value)
+        return names;
+    if (const auto single = value->asString()) {
+        names.append(toolMediaName(*single));
+    } else if (const auto *list = value->asArray()) {
+        for (const JSONValue &item : *list) {
+            if (const auto each = item.asString())
+                names.append(toolMediaName(*each));
+        }
+    }
+    return names;
+}
+
+std::vector<UnsentToolInput> unsentHiddenInputs(const ToolFormValues &values, const std::vector<ToolFormField> &fields)
+{
+    const std::vector<ToolFormField> shown = visibleToolFormFields(fields, values);
+    const auto isShown = [&shown](const QString &name) {
+        return std::any_of(shown.begin(), shown.end(), [&name](const ToolFormField &each) { return each.name == name; });
+    };
+    std::vector<UnsentToolInput> unsent;
+    for (const ToolFormField &field : fields) {
+        if (isShown(field.name)
+            || std::any_of(unsent.begin(), unsent.end(), [&](const UnsentToolInput &each) { return each.field.name == field.name; }))
+            continue;
+        const JSONValue *value = storedValue(values, field.name);
+        if (!isFilled(value) || (field.defaultValue && *field.defaultValue == *value))
+            continue;
+        UnsentToolInput input{field, {}, {}};
+        if (field.kind == ToolFormField::Kind::media || field.kind == ToolFormField::Kind::mediaList) {
+            input.files = toolMediaNames(values, field);
+            if (input.files.isEmpty())
+                continue;
+        } else if (field.kind != ToolFormField::Kind::text || field.optionsFrom) {
+            continue;
+        }
+        for (const auto &[name, accepted] : field.showWhen) {
+            const std::optional<QString> current = currentToolFormText(name, fields, values);
+            if (!(current && accepted.contains(*current)) && isShown(name))
+                input.controllers.append(name);
+        }
+        unsent.push_back(std::move(input));
+    }
+    return unsent;
 }
 
 QString quoteKey(const JSONValue::Object &parameters, const QString &sheetID)

@@ -25,6 +25,25 @@ namespace tessary {
 // The values of the shown fields: what a quote or a run sends. Hidden fields and names of no field stay home.
 [[nodiscard]] JSONValue::Object toolRunParameters(const ToolFormValues &values, const std::vector<ToolFormField> &fields);
 
+// The name shown for a stored media value: the last part of its address' path, else the address.
+[[nodiscard]] QString toolMediaName(const QString &url);
+// The names of the files a media field holds (one address or a list of them), in order.
+[[nodiscard]] QStringList toolMediaNames(const ToolFormValues &values, const ToolFormField &field);
+
+// What the person gave a field that another field's choice now hides, so that it is kept but not sent: the files
+// of a media field or the text typed into a text field (a value equal to the field's default is no one's input).
+struct UnsentToolInput {
+    ToolFormField field;
+    // The names of the files (media fields); empty for a text.
+    QStringList files;
+    // The shown fields whose current value hides it, in the order of its conditions.
+    QStringList controllers;
+};
+// Every such input, in form order, once per name; a name that a shown field of the same name sends is sent.
+// Choices, numbers, toggles and voices picked from a list are settings, which follow the schema's visibility alone.
+[[nodiscard]] std::vector<UnsentToolInput> unsentHiddenInputs(const ToolFormValues &values,
+    const std::vector<ToolFormField> &fields);
+
 // The values a tool run sheet starts from, once per sheet: every field's default, then the tool's built-in preset
 // (the lip sync tool "lip_sync" starts on the provider "sync"), then the opener's prefill; each preset or prefill
 // entry that names no field is left out. An effect has no preset (no tool id).

@@ -372,6 +372,34 @@ JSONValue::Object ToolRunModel::runParameters() const
     return toolRunParameters(m_values, m_fields);
 }
 
+std::vector<UnsentToolInput> ToolRunModel::unsentInputs() const
+{
+    return unsentHiddenInputs(m_values, m_fields);
+}
+
+QString ToolRunModel::unsentText(const UnsentToolInput &input) const
+{
+    if (input.files.isEmpty())
+        return mcp::fillFormat(text("The text in %@ is not sent with this choice"), {input.field.title});
+    return mcp::fillFormat(text(input.files.size() == 1 ? "%@ is not sent with this choice" : "%@ are not sent with this choice"),
+        {input.files.join(QStringLiteral(", "))});
+}
+
+std::optional<QString> ToolRunModel::unsentLines(const std::function<bool(const UnsentToolInput &)> &chosen) const
+{
+    QStringList lines;
+    for (const UnsentToolInput &input : unsentInputs()) {
+        if (chosen(input))
+            lines.append(unsentText(input));
+    }
+    return lines.isEmpty() ? std::nullopt : std::optional(lines.join(u'\n'));
+}
+
+std::optional<QString> ToolRunModel::unsentInputsLine(const QString &controller) const
+{
+    return unsentLines([&controller](const UnsentToolInput &input) { return input.controllers.contains(controller); });
+}
+
 QString ToolRunModel::quoteKey() const
 {
     return tessary::quoteKey(runParameters(), m_source.sheetID());
@@ -530,6 +558,10 @@ std::optional<QString> ToolRunModel::statusLine() const
         return m_faults.front().second.textAfter(m_faults.front().first.title);
     if (const auto missing = missingFields(); !missing.empty())
         return mcp::fillFormat(text("%@ is needed"), {missing.front().title});
+    // Said beside the price too (the line under a long list of choices may be out of view), and here alone where no
+    // shown field's choice keeps it out (one hidden field hides another).
+    if (const auto unsent = unsentLines([](const UnsentToolInput &) { return true; }))
+        return unsent;
     if (m_price || isFreeRun() || m_quoting || m_running)
         return std::nullopt;
     if (m_failure)

@@ -7,6 +7,7 @@
 #include "Tessary/platform/async/TaskSlot.h"
 #include "Tessary/tools/runs/CatalogEntries.h"
 #include "Tessary/tools/runs/ToolArgumentCheck.h"
+#include "Tessary/tools/runs/ToolFormValues.h"
 #include "Tessary/tools/runs/ToolRunCalls.h"
 
 #include <QCoroTask>
@@ -129,6 +130,12 @@ public:
     [[nodiscard]] std::optional<ToolArgumentFault> argumentFault(const QString &field) const;
     // What a quote or a run sends: the values of the shown fields.
     [[nodiscard]] JSONValue::Object runParameters() const;
+    // The files and texts the person gave fields that a choice now hides: kept (choosing back sends them again),
+    // not sent, so not priced.
+    [[nodiscard]] std::vector<UnsentToolInput> unsentInputs() const;
+    // What the choice of the shown field `controller` keeps out of the call, one sentence a line ("photo.png is not
+    // sent with this choice"); none when it keeps nothing out.
+    [[nodiscard]] std::optional<QString> unsentInputsLine(const QString &controller) const;
     [[nodiscard]] QString quoteKey() const;
     // Never for an effect; for a tool, CatalogTool::isFreeRun of the current values.
     [[nodiscard]] bool isFreeRun() const;
@@ -159,8 +166,8 @@ public:
     // press, with no question after it; why it cannot run yet while it cannot.
     [[nodiscard]] QString runHint() const;
     // The lost answer's text, the first fault of a value ("Caption: must be at most 3 characters long."), "<title>
-    // is needed", "No price: Run waits until the server names one", "No price yet: Run waits for the server's
-    // price", or none.
+    // is needed", what a choice keeps out of the call ("photo.png is not sent with this choice", one a line), "No
+    // price: Run waits until the server names one", "No price yet: Run waits for the server's price", or none.
     [[nodiscard]] std::optional<QString> statusLine() const;
 
     // A paid run whose answer was lost is held: Run sends it again (the same operation id and cost) until an answer
@@ -204,6 +211,9 @@ signals:
 private:
     [[nodiscard]] QString text(const char *key) const;
     [[nodiscard]] QString text(const QString &key) const;
+    [[nodiscard]] QString unsentText(const UnsentToolInput &input) const;
+    // The sentences of the inputs kept out for which `chosen` says whether the controlling fields are the ones.
+    [[nodiscard]] std::optional<QString> unsentLines(const std::function<bool(const UnsentToolInput &)> &chosen) const;
     [[nodiscard]] Sleeper &sleeper() const;
     QCoro::Task<> askPrice(QString key, bool keepFailure, bool debounce, CancellationToken token);
     // The run after its start answer: polling and the outcome.

@@ -148,12 +148,6 @@ QStringList toolMediaFileTypes(const QString &mediaType)
     return chosenFileTypes(toolMediaKinds(mediaType));
 }
 
-QString toolMediaName(const QString &url)
-{
-    const QString name = QFileInfo(QUrl(url).path()).fileName();
-    return name.isEmpty() ? url : name;
-}
-
 ToolRunSheet::ToolRunSheet(AppModel &model, ToolRunModel &run, Services services, Options options, QWidget *parent)
     : QWidget(parent)
     , m_model(&model)
@@ -437,6 +431,16 @@ QWidget *ToolRunSheet::fieldView(const ToolFormField &field)
         note->setVisible(!shown.isEmpty());
     });
     column->addWidget(note);
+    // A file or text the person gave a field that this field's choice hides: kept, and said not to go with the call.
+    QLabel *unsent = label(QString(), 10.5, row);
+    unsent->setObjectName(QStringLiteral("ToolRunSheet.unsent"));
+    setInk(unsent, namedColor(NamedColor::appCoral));
+    m_syncs.push_back([run, name = field.name, unsent] {
+        const std::optional<QString> shown = run->unsentInputsLine(name);
+        unsent->setText(shown.value_or(QString()));
+        unsent->setVisible(shown.has_value());
+    });
+    column->addWidget(unsent);
     if (field.help && field.kind != ToolFormField::Kind::toggle) {
         QLabel *help = label(*field.help, 10.5, row, QFont::Normal, true);
         help->setObjectName(QStringLiteral("ToolRunSheet.help"));
@@ -738,18 +742,7 @@ QWidget *ToolRunSheet::mediaControl(const ToolFormField &field, QWidget *parent)
     setInk(problem, namedColor(NamedColor::appCoral));
     column->addWidget(problem);
     m_syncs.push_back([this, run, field, files, choose, clear, problem] {
-        QStringList names;
-        const auto found = run->values().find(field.name);
-        if (found != run->values().end()) {
-            if (const auto single = found->second.asString())
-                names.append(toolMediaName(*single));
-            else if (const auto *list = found->second.asArray()) {
-                for (const JSONValue &item : *list) {
-                    if (const auto each = item.asString())
-                        names.append(toolMediaName(*each));
-                }
-            }
-        }
+        const QStringList names = toolMediaNames(run->values(), field);
         const bool uploading = m_uploading == field.name;
         files->setText(uploading ? text("Uploading…") : names.isEmpty() ? text("No file yet") : names.join(QStringLiteral(", ")));
         clear->setVisible(!names.isEmpty() && !uploading);

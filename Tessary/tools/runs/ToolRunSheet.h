@@ -32,8 +32,6 @@ class PlayerEngine;
 // pictures, clips and sounds): the kinds the gate accepts and the file types its chooser offers.
 [[nodiscard]] ChosenFileKinds toolMediaKinds(const QString &mediaType);
 [[nodiscard]] QStringList toolMediaFileTypes(const QString &mediaType);
-// The name shown for a stored media value: the last part of its address' path, else the address.
-[[nodiscard]] QString toolMediaName(const QString &url);
 
 // One catalogue tool or effect run from a sheet (560 × 620, with its header and close button) or inline in a host
 // screen (no header, no preview, no voice section): one control per shown field of its schema writing the fixed

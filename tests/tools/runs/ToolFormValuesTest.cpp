@@ -302,3 +302,67 @@ TEST(ToolFormValues, AVoiceFieldListsTheProviderItsConditionsChoose)
         EXPECT_EQ(voiceFieldProvider(voice, fields, each.values), QString::fromLatin1(each.provider)) << each.provider;
     EXPECT_EQ(voiceFieldProvider(named(fields, "plain"), fields, {}), QStringLiteral("elevenlabs")) << "no conditions";
 }
+
+TEST(ToolFormValues, AFileOrTextAChoiceHidesIsNamedWithTheChoiceThatHidesIt)
+{
+    auto fields = fieldsOf(R"({"x-order":["mode","sub"],"properties":{
+        "mode":{"enum":["fast","studio"],"default":"fast"},
+        "sub":{"enum":["plain","deep"],"x-show-when":{"mode":"studio"}},
+        "style":{"type":"string","format":"uri","x-media":"image","x-show-when":{"mode":"studio"}},
+        "clips":{"type":"array","items":{"type":"string","x-media":"video"},"x-show-when":{"mode":"studio"}},
+        "caption":{"type":"string","default":"hello","x-show-when":{"mode":"studio"}},
+        "strength":{"type":"number","x-show-when":{"mode":"studio"}},
+        "loop":{"type":"boolean","x-show-when":{"mode":"studio"}},
+        "voice":{"type":"string","x-options-from":"list_voices","x-show-when":{"mode":"studio"}},
+        "deep_photo":{"type":"string","format":"uri","x-media":"image","x-show-when":{"sub":"deep"}}}})");
+    ASSERT_EQ(named(fields, "style").kind, ToolFormField::Kind::media);
+    ASSERT_EQ(named(fields, "clips").kind, ToolFormField::Kind::mediaList);
+    const QString photo = QStringLiteral("https://media.vemaris.test/uploads/u1/photo.png");
+    const JSONValue clips = strings({"https://media.vemaris.test/uploads/u2/a.mp4", "https://media.vemaris.test/uploads/u3/b.mp4"});
+
+    struct Row {
+        const char *what;
+        ToolFormValues values;
+        // "name:file,file<controller,controller" for each input kept out, in form order.
+        QStringList unsent;
+    };
+    const Row rows[] = {
+        {"a file shown goes", {{"mode", JSONValue("studio")}, {"style", JSONValue(photo)}}, {}},
+        {"a file the choice hides", {{"mode", JSONValue("fast")}, {"style", JSONValue(photo)}}, {"style:photo.png<mode"}},
+        {"hidden by the default", {{"style", JSONValue(photo)}}, {"style:photo.png<mode"}},
+        {"every file of a list", {{"mode", JSONValue("fast")}, {"clips", clips}}, {"clips:a.mp4,b.mp4<mode"}},
+        {"an empty list is no input", {{"mode", JSONValue("fast")}, {"clips", JSONValue(JSONValue::Array())}}, {}},
+        {"a typed text", {{"mode", JSONValue("fast")}, {"caption", JSONValue("my words")}}, {"caption:<mode"}},
+        {"a text left at its default is no one's", {{"mode", JSONValue("fast")}, {"caption", JSONValue("hello")}}, {}},
+        {"a blank text is none", {{"mode", JSONValue("fast")}, {"caption", JSONValue("  ")}}, {}},
+        {"settings follow the schema alone",
+            {{"mode", JSONValue("fast")}, {"strength", JSONValue(0.7)}, {"loop", JSONValue(true)}, {"sub", JSONValue("deep")},
+                {"voice", JSONValue("v-1")}},
+            {}},
+        {"a field hidden by a hidden field: no shown choice to say it under",
+            {{"mode", JSONValue("fast")}, {"deep_photo", JSONValue(photo)}}, {"deep_photo:photo.png<"}},
+        {"a field hidden by a shown field's other choice",
+            {{"mode", JSONValue("studio")}, {"sub", JSONValue("plain")}, {"deep_photo", JSONValue(photo)}},
+            {"deep_photo:photo.png<sub"}},
+        {"chosen back, it goes",
+            {{"mode", JSONValue("studio")}, {"sub", JSONValue("deep")}, {"deep_photo", JSONValue(photo)}, {"clips", clips}}, {}},
+    };
+    for (const Row &row : rows) {
+        QStringList found;
+        for (const UnsentToolInput &input : unsentHiddenInputs(row.values, fields))
+            found.append(input.field.name + u':' + input.files.join(u',') + u'<' + input.controllers.join(u','));
+        EXPECT_EQ(found.join(u' '), row.unsent.join(u' ')) << row.what;
+        // What is named is exactly what the call leaves out of what the person gave.
+        const JSONValue::Object sent = toolRunParameters(row.values, fields);
+        for (const UnsentToolInput &input : unsentHiddenInputs(row.values, fields))
+            EXPECT_EQ(sent.count(input.field.name), 0u) << row.what;
+    }
+
+    // A second field of the same name that shows sends the value: nothing is kept out.
+    ToolFormField fastStyle = named(fields, "style");
+    fastStyle.showWhen = {{QStringLiteral("mode"), QStringList{QStringLiteral("fast")}}};
+    fields.push_back(fastStyle);
+    const ToolFormValues both{{"mode", JSONValue("fast")}, {"style", JSONValue(photo)}};
+    EXPECT_TRUE(unsentHiddenInputs(both, fields).empty());
+    EXPECT_EQ(toolRunParameters(both, fields).count(QStringLiteral("style")), 1u);
+}

@@ -184,6 +184,59 @@ TEST(ToolRunQuote, AHiddenFieldsValueIsNoNewQuote)
     EXPECT_TRUE(fixture.model->canRun());
 }
 
+TEST(ToolRunQuote, AFileAChoiceHidesIsSaidNotToGoAndGoesAgainWhenChosenBack)
+{
+    RunFixture fixture(ToolRunSource::tool(catalogueTool("scene_styler")));
+    ToolRunModel &model = *fixture.model;
+    ToolFormValues values{{"prompt", JSONValue("a storm")}, {"mode", JSONValue("studio")}, {"style_image_url", JSONValue(kPicture)}};
+    fixture.priced(values);
+    ASSERT_EQ(fixture.calls->quotes.size(), 1u);
+    EXPECT_EQ(model.unsentInputsLine(QStringLiteral("mode")), std::nullopt);
+
+    struct Row {
+        const char *what;
+        const char *mode;
+        ToolFormValues extra;
+        std::optional<QString> underMode;
+        bool styleSent;
+    };
+    const Row rows[] = {
+        {"hidden by the choice", "fast", {}, QStringLiteral("in.png is not sent with this choice"), false},
+        {"chosen back", "studio", {}, std::nullopt, true},
+        {"hidden again", "fast", {{"prompt", JSONValue("a calm sea")}}, QStringLiteral("in.png is not sent with this choice"), false},
+    };
+    for (const Row &row : rows) {
+        ToolFormValues next = values;
+        next["mode"] = JSONValue(row.mode);
+        for (const auto &[name, value] : row.extra)
+            next[name] = value;
+        fixture.priced(next);
+        EXPECT_EQ(model.unsentInputsLine(QStringLiteral("mode")), row.underMode) << row.what;
+        EXPECT_EQ(model.unsentInputsLine(QStringLiteral("prompt")), std::nullopt) << row.what;
+        // The file stays in the values; the price is asked for what goes, and the run sends the same.
+        EXPECT_EQ(model.values().count(QStringLiteral("style_image_url")), 1u) << row.what;
+        ASSERT_FALSE(fixture.calls->quotes.empty());
+        EXPECT_EQ(fixture.calls->quotes.back().params.count(QStringLiteral("style_image_url")), row.styleSent ? 1u : 0u) << row.what;
+        EXPECT_EQ(model.runParameters(), fixture.calls->quotes.back().params) << row.what;
+        EXPECT_TRUE(model.canRun()) << row.what;
+        EXPECT_EQ(model.statusLine(), row.underMode) << "said beside the price too: " << row.what;
+    }
+}
+
+TEST(ToolRunQuote, AFileHiddenWithNoShownChoiceIsSaidInTheStatus)
+{
+    CatalogTool tool = catalogueTool("scene_styler");
+    tool.schema = JSONValue::parse(R"({"type":"object","required":["prompt"],"properties":{
+        "prompt":{"type":"string"},
+        "mode":{"type":"string","enum":["fast","studio"],"x-show-when":{"prompt":"never"}},
+        "style_image_url":{"type":"string","format":"uri","x-media":"image","x-show-when":{"mode":"studio"}},
+        "caption":{"type":"string","x-show-when":{"mode":"studio"}}}})");
+    RunFixture fixture(ToolRunSource::tool(tool));
+    fixture.priced({{"prompt", JSONValue("a storm")}, {"style_image_url", JSONValue(kPicture)}, {"caption", JSONValue("Dusk")}});
+    EXPECT_EQ(fixture.model->statusLine().value_or(QString()).toStdString(),
+        std::string("The text in Caption is not sent with this choice\nin.png is not sent with this choice"));
+}
+
 TEST(ToolRunQuote, AnOldAnswerNeverPricesNewValues)
 {
     RunFixture fixture(ToolRunSource::tool(catalogueTool("image_upscale")), TestSleeper::Mode::Manual);

@@ -248,6 +248,45 @@ TEST(ToolRunSheet, AMediaFieldUploadsThePictureAndKeepsOnlyItsAddress)
     saveUiScreenshot(*fixture.sheet, QStringLiteral("toolRunSheet-pictureField"));
 }
 
+TEST(ToolRunSheet, AFileTheChoiceHidesIsSaidUnderTheChoiceAndComesBackWithIt)
+{
+    SheetFixture fixture(toolOf(R"([{"id":"styler","title":"Styler","price":{"kind":"fixed","credits":12},
+      "schema":{"type":"object","required":["caption"],"x-order":["mode","caption"],"properties":{
+        "mode":{"type":"string","enum":["fast","studio"],"default":"fast","title":"Mode"},
+        "caption":{"type":"string","title":"Caption"},
+        "picture":{"type":"string","format":"uri","x-media":"image","title":"Picture","x-show-when":{"mode":"studio"}}}}}])"),
+        {{"caption", JSONValue("Harbour")}, {"mode", JSONValue("studio")}});
+    const QString png = fixture.files.filePath(QStringLiteral("photo.png"));
+    ASSERT_TRUE(QImage(8, 6, QImage::Format_RGB32).save(png));
+    fixture.chooser->answers = {png};
+    run(fixture.sheet->chooseMedia(QStringLiteral("picture")));
+    fixture.settle();
+    auto *unsent = fixture.in<QLabel>("mode", "ToolRunSheet.unsent");
+    ASSERT_NE(unsent, nullptr);
+    EXPECT_FALSE(unsent->isVisible());
+
+    fixture.in<QToolButton>("mode", "ToolRunSheet.segment.fast")->click();
+    fixture.settle();
+    EXPECT_EQ(fixture.sheet->fieldRow(QStringLiteral("picture")), nullptr);
+    unsent = fixture.in<QLabel>("mode", "ToolRunSheet.unsent");
+    EXPECT_TRUE(unsent->isVisible());
+    EXPECT_EQ(unsent->text().toStdString(), "photo.png is not sent with this choice");
+    EXPECT_EQ(fixture.sheet->statusLabel()->text(), unsent->text()) << "beside the price too";
+    ASSERT_FALSE(fixture.calls->quoted.empty());
+    EXPECT_EQ(fixture.calls->quoted.back().count(QStringLiteral("picture")), 0u) << "priced without it";
+    saveUiScreenshot(*fixture.sheet, QStringLiteral("toolRunSheet-fileHiddenByAChoice"));
+
+    fixture.in<QToolButton>("mode", "ToolRunSheet.segment.studio")->click();
+    fixture.settle();
+    EXPECT_FALSE(fixture.in<QLabel>("mode", "ToolRunSheet.unsent")->isVisible());
+    EXPECT_FALSE(fixture.sheet->statusLabel()->isVisible());
+    EXPECT_EQ(fixture.in<QLabel>("picture", "ToolRunSheet.media.files")->text(), QStringLiteral("photo.png"));
+    const auto sent = fixture.calls->quoted.back().find(QStringLiteral("picture"));
+    ASSERT_NE(sent, fixture.calls->quoted.back().end());
+    EXPECT_EQ(sent->second, JSONValue("https://cdn.example.com/up/photo.png"));
+    EXPECT_EQ(fixture.uploads.size(), 1u) << "chosen back, the file uploaded before goes; nothing is uploaded again";
+}
+
 TEST(ToolRunSheet, ADroppedFileIsTakenOnlyWhenItIsOfTheFieldsKind)
 {
     SheetFixture fixture(toolOf(kFormTool), {{"caption", JSONValue("Harbour")}});
