@@ -46,9 +46,10 @@ TEST(DirectorSendDecisionTable, OnlyARuleThatCoversThePriceWithAKnownBalanceSend
         {150.0, std::nullopt, 500.0, true, "Send \u00b7 \u2248 150 cr"},
         {150.0, 200.0, 500.0, false, "Send \u00b7 \u2248 150 cr"},
         {250.0, 200.0, 500.0, true, "Send \u00b7 \u2248 250 cr"},
-        // The rule's half credit; a balance that does not hold it or is unknown asks.
-        {200.4, 200.0, 500.0, false, "Send \u00b7 \u2248 200.4 cr"},
-        {200.6, 200.0, 500.0, true, "Send \u00b7 \u2248 200.6 cr"},
+        // The ceiling itself goes; any fraction above it asks, as does a balance that does not hold it or is unknown.
+        {200.0, 200.0, 500.0, false, "Send \u00b7 \u2248 200 cr"},
+        {200.4, 200.0, 500.0, true, "Send \u00b7 \u2248 200.4 cr"},
+        {200.01, 200.0, 500.0, true, "Send \u00b7 \u2248 200.01 cr"},
         {150.0, 200.0, 100.0, true, "Send \u00b7 \u2248 150 cr"},
         {150.0, 200.0, std::nullopt, true, "Send \u00b7 \u2248 150 cr"},
         {1234.4, 2000.0, 5000.0, false, "Send \u00b7 \u2248 1,234.4 cr"},
