@@ -20,6 +20,7 @@
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/PromptSpotlight.h"
+#include "Tessary/ui/SentTextField.h"
 #include "Tessary/ui/SheetDialog.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/VerticalScrollArea.h"
@@ -30,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QGraphicsOpacityEffect>
@@ -73,12 +75,15 @@ QString partName(const char *name)
     return QStringLiteral("MusicStudioForm.") + QString::fromLatin1(name);
 }
 
-// A text editor whose placeholder sits where the text begins; it can tell when it first comes on screen.
+// A text editor whose placeholder sits where the text begins; it can tell when it first comes on screen, and how
+// long the text being pasted or dropped into it is.
 class LimitedEditor final : public QPlainTextEdit {
 public:
     using QPlainTextEdit::QPlainTextEdit;
 
     std::function<void()> firstShown;
+    // The characters of the paste or drop under way (its change is announced inside it).
+    std::optional<qsizetype> pasting;
 
 protected:
     void showEvent(QShowEvent *event) override
@@ -87,7 +92,32 @@ protected:
         if (firstShown)
             std::exchange(firstShown, nullptr)();
     }
+
+    void insertFromMimeData(const QMimeData *source) override
+    {
+        pasting = source && source->hasText() ? std::optional<qsizetype>(textCount(source->text())) : std::nullopt;
+        QPlainTextEdit::insertFromMimeData(source);
+        pasting.reset();
+    }
 };
+
+// What was cut of a text that came in at once (a paste, a drop, a text set by a screen reader) to keep a field
+// within its limit: none when nothing was cut or the text grew by one typed character (typing at the limit only
+// stops).
+std::optional<PasteCut> limitCut(const QString &typed, const QString &kept, const QString &before,
+    std::optional<qsizetype> pasting)
+{
+    const qsizetype typedCount = textCount(typed);
+    const qsizetype over = typedCount - textCount(kept);
+    if (over <= 0)
+        return std::nullopt;
+    // Without the paste's own length (a line field, a text set from outside), what came in is what the text grew by.
+    const qsizetype grown = typedCount - textCount(before);
+    if (!pasting && grown <= 1)
+        return std::nullopt;
+    const qsizetype given = std::max(pasting ? *pasting : grown, over);
+    return PasteCut{given - over, given};
+}
 
 } // namespace
 
@@ -389,6 +419,7 @@ QWidget *MusicStudioForm::labeledField(const QString &title, const char *name, Q
     header->addWidget(counter);
     column->addLayout(header);
     column->addWidget(content);
+    column->addWidget(pasteCutNote(name, field));
     // The counter reads the draft through the editor it counts.
     auto *editor = qobject_cast<QPlainTextEdit *>(content->findChild<QPlainTextEdit *>(partName(name)));
     if (!editor)
@@ -420,11 +451,12 @@ QWidget *MusicStudioForm::limitedEditor(const char *name, const QString &placeho
                                          " background: %1; color: %2; }")
                               .arg(rgba(withOpacity(primaryColor(currentColorScheme()), 0.05)), rgba(primaryColor(currentColorScheme()))));
     QPointer<LimitedEditor> held(editor);
-    connect(editor, &QPlainTextEdit::textChanged, this, [this, held, limit, field] {
+    connect(editor, &QPlainTextEdit::textChanged, this, [this, held, limit, field, name] {
         if (!held)
             return;
         const QString typed = held->toPlainText();
         const QString kept = limitedText(typed, limit);
+        notePasteCut(name, limitCut(typed, kept, m_model->draft().*field, held->pasting), kept != typed);
         if (kept != typed) {
             // Pasted past the limit: its beginning stays, the cursor at the end.
             const QSignalBlocker quiet(held.data());
@@ -435,8 +467,10 @@ QWidget *MusicStudioForm::limitedEditor(const char *name, const QString &placeho
             change([&](GenerationDraft &draft) { draft.*field = kept; });
         sync();
     });
-    m_syncs.push_back([this, held, field] {
+    m_syncs.push_back([this, held, field, name] {
         if (held && held->toPlainText() != m_model->draft().*field) {
+            // Written elsewhere: what was said of a cut paste no longer holds.
+            m_pasteCuts.erase(QString::fromLatin1(name));
             const QSignalBlocker quiet(held.data());
             held->setPlainText(m_model->draft().*field);
         }
@@ -458,19 +492,65 @@ QWidget *MusicStudioForm::oneLineField(const char *name, const QString &accessib
                                        " background: %1; color: %2; }")
                             .arg(rgba(withOpacity(primaryColor(currentColorScheme()), 0.05)), rgba(primaryColor(currentColorScheme()))));
     QPointer<QLineEdit> held(line);
-    connect(line, &QLineEdit::textChanged, this, [this, held, limit, field](const QString &typed) {
+    connect(line, &QLineEdit::textChanged, this, [this, held, limit, field, name](const QString &typed) {
         const QString kept = limitedText(typed, limit);
-        if (held && kept != typed)
+        notePasteCut(name, limitCut(typed, kept, m_model->draft().*field, std::nullopt), kept != typed);
+        if (held && kept != typed) {
+            const QSignalBlocker quiet(held.data());
             held->setText(kept);
+        }
         change([&](GenerationDraft &draft) { draft.*field = kept; });
+        sync();
     });
-    m_syncs.push_back([this, held, field] {
+    m_syncs.push_back([this, held, field, name] {
         if (held && held->text() != m_model->draft().*field) {
+            m_pasteCuts.erase(QString::fromLatin1(name));
             const QSignalBlocker quiet(held.data());
             held->setText(m_model->draft().*field);
         }
     });
-    return line;
+    // The line with the words of a cut paste under it.
+    auto *holder = new QWidget();
+    auto *lines = new QVBoxLayout(holder);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(4);
+    lines->addWidget(line);
+    lines->addWidget(pasteCutNote(name, holder));
+    return holder;
+}
+
+void MusicStudioForm::notePasteCut(const char *name, const std::optional<PasteCut> &cut, bool cutNow)
+{
+    const QString key = QString::fromLatin1(name);
+    // A text that came in whole, or was cut by typing, leaves the last cut said until the field is within its limit
+    // again; a cut of its own replaces it.
+    if (cut)
+        m_pasteCuts[key] = *cut;
+    else if (!cutNow)
+        m_pasteCuts.erase(key);
+}
+
+QLabel *MusicStudioForm::pasteCutNote(const char *name, QWidget *parent)
+{
+    auto *note = new QLabel(parent);
+    note->setObjectName(partName(name) + QStringLiteral(".pasteCut"));
+    note->setFont(uiFont(11));
+    note->setWordWrap(true);
+    note->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(namedColor(NamedColor::appCoral, currentColorScheme()))));
+    note->hide();
+    QPointer<QLabel> held(note);
+    m_syncs.push_back([this, held, key = QString::fromLatin1(name)] {
+        if (!held)
+            return;
+        const auto found = m_pasteCuts.find(key);
+        if (found == m_pasteCuts.end()) {
+            held->hide();
+            return;
+        }
+        held->setText(pasteCutText(found->second, text(kPasteCutFormat), AppLanguage::current()));
+        held->show();
+    });
+    return note;
 }
 
 QWidget *MusicStudioForm::pill(const char *name, const QString &title, std::function<bool()> selected,

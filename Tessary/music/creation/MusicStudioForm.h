@@ -3,6 +3,7 @@
 #include "Tessary/generation/data/GeneratedAsset.h"
 #include "Tessary/generation/data/GenerationDraft.h"
 #include "Tessary/mcp/JSONValue.h"
+#include "Tessary/ui/SentTextField.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -10,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -139,6 +141,10 @@ private:
         std::optional<double> GenerationDraft::*field);
     QWidget *pill(const char *name, const QString &title, std::function<bool()> selected, std::function<void()> action);
     QLabel *rowLabel(const QString &title);
+    // The words under a field of what was cut of a text that came in at once ("Only the first 500 of 600 characters
+    // were pasted."), shown while the cut is known.
+    QLabel *pasteCutNote(const char *name, QWidget *parent);
+    void notePasteCut(const char *name, const std::optional<PasteCut> &cut, bool cutNow);
 
     AppModel *m_model; // outlives its views
     QPointer<QWidget> m_version;
@@ -156,6 +162,8 @@ private:
     QPointer<SheetDialog> m_pickerSheet;
     // Refreshes of the controls' values from the draft, run after every change.
     std::vector<std::function<void()>> m_syncs;
+    // The last cut of a text that came in at once into a field, by the field's name, until it is within its limit.
+    std::map<QString, PasteCut> m_pasteCuts;
 };
 
 } // namespace tessary

@@ -6,12 +6,15 @@
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/ui/PromptSpotlight.h"
 #include "tests/music/tracks/MusicTestSupport.h"
+#include "tests/support/UiScreenshot.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
@@ -202,6 +205,9 @@ TEST(MusicStudioForm, TextsReachTheDraftWithinTheirLimits)
     EXPECT_EQ(description->toPlainText(), QString(500, u'a'));
     EXPECT_EQ(form->findChild<QLabel *>(QStringLiteral("MusicStudioForm.songDescription.count"))->text(),
         QStringLiteral("500/500"));
+    // A text set whole (as a screen reader sets it) and cut says so under the field.
+    EXPECT_EQ(form->findChild<QLabel *>(QStringLiteral("MusicStudioForm.songDescription.pasteCut"))->text(),
+        QStringLiteral("Only the first 500 of 600 characters were pasted."));
 
     // A change of the draft elsewhere shows in the editor.
     fixture.editDraft([](GenerationDraft &draft) { draft.prompt = QStringLiteral("A sea shanty"); });
@@ -230,6 +236,77 @@ TEST(MusicStudioForm, TextsReachTheDraftWithinTheirLimits)
     EXPECT_EQ(fixture.model->draft().vocalGender, QStringLiteral("m"));
     male->click();
     EXPECT_EQ(fixture.model->draft().vocalGender, QString());
+}
+
+TEST(MusicStudioForm, APasteCutToAFieldsLimitIsSaidUnderTheFieldUntilTheTextIsWithinIt)
+{
+    const struct {
+        MusicMode mode;
+        const char *name;
+        int limit;
+        QString GenerationDraft::*field;
+    } rows[] = {
+        {MusicMode::simple, "songDescription", kSongDescriptionLimit, &GenerationDraft::prompt},
+        {MusicMode::advanced, "lyrics", kLyricsLimit, &GenerationDraft::lyrics},
+        {MusicMode::advanced, "styles", kStylesLimit, &GenerationDraft::musicStyle},
+        {MusicMode::advanced, "title", kSongTitleLimit, &GenerationDraft::musicTitle},
+        {MusicMode::advanced, "excludeStyles", kExcludedStylesLimit, &GenerationDraft::negativeTags},
+        {MusicMode::sounds, "sound", kSoundDescriptionLimit, &GenerationDraft::soundPrompt},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        FormFixture fixture;
+        fixture.serve(kFullSchema, kSoundSchema);
+        fixture.editDraft([&](GenerationDraft &draft) {
+            draft.musicMode = row.mode;
+            draft.*row.field = QStringLiteral("ab");
+        });
+        const auto form = fixture.show();
+        form->setMoreOptions(true);
+        FormFixture::settle();
+        const QString name = QStringLiteral("MusicStudioForm.") + QString::fromLatin1(row.name);
+        auto *note = form->findChild<QLabel *>(name + QStringLiteral(".pasteCut"));
+        ASSERT_NE(note, nullptr);
+        EXPECT_FALSE(note->isVisibleTo(form.get()));
+
+        // A paste longer than the room left: its beginning goes in, and the field says how much of it.
+        const qsizetype pasted = row.limit + 100;
+        QApplication::clipboard()->setText(QString(pasted, u'x'));
+        QWidget *field = form->findChild<QWidget *>(name);
+        ASSERT_NE(field, nullptr);
+        const auto end = [field] {
+            if (auto *line = qobject_cast<QLineEdit *>(field))
+                line->end(false);
+            else if (auto *editor = qobject_cast<QPlainTextEdit *>(field))
+                editor->moveCursor(QTextCursor::End);
+        };
+        const auto paste = [field] {
+            if (auto *line = qobject_cast<QLineEdit *>(field))
+                line->paste();
+            else
+                qobject_cast<QPlainTextEdit *>(field)->paste();
+        };
+        end();
+        paste();
+        FormFixture::settle();
+        EXPECT_EQ(fixture.model->draft().*row.field, QStringLiteral("ab") + QString(row.limit - 2, u'x'));
+        ASSERT_TRUE(note->isVisibleTo(form.get()));
+        EXPECT_EQ(note->text(), QStringLiteral("Only the first %1 of %2 characters were pasted.")
+                                    .arg(QLocale(QLocale::English).toString(row.limit - 2),
+                                        QLocale(QLocale::English).toString(pasted)));
+        form->resize(480, 900);
+        saveUiScreenshot(*form, QStringLiteral("MusicStudioForm-pasteCut-") + QString::fromLatin1(row.name));
+
+        // More at the limit is not taken, and the words stay until a change leaves the text within it.
+        QApplication::clipboard()->setText(QStringLiteral("y"));
+        end();
+        paste();
+        FormFixture::settle();
+        EXPECT_TRUE(note->isVisibleTo(form.get()));
+        fixture.editDraft([&](GenerationDraft &draft) { draft.*row.field = QStringLiteral("a shorter text"); });
+        FormFixture::settle();
+        EXPECT_FALSE(note->isVisibleTo(form.get()));
+    }
 }
 
 TEST(MusicStudioForm, TheSongDescriptionIsSpotlitOnItsFirstThreeShowings)
