@@ -86,6 +86,23 @@ std::pair<bool, bool> accessibleChecked(QWidget *button)
     return {bool(node->state().checkable), bool(node->state().checked)};
 }
 
+// The plans sheet opened over `window` (placed at `geometry` and shown), the service offering the plans `answer`
+// writes, once the plans are read (fatal failures: call in ASSERT_NO_FATAL_FAILURE).
+void openOver(QWidget &window, const QRect &geometry, CreditsFixture &fixture, const char *answer, PlansSheet *&sheet,
+    SheetDialog *&dialog)
+{
+    fixture.offer({tool("buy_subscription"), tool("manage_subscription")});
+    fixture.answer("buy_subscription", answer);
+    window.setGeometry(geometry);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    sheet = new PlansSheet(*fixture.model);
+    dialog = new SheetDialog(&window, sheet);
+    dialog->open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    ASSERT_TRUE(waitUntil([&] { return sheet->purchase().offer().has_value() && !sheet->purchase().loading(); }));
+}
+
 } // namespace
 
 TEST(PlansSheetFit, TheSheetFitsTheWindowItIsOverAndItsPlansScrollInside)
@@ -101,17 +118,10 @@ TEST(PlansSheetFit, TheSheetFitsTheWindowItIsOverAndItsPlansScrollInside)
     for (const auto &each : cases) {
         SCOPED_TRACE(each.what);
         CreditsFixture fixture;
-        fixture.offer({tool("buy_subscription"), tool("manage_subscription")});
-        fixture.answer("buy_subscription", kFourPlans);
         QWidget window;
-        window.setGeometry(each.window);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        auto *sheet = new PlansSheet(*fixture.model);
-        auto *dialog = new SheetDialog(&window, sheet);
-        dialog->open();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
-        ASSERT_TRUE(waitUntil([&] { return sheet->purchase().offer().has_value() && !sheet->purchase().loading(); }));
+        PlansSheet *sheet = nullptr;
+        SheetDialog *dialog = nullptr;
+        ASSERT_NO_FATAL_FAILURE(openOver(window, each.window, fixture, kFourPlans, sheet, dialog));
         const auto &rows = sheet->plansTab()->planRows();
         ASSERT_EQ(rows.size(), 4u);
         const QRect room = window.geometry().intersected(QGuiApplication::primaryScreen()->availableGeometry());
@@ -156,17 +166,10 @@ TEST(PlansSheetFit, EitherPeriodKeepsTheSheetsShapeWithEveryPlanButtonWithinReac
     for (const auto &each : windows) {
         SCOPED_TRACE(each.what);
         CreditsFixture fixture;
-        fixture.offer({tool("buy_subscription"), tool("manage_subscription")});
-        fixture.answer("buy_subscription", kFourPlansWithYearlyTotals);
         QWidget window;
-        window.setGeometry(each.window);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        auto *sheet = new PlansSheet(*fixture.model);
-        auto *dialog = new SheetDialog(&window, sheet);
-        dialog->open();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
-        ASSERT_TRUE(waitUntil([&] { return sheet->purchase().offer().has_value() && !sheet->purchase().loading(); }));
+        PlansSheet *sheet = nullptr;
+        SheetDialog *dialog = nullptr;
+        ASSERT_NO_FATAL_FAILURE(openOver(window, each.window, fixture, kFourPlansWithYearlyTotals, sheet, dialog));
         const QRect room = window.geometry().intersected(QGuiApplication::primaryScreen()->availableGeometry());
         PlansTab &plans = *sheet->plansTab();
         QScrollArea *scroll = sheet->tabScroll();

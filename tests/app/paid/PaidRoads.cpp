@@ -14,9 +14,11 @@
 #include "Tessary/settings/ActivityView.h"
 #include "Tessary/storychat/workspace/StoryChatStagePane.h"
 #include "Tessary/storychat/workspace/StoryChatStageRail.h"
+#include "Tessary/storychat/workspace/StoryChatWorkspaceState.h"
 #include "Tessary/storychat/workspace/StoryChatWorkspaceView.h"
 #include "Tessary/storyboard/ui/production/ReferenceStep.h"
 #include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
+#include "Tessary/storyboard/ui/workspace/StepSummaryBar.h"
 #include "Tessary/tools/connections/ConnectionsView.h"
 #include "Tessary/tools/connections/ProviderViews.h"
 #include "Tessary/ui/PalettePanel.h"
@@ -80,6 +82,27 @@ void openFilmFromPalette(RoadProgram &program, const QString &name, StoryChatWor
     ASSERT_TRUE(waitUntil([&] {
         view = program.root().findChild<StoryChatWorkspaceView *>();
         return view && view->isVisible();
+    }, 30s));
+}
+
+void openFramesStep(RoadProgram &program, const QString &film, StoryboardProductionView *&production)
+{
+    StoryChatWorkspaceView *workspace = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openFilmFromPalette(program, film, workspace));
+    ASSERT_TRUE(waitUntil([&] { return !workspace->state().messages().empty() && !workspace->state().busy(); }, 30s));
+    StoryChatStageRow *frames = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (StoryChatStageRow *row : workspace->stageRail()->rows()) {
+            if (row->stage() == StoryChatStage::frames && row->isEnabled())
+                frames = row;
+        }
+        return frames != nullptr;
+    }, 30s));
+    QTest::mouseClick(frames, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] {
+        production = workspace->stagePane()->productionView();
+        return production && production->isVisible() && production->summaryBar()
+            && production->summaryBar()->primaryButton();
     }, 30s));
 }
 

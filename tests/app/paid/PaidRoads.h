@@ -36,6 +36,7 @@ class CreateControls;
 class ReferenceStep;
 class PlansSheet;
 class StoryChatWorkspaceView;
+class StoryboardProductionView;
 }
 
 namespace tessary::test {
@@ -194,6 +195,9 @@ ReferenceStep *openLighthouseReferences(RoadProgram &program);
 // The palette, a seeded film's name, Return: the film screen on that film (fatal failures: call in
 // ASSERT_NO_FATAL_FAILURE); its view in `view`.
 void openFilmFromPalette(RoadProgram &program, const QString &name, StoryChatWorkspaceView *&view);
+// That film screen's Frames row pressed once it can be: the production view with its summary bar's primary button in
+// `production` (fatal failures: call in ASSERT_NO_FATAL_FAILURE).
+void openFramesStep(RoadProgram &program, const QString &film, StoryboardProductionView *&production);
 
 // The Create screen's page of `page`, its polls of a started job made quick; its controls once shown, else none.
 CreateControls *openCreatePage(RoadProgram &program, AppTool page);

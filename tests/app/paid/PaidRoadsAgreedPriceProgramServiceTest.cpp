@@ -90,24 +90,8 @@ void pressCreateAt(RoadProgram &program, const AgreedPriceRoad &road, double bal
 void pressFramesBatch(RoadProgram &program, const AgreedPriceRoad &road)
 {
     ASSERT_NO_FATAL_FAILURE(program.started.start({}));
-    StoryChatWorkspaceView *workspace = nullptr;
-    ASSERT_NO_FATAL_FAILURE(openFilmFromPalette(program, QStringLiteral("The Orchard in Winter"), workspace));
-    ASSERT_TRUE(waitUntil([&] { return !workspace->state().messages().empty() && !workspace->state().busy(); }, 30s));
-    StoryChatStageRow *frames = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        for (StoryChatStageRow *row : workspace->stageRail()->rows()) {
-            if (row->stage() == StoryChatStage::frames && row->isEnabled())
-                frames = row;
-        }
-        return frames != nullptr;
-    }, 30s));
-    QTest::mouseClick(frames, Qt::LeftButton);
     StoryboardProductionView *production = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        production = workspace->stagePane()->productionView();
-        return production && production->isVisible() && production->summaryBar()
-            && production->summaryBar()->primaryButton();
-    }, 30s));
+    ASSERT_NO_FATAL_FAILURE(openFramesStep(program, QStringLiteral("The Orchard in Winter"), production));
     StepSummaryActionButton *button = production->summaryBar()->primaryButton();
     const auto label = [&] { return QString(button->action().label + button->action().price.value_or(QString())); };
     ASSERT_TRUE(waitUntil([&] { return !button->action().disabled && creditsShown(label()) == road.agreed; }, 30s))

@@ -79,23 +79,9 @@ public:
         m_relaunched = m_reached;
         m_reached = true;
         // The film screen on that film, from the palette; then its Frames row.
-        StoryChatWorkspaceView *workspace = nullptr;
-        ASSERT_NO_FATAL_FAILURE(openFilmFromPalette(program, QStringLiteral("The Orchard in Winter"), workspace));
-        ASSERT_TRUE(waitUntil([&] { return !workspace->state().messages().empty() && !workspace->state().busy(); }, 30s));
-        StoryChatStageRow *frames = nullptr;
-        ASSERT_TRUE(waitUntil([&] {
-            for (StoryChatStageRow *row : workspace->stageRail()->rows()) {
-                if (row->stage() == StoryChatStage::frames && row->isEnabled())
-                    frames = row;
-            }
-            return frames != nullptr;
-        }, 30s));
-        QTest::mouseClick(frames, Qt::LeftButton);
-        ASSERT_TRUE(waitUntil([&] {
-            m_production = workspace->stagePane()->productionView();
-            return m_production && m_production->isVisible() && m_production->summaryBar()
-                && m_production->summaryBar()->primaryButton();
-        }, 30s));
+        StoryboardProductionView *production = nullptr;
+        ASSERT_NO_FATAL_FAILURE(openFramesStep(program, QStringLiteral("The Orchard in Winter"), production));
+        m_production = production;
     }
     void fill(RoadProgram &) override
     {

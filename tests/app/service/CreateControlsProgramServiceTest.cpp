@@ -116,20 +116,6 @@ struct CreateOnStandIn {
         return nullptr;
     }
 
-    // Opens a chip's menu and chooses the row whose title starts with `title`.
-    static bool choose(ChipButton *chip, const QString &title)
-    {
-        chip->click();
-        for (PopoverMenuRow *row : chip->menuRows()) {
-            if (row->text().startsWith(title) && row->isEnabled()) {
-                row->click();
-                QCoreApplication::processEvents();
-                return true;
-            }
-        }
-        chip->setMenuOpen(false);
-        return false;
-    }
 
     bool buttonReads(const QString &title) const
     {
@@ -150,8 +136,8 @@ TEST(CreateControlsProgramService, ChosenEngineAndShapeShowThePriceAndTheConfirm
     CreateOnStandIn create(42);
     ASSERT_NE(create.controls, nullptr) << "the image page shows the making controls";
     create.controls->promptField()->setPlainText(QStringLiteral("A lighthouse at dusk"));
-    ASSERT_TRUE(create.choose(create.controls->engineChip(), QStringLiteral("Flux Pro")));
-    ASSERT_TRUE(create.choose(create.controls->shapeChip(), QStringLiteral("16:9")));
+    ASSERT_TRUE(chooseChipRow(create.controls->engineChip(), QStringLiteral("Flux Pro")));
+    ASSERT_TRUE(chooseChipRow(create.controls->shapeChip(), QStringLiteral("16:9")));
     EXPECT_EQ(create.model.draft().toolName, QStringLiteral("generate_image"));
     EXPECT_EQ(create.model.draft().model, QStringLiteral("flux-pro"));
     ASSERT_TRUE(create.buttonReads(QStringLiteral("Create · 42 cr")));
@@ -217,7 +203,7 @@ TEST(CreateControlsProgramService, ShortOfCreditsBuysFirstAndComesBackToAFreshPr
     EXPECT_EQ(create.imageCalls(false).size(), asked) << "nothing is asked for a run";
 
     // While the purchase runs the person picks another shape: a new price is asked for it.
-    ASSERT_TRUE(create.choose(create.controls->shapeChip(), QStringLiteral("16:9")));
+    ASSERT_TRUE(chooseChipRow(create.controls->shapeChip(), QStringLiteral("16:9")));
     ASSERT_TRUE(waitUntil([&] { return create.imageCalls(false).size() == asked + 1; }, std::chrono::seconds(20)));
 
     // The purchase lands: the balance covers the price. The button shows the new shape's price asked afresh;
@@ -307,7 +293,7 @@ TEST(CreateControlsProgramService, TheComposerChoosesAVariantAttachesAPictureAnd
     // A picture through the attach menu and the desktop's panel.
     ChipButton *attach = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (attach = composer.railChip(RailControl::attachMenu)) != nullptr; }));
-    ASSERT_TRUE(create.choose(attach, QStringLiteral("Reference image")));
+    ASSERT_TRUE(chooseChipRow(attach, QStringLiteral("Reference image")));
     ASSERT_TRUE(waitUntil([&] { return create.model.draft().references.size() == 1; }));
     EXPECT_EQ(chooser->requests.front().fileTypes, pictureFileTypes());
     EXPECT_EQ(create.model.draft().references.front().url, QUrl::fromLocalFile(picture));

@@ -13,6 +13,8 @@
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/model/QAOverride.h"
 #include "Tessary/platform/async/Sleeper.h"
+#include "Tessary/ui/ChipButton.h"
+#include "Tessary/ui/PopoverMenu.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/storychat/StoryChatLists.h"
@@ -276,5 +278,21 @@ struct StartedProgramOnStandIn {
     QTemporaryDir folder;
     std::unique_ptr<Program> program;
 };
+
+// Opens a chip's menu and chooses the enabled row whose title starts with `title`; false (the menu closed again)
+// when there is none.
+inline bool chooseChipRow(ChipButton *chip, const QString &title)
+{
+    chip->click();
+    for (PopoverMenuRow *row : chip->menuRows()) {
+        if (row->text().startsWith(title) && row->isEnabled()) {
+            row->click();
+            QCoreApplication::processEvents();
+            return true;
+        }
+    }
+    chip->setMenuOpen(false);
+    return false;
+}
 
 } // namespace tessary::test

@@ -155,20 +155,6 @@ struct StrandedOnStandIn {
         return shown;
     }
 
-    // Opens a chip's menu and chooses the row whose title starts with `title`.
-    static bool choose(ChipButton *chip, const QString &title)
-    {
-        chip->click();
-        for (PopoverMenuRow *row : chip->menuRows()) {
-            if (row->text().startsWith(title) && row->isEnabled()) {
-                row->click();
-                QCoreApplication::processEvents();
-                return true;
-            }
-        }
-        chip->setMenuOpen(false);
-        return false;
-    }
 
     std::shared_ptr<ScriptedFileChooser> chooser = std::make_shared<ScriptedFileChooser>();
     ProgramOnStandIn standIn;
@@ -305,7 +291,7 @@ TEST(StrandedInputsProgramService, AnInputTheNewEngineCannotTakeStaysShownIsName
                     return false;
                 on.fresh(CreationKind::video, "generate_video", "kling-2.6");
                 if (!waitUntil([&] { return controls->shotModeChip()->isVisible(); })
-                    || !StrandedOnStandIn::choose(controls->shotModeChip(), QStringLiteral("Multi-shot")))
+                    || !chooseChipRow(controls->shotModeChip(), QStringLiteral("Multi-shot")))
                     return false;
                 if (!waitUntil([&] { return controls->shotsEditor()->promptFields().size() == 2; }))
                     return false;
@@ -325,7 +311,7 @@ TEST(StrandedInputsProgramService, AnInputTheNewEngineCannotTakeStaysShownIsName
                 return shown;
             },
             pageSays, pageStartable, pagePress,
-            [&] { StrandedOnStandIn::choose(controls->shotModeChip(), QStringLiteral("Single shot")); },
+            [&] { chooseChipRow(controls->shotModeChip(), QStringLiteral("Single shot")); },
             "generate_video", "text_prompt", "multi_prompt", "This engine takes no shots: remove them or choose another engine."},
         {"the Image page: two reference pictures, Imagen 4 → Flux Pro (one)",
             [&] {
@@ -336,7 +322,7 @@ TEST(StrandedInputsProgramService, AnInputTheNewEngineCannotTakeStaysShownIsName
                 if (!waitUntil([&] { return !controls->judgingAttachments() && model.draft().references.size() == 2; })
                     || on.runs.validateDraft())
                     return false;
-                return StrandedOnStandIn::choose(controls->engineChip(), QStringLiteral("Flux Pro")) && model.draft().model == u"flux-pro";
+                return chooseChipRow(controls->engineChip(), QStringLiteral("Flux Pro")) && model.draft().model == u"flux-pro";
             },
             "This engine takes up to 1 reference file, but 2 were attached.",
             [&] {
@@ -358,7 +344,7 @@ TEST(StrandedInputsProgramService, AnInputTheNewEngineCannotTakeStaysShownIsName
                 controls->attachFiles({lamp});
                 if (!waitUntil([&] { return !controls->judgingAttachments() && model.draft().references.size() == 1; }))
                     return false;
-                return StrandedOnStandIn::choose(controls->engineChip(), QStringLiteral("seedream-4")) && model.draft().model == u"seedream-4";
+                return chooseChipRow(controls->engineChip(), QStringLiteral("seedream-4")) && model.draft().model == u"seedream-4";
             },
             "This engine takes no reference image: remove it or choose another engine.",
             [&] {

@@ -443,6 +443,26 @@ QStringList filesBelow(const QString &folder)
     return files;
 }
 
+// The program started again shows its Studio's start screen, whose grid lists the project at `file` (fatal failures:
+// call in ASSERT_NO_FATAL_FAILURE).
+void expectTheStudioGridLists(Program &program, const QString &file)
+{
+    MainWindow &again = program.window();
+    again.show();
+    program.model()->setRequiresWelcome(false);
+    editstudio::EditLabView *entry = studioFromTheSidePanel(again);
+    ASSERT_NE(entry, nullptr);
+    auto *start = qobject_cast<editstudio::EditLabStart *>(entry->startScreen());
+    ASSERT_NE(start, nullptr);
+    editstudio::EditStudioProjectGrid *grid = start->projectGrid();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_TRUE(waitUntil([&] {
+        return std::any_of(grid->projects().begin(), grid->projects().end(),
+                           [&](const editstudio::EditStudioProject &each) { return each.path == file; });
+    }));
+    again.hide();
+}
+
 } // namespace
 
 // A home where no Studio folder was chosen: an empty project with a title, then each way out of the Studio that can
@@ -662,20 +682,7 @@ TEST(StudioStartProgramService, ToldToStopTheProgramKeepsAProjectThatWouldBeLost
         EXPECT_EQ(QFileInfo(file).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
                   QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         EXPECT_FALSE(EditRecipe::readProjectFile(file).overlays.value_or(QList<EditRecipe::Overlay>{}).isEmpty());
-        MainWindow &again = program.window();
-        again.show();
-        program.model()->setRequiresWelcome(false);
-        editstudio::EditLabView *entry = studioFromTheSidePanel(again);
-        ASSERT_NE(entry, nullptr);
-        auto *start = qobject_cast<editstudio::EditLabStart *>(entry->startScreen());
-        ASSERT_NE(start, nullptr);
-        editstudio::EditStudioProjectGrid *grid = start->projectGrid();
-        ASSERT_NE(grid, nullptr);
-        EXPECT_TRUE(waitUntil([&] {
-            return std::any_of(grid->projects().begin(), grid->projects().end(),
-                               [&](const editstudio::EditStudioProject &each) { return each.path == file; });
-        }));
-        again.hide();
+        ASSERT_NO_FATAL_FAILURE(expectTheStudioGridLists(program, file));
     }
 }
 
@@ -927,20 +934,7 @@ TEST(StudioStartSmallFolders, ToldToStopTheProgramKeepsTheEditsAProjectsFolderRe
         // Its clips are found from the kept copy's folder: the files beside the original project.
         EXPECT_EQ(editlab::resolveRecipePath(keptRecipe.segments[0].file, kept, home.path()), first);
         EXPECT_EQ(editlab::resolveRecipePath(keptRecipe.segments[1].file, kept, home.path()), second);
-        MainWindow &again = program.window();
-        again.show();
-        program.model()->setRequiresWelcome(false);
-        editstudio::EditLabView *entry = studioFromTheSidePanel(again);
-        ASSERT_NE(entry, nullptr);
-        auto *start = qobject_cast<editstudio::EditLabStart *>(entry->startScreen());
-        ASSERT_NE(start, nullptr);
-        editstudio::EditStudioProjectGrid *grid = start->projectGrid();
-        ASSERT_NE(grid, nullptr);
-        EXPECT_TRUE(waitUntil([&] {
-            return std::any_of(grid->projects().begin(), grid->projects().end(),
-                               [&](const editstudio::EditStudioProject &each) { return each.path == copy; });
-        }));
-        again.hide();
+        ASSERT_NO_FATAL_FAILURE(expectTheStudioGridLists(program, copy));
     }
 }
 
