@@ -254,12 +254,7 @@ TEST(ChosenFilesProgramService, EveryRoadAFileEntersJudgesItByItsContentsBeforeA
     for (const GivenFile &file : files)
         ASSERT_FALSE(file.path.isEmpty()) << file.name.toStdString();
     auto chooser = std::make_shared<ScriptedFileChooser>();
-    ProgramOnStandIn::Setup setup = ProgramOnStandIn::inRealTime();
-    setup.environment = [inRealTime = setup.environment, chooser](AppEnvironment &environment) {
-        inRealTime(environment);
-        environment.fileChooser = chooser;
-    };
-    ProgramOnStandIn standIn(setup);
+    ProgramOnStandIn standIn(ProgramOnStandIn::inRealTimeChoosingFrom(chooser));
     Program &program = *standIn.program;
     AppModel &model = *program.model();
     HomeView *home = startOnHome(program);

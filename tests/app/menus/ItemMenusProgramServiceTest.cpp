@@ -417,11 +417,7 @@ TEST(ItemMenusProgramService, AMenuOutlivesTheRowsOfItsListAndActsOnlyOnItsOwnIt
     }));
     AppModel &model = stand.model();
     // The generation tools are the service's own: the music page offers its voice tool.
-    const JSONValue served = JSONValue::parse(
-        stand.qa.controlRequest("GET", QStringLiteral("/config/tessary-config-v1.json?routing=generation")));
-    TessaryRemoteConfiguration document = model.configuration();
-    document.routing = RoutingConfiguration::fromJSON(served[QStringLiteral("routing")]);
-    model.setConfiguration(document);
+    useServedGenerationRouting(model, stand.qa);
     QTemporaryDir media;
     Context context{stand, media};
     const struct {

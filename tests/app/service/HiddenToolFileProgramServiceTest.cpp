@@ -83,12 +83,7 @@ qint64 logMark(const QAService &service)
 TEST(HiddenToolFileProgramService, AFileAChoiceHidesIsNamedBeforeThePriceAndGoesOnlyWhileItsFieldShows)
 {
     auto chooser = std::make_shared<ScriptedFileChooser>();
-    ProgramOnStandIn::Setup setup = ProgramOnStandIn::inRealTime();
-    setup.environment = [inRealTime = setup.environment, chooser](AppEnvironment &environment) {
-        inRealTime(environment);
-        environment.fileChooser = chooser;
-    };
-    ProgramOnStandIn standIn(setup);
+    ProgramOnStandIn standIn(ProgramOnStandIn::inRealTimeChoosingFrom(chooser));
     (void)standIn.service.controlRequest("POST", QStringLiteral("/__catalogue"), R"({"runningPolls":0})");
     Program &program = *standIn.program;
     ASSERT_NE(startOnHome(program), nullptr);

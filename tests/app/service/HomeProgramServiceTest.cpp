@@ -52,11 +52,7 @@ TEST(HomeProgramService, ASignedInProgramOpensOnHomeWhoseMessageGoesToTheChatAnd
     Program &program = *standIn.program;
     AppModel &model = *program.model();
     // The routing of the stand-in's raw generation tools, so that the creation tiles are priced.
-    const JSONValue served = JSONValue::parse(
-        standIn.service.controlRequest("GET", QStringLiteral("/config/tessary-config-v1.json?routing=generation")));
-    TessaryRemoteConfiguration document = model.configuration();
-    document.routing = RoutingConfiguration::fromJSON(served[QStringLiteral("routing")]);
-    model.setConfiguration(document);
+    useServedGenerationRouting(model, standIn.service);
     HomeView *home = startOnHome(program);
     RootView &root = program.window().root();
     ASSERT_NE(home, nullptr) << (root.detail() ? root.detail()->objectName().toStdString() : "none");

@@ -44,11 +44,7 @@ void openPricedMusicPage(StartedProgramOnStandIn &stand, MusicPage *&page, bool 
     }));
     AppModel &model = stand.model();
     if (routedForTools) {
-        const JSONValue served = JSONValue::parse(
-            stand.qa.controlRequest("GET", QStringLiteral("/config/tessary-config-v1.json?routing=generation")));
-        TessaryRemoteConfiguration document = model.configuration();
-        document.routing = RoutingConfiguration::fromJSON(served[QStringLiteral("routing")]);
-        model.setConfiguration(document);
+        useServedGenerationRouting(model, stand.qa);
     }
 
     RootView &root = stand.window().root();

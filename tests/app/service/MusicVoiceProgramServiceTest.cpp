@@ -58,11 +58,7 @@ TEST(MusicVoiceProgramService, AVoiceMadeFromASongIsChosenInTheFormAfterItsSheet
             {QStringLiteral("musicToolSchema"), QStringLiteral("full")}});
     }));
     AppModel &model = stand.model();
-    const JSONValue served = JSONValue::parse(
-        stand.qa.controlRequest("GET", QStringLiteral("/config/tessary-config-v1.json?routing=generation")));
-    TessaryRemoteConfiguration document = model.configuration();
-    document.routing = RoutingConfiguration::fromJSON(served[QStringLiteral("routing")]);
-    model.setConfiguration(document);
+    useServedGenerationRouting(model, stand.qa);
     MusicPage *page = openMusicPage(stand);
     ASSERT_NE(page, nullptr);
     MusicOperations *music = MusicOperations::of(model);

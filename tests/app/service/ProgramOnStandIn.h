@@ -5,6 +5,7 @@
 // through the hub; or started with its window shown, for the tests that go through the screens.
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/Program.h"
+#include "Tessary/config/RoutingConfiguration.h"
 #include "Tessary/mcp/MCPCallResult.h"
 #include "Tessary/mcp/StoryboardObject.h"
 #include "Tessary/model/AppModel.h"
@@ -57,6 +58,16 @@ namespace tessary::test {
     };
 }
 
+// Puts the routing of the stand-in's generation tools (as its configuration serves it) in the model's configuration.
+inline void useServedGenerationRouting(AppModel &model, QAService &qa)
+{
+    const JSONValue served =
+        JSONValue::parse(qa.controlRequest("GET", QStringLiteral("/config/tessary-config-v1.json?routing=generation")));
+    TessaryRemoteConfiguration document = model.configuration();
+    document.routing = RoutingConfiguration::fromJSON(served[QStringLiteral("routing")]);
+    model.setConfiguration(document);
+}
+
 // The seeded lighthouse film's board proposes two references: the lamp room (scene 1) and the oilskin coat (scene 2).
 inline void proposeTwoLighthouseReferences(QAService &qa)
 {
@@ -100,6 +111,17 @@ struct ProgramOnStandIn {
             if (tls)
                 environment.makeNetworkAccess = [tls = *tls](QObject *parent) { return new TestCATrustingNetwork(tls, parent); };
         }, {}, {}};
+    }
+
+    // Real time, with the program's file chooser giving `chooser`'s answers.
+    [[nodiscard]] static Setup inRealTimeChoosingFrom(std::shared_ptr<ScriptedFileChooser> chooser)
+    {
+        Setup setup = inRealTime();
+        setup.environment = [inRealTime = setup.environment, chooser = std::move(chooser)](AppEnvironment &environment) {
+            inRealTime(environment);
+            environment.fileChooser = chooser;
+        };
+        return setup;
     }
 
     ProgramOnStandIn() : ProgramOnStandIn(Setup{}) {}

@@ -69,11 +69,7 @@ struct StrandedOnStandIn {
         , model(*standIn.program->model())
         , runs(*GenerationRuns::of(model))
     {
-        const JSONValue served = JSONValue::parse(
-            standIn.service.controlRequest("GET", QStringLiteral("/config/tessary-config-v1.json?routing=generation")));
-        TessaryRemoteConfiguration document = model.configuration();
-        document.routing = RoutingConfiguration::fromJSON(served[QStringLiteral("routing")]);
-        model.setConfiguration(document);
+        useServedGenerationRouting(model, standIn.service);
         MCPStoredCredential key;
         key.secret = standIn.service.key();
         run(ProviderConnections::of(model)->connect(model.selectedProviderID(), key, true, true));
