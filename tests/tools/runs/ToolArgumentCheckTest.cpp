@@ -93,14 +93,19 @@ TEST(ToolArgumentCheck, EachConstraintIsSaidInTheProgramsWordsWithItsBound)
 // marked where they stand.
 TEST(ToolArgumentCheck, TheMembersLineKeepsTheWrittenOrderAndMarksTheNeededOnes)
 {
-    EXPECT_EQ(toolSchemaMembersText(JSONValue::parse(kPerson)),
-        QStringLiteral("Members: age (needed), name (needed), nickname"));
+    // The argument "who" of an input schema, in the order the server wrote its members (none told: by name).
+    const auto membersOf = [](const QByteArray &who, const std::map<QString, QStringList> &orders = {}) {
+        return toolSchemaMembersText(JSONValue::parse(QByteArray("{\"type\":\"object\",\"properties\":{\"who\":" + who + "}}")),
+            QStringLiteral("who"), orders);
+    };
+    EXPECT_EQ(membersOf(kPerson), QStringLiteral("Members: age (needed), name (needed), nickname"));
     const QStringList written{QStringLiteral("nickname"), QStringLiteral("name")};
-    EXPECT_EQ(toolSchemaMembersText(JSONValue::parse(kPerson), written),
+    EXPECT_EQ(membersOf(kPerson, {{QStringLiteral("/properties/who/properties"), written}}),
         QStringLiteral("Members: nickname, name (needed), age (needed)"));
-    EXPECT_EQ(toolSchemaMembersText(JSONValue::parse(QByteArray(R"({"type":"array","items":)" + QByteArray(kPerson) + "}")), written),
+    EXPECT_EQ(membersOf(QByteArray(R"({"type":"array","items":)") + kPerson + "}",
+                  {{QStringLiteral("/properties/who/items/properties"), written}}),
         QStringLiteral("Members: nickname, name (needed), age (needed)"));
-    EXPECT_EQ(toolSchemaMembersText(JSONValue::parse(R"({"type":"array","items":{"type":"number"}})")), QString());
+    EXPECT_EQ(membersOf(R"({"type":"array","items":{"type":"number"}})"), QString());
 }
 
 // The one check of a call's whole arguments: a bound of a plain argument and the same bound one level down (inside
@@ -171,8 +176,15 @@ TEST(ToolArgumentCheck, TheWholeArgumentsAreCheckedAtEveryLevelInTheSameWords)
     EXPECT_EQ(pattern.front().fault.textAfter(QStringLiteral("Owner")), QStringLiteral("Owner: name must match the pattern ^[a-z]+$."));
 
     // The limit a text field is held to: the schema's, in a union or for a list's items too, else the program's.
-    EXPECT_EQ(toolTextLimit(JSONValue::parse(R"({"type":"string","maxLength":3})")), 3);
-    EXPECT_EQ(toolTextLimit(JSONValue::parse(R"({"anyOf":[{"type":"string","maxLength":40},{"type":"null"}]})")), 40);
-    EXPECT_EQ(toolTextLimit(JSONValue::parse(R"({"type":"array","items":{"type":"string","maxLength":8}})")), 8);
-    EXPECT_EQ(toolTextLimit(JSONValue::parse(R"({"type":"string"})")), kMaxPromptLength);
+    const auto limitOf = [](const QByteArray &text) {
+        return toolTextLimit(JSONValue::parse(QByteArray("{\"type\":\"object\",\"properties\":{\"text\":" + text
+                                 + R"(},"$defs":{"Short":{"type":"string","maxLength":5}}})")),
+            QStringLiteral("text"));
+    };
+    EXPECT_EQ(limitOf(R"({"type":"string","maxLength":3})"), 3);
+    EXPECT_EQ(limitOf(R"({"anyOf":[{"type":"string","maxLength":40},{"type":"null"}]})"), 40);
+    EXPECT_EQ(limitOf(R"({"type":"array","items":{"type":"string","maxLength":8}})"), 8);
+    EXPECT_EQ(limitOf(R"({"type":"string"})"), kMaxPromptLength);
+    EXPECT_EQ(limitOf(R"({"$ref":"#/$defs/Short"})"), 5);
+    EXPECT_EQ(limitOf(R"({"type":"array","items":{"$ref":"#/$defs/Short"}})"), 5);
 }
