@@ -315,6 +315,60 @@ struct FoundFault {
     bool wrapper = false;
 };
 
+// The value a path leads to inside `value`; none past where it leads.
+const JSONValue *valueAt(const JSONValue &value, const std::vector<Step> &steps)
+{
+    const JSONValue *at = &value;
+    for (const Step &step : steps) {
+        if (!at)
+            return nullptr;
+        at = step.item >= 0 ? (at->isArray() && step.item < qsizetype(at->asArray()->size()) ? &at->at(step.item) : nullptr)
+                            : at->find(step.member);
+    }
+    return at;
+}
+
+// An object that fits no branch of a union of objects for want of members is told what each branch would need, in one
+// fault: "needs its member “name”, or else “company”" (the validator names the members each branch misses, as if all
+// were needed). Where a branch misses nothing, what is wrong lies elsewhere and the faults stay.
+void mergeUnionMissing(const JSONValue &schema, const JSONValue &value, std::vector<FoundFault> &found)
+{
+    for (std::size_t index = 0; index < found.size(); ++index) {
+        if (!found[index].fault.missingMember)
+            continue;
+        const std::vector<Step> steps = found[index].steps;
+        const std::optional<ResolvedSchema> at = schemaAt(schema, steps);
+        const JSONValue *object = valueAt(value, steps);
+        if (!at || !object || !object->isObject())
+            continue;
+        const std::vector<ResolvedSchema> branches = resolvedBranches(schema, *at);
+        if (branches.size() < 2)
+            continue;
+        QStringList wanted;
+        bool fitsOne = false;
+        for (const ResolvedSchema &branch : branches) {
+            QStringList missing;
+            for (const QString &member : requiredProperties(branch.schema)) {
+                if (!object->find(member))
+                    missing << u'“' + member + u'”';
+            }
+            fitsOne = fitsOne || missing.isEmpty();
+            if (missing.isEmpty())
+                break;
+            const QString last = missing.takeLast();
+            wanted << (missing.isEmpty() ? last : missing.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last);
+        }
+        if (fitsOne)
+            continue;
+        const bool several = wanted.front().contains(QStringLiteral(" and "));
+        const QString problem = QStringLiteral("needs its member") + (several ? QStringLiteral("s ") : QStringLiteral(" "))
+            + wanted.join(QStringLiteral(", or else "));
+        const QString path = pathText(steps);
+        std::erase_if(found, [&](const FoundFault &each) { return each.fault.missingMember && each.fault.path == path; });
+        found.insert(found.begin() + qsizetype(std::min(index, found.size())), FoundFault{steps, {path, problem, true}, false});
+    }
+}
+
 // Every fault of a value under its schema, once each; none where the schema cannot be read.
 std::vector<FoundFault> validated(const JSONValue &schema, const JSONValue &value)
 {
@@ -345,6 +399,7 @@ std::vector<FoundFault> validated(const JSONValue &schema, const JSONValue &valu
                 continue;
             found.push_back({std::move(steps), std::move(fault), isWrapper(description)});
         }
+        mergeUnionMissing(schema, value, found);
     } catch (const std::exception &) {
         return {};
     }

@@ -13,13 +13,18 @@ namespace {
 
 const char kPerson[] = R"({"type":"object","required":["name","age"],"properties":{
     "name":{"type":"string"},"age":{"type":"number"},"nickname":{"type":["string","null"]}}})";
+// A person or a company, each named in "$defs".
+const char kParties[] = R"("$defs":{
+    "Person":{"type":"object","required":["name"],"properties":{"name":{"type":"string"}}},
+    "Company":{"type":"object","required":["company"],"properties":{"company":{"type":"string"},"vat":{"type":"string"}}}})";
+const QByteArray kUnion = QByteArray(R"({"anyOf":[{"$ref":"#/$defs/Person"},{"$ref":"#/$defs/Company"}],)") + kParties + "}";
 
 } // namespace
 
 TEST(ToolArgumentCheck, FaultsAtAnyDepthAreNamedByTheirPath)
 {
     struct Case {
-        const char *schema;
+        QByteArray schema;
         const char *value;
         std::vector<QString> texts;
     };
@@ -38,6 +43,19 @@ TEST(ToolArgumentCheck, FaultsAtAnyDepthAreNamedByTheirPath)
             {QStringLiteral("size must be one of the values the tool names.")}},
         // A reference to another document cannot be read here: the server judges.
         {R"({"$ref":"https://schemas.example.com/person.json"})", R"({"age":"34"})", {}},
+        // Nor can references that lead round in a loop, naming no schema.
+        {R"({"$ref":"#/$defs/a","$defs":{"a":{"$ref":"#/$defs/b"},"b":{"$ref":"#/$defs/a"}}})", R"({"age":"34"})", {}},
+        // An object that fits neither branch of a union of objects is told what each would need.
+        {kUnion, R"({"vat":"1"})", {QStringLiteral("Needs its member “name”, or else “company”.")}},
+        {QByteArray(R"({"type":"object","properties":{"party":{"anyOf":[{"$ref":"#/$defs/Person"},{"$ref":"#/$defs/Company"}]}},)")
+                + kParties + "}",
+            R"({"party":{"vat":"1"}})",
+            {QStringLiteral("party needs its member “name”, or else “company”.")}},
+        {kUnion, R"({"company":"Acme"})", {}},
+        {kUnion, R"({"name":3})", {QStringLiteral("name must be a text."), QStringLiteral("Needs its member “company”.")}},
+        {kUnion, "3", {QStringLiteral("Must be an object.")}},
+        // What the program has no words of its own for is said without the validator's.
+        {R"({"type":"array","contains":{"type":"number"}})", R"(["a"])", {QStringLiteral("Does not fit what the tool takes.")}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.value);
