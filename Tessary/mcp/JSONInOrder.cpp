@@ -114,6 +114,23 @@ std::map<QString, QStringList> schemaOrdersOfValue(const JSONValue &value, const
     return orders;
 }
 
+QStringList membersInOrder(const JSONValue::Object &object, const std::map<QString, QStringList> &orders,
+    const QString &place)
+{
+    QStringList names;
+    if (const auto written = orders.find(place); written != orders.end()) {
+        for (const QString &name : written->second) {
+            if (object.count(name) && !names.contains(name))
+                names << name;
+        }
+    }
+    for (const auto &[name, member] : object) {
+        if (!names.contains(name))
+            names << name;
+    }
+    return names;
+}
+
 std::map<QString, QStringList> ordersWithin(const std::map<QString, QStringList> &orders, const QString &place)
 {
     std::map<QString, QStringList> within;

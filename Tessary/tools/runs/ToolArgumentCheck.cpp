@@ -2,6 +2,7 @@
 
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/generation/data/GenerationDraft.h"
+#include "Tessary/mcp/JSONInOrder.h"
 #include "Tessary/mcp/MCPTool.h"
 #include "Tessary/mcp/SchemaResolution.h"
 #include "Tessary/platform/LocaleFormat.h"
@@ -551,19 +552,8 @@ QString toolSchemaMembersText(const JSONValue &inputSchema, const QString &name,
         if (!properties || properties->empty())
             return {};
         const QStringList required = requiredProperties(object.schema);
-        QStringList names;
-        if (const auto written = schemaOrders.find(object.place + QStringLiteral("/properties")); written != schemaOrders.end()) {
-            for (const QString &member : written->second) {
-                if (properties->count(member) && !names.contains(member))
-                    names << member;
-            }
-        }
-        for (const auto &[member, schema] : *properties) {
-            if (!names.contains(member))
-                names << member;
-        }
         QStringList members;
-        for (const QString &member : std::as_const(names))
+        for (const QString &member : membersInOrder(*properties, schemaOrders, object.place + QStringLiteral("/properties")))
             members << (required.contains(member) ? member + QStringLiteral(" (needed)") : member);
         lines << members.join(QStringLiteral(", "));
     }
