@@ -5,6 +5,7 @@
 #include "Tessary/tools/runs/ThirdPartyToolSheet.h"
 #include "tests/qaservice/RealMCPServer.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/UiScreenshot.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,7 @@ TEST(ThirdPartyToolSheetRealServer, ARegisteredZodObjectUsedTwiceIsFilledAndRunF
     settle();
     EXPECT_EQ(sheet.fieldNote(QStringLiteral("seller"))->text(), QStringLiteral("account must be at least 1."));
     EXPECT_EQ(sheet.waitingReason(), QStringLiteral("Seller: account must be at least 1."));
+    test::saveUiScreenshot(sheet, QStringLiteral("ThirdPartyToolSheet-referencedObjects"));
     EXPECT_FALSE(sheet.runButton()->isEnabled());
 
     qobject_cast<QPlainTextEdit *>(sheet.fieldControl(QStringLiteral("seller")))->setPlainText(QStringLiteral(R"({"name":"Bo","account":2})"));
