@@ -956,10 +956,17 @@ QWidget *ThirdPartyToolSheet::fieldRow(const ToolFormField &field, QWidget *pare
         editor->setTabChangesFocus(true);
         editor->setPlaceholderText(field.jsonType == QLatin1String("array") ? QStringLiteral("[ ]") : QStringLiteral("{ }"));
         if (const auto found = m_values.find(field.name); found != m_values.end()) {
-            // A default the schema gives, in the order the schema writes it.
-            if (const auto sent = providerSentValue(field, found->second))
-                editor->setPlainText(prettyJSONInOrder(*sent,
-                    ordersWithin(m_tool.schemaMemberOrders, QStringLiteral("/properties/") + field.name + QStringLiteral("/default"))));
+            // A default the schema gives, in the order the schema writes it; one that came with a referenced schema,
+            // in the order that schema writes its members.
+            if (const auto sent = providerSentValue(field, found->second)) {
+                std::map<QString, QStringList> orders = ordersWithin(m_tool.schemaMemberOrders,
+                    QStringLiteral("/properties/") + field.name + QStringLiteral("/default"));
+                if (orders.empty())
+                    orders = ordersWithin(schemaOrdersOfValue(JSONValue(JSONValue::Object{{field.name, *sent}}),
+                                              m_tool.inputSchema, m_tool.schemaMemberOrders),
+                        u'/' + field.name);
+                editor->setPlainText(prettyJSONInOrder(*sent, orders));
+            }
         }
         const auto take = [this, field, editor] { takeReading(field, readProviderJSON(field, editor->toPlainText())); };
         connect(editor, &QPlainTextEdit::textChanged, this, take);

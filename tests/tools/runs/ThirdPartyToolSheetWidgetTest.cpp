@@ -547,6 +547,12 @@ TEST(ThirdPartyToolSheet, AJSONBoxNamesTheMembersItTakes)
     ASSERT_NE(members, nullptr);
     EXPECT_EQ(members->text(), QStringLiteral("Members: name (needed), nickname, age (needed)"));
     EXPECT_EQ(fixture.control<QPlainTextEdit>("value")->accessibleDescription(), members->text());
+
+    // A default that comes with a referenced object is shown in the order that object writes its members.
+    SheetFixture referenced(R"({"type":"object","properties":{"value":{"$ref":"#/$defs/Owner"}},"$defs":{"Owner":{
+        "type":"object","default":{"name":"Ana","age":3},"properties":{"name":{"type":"string"},"age":{"type":"number"}}}}})");
+    EXPECT_EQ(referenced.control<QPlainTextEdit>("value")->toPlainText(),
+        QStringLiteral("{\n  \"name\" : \"Ana\",\n  \"age\" : 3\n}"));
 }
 
 // A switch always has a value, its default or false, and never keeps Run waiting; a required field that takes null
