@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <set>
 
 namespace tessary {
 
@@ -89,20 +90,66 @@ std::optional<ResolvedSchema> stepInside(const JSONValue &root, const ResolvedSc
     return std::nullopt;
 }
 
-// Every schema object of the document with its place, as far as kMostSteps levels.
-void collectReferences(const JSONValue &value, const QString &place, int depth, std::vector<PlacedSchema> &found)
+// Every schema of the document that refers to another, as far as kMostSteps levels.
+void collectReferences(const JSONValue &value, int depth, std::vector<const JSONValue *> &found)
 {
     if (depth > kMostSteps * 2)
         return;
     if (const JSONValue::Object *members = value.asObject()) {
         if (value[u"$ref"].isString())
-            found.push_back({place, &value});
+            found.push_back(&value);
         for (const auto &[name, member] : *members)
-            collectReferences(member, place + u'/' + name, depth + 1, found);
+            collectReferences(member, depth + 1, found);
     } else if (const JSONValue::Array *elements = value.asArray()) {
-        for (std::size_t index = 0; index < elements->size(); ++index)
-            collectReferences((*elements)[index], place + u'/' + QString::number(index), depth + 1, found);
+        for (const JSONValue &element : *elements)
+            collectReferences(element, depth + 1, found);
     }
+}
+
+// The schemas a validator applies to the same value as `schema`: what it refers to, the branches it combines, the
+// conditions and dependencies it names.
+std::vector<const JSONValue *> sameValueSchemas(const JSONValue &root, const JSONValue &schema)
+{
+    std::vector<const JSONValue *> next;
+    if (const std::optional<QString> reference = schema[u"$ref"].asString()) {
+        if (const std::optional<PlacedSchema> target = referencedSchema(root, *reference))
+            next.push_back(target->schema);
+    }
+    for (const char16_t *combined : {u"allOf", u"anyOf", u"oneOf"}) {
+        if (const JSONValue::Array *branches = schema[QStringView(combined)].asArray()) {
+            for (const JSONValue &branch : *branches)
+                next.push_back(&branch);
+        }
+    }
+    for (const char16_t *applied : {u"not", u"if", u"then", u"else"}) {
+        if (const JSONValue *member = schema.find(QStringView(applied)))
+            next.push_back(member);
+    }
+    if (const JSONValue::Object *dependencies = schema[u"dependencies"].asObject()) {
+        for (const auto &[name, dependency] : *dependencies)
+            next.push_back(&dependency);
+    }
+    std::erase_if(next, [](const JSONValue *each) { return !each->isObject(); });
+    return next;
+}
+
+// Whether, from `schema`, the schemas applied to one value lead back to one on the way (`onTheWay`); `done` holds
+// those already seen to lead nowhere. A way longer than any sensible schema counts as a loop.
+bool leadsRound(const JSONValue &root, const JSONValue *schema, std::set<const JSONValue *> &onTheWay,
+    std::set<const JSONValue *> &done)
+{
+    if (done.count(schema))
+        return false;
+    if (onTheWay.count(schema) || onTheWay.size() > std::size_t(kMostSteps) * 8)
+        return true;
+    onTheWay.insert(schema);
+    for (const JSONValue *next : sameValueSchemas(root, *schema)) {
+        if (leadsRound(root, next, onTheWay, done))
+            return true;
+    }
+    onTheWay.erase(schema);
+    done.insert(schema);
+    return false;
 }
 
 } // namespace
@@ -213,23 +260,14 @@ std::optional<QString> resolvedType(const JSONValue &root, const ResolvedSchema 
 
 bool hasReferenceLoop(const JSONValue &root)
 {
-    std::vector<PlacedSchema> references;
-    collectReferences(root, QString(), 0, references);
-    for (const PlacedSchema &start : references) {
-        QSet<QString> seen{start.place};
-        const JSONValue *at = start.schema;
-        for (int step = 0; step < kMostSteps; ++step) {
-            const std::optional<QString> reference = (*at)[u"$ref"].asString();
-            if (!reference)
-                break;
-            const std::optional<PlacedSchema> target = referencedSchema(root, *reference);
-            if (!target)
-                break;
-            if (seen.contains(target->place))
-                return true;
-            seen.insert(target->place);
-            at = target->schema;
-        }
+    // The document itself is a tree: a loop goes through a reference.
+    std::vector<const JSONValue *> references;
+    collectReferences(root, 0, references);
+    std::set<const JSONValue *> done;
+    for (const JSONValue *start : references) {
+        std::set<const JSONValue *> onTheWay;
+        if (leadsRound(root, start, onTheWay, done))
+            return true;
     }
     return false;
 }

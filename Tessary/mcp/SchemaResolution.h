@@ -50,8 +50,9 @@ struct ResolvedSchema {
 // The type a resolved schema names: its "type" (none for a list of several), else "object" for one that names members or
 // for a union whose every branch is an object; none when it names none.
 [[nodiscard]] std::optional<QString> resolvedType(const JSONValue &root, const ResolvedSchema &schema);
-// Whether a schema's references lead in a loop anywhere inside it (a reference back to itself with nothing between,
-// "#/$defs/a" naming "#/$defs/b" naming "#/$defs/a"): a validator would follow it for ever.
+// Whether a schema's references lead round in a loop without moving into a member or an item of the value: a
+// reference back to itself, "#/$defs/a" naming "#/$defs/b" naming "#/$defs/a", or a schema that is one branch of its
+// own union ("a": {"anyOf": [{"$ref": "#/$defs/a"}, ...]}). A validator would follow it for ever.
 [[nodiscard]] bool hasReferenceLoop(const JSONValue &root);
 
 } // namespace tessary

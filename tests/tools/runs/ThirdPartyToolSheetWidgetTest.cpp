@@ -1315,13 +1315,16 @@ TEST(ThirdPartyToolSheet, AnArgumentGivenByReferenceReadsAsTheSameArgumentWritte
     }
 }
 
-// References that lead round in a loop name no schema at all: the argument is a plain text the sheet checks nothing
-// of (the server is the judge), and neither the form nor its check follows them for ever.
+// References that lead round in a loop name no schema at all (a schema that refers to itself, or is a branch of its
+// own union): the argument is a plain text the sheet checks nothing of (the server is the judge), and neither the
+// form nor its check follows them for ever.
 TEST(ThirdPartyToolSheet, ReferencesThatLeadRoundInALoopCheckNothing)
 {
-    for (const char *owner : {R"({"$ref":"#/$defs/A"})", R"({"$ref":"#/properties/owner"})"}) {
+    const QByteArray loops = R"({"A":{"$ref":"#/$defs/B"},"B":{"$ref":"#/$defs/A"},
+        "C":{"anyOf":[{"$ref":"#/$defs/C"},{"type":"null"}]}})";
+    for (const char *owner : {R"({"$ref":"#/$defs/A"})", R"({"$ref":"#/properties/owner"})", R"({"$ref":"#/$defs/C"})"}) {
         SCOPED_TRACE(owner);
-        const QByteArray schema = ownerSchema(owner, R"({"A":{"$ref":"#/$defs/B"},"B":{"$ref":"#/$defs/A"}})");
+        const QByteArray schema = ownerSchema(owner, loops);
         const OwnerReading reading = readOwner(schema, {QStringLiteral("Ana")});
         EXPECT_EQ(reading.kind, ToolFormField::Kind::text);
         EXPECT_EQ(reading.shape, ToolFormField::Shape::plain);

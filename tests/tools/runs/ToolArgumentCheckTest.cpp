@@ -45,6 +45,8 @@ TEST(ToolArgumentCheck, FaultsAtAnyDepthAreNamedByTheirPath)
         {R"({"$ref":"https://schemas.example.com/person.json"})", R"({"age":"34"})", {}},
         // Nor can references that lead round in a loop, naming no schema.
         {R"({"$ref":"#/$defs/a","$defs":{"a":{"$ref":"#/$defs/b"},"b":{"$ref":"#/$defs/a"}}})", R"({"age":"34"})", {}},
+        {R"({"$ref":"#/$defs/a","$defs":{"a":{"anyOf":[{"$ref":"#/$defs/a"},{"type":"null"}]}}})", R"({"age":"34"})", {}},
+        {R"({"allOf":[{"$ref":"#"}]})", R"({"age":"34"})", {}},
         // An object that fits neither branch of a union of objects is told what each would need.
         {kUnion, R"({"vat":"1"})", {QStringLiteral("Needs its member “name”, or else “company”.")}},
         {QByteArray(R"({"type":"object","properties":{"party":{"anyOf":[{"$ref":"#/$defs/Person"},{"$ref":"#/$defs/Company"}]}},)")
