@@ -68,8 +68,8 @@ std::optional<ResolvedSchema> stepInside(const JSONValue &root, const ResolvedSc
             continue;
         // The null taken off: one schema left is that schema, several stay a union of them.
         if (others.size() == 1 && others.front().isObject()) {
-            return ResolvedSchema{overlaid(others.front(), schema, key), at.place + u'/' + key + u'/' + QString::number(only),
-                true, false};
+            return ResolvedSchema{overlaid(others.front(), schema, key),
+                at.place + u'/' + key + u'/' + QString::number(only), true, false};
         }
         JSONValue::Object read = *schema.asObject();
         read.insert_or_assign(key, JSONValue(std::move(others)));

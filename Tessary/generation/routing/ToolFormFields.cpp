@@ -359,7 +359,8 @@ std::vector<ToolFormField> parseToolFormFields(const JSONValue &schema, const QS
     // A required long text (a prompt) leads the form, unless the author laid the form out.
     for (qsizetype index = 0; index < order.size() && !authored; ++index) {
         const QString name = order[index]; // a copy: the list changes below
-        const JSONValue property = resolvedSchema(schema, properties.at(name), QStringLiteral("/properties/") + name).schema;
+        const JSONValue property
+            = resolvedSchema(schema, properties.at(name), QStringLiteral("/properties/") + name).schema;
         const bool isString = property["type"].plainText().value_or(QStringLiteral("string")) == QLatin1String("string");
         const auto maxLength = numberOf(property.find("maxLength"));
         if (required.contains(name) && property.isObject() && isString && maxLength && *maxLength > 200) {

@@ -323,8 +323,10 @@ const JSONValue *valueAt(const JSONValue &value, const std::vector<Step> &steps)
     for (const Step &step : steps) {
         if (!at)
             return nullptr;
-        at = step.item >= 0 ? (at->isArray() && step.item < qsizetype(at->asArray()->size()) ? &at->at(step.item) : nullptr)
-                            : at->find(step.member);
+        if (step.item < 0)
+            at = at->find(step.member);
+        else
+            at = at->isArray() && step.item < qsizetype(at->asArray()->size()) ? &at->at(step.item) : nullptr;
     }
     return at;
 }
@@ -366,7 +368,8 @@ void mergeUnionMissing(const JSONValue &schema, const JSONValue &value, std::vec
             + wanted.join(QStringLiteral(", or else "));
         const QString path = pathText(steps);
         std::erase_if(found, [&](const FoundFault &each) { return each.fault.missingMember && each.fault.path == path; });
-        found.insert(found.begin() + qsizetype(std::min(index, found.size())), FoundFault{steps, {path, problem, true}, false});
+        found.insert(found.begin() + qsizetype(std::min(index, found.size())),
+            FoundFault{steps, {path, problem, true}, false});
     }
 }
 
@@ -469,9 +472,8 @@ JSONValue withProgramTextLimits(const JSONValue &inputSchema)
                 inPlace.insert_or_assign(QStringLiteral("items"), resolvedItems(inputSchema, resolved).schema);
             const JSONValue candidate = withTextLimit(JSONValue(inPlace), true);
             if (candidate != JSONValue(std::move(inPlace))) {
-                read = resolved.nullable
-                    ? JSONValue::object({{"anyOf", JSONValue(JSONValue::Array{candidate, JSONValue::object({{"type", "null"}})})}})
-                    : candidate;
+                const JSONValue orNull(JSONValue::Array{candidate, JSONValue::object({{"type", "null"}})});
+                read = resolved.nullable ? JSONValue::object({{"anyOf", orNull}}) : candidate;
             }
         }
         limited.insert_or_assign(name, std::move(read));
@@ -553,7 +555,8 @@ QString toolSchemaMembersText(const JSONValue &inputSchema, const QString &name,
             return {};
         const QStringList required = requiredProperties(object.schema);
         QStringList members;
-        for (const QString &member : membersInOrder(*properties, schemaOrders, object.place + QStringLiteral("/properties")))
+        const QString place = object.place + QStringLiteral("/properties");
+        for (const QString &member : membersInOrder(*properties, schemaOrders, place))
             members << (required.contains(member) ? member + QStringLiteral(" (needed)") : member);
         lines << members.join(QStringLiteral(", "));
     }
