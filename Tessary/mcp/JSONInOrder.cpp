@@ -1,6 +1,7 @@
 #include "Tessary/mcp/JSONInOrder.h"
 
 #include "Tessary/mcp/JSONPullReader.h"
+#include "Tessary/mcp/SchemaResolution.h"
 
 #include <QSet>
 
@@ -29,38 +30,6 @@ void collectWrittenMemberOrders(PullReader::Value &value, const QString &place, 
             ++index;
         });
     }
-}
-
-// A schema of the document, with its place in it.
-struct PlacedSchema {
-    QString place;
-    const JSONValue *schema = nullptr;
-};
-
-// The schema a "$ref" within the document names ("#/$defs/Point"); none for any other reference.
-std::optional<PlacedSchema> referencedSchema(const JSONValue &root, const QString &reference)
-{
-    if (reference == u"#")
-        return PlacedSchema{QString(), &root};
-    if (!reference.startsWith(u"#/"))
-        return std::nullopt;
-    PlacedSchema found{QString(), &root};
-    for (QString step : reference.mid(2).split(u'/')) {
-        step.replace(QStringLiteral("~1"), QStringLiteral("/")).replace(QStringLiteral("~0"), QStringLiteral("~"));
-        const JSONValue *next = nullptr;
-        if (found.schema->isObject()) {
-            next = found.schema->find(step);
-        } else if (const JSONValue::Array *list = found.schema->asArray()) {
-            bool number = false;
-            const qsizetype index = step.toLongLong(&number);
-            if (number && index >= 0 && index < qsizetype(list->size()))
-                next = &(*list)[std::size_t(index)];
-        }
-        if (!next)
-            return std::nullopt;
-        found = PlacedSchema{found.place + u'/' + step, next};
-    }
-    return found;
 }
 
 // The schemas that apply where `schemas` do: themselves, what they reference and the branches they combine, each
@@ -143,6 +112,23 @@ std::map<QString, QStringList> schemaOrdersOfValue(const JSONValue &value, const
     std::map<QString, QStringList> orders;
     json::collectSchemaOrders(value, QString(), schema, {{QString(), &schema}}, schemaOrders, orders, 0);
     return orders;
+}
+
+QStringList membersInOrder(const JSONValue::Object &object, const std::map<QString, QStringList> &orders,
+    const QString &place)
+{
+    QStringList names;
+    if (const auto written = orders.find(place); written != orders.end()) {
+        for (const QString &name : written->second) {
+            if (object.count(name) && !names.contains(name))
+                names << name;
+        }
+    }
+    for (const auto &[name, member] : object) {
+        if (!names.contains(name))
+            names << name;
+    }
+    return names;
 }
 
 std::map<QString, QStringList> ordersWithin(const std::map<QString, QStringList> &orders, const QString &place)

@@ -20,6 +20,10 @@ enum class MemberColon { spaced, attached };
     MemberColon colon = MemberColon::spaced);
 // Compact JSON as JSONValue::serialized writes it, in the given orders; throws JSONEncodeError as it does.
 [[nodiscard]] QByteArray compactJSONInOrder(const JSONValue &value, const std::map<QString, QStringList> &memberOrders);
+// The names of an object's members in the order `orders` gives for `place` (those it names that the object has),
+// the members it does not name after them by name.
+[[nodiscard]] QStringList membersInOrder(const JSONValue::Object &object, const std::map<QString, QStringList> &orders,
+    const QString &place);
 // The orders of the value at `place` inside the one `orders` were read from, by places within it.
 [[nodiscard]] std::map<QString, QStringList> ordersWithin(const std::map<QString, QStringList> &orders, const QString &place);
 // The orders a JSON text (an object or a list) writes its objects' members in; none for a text that cannot be read.

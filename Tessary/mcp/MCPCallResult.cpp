@@ -34,18 +34,7 @@ void appendReadable(const JSONValue &value, int depth, QStringList &lines, const
     };
     if (const auto *object = value.asObject()) {
         // The members in the order the server wrote them where it is known, any others after them by name.
-        QStringList names;
-        if (const auto written = orders.find(place); written != orders.end()) {
-            for (const QString &name : written->second) {
-                if (object->count(name) && !names.contains(name))
-                    names << name;
-            }
-        }
-        for (const auto &[name, member] : *object) {
-            if (!names.contains(name))
-                names << name;
-        }
-        for (const QString &name : std::as_const(names)) {
+        for (const QString &name : membersInOrder(*object, orders, place)) {
             const JSONValue &member = object->at(name);
             if (const auto text = scalar(member)) {
                 lines << indent + name + u": " + *text;

@@ -1,6 +1,7 @@
 #include "Tessary/mcp/MCPTool.h"
 
 #include "Tessary/mcp/JSONMembers.h"
+#include "Tessary/mcp/SchemaResolution.h"
 
 namespace tessary {
 
@@ -42,9 +43,9 @@ JSONValue MCPTool::toJSON() const
 
 QStringList enumValues(const JSONValue &inputSchema, QStringView property)
 {
-    const JSONValue *properties = inputSchema.find(u"properties");
-    const JSONValue *argument = properties ? properties->find(property) : nullptr;
-    const JSONValue *allowed = argument ? argument->find(u"enum") : nullptr;
+    // The argument as every reader of its schema reads it: a reference followed, a null it may take aside.
+    const JSONValue argument = resolvedProperty(inputSchema, property.toString()).schema;
+    const JSONValue *allowed = argument.find(u"enum");
     return allowed ? plainTexts(*allowed) : QStringList();
 }
 

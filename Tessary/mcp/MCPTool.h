@@ -66,7 +66,8 @@ struct MCPServerInfo {
     }
 };
 
-// The allowed values of one argument of an input schema: schema.properties[property].enum, each element in its
+// The allowed values of one argument of an input schema: schema.properties[property].enum (resolved, as
+// resolvedProperty reads it: through a reference or a union with null), each element in its
 // plain text form (strings as they are, numbers without grouping, bools "true"/"false"; objects, arrays and null
 // left out). They are sent back as argument values, so they never take the locale's number form. Empty when the
 // schema names none.

@@ -66,6 +66,12 @@ const servers = [
     },
   },
   {
+    script: 'src/realservers/fastmcp-server.mjs',
+    tool: 'deal',
+    arguments: { buyer: { name: 'Ana', account: 1 }, seller: { name: 'Bo', account: 2 } },
+    answer: (text) => assert.deepEqual(JSON.parse(text), { buyer: { name: 'Ana', account: 1 }, seller: { name: 'Bo', account: 2 } }),
+  },
+  {
     script: 'src/realservers/everything.mjs',
     tool: 'echo',
     arguments: { message: 'over the wire' },

@@ -207,6 +207,10 @@ TEST(MCPTool, SchemaReadersGivePlainTextsAndNeverFail)
               (QStringList{QStringLiteral("fast"), QStringLiteral("1"), QStringLiteral("true"), QStringLiteral("12345")}));
     EXPECT_TRUE(enumValues(schema, u"plain").isEmpty());
     EXPECT_TRUE(enumValues(schema, u"missing").isEmpty());
+    // An argument given by reference, or as a union with null, names the values of the schema it stands for.
+    EXPECT_EQ(enumValues(parsedJson(R"({"properties":{"mode":{"anyOf":[{"$ref":"#/$defs/Mode"},{"type":"null"}]}},
+                                        "$defs":{"Mode":{"enum":["a","b"]}}})"), u"mode"),
+        (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
     EXPECT_EQ(requiredProperties(schema), (QStringList{QStringLiteral("mode"), QStringLiteral("7")}));
     for (const char *odd : {R"("x")", R"([1])", R"({"properties":[]})", R"({"properties":{"mode":{"enum":"a"}}})",
                             R"({"required":{"a":1}})"}) {

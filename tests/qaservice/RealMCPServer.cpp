@@ -25,7 +25,8 @@ RealMCPServer::RealMCPServer(Kind kind)
         throw QAServiceError("TESSARY_SOURCE_DIR is not set: cannot find the real servers (run the test under CTest)");
     const QDir service(QDir(sourceDir).filePath(QStringLiteral("qaservice")));
     const QString script = service.filePath(kind == Kind::everything ? QStringLiteral("src/realservers/everything.mjs")
-                                                                     : QStringLiteral("src/realservers/tmcp-server.mjs"));
+            : kind == Kind::tmcp                                     ? QStringLiteral("src/realservers/tmcp-server.mjs")
+                                                                     : QStringLiteral("src/realservers/fastmcp-server.mjs"));
     m_process->setWorkingDirectory(service.path());
     m_process->setProcessChannelMode(QProcess::SeparateChannels);
     m_process->setStandardErrorFile(QProcess::nullDevice());

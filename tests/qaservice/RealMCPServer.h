@@ -1,8 +1,9 @@
 #pragma once
 
 // A real MCP server of another implementation than the program's own stand-in, started for one test: the protocol's
-// reference server (server-everything) or a small server on tmcp (qaservice/src/realservers/). Each listens on
-// 127.0.0.1 on a free port and ends with this object (or with the test process, when it dies).
+// reference server (server-everything), a small server on tmcp or one on fastmcp with zod
+// (qaservice/src/realservers/). Each listens on 127.0.0.1 on a free port and ends with this object (or with the test
+// process, when it dies).
 
 #include <QJsonArray>
 #include <QString>
@@ -17,7 +18,7 @@ namespace tessary::test {
 class RealMCPServer
 {
 public:
-    enum class Kind { everything, tmcp };
+    enum class Kind { everything, tmcp, fastmcp };
 
     // Starts the server and waits until it listens; throws QAServiceError when it cannot start.
     explicit RealMCPServer(Kind kind);

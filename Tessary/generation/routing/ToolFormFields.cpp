@@ -3,6 +3,7 @@
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/generation/routing/MusicEngineWording.h"
 #include "Tessary/generation/routing/SchemaReading.h"
+#include "Tessary/mcp/SchemaResolution.h"
 #include "Tessary/storyboard/data/StoryboardReading.h"
 
 #include <QSet>
@@ -198,22 +199,55 @@ std::vector<ToolFormField::Option> multiChoiceOptions(const JSONValue &property,
     return options;
 }
 
-// Fills the field's kind and the details that go with it.
-void readKind(ToolFormField &field, const JSONValue &property, const QString &name)
+// The options of a union of single values ("oneOf": [{"const": "a", "title": "Alpha"}, ...]), each labelled by its
+// title, hinted by its description; none unless every branch names one value.
+std::vector<ToolFormField::Option> constOptions(const std::vector<ResolvedSchema> &branches)
+{
+    std::vector<ToolFormField::Option> options;
+    for (const ResolvedSchema &branch : branches) {
+        const JSONValue *value = branch.schema.find(u"const");
+        const auto text = value ? value->plainText() : std::nullopt;
+        if (!text)
+            return {};
+        ToolFormField::Option option;
+        option.value = *text;
+        option.json = *value;
+        option.label = shownText(branch.schema["title"].plainText().value_or(*text), false);
+        if (const auto hint = branch.schema["description"].plainText())
+            option.hint = shownText(*hint, false);
+        options.push_back(std::move(option));
+    }
+    return options;
+}
+
+// Fills the field's kind and the details that go with it, from the property's schema resolved within `root`.
+void readKind(ToolFormField &field, const JSONValue &root, const ResolvedSchema &resolved, const QString &name)
 {
     using Kind = ToolFormField::Kind;
+    const JSONValue &property = resolved.schema;
     if (const auto *list = property["enum"].asArray(); list && !list->empty()) {
         field.kind = Kind::choice;
         field.options = choiceOptions(property);
         return;
     }
-    const QString type = property["type"].plainText().value_or(QStringLiteral("string"));
+    if (std::vector<ToolFormField::Option> options = constOptions(resolvedBranches(root, resolved)); !options.empty()) {
+        field.kind = Kind::choice;
+        field.options = std::move(options);
+        return;
+    }
+    const QString type = resolvedType(root, resolved).value_or(QStringLiteral("string"));
     if (type == QLatin1String("array")) {
-        static const JSONValue noItems{JSONValue::Object()};
-        const JSONValue &items = property["items"].isObject() ? property["items"] : noItems;
+        const ResolvedSchema resolvedItems = tessary::resolvedItems(root, resolved);
+        const JSONValue &items = resolvedItems.schema;
         if (const auto *list = items["enum"].asArray(); list && !list->empty()) {
             field.kind = Kind::multiChoice;
             field.options = multiChoiceOptions(property, items);
+            return;
+        }
+        if (std::vector<ToolFormField::Option> options = constOptions(resolvedBranches(root, resolvedItems));
+            !options.empty()) {
+            field.kind = Kind::multiChoice;
+            field.options = std::move(options);
             return;
         }
         // A count that is no whole number the platform can hold (not finite, beyond 2^53) takes the default.
@@ -240,7 +274,7 @@ void readKind(ToolFormField &field, const JSONValue &property, const QString &na
         } else {
             field.kind = Kind::text;
             // Items of one plain type make a list of rows; anything else (objects, lists) is written as JSON.
-            const QString itemType = items["type"].plainText().value_or(QStringLiteral("string"));
+            const QString itemType = resolvedType(root, resolvedItems).value_or(QStringLiteral("string"));
             if (QStringList{QStringLiteral("string"), QStringLiteral("number"), QStringLiteral("integer"),
                     QStringLiteral("boolean")}
                     .contains(itemType)) {
@@ -277,56 +311,6 @@ void readKind(ToolFormField &field, const JSONValue &property, const QString &na
     field.kind = Kind::text;
     const auto maxLength = numberOf(property.find("maxLength"));
     field.multiline = maxLength && *maxLength > 200;
-}
-
-bool isNullSchema(const JSONValue &schema)
-{
-    return schema.isObject() && schema["type"].asString() == QStringLiteral("null");
-}
-
-// A property as the field reads it, without the null it may also take: a type list loses "null" (one type left is
-// the type), an anyOf or oneOf of one schema and {"type": "null"} is that schema under the property's own members
-// (title, description, default). Whether null was taken goes to `nullable`.
-JSONValue withoutNull(const JSONValue &property, bool &nullable)
-{
-    nullable = false;
-    const JSONValue::Object *members = property.asObject();
-    if (!members)
-        return property;
-    if (const auto *types = property["type"].asArray()) {
-        JSONValue::Array others;
-        for (const JSONValue &type : *types) {
-            if (type.asString() == QStringLiteral("null"))
-                nullable = true;
-            else
-                others.push_back(type);
-        }
-        if (!nullable)
-            return property;
-        JSONValue::Object read = *members;
-        read.insert_or_assign(QStringLiteral("type"), others.size() == 1 ? others.front() : JSONValue(std::move(others)));
-        return JSONValue(std::move(read));
-    }
-    for (const char *key : {"anyOf", "oneOf"}) {
-        const auto *choices = property[key].asArray();
-        if (!choices || choices->size() != 2)
-            continue;
-        const bool firstNull = isNullSchema((*choices)[0]);
-        const bool secondNull = isNullSchema((*choices)[1]);
-        if (firstNull == secondNull)
-            continue;
-        const JSONValue &other = firstNull ? (*choices)[1] : (*choices)[0];
-        if (!other.isObject())
-            continue;
-        nullable = true;
-        JSONValue::Object read = *other.asObject();
-        for (const auto &[name, value] : *members) {
-            if (name != QLatin1String(key))
-                read.insert_or_assign(name, value);
-        }
-        return JSONValue(std::move(read));
-    }
-    return property;
 }
 
 } // namespace
@@ -375,7 +359,8 @@ std::vector<ToolFormField> parseToolFormFields(const JSONValue &schema, const QS
     // A required long text (a prompt) leads the form, unless the author laid the form out.
     for (qsizetype index = 0; index < order.size() && !authored; ++index) {
         const QString name = order[index]; // a copy: the list changes below
-        const JSONValue &property = properties.at(name);
+        const JSONValue property
+            = resolvedSchema(schema, properties.at(name), QStringLiteral("/properties/") + name).schema;
         const bool isString = property["type"].plainText().value_or(QStringLiteral("string")) == QLatin1String("string");
         const auto maxLength = numberOf(property.find("maxLength"));
         if (required.contains(name) && property.isObject() && isString && maxLength && *maxLength > 200) {
@@ -387,15 +372,15 @@ std::vector<ToolFormField> parseToolFormFields(const JSONValue &schema, const QS
 
     std::vector<ToolFormField> fields;
     for (const QString &name : order) {
-        bool nullable = false;
-        const JSONValue property = withoutNull(properties.at(name), nullable);
+        const ResolvedSchema resolved = resolvedSchema(schema, properties.at(name), QStringLiteral("/properties/") + name);
+        const JSONValue &property = resolved.schema;
         if (!property.isObject() || property["x-hidden"].asBool() == true)
             continue;
         ToolFormField field;
-        field.nullable = nullable;
+        field.nullable = resolved.nullable;
         field.name = name;
         field.title = AppLanguage::localized(property["title"].plainText().value_or(titleFromName(name)));
-        readKind(field, property, name);
+        readKind(field, schema, resolved, name);
         field.required = required.contains(name);
         if (const auto *defaultValue = property.find("default"))
             field.defaultValue = *defaultValue;

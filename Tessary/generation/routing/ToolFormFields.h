@@ -90,9 +90,10 @@ struct ToolFormField {
 
 // The fields of a schema's properties in form order: the names of "x-order" first, then the fields that control
 // others, then required ones, then the rest (each group by name), a required long text moved to the front.
-// A property that may also be null reads as its other type (nullable). Properties that are not objects and those
-// marked "x-hidden" give no field; a schema that is not an object with
-// a "properties" object gives none. Titles, help texts, labels and hints pass through the application's string
+// Each property is read as resolved (resolvedSchema): a reference, an "allOf" of one member and a union with null
+// read as the schema they stand for, a property that may also be null as its other type (nullable); a union of
+// objects is an object, a union of single values ("const", by their titles) a choice. Properties that are not objects
+// and those marked "x-hidden" give no field; a schema that is not an object with a "properties" object gives none. Titles, help texts, labels and hints pass through the application's string
 // tables (help, labels and hints of single choices also through the music engine's wording); option previews are
 // kept only with https. Never fails.
 // With `writtenOrder` (the properties as the schema's author wrote them), the fields follow it after "x-order"'s

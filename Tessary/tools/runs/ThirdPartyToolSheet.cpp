@@ -818,17 +818,6 @@ QString ThirdPartyToolSheet::waitingText() const
     return configured("Waiting for %@ to answer; it has not said how far it is.").replace(QLatin1String("%@"), m_provider.name);
 }
 
-QStringList ThirdPartyToolSheet::writtenMemberOrder(const QString &name) const
-{
-    // The members of an object property, or of the objects a list property holds.
-    const QString property = QStringLiteral("/properties/") + name;
-    for (const QString &place : QStringList{property + QStringLiteral("/properties"), property + QStringLiteral("/items/properties")}) {
-        if (const auto found = m_tool.schemaMemberOrders.find(place); found != m_tool.schemaMemberOrders.end())
-            return found->second;
-    }
-    return {};
-}
-
 QWidget *ThirdPartyToolSheet::fieldControl(const QString &name) const
 {
     const auto found = m_controls.find(name);
@@ -870,11 +859,6 @@ void ThirdPartyToolSheet::setProblem(const ToolFormField &field, const QString &
         m_problems.erase(field.name);
     else
         m_problems[field.name] = problem;
-}
-
-const JSONValue &ThirdPartyToolSheet::propertySchema(const QString &name) const
-{
-    return m_tool.inputSchema[u"properties"][name];
 }
 
 void ThirdPartyToolSheet::takeReading(const ToolFormField &field, const ProviderFieldReading &reading)
@@ -957,7 +941,7 @@ QWidget *ThirdPartyToolSheet::fieldRow(const ToolFormField &field, QWidget *pare
                     rows << item.plainText().value_or(QString());
             }
         }
-        auto *list = new ProviderListField(field, rows, toolTextLimit(propertySchema(field.name)), row);
+        auto *list = new ProviderListField(field, rows, toolTextLimit(m_tool.inputSchema, field.name), row);
         m_cuts[field.name] = [list] { return list->pasteCut(); };
         const auto take = [this, field](const QStringList &typed) { takeReading(field, readProviderList(field, typed)); };
         connect(list, &ProviderListField::rowsChanged, this, take);
@@ -972,17 +956,24 @@ QWidget *ThirdPartyToolSheet::fieldRow(const ToolFormField &field, QWidget *pare
         editor->setTabChangesFocus(true);
         editor->setPlaceholderText(field.jsonType == QLatin1String("array") ? QStringLiteral("[ ]") : QStringLiteral("{ }"));
         if (const auto found = m_values.find(field.name); found != m_values.end()) {
-            // A default the schema gives, in the order the schema writes it.
-            if (const auto sent = providerSentValue(field, found->second))
-                editor->setPlainText(prettyJSONInOrder(*sent,
-                    ordersWithin(m_tool.schemaMemberOrders, QStringLiteral("/properties/") + field.name + QStringLiteral("/default"))));
+            // A default the schema gives, in the order the schema writes it; one that came with a referenced schema,
+            // in the order that schema writes its members.
+            if (const auto sent = providerSentValue(field, found->second)) {
+                std::map<QString, QStringList> orders = ordersWithin(m_tool.schemaMemberOrders,
+                    QStringLiteral("/properties/") + field.name + QStringLiteral("/default"));
+                if (orders.empty())
+                    orders = ordersWithin(schemaOrdersOfValue(JSONValue(JSONValue::Object{{field.name, *sent}}),
+                                              m_tool.inputSchema, m_tool.schemaMemberOrders),
+                        u'/' + field.name);
+                editor->setPlainText(prettyJSONInOrder(*sent, orders));
+            }
         }
         const auto take = [this, field, editor] { takeReading(field, readProviderJSON(field, editor->toPlainText())); };
         connect(editor, &QPlainTextEdit::textChanged, this, take);
         take();
         control = editor;
         // The members the schema names, the needed ones first, under the box.
-        if (const QString members = toolSchemaMembersText(propertySchema(field.name), writtenMemberOrder(field.name));
+        if (const QString members = toolSchemaMembersText(m_tool.inputSchema, field.name, m_tool.schemaMemberOrders);
             !members.isEmpty()) {
             editor->setAccessibleDescription(members);
             QLabel *named = plainWrappedLabel(members, 10.5, row, QFont::Normal, true);
@@ -994,7 +985,7 @@ QWidget *ThirdPartyToolSheet::fieldRow(const ToolFormField &field, QWidget *pare
         // A text control: every change taken in, typed or set by an assistive technology; the stored text shown
         // again wherever it is not being typed. It holds what is pasted to twice the text's limit and counts its
         // characters near the limit; the one check of the arguments says when it is over.
-        const qsizetype limit = toolTextLimit(propertySchema(field.name));
+        const qsizetype limit = toolTextLimit(m_tool.inputSchema, field.name);
         const auto bindText = [this, &field](QWidget *editor, std::function<QString()> read,
                                   std::function<void(const QString &)> write) {
             m_syncs.push_back([this, field, editor, read, write] {

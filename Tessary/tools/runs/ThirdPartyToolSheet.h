@@ -263,12 +263,8 @@ private:
     void edit(const std::function<void(ToolFormValues &)> &change, QWidget *from = nullptr);
     // Notes (or clears, for an empty text) why a field's typed value cannot be sent.
     void setProblem(const ToolFormField &field, const QString &problem);
-    // The schema of the tool's property `name` (null when it names none).
-    [[nodiscard]] const JSONValue &propertySchema(const QString &name) const;
     // The footer's words while a call runs before the server says how far it is.
     [[nodiscard]] QString waitingText() const;
-    // The order the server wrote the members of an object (or list of objects) property in.
-    [[nodiscard]] QStringList writtenMemberOrder(const QString &name) const;
     // Stores what a list or JSON field's control reads as (nothing while it cannot be sent) with its problem, after
     // checking it against the property's schema.
     void takeReading(const ToolFormField &field, const ProviderFieldReading &reading);

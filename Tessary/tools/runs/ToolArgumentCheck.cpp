@@ -2,7 +2,9 @@
 
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/generation/data/GenerationDraft.h"
+#include "Tessary/mcp/JSONInOrder.h"
 #include "Tessary/mcp/MCPTool.h"
+#include "Tessary/mcp/SchemaResolution.h"
 #include "Tessary/platform/LocaleFormat.h"
 
 #include <QJsonDocument>
@@ -13,8 +15,6 @@
 #include <valijson/schema_parser.hpp>
 #include <valijson/validation_results.hpp>
 #include <valijson/validator.hpp>
-
-#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -73,50 +73,29 @@ QString pathText(const std::vector<Step> &steps)
     return path;
 }
 
-// The schema a reference inside the same schema names ("#/$defs/Owner", "#/properties/a"), followed as far as
-// references lead (a few steps: a loop of them leads nowhere); the schema itself when it is no such reference, none
-// when the reference leads nowhere.
-const JSONValue *followed(const JSONValue &root, const JSONValue *schema)
+// The schema a path leads to, resolved, as far as properties (of the schema or of one branch of its union) and items
+// lead; none past that.
+std::optional<ResolvedSchema> schemaAt(const JSONValue &root, const std::vector<Step> &steps)
 {
-    for (int step = 0; schema && step < 16; ++step) {
-        const std::optional<QString> reference = (*schema)[u"$ref"].asString();
-        if (!reference || !reference->startsWith(u'#'))
-            return schema;
-        const JSONValue *at = &root;
-        const QString pointer = QUrl::fromPercentEncoding(reference->mid(1).toUtf8());
-        for (QString token : pointer.split(u'/', Qt::SkipEmptyParts)) {
-            token.replace(QStringLiteral("~1"), QStringLiteral("/")).replace(QStringLiteral("~0"), QStringLiteral("~"));
-            if (at->isArray()) {
-                bool whole = false;
-                const qsizetype index = token.toLongLong(&whole);
-                at = whole ? &at->at(index) : nullptr;
-            } else {
-                at = at->find(token);
-            }
-            if (!at)
-                return nullptr;
-        }
-        schema = at;
-    }
-    return schema && !(*schema)[u"$ref"].isString() ? schema : nullptr;
-}
-
-// The schema a path leads to, as far as properties, items and references lead (none past that).
-const JSONValue *schemaAt(const JSONValue &schema, const std::vector<Step> &steps)
-{
-    const JSONValue *at = followed(schema, &schema);
+    ResolvedSchema at = resolvedSchema(root, root, QString());
     for (const Step &step : steps) {
-        if (!at)
-            return nullptr;
-        const JSONValue *next = nullptr;
-        if (step.item >= 0)
-            next = at->find(u"items");
-        else if (const JSONValue *properties = at->find(u"properties"))
-            next = properties->find(step.member);
-        next = followed(schema, next);
-        if (!next || !next->isObject())
-            return nullptr;
-        at = next;
+        if (at.unresolved)
+            return std::nullopt;
+        if (step.item >= 0) {
+            if (!at.schema.find(u"items"))
+                return std::nullopt;
+            at = resolvedItems(root, at);
+            continue;
+        }
+        std::vector<ResolvedSchema> holders{at};
+        for (ResolvedSchema &branch : resolvedBranches(root, at))
+            holders.push_back(std::move(branch));
+        const auto holder = std::find_if(holders.begin(), holders.end(),
+            [&](const ResolvedSchema &each) { return each.schema[u"properties"].find(step.member) != nullptr; });
+        if (holder == holders.end())
+            return std::nullopt;
+        at = resolvedSchema(root, *holder->schema[u"properties"].find(step.member),
+            holder->place + QStringLiteral("/properties/") + step.member);
     }
     return at;
 }
@@ -140,47 +119,52 @@ QString typeWords(const QString &type)
     return type;
 }
 
-// What the schema at the fault asks for, in words: "must be a number", "must be a text or null".
-QString expectedType(const JSONValue *schema)
+// What the schema at the fault asks for, in words: "must be a number", "must be a text or null"; each type once.
+QString expectedType(const JSONValue &root, const std::optional<ResolvedSchema> &schema)
 {
     if (!schema)
         return {};
     QStringList types;
-    if (const auto type = (*schema)[u"type"].asString())
-        types << typeWords(*type);
-    else if (const auto *list = (*schema)[u"type"].asArray()) {
-        for (const JSONValue &each : *list) {
-            if (const auto type = each.asString())
-                types << typeWords(*type);
-        }
-    }
-    for (const char *key : {"anyOf", "oneOf"}) {
-        if (const auto *choices = (*schema)[key].asArray()) {
-            for (const JSONValue &choice : *choices) {
-                if (const auto type = choice[u"type"].asString())
-                    types << typeWords(*type);
+    const auto typesOf = [&](const ResolvedSchema &each) {
+        if (const auto *list = each.schema[u"type"].asArray()) {
+            for (const JSONValue &type : *list) {
+                if (const auto name = type.asString())
+                    types << typeWords(*name);
             }
+        } else if (const auto type = resolvedType(root, each)) {
+            types << typeWords(*type);
         }
+    };
+    typesOf(*schema);
+    if (types.isEmpty()) {
+        for (const ResolvedSchema &branch : resolvedBranches(root, *schema))
+            typesOf(branch);
     }
+    if (schema->nullable)
+        types << typeWords(QStringLiteral("null"));
+    types.removeDuplicates();
+    types.removeAll(QString());
     if (types.isEmpty())
         return {};
     return QStringLiteral("must be ") + types.join(QStringLiteral(" or "));
 }
 
-// A bound or pattern of the schema at the fault, as the schema wrote it (a number in its plain form); none when the
-// schema there does not name it.
-std::optional<QString> constraint(const JSONValue *schema, const char16_t *key)
+// A bound or pattern of a schema, as the schema wrote it (a number in its plain form), or of a branch of its union;
+// none when it does not name it.
+std::optional<QString> constraintIn(const JSONValue &root, const JSONValue &schema, const char16_t *key, int depth)
 {
-    if (!schema)
-        return std::nullopt;
-    const JSONValue &value = (*schema)[QStringView(key)];
+    const JSONValue &value = schema[QStringView(key)];
     if (value.isNumber() || value.isString())
         return value.plainText();
-    // A union names it in one of its choices ("anyOf": [{"type": "number", "minimum": 0}, {"type": "null"}]).
+    // A union names it in one of its choices ("anyOf": [{"type": "number", "minimum": 0}, {"type": "null"}]), each
+    // choice read through its references (as deep as a few unions go: a union may name itself).
+    if (depth > 4)
+        return std::nullopt;
     for (const char16_t *union_ : {u"anyOf", u"oneOf", u"allOf"}) {
-        if (const auto *choices = (*schema)[QStringView(union_)].asArray()) {
+        if (const auto *choices = schema[QStringView(union_)].asArray()) {
             for (const JSONValue &choice : *choices) {
-                if (const std::optional<QString> found = constraint(&choice, key))
+                const ResolvedSchema read = resolvedSchema(root, choice, QString());
+                if (const std::optional<QString> found = constraintIn(root, read.schema, key, depth + 1))
                     return found;
             }
         }
@@ -188,11 +172,22 @@ std::optional<QString> constraint(const JSONValue *schema, const char16_t *key)
     return std::nullopt;
 }
 
+// The schema at a fault, resolved within the document it is part of (none past where the schema leads).
+struct AtFault {
+    const JSONValue &root;
+    std::optional<ResolvedSchema> schema;
+};
+
+std::optional<QString> constraint(const AtFault &at, const char16_t *key)
+{
+    return at.schema ? constraintIn(at.root, at.schema->schema, key, 0) : std::nullopt;
+}
+
 // "must be at least 0", or without the bound where the schema at the fault does not name it ("must be at least the
 // tool's lowest value").
-QString bounded(const char *words, const JSONValue *schema, const char16_t *key, const char *unknown, const char *unit)
+QString bounded(const char *words, const AtFault &at, const char16_t *key, const char *unknown, const char *unit)
 {
-    const std::optional<QString> bound = constraint(schema, key);
+    const std::optional<QString> bound = constraint(at, key);
     if (!bound)
         return QString::fromUtf8(words) + u' ' + QString::fromUtf8(unknown);
     QString counted = QString::fromUtf8(unit);
@@ -210,14 +205,14 @@ QString bounded(const char *words, const JSONValue *schema, const char16_t *key,
 }
 
 // The program's sentence for one of the validator's constraints, or none for one it does not name.
-std::optional<QString> constraintProblem(const QString &description, const JSONValue *schema)
+std::optional<QString> constraintProblem(const QString &description, const AtFault &at)
 {
     const auto says = [&](const char *words) { return description.contains(QLatin1String(words)); };
     // The validator names the bound of an exclusive one as the plain minimum or maximum of an older draft.
-    const bool exclusiveMinimum = constraint(schema, u"exclusiveMinimum").has_value();
-    const bool exclusiveMaximum = constraint(schema, u"exclusiveMaximum").has_value();
+    const bool exclusiveMinimum = constraint(at, u"exclusiveMinimum").has_value();
+    const bool exclusiveMaximum = constraint(at, u"exclusiveMaximum").has_value();
     if (says("'pattern' constraint")) {
-        const std::optional<QString> pattern = constraint(schema, u"pattern");
+        const std::optional<QString> pattern = constraint(at, u"pattern");
         return pattern ? QStringLiteral("must match the pattern %1").arg(*pattern)
                        : QStringLiteral("must match the pattern the tool names");
     }
@@ -246,7 +241,7 @@ std::optional<QString> constraintProblem(const QString &description, const JSONV
     };
     for (const Bound &bound : bounds) {
         if (says(bound.said))
-            return bounded(bound.words, schema, bound.key, bound.unknown, bound.unit);
+            return bounded(bound.words, at, bound.key, bound.unknown, bound.unit);
     }
     if (says("uniqueness constraint"))
         return QStringLiteral("must not hold the same item twice");
@@ -268,30 +263,28 @@ std::optional<QString> constraintProblem(const QString &description, const JSONV
     return std::nullopt;
 }
 
-// The program's sentence for one of the validator's, where it says one; its own words (without the final stop)
-// otherwise.
-QString problemOf(const QString &description, const JSONValue *schema)
+// The program's sentence for one of the validator's: what it names in the program's words, else that the value does
+// not fit (a validator's own English never reaches the person).
+QString problemOf(const QString &description, const AtFault &at)
 {
     static const QString missing = QStringLiteral("Missing required property '");
     if (description.startsWith(missing)) {
         const QString name = description.mid(missing.size()).section(u'\'', 0, 0);
         return QStringLiteral("needs its member “%1”").arg(name);
     }
-    if (std::optional<QString> said = constraintProblem(description, schema))
+    if (std::optional<QString> said = constraintProblem(description, at))
         return *said;
     if (description.contains(QLatin1String("'type' constraint")) || description.contains(QLatin1String("any of the"))
-        || description.contains(QLatin1String("exactly one of"))) {
-        if (const QString expected = expectedType(schema); !expected.isEmpty())
+        || description.contains(QLatin1String("exactly one of")) || description.contains(QLatin1String("anyOf"))
+        || description.contains(QLatin1String("oneOf"))) {
+        if (const QString expected = expectedType(at.root, at.schema); !expected.isEmpty())
             return expected;
     }
     if (description.contains(QLatin1String("enum")))
         return QStringLiteral("must be one of the values the tool names");
     if (description.contains(QLatin1String("Additional properties")) || description.contains(QLatin1String("additional property")))
         return QStringLiteral("holds a member the tool does not take");
-    QString own = description.trimmed();
-    if (own.endsWith(u'.'))
-        own.chop(1);
-    return QStringLiteral("does not fit what the tool takes (%1)").arg(own);
+    return QStringLiteral("does not fit what the tool takes");
 }
 
 // A validator's error that only says an inner one failed (its own words name no constraint of its own).
@@ -323,10 +316,68 @@ struct FoundFault {
     bool wrapper = false;
 };
 
+// The value a path leads to inside `value`; none past where it leads.
+const JSONValue *valueAt(const JSONValue &value, const std::vector<Step> &steps)
+{
+    const JSONValue *at = &value;
+    for (const Step &step : steps) {
+        if (!at)
+            return nullptr;
+        if (step.item < 0)
+            at = at->find(step.member);
+        else
+            at = at->isArray() && step.item < qsizetype(at->asArray()->size()) ? &at->at(step.item) : nullptr;
+    }
+    return at;
+}
+
+// An object that fits no branch of a union of objects for want of members is told what each branch would need, in one
+// fault: "needs its member “name”, or else “company”" (the validator names the members each branch misses, as if all
+// were needed). Where a branch misses nothing, what is wrong lies elsewhere and the faults stay.
+void mergeUnionMissing(const JSONValue &schema, const JSONValue &value, std::vector<FoundFault> &found)
+{
+    for (std::size_t index = 0; index < found.size(); ++index) {
+        if (!found[index].fault.missingMember)
+            continue;
+        const std::vector<Step> steps = found[index].steps;
+        const std::optional<ResolvedSchema> at = schemaAt(schema, steps);
+        const JSONValue *object = valueAt(value, steps);
+        if (!at || !object || !object->isObject())
+            continue;
+        const std::vector<ResolvedSchema> branches = resolvedBranches(schema, *at);
+        if (branches.size() < 2)
+            continue;
+        QStringList wanted;
+        bool fitsOne = false;
+        for (const ResolvedSchema &branch : branches) {
+            QStringList missing;
+            for (const QString &member : requiredProperties(branch.schema)) {
+                if (!object->find(member))
+                    missing << u'“' + member + u'”';
+            }
+            fitsOne = fitsOne || missing.isEmpty();
+            if (missing.isEmpty())
+                break;
+            const QString last = missing.takeLast();
+            wanted << (missing.isEmpty() ? last : missing.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last);
+        }
+        if (fitsOne)
+            continue;
+        const bool several = wanted.front().contains(QStringLiteral(" and "));
+        const QString problem = QStringLiteral("needs its member") + (several ? QStringLiteral("s ") : QStringLiteral(" "))
+            + wanted.join(QStringLiteral(", or else "));
+        const QString path = pathText(steps);
+        std::erase_if(found, [&](const FoundFault &each) { return each.fault.missingMember && each.fault.path == path; });
+        found.insert(found.begin() + qsizetype(std::min(index, found.size())),
+            FoundFault{steps, {path, problem, true}, false});
+    }
+}
+
 // Every fault of a value under its schema, once each; none where the schema cannot be read.
 std::vector<FoundFault> validated(const JSONValue &schema, const JSONValue &value)
 {
-    if (!schema.isObject())
+    // References that lead round in a loop name no schema: the validator would follow them for ever.
+    if (!schema.isObject() || hasReferenceLoop(schema))
         return {};
     std::vector<FoundFault> found;
     try {
@@ -346,12 +397,13 @@ std::vector<FoundFault> validated(const JSONValue &schema, const JSONValue &valu
         while (results.popError(error)) {
             const QString description = QString::fromStdString(error.description);
             std::vector<Step> steps = stepsOf(error.context);
-            ToolArgumentFault fault{pathText(steps), problemOf(description, schemaAt(schema, steps)),
+            ToolArgumentFault fault{pathText(steps), problemOf(description, AtFault{schema, schemaAt(schema, steps)}),
                 description.startsWith(missing)};
             if (std::any_of(found.begin(), found.end(), [&](const FoundFault &each) { return each.fault == fault; }))
                 continue;
             found.push_back({std::move(steps), std::move(fault), isWrapper(description)});
         }
+        mergeUnionMissing(schema, value, found);
     } catch (const std::exception &) {
         return {};
     }
@@ -409,8 +461,23 @@ JSONValue withProgramTextLimits(const JSONValue &inputSchema)
     if (!properties)
         return inputSchema;
     JSONValue::Object limited;
-    for (const auto &[name, property] : *properties)
-        limited.insert_or_assign(name, withTextLimit(property, true));
+    for (const auto &[name, property] : *properties) {
+        JSONValue read = withTextLimit(property, true);
+        // A text given by reference (or a list of such texts) is held to the limit as its resolved schema, which
+        // stands in for it (still taking null where it did).
+        const ResolvedSchema resolved = resolvedSchema(inputSchema, property, QStringLiteral("/properties/") + name);
+        if (read == property && !resolved.unresolved && resolved.schema != property) {
+            JSONValue::Object inPlace = resolved.schema.asObject() ? *resolved.schema.asObject() : JSONValue::Object();
+            if (resolved.schema.find(u"items"))
+                inPlace.insert_or_assign(QStringLiteral("items"), resolvedItems(inputSchema, resolved).schema);
+            const JSONValue candidate = withTextLimit(JSONValue(inPlace), true);
+            if (candidate != JSONValue(std::move(inPlace))) {
+                const JSONValue orNull(JSONValue::Array{candidate, JSONValue::object({{"type", "null"}})});
+                read = resolved.nullable ? JSONValue::object({{"anyOf", orNull}}) : candidate;
+            }
+        }
+        limited.insert_or_assign(name, std::move(read));
+    }
     JSONValue::Object schema = *inputSchema.asObject();
     schema.insert_or_assign(QStringLiteral("properties"), JSONValue(std::move(limited)));
     return JSONValue(std::move(schema));
@@ -454,38 +521,46 @@ std::vector<ToolArgumentsFault> checkToolArguments(const JSONValue &inputSchema,
         [](const ToolArgumentsFault &each) { return pathDepth(each.fault) + (each.argument.isEmpty() ? 0 : 1); });
 }
 
-qsizetype toolTextLimit(const JSONValue &propertySchema)
+qsizetype toolTextLimit(const JSONValue &inputSchema, const QString &name)
 {
-    const JSONValue &texts = propertySchema[u"type"].asString() == QStringLiteral("array") ? propertySchema[u"items"]
-                                                                                         : propertySchema;
-    const std::optional<QString> most = constraint(&texts, u"maxLength");
+    const ResolvedSchema property = resolvedProperty(inputSchema, name);
+    const ResolvedSchema texts = property.schema[u"type"].asString() == QStringLiteral("array")
+        ? resolvedItems(inputSchema, property)
+        : property;
+    const std::optional<QString> most = constraintIn(inputSchema, texts.schema, u"maxLength", 0);
     bool whole = false;
     const qsizetype limit = most ? most->toLongLong(&whole) : 0;
     return whole && limit >= 0 ? limit : kMaxPromptLength;
 }
 
-QString toolSchemaMembersText(const JSONValue &schema, const QStringList &writtenOrder)
+QString toolSchemaMembersText(const JSONValue &inputSchema, const QString &name,
+    const std::map<QString, QStringList> &schemaOrders)
 {
-    const JSONValue *object = &schema;
-    if ((*object)[u"type"].asString() == QStringLiteral("array") && (*object)[u"items"].isObject())
-        object = object->find(u"items");
-    const JSONValue::Object *properties = (*object)[u"properties"].asObject();
-    if (!properties || properties->empty())
-        return {};
-    const QStringList required = requiredProperties(*object);
-    QStringList names;
-    for (const QString &name : writtenOrder) {
-        if (properties->count(name) && !names.contains(name))
-            names << name;
+    ResolvedSchema property = resolvedProperty(inputSchema, name);
+    if (property.schema[u"type"].asString() == QStringLiteral("array") && property.schema[u"items"].isObject())
+        property = resolvedItems(inputSchema, property);
+    // A union of objects names the members of each.
+    std::vector<ResolvedSchema> objects{property};
+    if (!property.schema.find(u"properties")) {
+        objects = resolvedBranches(inputSchema, property);
+        if (objects.size() < 2 || !std::all_of(objects.begin(), objects.end(), [](const ResolvedSchema &each) {
+                return each.schema.find(u"properties") != nullptr;
+            }))
+            return {};
     }
-    for (const auto &[name, property] : *properties) {
-        if (!names.contains(name))
-            names << name;
+    QStringList lines;
+    for (const ResolvedSchema &object : objects) {
+        const JSONValue::Object *properties = object.schema[u"properties"].asObject();
+        if (!properties || properties->empty())
+            return {};
+        const QStringList required = requiredProperties(object.schema);
+        QStringList members;
+        const QString place = object.place + QStringLiteral("/properties");
+        for (const QString &member : membersInOrder(*properties, schemaOrders, place))
+            members << (required.contains(member) ? member + QStringLiteral(" (needed)") : member);
+        lines << members.join(QStringLiteral(", "));
     }
-    QStringList members;
-    for (const QString &name : std::as_const(names))
-        members << (required.contains(name) ? name + QStringLiteral(" (needed)") : name);
-    return QStringLiteral("Members: ") + members.join(QStringLiteral(", "));
+    return QStringLiteral("Members: ") + lines.join(QStringLiteral("; or: "));
 }
 
 } // namespace tessary

@@ -3,7 +3,9 @@
 #include "Tessary/mcp/JSONValue.h"
 
 #include <QString>
+#include <QStringList>
 
+#include <map>
 #include <vector>
 
 namespace tessary {
@@ -39,19 +41,23 @@ struct ToolArgumentsFault {
 [[nodiscard]] std::vector<ToolArgumentFault> checkToolArgument(const JSONValue &schema, const JSONValue &value);
 
 // The one check of a call's whole arguments against the tool's input schema, every member and item at every depth
-// (a reference to another part of the schema, "#/$defs/Owner", is followed): the faults of each argument, innermost
+// (a reference to another part of the schema, "#/$defs/Owner", is followed; a schema whose references lead round in
+// a loop checks nothing): the faults of each argument, innermost
 // first, the path of each inside its argument. Every text argument, and every text of a list argument, is held to
 // toolTextLimit. A required argument that is missing is left out: a form names its needed fields in its own words.
 [[nodiscard]] std::vector<ToolArgumentsFault> checkToolArguments(const JSONValue &inputSchema,
     const JSONValue::Object &arguments);
 
-// The most characters a text argument (or each text of a list argument) carries: its schema's maxLength, else the
-// program's own limit for a text it sends (kMaxPromptLength).
-[[nodiscard]] qsizetype toolTextLimit(const JSONValue &propertySchema);
+// The most characters a text argument (or each text of a list argument) carries: its resolved schema's maxLength,
+// else the program's own limit for a text it sends (kMaxPromptLength).
+[[nodiscard]] qsizetype toolTextLimit(const JSONValue &inputSchema, const QString &name);
 
-// The members an object schema names, with those it requires marked: the line under a JSON field ("Members: name
-// (needed), nickname, age (needed)"); empty for a schema that names none. For a list of objects, the members of its
-// items. In `writtenOrder` (the order the server wrote them in), the members it does not name after them by name.
-[[nodiscard]] QString toolSchemaMembersText(const JSONValue &schema, const QStringList &writtenOrder = {});
+// The members the schema of the input schema's argument `name` names (resolved), with those it requires marked: the
+// line under a JSON field ("Members: name (needed), nickname, age (needed)"); empty for a schema that names none.
+// For a list of objects, the members of its items; for a union of objects, those of each ("Members: name (needed);
+// or: company (needed), vat"). In the order the server wrote them (`schemaOrders`, by place in the input schema, as
+// MCPTool::schemaMemberOrders has them), the members it does not name after them by name.
+[[nodiscard]] QString toolSchemaMembersText(const JSONValue &inputSchema, const QString &name,
+    const std::map<QString, QStringList> &schemaOrders = {});
 
 } // namespace tessary

@@ -405,7 +405,7 @@ QWidget *ToolRunSheet::fieldView(const ToolFormField &field)
         QLabel *count = label(QString(), 10, row, QFont::Normal, true);
         count->setObjectName(QStringLiteral("ToolRunSheet.count"));
         count->setAlignment(Qt::AlignRight);
-        const qsizetype limit = toolTextLimit(run->source().inputSchema()[u"properties"][field.name]);
+        const qsizetype limit = toolTextLimit(run->source().inputSchema(), field.name);
         m_syncs.push_back([this, run, field, count, limit] {
             const SentTextLimit counted = SentTextLimit::of(textFieldText(run->values(), field), limit);
             const std::optional<QString> shown = counted.countText(AppLanguage::current());
@@ -472,7 +472,7 @@ QWidget *ToolRunSheet::control(const ToolFormField &field, QWidget *parent)
             }
         }
         // What is pasted is held to twice the text's limit; the count and the check of the arguments say the rest.
-        const qsizetype limit = toolTextLimit(m_run->source().inputSchema()[u"properties"][field.name]);
+        const qsizetype limit = toolTextLimit(m_run->source().inputSchema(), field.name);
         if (field.multiline) {
             auto *editor = new SentTextField(limit, parent);
             m_cuts[field.name] = [editor] { return editor->pasteCut(); };

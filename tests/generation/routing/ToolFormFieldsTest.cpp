@@ -287,3 +287,48 @@ TEST(ToolFormFields, TheAuthorsOrderLaysOutTheFormWhereItIsKnown)
         (QStringList{QStringLiteral("prompt"), QStringLiteral("mode"), QStringLiteral("zeta"), QStringLiteral("alpha"),
             QStringLiteral("beta"), QStringLiteral("extra")}));
 }
+
+// What a reference, a union or titled single values stand for decides the control, as for a schema written in place:
+// items by reference make the same multiple choice, titled single values label the options, a union is an object
+// only when every branch is one (with or without null beside them).
+TEST(ToolFormFields, ReferencesAndUnionsReadAsWhatTheyStandFor)
+{
+    const auto fieldIn = [](const char *property) {
+        const QByteArray schema = QByteArray(R"({"properties":{"f":)") + property + R"(},"$defs":{"Tone":{"type":"string","enum":["warm","cold"]},
+                "Titled":{"oneOf":[{"const":"warm","title":"Warm light"},{"const":"cold","title":"Cold light"}]},
+                "Person":{"type":"object","properties":{"name":{"type":"string"}}},
+                "Company":{"properties":{"company":{"type":"string"}}}}})";
+        const auto fields = parseToolFormFields(JSONValue::parse(schema));
+        EXPECT_EQ(fields.size(), 1u) << property;
+        return fields.empty() ? ToolFormField() : fields.front();
+    };
+    const struct {
+        const char *property;
+        Kind kind;
+        ToolFormField::Shape shape;
+        bool nullable;
+        QStringList labels;
+    } cases[] = {
+        {R"({"type":"array","items":{"$ref":"#/$defs/Tone"}})", Kind::multiChoice, ToolFormField::Shape::plain, false,
+            {QStringLiteral("warm"), QStringLiteral("cold")}},
+        {R"({"type":"array","items":{"$ref":"#/$defs/Titled"}})", Kind::multiChoice, ToolFormField::Shape::plain, false,
+            {QStringLiteral("Warm light"), QStringLiteral("Cold light")}},
+        {R"({"anyOf":[{"$ref":"#/$defs/Titled"},{"type":"null"}]})", Kind::choice, ToolFormField::Shape::plain, true,
+            {QStringLiteral("Warm light"), QStringLiteral("Cold light")}},
+        {R"({"anyOf":[{"$ref":"#/$defs/Person"},{"$ref":"#/$defs/Company"},{"type":"null"}]})", Kind::text,
+            ToolFormField::Shape::json, true, {}},
+        {R"({"anyOf":[{"$ref":"#/$defs/Person"},{"type":"string"}]})", Kind::text, ToolFormField::Shape::plain, false, {}},
+        {R"({"oneOf":[{"const":"warm"},{"type":"string"}]})", Kind::text, ToolFormField::Shape::plain, false, {}},
+    };
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.property);
+        const ToolFormField field = fieldIn(entry.property);
+        EXPECT_EQ(field.kind, entry.kind);
+        EXPECT_EQ(field.shape, entry.shape);
+        EXPECT_EQ(field.nullable, entry.nullable);
+        QStringList labels;
+        for (const ToolFormField::Option &option : field.options)
+            labels << option.label;
+        EXPECT_EQ(labels, entry.labels);
+    }
+}

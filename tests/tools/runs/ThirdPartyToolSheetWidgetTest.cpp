@@ -547,6 +547,12 @@ TEST(ThirdPartyToolSheet, AJSONBoxNamesTheMembersItTakes)
     ASSERT_NE(members, nullptr);
     EXPECT_EQ(members->text(), QStringLiteral("Members: name (needed), nickname, age (needed)"));
     EXPECT_EQ(fixture.control<QPlainTextEdit>("value")->accessibleDescription(), members->text());
+
+    // A default that comes with a referenced object is shown in the order that object writes its members.
+    SheetFixture referenced(R"({"type":"object","properties":{"value":{"$ref":"#/$defs/Owner"}},"$defs":{"Owner":{
+        "type":"object","default":{"name":"Ana","age":3},"properties":{"name":{"type":"string"},"age":{"type":"number"}}}}})");
+    EXPECT_EQ(referenced.control<QPlainTextEdit>("value")->toPlainText(),
+        QStringLiteral("{\n  \"name\" : \"Ana\",\n  \"age\" : 3\n}"));
 }
 
 // A switch always has a value, its default or false, and never keeps Run waiting; a required field that takes null
@@ -1074,5 +1080,257 @@ TEST(ThirdPartyToolSheet, AResultSoundOrClipIsWrittenAndSavedOffTheMainThread)
         QFile copy(saved);
         ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
         EXPECT_TRUE(copy.readAll() == bytes);
+    }
+}
+
+namespace {
+
+// What a person and the server see of the argument "owner" of a sheet: the field's kind, its choices and members
+// line, and for each probe typed into it the note under it, why Run waits, what Run sends (on the call), "What will
+// be sent" on the sheet's question and the chat's consent line for the same arguments.
+struct OwnerReading {
+    ToolFormField::Kind kind = ToolFormField::Kind::text;
+    ToolFormField::Shape shape = ToolFormField::Shape::plain;
+    QString jsonType;
+    QString itemType;
+    bool nullable = false;
+    QStringList options;
+    QString members;
+    struct Probe {
+        QString note;
+        QString waiting;
+        bool runs = false;
+        QString sent;
+        QString asked;
+        QString chatConsent;
+        bool operator==(const Probe &) const = default;
+    };
+    std::vector<Probe> probes;
+    bool operator==(const OwnerReading &) const = default;
+};
+
+void PrintTo(const OwnerReading &reading, std::ostream *out)
+{
+    *out << "kind " << int(reading.kind) << " shape " << int(reading.shape) << " json " << reading.jsonType.toStdString()
+         << " items " << reading.itemType.toStdString() << " nullable " << reading.nullable << " options "
+         << reading.options.join(u',').toStdString() << " members «" << reading.members.toStdString() << "»";
+    for (const OwnerReading::Probe &probe : reading.probes)
+        *out << "\n  note «" << probe.note.toStdString() << "» waiting «" << probe.waiting.toStdString() << "» runs "
+             << probe.runs << " sent " << probe.sent.toStdString() << " asked «" << probe.asked.toStdString()
+             << "» chat " << probe.chatConsent.toStdString();
+}
+
+// Types a probe into the field as a person would: a JSON box's text, a number's text, a list's first row, a choice
+// by its value.
+void typeInto(SheetFixture &fixture, const QString &typed)
+{
+    QWidget *control = fixture.sheet->fieldControl(QStringLiteral("owner"));
+    if (auto *box = qobject_cast<QPlainTextEdit *>(control))
+        box->setPlainText(typed);
+    else if (auto *number = qobject_cast<ProviderNumberField *>(control))
+        number->editor()->setText(typed);
+    else if (auto *list = qobject_cast<ProviderListField *>(control))
+        list->lines().front()->setText(typed);
+    else if (auto *menu = qobject_cast<QComboBox *>(control))
+        menu->setCurrentIndex(menu->findData(typed));
+    else if (auto *line = qobject_cast<QLineEdit *>(control))
+        line->setText(typed);
+    fixture.settle();
+}
+
+OwnerReading readOwner(const QByteArray &schema, const std::vector<QString> &probes)
+{
+    SheetFixture fixture(schema.constData());
+    OwnerReading reading;
+    const auto &fields = fixture.sheet->fields();
+    const auto field = std::find_if(fields.begin(), fields.end(), [](const ToolFormField &each) { return each.name == u"owner"; });
+    if (field == fields.end())
+        return reading;
+    reading.kind = field->kind;
+    reading.shape = field->shape;
+    reading.jsonType = field->jsonType;
+    reading.itemType = field->itemType;
+    reading.nullable = field->nullable;
+    for (const ToolFormField::Option &option : field->options)
+        reading.options << option.label + u'=' + QString::fromUtf8(option.json.serialized());
+    if (const auto *members = fixture.sheet->findChild<QLabel *>(QStringLiteral("ThirdPartyToolSheet.members.owner")))
+        reading.members = members->text();
+    const JSONValue inputSchema = JSONValue::parse(schema);
+    for (const QString &probe : probes) {
+        typeInto(fixture, probe);
+        OwnerReading::Probe seen;
+        const QLabel *note = fixture.sheet->fieldNote(QStringLiteral("owner"));
+        seen.note = note && note->isVisibleTo(fixture.sheet.get()) ? note->text() : QString();
+        seen.waiting = fixture.sheet->waitingReason();
+        seen.runs = fixture.sheet->runButton()->isEnabled();
+        if (seen.runs) {
+            fixture.sheet->runButton()->click();
+            seen.asked = fixture.sheet->questionArguments()->toPlainText();
+            fixture.sheet->confirmButton()->click();
+            EXPECT_TRUE(waitUntil([&] { return !fixture.sheet->running(); }, std::chrono::seconds(5)));
+            fixture.settle();
+            const JSONValue sent = fixture.calls.back().arguments;
+            seen.sent = QString::fromUtf8(sent.serialized());
+            seen.chatConsent = QString::fromUtf8(
+                compactJSONInOrder(sent, schemaOrdersOfValue(sent, inputSchema, memberOrdersAsWritten(schema))));
+        }
+        reading.probes.push_back(seen);
+    }
+    return reading;
+}
+
+// An input schema whose argument "owner" is `owner`, beside a needed "title" (already filled by its default) and
+// the named schemas `defs` under `under` ("$defs" or "definitions").
+QByteArray ownerSchema(const QByteArray &owner, const QByteArray &defs = "{}", const QByteArray &under = "$defs",
+    const QByteArray &more = "")
+{
+    return QByteArray(R"({"type":"object","required":["title"],"properties":{"title":{"type":"string","default":"Deed"},)")
+        + more + R"("owner":)" + owner + R"(},")" + under + R"(":)" + defs + "}";
+}
+
+} // namespace
+
+// An argument written by reference reads as the same argument written in place, for every reader of its schema: the
+// field it is drawn as, the members line, the notes and why Run waits, what is sent and both consent lines. Each
+// shape schema generators write is set beside its twin written in place.
+TEST(ThirdPartyToolSheet, AnArgumentGivenByReferenceReadsAsTheSameArgumentWrittenInPlace)
+{
+    // An owner: its members written name first (not by name), age a whole number.
+    const char owner[] = R"({"type":"object","description":"Who owns it","required":["name"],
+        "properties":{"name":{"type":"string"},"age":{"type":"integer"}}})";
+    const QByteArray ownerDefs = QByteArray(R"({"Owner":)") + owner + "}";
+    const std::vector<QString> objectProbes{QStringLiteral(R"({"age":3,"name":"Ana"})"), QStringLiteral(R"({"name":3})"),
+        QStringLiteral("{}"), QStringLiteral(R"({"name":"Ana","age":2.5})"), QStringLiteral("[1]"), QString()};
+    const QByteArray inlineOwner = ownerSchema(owner);
+
+    using Kind = ToolFormField::Kind;
+    using Shape = ToolFormField::Shape;
+    struct Case {
+        const char *shape;
+        QByteArray inPlace;
+        QByteArray written;
+        std::vector<QString> probes;
+        // The field both are drawn as, and its members line.
+        Kind kind = Kind::text;
+        Shape drawn = Shape::json;
+        const char *members = "Members: name (needed), age";
+    };
+    const QByteArray address = R"({"type":"object","required":["city"],"properties":{"city":{"type":"string"}}})";
+    const QByteArray person = R"({"type":"object","required":["name"],"properties":{"name":{"type":"string"}}})";
+    const QByteArray company = R"({"type":"object","required":["company"],"properties":{"company":{"type":"string"},"vat":{"type":"string"}}})";
+    const Case cases[] = {
+        {"$defs", inlineOwner, ownerSchema(R"({"$ref":"#/$defs/Owner"})", ownerDefs), objectProbes},
+        {"definitions", inlineOwner, ownerSchema(R"({"$ref":"#/definitions/Owner"})", ownerDefs, "definitions"), objectProbes},
+        {"used twice", ownerSchema(owner, "{}", "$defs", R"("buyer":{"$ref":"#/properties/owner"},)"),
+            ownerSchema(R"({"$ref":"#/definitions/Owner"})", ownerDefs, "definitions", R"("buyer":{"$ref":"#/definitions/Owner"},)"),
+            objectProbes},
+        {"the place of the first use", ownerSchema(owner, "{}", "$defs", R"("buyer":)" + QByteArray(owner) + ","),
+            ownerSchema(R"({"$ref":"#/properties/buyer"})", "{}", "$defs", R"("buyer":)" + QByteArray(owner) + ","),
+            objectProbes},
+        {"allOf with a description", inlineOwner,
+            ownerSchema(R"({"allOf":[{"$ref":"#/$defs/Owner"}],"description":"Who owns it"})",
+                R"({"Owner":{"type":"object","required":["name"],"properties":{"name":{"type":"string"},"age":{"type":"integer"}}}})"),
+            objectProbes},
+        {"anyOf with null",
+            ownerSchema(R"({"type":["object","null"],"description":"Who owns it","required":["name"],
+                "properties":{"name":{"type":"string"},"age":{"type":"integer"}}})"),
+            ownerSchema(R"({"anyOf":[{"$ref":"#/$defs/Owner"},{"type":"null"}]})", ownerDefs), objectProbes},
+        {"list items", ownerSchema(QByteArray(R"({"type":"array","items":)" + QByteArray(owner) + "}").constData()),
+            ownerSchema(R"({"type":"array","items":{"$ref":"#/$defs/Owner"}})", ownerDefs),
+            {QStringLiteral(R"([{"age":3,"name":"Ana"}])"), QStringLiteral(R"([{"name":3}])"), QStringLiteral("[{}]"),
+                QStringLiteral(R"({"name":"Ana"})")}},
+        {"nested inside the referenced object",
+            ownerSchema(QByteArray(R"({"type":"object","required":["name"],"properties":{"name":{"type":"string"},"address":)"
+                + address + "}}").constData()),
+            ownerSchema(R"({"$ref":"#/$defs/Owner"})",
+                QByteArray(R"({"Owner":{"type":"object","required":["name"],"properties":{"name":{"type":"string"},
+                    "address":{"$ref":"#/$defs/Address"}}},"Address":)" + address + "}").constData()),
+            {QStringLiteral(R"({"name":"Ana","address":{"city":"Oslo"}})"),
+                QStringLiteral(R"({"name":"Ana","address":{"city":3}})"), QStringLiteral(R"({"name":"Ana","address":{}})")},
+            Kind::text, Shape::json, "Members: name (needed), address"},
+        {"a union of two objects", ownerSchema(QByteArray(R"({"anyOf":[)" + person + "," + company + "]}").constData()),
+            ownerSchema(R"({"anyOf":[{"$ref":"#/$defs/Person"},{"$ref":"#/$defs/Company"}]})",
+                QByteArray(R"({"Person":)" + person + R"(,"Company":)" + company + "}").constData()),
+            {QStringLiteral(R"({"name":"Ana"})"), QStringLiteral(R"({"vat":"1","company":"Acme"})"),
+                QStringLiteral(R"({"vat":"1"})"), QStringLiteral("3"), QString()},
+            Kind::text, Shape::json, "Members: name (needed); or: company (needed), vat"},
+        {"a reference that loops (a manager is an owner)",
+            ownerSchema(R"({"type":"object","required":["name"],"properties":{"name":{"type":"string"},
+                "manager":{"type":"object","required":["name"],"properties":{"name":{"type":"string"}}}}})"),
+            ownerSchema(R"({"$ref":"#/$defs/Owner"})",
+                R"({"Owner":{"type":"object","required":["name"],"properties":{"name":{"type":"string"},
+                    "manager":{"$ref":"#/$defs/Owner"}}}})"),
+            {QStringLiteral(R"({"name":"Ana","manager":{"name":"Bo"}})"), QStringLiteral(R"({"name":"Ana","manager":{"name":3}})"),
+                QStringLiteral(R"({"name":"Ana","manager":{}})")},
+            Kind::text, Shape::json, "Members: name (needed), manager"},
+        {"an integer", ownerSchema(R"({"type":"integer","minimum":1,"description":"How many"})"),
+            ownerSchema(R"({"$ref":"#/$defs/Count","description":"How many"})", R"({"Count":{"type":"integer","minimum":1}})"),
+            {QStringLiteral("3"), QStringLiteral("2.5"), QStringLiteral("0"), QString()}, Kind::number, Shape::plain, ""},
+        {"a list of integers", ownerSchema(R"({"type":"array","items":{"type":"integer"}})"),
+            ownerSchema(R"({"type":"array","items":{"$ref":"#/$defs/Count"}})", R"({"Count":{"type":"integer"}})"),
+            {QStringLiteral("3"), QStringLiteral("x")}, Kind::text, Shape::list, ""},
+        {"an enum", ownerSchema(R"({"type":"string","enum":["a","b"]})"),
+            ownerSchema(R"({"$ref":"#/$defs/Tone"})", R"({"Tone":{"type":"string","enum":["a","b"]}})"), {QStringLiteral("b")}, Kind::choice,
+            Shape::plain, ""},
+        {"single values by their titles",
+            ownerSchema(R"({"type":"string","enum":["a","b"],"x-enum-labels":{"a":"Alpha","b":"Beta"}})"),
+            ownerSchema(R"({"$ref":"#/$defs/Tone"})",
+                R"({"Tone":{"oneOf":[{"const":"a","title":"Alpha"},{"const":"b","title":"Beta"}]}})"),
+            {QStringLiteral("b")}, Kind::choice, Shape::plain, ""},
+    };
+
+    // The object written in place, as every shape of it must read.
+    const OwnerReading expected = readOwner(inlineOwner, objectProbes);
+    EXPECT_EQ(expected.shape, ToolFormField::Shape::json);
+    EXPECT_EQ(expected.jsonType, QStringLiteral("object"));
+    EXPECT_EQ(expected.members, QStringLiteral("Members: name (needed), age"));
+    ASSERT_EQ(expected.probes.size(), 6u);
+    EXPECT_TRUE(expected.probes[0].runs);
+    EXPECT_EQ(expected.probes[0].sent, QStringLiteral(R"({"owner":{"age":3,"name":"Ana"},"title":"Deed"})"));
+    EXPECT_EQ(expected.probes[0].chatConsent, QStringLiteral(R"({"title":"Deed","owner":{"name":"Ana","age":3}})"));
+    EXPECT_TRUE(expected.probes[0].asked.contains(QStringLiteral(R"("age" : 3,)"))) << expected.probes[0].asked.toStdString();
+    EXPECT_EQ(expected.probes[1].note, QStringLiteral("name must be a text."));
+    EXPECT_FALSE(expected.probes[1].runs);
+    EXPECT_EQ(expected.probes[2].note, QStringLiteral("Needs its member “name”."));
+    EXPECT_EQ(expected.probes[3].note, QStringLiteral("age must be a whole number."));
+    EXPECT_EQ(expected.probes[4].note, QStringLiteral("Enter an object in JSON, such as {\"name\": \"value\"}."));
+    EXPECT_TRUE(expected.probes[5].runs) << "an optional object may be left empty";
+    EXPECT_EQ(expected.probes[5].sent, QStringLiteral(R"({"title":"Deed"})"));
+
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.shape);
+        const OwnerReading inPlace = readOwner(c.inPlace, c.probes);
+        const OwnerReading written = readOwner(c.written, c.probes);
+        EXPECT_EQ(written, inPlace);
+        EXPECT_EQ(written.kind, c.kind);
+        EXPECT_EQ(written.shape, c.drawn);
+        EXPECT_EQ(written.members, QString::fromUtf8(c.members));
+        // A value that fits is sent, as JSON of its type.
+        EXPECT_TRUE(written.probes.front().runs) << written.probes.front().waiting.toStdString();
+        // Whatever is wrong is said in the program's words.
+        for (const OwnerReading::Probe &probe : written.probes) {
+            EXPECT_FALSE(probe.note.contains(QStringLiteral("constraint"))) << probe.note.toStdString();
+            EXPECT_FALSE(probe.waiting.contains(QStringLiteral("constraint"))) << probe.waiting.toStdString();
+        }
+    }
+}
+
+// References that lead round in a loop name no schema at all (a schema that refers to itself, or is a branch of its
+// own union): the argument is a plain text the sheet checks nothing of (the server is the judge), and neither the
+// form nor its check follows them for ever.
+TEST(ThirdPartyToolSheet, ReferencesThatLeadRoundInALoopCheckNothing)
+{
+    const QByteArray loops = R"({"A":{"$ref":"#/$defs/B"},"B":{"$ref":"#/$defs/A"},
+        "C":{"anyOf":[{"$ref":"#/$defs/C"},{"type":"null"}]}})";
+    for (const char *owner : {R"({"$ref":"#/$defs/A"})", R"({"$ref":"#/properties/owner"})", R"({"$ref":"#/$defs/C"})"}) {
+        SCOPED_TRACE(owner);
+        const QByteArray schema = ownerSchema(owner, loops);
+        const OwnerReading reading = readOwner(schema, {QStringLiteral("Ana")});
+        EXPECT_EQ(reading.kind, ToolFormField::Kind::text);
+        EXPECT_EQ(reading.shape, ToolFormField::Shape::plain);
+        ASSERT_EQ(reading.probes.size(), 1u);
+        EXPECT_EQ(reading.probes.front().note, QString());
+        EXPECT_EQ(reading.probes.front().sent, QStringLiteral(R"({"owner":"Ana","title":"Deed"})"));
+        EXPECT_TRUE(checkToolArguments(JSONValue::parse(schema), *JSONValue::parse(R"({"owner":3})").asObject()).empty());
     }
 }

@@ -13,13 +13,18 @@ namespace {
 
 const char kPerson[] = R"({"type":"object","required":["name","age"],"properties":{
     "name":{"type":"string"},"age":{"type":"number"},"nickname":{"type":["string","null"]}}})";
+// A person or a company, each named in "$defs".
+const char kParties[] = R"("$defs":{
+    "Person":{"type":"object","required":["name"],"properties":{"name":{"type":"string"}}},
+    "Company":{"type":"object","required":["company"],"properties":{"company":{"type":"string"},"vat":{"type":"string"}}}})";
+const QByteArray kUnion = QByteArray(R"({"anyOf":[{"$ref":"#/$defs/Person"},{"$ref":"#/$defs/Company"}],)") + kParties + "}";
 
 } // namespace
 
 TEST(ToolArgumentCheck, FaultsAtAnyDepthAreNamedByTheirPath)
 {
     struct Case {
-        const char *schema;
+        QByteArray schema;
         const char *value;
         std::vector<QString> texts;
     };
@@ -38,6 +43,21 @@ TEST(ToolArgumentCheck, FaultsAtAnyDepthAreNamedByTheirPath)
             {QStringLiteral("size must be one of the values the tool names.")}},
         // A reference to another document cannot be read here: the server judges.
         {R"({"$ref":"https://schemas.example.com/person.json"})", R"({"age":"34"})", {}},
+        // Nor can references that lead round in a loop, naming no schema.
+        {R"({"$ref":"#/$defs/a","$defs":{"a":{"$ref":"#/$defs/b"},"b":{"$ref":"#/$defs/a"}}})", R"({"age":"34"})", {}},
+        {R"({"$ref":"#/$defs/a","$defs":{"a":{"anyOf":[{"$ref":"#/$defs/a"},{"type":"null"}]}}})", R"({"age":"34"})", {}},
+        {R"({"allOf":[{"$ref":"#"}]})", R"({"age":"34"})", {}},
+        // An object that fits neither branch of a union of objects is told what each would need.
+        {kUnion, R"({"vat":"1"})", {QStringLiteral("Needs its member “name”, or else “company”.")}},
+        {QByteArray(R"({"type":"object","properties":{"party":{"anyOf":[{"$ref":"#/$defs/Person"},{"$ref":"#/$defs/Company"}]}},)")
+                + kParties + "}",
+            R"({"party":{"vat":"1"}})",
+            {QStringLiteral("party needs its member “name”, or else “company”.")}},
+        {kUnion, R"({"company":"Acme"})", {}},
+        {kUnion, R"({"name":3})", {QStringLiteral("name must be a text."), QStringLiteral("Needs its member “company”.")}},
+        {kUnion, "3", {QStringLiteral("Must be an object.")}},
+        // What the program has no words of its own for is said without the validator's.
+        {R"({"type":"array","contains":{"type":"number"}})", R"(["a"])", {QStringLiteral("Does not fit what the tool takes.")}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.value);
@@ -93,14 +113,19 @@ TEST(ToolArgumentCheck, EachConstraintIsSaidInTheProgramsWordsWithItsBound)
 // marked where they stand.
 TEST(ToolArgumentCheck, TheMembersLineKeepsTheWrittenOrderAndMarksTheNeededOnes)
 {
-    EXPECT_EQ(toolSchemaMembersText(JSONValue::parse(kPerson)),
-        QStringLiteral("Members: age (needed), name (needed), nickname"));
+    // The argument "who" of an input schema, in the order the server wrote its members (none told: by name).
+    const auto membersOf = [](const QByteArray &who, const std::map<QString, QStringList> &orders = {}) {
+        return toolSchemaMembersText(JSONValue::parse(QByteArray("{\"type\":\"object\",\"properties\":{\"who\":" + who + "}}")),
+            QStringLiteral("who"), orders);
+    };
+    EXPECT_EQ(membersOf(kPerson), QStringLiteral("Members: age (needed), name (needed), nickname"));
     const QStringList written{QStringLiteral("nickname"), QStringLiteral("name")};
-    EXPECT_EQ(toolSchemaMembersText(JSONValue::parse(kPerson), written),
+    EXPECT_EQ(membersOf(kPerson, {{QStringLiteral("/properties/who/properties"), written}}),
         QStringLiteral("Members: nickname, name (needed), age (needed)"));
-    EXPECT_EQ(toolSchemaMembersText(JSONValue::parse(QByteArray(R"({"type":"array","items":)" + QByteArray(kPerson) + "}")), written),
+    EXPECT_EQ(membersOf(QByteArray(R"({"type":"array","items":)") + kPerson + "}",
+                  {{QStringLiteral("/properties/who/items/properties"), written}}),
         QStringLiteral("Members: nickname, name (needed), age (needed)"));
-    EXPECT_EQ(toolSchemaMembersText(JSONValue::parse(R"({"type":"array","items":{"type":"number"}})")), QString());
+    EXPECT_EQ(membersOf(R"({"type":"array","items":{"type":"number"}})"), QString());
 }
 
 // The one check of a call's whole arguments: a bound of a plain argument and the same bound one level down (inside
@@ -171,8 +196,15 @@ TEST(ToolArgumentCheck, TheWholeArgumentsAreCheckedAtEveryLevelInTheSameWords)
     EXPECT_EQ(pattern.front().fault.textAfter(QStringLiteral("Owner")), QStringLiteral("Owner: name must match the pattern ^[a-z]+$."));
 
     // The limit a text field is held to: the schema's, in a union or for a list's items too, else the program's.
-    EXPECT_EQ(toolTextLimit(JSONValue::parse(R"({"type":"string","maxLength":3})")), 3);
-    EXPECT_EQ(toolTextLimit(JSONValue::parse(R"({"anyOf":[{"type":"string","maxLength":40},{"type":"null"}]})")), 40);
-    EXPECT_EQ(toolTextLimit(JSONValue::parse(R"({"type":"array","items":{"type":"string","maxLength":8}})")), 8);
-    EXPECT_EQ(toolTextLimit(JSONValue::parse(R"({"type":"string"})")), kMaxPromptLength);
+    const auto limitOf = [](const QByteArray &text) {
+        return toolTextLimit(JSONValue::parse(QByteArray("{\"type\":\"object\",\"properties\":{\"text\":" + text
+                                 + R"(},"$defs":{"Short":{"type":"string","maxLength":5}}})")),
+            QStringLiteral("text"));
+    };
+    EXPECT_EQ(limitOf(R"({"type":"string","maxLength":3})"), 3);
+    EXPECT_EQ(limitOf(R"({"anyOf":[{"type":"string","maxLength":40},{"type":"null"}]})"), 40);
+    EXPECT_EQ(limitOf(R"({"type":"array","items":{"type":"string","maxLength":8}})"), 8);
+    EXPECT_EQ(limitOf(R"({"type":"string"})"), kMaxPromptLength);
+    EXPECT_EQ(limitOf(R"({"$ref":"#/$defs/Short"})"), 5);
+    EXPECT_EQ(limitOf(R"({"type":"array","items":{"$ref":"#/$defs/Short"}})"), 5);
 }

@@ -1,0 +1,38 @@
+// A small MCP server on fastmcp with zod (another implementation than the SDK the stand-in uses, and the way many
+// servers are written), for the client's tests. On 127.0.0.1 and a free port, announced on standard output as one line
+// "READY {"port": N}"; its endpoint is /mcp.
+//
+// Tools:
+//   deal   a buyer and a seller, one zod object registered with an id and used twice, which fastmcp publishes once
+//          under "definitions" and names by "$ref"; answers the arguments it got, as JSON
+// First: the globals the packages below need on Debian 12's node.
+import '../web-globals.mjs';
+import net from 'node:net';
+import { FastMCP } from 'fastmcp';
+import { z } from 'zod/v4';
+
+const Party = z
+  .object({ name: z.string().describe('Full name'), account: z.number().int().min(1) })
+  .meta({ id: 'Party', description: 'One side of the deal' });
+
+const server = new FastMCP({ name: 'fastmcp-standin', version: '1.0.0' });
+
+server.addTool({
+  name: 'deal',
+  description: 'Makes a deal between a buyer and a seller',
+  parameters: z.object({ buyer: Party, seller: Party, note: z.string().optional() }),
+  execute: async (input) => JSON.stringify(input),
+});
+
+// fastmcp listens on the port it is given: a free one, found by listening on port 0 for a moment.
+const port = await new Promise((resolve, reject) => {
+  const probe = net.createServer();
+  probe.on('error', reject);
+  probe.listen(0, '127.0.0.1', () => {
+    const { port: free } = probe.address();
+    probe.close(() => resolve(free));
+  });
+});
+
+await server.start({ transportType: 'httpStream', httpStream: { port, host: '127.0.0.1', endpoint: '/mcp' } });
+process.stdout.write(`READY ${JSON.stringify({ port })}\n`);

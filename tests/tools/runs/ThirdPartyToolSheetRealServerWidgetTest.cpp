@@ -1,0 +1,97 @@
+// Another service's tool sheet over a real server from npm: fastmcp with zod (qaservice/src/realservers/), whose
+// tool takes one zod object registered with an id for two of its arguments, published once under "definitions" and
+// named by "$ref". The sheet is built from the tool as the client lists it and calls it through the client.
+#include "Tessary/mcp/MCPClient.h"
+#include "Tessary/tools/runs/ThirdPartyToolSheet.h"
+#include "tests/qaservice/RealMCPServer.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/UiScreenshot.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+using namespace tessary;
+using tessary::test::RealMCPServer;
+
+namespace {
+
+std::shared_ptr<MCPClient> clientOf(const MCPProvider &provider)
+{
+    MCPCredentialServices services;
+    services.credentialHeaders = [](const MCPProvider::Authentication &, const std::optional<MCPStoredCredential> &) {
+        return QList<std::pair<QString, QString>>();
+    };
+    return std::make_shared<MCPClient>(provider, std::nullopt, services);
+}
+
+void settle()
+{
+    for (int turn = 0; turn < 8; ++turn)
+        QCoreApplication::processEvents();
+}
+
+} // namespace
+
+// Both sides of fastmcp's deal are JSON boxes with the members the registered object names, in the order it wrote
+// them; a member out of bounds is said in the program's words and keeps Run waiting; filled, the deal runs and the
+// server reads back each side as the object typed.
+TEST(ThirdPartyToolSheetRealServer, ARegisteredZodObjectUsedTwiceIsFilledAndRunFromTheSheet)
+{
+    RealMCPServer server(RealMCPServer::Kind::fastmcp);
+    MCPProvider provider;
+    provider.id = QUuid::createUuid();
+    provider.name = QStringLiteral("Deals");
+    provider.endpoint = server.endpoint();
+    provider.authentication = MCPProvider::Authentication(MCPProvider::Authentication::Kind::none);
+    const std::shared_ptr<MCPClient> client = clientOf(provider);
+    const MCPServerInfo info = test::run(client->initializeSession());
+    const auto deal = std::find_if(info.tools.begin(), info.tools.end(), [](const MCPTool &tool) { return tool.name == u"deal"; });
+    ASSERT_NE(deal, info.tools.end());
+    ASSERT_EQ(deal->inputSchema[u"properties"][u"buyer"][u"$ref"].asString(), QStringLiteral("#/definitions/Party"))
+        << "fastmcp publishes the shared object by reference";
+
+    ThirdPartyToolSheet::Services services;
+    int calls = 0;
+    services.callTool = [client, &calls](QUuid, QString tool, JSONValue::Object arguments, MCPClient::ProgressHandler progress,
+                            CancellationToken cancellation) -> QCoro::Task<MCPCallResult> {
+        ++calls;
+        co_return co_await client->callToolReportingProgress(tool, std::move(arguments), 30, std::move(progress), cancellation);
+    };
+    ThirdPartyToolSheet sheet(provider, *deal, services);
+    sheet.show();
+    settle();
+
+    for (const char *side : {"buyer", "seller"}) {
+        SCOPED_TRACE(side);
+        const auto *box = qobject_cast<QPlainTextEdit *>(sheet.fieldControl(QString::fromLatin1(side)));
+        ASSERT_NE(box, nullptr) << "a JSON box, not a line of text";
+        const auto *members = sheet.findChild<QLabel *>(QStringLiteral("ThirdPartyToolSheet.members.") + QLatin1String(side));
+        ASSERT_NE(members, nullptr);
+        EXPECT_EQ(members->text(), QStringLiteral("Members: name (needed), account (needed)"));
+    }
+    EXPECT_FALSE(sheet.runButton()->isEnabled());
+    EXPECT_EQ(sheet.waitingReason(), QStringLiteral("Buyer is needed"));
+
+    qobject_cast<QPlainTextEdit *>(sheet.fieldControl(QStringLiteral("buyer")))->setPlainText(QStringLiteral(R"({"name":"Ana","account":1})"));
+    qobject_cast<QPlainTextEdit *>(sheet.fieldControl(QStringLiteral("seller")))->setPlainText(QStringLiteral(R"({"name":"Bo","account":0})"));
+    settle();
+    EXPECT_EQ(sheet.fieldNote(QStringLiteral("seller"))->text(), QStringLiteral("account must be at least 1."));
+    EXPECT_EQ(sheet.waitingReason(), QStringLiteral("Seller: account must be at least 1."));
+    test::saveUiScreenshot(sheet, QStringLiteral("ThirdPartyToolSheet-referencedObjects"));
+    EXPECT_FALSE(sheet.runButton()->isEnabled());
+
+    qobject_cast<QPlainTextEdit *>(sheet.fieldControl(QStringLiteral("seller")))->setPlainText(QStringLiteral(R"({"name":"Bo","account":2})"));
+    settle();
+    ASSERT_TRUE(sheet.runButton()->isEnabled()) << sheet.waitingReason().toStdString();
+    sheet.runButton()->click();
+    sheet.confirmButton()->click();
+    ASSERT_TRUE(test::waitUntil([&] { return !sheet.running() && (sheet.output() || sheet.failure()); }, std::chrono::seconds(30)));
+    ASSERT_FALSE(sheet.failure()) << sheet.failure()->toStdString();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(JSONValue::parse(sheet.output()->toUtf8()),
+        JSONValue::parse(R"({"buyer":{"name":"Ana","account":1},"seller":{"name":"Bo","account":2}})"));
+}
