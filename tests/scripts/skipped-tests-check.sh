@@ -5,14 +5,8 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 summary="$here/../../scripts/skipped-tests.sh"
-status=0
-expect() {
-  local what=$1 expected=$2 actual=$3
-  if [ "$actual" != "$expected" ]; then
-    printf 'FAIL %s\n--- expected\n%s\n--- got\n%s\n' "$what" "$expected" "$actual"
-    status=1
-  fi
-}
+# shellcheck source=expect.sh
+source "$here/expect.sh"
 expect "skipped tests with their reasons" "skipped: tests_app_small_folders (in-small-folders.sh: skipped: this machine does not allow private mount namespaces (unshare --map-root-user --mount: unshare failed: Operation not permitted))
 skipped: app_welcome_netns (it said nothing of why)" \
   "$(bash "$summary" "$here/ctest-skipped.log" "$here/ctest-skipped-full.log")"
