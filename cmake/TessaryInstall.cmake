@@ -60,9 +60,13 @@ function(tessary_install_rules)
   # Debian's own are: gzip -9, no name or time stamp in them).
   set(doc_dir "${CMAKE_INSTALL_DATADIR}/doc/${CPACK_PACKAGE_NAME}")
   install(FILES "${linux_resources}/copyright" DESTINATION "${doc_dir}")
-  set(TESSARY_PACKAGE_VERSION "${PROJECT_VERSION}")
-  string(TIMESTAMP TESSARY_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
-  configure_file("${linux_resources}/changelog.in" "${generated}/changelog" @ONLY)
+  # The changelog is dated by the commit at every build (cmake/TessaryChangelog.cmake), not by the configure.
+  add_custom_target(tessary_changelog
+    COMMAND "${CMAKE_COMMAND}" "-DTEMPLATE=${linux_resources}/changelog.in" "-DOUTPUT=${generated}/changelog"
+      "-DSOURCE=${CMAKE_SOURCE_DIR}" "-DTESSARY_PACKAGE_VERSION=${PROJECT_VERSION}" "-DPROJECT_VERSION=${PROJECT_VERSION}"
+      "-DCPACK_DEBIAN_PACKAGE_MAINTAINER=${CPACK_DEBIAN_PACKAGE_MAINTAINER}"
+      -P "${CMAKE_SOURCE_DIR}/cmake/TessaryChangelog.cmake"
+    BYPRODUCTS "${generated}/changelog" VERBATIM)
   configure_file("${linux_resources}/tessary.1.in" "${generated}/tessary.1" @ONLY)
   find_program(TESSARY_GZIP gzip REQUIRED)
   set(compressed "")
@@ -73,6 +77,7 @@ function(tessary_install_rules)
     list(APPEND compressed "${generated}/${file}.gz")
   endforeach()
   add_custom_target(tessary_package_documents ALL DEPENDS ${compressed})
+  add_dependencies(tessary_package_documents tessary_changelog)
   install(FILES "${generated}/changelog.gz" DESTINATION "${doc_dir}")
   install(FILES "${generated}/tessary.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 

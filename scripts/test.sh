@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test through CTest on the test build, prints CTest's summary, then one line for each test that passed
-# only when run again (scripts/retried-tests.sh).
+# only when run again (scripts/retried-tests.sh) and one with why for each test that was skipped
+# (scripts/skipped-tests.sh).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -15,4 +16,5 @@ mkdir -p "$(dirname "$log")"
 ctest --preset test -j "$jobs" --timeout 300 --repeat until-pass:3 "$@" 2>&1 | tee "$log"
 status=${PIPESTATUS[0]}
 bash "$root/scripts/retried-tests.sh" "$log"
+bash "$root/scripts/skipped-tests.sh" "$log" build/test/Testing/Temporary/LastTest.log
 exit "$status"

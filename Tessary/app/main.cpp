@@ -1,4 +1,5 @@
 #include "Tessary/app/AppTexts.h"
+#include "Tessary/app/CommandLine.h"
 #include "Tessary/app/LaunchRefusal.h"
 #include "Tessary/app/Program.h"
 #include "Tessary/app/ProgramRelaunch.h"
@@ -13,7 +14,9 @@
 #include "Tessary/platform/HelperProgram.h"
 
 #include <QApplication>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
+#include <QStringList>
 #include <cstring>
 #include <optional>
 
@@ -31,6 +34,19 @@ int main(int argc, char *argv[])
     // The film render of the command line: no window, no second-instance handoff.
     if (argc >= 2 && std::strcmp(argv[1], tessary::editlab::kFilmRenderCommand) == 0)
         return tessary::editlab::filmRenderMain(argc, argv, 2, "tessary editlab-render");
+    // The rest of the command line is read before any window system is opened: the usage is printed anywhere, and
+    // a launch with no display to open on says so and ends instead of letting the window system abort it.
+    QStringList arguments;
+    for (int index = 1; index < argc; ++index)
+        arguments.append(QString::fromLocal8Bit(argv[index]));
+    if (tessary::asksForUsage(arguments)) {
+        std::fputs(qUtf8Printable(tessary::commandLineUsage()), stdout);
+        return 0;
+    }
+    if (!tessary::namesWindowSystem(arguments, QProcessEnvironment::systemEnvironment())) {
+        std::fprintf(stderr, "%s\n", qUtf8Printable(tessary::noDisplayMessage()));
+        return 1;
+    }
     // Playback runs on the GStreamer backend (the FFmpeg one of this Qt loses frames on paused seeks); a backend
     // the person chose stays.
     if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))

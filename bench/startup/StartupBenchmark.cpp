@@ -1,19 +1,24 @@
 // Start-up as a person meets it: each round starts a fresh process that composes the program as main() does
 // (launch tasks on) over a data folder holding the cached library of an account, with no library and with 43,000
-// assets (about 20 MB), opening on the welcome (no credential stored) and signed in (on the main screens), on the
-// offscreen platform and on X (a virtual display of its own when none is set). Measured
+// assets (about 20 MB), opening on the welcome (no credential stored) and signed in (on the main screens), both as a
+// first start on this computer (an empty cache folder) and as a person's who has signed in before returns (the
+// trends of their last start kept in the cache), on the offscreen platform and on X (a virtual display of its own
+// when none is set). Measured
 // from the moment the process is started: when main() is reached, when the main window first paints, when the
 // cached library is all in the model, and the longest the event loop was held up from the first paint until a
 // moment after that. Beside it on each platform, the reference: a bare QMainWindow of the same size in a process
 // that links Qt Widgets alone (bench_startup_bare), whose first paint the program's is compared with.
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/Program.h"
+#include "Tessary/config/AppLanguage.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/DataFolders.h"
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/model/LocalStores.h"
+#include "Tessary/platform/AppInfo.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/FreedMemory.h"
+#include "Tessary/tools/catalogue/AppTrend.h"
 #include "bench/CachedLibrary.h"
 #include "bench/ProcessMemory.h"
 #include "bench/SignedInProgram.h"
@@ -55,6 +60,31 @@ qint64 monotonicNanoseconds()
 AppEnvironment environmentOver(const QString &root)
 {
     return bench::programEnvironment(root, QString::fromLatin1(kBundleId), QString::fromLatin1(kAccount));
+}
+
+// What a returning person's start finds in the cache folder `cacheHome` (XDG_CACHE_HOME): the trends their last
+// start read, twelve with a price for each resolution, kept where the program keeps them, in its language.
+void keepTrends(const QString &cacheHome)
+{
+    QByteArray feed = "{\"trends\": [";
+    for (int index = 0; index < 12; ++index) {
+        if (index > 0)
+            feed += ", ";
+        feed += QStringLiteral(R"({"slug": "trend-%1", "title": "Trend %1", "tagline": "Your photo, %1 ways.",
+            "aspect_ratio": "9:16", "duration": 8, "photos": [{"label": "You"}], "resolutions": ["480p", "720p"],
+            "default_resolution": "480p", "prices": {"480p": %2, "720p": %3},
+            "preview": {"video_url": "https://cdn.example.test/trends/%1.mp4",
+                        "poster_url": "https://cdn.example.test/trends/%1.jpg"}})")
+                    .arg(index + 1)
+                    .arg(20 + index * 2.5)
+                    .arg(35 + index * 4.25)
+                    .toUtf8();
+    }
+    feed += "]}";
+    const TrendsCache cache(
+        QDir(QDir(cacheHome).filePath(AppInfo::current().bundleId)).filePath(QStringLiteral("trends")));
+    if (!cache.save(*JSONValue::parse(feed).asObject(), AppLanguage::current()))
+        qFatal("the kept trends could not be written");
 }
 
 // --- One round, in a process of its own.
@@ -176,11 +206,15 @@ double median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-Round runProgram(const QString &program, const QStringList &arguments, const QString &platform, const QString &display)
+// `cacheHome`, when given, is the round's cache folder (XDG_CACHE_HOME): never the person's own.
+Round runProgram(const QString &program, const QStringList &arguments, const QString &platform, const QString &display,
+    const QString &cacheHome = QString())
 {
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    if (!cacheHome.isEmpty())
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), cacheHome);
     if (!display.isEmpty())
         environment.insert(QStringLiteral("DISPLAY"), display);
     environment.insert(QStringLiteral("TESSARY_TEST_RUN"), QStringLiteral("1")); // credentials in memory only
@@ -197,12 +231,19 @@ Round runProgram(const QString &program, const QStringList &arguments, const QSt
         fields[4].toDouble() / 1024};
 }
 
-Round runInChild(const QString &root, int assets, bool signedIn, const QString &platform, const QString &display)
+// How a round opens: on the welcome, signed in for the first time here, or signed in again with the trends of the last
+// start kept.
+enum class Opening { welcome, fresh, returning };
+
+// A round over `root`; a returning one's cache is `keptCache`, any other's a new empty folder.
+Round runInChild(const QString &root, int assets, Opening opening, const QString &keptCache, const QString &platform,
+    const QString &display)
 {
+    const QTemporaryDir emptyCache;
     return runProgram(QStringLiteral("/proc/self/exe"),
         {QStringLiteral("--round"), root, QString::number(assets),
-            signedIn ? QStringLiteral("signed-in") : QStringLiteral("welcome")},
-        platform, display);
+            opening == Opening::welcome ? QStringLiteral("welcome") : QStringLiteral("signed-in")},
+        platform, display, opening == Opening::returning ? keptCache : emptyCache.path());
 }
 
 // The reference's first paint (ms from its process's start) and its resident memory at rest, medians of `rounds`.
@@ -267,6 +308,11 @@ int main(int argc, char *argv[])
         return runRound(argc, argv, QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]),
             std::strcmp(argv[4], "signed-in") == 0);
     QCoreApplication application(argc, argv);
+    // A returning person's cache, for a round run by hand or by scripts/startup-order.sh (XDG_CACHE_HOME=FOLDER).
+    if (argc == 3 && std::strcmp(argv[1], "--keep-trends") == 0) {
+        keepTrends(QString::fromLocal8Bit(argv[2]));
+        return 0;
+    }
     const int rounds = std::max(1, qEnvironmentVariableIntValue("STARTUP_BENCH_ROUNDS") ?: 5);
     VirtualDisplay display;
     std::printf("%-9s %-9s %7s %7s %15s %17s %17s %22s %9s %14s %9s\n", "platform", "opens on", "assets", "rounds",
@@ -275,6 +321,8 @@ int main(int argc, char *argv[])
     const auto bare = [&](const QString &platform) { return bareRound(rounds, platform, display.name()); };
     for (const int assets : {0, 43000}) {
         QTemporaryDir root;
+        const QString keptCache = QDir(root.path()).filePath(QStringLiteral("kept-cache"));
+        keepTrends(keptCache);
         {
             // What the rounds' settings hold is written here, before them: a round writes no settings of its own.
             AppEnvironment environment = environmentOver(root.path());
@@ -287,10 +335,10 @@ int main(int argc, char *argv[])
                 std::printf("%-9s (no X display and no Xvfb)\n", "xcb");
                 continue;
             }
-            for (const bool signedIn : {false, true}) {
+            for (const Opening opening : {Opening::welcome, Opening::fresh, Opening::returning}) {
                 std::vector<double> mains, paints, libraries, gaps, residents;
                 for (int i = 0; i < rounds; ++i) {
-                    const Round round = runInChild(root.path(), assets, signedIn, platform, display.name());
+                    const Round round = runInChild(root.path(), assets, opening, keptCache, platform, display.name());
                     mains.push_back(round.mainMs);
                     paints.push_back(round.paintMs);
                     libraries.push_back(round.libraryMs);
@@ -299,7 +347,7 @@ int main(int argc, char *argv[])
                 }
                 const Round reference = bare(platform);
                 std::printf("%-9s %-9s %7d %7d %15.1f %17.1f %17.1f %22.1f %9.2f %14.1f %9.2f\n", qPrintable(platform),
-                    signedIn ? "main" : "welcome", assets, rounds, median(mains), median(paints), median(libraries),
+                    opening == Opening::welcome ? "welcome" : opening == Opening::fresh ? "main" : "returning", assets, rounds, median(mains), median(paints), median(libraries),
                     median(gaps), median(paints) / reference.paintMs, median(residents),
                     median(residents) / reference.residentMiB);
                 std::printf("%-9s %-9s %7s %7d %15s %17.1f %17s %22s %9s %14.1f\n", qPrintable(platform), "bare", "",
@@ -308,6 +356,8 @@ int main(int argc, char *argv[])
             }
         }
     }
+    std::printf("(main: signed in, the first start on this computer, its cache empty; returning: signed in again, the "
+                "trends of the last start kept in the cache)\n");
     std::printf("(medians; times from the start of the process; the longest gap is the longest the event loop was "
                 "held up from the first paint until half a second after the library is in; × bare: the first paint "
                 "against a bare QMainWindow's measured right after; at rest: the resident memory half a second after the library "

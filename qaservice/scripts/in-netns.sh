@@ -29,8 +29,10 @@ if [ "${QASERVICE_NETNS_CHILD:-}" != 1 ]; then
   else
     flags=(--map-root-user --net --mount)
   fi
-  if ! unshare "${flags[@]}" true 2>/dev/null; then
-    echo "in-netns.sh: this machine does not allow private network namespaces (unshare ${flags[*]} was refused)" >&2
+  # The skip's line says why, with unshare's own words for the refusal.
+  if ! refusal=$(unshare "${flags[@]}" true 2>&1); then
+    echo "in-netns.sh: skipped: this machine does not allow private network namespaces" \
+      "(unshare ${flags[*]}: ${refusal:-refused})" >&2
     exit 77
   fi
   state_args=()

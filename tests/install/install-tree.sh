@@ -78,6 +78,13 @@ dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -Eq '(postinst|prerm|postrm|prein
 for file in ./usr/share/doc/vemaris/copyright ./usr/share/doc/vemaris/changelog.gz ./usr/share/man/man1/tessary.1.gz; do
   grep -q " $file$" <<<"$contents" || fail "the package lacks $file"
 done
+# The changelog is dated by the commit the tree was built from (SOURCE_DATE_EPOCH when the builder set one), never by
+# the time of the build: two builds of one commit make the same package.
+source=$(cd "$(dirname "$0")/../.." && pwd)
+epoch=${SOURCE_DATE_EPOCH:-$(git -C "$source" log -1 --format=%ct 2>/dev/null || echo 1767225600)}
+dated=$(gzip -dc "$prefix/share/doc/vemaris/changelog.gz" | sed -n 's/^ -- .*>  //p')
+[ "$dated" = "$(LC_ALL=C date -u -d "@$epoch" '+%a, %d %b %Y %H:%M:%S +0000')" ] \
+  || fail "the changelog is dated $dated, not by the commit ($(LC_ALL=C date -u -d "@$epoch" -R))"
 # What Debian asks of a package: no lintian error, but for the uncompressed data of this test's package. Its
 # warnings are not checked here: this is the test build, sanitized, not hardened.
 lintian --fail-on error --suppress-tags uses-no-compression-for-data-tarball "$deb" >"$work/lintian.log" 2>&1 \

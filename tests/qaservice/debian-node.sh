@@ -57,8 +57,9 @@ fi
 
 flags=(-m)
 [ "$(id -u)" -eq 0 ] || flags=(-r -m)
-if ! unshare "${flags[@]}" true 2>/dev/null; then
-  say "this machine does not allow a private mount namespace (unshare ${flags[*]} was refused)"
+# The skip's line says why, with unshare's own words for the refusal.
+if ! refusal=$(unshare "${flags[@]}" true 2>&1); then
+  say "skipped: this machine does not allow a private mount namespace (unshare ${flags[*]}: ${refusal:-refused})"
   exit 77
 fi
 libs="$root/usr/lib/x86_64-linux-gnu"

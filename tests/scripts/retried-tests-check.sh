@@ -5,14 +5,8 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 summary="$here/../../scripts/retried-tests.sh"
-status=0
-expect() {
-  local what=$1 expected=$2 actual=$3
-  if [ "$actual" != "$expected" ]; then
-    printf 'FAIL %s\n--- expected\n%s\n--- got\n%s\n' "$what" "$expected" "$actual"
-    status=1
-  fi
-}
+# shellcheck source=expect.sh
+source "$here/expect.sh"
 expect "retried tests of a run" "retried: tests_app_directors (1 of 2 failed)
 retried: tests_app_sound (1 of 2 failed)
 retried: tests_media_playback (1 of 2 failed)" "$(bash "$summary" "$here/ctest-retried.log")"

@@ -3,10 +3,13 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QProcess>
 #include <QThread>
 
 #include <algorithm>
 #include <chrono>
+
+#include <signal.h>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -47,6 +50,19 @@ bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds
         QThread::msleep(1);
     }
     return true;
+}
+
+bool processEnded(QProcess &process, std::chrono::milliseconds timeout)
+{
+    if (process.state() != QProcess::NotRunning && !process.waitForFinished(int(timeout.count())))
+        return false;
+    return process.state() == QProcess::NotRunning && process.error() != QProcess::FailedToStart;
+}
+
+bool signalProcess(QProcess &process, int signal)
+{
+    const qint64 id = process.processId();
+    return process.state() == QProcess::Running && id > 0 && ::kill(pid_t(id), signal) == 0;
 }
 
 QString sourcePath(const QString &relative)

@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 
+class QProcess;
+
 namespace tessary::test {
 
 namespace detail {
@@ -62,6 +64,14 @@ inline void run(QCoro::Task<> &&task)
 // loaded two-core machine running the stand-in and the sanitizer build can take seconds over one round trip. Cases
 // that expect nothing to happen give their own short time.
 bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
+// Waits up to `timeout` for `process` to end; true once it has ended (its exit status and code are then read as
+// usual). QProcess::waitForFinished says false at once for a process whose end an event loop (an awaited task, a
+// waitUntil) has already handled, so it is asked only while the process runs.
+bool processEnded(QProcess &process, std::chrono::milliseconds timeout);
+// Sends `signal` to `process` while it runs; false, and nothing sent, once it has ended (its id is then 0, which
+// would signal this test's whole process group).
+bool signalProcess(QProcess &process, int signal);
 
 // The source tree (for fixtures): set by CTest in TESSARY_SOURCE_DIR.
 QString sourcePath(const QString &relative);

@@ -7,8 +7,9 @@
 #
 #   in-small-folders.sh <command...>
 #
-# Exit status: the command's, or 77 when this machine does not allow the namespace (unshare refused). As root this
-# uses `unshare -m`; otherwise it asks for a user namespace as well (`unshare -rm`).
+# Exit status: the command's, or 77 when this machine does not allow the namespace (unshare refused), said on its
+# last line with the refusal's words. As root this uses `unshare -m`; otherwise it asks for a user namespace as well
+# (`unshare -rm`).
 set -euo pipefail
 [ $# -gt 0 ] || { echo "usage: in-small-folders.sh <command...>" >&2; exit 2; }
 
@@ -18,8 +19,10 @@ if [ "${TESSARY_SMALL_FOLDERS_CHILD:-}" != 1 ]; then
   else
     flags=(--map-root-user --mount)
   fi
-  if ! unshare "${flags[@]}" true 2>/dev/null; then
-    echo "in-small-folders.sh: this machine does not allow private mount namespaces (unshare ${flags[*]} was refused)" >&2
+  # The skip's line says why, with unshare's own words for the refusal.
+  if ! refusal=$(unshare "${flags[@]}" true 2>&1); then
+    echo "in-small-folders.sh: skipped: this machine does not allow private mount namespaces" \
+      "(unshare ${flags[*]}: ${refusal:-refused})" >&2
     exit 77
   fi
   base=$(mktemp -d "${TMPDIR:-/tmp}/tessary-small-folders.XXXXXX")
@@ -32,9 +35,9 @@ if [ "${TESSARY_SMALL_FOLDERS_CHILD:-}" != 1 ]; then
 fi
 
 base=$TESSARY_SMALL_FOLDERS_BASE
-if ! mount -t tmpfs -o size=1m,mode=0700 tessary-small "$base/small" \
-    || ! mount -t tmpfs -o ro,mode=0700 tessary-read-only "$base/read-only"; then
-  echo "in-small-folders.sh: the folders could not be mounted in the namespace" >&2
+if ! refusal=$(mount -t tmpfs -o size=1m,mode=0700 tessary-small "$base/small" 2>&1) \
+    || ! refusal=$(mount -t tmpfs -o ro,mode=0700 tessary-read-only "$base/read-only" 2>&1); then
+  echo "in-small-folders.sh: skipped: the folders could not be mounted in the namespace (${refusal:-refused})" >&2
   exit 77
 fi
 export TESSARY_TEST_SMALL_FOLDER="$base/small" TESSARY_TEST_READ_ONLY_FOLDER="$base/read-only"

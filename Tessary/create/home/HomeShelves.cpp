@@ -12,6 +12,8 @@
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 
+#include <QAccessible>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -204,7 +206,36 @@ void ShelfCard::loadWhenInView()
 
 QString ShelfCard::caption() const
 {
+    makeCaption();
     return m_caption->text();
+}
+
+void ShelfCard::setCaptionWhenShown(std::function<QString()> caption)
+{
+    m_captionToMake = std::move(caption);
+    if (QAccessible::isActive())
+        makeCaption();
+    else
+        m_caption->installEventFilter(this);
+}
+
+void ShelfCard::makeCaption() const
+{
+    if (!m_captionToMake)
+        return;
+    const std::function<QString()> make = std::move(m_captionToMake);
+    m_captionToMake = nullptr;
+    m_caption->setText(make());
+}
+
+bool ShelfCard::eventFilter(QObject *watched, QEvent *event)
+{
+    // Made before the caption's first paint draws it.
+    if (watched == m_caption && event->type() == QEvent::Paint) {
+        m_caption->removeEventFilter(this);
+        makeCaption();
+    }
+    return QAbstractButton::eventFilter(watched, event);
 }
 
 void ShelfCard::setHovered(bool hovered)
@@ -320,11 +351,16 @@ std::vector<ShelfCard *> HomeShelf::cards() const
 std::vector<ShelfCard *> makeTrendCards(AppModel &model, const std::vector<AppTrend> &trends,
     const std::function<void(const AppTrend &)> &open)
 {
-    const auto tr = [&model](const QString &text) { return model.localized(text); };
+    const auto tr = [held = QPointer<AppModel>(&model)](const QString &text) {
+        return held ? held->localized(text) : text;
+    };
     std::vector<ShelfCard *> cards;
     for (const AppTrend &trend : trends) {
         auto *card = new ShelfCard(trend.previewPoster, trend.previewVideo, shelfNaturalSize(trend.previewAspect),
-            trend.title, trendCardCaption(trend, AppLanguage::current(), tr), nullptr, true);
+            trend.title, QString(), nullptr, true);
+        // Most of a shelf's cards lie past its edge (and the shelf may lie below the first screen): their prices are
+        // formatted as they come into view.
+        card->setCaptionWhenShown([trend, tr] { return trendCardCaption(trend, AppLanguage::current(), tr); });
         card->setObjectName(QStringLiteral("HomeView.trend"));
         card->setToolTip(trend.tagline);
         QObject::connect(card, &QAbstractButton::clicked, card, [open, trend] { open(trend); });

@@ -89,7 +89,11 @@ public:
     // The avatar beside the title; none on a card without one.
     [[nodiscard]] DirectorAvatarView *avatar() const { return m_avatar; }
     [[nodiscard]] const std::optional<ShelfAvatar> &avatarSource() const { return m_avatarSource; }
+    // The caption's text, made now when it is still to be made.
     [[nodiscard]] QString caption() const;
+    // A caption made only when it is first drawn or asked for (at once for a screen reader): a card out of view
+    // formats nothing (a trend's price goes through the language's number format, whose data is large).
+    void setCaptionWhenShown(std::function<QString()> caption);
     void setHovered(bool hovered);
     // Asks for the poster and the avatar's picture once the card is in view (a lazy card waits for this).
     void loadWhenInView();
@@ -100,10 +104,14 @@ protected:
     void leaveEvent(QEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void makeCaption() const;
+
     ShelfMedia *m_media;
     QLabel *m_caption;
+    mutable std::function<QString()> m_captionToMake;
     DirectorAvatarView *m_avatar = nullptr;
     std::optional<ShelfAvatar> m_avatarSource;
     bool m_hovered = false;

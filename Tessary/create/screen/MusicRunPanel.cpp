@@ -35,7 +35,6 @@ namespace tessary {
 
 namespace {
 
-constexpr int kPreviewMinimum = 240;
 constexpr double kPictureMaximum = 2048;
 
 ColorScheme scheme()

@@ -641,11 +641,11 @@ TEST(ChatServiceCallsProgramService, AQuitDuringAChatCallStopsItAsStopDoesAndThe
         const QJsonValue requestID = received("tools/call").last().toObject()[QStringLiteral("id")];
 
         if (test.signal)
-            ASSERT_EQ(::kill(pid_t(child.processId()), test.signal), 0);
+            ASSERT_TRUE(signalProcess(child, test.signal)) << "ended before the signal: " << said.toStdString();
         else
             ASSERT_EQ(child.write(kQuitChildQuit), qint64(qstrlen(kQuitChildQuit)));
         // The hang guard: a quit that waited for nothing it could end would still be running.
-        const bool ended = child.waitForFinished(30'000);
+        const bool ended = processEnded(child, 30s);
         if (!ended) {
             child.kill();
             child.waitForFinished();

@@ -114,10 +114,9 @@ TEST(ProgramService, SignsInToAnOAuthServerInTheBrowserAndConnects)
     const auto stored = model.storedCredential(provider.id);
     ASSERT_TRUE(stored && stored->oauth);
     EXPECT_EQ(stored->oauth->resource, provider.endpoint.toString());
-    // The browser may have ended already while the sign-in was awaited (waitForFinished then says false).
-    if (browser->process.state() != QProcess::NotRunning) {
-        ASSERT_TRUE(browser->process.waitForFinished(30000));
-    }
+    // The browser may have ended, and its end been handled, while the sign-in was awaited.
+    ASSERT_TRUE(processEnded(browser->process, 30s));
+    EXPECT_EQ(browser->process.exitStatus(), QProcess::NormalExit);
     EXPECT_TRUE(browser->process.readAllStandardOutput().contains(
         "Connected to Vemaris. You can close this page and return to the app."));
 }

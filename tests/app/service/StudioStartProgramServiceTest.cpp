@@ -71,6 +71,7 @@
 
 using namespace tessary;
 using namespace tessary::test;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -657,9 +658,9 @@ TEST(StudioStartProgramService, ToldToStopTheProgramKeepsAProjectThatWouldBeLost
         }, 180'000);
         ASSERT_TRUE(ready && said.contains(kChildReady)) << said.toStdString();
 
-        ASSERT_EQ(::kill(pid_t(child.processId()), test.signal), 0);
+        ASSERT_TRUE(signalProcess(child, test.signal)) << "ended before the signal: " << said.toStdString();
         // The hang guard: a program that asks waits for an answer that never comes.
-        const bool ended = child.waitForFinished(10'000);
+        const bool ended = processEnded(child, 10s);
         if (!ended) {
             child.kill();
             child.waitForFinished();
@@ -896,8 +897,8 @@ TEST(StudioStartSmallFolders, ToldToStopTheProgramKeepsTheEditsAProjectsFolderRe
             return said.contains(kChildReady) || child.state() == QProcess::NotRunning;
         }, 180'000);
         ASSERT_TRUE(ready && said.contains(kChildReady)) << said.toStdString();
-        ASSERT_EQ(::kill(pid_t(child.processId()), test.signal), 0);
-        const bool ended = child.waitForFinished(10'000);
+        ASSERT_TRUE(signalProcess(child, test.signal)) << "ended before the signal: " << said.toStdString();
+        const bool ended = processEnded(child, 10s);
         if (!ended) {
             child.kill();
             child.waitForFinished();
@@ -1174,8 +1175,9 @@ TEST(StudioStartProgramService, QuitWhileTheStudioExportsAsksAndKeepExportingEnd
         };
         ASSERT_TRUE(saidOrEnded(kChildRendering)) << said.toStdString();
         if (QByteArrayView(test.answer) == "signal")
-            ASSERT_EQ(::kill(pid_t(child.processId()), SIGTERM), 0);
-        const bool ended = child.waitForFinished(test.film ? 180'000 : 10'000);
+            ASSERT_TRUE(signalProcess(child, SIGTERM)) << "ended before the signal: " << said.toStdString();
+        // Answered, it may have ended while its words were awaited.
+        const bool ended = processEnded(child, test.film ? 180s : 10s);
         if (!ended) {
             child.kill();
             child.waitForFinished();

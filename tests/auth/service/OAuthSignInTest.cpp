@@ -552,7 +552,9 @@ TEST_F(OAuthSignIn, HeadlessChromiumCompletesTheSignIn)
     const MCPStoredCredential stored = test::run(std::move(task));
     ASSERT_TRUE(stored.oauth);
     EXPECT_EQ(initializeStatus(session, at(QStringLiteral("/mcp-oauth")), stored.oauth->accessToken), 200);
-    ASSERT_TRUE(browser.process.waitForFinished(30000));
+    // The browser may have ended, and its end been handled, while the sign-in was awaited.
+    ASSERT_TRUE(test::processEnded(browser.process, 30s));
+    EXPECT_EQ(browser.process.exitStatus(), QProcess::NormalExit);
     EXPECT_TRUE(browser.process.readAllStandardOutput().contains(
         "Connected to Vemaris. You can close this page and return to the app."));
 }

@@ -49,7 +49,6 @@ constexpr int kCardWidth = 160;
 constexpr int kCardPadding = 8;
 constexpr int kThumbnailHeight = 100;
 constexpr qreal kCardRadius = 14;
-constexpr qreal kThumbnailRadius = 10;
 
 QString uiText(const QString &english)
 {
