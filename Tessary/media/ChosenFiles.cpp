@@ -109,13 +109,19 @@ bool risesAboveSilence(const AVFrame &frame)
         if (!data)
             continue;
         bool heard = false;
-        switch (av_get_packed_sample_fmt(format)) {
-        case AV_SAMPLE_FMT_U8: heard = any(data, 128.0, 128.0); break;
-        case AV_SAMPLE_FMT_S16: heard = any(reinterpret_cast<const int16_t *>(data), 32768.0, 0.0); break;
-        case AV_SAMPLE_FMT_S32: heard = any(reinterpret_cast<const int32_t *>(data), 2147483648.0, 0.0); break;
-        case AV_SAMPLE_FMT_S64: heard = any(reinterpret_cast<const int64_t *>(data), 9223372036854775808.0, 0.0); break;
-        case AV_SAMPLE_FMT_FLT: heard = any(reinterpret_cast<const float *>(data), 1.0, 0.0); break;
-        case AV_SAMPLE_FMT_DBL: heard = any(reinterpret_cast<const double *>(data), 1.0, 0.0); break;
+        switch (format) {
+        case AV_SAMPLE_FMT_U8:
+        case AV_SAMPLE_FMT_U8P: heard = any(data, 128.0, 128.0); break;
+        case AV_SAMPLE_FMT_S16:
+        case AV_SAMPLE_FMT_S16P: heard = any(reinterpret_cast<const int16_t *>(data), 32768.0, 0.0); break;
+        case AV_SAMPLE_FMT_S32:
+        case AV_SAMPLE_FMT_S32P: heard = any(reinterpret_cast<const int32_t *>(data), 2147483648.0, 0.0); break;
+        case AV_SAMPLE_FMT_S64:
+        case AV_SAMPLE_FMT_S64P: heard = any(reinterpret_cast<const int64_t *>(data), 9223372036854775808.0, 0.0); break;
+        case AV_SAMPLE_FMT_FLT:
+        case AV_SAMPLE_FMT_FLTP: heard = any(reinterpret_cast<const float *>(data), 1.0, 0.0); break;
+        case AV_SAMPLE_FMT_DBL:
+        case AV_SAMPLE_FMT_DBLP: heard = any(reinterpret_cast<const double *>(data), 1.0, 0.0); break;
         default: heard = true; // a form this build does not know is not taken for silence
         }
         if (heard)
