@@ -46,9 +46,9 @@ QString uploadedMediaUnattachableText(StoryboardMediaType kind, qint64 sceneNumb
 
 QString uploadedMediaUnattachedText(StoryboardMediaType kind, qint64 sceneNumber)
 {
-    QString noun = uploadedMediaNoun(kind);
-    noun[0] = noun[0].toUpper();
-    return QStringLiteral("The %1 was uploaded, but Vemaris could not attach it to scene %2.").arg(noun).arg(sceneNumber);
+    return QStringLiteral("The %1 was uploaded, but Vemaris could not attach it to scene %2.")
+        .arg(uploadedMediaNoun(kind))
+        .arg(sceneNumber);
 }
 
 std::optional<StoryboardAttachmentDestination> storyboardAttachmentDestinationFromText(QStringView text)
