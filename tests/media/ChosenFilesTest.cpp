@@ -227,16 +227,7 @@ TEST(ChosenFiles, AHeicIsJudgedByTheBoxesThatDescribeItWithoutReadingItsPicture)
 {
     ASSERT_LISTED_INSTALLED("heif-enc");
     // A photograph of noise, so its picture data is megabytes (a real photo's share of the file).
-    QImage noise(1600, 1200, QImage::Format_RGB32);
-    quint32 seed = 12345;
-    for (int y = 0; y < noise.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(noise.scanLine(y));
-        for (int x = 0; x < noise.width(); ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            line[x] = 0xff000000u | (seed >> 8);
-        }
-    }
-    const QString heic = testmedia::heicImage(noise);
+    const QString heic = testmedia::heicImage(test::noiseImage(1600, 1200));
     ASSERT_FALSE(heic.isEmpty());
     ASSERT_GT(QFileInfo(heic).size(), 1024 * 1024);
     CountingFile file(heic);

@@ -60,12 +60,12 @@ inline QByteArray textNamedAsPicture()
     return QByteArray("This is a text file, not a picture at all\n");
 }
 
-// A picture of noise (so that it is many kilobytes in any format) of `width` × `height`, encoded in `format` ("PNG",
-// "JPEG") by Qt's writers; `progressive` for a JPEG written in several scans.
-inline QByteArray noisePicture(int width, int height, const char *format, bool progressive = false)
+// Pixels of noise of `width` × `height`: a picture that stays large once compressed, in any format (a real photo's
+// share of its file).
+inline QImage noiseImage(int width, int height)
 {
     QImage noise(width, height, QImage::Format_RGB32);
-    quint32 seed = 2027;
+    quint32 seed = 12345;
     for (int y = 0; y < height; ++y) {
         auto *line = reinterpret_cast<QRgb *>(noise.scanLine(y));
         for (int x = 0; x < width; ++x) {
@@ -73,6 +73,13 @@ inline QByteArray noisePicture(int width, int height, const char *format, bool p
             line[x] = 0xff000000u | (seed >> 8);
         }
     }
+    return noise;
+}
+
+// noiseImage encoded in `format` ("PNG", "JPEG") by Qt's writers; `progressive` for a JPEG written in several scans.
+inline QByteArray noisePicture(int width, int height, const char *format, bool progressive = false)
+{
+    const QImage noise = noiseImage(width, height);
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, format);
