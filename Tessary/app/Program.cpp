@@ -473,12 +473,12 @@ void Program::attachFeatures()
     if (auto *editing = StoryboardEditing::of(*m_model)) {
         editing->attachToStoryboard = [runs = QPointer<GenerationRuns>(GenerationRuns::of(*m_model))](GeneratedAsset asset,
                                           StoryboardAttachmentTarget target, QString providerName, QString modelName,
-                                          std::optional<QString> externalGenerationID) -> QCoro::Task<> {
+                                          std::optional<QString> externalGenerationID) -> QCoro::Task<bool> {
             if (!runs)
-                co_return;
+                co_return false;
             auto attaching = runs->attachResult(std::move(asset), std::move(target), std::move(providerName),
                 std::move(modelName), std::move(externalGenerationID));
-            co_await attaching;
+            co_return co_await attaching;
         };
         editing->refreshStoryboardPricing = [rendering = QPointer<StoryboardRendering>(StoryboardRendering::of(*m_model))](
                                                 StoryboardMediaType kind) -> QCoro::Task<> {

@@ -15,6 +15,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace tessary {
@@ -77,11 +78,57 @@ struct MediaStreams {
     bool sound = false;
     bool videoDecodes = false;
     bool soundDecodes = false;
+    // Whether the sound rises above kSilenceLevel anywhere (measured only where a sound is asked for).
+    bool soundHeard = false;
     bool cutShort = false;
 };
 
 // The packets read at most before a stream's first picture or block counts as not decodable.
 constexpr int kPacketsToFirstFrame = 600;
+
+// A recording whose peak never rises above -60 dBFS holds no sound a person would hear: 10^(-60/20) of full scale.
+constexpr double kSilenceLevel = 0.001;
+
+// Whether any sample of a decoded block of sound rises above kSilenceLevel, in whatever form the decoder gave it.
+bool risesAboveSilence(const AVFrame &frame)
+{
+    const auto format = AVSampleFormat(frame.format);
+    const bool planar = av_sample_fmt_is_planar(format);
+    const int channels = frame.ch_layout.nb_channels;
+    const int planes = planar ? channels : 1;
+    const qsizetype count = qsizetype(frame.nb_samples) * (planar ? 1 : channels);
+    const auto any = [count](const auto *samples, double scale, double middle) {
+        for (qsizetype index = 0; index < count; ++index) {
+            if (std::abs((double(samples[index]) - middle) / scale) > kSilenceLevel)
+                return true;
+        }
+        return false;
+    };
+    for (int plane = 0; plane < planes; ++plane) {
+        const uint8_t *data = frame.extended_data[plane];
+        if (!data)
+            continue;
+        bool heard = false;
+        switch (format) {
+        case AV_SAMPLE_FMT_U8:
+        case AV_SAMPLE_FMT_U8P: heard = any(data, 128.0, 128.0); break;
+        case AV_SAMPLE_FMT_S16:
+        case AV_SAMPLE_FMT_S16P: heard = any(reinterpret_cast<const int16_t *>(data), 32768.0, 0.0); break;
+        case AV_SAMPLE_FMT_S32:
+        case AV_SAMPLE_FMT_S32P: heard = any(reinterpret_cast<const int32_t *>(data), 2147483648.0, 0.0); break;
+        case AV_SAMPLE_FMT_S64:
+        case AV_SAMPLE_FMT_S64P: heard = any(reinterpret_cast<const int64_t *>(data), 9223372036854775808.0, 0.0); break;
+        case AV_SAMPLE_FMT_FLT:
+        case AV_SAMPLE_FMT_FLTP: heard = any(reinterpret_cast<const float *>(data), 1.0, 0.0); break;
+        case AV_SAMPLE_FMT_DBL:
+        case AV_SAMPLE_FMT_DBLP: heard = any(reinterpret_cast<const double *>(data), 1.0, 0.0); break;
+        default: heard = true; // a form this build does not know is not taken for silence
+        }
+        if (heard)
+            return true;
+    }
+    return false;
+}
 
 // A decoder of one stream on one thread; none when the build has none for its codec.
 ffmpeg::CodecPointer streamDecoder(const AVStream &stream)
@@ -99,47 +146,59 @@ ffmpeg::CodecPointer streamDecoder(const AVStream &stream)
 }
 
 // Whether the first picture of `videoIndex` and the first block of `soundIndex` (each -1 for none) decode: packets
-// are read from the start until each gave a frame, the decoders drained at the end of the file.
+// are read from the start until each gave a frame, the decoders drained at the end of the file. The sound is listened
+// to as well: its blocks are decoded until one rises above silence, to the end of the file if none does (past the
+// first blocks, nothing else is decoded then).
 void decodeFirstFrames(AVFormatContext &format, int videoIndex, int soundIndex, MediaStreams &streams)
 {
     struct Wanted {
         int index;
         bool *decoded;
         ffmpeg::CodecPointer decoder;
+        bool *heard = nullptr;
     };
     std::vector<Wanted> wanted;
     for (const auto &[index, decoded] : {std::pair{videoIndex, &streams.videoDecodes}, std::pair{soundIndex, &streams.soundDecodes}}) {
         if (index < 0)
             continue;
         if (ffmpeg::CodecPointer decoder = streamDecoder(*format.streams[index]))
-            wanted.push_back(Wanted{index, decoded, std::move(decoder)});
+            wanted.push_back(Wanted{index, decoded, std::move(decoder), index == soundIndex ? &streams.soundHeard : nullptr});
     }
     const ffmpeg::PacketPointer packet(av_packet_alloc());
     const ffmpeg::FramePointer frame(av_frame_alloc());
     if (!packet || !frame)
         return;
-    const auto waiting = [&wanted] {
-        return std::any_of(wanted.begin(), wanted.end(), [](const Wanted &each) { return !*each.decoded; });
+    const auto decoding = [](const Wanted &each) { return !*each.decoded; };
+    const auto listening = [](const Wanted &each) { return each.heard && !*each.heard; };
+    const auto waiting = [&](int read) {
+        return std::any_of(wanted.begin(), wanted.end(), [&](const Wanted &each) {
+            return (decoding(each) && read < kPacketsToFirstFrame) || (listening(each) && (*each.decoded || read < kPacketsToFirstFrame));
+        });
     };
     const auto receive = [&frame](Wanted &each) {
-        if (avcodec_receive_frame(each.decoder.get(), frame.get()) == 0) {
+        while (avcodec_receive_frame(each.decoder.get(), frame.get()) == 0) {
             *each.decoded = true;
+            if (each.heard && !*each.heard)
+                *each.heard = risesAboveSilence(*frame);
             av_frame_unref(frame.get());
+            if (!each.heard || *each.heard)
+                break;
         }
     };
-    for (int read = 0; read < kPacketsToFirstFrame && waiting(); ++read) {
+    for (int read = 0; waiting(read); ++read) {
         if (av_read_frame(&format, packet.get()) < 0)
             break;
         for (Wanted &each : wanted) {
-            if (each.index == packet->stream_index && !*each.decoded
+            if (each.index == packet->stream_index && (decoding(each) || listening(each))
                 && avcodec_send_packet(each.decoder.get(), packet.get()) >= 0)
                 receive(each);
         }
         av_packet_unref(packet.get());
     }
-    // What the decoders hold back (pictures reordered) comes out once they are told the packets have ended.
+    // What the decoders hold back (pictures reordered, a sound's last blocks) comes out once they are told the
+    // packets have ended.
     for (Wanted &each : wanted) {
-        if (!*each.decoded && avcodec_send_packet(each.decoder.get(), nullptr) >= 0)
+        if ((decoding(each) || listening(each)) && avcodec_send_packet(each.decoder.get(), nullptr) >= 0)
             receive(each);
     }
 }
@@ -230,6 +289,8 @@ ChosenFileJudgement judgeChosenFile(const QString &path, ChosenFileKinds accepte
                 return ChosenFileJudgement{ChosenFile{path, name, ChosenFileKind::video,
                     type.startsWith(QLatin1String("video/")) ? type : QStringLiteral("video/mp4"), info.size()}, {}};
             }
+            if (sound && streams->soundDecodes && !streams->soundHeard)
+                return refused(name + QStringLiteral(" holds no sound"));
             if (sound && streams->soundDecodes) {
                 QString soundType = type.startsWith(QLatin1String("audio/")) ? type : QStringLiteral("audio/mpeg");
                 // A sound in an MP4 box reads as a film by its box alone.

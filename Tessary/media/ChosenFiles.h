@@ -39,10 +39,12 @@ struct ChosenFileJudgement {
 // The one gate of every file a person gives (chosen, dropped, pasted as a file) before any of it is uploaded, priced or
 // charged: it must be a regular file that is not empty, no larger than `largestBytes` where the road has such a limit
 // (0: none; "photo.heic is larger than 20 MB", said before anything of it is read) and, by its contents and never its
-// name, one of `accepted`: a picture through the program's picture reader (its header only; a HEIC file's describing
-// boxes through libheif), a sound or a video through the media reader's probe (the clip containers and single-file
-// sound formats, with a stream of that kind: a picture of some size, a sound with channels and a rate) whose first
-// picture or block decodes and whose index lists no sample past the end of the file ("clip.mp4 is cut short").
+// name, one of `accepted`: a picture through the program's picture reader (its header, and its structure followed to
+// its end: "cut.png is cut short"; a HEIC file's describing boxes through libheif), a sound or a video through the
+// media reader's probe (the clip containers and single-file sound formats, with a stream of that kind: a picture of
+// some size, a sound with channels and a rate) whose first picture or block decodes and whose index lists no sample
+// past the end of the file ("clip.mp4 is cut short"); a sound must also rise above -60 dBFS somewhere ("silent.wav
+// holds no sound").
 // Blocking: any thread but the main one.
 [[nodiscard]] ChosenFileJudgement judgeChosenFile(const QString &path, ChosenFileKinds accepted, qint64 largestBytes = 0);
 // The same on a worker thread, resumed on the caller's; one judgement a path, in order.

@@ -382,3 +382,35 @@ test('set_scene_cast refuses a call naming a failing name and changes nothing; a
   const { castCalls } = await control('GET', '/__scene-writes');
   assert.deepEqual(castCalls, [{ uid: 'a', mode: 'add', names: ['Theo'] }, { uid: 'a', mode: 'remove', names: ['Mara'] }]);
 });
+
+test("attach_scene_media is listed and saves an uploaded file into its scene, once per op_id", async () => {
+  await control('POST', '/__storyboard', { films: [{ storyboard_id: 'f1', scenes: [{ uid: 'a' }, { uid: 'b' }] }] });
+  await withClient(async (client) => {
+    const { tools } = await client.listTools();
+    assert.ok(tools.some((tool) => tool.name === 'attach_scene_media'));
+    const attach = (args) => call(client, 'attach_scene_media', { storyboard_id: 'f1', scene: { uid: 'a' }, ...args });
+    const frame = 'https://media.vemaris.test/uploads/u1/frame.png';
+    const clip = 'https://media.vemaris.test/uploads/u2/clip.mp4';
+    const rows = [
+      [{ media_type: 'image', source_url: frame, op_id: 'op-1' }, false, { image_url: frame, has_image: true }],
+      [{ media_type: 'video', source_url: clip, op_id: 'op-2' }, false, { video_url: clip, has_video: true }],
+      // The same op_id again changes nothing: the frame stays.
+      [{ media_type: 'image', source_url: 'https://media.vemaris.test/uploads/u3/other.png', op_id: 'op-1' }, false, { image_url: frame }],
+      [{ media_type: 'image', source_url: '/home/me/frame.png', op_id: 'op-3' }, true, { image_url: frame }],
+      [{ media_type: 'hologram', source_url: frame, op_id: 'op-4' }, true, {}],
+      [{ media_type: 'image', source_url: frame, op_id: 'op-5', scene: { uid: 'z' } }, true, {}],
+    ];
+    for (const [args, refused, expected] of rows) {
+      const answer = await attach(args);
+      assert.equal(answer.isError, refused, JSON.stringify(args));
+      if (!refused) assert.equal(answer.value.status, 'completed');
+      const { value } = await call(client, 'read_scenes', { storyboard_id: 'f1', detail: 'full', scene: { uid: 'a' } });
+      for (const [key, wanted] of Object.entries(expected)) assert.equal(value.scene[key], wanted, `${JSON.stringify(args)}: ${key}`);
+    }
+  });
+  await control('POST', '/__storyboard-editing', { omitted: ['attach_scene_media'] });
+  await withClient(async (client) => {
+    const { tools } = await client.listTools();
+    assert.ok(!tools.some((tool) => tool.name === 'attach_scene_media'));
+  });
+});

@@ -88,6 +88,26 @@ TEST(ChosenFiles, EachFileIsJudgedByItsContentsForTheKindsAsked)
         write("cut.heic", whole.read(whole.size() - 64));
     }
 
+    // Pictures cut after their first 2 KB, and whole ones a reader must follow to their end: a JPEG in several scans,
+    // a JPEG and a PNG with bytes of something else after their end.
+    const QString cutPng = write("cut.png", test::cutPicture("PNG"));
+    const QString cutJpeg = write("cut.jpg", test::cutPicture("JPEG"));
+    const QString progressive = write("progressive.jpg", test::noisePicture(96, 96, "JPEG", true));
+    const QString trailedJpeg = write("trailed.jpg", test::noisePicture(96, 96, "JPEG") + QByteArray(300, '\x55'));
+    const QString trailedPng = write("trailed.png", test::noisePicture(96, 96, "PNG") + QByteArray("notes"));
+    // Recordings of silence (every sample 0), of a hum at -70 dBFS, and of a whisper at -50 dBFS; a clip whose sound
+    // is silence.
+    const QString silent = test::quietWave(folder.path(), QStringLiteral("silent.wav"), 10);
+    const QString hum = test::quietWave(folder.path(), QStringLiteral("hum.wav"), 2, -70);
+    const QString whisper = test::quietWave(folder.path(), QStringLiteral("whisper.wav"), 2, -50);
+    const QString mutedClip = dir.filePath(QStringLiteral("muted.mp4"));
+    ASSERT_TRUE(test::ranTool(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
+        QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+        QStringLiteral("testsrc=duration=1:size=160x90:rate=25"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+        QStringLiteral("-i"), QStringLiteral("anullsrc=r=44100:cl=mono"), QStringLiteral("-c:v"), QStringLiteral("libx264"),
+        QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+        QStringLiteral("-shortest"), mutedClip}));
+
     const ChosenFileKinds pictures = ChosenFileKind::picture;
     const ChosenFileKinds picturesOrVideos = ChosenFileKind::picture | ChosenFileKind::video;
     const ChosenFileKinds sounds = ChosenFileKind::sound;
@@ -138,6 +158,18 @@ TEST(ChosenFiles, EachFileIsJudgedByItsContentsForTheKindsAsked)
             QStringLiteral("video/mp4"), {}},
         {noise, ChosenFileKind::video, std::nullopt, {},
             QStringLiteral("noise.mp4 could not be read: its picture cannot be decoded")},
+        {cutPng, pictures, std::nullopt, {}, QStringLiteral("cut.png is cut short")},
+        {cutPng, picturesOrVideos, std::nullopt, {}, QStringLiteral("cut.png is cut short")},
+        {cutJpeg, pictures, std::nullopt, {}, QStringLiteral("cut.jpg is cut short")},
+        {progressive, pictures, ChosenFileKind::picture, QStringLiteral("image/jpeg"), {}},
+        {trailedJpeg, pictures, ChosenFileKind::picture, QStringLiteral("image/jpeg"), {}},
+        {trailedPng, pictures, ChosenFileKind::picture, QStringLiteral("image/png"), {}},
+        {silent, sounds, std::nullopt, {}, QStringLiteral("silent.wav holds no sound")},
+        {silent, ChosenFileKind::sound | ChosenFileKind::video, std::nullopt, {}, QStringLiteral("silent.wav holds no sound")},
+        {hum, sounds, std::nullopt, {}, QStringLiteral("hum.wav holds no sound")},
+        {whisper, sounds, ChosenFileKind::sound, QStringLiteral("audio/x-wav"), {}},
+        {mutedClip, sounds, std::nullopt, {}, QStringLiteral("muted.mp4 holds no sound")},
+        {mutedClip, ChosenFileKind::video, ChosenFileKind::video, QStringLiteral("video/mp4"), {}},
     };
     for (const Case &each : cases) {
         const ChosenFileJudgement judged = judgeChosenFile(each.path, each.accepted);
@@ -195,16 +227,7 @@ TEST(ChosenFiles, AHeicIsJudgedByTheBoxesThatDescribeItWithoutReadingItsPicture)
 {
     ASSERT_LISTED_INSTALLED("heif-enc");
     // A photograph of noise, so its picture data is megabytes (a real photo's share of the file).
-    QImage noise(1600, 1200, QImage::Format_RGB32);
-    quint32 seed = 12345;
-    for (int y = 0; y < noise.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(noise.scanLine(y));
-        for (int x = 0; x < noise.width(); ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            line[x] = 0xff000000u | (seed >> 8);
-        }
-    }
-    const QString heic = testmedia::heicImage(noise);
+    const QString heic = testmedia::heicImage(test::noiseImage(1600, 1200));
     ASSERT_FALSE(heic.isEmpty());
     ASSERT_GT(QFileInfo(heic).size(), 1024 * 1024);
     CountingFile file(heic);

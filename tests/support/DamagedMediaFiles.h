@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace tessary::test {
 
 // Runs a tool of the machine to its end; whether it succeeded (a failure is added to the test).
@@ -56,6 +58,22 @@ inline QString zeroedWave(const QString &folder, const QString &name, bool zeroR
     file.seek(0);
     file.write(bytes);
     return path;
+}
+
+// A recording written by sox into `folder` as `name`: `seconds` of a 440 Hz tone at 22.05 kHz, mono, its peak at
+// `peakDecibels` below full scale; with no peak, silence (every sample 0). Its path, or empty.
+inline QString quietWave(const QString &folder, const QString &name, double seconds,
+    std::optional<double> peakDecibels = std::nullopt)
+{
+    const QString path = QDir(folder).filePath(name);
+    QStringList arguments{QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("22050"), QStringLiteral("-c"),
+        QStringLiteral("1"), QStringLiteral("-b"), QStringLiteral("16"), path, QStringLiteral("synth"),
+        QString::number(seconds), QStringLiteral("sine"), QStringLiteral("440")};
+    if (peakDecibels)
+        arguments += {QStringLiteral("gain"), QStringLiteral("-n"), QString::number(*peakDecibels)};
+    else
+        arguments += {QStringLiteral("vol"), QStringLiteral("0")};
+    return ranTool(QStringLiteral("sox"), arguments) ? path : QString();
 }
 
 // A 3 s clip (320 × 240 at 25 fps with a 440 Hz sound, H.264 and AAC) written by ffmpeg with its index first, of which

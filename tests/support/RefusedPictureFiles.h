@@ -1,10 +1,14 @@
 #pragma once
 
-// Files chosen to be sent as pictures that are none, or too large to use, each with the sentence that refuses it:
+// Files chosen to be sent as pictures that are none, too large to use or cut short, each with the sentence that
+// refuses it:
 // for the composers and the upload, which must turn them away before a byte of them goes anywhere.
+#include <QBuffer>
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QImageWriter>
 #include <QString>
 #include <QStringLiteral>
 
@@ -56,6 +60,41 @@ inline QByteArray textNamedAsPicture()
     return QByteArray("This is a text file, not a picture at all\n");
 }
 
+// Pixels of noise of `width` × `height`: a picture that stays large once compressed, in any format (a real photo's
+// share of its file).
+inline QImage noiseImage(int width, int height)
+{
+    QImage noise(width, height, QImage::Format_RGB32);
+    quint32 seed = 12345;
+    for (int y = 0; y < height; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(noise.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            line[x] = 0xff000000u | (seed >> 8);
+        }
+    }
+    return noise;
+}
+
+// noiseImage encoded in `format` ("PNG", "JPEG") by Qt's writers; `progressive` for a JPEG written in several scans.
+inline QByteArray noisePicture(int width, int height, const char *format, bool progressive = false)
+{
+    const QImage noise = noiseImage(width, height);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setProgressiveScanWrite(progressive);
+    writer.write(noise);
+    return buffer.data();
+}
+
+// The first 2 KB of a picture of noise in `format`: its header says a whole picture, its data stops (a download or
+// copy that did not end).
+inline QByteArray cutPicture(const char *format)
+{
+    return noisePicture(96, 96, format).left(2048);
+}
+
 struct RefusedPictureFile {
     QString name;
     QString path;
@@ -63,8 +102,8 @@ struct RefusedPictureFile {
 };
 
 // Writes the files into `folder`: a short text named as a PNG, a short text that starts as a PNG, an empty PNG, a PNG claiming 100000 × 100000, one
-// claiming a side wider than the program decodes, one whose pixels pass the decoder's allocation, a folder named as
-// a picture.
+// claiming a side wider than the program decodes, one whose pixels pass the decoder's allocation, a PNG and a JPEG
+// cut after their first 2 KB, a folder named as a picture.
 inline std::vector<RefusedPictureFile> writeRefusedPictureFiles(const QString &folder)
 {
     const auto write = [&folder](const QString &name, const QByteArray &bytes) {
@@ -89,6 +128,10 @@ inline std::vector<RefusedPictureFile> writeRefusedPictureFiles(const QString &f
         QStringLiteral("banner.png is too large to use (20000 × 10)")});
     files.push_back({QStringLiteral("poster.png"), write(QStringLiteral("poster.png"), pngHeaderClaiming(12000, 12000)),
         QStringLiteral("poster.png is too large to use (12000 × 12000)")});
+    files.push_back({QStringLiteral("cut.png"), write(QStringLiteral("cut.png"), cutPicture("PNG")),
+        QStringLiteral("cut.png is cut short")});
+    files.push_back({QStringLiteral("cut.jpg"), write(QStringLiteral("cut.jpg"), cutPicture("JPEG")),
+        QStringLiteral("cut.jpg is cut short")});
     QDir(folder).mkdir(QStringLiteral("album.png"));
     files.push_back({QStringLiteral("album.png"), QDir(folder).filePath(QStringLiteral("album.png")),
         QStringLiteral("album.png is not a regular file")});

@@ -104,7 +104,7 @@ protected:
             QRectF target(QPointF(0, 0), size);
             target.moveCenter(frame.center());
             painter.drawImage(target, m_picture);
-        } else if (m_sound && !m_missing) {
+        } else if (m_sound && !m_unreadable) {
             drawStudioSymbol(painter, frame, QStringLiteral("waveform"), 22, studioColor(NamedColor::appMint, this));
         } else if (m_unreadable) {
             const QColor muted = studioColor(StudioColor::mutedGrey, this);
@@ -275,8 +275,9 @@ void MediaPanel::refresh()
                 tile->setAccessibleDescription(art->unreadable() ? *art->unreadable() : QString());
             }
         }
-        // A file that cannot be read has no length to show (a still's hour is what the engine would give it).
-        tile->setBadge(unreadable ? QString() : mediaBadge(duration).value_or(QString()));
+        // A file that cannot be read has no length to show, nor has a picture (a still's hour is what the engine
+        // would give it).
+        tile->setBadge(unreadable ? QString() : mediaBadge(m_document->resolve(path), duration).value_or(QString()));
     }
 }
 

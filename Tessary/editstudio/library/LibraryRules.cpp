@@ -47,9 +47,9 @@ bool mediaMatchesRail(const QString &resolvedPath, const QString &rail)
     return true;
 }
 
-std::optional<QString> mediaBadge(std::optional<double> duration)
+std::optional<QString> mediaBadge(const QString &resolvedPath, std::optional<double> duration)
 {
-    if (!duration || !(*duration > 0) || !std::isfinite(*duration))
+    if (editlab::isStillImagePath(resolvedPath) || !duration || !(*duration > 0) || !std::isfinite(*duration))
         return std::nullopt;
     return minutesSecondsText(*duration);
 }

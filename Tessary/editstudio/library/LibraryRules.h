@@ -23,7 +23,8 @@ struct LibraryTab {
 // The media panel's filter: "video", "image" and "audio" keep the files of that kind (by the lower-cased extension
 // of the resolved path); any other rail keeps every file.
 [[nodiscard]] bool mediaMatchesRail(const QString &resolvedPath, const QString &rail);
-// A media tile's badge: the source's length as minutes and seconds when known and above 0.
-[[nodiscard]] std::optional<QString> mediaBadge(std::optional<double> duration);
+// A media tile's badge: the source's length as minutes and seconds when known and above 0; none for a picture (by the
+// lower-cased extension of the resolved path), which has no length of its own.
+[[nodiscard]] std::optional<QString> mediaBadge(const QString &resolvedPath, std::optional<double> duration);
 
 } // namespace tessary::editstudio

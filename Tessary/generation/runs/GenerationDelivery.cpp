@@ -64,9 +64,13 @@ QCoro::Task<> GenerationRuns::completeGeneration(std::vector<GeneratedAsset> ass
 
     if (target && !assets.empty()) {
         const QString source = providerName.isEmpty() ? assets.front().providerName : providerName;
-        auto attaching = attachToStoryboard ? attachToStoryboard(assets.front(), *target, source, modelName, jobID)
-                                            : attachResult(assets.front(), *target, source, modelName, jobID);
-        co_await std::move(attaching);
+        if (attachToStoryboard) {
+            auto attaching = attachToStoryboard(assets.front(), *target, source, modelName, jobID);
+            co_await std::move(attaching);
+        } else {
+            auto attaching = attachResult(assets.front(), *target, source, modelName, jobID);
+            co_await std::move(attaching);
+        }
         if (!self)
             co_return;
         if (auto *projects = StoryboardProjects::of(model())) {

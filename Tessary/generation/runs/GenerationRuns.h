@@ -306,8 +306,9 @@ public:
     void keepInLibrary(const std::vector<GeneratedAsset> &assets, const std::optional<QUuid> &generationID);
     // Puts a finished result in place on its storyboard target and says how it went on the activity line. A result
     // that could not be put in place (it is in My work already) is kept among the unattached results until it is, so
-    // that its work offers it again at no charge. Never throws.
-    QCoro::Task<> attachResult(GeneratedAsset asset, StoryboardAttachmentTarget target, QString providerName,
+    // that its work offers it again at no charge. Never throws. Whether it was put in place (or is being saved by the
+    // service's import).
+    QCoro::Task<bool> attachResult(GeneratedAsset asset, StoryboardAttachmentTarget target, QString providerName,
         QString modelName, std::optional<QString> jobID);
     // A finished storyboard render, paid for, that could not be put in place.
     struct UnattachedResult {

@@ -56,13 +56,13 @@ QString attachmentOperationID(const GeneratedAsset &asset, const QString &road, 
     return uuidText(QUuid::createUuidV5(kAttachmentNamespace, name));
 }
 
-QCoro::Task<> GenerationRuns::attachResult(GeneratedAsset asset, StoryboardAttachmentTarget target, QString providerName,
+QCoro::Task<bool> GenerationRuns::attachResult(GeneratedAsset asset, StoryboardAttachmentTarget target, QString providerName,
     QString modelName, std::optional<QString> jobID)
 {
     QPointer<GenerationRuns> self(this);
     QPointer<StoryboardProjects> projects = StoryboardProjects::of(model());
     if (!projects)
-        co_return;
+        co_return false;
     // The workspace in effect when it is the target's: it follows the provider the person signed in with, where
     // the configuration's entry names the provider it was written for.
     const std::optional<WorkspaceConfiguration> current = projects->currentStoryboardWorkspace();
@@ -80,7 +80,7 @@ QCoro::Task<> GenerationRuns::attachResult(GeneratedAsset asset, StoryboardAttac
     if (!workspace)
         workspace = current;
     if (!workspace)
-        co_return;
+        co_return false;
     const auto isOpen = [&] {
         const auto open = projects ? projects->selectedStoryboardID() : std::nullopt;
         return open && *open == target.storyboardID;
@@ -92,12 +92,12 @@ QCoro::Task<> GenerationRuns::attachResult(GeneratedAsset asset, StoryboardAttac
         auto connecting = projects->storyboardClient(*workspace);
         const std::shared_ptr<MCPClient> client = co_await std::move(connecting);
         if (!self || !projects)
-            co_return;
+            co_return false;
         auto uploading = uploadGeneratedMedia ? uploadGeneratedMedia(asset, client, *workspace)
                                               : reachableMedia(asset, client, *workspace);
         const QUrl media = co_await std::move(uploading);
         if (!self || !projects)
-            co_return;
+            co_return false;
         const QString mediaURL = media.toString(QUrl::FullyEncoded);
         const auto call = [&](QString tool, JSONValue::Object arguments) {
             return projects->callTool(client, StoryboardToolCall{std::move(tool), std::move(arguments), std::nullopt}, {});
@@ -119,14 +119,14 @@ QCoro::Task<> GenerationRuns::attachResult(GeneratedAsset asset, StoryboardAttac
             auto calling = call(toolFor(*workspace, "attachMedia", "attach_scene_media"), std::move(arguments));
             const MCPCallResult result = co_await std::move(calling);
             if (!self || !projects)
-                co_return;
+                co_return false;
             if (result.isError)
                 failWith(refusalText(result.text()));
             const JSONValue answer(storyboardObject(result));
             if (answer[QStringLiteral("status")].stringValue() == QLatin1String("completed")) {
                 auto refreshing = projects->refreshStoryboards();
                 co_await std::move(refreshing);
-                co_return;
+                co_return true;
             }
             const JSONValue &importValue = answer[QStringLiteral("import_id")];
             const auto importID = importValue.asNumber() || importValue.asBool() || importValue.asString()
@@ -151,7 +151,7 @@ QCoro::Task<> GenerationRuns::attachResult(GeneratedAsset asset, StoryboardAttac
             model().setActivityText(asset.title + QStringLiteral(" is ready. Vemaris is saving it into scene ")
                 + QString::number(sceneNumber(target.scenePosition)) + u'.');
             savedWork.resumePendingStoryboardImports(workspace->providerId);
-            co_return;
+            co_return true;
         }
 
         if (destination == StoryboardAttachmentDestination::characterPortrait) {
@@ -167,7 +167,7 @@ QCoro::Task<> GenerationRuns::attachResult(GeneratedAsset asset, StoryboardAttac
                     {QStringLiteral("op_id"), JSONValue(attachmentOperationID(asset, QStringLiteral("portrait"), target))}});
             const MCPCallResult result = co_await std::move(calling);
             if (!self || !projects)
-                co_return;
+                co_return false;
             if (result.isError)
                 failWith(refusalText(result.text()));
             model().setActivityText(QStringLiteral("The portrait is ready and attached to the character."));
@@ -183,7 +183,7 @@ QCoro::Task<> GenerationRuns::attachResult(GeneratedAsset asset, StoryboardAttac
                     {QStringLiteral("op_id"), JSONValue(attachmentOperationID(asset, QStringLiteral("view"), target))}});
             const MCPCallResult result = co_await std::move(calling);
             if (!self || !projects)
-                co_return;
+                co_return false;
             if (result.isError) {
                 model().setActivityText(QStringLiteral("Could not attach the character view: ") + refusalText(result.text()));
                 failWith(model().activityText());
@@ -196,7 +196,7 @@ QCoro::Task<> GenerationRuns::attachResult(GeneratedAsset asset, StoryboardAttac
                     {QStringLiteral("op_id"), JSONValue(attachmentOperationID(asset, QStringLiteral("slot"), target))}});
             const MCPCallResult result = co_await std::move(calling);
             if (!self || !projects)
-                co_return;
+                co_return false;
             if (result.isError)
                 failWith(refusalText(result.text()));
             reload = isOpen();
@@ -210,7 +210,7 @@ QCoro::Task<> GenerationRuns::attachResult(GeneratedAsset asset, StoryboardAttac
                     {QStringLiteral("op_id"), JSONValue(attachmentOperationID(asset, QStringLiteral("reference"), target))}});
             const MCPCallResult result = co_await std::move(calling);
             if (!self || !projects)
-                co_return;
+                co_return false;
             if (result.isError)
                 failWith(refusalText(result.text()));
             model().setActivityText(label + QStringLiteral(" is now on the reference board."));
@@ -220,7 +220,7 @@ QCoro::Task<> GenerationRuns::attachResult(GeneratedAsset asset, StoryboardAttac
         failure = std::current_exception();
     }
     if (!self || !projects)
-        co_return;
+        co_return false;
     // The target's earlier unattached result is replaced by this one's outcome.
     const auto sameTarget = [&target](const UnattachedResult &kept) { return kept.target == target; };
     const bool wasUnattached = std::any_of(m_unattached.begin(), m_unattached.end(), sameTarget);
@@ -229,10 +229,15 @@ QCoro::Task<> GenerationRuns::attachResult(GeneratedAsset asset, StoryboardAttac
         if (isCancellation(failure)) {
             if (wasUnattached)
                 emit unattachedResultsChanged();
-            co_return;
+            co_return false;
         }
-        QString said = QStringLiteral("The render finished, but it could not be attached to the storyboard: ")
-            + runErrorText(failure);
+        // A person's own file was never rendered: said as their upload, in the program's words, never the service's
+        // protocol error.
+        const bool uploaded = providerName == QLatin1String(kUploadedMediaProvider)
+            && target.destination.value_or(StoryboardAttachmentDestination::scene) == StoryboardAttachmentDestination::scene;
+        QString said = uploaded ? uploadedMediaUnattachedText(target.mediaType, sceneNumber(target.scenePosition))
+                                : QStringLiteral("The render finished, but it could not be attached to the storyboard: ")
+                + runErrorText(failure);
         const bool character = target.destination == StoryboardAttachmentDestination::characterPortrait && target.characterUID;
         if (character) {
             // Paid for and kept in My work: the character's picture buttons offer it again, at no new charge.
@@ -253,6 +258,7 @@ QCoro::Task<> GenerationRuns::attachResult(GeneratedAsset asset, StoryboardAttac
         auto refreshing = projects->refreshStoryboards();
         co_await std::move(refreshing);
     }
+    co_return !failure;
 }
 
 std::optional<GenerationRuns::UnattachedResult> GenerationRuns::unattachedCharacterPicture(const QString &characterUID,

@@ -95,7 +95,143 @@ QString fileRefusal(const QString &path)
     return {};
 }
 
-// Why a picture's header refuses it (as PictureRead::failure), empty when it is a picture within the limits.
+// A device read byte by byte at any offset, a block at a time; its position is put back when it is done with.
+class BlockCursor {
+public:
+    explicit BlockCursor(QIODevice &device)
+        : m_device(device)
+        , m_size(device.size())
+        , m_position(device.pos())
+    {
+    }
+    ~BlockCursor() { m_device.seek(m_position); }
+    BlockCursor(const BlockCursor &) = delete;
+    BlockCursor &operator=(const BlockCursor &) = delete;
+
+    [[nodiscard]] qint64 size() const { return m_size; }
+    // The byte at `offset`, or -1 past the end (or where it cannot be read).
+    int at(qint64 offset)
+    {
+        if (offset < 0 || offset >= m_size)
+            return -1;
+        if (offset < m_start || offset >= m_start + m_block.size()) {
+            if (!m_device.seek(offset))
+                return -1;
+            m_block = m_device.read(kBlockBytes);
+            m_start = offset;
+            if (m_block.isEmpty())
+                return -1;
+        }
+        return quint8(m_block[qsizetype(offset - m_start)]);
+    }
+    // The unsigned big-endian (or little-endian) number of `bytes` bytes at `offset`; none past the end.
+    std::optional<quint64> number(qint64 offset, int bytes, bool bigEndian = true)
+    {
+        quint64 value = 0;
+        for (int index = 0; index < bytes; ++index) {
+            const int byte = at(offset + (bigEndian ? index : bytes - 1 - index));
+            if (byte < 0)
+                return std::nullopt;
+            value = (value << 8) | quint64(byte);
+        }
+        return value;
+    }
+
+private:
+    static constexpr qint64 kBlockBytes = 64 * 1024;
+    QIODevice &m_device;
+    qint64 m_size;
+    qint64 m_position;
+    qint64 m_start = 0;
+    QByteArray m_block;
+};
+
+// Whether a PNG's chunks run whole to its end chunk: each chunk's stated length lies within the file.
+bool pngIsWhole(BlockCursor &bytes)
+{
+    for (qint64 offset = 8;;) {
+        const std::optional<quint64> length = bytes.number(offset, 4);
+        if (!length || *length > 0x7fffffffu)
+            return false;
+        const bool end = bytes.number(offset + 4, 4) == quint64(0x49454e44u); // "IEND"
+        offset += 12 + qint64(*length);
+        if (offset > bytes.size())
+            return false;
+        if (end)
+            return true;
+    }
+}
+
+// Whether a JPEG's segments and the coded picture data after each scan run to its end marker.
+bool jpegIsWhole(BlockCursor &bytes)
+{
+    for (qint64 offset = 2;;) {
+        // A marker: 0xFF (any number of them), then its code.
+        if (bytes.at(offset) != 0xff)
+            return false;
+        while (bytes.at(offset + 1) == 0xff)
+            ++offset;
+        const int marker = bytes.at(offset + 1);
+        if (marker < 0)
+            return false;
+        if (marker == 0xd9) // the end of the picture
+            return true;
+        offset += 2;
+        if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7))
+            continue; // markers without a segment
+        const std::optional<quint64> length = bytes.number(offset, 2);
+        if (!length || *length < 2)
+            return false;
+        offset += qint64(*length);
+        if (offset > bytes.size())
+            return false;
+        if (marker != 0xda)
+            continue;
+        // After a scan's header, its coded data up to the next marker (0xFF followed by neither 0 nor a restart).
+        for (;; ++offset) {
+            const int byte = bytes.at(offset);
+            if (byte < 0)
+                return false;
+            if (byte != 0xff)
+                continue;
+            const int next = bytes.at(offset + 1);
+            if (next < 0)
+                return false;
+            if (next == 0xff)
+                continue; // a fill byte before the marker
+            if (next != 0x00 && (next < 0xd0 || next > 0xd7))
+                break;
+            ++offset;
+        }
+    }
+}
+
+// Whether a WebP file holds all its container says it holds.
+bool webpIsWhole(BlockCursor &bytes)
+{
+    const std::optional<quint64> length = bytes.number(4, 4, false);
+    return length && 8 + qint64(*length) <= bytes.size();
+}
+
+// Why a picture the header took is not whole (as PictureRead::failure): PNG, JPEG and WebP are followed to their end
+// without decoding a pixel (the other kinds are judged by their header alone); empty when it is whole.
+QString endRefusal(QIODevice &device, const QByteArray &format)
+{
+    if (device.isSequential())
+        return {};
+    BlockCursor bytes(device);
+    bool whole = true;
+    if (format == "png")
+        whole = pngIsWhole(bytes);
+    else if (format == "jpeg" || format == "jpg")
+        whole = jpegIsWhole(bytes);
+    else if (format == "webp")
+        whole = webpIsWhole(bytes);
+    return whole ? QString() : QStringLiteral("it is cut short");
+}
+
+// Why a picture's header refuses it (as PictureRead::failure), empty when it is a picture within the limits and
+// whole.
 QString headerRefusal(QIODevice &device, const PictureReadOptions &options)
 {
     const QByteArray head = device.peek(16);
@@ -116,7 +252,9 @@ QString headerRefusal(QIODevice &device, const PictureReadOptions &options)
     const QSize stated = reader.size();
     if (!stated.isValid())
         return QStringLiteral("it is not a picture");
-    return sizeRefusal(stated, options);
+    if (QString refusal = sizeRefusal(stated, options); !refusal.isEmpty())
+        return refusal;
+    return endRefusal(device, reader.format());
 }
 
 // A reader's phrase about a chosen file, as a sentence naming it: "it is …" takes the name, anything else follows

@@ -46,9 +46,11 @@ struct PictureRead {
 
 // A picture chosen to be sent (attached to a message, uploaded), checked before anything of it leaves the computer:
 // its content must be a picture of a kind these readers take (never its name) and its stated size within
-// kMaxPictureSide and kPictureAllocationLimitMegabytes. Reads the header only (a HEIF file's boxes), nothing is
+// kMaxPictureSide and kPictureAllocationLimitMegabytes, and the picture whole: a PNG's chunks, a JPEG's segments and
+// coded data, a WebP's container run to their end (a HEIF file's boxes are read, never its picture data). Nothing is
 // decoded. None when it may go; else the sentence naming it by `fileName`: "text.png is not a picture",
-// "oversized.png is too large to use (100000 × 100000)", "empty.png could not be read: the file is empty". Any thread.
+// "oversized.png is too large to use (100000 × 100000)", "empty.png could not be read: the file is empty",
+// "cut.png is cut short". Blocking (a JPEG is read through): any thread but the main one.
 [[nodiscard]] std::optional<QString> chosenPictureRefusal(QIODevice &device, const QString &fileName);
 // The same for a file, named by its file name; only a regular file is opened.
 [[nodiscard]] std::optional<QString> chosenPictureFileRefusal(const QString &path);

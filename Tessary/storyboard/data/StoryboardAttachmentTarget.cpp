@@ -20,6 +20,37 @@ QString storyboardAttachmentDestinationText(StoryboardAttachmentDestination dest
     return QStringLiteral("scene");
 }
 
+namespace {
+
+QString uploadedMediaNoun(StoryboardMediaType kind)
+{
+    switch (kind) {
+    case StoryboardMediaType::video:
+        return QStringLiteral("clip");
+    case StoryboardMediaType::audio:
+        return QStringLiteral("recording");
+    case StoryboardMediaType::image:
+        break;
+    }
+    return QStringLiteral("picture");
+}
+
+} // namespace
+
+QString uploadedMediaUnattachableText(StoryboardMediaType kind, qint64 sceneNumber)
+{
+    return QStringLiteral("Vemaris cannot attach a %1 of yours to scene %2, so nothing was uploaded.")
+        .arg(uploadedMediaNoun(kind))
+        .arg(sceneNumber);
+}
+
+QString uploadedMediaUnattachedText(StoryboardMediaType kind, qint64 sceneNumber)
+{
+    return QStringLiteral("The %1 was uploaded, but Vemaris could not attach it to scene %2.")
+        .arg(uploadedMediaNoun(kind))
+        .arg(sceneNumber);
+}
+
 std::optional<StoryboardAttachmentDestination> storyboardAttachmentDestinationFromText(QStringView text)
 {
     for (auto destination : {StoryboardAttachmentDestination::scene, StoryboardAttachmentDestination::characterPortrait,

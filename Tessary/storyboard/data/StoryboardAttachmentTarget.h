@@ -18,6 +18,17 @@ enum class StoryboardAttachmentDestination { scene, characterPortrait, character
 [[nodiscard]] QString storyboardAttachmentDestinationText(StoryboardAttachmentDestination destination);
 [[nodiscard]] std::optional<StoryboardAttachmentDestination> storyboardAttachmentDestinationFromText(QStringView text);
 
+// The provider name of media a person uploaded for a scene (their own frame, clip or voice track), as the upload hands
+// it to the attach step: it was never rendered, and its failure to attach is said as an upload's.
+inline constexpr char kUploadedMediaProvider[] = "Uploaded";
+
+// What is said of a person's own picture, clip or voice track for the scene numbered `sceneNumber`: when the service
+// lists no tool that attaches it (said before anything is uploaded: "Vemaris cannot attach a picture of yours to scene
+// 2, so nothing was uploaded."), and when the upload went but the attach did not ("The picture was uploaded, but
+// Vemaris could not attach it to scene 2.").
+[[nodiscard]] QString uploadedMediaUnattachableText(StoryboardMediaType kind, qint64 sceneNumber);
+[[nodiscard]] QString uploadedMediaUnattachedText(StoryboardMediaType kind, qint64 sceneNumber);
+
 // Where a finished picture, clip or sound is to be attached. Stored inside pending imports and pending
 // generations, so its JSON form is fixed: the field names as keys, absent optionals left out.
 struct StoryboardAttachmentTarget {

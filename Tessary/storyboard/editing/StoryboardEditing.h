@@ -83,13 +83,14 @@ public:
     };
     // A picture sent inline (PNG, JPEG and WebP as they are, any other picture as JPEG); the server's image id.
     QCoro::Task<UploadedPicture> uploadReferencePicture(QString path);
-    // Uploads a scene's frame, clip or voice track and hands it to the attach step. Never throws: false with the
-    // failure in the status line, or false without a word when no workspace or project is open.
+    // Uploads a scene's frame, clip or voice track and hands it to the attach step. Never throws: true once it is in
+    // its scene (or being saved there); false with the failure in the status line (nothing uploaded when the service
+    // lists no tool that attaches it), or false without a word when no workspace or project is open.
     QCoro::Task<bool> uploadSceneMedia(StoryboardScene scene, QString path, StoryboardMediaType kind);
     // Saves uploaded media into its scene and reports on its own (the program installs the generation runs'
-    // attach step). Empty: a scene media upload sends nothing and fails with "Could not upload scene media: the
-    // attach step is not available.".
-    std::function<QCoro::Task<>(GeneratedAsset asset, StoryboardAttachmentTarget target, QString providerName,
+    // attach step); whether it is in place. Empty: a scene media upload sends nothing and fails with "Could not
+    // upload scene media: the attach step is not available.".
+    std::function<QCoro::Task<bool>(GeneratedAsset asset, StoryboardAttachmentTarget target, QString providerName,
         QString modelName, std::optional<QString> externalGenerationID)>
         attachToStoryboard;
 

@@ -228,6 +228,12 @@ QCoro::Task<bool> StoryboardEditing::uploadSceneMedia(StoryboardScene scene, QSt
         m_model->setActivityText(kNoAttachStep);
         co_return false;
     }
+    // A service that lists no tool to attach it would take the file and leave it nowhere: said before the upload.
+    if (m_projects->serverTools(workspace->providerId)
+        && !m_projects->storyboardHasTool(QStringLiteral("attachMedia"), QStringLiteral("attach_scene_media"))) {
+        m_model->setActivityText(uploadedMediaUnattachableText(kind, sceneNumber(scene.position)));
+        co_return false;
+    }
 
     QUrl mediaURL;
     std::optional<QString> failure;
@@ -264,13 +270,13 @@ QCoro::Task<bool> StoryboardEditing::uploadSceneMedia(StoryboardScene scene, QSt
     asset.kind = mediaKindOf(kind);
     asset.title = QStringLiteral("Scene ") + QString::number(sceneNumber(scene.position));
     asset.sourceURL = mediaURL;
-    asset.providerName = QStringLiteral("Uploaded");
+    asset.providerName = QString::fromLatin1(kUploadedMediaProvider);
     asset.prompt = kind == StoryboardMediaType::image ? scene.imagePrompt
         : kind == StoryboardMediaType::video         ? scene.videoPrompt
                                                      : dialogueText(scene);
-    auto attaching = attach(std::move(asset), std::move(target), QStringLiteral("Uploaded"), QString(), std::nullopt);
-    co_await attaching;
-    co_return true;
+    auto attaching = attach(std::move(asset), std::move(target), QString::fromLatin1(kUploadedMediaProvider), QString(),
+        std::nullopt);
+    co_return co_await attaching;
 }
 
 } // namespace tessary

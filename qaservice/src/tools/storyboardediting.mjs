@@ -1,10 +1,10 @@
 // The storyboard's cast, reference board and scene references: writes that change the seeded films (so that a
 // reload shows them), each op_id applied once (a repeat answers as the first time without changing anything again),
 // the reference library search and read_scene_references for one scene or many (answering at most a set number of
-// scenes a call and listing the rest as remaining), and fill_reference_slot, which takes only pictures of the service's
-// own media storage. A per-tool delay lets tests see calls under way; the most calls of a tool in flight at once is
-// recorded; "omitted" leaves tools out of later sessions' lists. Steered through POST /__storyboard-editing; back to
-// defaults on /__reset.
+// scenes a call and listing the rest as remaining), fill_reference_slot, which takes only pictures of the service's
+// own media storage, and attach_scene_media, which saves an uploaded or generated file into a scene. A per-tool delay
+// lets tests see calls under way; the most calls of a tool in flight at once is recorded; "omitted" leaves tools out
+// of later sessions' lists. Steered through POST /__storyboard-editing; back to defaults on /__reset.
 import { setTimeout as sleep } from 'node:timers/promises';
 
 import { z } from 'zod';
@@ -147,6 +147,32 @@ export function register(server, { state }) {
       const id = `ref-${editing.nextReference++}`;
       film.board.cards.push({ id, title: filled.name, image_url, description: filled.prompt ?? '', asset_type: filled.asset_type ?? 'general' });
       return text({ ok: true, reference_id: id });
+    }),
+  );
+
+  // The media fields of a scene that each kind of attached file fills.
+  const SCENE_MEDIA_FIELDS = {
+    image: (url) => ({ image_url: url, image_status: 'ready', has_image: true }),
+    video: (url) => ({ video_url: url, video_status: 'ready', has_video: true }),
+    audio: (url) => ({ audio_url: url, audio_status: 'ready', has_audio: true }),
+  };
+  tool(
+    'attach_scene_media',
+    "Saves a picture, clip or voice track from the service's media storage (an upload or a finished generation) into a scene.",
+    {
+      storyboard_id: z.string(), scene: anyObject, media_type: z.string(), source_url: z.string(),
+      provider_name: z.string().optional(), model_name: z.string().optional(), external_generation_id: z.string().optional(),
+      render_packet_id: z.string().optional(), op_id: z.string().optional(),
+    },
+    filmWrite((film, { scene, media_type, source_url }) => {
+      const found = findScene(film, scene);
+      if (!found) return errorResult('NOT_FOUND', 'No such scene.');
+      const fields = SCENE_MEDIA_FIELDS[media_type];
+      if (!fields) return errorResult('INVALID_MEDIA_TYPE', `Unknown media type ${media_type}.`);
+      // Read from the service's storage or a finished generation's address: never a local path.
+      if (!servedByOwnMedia(source_url, state) && !/^https:\/\//.test(source_url)) return errorResult('BAD_MEDIA_URL', 'Upload the file first.');
+      Object.assign(found, fields(source_url));
+      return text({ status: 'completed', scene: { uid: found.uid } });
     }),
   );
 

@@ -1,6 +1,7 @@
 // Every road a file a person gives enters, through the program as assembled on the stand-in, with the files people
 // give: a 42-byte text named photo.png, an empty empty.png, a PNG whose header states 100000 × 100000, a WAV whose
-// header was zeroed (no channels, no rate), the first 4,096 bytes of a clip written with its index first, and a real
+// header was zeroed (no channels, no rate), the first 4,096 bytes of a clip written with its index first, a PNG and a
+// JPEG cut after their first 2 KB, ten seconds of silence written by sox, and a real
 // PNG, HEIC (made by libheif's heif-enc), WAV (sox) and MP4 (ffmpeg). Each bad one, and each good one of a kind the
 // road does not take, is refused on its road in the program's words where the file was chosen, with nothing in the
 // stand-in's upload log, nothing priced and no charge; each good one is taken, and where the road uploads it,
@@ -181,6 +182,15 @@ std::vector<GivenFile> givenFiles(const QTemporaryDir &folder)
             QStringLiteral("zeros.wav is not a picture or a video")},
         {QStringLiteral("a clip cut short after its index"), cutClip(folder.path(), QStringLiteral("clip.mp4")),
             QStringLiteral("clip.mp4 is not a picture"), cut, cut, cut},
+        {QStringLiteral("a PNG cut after 2 KB"), writtenTestFile(folder.path(), QStringLiteral("cut.png"), cutPicture("PNG")),
+            QStringLiteral("cut.png is cut short"), QStringLiteral("cut.png is not a sound"),
+            QStringLiteral("cut.png is not a video"), QStringLiteral("cut.png is cut short")},
+        {QStringLiteral("a JPEG cut after 2 KB"), writtenTestFile(folder.path(), QStringLiteral("cut.jpg"), cutPicture("JPEG")),
+            QStringLiteral("cut.jpg is cut short"), QStringLiteral("cut.jpg is not a sound"),
+            QStringLiteral("cut.jpg is not a video"), QStringLiteral("cut.jpg is cut short")},
+        {QStringLiteral("a WAV of ten seconds of silence"), quietWave(folder.path(), QStringLiteral("silent.wav"), 10),
+            QStringLiteral("silent.wav is not a picture"), QStringLiteral("silent.wav holds no sound"),
+            QStringLiteral("silent.wav is not a video"), QStringLiteral("silent.wav is not a picture or a video")},
         {QStringLiteral("a real PNG"), png, {}, QStringLiteral("harbour.png is not a sound"),
             QStringLiteral("harbour.png is not a video"), {}},
         {QStringLiteral("a real HEIC"), heicPicture(folder), {}, QStringLiteral("harbour.heic is not a sound"),
@@ -265,6 +275,38 @@ TEST(ChosenFilesProgramService, EveryRoadAFileEntersJudgesItByItsContentsBeforeA
         return waitUntil([&] { return root.detailID() == rawValue(tool); });
     };
 
+    // All tools → the tool titled `title` → its file field `field`: the file is judged when chosen and, taken,
+    // uploaded for the field.
+    const auto toolSheetField = [&](QStringView title, QString field) {
+        return [&, title, field](ProgramOnStandIn &, const GivenFile &file) -> Taken {
+            if (!open(AppTool::tools))
+                return {QStringLiteral("All tools did not open")};
+            auto *view = qobject_cast<AllToolsView *>(root.detail());
+            if (!view || !waitUntil([&] { return !view->catalogueTiles().empty(); }, std::chrono::seconds(20)))
+                return {QStringLiteral("no tools")};
+            for (AllToolsTile *tile : view->catalogueTiles()) {
+                if (tile->title() == title)
+                    tile->click();
+            }
+            ToolRunSheet *sheet = nullptr;
+            if (!waitUntil([&] { return (sheet = shownSheetView<ToolRunSheet>(root)) != nullptr; }))
+                return {QStringLiteral("no tool sheet")};
+            // The field may still hold the file one before it put there: taken is a new address.
+            const auto address = [&]() -> QString {
+                const auto stored = sheet->runModel().values().find(field);
+                return stored != sheet->runModel().values().end() ? stored->second.asString().value_or(QString()) : QString();
+            };
+            const QString before = address();
+            chooser->answers = {file.path};
+            run(sheet->chooseMedia(field));
+            const bool taken = !address().isEmpty() && address() != before;
+            const QString shown = taken ? QString() : sheet->uploadFailure(field).value_or(QString());
+            sheet->window()->close();
+            (void)waitUntil([&] { return shownSheetView<ToolRunSheet>(root) == nullptr; });
+            return {shown, taken ? Taken::Upload::put : Taken::Upload::none};
+         };
+    };
+
     const std::vector<Road> roads{
         // Home's composer, + → "Attach a picture…": judged when chosen; the chat uploads it when the message goes.
         {"Home's composer", [&](ProgramOnStandIn &, const GivenFile &file) -> Taken {
@@ -329,33 +371,9 @@ TEST(ChosenFilesProgramService, EveryRoadAFileEntersJudgesItByItsContentsBeforeA
              return {};
          }},
         // All tools → Upscale → its picture field.
-        {"a tool sheet's file field", [&](ProgramOnStandIn &, const GivenFile &file) -> Taken {
-             if (!open(AppTool::tools))
-                 return {QStringLiteral("All tools did not open")};
-             auto *view = qobject_cast<AllToolsView *>(root.detail());
-             if (!view || !waitUntil([&] { return !view->catalogueTiles().empty(); }, std::chrono::seconds(20)))
-                 return {QStringLiteral("no tools")};
-             for (AllToolsTile *tile : view->catalogueTiles()) {
-                 if (tile->title() == u"Upscale")
-                     tile->click();
-             }
-             ToolRunSheet *sheet = nullptr;
-             if (!waitUntil([&] { return (sheet = shownSheetView<ToolRunSheet>(root)) != nullptr; }))
-                 return {QStringLiteral("no tool sheet")};
-             // The field may still hold the picture a file before it put there: taken is a new address.
-             const auto address = [&]() -> QString {
-                 const auto stored = sheet->runModel().values().find(QStringLiteral("image_url"));
-                 return stored != sheet->runModel().values().end() ? stored->second.asString().value_or(QString()) : QString();
-             };
-             const QString before = address();
-             chooser->answers = {file.path};
-             run(sheet->chooseMedia(QStringLiteral("image_url")));
-             const bool taken = !address().isEmpty() && address() != before;
-             const QString shown = taken ? QString() : sheet->uploadFailure(QStringLiteral("image_url")).value_or(QString());
-             sheet->window()->close();
-             (void)waitUntil([&] { return shownSheetView<ToolRunSheet>(root) == nullptr; });
-             return {shown, taken ? Taken::Upload::put : Taken::Upload::none};
-         }},
+        {"a tool sheet's picture field", toolSheetField(u"Upscale", QStringLiteral("image_url"))},
+        // All tools → Change the voice → its recording field.
+        {"a tool sheet's sound field", toolSheetField(u"Change the voice", QStringLiteral("audio_url")), RoadKind::sound},
         // A film's reference slot, "Upload a picture": judged when chosen, before its upload.
         {"a reference slot's upload", [&](ProgramOnStandIn &, const GivenFile &file) -> Taken {
              ReferenceSlotServices services = ReferenceSlotServices::of(model);
@@ -505,9 +523,9 @@ TEST(ChosenFilesProgramService, EveryRoadOfAFilmSaysWhyAFileWasRefusedWhereItWas
     std::vector<GivenFile> files = givenFiles(folder);
     for (const GivenFile &file : files)
         ASSERT_FALSE(file.path.isEmpty()) << file.name.toStdString();
-    // The HEIC and the real WAV say nothing here the other files do not.
+    // The HEIC and the two WAVs say nothing here the other files do not.
     std::erase_if(files, [](const GivenFile &file) {
-        return file.path.endsWith(u".heic") || file.path.endsWith(u"singing.wav");
+        return file.path.endsWith(u".heic") || file.path.endsWith(u"singing.wav") || file.path.endsWith(u"silent.wav");
     });
     auto chooser = std::make_shared<ScriptedFileChooser>();
     StartedProgramOnStandIn started;

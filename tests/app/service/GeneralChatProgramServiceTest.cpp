@@ -616,8 +616,9 @@ TEST(GeneralChatProgramService, APickedPictureIsUploadedOnSendAndFalseOnesNeverL
         file.write(bytes);
         return file.fileName();
     };
-    const QByteArray png = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c4890000000d49444154789c63f8cfc0f01f0005"
-                                               "00020188d3c70000000049454e44ae426082");
+    // A whole PNG of one pixel (its chunks run to their end, as the gate asks).
+    const QByteArray png = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c4890000000d4944415478da6364f8cf500f00"
+                                               "038601805a347d6b0000000049454e44ae426082");
     const QString picture = write("pier.png", png);
     const QString other = write("gull.png", png);
     const QString paper = write("paper.png", QByteArrayLiteral("%PDF-1.4\n1 0 obj\n<<>>\nendobj\n"));

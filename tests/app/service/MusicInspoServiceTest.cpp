@@ -13,15 +13,16 @@
 #include "tests/app/RuntimeFolder.h"
 #include "tests/app/service/ProgramOnStandIn.h"
 #include "tests/model/ModelTestSupport.h"
+#include "tests/support/DamagedMediaFiles.h"
 #include "tests/qaservice/QAService.h"
 #include "tests/support/ScriptedFileChooser.h"
 #include "tests/support/TestCATrustingNetwork.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ToneWave.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QDataStream>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -51,23 +52,12 @@ std::vector<QJsonObject> inspoSongCalls(const QAService &qa)
 
 namespace {
 
-// A silent 16-bit mono PCM WAV of `seconds` at 8 kHz.
+// A 16-bit mono PCM WAV of `seconds` of a tone at 8 kHz.
 QString writeWav(const QString &path, int seconds)
 {
-    constexpr quint32 rate = 8000;
-    const quint32 data = rate * 2 * quint32(seconds);
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly) || file.write(toneWave(seconds)) < 0)
         return {};
-    QDataStream out(&file);
-    out.setByteOrder(QDataStream::LittleEndian);
-    out.writeRawData("RIFF", 4);
-    out << quint32(36 + data);
-    out.writeRawData("WAVEfmt ", 8);
-    out << quint32(16) << quint16(1) << quint16(1) << rate << quint32(rate * 2) << quint16(2) << quint16(16);
-    out.writeRawData("data", 4);
-    out << data;
-    file.write(QByteArray(int(data), '\0'));
     return path;
 }
 
@@ -97,12 +87,14 @@ TEST(MusicInspoService, FilesChosenThroughTheFormGoWithTheSongsQuote)
     ASSERT_TRUE(picture.save(picturePath));
     ASSERT_FALSE(shortSound.isEmpty());
     ASSERT_FALSE(sound.isEmpty());
+    const QString silence = quietWave(folder.path(), QStringLiteral("silent.wav"), 10);
+    ASSERT_FALSE(silence.isEmpty());
 
     AppEnvironment environment = AppEnvironment::forTests(folder.path());
     environment.configurationSource =
         std::make_shared<FakeConfigurationSource>(RemoteConfigurationStore::bundledConfiguration());
     auto chooser = std::make_shared<ScriptedFileChooser>();
-    chooser->answers = {shortSound, sound, picturePath};
+    chooser->answers = {silence, shortSound, sound, picturePath};
     environment.fileChooser = chooser;
     // The upload slots are on the stand-in's https listener, signed by the test CA.
     const QSslConfiguration tls = qa.sslConfigurationTrustingTestCa();
@@ -127,9 +119,16 @@ TEST(MusicInspoService, FilesChosenThroughTheFormGoWithTheSongsQuote)
         action->trigger();
     };
 
-    // The three-second sound is read and refused, the seven-second one and the picture go up.
+    // Ten seconds of silence hold nothing to learn from: refused when chosen. The three-second sound is read and
+    // refused, the seven-second one and the picture go up.
     ASSERT_NO_FATAL_FAILURE(choose("inspo.audioFromDisk"));
     ASSERT_TRUE(waitUntil([&] { return form.inspoNotice().has_value(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(*form.inspoNotice(), QStringLiteral("silent.wav holds no sound"));
+    EXPECT_TRUE(model.draft().musicInspo.empty());
+    ASSERT_NO_FATAL_FAILURE(choose("inspo.audioFromDisk"));
+    ASSERT_TRUE(waitUntil([&] { return form.inspoNotice() != QStringLiteral("silent.wav holds no sound"); },
+        std::chrono::seconds(20)));
+    ASSERT_TRUE(form.inspoNotice().has_value());
     EXPECT_EQ(*form.inspoNotice(), QString::fromUtf8(kInspoAudioLengthNotice));
     EXPECT_TRUE(model.draft().musicInspo.empty());
     ASSERT_NO_FATAL_FAILURE(choose("inspo.audioFromDisk"));
@@ -143,14 +142,14 @@ TEST(MusicInspoService, FilesChosenThroughTheFormGoWithTheSongsQuote)
         });
     }, std::chrono::seconds(30)));
     const std::vector<MusicInspo> listed = model.draft().musicInspo;
-    ASSERT_EQ(chooser->count(ScriptedFileChooser::Panel::openFile), 3);
+    ASSERT_EQ(chooser->count(ScriptedFileChooser::Panel::openFile), 4);
     EXPECT_EQ(chooser->requests[0].fileTypes, inspoFileTypes(true));
-    EXPECT_EQ(chooser->requests[2].fileTypes, inspoFileTypes(false));
+    EXPECT_EQ(chooser->requests[3].fileTypes, inspoFileTypes(false));
     ASSERT_FALSE(listed[0].failure) << listed[0].failure->toStdString();
     ASSERT_FALSE(listed[1].failure) << listed[1].failure->toStdString();
     EXPECT_EQ(listed[0].kind, MusicInspo::Kind::audio);
     EXPECT_EQ(listed[1].kind, MusicInspo::Kind::image);
-    // Two files reached the storage, whole; the refused one never left the computer.
+    // Two files reached the storage, whole; the refused ones never left the computer.
     const QJsonArray received =
         QJsonDocument::fromJson(qa.controlRequest("GET", QStringLiteral("/__uploads"))).object()["received"].toArray();
     std::multiset<qint64> sizes;

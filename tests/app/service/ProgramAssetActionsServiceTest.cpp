@@ -14,6 +14,7 @@
 #include "tests/model/ModelTestSupport.h"
 #include "tests/qaservice/QAService.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/RefusedPictureFiles.h"
 #include "tests/support/ScriptedFileChooser.h"
 #include "tests/support/TestSupport.h"
 
@@ -39,25 +40,6 @@ namespace {
 int shareNotices(const QAService &qa, const char *path)
 {
     return int(qa.log(0, QString::fromLatin1(path)).size());
-}
-
-// A PNG of noise, so that it stays large once compressed (several times the network's read buffer).
-QByteArray noisePicture(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    quint32 value = 0x2545f491;
-    for (int y = 0; y < height; ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            value = value * 1103515245u + 12345u;
-            line[x] = 0xff000000u | (value >> 8);
-        }
-    }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 } // namespace
@@ -132,7 +114,7 @@ TEST(ProgramAssetActionsService, TheDetailSheetDownloadsAStandInPictureWholeOrNo
 {
     QAService qa;
     qa.reset();
-    const QByteArray picture = noisePicture(1200, 900);
+    const QByteArray picture = noisePicture(1200, 900, "PNG");
     ASSERT_GT(picture.size(), 3 << 20) << "the body must span several reads";
     (void)qa.controlRequest("PUT", QStringLiteral("/__media/objects/u/quay.png"), picture);
     (void)qa.controlRequest("POST", QStringLiteral("/__media/objects/u/cut.png?bytes=2000000"));

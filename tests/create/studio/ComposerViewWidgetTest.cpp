@@ -19,6 +19,7 @@
 #include "tests/media/support/FakePlayerEngine.h"
 #include "tests/support/ChipMenus.h"
 #include "tests/support/ScriptedFileChooser.h"
+#include "tests/support/ToneWave.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -59,22 +60,6 @@ void drain()
     (void)waitUntil([&] { return !judging(); });
     for (int turn = 0; turn < 5; ++turn)
         QCoreApplication::processEvents();
-}
-
-// A second of silence as a WAV file: a sound the media reader's probe takes.
-QByteArray silentWav()
-{
-    const auto little = [](quint32 value, int bytes) {
-        QByteArray out;
-        for (int index = 0; index < bytes; ++index)
-            out.append(char((value >> (8 * index)) & 0xFF));
-        return out;
-    };
-    const quint32 rate = 8000;
-    const QByteArray samples(int(rate) * 2, '\0');
-    return QByteArray("RIFF") + little(36 + quint32(samples.size()), 4) + QByteArray("WAVEfmt ") + little(16, 4)
-        + little(1, 2) + little(1, 2) + little(rate, 4) + little(rate * 2, 4) + little(2, 2) + little(16, 2)
-        + QByteArray("data") + little(quint32(samples.size()), 4) + samples;
 }
 
 // The composer over the fixture, with scripted prices (one shared cache) and a scripted file chooser.
@@ -127,7 +112,7 @@ struct ComposerWidgetFixture : ComposerFixture {
         if (suffix == u"pdf" || suffix == u"mp3") {
             QFile out(path);
             out.open(QIODevice::WriteOnly);
-            out.write(suffix == u"pdf" ? QByteArray("%PDF-1.4\n") : silentWav());
+            out.write(suffix == u"pdf" ? QByteArray("%PDF-1.4\n") : toneWave(1));
         } else {
             QImage picture(8, 6, QImage::Format_RGB32);
             picture.fill(Qt::darkCyan);

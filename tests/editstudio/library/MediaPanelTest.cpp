@@ -56,10 +56,22 @@ TEST(LibraryRules, TabsFilterAndBadge)
         EXPECT_EQ(mediaMatchesRail(QString::fromLatin1(c.path), QString::fromLatin1(c.rail)), c.kept)
             << c.path << " " << c.rail;
 
-    EXPECT_EQ(mediaBadge(std::nullopt), std::nullopt);
-    EXPECT_EQ(mediaBadge(0.0), std::nullopt);
-    EXPECT_EQ(mediaBadge(std::nan("")), std::nullopt);
-    EXPECT_EQ(mediaBadge(65.3), QStringLiteral("1:05.3"));
+    const struct {
+        const char *path;
+        std::optional<double> duration;
+        std::optional<QString> badge;
+    } badges[] = {
+        {"/a/Beach.mov", std::nullopt, std::nullopt},
+        {"/a/Beach.mov", 0.0, std::nullopt},
+        {"/a/Beach.mov", std::nan(""), std::nullopt},
+        {"/a/Beach.mov", 65.3, QStringLiteral("1:05.3")},
+        {"/a/s.m4a", 65.3, QStringLiteral("1:05.3")},
+        // A picture has no length: the hour a still is given is none of its own.
+        {"/a/p.png", 3600.0, std::nullopt},
+        {"/a/photo.HEIC", 3600.0, std::nullopt},
+    };
+    for (const auto &row : badges)
+        EXPECT_EQ(mediaBadge(QString::fromLatin1(row.path), row.duration), row.badge) << row.path;
 }
 
 struct PanelRig {
@@ -157,6 +169,16 @@ TEST(MediaPanel, AClickAndTheMenuPutTheFileInTheFilmAndADragCarriesItsAddress)
 
 // Imported with the program's own readers: each file that cannot be read says so on its tile as soon as its read
 // ends (no spinner left turning), with the reason in the tooltip; a HEIC picture shows its thumbnail.
+namespace {
+
+// What a tile's well shows.
+QImage well(StudioTile &tile)
+{
+    return tile.grab(tile.wellRect()).toImage();
+}
+
+} // namespace
+
 TEST(MediaPanel, ATileSaysWhenItsFileCannotBeReadOrIsMissingAndAHeicPictureShowsItsThumbnail)
 {
     MediaRig rig;
@@ -237,7 +259,13 @@ TEST(MediaPanel, ATileSaysWhenItsFileCannotBeReadOrIsMissingAndAHeicPictureShows
             EXPECT_TRUE(reason.endsWith(u' ') ? tip[1].startsWith(reason) : tip[1] == reason) << tip[1].toStdString();
             EXPECT_EQ(tile->accessibleDescription(), tip[1]);
             EXPECT_EQ(tile->badge(), QString()) << "no length for a file that cannot be read";
+            // Drawn as what the tree says: the well of an unreadable file is the same whatever its kind (a sound's
+            // waveform is for a sound that plays), and a missing one's says so.
+            if (!reason.endsWith(QLatin1String("found.")))
+                EXPECT_EQ(well(*tile), well(*panel.tile(document->recipePathFor(files[1].file))));
         }
+        if (c.file.endsWith(u".heic"))
+            EXPECT_EQ(tile->badge(), QString()) << "a picture has no length";
         // A missing file is first offered to be found; any other keeps its menu.
         const QList<MediaPanel::Command> commands = panel.commands(document->recipePathFor(c.file));
         ASSERT_FALSE(commands.isEmpty());

@@ -214,12 +214,12 @@ TEST(StoryboardUploadsService, AnInlinePictureAndASceneFrameReachTheWorkspace)
     run(fixture.projects->loadStoryboardProjects());
     std::vector<std::pair<GeneratedAsset, StoryboardAttachmentTarget>> attached;
     fixture.editing->attachToStoryboard = [&attached](GeneratedAsset asset, StoryboardAttachmentTarget target, QString provider,
-                                              QString model, std::optional<QString> external) -> QCoro::Task<> {
+                                              QString model, std::optional<QString> external) -> QCoro::Task<bool> {
         EXPECT_EQ(provider, QStringLiteral("Uploaded"));
         EXPECT_TRUE(model.isEmpty());
         EXPECT_FALSE(external);
         attached.emplace_back(std::move(asset), std::move(target));
-        co_return;
+        co_return true;
     };
     StoryboardScene scene;
     scene.uid = QStringLiteral("sc-9");

@@ -396,11 +396,12 @@ TEST(WorkspaceUploadOperations, InlinePictureArgumentsAndReplies)
 TEST(WorkspaceUploadOperations, SceneMediaReportsFailuresAndNeedsAProject)
 {
     UploadFixture f;
+    f.offer({tool("attach_scene_media")});
     int attached = 0;
     f.editing->attachToStoryboard = [&attached](GeneratedAsset, StoryboardAttachmentTarget, QString, QString,
-                                        std::optional<QString>) -> QCoro::Task<> {
+                                        std::optional<QString>) -> QCoro::Task<bool> {
         ++attached;
-        co_return;
+        co_return true;
     };
     StoryboardScene scene;
     scene.uid = QStringLiteral("sc-1");
@@ -428,4 +429,26 @@ TEST(WorkspaceUploadOperations, SceneMediaReportsFailuresAndNeedsAProject)
     EXPECT_FALSE(run(f.editing->uploadSceneMedia(scene, frame, StoryboardMediaType::image)));
     EXPECT_EQ(f.model->activityText(), QStringLiteral("Could not upload scene media: the attach step is not available."));
     EXPECT_EQ(uploadCalls(f, "prepare_media_upload").size(), 1u);
+
+    // A service that lists no tool to attach a file to a scene: said before anything goes up, for each kind.
+    f.editing->attachToStoryboard = [&attached](GeneratedAsset, StoryboardAttachmentTarget, QString, QString,
+                                        std::optional<QString>) -> QCoro::Task<bool> {
+        ++attached;
+        co_return true;
+    };
+    f.offer({});
+    const struct {
+        StoryboardMediaType kind;
+        const char *sentence;
+    } unattachable[] = {
+        {StoryboardMediaType::image, "Vemaris cannot attach a picture of yours to scene 3, so nothing was uploaded."},
+        {StoryboardMediaType::video, "Vemaris cannot attach a clip of yours to scene 3, so nothing was uploaded."},
+        {StoryboardMediaType::audio, "Vemaris cannot attach a recording of yours to scene 3, so nothing was uploaded."},
+    };
+    for (const auto &row : unattachable) {
+        EXPECT_FALSE(run(f.editing->uploadSceneMedia(scene, frame, row.kind)));
+        EXPECT_EQ(f.model->activityText(), QString::fromUtf8(row.sentence));
+    }
+    EXPECT_EQ(uploadCalls(f, "prepare_media_upload").size(), 1u);
+    EXPECT_EQ(attached, 0);
 }

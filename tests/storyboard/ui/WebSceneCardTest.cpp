@@ -638,6 +638,16 @@ TEST(WebSceneCardState, AGoodDropMovesOnceAndAFailedMoveUploadOrTrimShowsOnTheFa
     EXPECT_EQ(state.failure(), QStringLiteral("Could not upload scene media: the file is too large."));
     EXPECT_EQ(state.busy(), std::nullopt);
 
+    // A later file taken clears what refused the one before.
+    board.chosen = fake;
+    run(state.upload(StoryboardMediaType::image));
+    ASSERT_EQ(state.failure(), QStringLiteral("frame.png is not a picture"));
+    board.chosen = picture;
+    board.uploadAnswer = true;
+    run(state.upload(StoryboardMediaType::image));
+    EXPECT_EQ(board.uploads, (QStringList{picture, picture}));
+    EXPECT_EQ(state.failure(), std::nullopt);
+
     // The trimmer's save: the kept window, or none for the whole clip; a refusal's own text.
     EXPECT_TRUE(run(state.saveTrim(StoryboardCut{1, 3})));
     EXPECT_TRUE(run(state.saveTrim(std::nullopt)));

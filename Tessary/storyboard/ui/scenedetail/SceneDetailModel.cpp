@@ -138,6 +138,7 @@ SceneDetailModel::Services SceneDetailModel::Services::of(AppModel &model)
     };
     services.chooseFile = sceneFileChoice(model);
     services.uploadMedia = sceneMediaUpload(model);
+    services.activityText = [held = QPointer<AppModel>(&model)] { return held ? held->activityText() : QString(); };
     services.videoInputModes = [editing] {
         return editing ? editing->storyboardToolOptions(QStringLiteral("editScene"), QStringLiteral("edit_scene"),
                              {QStringLiteral("properties"), QStringLiteral("patch"), QStringLiteral("properties"),
@@ -633,13 +634,19 @@ QCoro::Task<> SceneDetailModel::upload(StoryboardMediaType kind)
     if (!self)
         co_return;
     if (file) {
+        const QString before = m_services.activityText ? m_services.activityText() : QString();
+        bool sent = false;
         try {
-            co_await m_services.uploadMedia(m_setup.scene, *file, kind);
+            sent = co_await m_services.uploadMedia(m_setup.scene, *file, kind);
         } catch (...) {
             // The upload reports its own failure.
         }
         if (!self)
             co_return;
+        // Its failure is said here too, where the file was chosen (the status line may be out of sight).
+        const QString said = m_services.activityText ? m_services.activityText() : QString();
+        if (!sent && !said.isEmpty() && said != before)
+            m_uploadRefusal = said;
     }
     m_uploads.remove(int(kind));
     emit changed();

@@ -66,8 +66,10 @@ public:
         std::function<bool(StoryboardScene scene, StoryboardMediaType kind)> sceneBusy;
         // One local file of these types, none when the person cancelled.
         std::function<QCoro::Task<std::optional<QString>>(QStringList fileTypes)> chooseFile;
-        // Puts a file into the scene as its frame, clip or voice track (reports its own failure).
+        // Puts a file into the scene as its frame, clip or voice track (reports its own failure in the status line,
+        // which `activityText` reads: the detail says it under its upload buttons).
         std::function<QCoro::Task<bool>(StoryboardScene scene, QString path, StoryboardMediaType kind)> uploadMedia;
+        std::function<QString()> activityText;
         // Makes the scene's voice track from its lines on a speech source (the program follows it from there).
         std::function<void(StoryboardScene scene, QString text, QString voiceID, GenerationSourceOption source)> generateSpeech;
         // The scene's detail object (refresh: read afresh, else a copy read for the same media); none when it cannot
@@ -179,7 +181,8 @@ public:
     void makeAnotherStart(bool video);
     [[nodiscard]] SceneRegenerateBlock regenerateBlock(bool video) const;
     // Chooses a file and uploads it as the scene's frame, clip or voice track; one upload of a medium at a time,
-    // and a file whose content is not of the medium's kind is refused before anything is sent.
+    // and a file whose content is not of the medium's kind is refused before anything is sent. A refusal or a failed
+    // upload or attach is said in uploadRefusal().
     QCoro::Task<> upload(StoryboardMediaType kind);
     [[nodiscard]] bool uploading(StoryboardMediaType kind) const { return m_uploads.contains(int(kind)); }
     [[nodiscard]] const std::optional<QString> &uploadRefusal() const { return m_uploadRefusal; }

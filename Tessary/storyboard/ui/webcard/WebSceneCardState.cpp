@@ -532,7 +532,10 @@ QCoro::Task<> WebSceneCardState::uploadFile(QString path, StoryboardMediaType ki
     if (!*alive)
         co_return;
     m_busy.reset();
-    if (!ok)
+    // A file taken clears what refused an earlier one.
+    if (ok)
+        m_failure.reset();
+    else
         m_failure = m_services.activityText ? m_services.activityText() : QString();
     emit changed();
 }
