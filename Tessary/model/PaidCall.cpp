@@ -495,20 +495,27 @@ void PaidCall::release()
     setState(m_quote ? State::quoted : State::unpriced);
 }
 
-void PaidCall::makeAnother()
+bool PaidCall::makeAnother()
 {
     if (m_state != State::lost)
-        return;
+        return false;
     if (m_receipt) {
         m_changingHere = true;
-        setAsidePaidReceipt(m_savedWork, *m_receipt);
+        const bool setAside = setAsidePaidReceipt(m_savedWork, *m_receipt);
         m_changingHere = false;
+        if (!setAside) {
+            // Still held: Check again asks for it, and nothing new goes out.
+            m_lostText = paidCallNotSetAsideText();
+            emit changed();
+            return false;
+        }
     }
     m_quoteBeforePickUp.reset();
     m_receipt.reset();
     m_quote.reset();
     m_lostText.clear();
     setState(State::unpriced);
+    return true;
 }
 
 void PaidCall::settle()
@@ -613,24 +620,26 @@ QString setAsideSuffix(const ConfirmedCallReceipt &receipt)
 
 } // namespace
 
-void setAsidePaidReceipt(SavedWork *savedWork, const ConfirmedCallReceipt &receipt)
+bool setAsidePaidReceipt(SavedWork *savedWork, const ConfirmedCallReceipt &receipt)
 {
     if (!savedWork || isSetAsidePaidReceipt(receipt))
-        return;
+        return true;
     ConfirmedCallReceipt setAside = receipt;
     setAside.roadKey = receipt.roadKey.value_or(QString()) + setAsideSuffix(receipt);
     try {
         savedWork->keepReceipt(setAside);
     } catch (const LocalStoreError &error) {
-        // Set aside for this run of the program; the next launch finds it as its road's call again.
-        qCWarning(lcGeneration) << "a lost paid request could not be set aside on disk:" << error.message();
-        std::vector<ConfirmedCallReceipt> receipts = savedWork->confirmedCallReceipts();
-        for (ConfirmedCallReceipt &kept : receipts) {
-            if (kept.id == receipt.id)
-                kept = setAside;
-        }
-        savedWork->setConfirmedCallReceipts(std::move(receipts));
+        // Set aside in memory only, the next launch would find it as its road's call again and send it: it stays
+        // held, and the person is told.
+        qCWarning(lcGeneration) << "a lost paid request could not be set aside on disk; it stays held:" << error.message();
+        return false;
     }
+    return true;
+}
+
+QString paidCallNotSetAsideText()
+{
+    return applicationText(QStringLiteral("It could not be set aside: the disk refused the save. Nothing new was sent."));
 }
 
 bool isSetAsidePaidReceipt(const ConfirmedCallReceipt &receipt)

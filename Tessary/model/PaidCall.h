@@ -259,8 +259,10 @@ public:
     // paidCallOfAnotherAccountText(); one without an operation id is never sent: it stays held (lost, with
     // paidCallUnrepeatableText()) until the road settles it by reading.
     QCoro::Task<PaidCallEnd> checkAgain(Sender sender);
-    // Lets the held lost call go so that a new, charged call can be priced; its receipt stays kept (Activity).
-    void makeAnother();
+    // Lets the held lost call go so that a new, charged call can be priced; its receipt stays kept (Activity), set
+    // aside. Only once that is on disk: when the disk refuses, the call stays held, its text says so
+    // (paidCallNotSetAsideText) and false is returned; the road sends nothing new.
+    [[nodiscard]] bool makeAnother();
     // The held lost call was settled another way (a read of the account shows what came of it): its receipt goes.
     void settle();
     // The button the road shows over its held lost call, by the rule of kept calls (heldCallButton); none while
@@ -326,8 +328,11 @@ struct PaidCallOutcome {
 
 // "Make another": the kept receipt stays (Activity lists it, to be looked for in My work and put away), but under a
 // key of its own, so that its road no longer finds it as the call that holds the next one; it is never sent again.
-// Kept in memory when the file cannot be written (logged).
-void setAsidePaidReceipt(SavedWork *savedWork, const ConfirmedCallReceipt &receipt);
+// Only once the file is written: when the disk refuses (logged) nothing changes, the call still holds its work, and
+// false is returned: the road says paidCallNotSetAsideText() and sends nothing new.
+[[nodiscard]] bool setAsidePaidReceipt(SavedWork *savedWork, const ConfirmedCallReceipt &receipt);
+// What is said when "Make another" could not set the held call aside.
+[[nodiscard]] QString paidCallNotSetAsideText();
 // Whether the receipt was set aside by "Make another".
 [[nodiscard]] bool isSetAsidePaidReceipt(const ConfirmedCallReceipt &receipt);
 

@@ -635,13 +635,16 @@ bool GenerationRuns::checkHeldSceneMedia(const QString &storyboardID, const QStr
 void GenerationRuns::makeAnotherSceneStart(const QString &storyboardID, const QString &sceneUID, StoryboardMediaType kind)
 {
     PaidCall paid(&model().savedWork(), QStringLiteral("scene.start"), sceneStartKey(storyboardID, sceneUID, kind));
+    bool setAside = true;
     if (paid.pickUpKept()) {
-        paid.makeAnother();
-        return;
+        setAside = paid.makeAnother();
+    } else if (const std::optional<ConfirmedCallReceipt> held = heldSceneMedia(storyboardID, sceneUID, kind)) {
+        // A render of the scene on another service: set aside the same way.
+        setAside = setAsidePaidReceipt(&model().savedWork(), *held);
     }
-    // A render of the scene on another service: set aside the same way.
-    if (const std::optional<ConfirmedCallReceipt> held = heldSceneMedia(storyboardID, sceneUID, kind))
-        setAsidePaidReceipt(&model().savedWork(), *held);
+    // Still held when the disk refused: its button stays Check again, and the person is told.
+    if (!setAside)
+        model().setActivityText(paidCallNotSetAsideText());
 }
 
 PaidCall &GenerationRuns::improvement()
