@@ -188,9 +188,17 @@ struct PaidCallRequest {
 
 // The one builder of a confirmed paid call: the request's arguments with "confirm" true, "expected_cost" the quoted
 // cost (when the tool takes it) and "op_id" the quote's operation id (a new one when it names none and the tool
-// takes one), each under the name the request gives it, in a new receipt naming the account and the work.
+// takes one), each under the name the request gives it, in a new receipt naming the account and the work. With
+// `sentBefore`, a quote's operation id that a confirmed call of another request went out under is not used where the
+// tool takes one: the call gets a new one (the service would take it for that request's repeat).
 [[nodiscard]] ConfirmedCallReceipt confirmedCallReceipt(PaidCallRequest request, const PaidCallQuote &quote,
-    const PaidWork &work, const QDateTime &now);
+    const PaidWork &work, const QDateTime &now, const SavedWork *sentBefore = nullptr);
+
+// Whether the receipt's operation id names another request: a confirmed call of other arguments went out under it in
+// this run, or another kept receipt carries it. Such a call is never sent (sendPaidReceipt refuses it unsent).
+[[nodiscard]] bool paidOperationIDNamesAnother(const SavedWork *savedWork, const ConfirmedCallReceipt &receipt);
+// What is said of a call that was not sent because its quote named another request's operation id.
+[[nodiscard]] QString paidCallQuoteOfAnotherRequestText();
 
 // Thrown by a road's sender for an answer that cannot be read after a confirmed call (neither a result nor a job):
 // the call may have been taken and charged, so it is held as lost.
