@@ -60,20 +60,31 @@ PaidAnswerReading readPaidAnswer(const ConfirmedCallReceipt &sent, const std::op
         return {answersWithTurn(sent.road) || saysStartedOnly(sent.road) ? Said::unreadable : Said::tookIt, {}};
     }
     checkPaidAnswer(*answer, sent.operationID, sent.expectedCost);
-    const JSONValue *changed = member(*answer, "price_changed");
-    const JSONValue *asked = member(*answer, "confirm_required");
-    if ((changed && changed->asBool() == true) || (asked && asked->asBool() == true))
-        return {Said::priceMoved, namedPrice(*answer)};
+    const auto isTrue = [&answer](const char *name) {
+        const JSONValue *value = member(*answer, name);
+        return value && value->asBool() == true;
+    };
+    const std::optional<double> figure = namedPrice(*answer);
+    const bool priceAsked = isTrue("price_changed") || isTrue("confirm_required");
+    if (answersWithTurn(sent.road)) {
+        // A moved price with the figure to confirm; else the turn it names is followed (its end says what came of
+        // it). A price answer without a usable figure cannot be read: held, asked again under the same op_id.
+        if (isTrue("price_changed") && figure)
+            return {Said::priceMoved, figure};
+        const JSONValue *turn = member(*answer, "turn_id");
+        const std::optional<QString> named = turn ? turn->plainText() : std::nullopt;
+        if (named && !named->isEmpty())
+            return {Said::tookIt, {}};
+        if (!priceAsked && paidAnswerDeclined(*answer))
+            return {Said::notStarted, {}};
+        return {Said::unreadable, {}};
+    }
+    if (priceAsked)
+        return {Said::priceMoved, figure};
+    if (saysStartedOnly(sent.road))
+        return {isTrue("started") ? Said::tookIt : Said::notStarted, {}};
     if (paidAnswerDeclined(*answer))
         return {Said::notStarted, {}};
-    if (saysStartedOnly(sent.road)) {
-        const JSONValue *started = member(*answer, "started");
-        return {started && started->asBool() == true ? Said::tookIt : Said::notStarted, {}};
-    }
-    if (answersWithTurn(sent.road)) {
-        const JSONValue *turn = member(*answer, "turn_id");
-        return {turn && turn->plainText() && !turn->plainText()->isEmpty() ? Said::tookIt : Said::unreadable, {}};
-    }
     // Any other road: an answer that names nothing at all took nothing that can be shown, and may have been charged.
     return {answer->empty() ? Said::unreadable : Said::tookIt, {}};
 }

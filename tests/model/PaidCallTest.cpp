@@ -722,7 +722,8 @@ TEST(PaidCallOutcomes, ALostCallThatIsNeverSentAgainIsLookedForInMyWorkAndPutAwa
 
 // One reading of a confirmed call's answer per road, whoever sends the road's call (its own sender, Activity): only an
 // answer that took the call goes through; a moved price or "accepted": false started nothing; an answer naming no work
-// may have been charged and keeps the call held. A turn road needs its turn, a start road its "started".
+// may have been charged and keeps the call held. A turn road needs its turn (or a moved price with its figure), a start
+// road its "started".
 TEST(PaidCallPieces, EachRoadReadsAnAnswerByItsOwnRule)
 {
     using Said = PaidAnswerReading::Said;
@@ -735,10 +736,13 @@ TEST(PaidCallPieces, EachRoadReadsAnAnswerByItsOwnRule)
         std::optional<double> newPrice;
     } cases[] = {
         {R"({"price_changed":true,"estimated_credits":20})", Said::priceMoved, Said::priceMoved, Said::priceMoved, 20},
-        {R"({"price_changed":true})", Said::priceMoved, Said::priceMoved, Said::priceMoved, std::nullopt},
-        {R"({"confirm_required":true,"estimated_credits":"12.5"})", Said::priceMoved, Said::priceMoved, Said::priceMoved, 12.5},
+        // A turn road confirms a moved price only with its figure: without one it cannot be read, and stays held.
+        {R"({"price_changed":true})", Said::unreadable, Said::priceMoved, Said::priceMoved, std::nullopt},
+        {R"({"confirm_required":true,"estimated_credits":"12.5"})", Said::unreadable, Said::priceMoved, Said::priceMoved, 12.5},
+        {R"({"price_changed":true,"estimated_credits":-1,"turn_id":"t-1"})", Said::tookIt, Said::priceMoved, Said::priceMoved, std::nullopt},
         {R"({"accepted":false})", Said::notStarted, Said::notStarted, Said::notStarted, std::nullopt},
-        {R"({"started":false,"turn_id":"t-1"})", Said::notStarted, Said::notStarted, Said::notStarted, std::nullopt},
+        // A turn it names is followed: its end says what came of it.
+        {R"({"started":false,"turn_id":"t-1"})", Said::tookIt, Said::notStarted, Said::notStarted, std::nullopt},
         {R"({})", Said::unreadable, Said::notStarted, Said::unreadable, std::nullopt},
         {R"({"turn_id":"t-1"})", Said::tookIt, Said::notStarted, Said::tookIt, std::nullopt},
         {R"({"turn_id":null,"status":"queued"})", Said::unreadable, Said::notStarted, Said::tookIt, std::nullopt},

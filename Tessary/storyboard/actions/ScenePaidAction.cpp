@@ -221,11 +221,8 @@ QCoro::Task<> sendConfirmedAction(ConfirmedCallReceipt receipt, WorkspaceToolCal
             switch (reading.said) {
             case PaidAnswerReading::Said::priceMoved:
                 // Nothing was started: the new price is confirmed under a new op_id.
-                if (reading.newPrice) {
-                    answer->newPrice = reading.newPrice;
-                    co_return;
-                }
-                throw PaidCallRefusal(paidCallPriceMovedText());
+                answer->newPrice = reading.newPrice;
+                co_return;
             case PaidAnswerReading::Said::notStarted:
                 throw PaidCallRefusal(paidCallNotStartedText());
             case PaidAnswerReading::Said::unreadable:
