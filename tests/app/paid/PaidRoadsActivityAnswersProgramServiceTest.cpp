@@ -1,5 +1,5 @@
-// Activity's Check again of a road's held call reads the answer by that road's own rule, through the program as
-// main() starts it on the seeded stand-in: a film's production action (the road of every storychat_production_action
+// Activity's Check again of a road's held call reads the answer by that road's own rule, the same as the road's own
+// Check again, through the program as main() starts it on the seeded stand-in: a film's production action (the road of every storychat_production_action
 // button: the assembly, a reference draw, a scene's clip tool) and a tool run, each held after its request was cut on
 // its way (never heard, never charged). An answer that its price moved, or that it was not accepted, started nothing:
 // Activity says so, nothing is charged, and the road's own button prices it again; an answer naming no work may have
@@ -45,7 +45,7 @@ const std::vector<RoadRow> &activityRoads()
     return roads;
 }
 
-class ActivityAnswers : public testing::TestWithParam<std::tuple<size_t, size_t>> {};
+class ActivityAnswers : public testing::TestWithParam<std::tuple<size_t, size_t, bool>> {};
 
 } // namespace
 
@@ -53,7 +53,8 @@ TEST_P(ActivityAnswers, ActivitysCheckAgainReadsTheAnswerByTheRoadsOwnRule)
 {
     const RoadRow &row = activityRoads()[std::get<0>(GetParam())];
     const ActivityAnswer &answer = activityAnswers()[std::get<1>(GetParam())];
-    SCOPED_TRACE(std::string(row.name) + ", " + answer.name);
+    const bool fromActivity = std::get<2>(GetParam());
+    SCOPED_TRACE(std::string(row.name) + ", " + answer.name + (fromActivity ? ", from Activity" : ", on its road"));
     std::unique_ptr<Road> road = row.make();
     RoadProgram program;
     ASSERT_NO_FATAL_FAILURE(openRoad(*road, program, [&](QAService &qa) { road->steer(qa); }));
@@ -66,14 +67,20 @@ TEST_P(ActivityAnswers, ActivitysCheckAgainReadsTheAnswerByTheRoadsOwnRule)
     const QString opID = confirmedCallsOf(program, tool).front().value(QStringLiteral("op_id")).toString();
 
     program.qa().setScenario(QJsonObject{{QStringLiteral("answerConfirmedCallWith"), answer.answer}});
-    ActivityView activity(program.model());
-    const QList<QWidget *> cards = activity.cards(QStringLiteral("activity.keptCall"));
-    ASSERT_EQ(cards.size(), 1);
-    QToolButton *check = cards.front()->findChild<QToolButton *>(QStringLiteral("activity.checkAgain"));
-    ASSERT_NE(check, nullptr);
-    check->click();
-    EXPECT_TRUE(waitUntil([&] { return program.model().activityText() == answer.said; }, 30s))
-        << program.model().activityText().toStdString();
+    if (fromActivity) {
+        ActivityView activity(program.model());
+        const QList<QWidget *> cards = activity.cards(QStringLiteral("activity.keptCall"));
+        ASSERT_EQ(cards.size(), 1);
+        QToolButton *check = cards.front()->findChild<QToolButton *>(QStringLiteral("activity.checkAgain"));
+        ASSERT_NE(check, nullptr);
+        check->click();
+        EXPECT_TRUE(waitUntil([&] { return program.model().activityText() == answer.said; }, 30s))
+            << program.model().activityText().toStdString();
+    } else {
+        // The road's own Check again reads it by the same rule (its words are the road's own).
+        road->checkAgain();
+        ASSERT_TRUE(waitUntil([&] { return confirmedCallsOf(program, tool).size() == 2u; }, 30s));
+    }
     ASSERT_TRUE(waitUntil([&] { return program.model().savedWork().sendingReceiptIDs().isEmpty(); }, 30s));
 
     const std::vector<QJsonObject> sent = confirmedCallsOf(program, tool);
@@ -88,10 +95,12 @@ TEST_P(ActivityAnswers, ActivitysCheckAgainReadsTheAnswerByTheRoadsOwnRule)
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, ActivityAnswers,
-    testing::Combine(testing::Range<size_t>(0, activityRoads().size()), testing::Range<size_t>(0, activityAnswers().size())),
-    [](const testing::TestParamInfo<std::tuple<size_t, size_t>> &info) {
+    testing::Combine(testing::Range<size_t>(0, activityRoads().size()), testing::Range<size_t>(0, activityAnswers().size()),
+        testing::Bool()),
+    [](const testing::TestParamInfo<std::tuple<size_t, size_t, bool>> &info) {
         QString name = QString::fromLatin1(activityRoads()[std::get<0>(info.param)].name) + u' '
-            + QString::fromLatin1(activityAnswers()[std::get<1>(info.param)].name);
+            + QString::fromLatin1(activityAnswers()[std::get<1>(info.param)].name)
+            + (std::get<2>(info.param) ? QStringLiteral(" from Activity") : QStringLiteral(" on its road"));
         name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
         return name.toStdString();
     });
