@@ -216,6 +216,11 @@ PlansSheet *openPlansSheet(RoadProgram &program);
 // The confirmed calls of a tool (confirm: true), in the order they reached the stand-in.
 std::vector<QJsonObject> confirmedCallsOf(RoadProgram &program, QLatin1String tool);
 
+// The confirmed calls of a tool under one operation id, as the stand-in heard them.
+size_t sentUnder(RoadProgram &program, QLatin1String tool, const QString &opID);
+// The kept receipt of the call sent under an operation id, or none.
+const ConfirmedCallReceipt *receiptUnder(RoadProgram &program, const QString &opID);
+
 // The catalogue's ledger (tools, effects and trends): each operation id charged once.
 std::vector<Charge> catalogueCharges(RoadProgram &program);
 // The ledger of story-chat paid actions (a scene's paid tools, reference draws): each operation id charged once.

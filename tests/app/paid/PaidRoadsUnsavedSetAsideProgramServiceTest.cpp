@@ -48,23 +48,6 @@ private:
     bool m_restored = false;
 };
 
-size_t sentUnder(RoadProgram &program, QLatin1String tool, const QString &opID)
-{
-    size_t sent = 0;
-    for (const QJsonObject &call : confirmedCallsOf(program, tool))
-        sent += call.value(QStringLiteral("op_id")).toString() == opID ? 1 : 0;
-    return sent;
-}
-
-const ConfirmedCallReceipt *receiptUnder(RoadProgram &program, const QString &opID)
-{
-    for (const ConfirmedCallReceipt &receipt : program.model().savedWork().confirmedCallReceipts()) {
-        if (receipt.operationID == opID)
-            return &receipt;
-    }
-    return nullptr;
-}
-
 struct UnsavedSetAsideRow {
     RoadRow road;
     // The launch checks the held call by itself (the Create page's calls), rather than leaving it to Check again.
