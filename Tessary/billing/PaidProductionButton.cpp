@@ -192,6 +192,9 @@ PaidProductionButton::PaidProductionButton(AppModel &model, Setup setup, QWidget
     });
     connect(m_makeAnother, &QPushButton::clicked, this, [this] {
         m_operation->makeAnother();
+        // Still held (the disk refused to set it aside): its line says so, and nothing new is priced.
+        if (m_operation->lost())
+            return;
         QPointer<PaidProductionButton> self(this);
         m_quoteSlot.start([self](CancellationToken) -> QCoro::Task<> {
             if (self)

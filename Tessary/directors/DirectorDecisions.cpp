@@ -425,8 +425,8 @@ QCoro::Task<JSONValue> DirectorDecisions::sendPaidResolution(Card card, int opti
     const QPointer<PaidCall> paid = &paidCallFor(key);
     // A held resolution of another choice may have been charged: it is set aside (Activity keeps it), and this
     // choice is a request of its own.
-    if (paid->isLost() && ::tessary::heldOption(*paid->receipt()) != option)
-        paid->makeAnother();
+    if (paid->isLost() && ::tessary::heldOption(*paid->receipt()) != option && !paid->makeAnother())
+        throw PaidCallRefusal(paidCallNotSetAsideText());
 
     // The sender follows the turn of the call it sent, or of the one a held call was answered with, to its end: a
     // turn not followed to its end keeps the call held.

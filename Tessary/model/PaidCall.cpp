@@ -91,9 +91,43 @@ const QStringList &paidCallMemberNames()
     return names;
 }
 
-ConfirmedCallReceipt confirmedCallReceipt(PaidCallRequest request, const PaidCallQuote &quote, const PaidWork &work,
-    const QDateTime &now)
+namespace {
+
+// What a confirmed call asks for: its arguments without the members the road of paid calls writes.
+JSONValue::Object requestOf(const ConfirmedCallReceipt &receipt)
 {
+    JSONValue::Object request = receipt.arguments;
+    for (const QString &name : paidCallMemberNames())
+        request.erase(name);
+    return request;
+}
+
+} // namespace
+
+bool paidOperationIDNamesAnother(const SavedWork *savedWork, const ConfirmedCallReceipt &receipt)
+{
+    if (!savedWork || !receipt.operationID || receipt.operationID->isEmpty())
+        return false;
+    const JSONValue::Object asked = requestOf(receipt);
+    if (const JSONValue::Object *sent = savedWork->sentOperation(*receipt.operationID); sent && *sent != asked)
+        return true;
+    for (const ConfirmedCallReceipt &kept : savedWork->confirmedCallReceipts()) {
+        if (kept.id != receipt.id && kept.operationID == receipt.operationID && requestOf(kept) != asked)
+            return true;
+    }
+    return false;
+}
+
+QString paidCallQuoteOfAnotherRequestText()
+{
+    return applicationText(QStringLiteral("The price Vemaris named belongs to another request, so it was not used: "
+                                          "nothing was sent or charged. Ask for a new price to go on."));
+}
+
+ConfirmedCallReceipt confirmedCallReceipt(PaidCallRequest request, const PaidCallQuote &quote, const PaidWork &work,
+    const QDateTime &now, const SavedWork *sentBefore)
+{
+    const QString operationField = request.takesOperationID ? request.operationIDField : QString();
     JSONValue::Object arguments = std::move(request.arguments);
     for (const QString &name : paidCallMemberNames())
         arguments.erase(name);
@@ -122,6 +156,12 @@ ConfirmedCallReceipt confirmedCallReceipt(PaidCallRequest request, const PaidCal
     receipt.film = work.place().film;
     receipt.scene = work.place().scene;
     receipt.slot = work.place().slot;
+    // An operation id names one request: where the quote's went out with another, the tool's own member gets a new one.
+    if (!operationField.isEmpty() && paidOperationIDNamesAnother(sentBefore, receipt)) {
+        qCWarning(lcGeneration) << "a quote named the operation id of another request; the call goes under a new one";
+        receipt.operationID = paidCallOperationID(std::nullopt, true);
+        receipt.arguments.insert_or_assign(operationField, JSONValue(*receipt.operationID));
+    }
     return receipt;
 }
 
@@ -379,7 +419,7 @@ QCoro::Task<PaidCallEnd> PaidCall::send(PaidCallRequest request, Sender sender, 
         co_return PaidCallEnd::refused;
     }
     ConfirmedCallReceipt receipt =
-        confirmedCallReceipt(std::move(request), *m_quote, *work, QDateTime::currentDateTimeUtc());
+        confirmedCallReceipt(std::move(request), *m_quote, *work, QDateTime::currentDateTimeUtc(), m_savedWork);
     co_return co_await send(std::move(receipt), std::move(sender));
 }
 
@@ -495,20 +535,27 @@ void PaidCall::release()
     setState(m_quote ? State::quoted : State::unpriced);
 }
 
-void PaidCall::makeAnother()
+bool PaidCall::makeAnother()
 {
     if (m_state != State::lost)
-        return;
+        return false;
     if (m_receipt) {
         m_changingHere = true;
-        setAsidePaidReceipt(m_savedWork, *m_receipt);
+        const bool setAside = setAsidePaidReceipt(m_savedWork, *m_receipt);
         m_changingHere = false;
+        if (!setAside) {
+            // Still held: Check again asks for it, and nothing new goes out.
+            m_lostText = paidCallNotSetAsideText();
+            emit changed();
+            return false;
+        }
     }
     m_quoteBeforePickUp.reset();
     m_receipt.reset();
     m_quote.reset();
     m_lostText.clear();
     setState(State::unpriced);
+    return true;
 }
 
 void PaidCall::settle()
@@ -580,8 +627,19 @@ QCoro::Task<PaidCallOutcome> sendPaidReceipt(QPointer<SavedWork> savedWork, Conf
             co_return PaidCallOutcome{PaidCallEnd::refused, std::make_exception_ptr(PaidCallRefusal(paidCallSetAsideText()))};
         }
     }
-    if (savedWork)
+    // A new call whose operation id names another request would be taken for that one's repeat (its work handed
+    // back, this one never made): it is not sent, and its receipt goes.
+    if (savedWork && !savedWork->wasSent(receipt.id) && paidOperationIDNamesAnother(savedWork, receipt)) {
+        qCWarning(lcGeneration) << "a paid request was not sent: its operation id names another request";
+        savedWork->forgetReceipt(receipt.id);
+        co_return PaidCallOutcome{PaidCallEnd::refused,
+            std::make_exception_ptr(PaidCallRefusal(paidCallQuoteOfAnotherRequestText()))};
+    }
+    if (savedWork) {
+        if (receipt.operationID && !receipt.operationID->isEmpty())
+            savedWork->noteSentOperation(*receipt.operationID, requestOf(receipt));
         savedWork->markSending(receipt.id, true);
+    }
     PaidCallOutcome outcome;
     try {
         co_await sender(receipt);
@@ -613,24 +671,26 @@ QString setAsideSuffix(const ConfirmedCallReceipt &receipt)
 
 } // namespace
 
-void setAsidePaidReceipt(SavedWork *savedWork, const ConfirmedCallReceipt &receipt)
+bool setAsidePaidReceipt(SavedWork *savedWork, const ConfirmedCallReceipt &receipt)
 {
     if (!savedWork || isSetAsidePaidReceipt(receipt))
-        return;
+        return true;
     ConfirmedCallReceipt setAside = receipt;
     setAside.roadKey = receipt.roadKey.value_or(QString()) + setAsideSuffix(receipt);
     try {
         savedWork->keepReceipt(setAside);
     } catch (const LocalStoreError &error) {
-        // Set aside for this run of the program; the next launch finds it as its road's call again.
-        qCWarning(lcGeneration) << "a lost paid request could not be set aside on disk:" << error.message();
-        std::vector<ConfirmedCallReceipt> receipts = savedWork->confirmedCallReceipts();
-        for (ConfirmedCallReceipt &kept : receipts) {
-            if (kept.id == receipt.id)
-                kept = setAside;
-        }
-        savedWork->setConfirmedCallReceipts(std::move(receipts));
+        // Set aside in memory only, the next launch would find it as its road's call again and send it: it stays
+        // held, and the person is told.
+        qCWarning(lcGeneration) << "a lost paid request could not be set aside on disk; it stays held:" << error.message();
+        return false;
     }
+    return true;
+}
+
+QString paidCallNotSetAsideText()
+{
+    return applicationText(QStringLiteral("It could not be set aside: the disk refused the save. Nothing new was sent."));
 }
 
 bool isSetAsidePaidReceipt(const ConfirmedCallReceipt &receipt)

@@ -188,9 +188,17 @@ struct PaidCallRequest {
 
 // The one builder of a confirmed paid call: the request's arguments with "confirm" true, "expected_cost" the quoted
 // cost (when the tool takes it) and "op_id" the quote's operation id (a new one when it names none and the tool
-// takes one), each under the name the request gives it, in a new receipt naming the account and the work.
+// takes one), each under the name the request gives it, in a new receipt naming the account and the work. With
+// `sentBefore`, a quote's operation id that a confirmed call of another request went out under is not used where the
+// tool takes one: the call gets a new one (the service would take it for that request's repeat).
 [[nodiscard]] ConfirmedCallReceipt confirmedCallReceipt(PaidCallRequest request, const PaidCallQuote &quote,
-    const PaidWork &work, const QDateTime &now);
+    const PaidWork &work, const QDateTime &now, const SavedWork *sentBefore = nullptr);
+
+// Whether the receipt's operation id names another request: a confirmed call of other arguments went out under it in
+// this run, or another kept receipt carries it. Such a call is never sent (sendPaidReceipt refuses it unsent).
+[[nodiscard]] bool paidOperationIDNamesAnother(const SavedWork *savedWork, const ConfirmedCallReceipt &receipt);
+// What is said of a call that was not sent because its quote named another request's operation id.
+[[nodiscard]] QString paidCallQuoteOfAnotherRequestText();
 
 // Thrown by a road's sender for an answer that cannot be read after a confirmed call (neither a result nor a job):
 // the call may have been taken and charged, so it is held as lost.
@@ -259,8 +267,10 @@ public:
     // paidCallOfAnotherAccountText(); one without an operation id is never sent: it stays held (lost, with
     // paidCallUnrepeatableText()) until the road settles it by reading.
     QCoro::Task<PaidCallEnd> checkAgain(Sender sender);
-    // Lets the held lost call go so that a new, charged call can be priced; its receipt stays kept (Activity).
-    void makeAnother();
+    // Lets the held lost call go so that a new, charged call can be priced; its receipt stays kept (Activity), set
+    // aside. Only once that is on disk: when the disk refuses, the call stays held, its text says so
+    // (paidCallNotSetAsideText) and false is returned; the road sends nothing new.
+    [[nodiscard]] bool makeAnother();
     // The held lost call was settled another way (a read of the account shows what came of it): its receipt goes.
     void settle();
     // The button the road shows over its held lost call, by the rule of kept calls (heldCallButton); none while
@@ -326,8 +336,11 @@ struct PaidCallOutcome {
 
 // "Make another": the kept receipt stays (Activity lists it, to be looked for in My work and put away), but under a
 // key of its own, so that its road no longer finds it as the call that holds the next one; it is never sent again.
-// Kept in memory when the file cannot be written (logged).
-void setAsidePaidReceipt(SavedWork *savedWork, const ConfirmedCallReceipt &receipt);
+// Only once the file is written: when the disk refuses (logged) nothing changes, the call still holds its work, and
+// false is returned: the road says paidCallNotSetAsideText() and sends nothing new.
+[[nodiscard]] bool setAsidePaidReceipt(SavedWork *savedWork, const ConfirmedCallReceipt &receipt);
+// What is said when "Make another" could not set the held call aside.
+[[nodiscard]] QString paidCallNotSetAsideText();
 // Whether the receipt was set aside by "Make another".
 [[nodiscard]] bool isSetAsidePaidReceipt(const ConfirmedCallReceipt &receipt);
 

@@ -80,6 +80,17 @@ void SavedWork::markSending(const QUuid &id, bool sending)
         emit changed();
 }
 
+void SavedWork::noteSentOperation(const QString &operationID, JSONValue::Object request)
+{
+    m_sentOperations.insert_or_assign(operationID, std::move(request));
+}
+
+const JSONValue::Object *SavedWork::sentOperation(const QString &operationID) const
+{
+    const auto found = m_sentOperations.find(operationID);
+    return found == m_sentOperations.end() ? nullptr : &found->second;
+}
+
 void SavedWork::markStalled(const QUuid &id, bool stalled)
 {
     const qsizetype before = m_stalledGenerationIDs.size();

@@ -83,6 +83,10 @@ public:
     // Whether the receipt's call went out before (in this run of the program, or before a quit: every restored
     // receipt did): sending it now is sending it again.
     [[nodiscard]] bool wasSent(const QUuid &id) const { return m_sentReceiptIDs.contains(id); }
+    // The request a confirmed call went out with under an operation id in this run of the program (its arguments
+    // without the paid members): an operation id names that request only.
+    void noteSentOperation(const QString &operationID, JSONValue::Object request);
+    [[nodiscard]] const JSONValue::Object *sentOperation(const QString &operationID) const;
     [[nodiscard]] const std::vector<PendingStoryboardImport> &pendingStoryboardImports() const { return m_pendingImports; }
     void setPendingStoryboardImports(std::vector<PendingStoryboardImport> pending);
     [[nodiscard]] const std::vector<StoryboardBatchItem> &storyboardBatchItems() const { return m_batchItems; }
@@ -146,6 +150,7 @@ private:
     QSet<QUuid> m_restoredReceiptIDs;
     QSet<QUuid> m_sendingReceiptIDs;
     QSet<QUuid> m_sentReceiptIDs;
+    std::map<QString, JSONValue::Object> m_sentOperations;
     // The paid calls' account when followPaidCallAccount last looked.
     std::optional<QString> m_followedAccount;
     std::vector<PendingStoryboardImport> m_pendingImports;

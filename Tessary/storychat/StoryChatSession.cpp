@@ -288,7 +288,11 @@ std::optional<StoryChatIntent> StoryChatSession::makeAnother()
     const std::optional<ConfirmedCallReceipt> held = lostMessage();
     if (!held)
         return std::nullopt;
-    setAsidePaidReceipt(m_savedWork, *held);
+    if (!setAsidePaidReceipt(m_savedWork, *held)) {
+        // Still held: the disk refused to set it aside, and nothing new is asked for.
+        setError(paidCallNotSetAsideText());
+        return std::nullopt;
+    }
     m_heldMessage.reset();
     StoryChatIntent another = *m_pending;
     removeRecord(*m_pending);

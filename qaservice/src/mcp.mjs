@@ -46,6 +46,13 @@ defineKnob('cutConfirmedRequests', {
     'this many of the next tools/call requests whose arguments carry confirm: true have their connection closed ' +
     'before they are carried out: the service never hears them, nothing is done or charged (counts down)',
 });
+defineKnob('answerConfirmedCallWith', {
+  defaultValue: null,
+  check: (value) => value === null || (typeof value === 'object' && !Array.isArray(value)),
+  description:
+    'the next tools/call request whose arguments carry confirm: true is answered with this object as its text ' +
+    'result, without being carried out or charged (then back to null)',
+});
 defineKnob('refuseConfirmedCalls', {
   defaultValue: 0,
   check: isIntegerIn(0, 1000),
@@ -122,12 +129,16 @@ function confirmsCharge(body) {
 }
 
 // Answers a tools/call with an error result of the service's own, the tool left alone.
-function refuseCall(res, body, sessionId) {
-  const refusal = { error: 'REQUEST_REFUSED', detail: 'The request was refused. Nothing was charged.' };
+function answerCall(res, body, sessionId, result) {
   res
     .status(200)
     .set({ 'Content-Type': 'application/json', 'Mcp-Session-Id': sessionId })
-    .send(JSON.stringify({ jsonrpc: '2.0', id: body.id, result: { content: [{ type: 'text', text: JSON.stringify(refusal) }], isError: true } }));
+    .send(JSON.stringify({ jsonrpc: '2.0', id: body.id, result }));
+}
+
+function refuseCall(res, body, sessionId) {
+  const refusal = { error: 'REQUEST_REFUSED', detail: 'The request was refused. Nothing was charged.' };
+  answerCall(res, body, sessionId, { content: [{ type: 'text', text: JSON.stringify(refusal) }], isError: true });
 }
 
 // Lets the transport carry out the request as usual while nothing of its answer reaches the connection; once the
@@ -212,6 +223,12 @@ export class McpEndpoint {
         knobs.cutConfirmedRequests--;
         // A relay cut on the way: no byte goes back, and nothing of the request reaches the tools or the log.
         req.socket?.destroy();
+        return;
+      }
+      if (req.method === 'POST' && knobs.answerConfirmedCallWith !== null && confirmsCharge(parsedBody)) {
+        const answer = knobs.answerConfirmedCallWith;
+        knobs.answerConfirmedCallWith = null;
+        answerCall(res, parsedBody, sessionId, { content: [{ type: 'text', text: JSON.stringify(answer) }] });
         return;
       }
       if (req.method === 'POST' && knobs.refuseConfirmedCalls > 0 && confirmsCharge(parsedBody)) {

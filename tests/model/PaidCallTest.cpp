@@ -4,6 +4,7 @@
 
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/mcp/StoryboardObject.h"
+#include "Tessary/model/PaidAnswers.h"
 #include "Tessary/model/PaidCall.h"
 
 #include "tests/support/TestSupport.h"
@@ -218,7 +219,7 @@ TEST(PaidCallOutcomes, MakeAnotherLetsTheLostCallGoAndPricesAnew)
     };
     ASSERT_EQ(run(call->send(toolRequest(), sender)),
         PaidCallEnd::lost);
-    call->makeAnother();
+    ASSERT_TRUE(call->makeAnother());
     EXPECT_EQ(call->state(), PaidCall::State::unpriced);
     // Still kept (Activity shows it), no longer this road's own call.
     EXPECT_EQ(fixture.onDisk().size(), 1u);
@@ -303,7 +304,7 @@ TEST(PaidCallOneWork, MakeAnotherFromOneButtonLetsTheOthersGoToo)
     auto second = fixture.quotedCall();
     ASSERT_EQ(lostSend(*first), PaidCallEnd::lost);
     ASSERT_TRUE(second->isLost());
-    second->makeAnother();
+    ASSERT_TRUE(second->makeAnother());
     EXPECT_FALSE(first->isLost());
     EXPECT_FALSE(second->isLost());
     // The set-aside call stays listed; a new button of that work finds nothing held.
@@ -521,21 +522,40 @@ TEST(PaidCallPieces, AnOperationIDIsTheQuotesElseANewOneWhereTheToolTakesOne)
     EXPECT_NE(paidCallOperationID(std::nullopt, true), made) << "a new one each time";
 }
 
-TEST(PaidCallPieces, MakeAnotherSetsTheLostCallAsideEvenWhenTheFileCannotBeWritten)
+// "Make another" takes effect only once the set-aside call is on disk: while the disk refuses, the call stays held
+// (the next launch would otherwise find it as the sheet's own call and send it), the road is told, and a later Make
+// another with the disk back sets it aside for good.
+TEST(PaidCallPieces, MakeAnotherLeavesTheLostCallHeldWhileItsSetAsideCannotBeWritten)
 {
     PaidCallFixture fixture;
     auto call = fixture.quotedCall();
     ASSERT_EQ(lostSend(*call), PaidCallEnd::lost);
+    const ConfirmedCallReceipt held = *call->receipt();
     const QString path = fixture.model->savedWork().confirmedCallReceiptStore().fileURL();
     ASSERT_TRUE(QFile::remove(path));
     ASSERT_TRUE(QDir().mkpath(path));
-    call->makeAnother();
+    int changes = 0;
+    QObject::connect(call.get(), &PaidCall::changed, [&changes] { ++changes; });
+
+    EXPECT_FALSE(call->makeAnother());
+    EXPECT_TRUE(call->isLost());
+    EXPECT_EQ(call->receipt(), held);
+    EXPECT_EQ(call->lostText(), QStringLiteral("It could not be set aside: the disk refused the save. Nothing new was sent."));
+    EXPECT_EQ(call->heldButton(), HeldCallButton::checkAgain);
+    EXPECT_GE(changes, 1) << "the road shows the new line";
     const auto &kept = fixture.model->savedWork().confirmedCallReceipts();
-    ASSERT_EQ(kept.size(), 1u) << "still kept for Activity";
-    EXPECT_TRUE(isSetAsidePaidReceipt(kept.front()));
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_FALSE(isSetAsidePaidReceipt(kept.front())) << "nothing set aside in memory only";
     PaidCall reopened(&fixture.model->savedWork(), QStringLiteral("tool"), QStringLiteral("sheet-1"));
-    EXPECT_FALSE(reopened.pickUpKept()) << "no longer the sheet's own call in this run of the program";
-    QDir(path).removeRecursively();
+    EXPECT_TRUE(reopened.pickUpKept()) << "still the sheet's own held call";
+
+    // The disk back: set aside, on disk.
+    ASSERT_TRUE(QDir(path).removeRecursively());
+    EXPECT_TRUE(call->makeAnother());
+    EXPECT_FALSE(call->isLost());
+    const std::vector<ConfirmedCallReceipt> stored = fixture.model->savedWork().confirmedCallReceiptStore().load();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_TRUE(isSetAsidePaidReceipt(stored.front()));
 }
 
 // The one rule of kept calls, at the one place that sends a receipt: a receipt that went out before goes again only
@@ -556,7 +576,7 @@ TEST(PaidCallPieces, AReceiptSentBeforeGoesAgainOnlyWhereTheRuleOfKeptCallsLetsI
     };
     const ConfirmedCallReceipt held = lostReceipt(QStringLiteral("held"));
     const ConfirmedCallReceipt setAside = lostReceipt(QStringLiteral("aside"));
-    setAsidePaidReceipt(&saved, setAside);
+    ASSERT_TRUE(setAsidePaidReceipt(&saved, setAside));
     const ConfirmedCallReceipt answered = lostReceipt(QStringLiteral("answered"));
     saved.forgetReceipt(answered.id);
     ConfirmedCallReceipt unrepeatable;
@@ -698,4 +718,57 @@ TEST(PaidCallOutcomes, ALostCallThatIsNeverSentAgainIsLookedForInMyWorkAndPutAwa
             EXPECT_EQ(fixture.onDisk().front().id, checkable->receipt()->id);
         }
     }
+}
+
+// One reading of a confirmed call's answer per road, whoever sends the road's call (its own sender, Activity): only an
+// answer that took the call goes through; a moved price or "accepted": false started nothing; an answer naming no work
+// may have been charged and keeps the call held. A turn road needs its turn (or a moved price with its figure), a start
+// road its "started".
+TEST(PaidCallPieces, EachRoadReadsAnAnswerByItsOwnRule)
+{
+    using Said = PaidAnswerReading::Said;
+    const auto object = [](const char *json) { return *JSONValue::parse(QByteArray(json)).asObject(); };
+    const struct {
+        const char *answer;
+        Said production; // a film's production action ("scene.paid"), a turn of its thread
+        Said sceneStart; // a scene's frame or clip ("scene.start")
+        Said tool;       // a tool run, and every road that takes any answer naming its work
+        std::optional<double> newPrice;
+    } cases[] = {
+        {R"({"price_changed":true,"estimated_credits":20})", Said::priceMoved, Said::priceMoved, Said::priceMoved, 20},
+        // A turn road confirms a moved price only with its figure: without one it cannot be read, and stays held.
+        {R"({"price_changed":true})", Said::unreadable, Said::priceMoved, Said::priceMoved, std::nullopt},
+        {R"({"confirm_required":true,"estimated_credits":"12.5"})", Said::unreadable, Said::priceMoved, Said::priceMoved, 12.5},
+        {R"({"price_changed":true,"estimated_credits":-1,"turn_id":"t-1"})", Said::tookIt, Said::priceMoved, Said::priceMoved, std::nullopt},
+        {R"({"accepted":false})", Said::notStarted, Said::notStarted, Said::notStarted, std::nullopt},
+        // A turn it names is followed: its end says what came of it.
+        {R"({"started":false,"turn_id":"t-1"})", Said::tookIt, Said::notStarted, Said::notStarted, std::nullopt},
+        {R"({})", Said::unreadable, Said::notStarted, Said::unreadable, std::nullopt},
+        {R"({"turn_id":"t-1"})", Said::tookIt, Said::notStarted, Said::tookIt, std::nullopt},
+        {R"({"turn_id":null,"status":"queued"})", Said::unreadable, Said::notStarted, Said::tookIt, std::nullopt},
+        {R"({"started":true})", Said::unreadable, Said::tookIt, Said::tookIt, std::nullopt},
+        {R"({"run_id":"r-1","status":"running"})", Said::unreadable, Said::notStarted, Said::tookIt, std::nullopt},
+    };
+    ConfirmedCallReceipt sent;
+    sent.operationID = QStringLiteral("op-1");
+    sent.expectedCost = 12.4;
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.answer);
+        for (const auto &[road, said] : {std::pair{"scene.paid", testCase.production},
+                 std::pair{"scene.start", testCase.sceneStart}, std::pair{"tool", testCase.tool}}) {
+            SCOPED_TRACE(road);
+            sent.road = QString::fromLatin1(road);
+            const PaidAnswerReading reading = readPaidAnswer(sent, object(testCase.answer));
+            EXPECT_EQ(reading.said, said);
+            EXPECT_EQ(reading.newPrice, said == Said::priceMoved ? testCase.newPrice : std::nullopt);
+        }
+    }
+    // Media or words: taken by a road that takes any answer, never by a turn or a start.
+    sent.road = QStringLiteral("tool");
+    EXPECT_EQ(readPaidAnswer(sent, std::nullopt).said, Said::tookIt);
+    sent.road = QStringLiteral("scene.paid");
+    EXPECT_EQ(readPaidAnswer(sent, std::nullopt).said, Said::unreadable);
+    // An answer for another request or another charge is no reading of this one.
+    EXPECT_THROW((void)readPaidAnswer(sent, object(R"({"turn_id":"t-1","op_id":"op-2"})")), PaidAnswerMismatch);
+    EXPECT_THROW((void)readPaidAnswer(sent, object(R"({"turn_id":"t-1","charged_credits":20})")), PaidAnswerMismatch);
 }

@@ -657,7 +657,7 @@ void ChatSendController::discardPending(QUuid id)
     }
     m_tasks.cancel(id.toString());
     // A lost delivery's receipt stays kept in Activity: the message may have been taken and charged.
-    letLostDeliveryGo(id);
+    (void)letLostDeliveryGo(id);
     m_chat.drafts().removePending(id);
 }
 
@@ -667,9 +667,9 @@ void ChatSendController::sendWithoutBrowser(QUuid id)
         if (arguments->erase(QStringLiteral("client_tools")) > 0)
             m_chat.drafts().setPendingArguments(id, std::move(*arguments));
     }
-    // Other arguments: this is a new send, priced and numbered anew.
-    letLostDeliveryGo(id);
-    retryPending(id);
+    // Other arguments: this is a new send, priced and numbered anew (not while the held one could not be set aside).
+    if (letLostDeliveryGo(id))
+        retryPending(id);
 }
 
 void ChatSendController::switchToFreeModel(QUuid id, QString modelID)
@@ -679,8 +679,8 @@ void ChatSendController::switchToFreeModel(QUuid id, QString modelID)
         arguments->insert_or_assign(QStringLiteral("model"), JSONValue(modelID));
         m_chat.drafts().setPendingArguments(id, std::move(*arguments));
     }
-    letLostDeliveryGo(id);
-    retryPending(id);
+    if (letLostDeliveryGo(id))
+        retryPending(id);
 }
 
 std::optional<QString> ChatSendController::deliveryOpID(const QUuid &id) const
@@ -703,19 +703,21 @@ PaidCall &ChatSendController::paidSend(const QUuid &id)
     return *paid;
 }
 
-void ChatSendController::letLostDeliveryGo(const QUuid &id)
+bool ChatSendController::letLostDeliveryGo(const QUuid &id)
 {
     const auto found = m_paidSends.find(id);
     if (found == m_paidSends.end())
-        return;
+        return true;
     if (found->second->isSending())
-        return; // its answer settles it
-    found->second->makeAnother();
+        return true; // its answer settles it
+    if (!found->second->makeAnother())
+        return false; // still held: the disk refused to set it aside
     m_paidSends.erase(found);
     if (std::optional<PendingChatMessage> pending = m_chat.drafts().pendingMessage(id); pending && pending->checkAgain) {
         pending->checkAgain = false;
         m_chat.drafts().updatePending(*pending);
     }
+    return true;
 }
 
 void ChatSendController::pickUpLostDeliveries()

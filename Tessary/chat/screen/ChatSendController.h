@@ -209,7 +209,8 @@ private:
     void start(const QUuid &id, std::function<QCoro::Task<>()> work);
     PaidCall &paidSend(const QUuid &id);
     // The held paid call of a pending message lets its lost delivery go (kept in Activity): another send follows.
-    void letLostDeliveryGo(const QUuid &id);
+    // False while the held delivery could not be set aside (the disk refused): it stays held, nothing new goes.
+    bool letLostDeliveryGo(const QUuid &id);
 
     GeneralChatController &m_chat;
     Services m_services;

@@ -117,7 +117,8 @@ void TrendSheetModel::makeAnother()
 {
     if (!m_paid->isLost() || m_running)
         return;
-    m_paid->makeAnother();
+    if (!m_paid->makeAnother())
+        return; // still held: its line says the disk refused to set it aside
     // The lost start's quote went with it: the next start waits for a price of its own.
     setQuoteState(std::nullopt, std::nullopt);
     m_quotedKey.reset();

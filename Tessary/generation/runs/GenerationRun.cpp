@@ -97,9 +97,21 @@ void GenerationRuns::startGeneration(std::optional<double> priceShownOnButton, K
     model().setGenerationOwner(model().draft().kind);
     const QUuid providerID = model().selectedProviderID();
     if (choice == KeptReceiptChoice::makeAnother) {
-        // Set aside only what is kept now: a receipt kept later holds the next start again.
-        while (const auto standing = standingReceipt(providerID, model().draft()))
-            setAsidePaidReceipt(&model().savedWork(), *standing);
+        // Set aside only what is kept now: a receipt kept later holds the next start again. One the disk refuses to
+        // set aside still holds its work: nothing new is sent, and the person is told.
+        while (const auto standing = standingReceipt(providerID, model().draft())) {
+            if (setAsidePaidReceipt(&model().savedWork(), *standing))
+                continue;
+            if (m_runTask)
+                m_runTask->cancel();
+            m_runTask.reset();
+            m_priceShownOnButton.reset();
+            const QString text = paidCallNotSetAsideText();
+            m_lostLineReceipt = standing->id;
+            model().setGenerationState(GenerationState::failed(text));
+            model().setActivityText(text);
+            return;
+        }
     } else if (const auto standing = standingReceipt(providerID, model().draft())) {
         // The same paid work may already be under way: nothing is asked or sent until the person checks on it.
         if (m_runTask)

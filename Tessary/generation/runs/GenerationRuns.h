@@ -204,7 +204,8 @@ public:
     // activity line; false when none is held or it is on its way.
     bool checkHeldSceneMedia(const QString &storyboardID, const QString &sceneUID, StoryboardMediaType kind);
     // Sets the scene's held call aside (its kept start, else its held render; it stays in Activity, never sent again),
-    // so that the scene's next start is priced and charged anew.
+    // so that the scene's next start is priced and charged anew. When the disk refuses, it stays held and the activity
+    // line says so.
     void makeAnotherSceneStart(const QString &storyboardID, const QString &sceneUID, StoryboardMediaType kind);
 
     // --- Confirmed calls whose answer was lost (UnansweredCalls.cpp). A confirmed call is written down (its

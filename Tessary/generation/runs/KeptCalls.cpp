@@ -4,6 +4,7 @@
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/model/ModelRules.h"
+#include "Tessary/model/PaidAnswers.h"
 #include "Tessary/storyboard/data/StoryboardScene.h"
 
 #include <QLocale>
@@ -171,7 +172,7 @@ QString keptCallOutcomeText(PaidCallEnd end, const std::exception_ptr &failure, 
         }
         reason = reason.trimmed();
         // The service answered that it started nothing: said as it is.
-        if (reason == paidCallNotStartedText())
+        if (reason == paidCallNotStartedText() || reason == paidCallPriceMovedText())
             return reason;
         if (!reason.isEmpty() && !reason.endsWith(u'.'))
             reason += u'.';

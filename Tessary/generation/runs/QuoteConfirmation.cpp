@@ -349,9 +349,9 @@ QCoro::Task<> GenerationRuns::confirmedCall(GenerationQuote quote, CancellationT
     const ConfirmationConfiguration &confirmation = model().configuration().routing.confirmation;
     // An operation id goes only where the tool takes one, or where this request's own quote named it (the quote's
     // operation id is none otherwise): a call that carries one the service never asked for is no repeatable call.
-    request.takesOperationID = quote.operationID.has_value()
-        || (!confirmation.operationIDField.isEmpty()
-            && schemaDeclaresProperty(quote.tool.inputSchema, confirmation.operationIDField));
+    const bool declaresOperationID = !confirmation.operationIDField.isEmpty()
+        && schemaDeclaresProperty(quote.tool.inputSchema, confirmation.operationIDField);
+    request.takesOperationID = quote.operationID.has_value() || declaresOperationID;
     request.confirmField = confirmation.confirmField;
     request.costField = confirmation.costField;
     request.operationIDField = confirmation.operationIDField;
@@ -363,8 +363,11 @@ QCoro::Task<> GenerationRuns::confirmedCall(GenerationQuote quote, CancellationT
     if (isVisual(draft.kind))
         request.details.aspectRatio = draft.aspectRatio;
     request.details.storyboardTarget = quote.storyboardTarget;
+    // A quote naming the operation id of another request sent before: a new one where the tool declares the member;
+    // otherwise the call is refused unsent (sendPaidReceipt) and the person told the price cannot be used.
     ConfirmedCallReceipt receipt = confirmedCallReceipt(std::move(request),
-        PaidCallQuote{quote.expectedCost.value_or(0), quote.operationID}, *work, model().now());
+        PaidCallQuote{quote.expectedCost.value_or(0), quote.operationID}, *work, model().now(),
+        declaresOperationID ? &model().savedWork() : nullptr);
     // A quote that named no figure confirms none: the answer's charge is not checked against one.
     if (!quote.expectedCost)
         receipt.expectedCost.reset();
@@ -635,13 +638,16 @@ bool GenerationRuns::checkHeldSceneMedia(const QString &storyboardID, const QStr
 void GenerationRuns::makeAnotherSceneStart(const QString &storyboardID, const QString &sceneUID, StoryboardMediaType kind)
 {
     PaidCall paid(&model().savedWork(), QStringLiteral("scene.start"), sceneStartKey(storyboardID, sceneUID, kind));
+    bool setAside = true;
     if (paid.pickUpKept()) {
-        paid.makeAnother();
-        return;
+        setAside = paid.makeAnother();
+    } else if (const std::optional<ConfirmedCallReceipt> held = heldSceneMedia(storyboardID, sceneUID, kind)) {
+        // A render of the scene on another service: set aside the same way.
+        setAside = setAsidePaidReceipt(&model().savedWork(), *held);
     }
-    // A render of the scene on another service: set aside the same way.
-    if (const std::optional<ConfirmedCallReceipt> held = heldSceneMedia(storyboardID, sceneUID, kind))
-        setAsidePaidReceipt(&model().savedWork(), *held);
+    // Still held when the disk refused: its button stays Check again, and the person is told.
+    if (!setAside)
+        model().setActivityText(paidCallNotSetAsideText());
 }
 
 PaidCall &GenerationRuns::improvement()

@@ -4,10 +4,12 @@
 // instead of charging it twice.
 #include "Tessary/generation/runs/GenerationRuns.h"
 
+#include "Tessary/config/LocalizedText.h"
 #include "Tessary/generation/routing/GenerationFailure.h"
 #include "Tessary/generation/runs/CreatePaidWork.h"
 #include "Tessary/generation/runs/KeptCalls.h"
 #include "Tessary/generation/runs/RunTexts.h"
+#include "Tessary/model/PaidAnswers.h"
 #include "Tessary/model/PaidCall.h"
 #include "Tessary/mcp/MCPCallResult.h"
 #include "Tessary/mcp/MCPClient.h"
@@ -49,6 +51,16 @@ JSONValue::Object answerMembers(const MCPCallResult &result)
         return storyboardObject(result);
     } catch (const MCPClientError &) {
         return {};
+    }
+}
+
+// The answer's JSON object; none for another answer (media, plain text).
+std::optional<JSONValue::Object> answerObject(const MCPCallResult &result)
+{
+    try {
+        return storyboardObject(result);
+    } catch (const MCPClientError &) {
+        return std::nullopt;
     }
 }
 
@@ -281,9 +293,7 @@ QCoro::Task<QString> GenerationRuns::checkKeptCall(QUuid receiptID)
                 co_return co_await projects->callTool(client, StoryboardToolCall{sent.toolName, sent.arguments, std::nullopt}, {});
             };
         }
-        const QString askedAgain = model().localized(
-            QStringLiteral("The service asks for its price to be confirmed again: it was not carried out."));
-        const PaidCall::Sender sender = [call, askedAgain](const ConfirmedCallReceipt &sent) -> QCoro::Task<> {
+        const PaidCall::Sender sender = [call](const ConfirmedCallReceipt &sent) -> QCoro::Task<> {
             const MCPCallResult answer = co_await call(sent);
             if (answer.isError) {
                 // The service took this operation id before: the call went through then (the roads follow the
@@ -295,18 +305,20 @@ QCoro::Task<QString> GenerationRuns::checkKeptCall(QUuid receiptID)
                 // sentence rather than its raw answer.
                 throw PaidCallRefusal(refusalText(answer.text()));
             }
-            const JSONValue::Object members = answerMembers(answer);
-            checkPaidAnswer(members, sent.operationID, sent.expectedCost);
-            const auto asked = members.find(QStringLiteral("confirm_required"));
-            if (asked != members.end() && asked->second.asBool() == true)
-                throw PaidCallRefusal(askedAgain);
-            // Only what the service said: an answer that it did not take the call, or a scene start that does not say
-            // it started, started nothing and charged nothing.
-            const auto started = members.find(QStringLiteral("started"));
-            const bool startedNothing = sent.road == QLatin1String("scene.start")
-                && (started == members.end() || started->second.asBool() != true);
-            if (paidAnswerDeclined(members) || startedNothing)
+            // Read by the road's own rule: only an answer that took the call went through.
+            switch (readPaidAnswer(sent, answerObject(answer)).said) {
+            case PaidAnswerReading::Said::tookIt:
+                co_return;
+            case PaidAnswerReading::Said::notStarted:
                 throw PaidCallRefusal(paidCallNotStartedText());
+            case PaidAnswerReading::Said::priceMoved:
+                throw PaidCallRefusal(paidCallPriceMovedText());
+            case PaidAnswerReading::Said::unreadable:
+                break;
+            }
+            throw PaidAnswerMismatch(applicationText(QStringLiteral(
+                "Vemaris answered without naming the work it started. It may have been charged; Check again asks for "
+                "it without paying twice.")));
         };
         auto sending = sendPaidReceipt(&savedWork, receipt, sender);
         outcome = co_await std::move(sending);

@@ -170,7 +170,11 @@ void MusicActionRun::change()
     if (m_stage.which == Stage::Case::quoted)
         setStage(Stage{});
     if (m_stage.which == Stage::Case::lost && !m_busy) {
-        m_paid->makeAnother();
+        if (!m_paid->makeAnother()) {
+            // Still held: the disk refused to set it aside.
+            setStage(Stage{Stage::Case::lost, m_stage.cost, m_stage.opID, m_paid->lostText(), {}});
+            return;
+        }
         setStage(Stage{});
     }
 }

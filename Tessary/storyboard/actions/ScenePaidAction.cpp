@@ -4,6 +4,7 @@
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/model/LocalStores.h"
+#include "Tessary/model/PaidAnswers.h"
 #include "Tessary/model/PaidCall.h"
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/model/ModelRules.h"
@@ -213,19 +214,23 @@ QCoro::Task<> sendConfirmedAction(ConfirmedCallReceipt receipt, WorkspaceToolCal
             turn = error.turnID();
         }
         if (!turn) {
-            checkPaidAnswer(reply, receipt.operationID, exactCharge(receipt));
-            const JSONValue *changed = member(reply, "price_changed");
-            const std::optional<double> newPrice =
-                changed && changed->asBool() == true ? priceNumber(member(reply, "estimated_credits")) : std::nullopt;
-            if (newPrice) {
+            // Read by the road's one rule, as Activity reads it (the charge checked against an exact price only).
+            ConfirmedCallReceipt checked = receipt;
+            checked.expectedCost = exactCharge(receipt);
+            const PaidAnswerReading reading = readPaidAnswer(checked, reply);
+            switch (reading.said) {
+            case PaidAnswerReading::Said::priceMoved:
                 // Nothing was started: the new price is confirmed under a new op_id.
-                answer->newPrice = newPrice;
+                answer->newPrice = reading.newPrice;
                 co_return;
-            }
-            const JSONValue *named = member(reply, "turn_id");
-            turn = named ? named->plainText() : std::nullopt;
-            if (!turn)
+            case PaidAnswerReading::Said::notStarted:
+                throw PaidCallRefusal(paidCallNotStartedText());
+            case PaidAnswerReading::Said::unreadable:
                 throw PaidAnswerMismatch(MCPClientError::invalidResponse().message());
+            case PaidAnswerReading::Said::tookIt:
+                break;
+            }
+            turn = member(reply, "turn_id")->plainText();
         }
         if (savedWork) {
             // Kept with its turn: a check after a lost end follows the turn instead of asking again.
@@ -700,7 +705,11 @@ void ScenePaidAction::makeAnother()
 {
     if (m_busy || !lost())
         return;
-    m_paid->makeAnother();
+    if (!m_paid->makeAnother()) {
+        // Still held: the disk refused to set it aside, and nothing new is priced.
+        setError(m_paid->lostText());
+        return;
+    }
     m_receipt.reset();
     setPending(false);
     setError(std::nullopt);

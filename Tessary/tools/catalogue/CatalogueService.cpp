@@ -8,6 +8,7 @@
 #include "Tessary/mcp/Deadline.h"
 #include "Tessary/mcp/MCPClient.h"
 #include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/model/PaidAnswers.h"
 #include "Tessary/model/PaidCall.h"
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/mcp/StoryboardObject.h"
@@ -431,7 +432,22 @@ QCoro::Task<ToolOutcome> CatalogueService::paidRun(QString tool, JSONValue::Obje
     const JSONValue::Object sent = arguments;
     auto calling = spendingCall({std::move(tool), std::move(arguments), catalogue::kRunSeconds, false});
     const JSONValue::Object answer = co_await calling;
-    checkSentAnswer(answer, sent);
+    // Read by the road's one rule, as Activity reads it: a moved price or a run not accepted started nothing.
+    ConfirmedCallReceipt asked;
+    asked.road = QStringLiteral("tool");
+    const auto sentOpID = sent.find(QStringLiteral("op_id"));
+    asked.operationID = sentOpID == sent.end() ? std::nullopt : sentOpID->second.asString();
+    const auto sentCost = sent.find(QStringLiteral("expected_cost"));
+    asked.expectedCost = sentCost == sent.end() ? std::nullopt : sentCost->second.doubleValue();
+    switch (readPaidAnswer(asked, answer).said) {
+    case PaidAnswerReading::Said::priceMoved:
+        throw PaidCallRefusal(paidCallPriceMovedText());
+    case PaidAnswerReading::Said::notStarted:
+        throw PaidCallRefusal(paidCallNotStartedText());
+    case PaidAnswerReading::Said::unreadable:
+    case PaidAnswerReading::Said::tookIt:
+        break;
+    }
     try {
         co_return toolOutcome(answer, std::nullopt, std::nullopt);
     } catch (const MCPClientError &) {

@@ -304,7 +304,8 @@ void ToolRunModel::makeAnother()
 {
     if (!m_paid->isLost() || m_running)
         return;
-    m_paid->makeAnother();
+    if (!m_paid->makeAnother())
+        return; // still held: its line says the disk refused to set it aside
     m_failure.reset();
     refreshQuote(false, false);
 }

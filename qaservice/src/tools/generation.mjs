@@ -389,7 +389,8 @@ async function callGenerationTool(tool, args, state) {
       return textResult({ confirm_required: true, cost_credits: price, started: true, job_id: id });
     }
     // The quote's op_id, while the knob says quotes carry one.
-    const quotedOpID = state.knobs.generationQuoteOpID ? { op_id: `op-${randomUUID()}` } : {};
+    const quoteOpID = state.knobs.generationQuoteOpID;
+    const quotedOpID = typeof quoteOpID === 'string' ? { op_id: quoteOpID } : quoteOpID ? { op_id: `op-${randomUUID()}` } : {};
     if (form === 'creditQuote') {
       state.generationPreviews.push({ tool: tool.name, arguments: args });
       return textResult({ confirm_required: true, cost_credits: price, ...quotedOpID });
@@ -474,8 +475,8 @@ defineKnob('generationQuoteDelayMs', {
 });
 defineKnob('generationQuoteOpID', {
   defaultValue: true,
-  check: isBoolean,
-  description: 'a quote carries an op_id',
+  check: (value) => typeof value === 'boolean' || (typeof value === 'string' && value.length > 0 && value.length <= 200),
+  description: 'a quote carries an op_id: true, a new one each time; false, none; a text, that one in every quote (a service that names an op_id already used)',
 });
 defineKnob('generationReply', {
   defaultValue: 'job',

@@ -257,6 +257,24 @@ void relaunchSignedIn(RoadProgram &program)
     ASSERT_TRUE(waitUntil([&] { return paidAccountScope(program).has_value(); }, 30s));
 }
 
+// The confirmed calls of a tool under one operation id, as the stand-in heard them.
+size_t sentUnder(RoadProgram &program, QLatin1String tool, const QString &opID)
+{
+    size_t sent = 0;
+    for (const QJsonObject &call : confirmedCallsOf(program, tool))
+        sent += call.value(QStringLiteral("op_id")).toString() == opID ? 1 : 0;
+    return sent;
+}
+
+const ConfirmedCallReceipt *receiptUnder(RoadProgram &program, const QString &opID)
+{
+    for (const ConfirmedCallReceipt &receipt : program.model().savedWork().confirmedCallReceipts()) {
+        if (receipt.operationID == opID)
+            return &receipt;
+    }
+    return nullptr;
+}
+
 void confirmShownQuote(RoadProgram &program)
 {
     QuoteConfirmationView *sheet = nullptr;

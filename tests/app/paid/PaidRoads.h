@@ -173,6 +173,13 @@ public:
     // The road says that its call is held (the lost line, or the text of a call that is not sent again).
     [[nodiscard]] virtual bool showsHeldLine() const { return false; }
 
+    // --- Make another over a held call, for roads that offer it
+    // "Make another" pressed over the held call, and nothing more: no new price is confirmed here (fatal failures:
+    // call in ASSERT_NO_FATAL_FAILURE).
+    virtual void pressMakeAnother() {}
+    // The line the road shows over its call now (empty where it shows none).
+    [[nodiscard]] virtual QString heldLineText() const { return {}; }
+
     RoadProgram *program = nullptr;
 };
 
@@ -208,6 +215,11 @@ PlansSheet *openPlansSheet(RoadProgram &program);
 
 // The confirmed calls of a tool (confirm: true), in the order they reached the stand-in.
 std::vector<QJsonObject> confirmedCallsOf(RoadProgram &program, QLatin1String tool);
+
+// The confirmed calls of a tool under one operation id, as the stand-in heard them.
+size_t sentUnder(RoadProgram &program, QLatin1String tool, const QString &opID);
+// The kept receipt of the call sent under an operation id, or none.
+const ConfirmedCallReceipt *receiptUnder(RoadProgram &program, const QString &opID);
 
 // The catalogue's ledger (tools, effects and trends): each operation id charged once.
 std::vector<Charge> catalogueCharges(RoadProgram &program);
@@ -278,6 +290,8 @@ public:
         return m_sheet && m_sheet->runModel().hasLostRun() && m_sheet->statusLabel()->isVisible()
             && m_sheet->statusLabel()->text().contains(QStringLiteral("lost on the way"));
     }
+    void pressMakeAnother() override { m_sheet->makeAnotherButton()->click(); }
+    QString heldLineText() const override { return m_sheet ? m_sheet->statusLabel()->text() : QString(); }
 
 protected:
     QPointer<ToolRunSheet> m_sheet;
@@ -299,6 +313,9 @@ const std::vector<RoadRow> &heldButtonRoadsOfTheFirstTable();
 const std::vector<RoadRow> &heldButtonRoadsOfTheMoreTable();
 // PaidRoadsStoryboardProgramServiceTest.cpp: a cast card's portrait.
 const std::vector<RoadRow> &heldButtonRoadsOfTheStoryboardTable();
+// PaidRoadsStoryboardProgramServiceTest.cpp: a film's production action on its paid button (a scene's clip tool), the
+// button and road of every production action (the film's assembly, a reference draw).
+const RoadRow &productionActionRoadOfTheStoryboardTable();
 
 // The program started on the seeded stand-in (`steer` run before it starts) and `road` reached and filled in, its
 // price on its paid button (fatal failures: call in ASSERT_NO_FATAL_FAILURE).

@@ -212,6 +212,19 @@ public:
         return m_controls && m_controls->runLineLabel()->isVisibleTo(m_controls)
             && m_controls->runLineLabel()->text().contains(QStringLiteral("lost on the way"));
     }
+    // Create pressed until the kept-call question is up, and its Make another.
+    void pressMakeAnother() override
+    {
+        ASSERT_TRUE(askKeptCallQuestion());
+        QAbstractButton *another = m_controls->keptCallQuestion()->findChild<QAbstractButton *>(
+            QStringLiteral("CreateControls.keptCallQuestion.makeAnother"));
+        ASSERT_NE(another, nullptr);
+        another->click();
+    }
+    QString heldLineText() const override
+    {
+        return m_controls && m_controls->runLineLabel()->isVisibleTo(m_controls) ? m_controls->runLineLabel()->text() : QString();
+    }
 
 private:
     // Activity lists the kept call with the sentence of a call that is not sent again; it offers no Check again, and

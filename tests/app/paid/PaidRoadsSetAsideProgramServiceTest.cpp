@@ -36,15 +36,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The confirmed calls of a tool under one operation id, as the stand-in heard them.
-size_t sentUnder(RoadProgram &program, QLatin1String tool, const QString &opID)
-{
-    size_t sent = 0;
-    for (const QJsonObject &call : confirmedCallsOf(program, tool))
-        sent += call.value(QStringLiteral("op_id")).toString() == opID ? 1 : 0;
-    return sent;
-}
-
 std::vector<Charge> pictureCharges(RoadProgram &program)
 {
     return keyedCharges(program, "/__generation", "charges", "cost");
@@ -53,15 +44,6 @@ std::vector<Charge> pictureCharges(RoadProgram &program)
 bool chargedUnder(const std::vector<Charge> &charges, const QString &opID)
 {
     return std::any_of(charges.begin(), charges.end(), [&](const Charge &charge) { return charge.opID == opID; });
-}
-
-const ConfirmedCallReceipt *receiptUnder(RoadProgram &program, const QString &opID)
-{
-    for (const ConfirmedCallReceipt &receipt : program.model().savedWork().confirmedCallReceipts()) {
-        if (receipt.operationID == opID)
-            return &receipt;
-    }
-    return nullptr;
 }
 
 // Two Create pictures at 12.4 cr on the Image page: the first's request cut on its way, then "Make another" (a

@@ -364,6 +364,17 @@ public:
         ASSERT_NO_FATAL_FAILURE(press());
     }
     std::vector<Charge> charges() override { return paidActionCharges(*program); }
+    QAbstractButton *heldCallButton() const override
+    {
+        PaidProductionButton *button = forward();
+        return button && button->operation().lost() ? button->button() : nullptr;
+    }
+    void pressMakeAnother() override
+    {
+        ASSERT_NE(forward(), nullptr);
+        forward()->makeAnotherButton()->click();
+    }
+    QString heldLineText() const override { return forward() ? forward()->errorNote()->text() : QString(); }
 
 private:
     PaidProductionButton *forward() const
@@ -903,6 +914,12 @@ const std::vector<RoadRow> &storyboardRoads()
 } // namespace
 
 TESSARY_PAID_ROADS_TABLE(PaidRoadsStoryboardProgramService, storyboardRoads);
+
+const RoadRow &tessary::test::productionActionRoadOfTheStoryboardTable()
+{
+    static const RoadRow row{"a film's production action", [] { return std::make_unique<StoryboardTableScenePaidActionRoad>(); }};
+    return row;
+}
 
 const std::vector<RoadRow> &tessary::test::heldButtonRoadsOfTheStoryboardTable()
 {

@@ -292,12 +292,12 @@ TEST(UnansweredCallsService, ALostLineGoesWhenItsCallIsSetAsideAndEachPageHoldsI
     other.roadKey = QStringLiteral("create|other");
     runs.model().savedWork().keepReceipt(other);
     EXPECT_EQ(runs.model().activityText(), kLostText) << "its call is still held";
-    setAsidePaidReceipt(&runs.model().savedWork(), video);
+    ASSERT_TRUE(setAsidePaidReceipt(&runs.model().savedWork(), video));
     EXPECT_TRUE(runs.model().activityText().isEmpty()) << runs.model().activityText().toStdString();
     EXPECT_EQ(runs.model().generationState().which, GenerationState::Case::idle);
     EXPECT_EQ(runs.runs->keptReceipts(runs.provider.id, CreationKind::video).size(), 1u);
     // The last one set aside: nothing is held, nothing says so.
-    setAsidePaidReceipt(&runs.model().savedWork(), other);
+    ASSERT_TRUE(setAsidePaidReceipt(&runs.model().savedWork(), other));
     EXPECT_TRUE(runs.model().activityText().isEmpty()) << runs.model().activityText().toStdString();
     EXPECT_EQ(runs.model().generationState().which, GenerationState::Case::idle);
     EXPECT_FALSE(runs.runs->checkAgain(CreationKind::video));
@@ -437,6 +437,17 @@ TEST(UnansweredCallsService, ActivitysCheckAgainSendsAPaidRoadsKeptCallItselfAnd
         {"refused", QJsonObject{{QStringLiteral("refuseConfirmedCalls"), 1}}, {}, 0},
         {"still lost", QJsonObject{{QStringLiteral("dropConfirmedReplies"), 1}},
             QStringLiteral("Still no answer. It may have been charged; Check again asks for it without paying twice."), 1},
+        // Answers that started nothing: nothing more was charged, and the card goes (its road prices anew).
+        {"its price changed", QJsonObject{{QStringLiteral("answerConfirmedCallWith"),
+             QJsonObject{{QStringLiteral("price_changed"), true}, {QStringLiteral("estimated_credits"), 20}}}},
+            QStringLiteral("Vemaris did not start it; nothing was charged. Its price changed: its button asks the new "
+                           "price before anything is charged."), 0},
+        {"not accepted", QJsonObject{{QStringLiteral("answerConfirmedCallWith"), QJsonObject{{QStringLiteral("accepted"), false}}}},
+            QStringLiteral("Vemaris did not start it; nothing was charged."), 0},
+        // An answer that names nothing may still have been charged: the call stays held.
+        {"an empty answer", QJsonObject{{QStringLiteral("answerConfirmedCallWith"), QJsonObject{}}},
+            QStringLiteral("Vemaris answered without naming the work it started. It may have been charged; Check "
+                           "again asks for it without paying twice."), 1},
     };
     for (const auto &testCase : cases) {
         SCOPED_TRACE(testCase.name);

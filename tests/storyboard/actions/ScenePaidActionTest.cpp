@@ -597,6 +597,9 @@ TEST(ScenePaidAction, RepliesThatAreNoPriceChangeAreReadForATurn)
         {R"({"price_changed": "true", "estimated_credits": 15})", unreadable},
         {R"({"price_changed": true, "estimated_credits": -1, "turn_id": 8})", {}},
         {R"({"confirm_required": true, "turn_id": 8})", {}},
+        // Said in so many words that it was not taken: nothing started, nothing charged, nothing kept.
+        {R"({"accepted": false})", QStringLiteral("Vemaris did not start it; nothing was charged.")},
+        {R"({"started": false})", QStringLiteral("Vemaris did not start it; nothing was charged.")},
     };
     for (const Case &row : cases) {
         PaidActionFixture fixture;
@@ -606,6 +609,10 @@ TEST(ScenePaidAction, RepliesThatAreNoPriceChangeAreReadForATurn)
         };
         fixture.confirm(25);
         EXPECT_EQ(fixture.paid.error().value_or(QString()), row.error) << row.reply;
+        if (row.error.startsWith(QStringLiteral("Vemaris did not start it"))) {
+            EXPECT_FALSE(fixture.kept()) << row.reply;
+            EXPECT_FALSE(fixture.paid.lost()) << row.reply;
+        }
         if (row.error == unreadable) {
             // Kept without a turn, to be sent again under the same op_id.
             ASSERT_TRUE(fixture.kept()) << row.reply;

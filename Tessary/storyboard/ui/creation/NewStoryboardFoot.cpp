@@ -242,7 +242,12 @@ void NewStoryboardFoot::makeAnother()
 {
     if (!m_paid->isLost() || m_submitting)
         return;
-    m_paid->makeAnother();
+    if (!m_paid->makeAnother()) {
+        // Still held: the disk refused to set it aside, and nothing new is asked for.
+        m_localError = m_paid->lostText();
+        sync();
+        return;
+    }
     // A new creation under a new operation id.
     m_operations.end();
     m_localError.reset();

@@ -105,7 +105,12 @@ void SceneShootModel::makeAnother()
 {
     if (!m_paid->isLost() || m_running)
         return;
-    m_paid->makeAnother();
+    if (!m_paid->makeAnother()) {
+        // Still held: the disk refused to set it aside, and nothing new is priced.
+        m_failure = m_paid->lostText();
+        emit changed();
+        return;
+    }
     m_quote.reset();
     m_failure.reset();
     emit changed();
