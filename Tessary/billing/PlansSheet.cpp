@@ -260,11 +260,18 @@ void PlansSheet::fitScreen()
     // Room for the sheet's frame and the desktop's own margins.
     constexpr int kFrameRoom = 48;
     constexpr int kLeastScroll = 160;
+    // As wide as its room lets it be, up to its own width: in a narrow window the plans flow into fewer columns
+    // rather than the sheet reaching past the window (its Close with it).
+    const QWidget *top = window();
+    const int frameWidth = top && top != this ? top->frameGeometry().width() - top->width() : 0;
+    const int sheetWidth = std::clamp(space.width() - frameWidth - kFrameRoom / 2, 1, kWidth);
+    if (width() != sheetWidth)
+        setFixedWidth(sheetWidth);
     // The chosen tab as tall as it is at the sheet's width: its plans flow into as many rows as that width takes,
     // which its size hint (every plan in one row) does not tell.
     const QWidget *page = m_pages->currentWidget();
     const QMargins margins = layout()->contentsMargins();
-    const int width = kWidth - margins.left() - margins.right();
+    const int width = sheetWidth - margins.left() - margins.right();
     const int forWidth = page && page->hasHeightForWidth() ? page->heightForWidth(width) : -1;
     const int pages = !page ? 0 : forWidth >= 0 ? forWidth : page->sizeHint().height();
     // The rest of the sheet, measured with the scrolling part at no height (nothing of an earlier bound left in it).

@@ -9,12 +9,15 @@
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tessary {
 
@@ -120,6 +123,7 @@ AccountDirectorPicker::AccountDirectorPicker(AppModel &model, std::optional<QStr
     : QDialog(parent)
 {
     setWindowModality(Qt::WindowModal);
+    setAccessibleName(mcp::clientText("Choose a director"));
     resize(560, 560);
     m_state = new AccountDirectorPickerState(
         accountScopeReader(model), workspaceToolCall(model), std::move(select), std::move(currentID), this);
@@ -136,6 +140,8 @@ AccountDirectorPicker::AccountDirectorPicker(AppModel &model, std::optional<QStr
     header->addWidget(title);
     header->addStretch(1);
     m_close = new QPushButton(mcp::clientText("Close"), this);
+    // Return is a row's (it chooses the row it is on), never Close's.
+    m_close->setAutoDefault(false);
     header->addWidget(m_close);
     layout->addLayout(header);
     if (direction) {
@@ -152,9 +158,17 @@ AccountDirectorPicker::AccountDirectorPicker(AppModel &model, std::optional<QStr
     layout->addWidget(m_failure);
     m_retry = new QPushButton(mcp::clientText("Retry"), this);
     layout->addWidget(m_retry, 0, Qt::AlignLeft);
-    m_list = new QListWidget(this);
-    m_list->setSpacing(4);
-    layout->addWidget(m_list, 1);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    m_list = new QWidget(scroll);
+    m_list->setAccessibleName(mcp::clientText("Choose a director"));
+    m_listColumn = new QVBoxLayout(m_list);
+    m_listColumn->setContentsMargins(0, 0, 0, 0);
+    m_listColumn->setSpacing(4);
+    m_listColumn->addStretch(1);
+    scroll->setWidget(m_list);
+    layout->addWidget(scroll, 1);
     m_notice = new QLabel(this);
     m_notice->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_notice);
@@ -162,17 +176,6 @@ AccountDirectorPicker::AccountDirectorPicker(AppModel &model, std::optional<QStr
     connect(m_close, &QPushButton::clicked, this, &AccountDirectorPicker::reject);
     connect(m_retry, &QPushButton::clicked, this, &AccountDirectorPicker::startLoad);
     connect(m_state, &AccountDirectorPickerState::changed, this, &AccountDirectorPicker::refresh);
-    connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
-        const size_t index = size_t(m_list->row(item));
-        if (m_state->saving() || index >= m_state->agents().size())
-            return;
-        AccountDirectorPickerState *state = m_state;
-        m_choice.start([state, director = m_state->agents()[index]](CancellationToken) { return state->choose(director); },
-            [this](bool chosen) {
-                if (chosen)
-                    done(QDialog::Accepted);
-            });
-    });
     auto *watch = new AccountScopeWatch(model, this);
     connect(watch, &AccountScopeWatch::scopeChanged, this, &AccountDirectorPicker::startLoad);
     refresh();
@@ -184,18 +187,65 @@ void AccountDirectorPicker::startLoad()
     m_load.start([state](CancellationToken) { return state->load(); });
 }
 
+void AccountDirectorPicker::choose(const QString &id)
+{
+    const std::vector<AccountDirector> &agents = m_state->agents();
+    const auto director = std::find_if(agents.begin(), agents.end(), [&](const AccountDirector &each) { return each.id == id; });
+    if (m_state->saving() || director == agents.end())
+        return;
+    AccountDirectorPickerState *state = m_state;
+    m_choice.start([state, chosen = *director](CancellationToken) { return state->choose(chosen); },
+        [this](bool chosen) {
+            if (chosen)
+                done(QDialog::Accepted);
+        });
+}
+
+void AccountDirectorPicker::rebuildRows()
+{
+    QString shown = m_state->currentID().value_or(QString());
+    for (const AccountDirector &director : m_state->agents())
+        shown += u'\n' + director.id + u'\t' + director.name + u'\t' + agentCountsText(director) + (director.isDefault ? u'*' : u' ');
+    if (shown == m_rowsShown)
+        return;
+    m_rowsShown = shown;
+    // A row may be the one whose click is under way: it goes once the event is over.
+    for (QPushButton *row : m_rows) {
+        row->hide();
+        row->deleteLater();
+    }
+    m_rows.clear();
+    for (const AccountDirector &director : m_state->agents()) {
+        QStringList details{agentCountsText(director)};
+        if (director.isDefault)
+            details << mcp::clientText("Account default");
+        const bool current = director.id == m_state->currentID();
+        if (current)
+            details << mcp::clientText("Current director");
+        auto *row = new QPushButton(director.name + u'\n' + details.first()
+                + (director.isDefault ? u'\n' + mcp::clientText("Account default") : QString())
+                + (current ? QStringLiteral("  ✓") : QString()),
+            m_list);
+        row->setAccessibleName(director.name);
+        row->setAccessibleDescription(details.join(QStringLiteral(", ")));
+        row->setAutoDefault(true);
+        row->installEventFilter(this);
+        connect(row, &QPushButton::clicked, this, [this, id = director.id] { choose(id); });
+        m_listColumn->insertWidget(m_listColumn->count() - 1, row);
+        // Shown now (not once the layout gets to it): the keyboard is put on a row at once.
+        row->show();
+        m_rows.push_back(row);
+    }
+    // The keyboard starts on the current director's row, else the first.
+    const auto current = std::find_if(m_state->agents().begin(), m_state->agents().end(),
+        [&](const AccountDirector &each) { return each.id == m_state->currentID(); });
+    if (!m_rows.empty() && isVisible())
+        m_rows[current == m_state->agents().end() ? 0 : std::size_t(current - m_state->agents().begin())]->setFocus(Qt::OtherFocusReason);
+}
+
 void AccountDirectorPicker::refresh()
 {
-    m_list->clear();
-    for (const AccountDirector &director : m_state->agents()) {
-        QString text = director.name + u'\n' + agentCountsText(director);
-        if (director.isDefault)
-            text += u'\n' + mcp::clientText("Account default");
-        if (director.id == m_state->currentID())
-            text += QStringLiteral("  ✓");
-        auto *item = new QListWidgetItem(text, m_list);
-        item->setData(Qt::UserRole, director.id);
-    }
+    rebuildRows();
     m_list->setEnabled(!m_state->saving());
     m_close->setEnabled(!m_state->saving());
     m_retry->setEnabled(!m_state->saving());
@@ -222,6 +272,21 @@ void AccountDirectorPicker::reject()
 {
     if (!m_state->saving())
         QDialog::reject();
+}
+
+bool AccountDirectorPicker::eventFilter(QObject *watched, QEvent *event)
+{
+    // Up and Down step through the list and stop at its ends (a button's own arrows would leave it for Close).
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        const auto row = std::find(m_rows.begin(), m_rows.end(), watched);
+        if (row != m_rows.end() && (key == Qt::Key_Up || key == Qt::Key_Down)) {
+            const auto to = key == Qt::Key_Up ? (row == m_rows.begin() ? row : row - 1) : (row + 1 == m_rows.end() ? row : row + 1);
+            (*to)->setFocus(key == Qt::Key_Up ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void AccountDirectorPicker::closeEvent(QCloseEvent *event)

@@ -13,8 +13,8 @@
 #include <vector>
 
 class QLabel;
-class QListWidget;
 class QPushButton;
+class QVBoxLayout;
 
 namespace tessary {
 
@@ -69,7 +69,9 @@ private:
 };
 
 // The window-modal "Choose a director" sheet over the picker state; it reloads when the account changes and cannot
-// be closed while a choice is being saved.
+// be closed while a choice is being saved. Each director is a row that chooses it as it is clicked, pressed by a
+// screen reader or given Return (Tab and the arrows move among the rows, the arrows within the list; Return never
+// closes the sheet instead).
 class AccountDirectorPicker final : public QDialog {
     Q_OBJECT
 
@@ -78,7 +80,8 @@ public:
         AccountDirectorPickerState::Select select, QWidget *parent = nullptr);
 
     [[nodiscard]] AccountDirectorPickerState &state() const { return *m_state; }
-    [[nodiscard]] QListWidget *list() const { return m_list; }
+    // The directors' rows, in the list's order.
+    [[nodiscard]] const std::vector<QPushButton *> &rows() const { return m_rows; }
     [[nodiscard]] QLabel *notice() const { return m_notice; }
 
     void reject() override;
@@ -86,13 +89,20 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void refresh();
+    void rebuildRows();
     void startLoad();
+    void choose(const QString &id);
 
     AccountDirectorPickerState *m_state;
-    QListWidget *m_list;
+    QWidget *m_list;
+    QVBoxLayout *m_listColumn;
+    std::vector<QPushButton *> m_rows;
+    // What the rows show (the directors and which one is current): they are made again only when it changes.
+    QString m_rowsShown;
     QLabel *m_notice;
     QLabel *m_failure;
     QPushButton *m_retry;

@@ -236,6 +236,8 @@ QWidget *AgentPassportView::entryCard(bool lesson, const QString &id)
     const auto &entries = lesson ? m_editor->draft()->lessons : m_editor->draft()->rules;
     const auto found = std::find_if(entries.begin(), entries.end(), [&](const AgentPassportEntry &entry) { return entry.id == id; });
     const AgentPassportEntry entry = *found;
+    // Its place among the others: what names its controls to a screen reader.
+    const qsizetype place = std::distance(entries.begin(), found) + 1;
     auto *card = new QFrame(m_content);
     card->setFrameShape(QFrame::StyledPanel);
     auto *column = new QVBoxLayout(card);
@@ -248,6 +250,8 @@ QWidget *AgentPassportView::entryCard(bool lesson, const QString &id)
     } else {
         if (!entry.removed) {
             auto *enabled = new QCheckBox(text("Enabled"), card);
+            // Named by what it turns on: every rule's box reads "Enabled" on the sheet.
+            enabled->setAccessibleName(text("Use rule %1").arg(place));
             enabled->setChecked(entry.enabled);
             connect(enabled, &QCheckBox::toggled, this, [this, id](bool on) { m_editor->setEntryEnabled(id, on); });
             top->addWidget(enabled);
@@ -276,8 +280,6 @@ QWidget *AgentPassportView::entryCard(bool lesson, const QString &id)
         auto *editor = new SentTextField(AgentPassportDraft::kTextLimit, card);
         editor->setPlainText(entry.text);
         // Named by what it holds and where it stands, as a screen reader meets it among the others.
-        const auto &all = lesson ? m_editor->draft()->lessons : m_editor->draft()->rules;
-        const qsizetype place = std::distance(all.begin(), found) + 1;
         editor->setAccessibleName((lesson ? text("Lesson %1") : text("Rule %1")).arg(place));
         editor->setMinimumHeight(70);
         editor->setMaximumHeight(130);

@@ -1,11 +1,13 @@
 #include "Tessary/ui/ItemGrid.h"
 
+#include "Tessary/ui/ItemMenu.h"
 #include "Tessary/ui/TessaryStyle.h"
 
 #include <QAccessibleWidget>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -163,6 +165,38 @@ void drawItemFocusRing(QPainter &painter, const QRectF &itemRect, qreal radius, 
 
 namespace {
 
+// On a grid: the menu shown for one of its items, and that item's key.
+constexpr char kItemMenuProperty[] = "tessaryItemMenu";
+constexpr char kItemMenuKeyProperty[] = "tessaryItemMenuKey";
+
+} // namespace
+
+void showGridItemMenu(ItemGrid &grid, int index, QMenu *menu, const QPoint &global)
+{
+    QWidget *widget = grid.gridWidget();
+    if (!menu)
+        return;
+    if (widget && index >= 0 && index < grid.itemCount()) {
+        widget->setProperty(kItemMenuProperty, QVariant::fromValue(QPointer<QObject>(menu)));
+        widget->setProperty(kItemMenuKeyProperty, grid.itemKey(index));
+        if (menu->accessibleName().isEmpty() && menu->title().isEmpty())
+            menu->setAccessibleName(grid.itemName(index));
+    }
+    showItemMenu(menu, global);
+}
+
+QMenu *openGridItemMenu(const ItemGrid &grid, int index)
+{
+    const QWidget *widget = grid.gridWidget();
+    if (!widget || index < 0 || index >= grid.itemCount()
+        || widget->property(kItemMenuKeyProperty).toString() != grid.itemKey(index))
+        return nullptr;
+    auto *menu = qobject_cast<QMenu *>(widget->property(kItemMenuProperty).value<QPointer<QObject>>().data());
+    return menu && menu->isVisible() ? menu : nullptr;
+}
+
+namespace {
+
 // One item of a grid, known by its key: it keeps to its piece as the list changes, and is no longer valid once the
 // piece is not shown. A tile of its own lends it its controls.
 class ItemAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
@@ -185,19 +219,31 @@ public:
     bool isValid() const override { return index() >= 0; }
     QObject *object() const override { return nullptr; }
     QWindow *window() const override { return m_grid ? m_grid->window()->windowHandle() : nullptr; }
-    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(m_grid.data()); }
-    QAccessibleInterface *child(int index) const override
+    // The item's menu while it is open (showGridItemMenu), listed after the tile's controls.
+    [[nodiscard]] QMenu *openMenu() const
     {
-        QAccessibleInterface *own = tile();
-        return own ? own->child(index) : nullptr;
+        const int at = index();
+        return at >= 0 ? openGridItemMenu(*grid(), at) : nullptr;
     }
-    int childCount() const override
+    [[nodiscard]] int ownChildCount() const
     {
         QAccessibleInterface *own = tile();
         return own ? own->childCount() : 0;
     }
+
+    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(m_grid.data()); }
+    QAccessibleInterface *child(int index) const override
+    {
+        if (QMenu *menu = openMenu(); menu && index == ownChildCount())
+            return QAccessible::queryAccessibleInterface(menu);
+        QAccessibleInterface *own = tile();
+        return own ? own->child(index) : nullptr;
+    }
+    int childCount() const override { return ownChildCount() + (openMenu() ? 1 : 0); }
     int indexOfChild(const QAccessibleInterface *child) const override
     {
+        if (QMenu *menu = openMenu(); menu && child && child->object() == menu)
+            return ownChildCount();
         QAccessibleInterface *own = tile();
         return own ? own->indexOfChild(child) : -1;
     }
@@ -242,6 +288,13 @@ public:
         state.selected = grid()->isItemSelected(at);
         state.focused = m_grid->hasFocus() && grid()->currentItem() == at;
         state.offscreen = !m_grid->visibleRegion().intersects(grid()->itemRect(at));
+        if (grid()->hasItemMenu(at)) {
+            const bool open = openMenu() != nullptr;
+            state.hasPopup = true;
+            state.expandable = true;
+            state.expanded = open;
+            state.collapsed = !open;
+        }
         return state;
     }
     void *interface_cast(QAccessible::InterfaceType type) override
@@ -264,7 +317,9 @@ public:
         if (name == pressAction()) {
             grid()->openItem(at);
         } else if (name == showMenuAction()) {
-            grid()->showItemMenu(at);
+            // On the item, brought into view first (its menu opens beside it), as the menu key opens it.
+            grid()->setCurrentItem(at);
+            grid()->showItemMenu(grid()->indexOfItem(m_key));
         } else if (name == setFocusAction()) {
             m_grid->setFocus(Qt::OtherFocusReason);
             grid()->setCurrentItem(at);

@@ -12,7 +12,9 @@
 #include <vector>
 
 class QKeyEvent;
+class QMenu;
 class QPainter;
+class QPoint;
 
 namespace tessary {
 
@@ -68,6 +70,12 @@ public:
 bool handleItemGridKey(ItemGrid &grid, QKeyEvent &event);
 // The focus ring around the keyboard's item, in the `ui/` colours of `scheme`.
 void drawItemFocusRing(QPainter &painter, const QRectF &itemRect, qreal radius, ColorScheme scheme);
+// Shows `menu` for the item at `index` of `grid` at `global` without waiting for it (as showItemMenu does): while it
+// is open a screen reader finds it as that item's child, the item expanded, the menu named by the item unless it has
+// a name of its own. A right click and the item's menu action show it alike.
+void showGridItemMenu(ItemGrid &grid, int index, QMenu *menu, const QPoint &global);
+// The menu showGridItemMenu shows for the item at `index` while it is open, or none.
+[[nodiscard]] QMenu *openGridItemMenu(const ItemGrid &grid, int index);
 // Puts every ItemGrid on the accessibility tree (once; the program's interface does it at its start).
 void installItemGridAccessibility();
 

@@ -12,6 +12,7 @@
 #include <QAccessibleWidget>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -159,6 +160,15 @@ QMenu *menuOfAction(const QAction *action)
         }
     }
     return first;
+}
+
+// Whether `action` is an entry of a menu bar (a menu's own action put there). The bar lists it itself: a narrow bar
+// also puts its entries into the hidden menu of its overflow button, and an entry read as that menu's would be a
+// child of a popup not on show, its press opening nothing.
+bool onMenuBar(const QAction *action)
+{
+    const QList<QObject *> holders = action->associatedObjects();
+    return std::any_of(holders.begin(), holders.end(), [](QObject *each) { return qobject_cast<QMenuBar *>(each); });
 }
 
 // An entry of a program's QMenu as a screen reader meets it: a row a menu item, a choice among several that check a
@@ -835,7 +845,7 @@ QAccessibleInterface *popoverFactory(const QString &className, QObject *object)
         && !isSplitButton(button) && !qobject_cast<PopoverMenu *>(button))
         return new ButtonMenuAccessible(button);
     if (className == QLatin1String("QAction")) {
-        if (auto *action = static_cast<QAction *>(object); menuOfAction(action))
+        if (auto *action = static_cast<QAction *>(object); menuOfAction(action) && !onMenuBar(action))
             return new MenuActionAccessible(action);
     }
     if (object && object->isWidgetType()) {

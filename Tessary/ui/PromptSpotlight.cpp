@@ -525,6 +525,19 @@ void PromptSpotlight::place()
 
 namespace {
 
+// A label with words of its own outside any button: what it says is read, and the bubble leaves it in view.
+bool readsWords(const QWidget *widget)
+{
+    const auto *label = qobject_cast<const QLabel *>(widget);
+    if (!label || label->text().trimmed().isEmpty())
+        return false;
+    for (const QWidget *up = label->parentWidget(); up; up = up->parentWidget()) {
+        if (qobject_cast<const QAbstractButton *>(up))
+            return false;
+    }
+    return true;
+}
+
 // Where a control takes clicks, in its own coordinates: a check box or a radio button on its mark and its text, not
 // on the room its layout gives it; a grid on its items, not the room between and after them; anything else all over.
 std::vector<QRect> clickAreas(QWidget &control)
@@ -538,6 +551,12 @@ std::vector<QRect> clickAreas(QWidget &control)
         option.iconSize = button.iconSize();
         return {button.style()->subElementRect(
             box ? QStyle::SE_CheckBoxClickRect : QStyle::SE_RadioButtonClickRect, &option, &button)};
+    }
+    // A label where its words are (a counter's "0/500" at the end of a row), not the room its layout gives it.
+    if (const auto *label = qobject_cast<const QLabel *>(&control)) {
+        const QRect room = label->contentsRect();
+        const QRect words = label->fontMetrics().boundingRect(room, int(label->alignment()) | Qt::TextWordWrap, label->text());
+        return {QStyle::alignedRect(label->layoutDirection(), label->alignment(), words.size(), room)};
     }
     if (const auto *grid = dynamic_cast<const ItemGrid *>(&control)) {
         std::vector<QRect> items;
@@ -557,7 +576,7 @@ bool PromptSpotlight::coversControl(QWidget *host, const QRect &area) const
         if (each == m_field || m_field->isAncestorOf(each) || each == m_bubble || m_bubble->isAncestorOf(each)
             || each == m_ring || each->isAncestorOf(m_field) || each->window() != host || !each->isVisible()
             || qobject_cast<QScrollArea *>(each)
-            || !((each->focusPolicy() & Qt::ClickFocus) || qobject_cast<QAbstractButton *>(each)))
+            || !((each->focusPolicy() & Qt::ClickFocus) || qobject_cast<QAbstractButton *>(each) || readsWords(each)))
             continue;
         // Only where it shows: a part scrolled out of its view is no control there.
         const QPoint origin = each->mapTo(host, QPoint(0, 0));

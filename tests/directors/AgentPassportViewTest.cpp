@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -77,6 +78,11 @@ TEST(AgentPassportView, EditingTeachingAndClosing)
     ASSERT_TRUE(waitUntil([&] { return fixture.view->editor().draft().has_value() && !fixture.view->editor().busy(); }));
     EXPECT_EQ(fixture.view->findChild<DirectorAvatarView *>()->initials(), QStringLiteral("ND"));
     ASSERT_EQ(fixture.cardEditors().size(), 2);
+    // A screen reader tells the rules' switches apart: each is named by the rule it turns on.
+    QStringList switches;
+    for (const QCheckBox *box : fixture.view->sectionContent()->findChildren<QCheckBox *>())
+        switches << box->accessibleName();
+    EXPECT_EQ(switches, (QStringList{QStringLiteral("Use rule 1"), QStringLiteral("Use rule 2")}));
     EXPECT_TRUE(fixture.view->teachButton()->isEnabled());
     EXPECT_FALSE(fixture.view->saveButton()->isEnabled());
 

@@ -20,9 +20,11 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QAccessible>
+#include <QApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 
 using namespace tessary;
 using namespace tessary::test;
@@ -97,23 +99,67 @@ TEST(CreateDirectorSheetService, AnotherAccountClosesTheSheet)
     EXPECT_EQ(sheet->result(), QDialog::Rejected);
 }
 
+// Each way a person chooses a row: a click, a screen reader's press of the row, and the keyboard (Tab and Down from
+// where the sheet puts it, then Return): the row reached is the director chosen, and the sheet closes only then.
 TEST(CreateDirectorSheetService, ThePickerListsTheAccountsDirectorsAndClosesAfterTheChoice)
 {
     SheetServiceFixture fixture;
-    std::vector<QString> chosen;
-    AccountDirectorPicker picker(*fixture.model, QStringLiteral("agent-kid"), std::nullopt,
-        [&chosen](AccountDirector director) -> QCoro::Task<> {
-            chosen.push_back(director.id);
-            co_return;
-        });
-    picker.show();
-    ASSERT_TRUE(waitUntil([&] { return !picker.state().loading(); }));
-    ASSERT_EQ(picker.list()->count(), 3); // own directors only
-    EXPECT_TRUE(picker.list()->item(1)->text().endsWith(QStringLiteral("✓")));
-    picker.list()->itemClicked(picker.list()->item(0));
-    ASSERT_TRUE(waitUntil([&] { return !picker.isVisible(); }));
-    EXPECT_EQ(chosen, std::vector<QString>{QStringLiteral("agent-noir")});
-    EXPECT_EQ(picker.result(), QDialog::Accepted);
+    enum class Way { click, accessiblePress, keyboard };
+    const struct {
+        const char *name;
+        Way way;
+        // The row chosen (for the keyboard, the one it reaches from the current director's, the second).
+        std::size_t row;
+        const char *director;
+    } ways[] = {
+        {"a click", Way::click, 0, "agent-noir"},
+        {"a screen reader's press", Way::accessiblePress, 2, nullptr},
+        {"Tab, Down, Return", Way::keyboard, 2, nullptr},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.name);
+        std::vector<QString> chosen;
+        AccountDirectorPicker picker(*fixture.model, QStringLiteral("agent-kid"), std::nullopt,
+            [&chosen](AccountDirector director) -> QCoro::Task<> {
+                chosen.push_back(director.id);
+                co_return;
+            });
+        picker.show();
+        picker.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&picker));
+        ASSERT_TRUE(waitUntil([&] { return !picker.state().loading(); }));
+        EXPECT_EQ(picker.accessibleName(), QStringLiteral("Choose a director"));
+        ASSERT_EQ(picker.rows().size(), 3u); // own directors only
+        EXPECT_TRUE(picker.rows()[1]->text().endsWith(QStringLiteral("✓")));
+        const QString expected = way.director ? QString::fromLatin1(way.director) : picker.state().agents()[way.row].id;
+        for (std::size_t index = 0; index < picker.rows().size(); ++index)
+            EXPECT_EQ(picker.rows()[index]->accessibleName(), picker.state().agents()[index].name);
+        switch (way.way) {
+        case Way::click:
+            QTest::mouseClick(picker.rows()[way.row], Qt::LeftButton);
+            break;
+        case Way::accessiblePress: {
+            QAccessibleInterface *row = QAccessible::queryAccessibleInterface(picker.rows()[way.row]);
+            ASSERT_NE(row, nullptr);
+            ASSERT_NE(row->actionInterface(), nullptr);
+            row->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            break;
+        }
+        case Way::keyboard:
+            // The keyboard starts on the current director's row.
+            EXPECT_EQ(QApplication::focusWidget(), picker.rows()[1]);
+            for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Down}) {
+                QTest::keyClick(QApplication::focusWidget(), key);
+                EXPECT_TRUE(picker.isVisible()) << "a step closes nothing";
+            }
+            ASSERT_EQ(QApplication::focusWidget(), picker.rows()[way.row]) << "Down stops at the list's end";
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            break;
+        }
+        ASSERT_TRUE(waitUntil([&] { return !picker.isVisible(); }));
+        EXPECT_EQ(chosen, std::vector<QString>{expected});
+        EXPECT_EQ(picker.result(), QDialog::Accepted);
+    }
 }
 
 TEST(CreateDirectorSheetService, RulesSheetsRouteByDirectorAndCloseOnAnotherAccount)

@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
@@ -227,7 +228,9 @@ TEST(PromptSpotlight, TheBubbleStandsWhereItCoversNoControlAndNeverOverItsField)
     // A check box laid out across the field takes clicks only on its mark and its text, at the leading corner; two
     // buttons side by side from the leading corner, as the Music form's "+ Inspo" and "+ Voice", and one beyond the
     // field's trailing edge (the track list's beside the form).
-    enum class Controls { none, leading, wideLeading, across, checkBoxAcross, twoLeading };
+    // A counter: a label as wide as the field with its words ("0/500") at the trailing end, as the Music form's over
+    // its song description.
+    enum class Controls { none, leading, wideLeading, across, checkBoxAcross, twoLeading, counterTrailing };
     struct Case {
         const char *name;
         int fieldTop;
@@ -248,6 +251,8 @@ TEST(PromptSpotlight, TheBubbleStandsWhereItCoversNoControlAndNeverOverItsField)
         {"no room above inside the window", 8, Controls::none, Controls::none, Place::belowLeading},
         {"two buttons above from the leading corner, the window's foot below", 282, Controls::twoLeading, Controls::none,
             Place::aboveTrailingNarrower, "Describe the song here: the mood, the style, what it is about", 398},
+        {"a counter's words above at the trailing end", 150, Controls::counterTrailing, Controls::none, Place::belowLeading,
+            "Describe the song here: the mood, the style, what it is about", 398},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -261,9 +266,18 @@ TEST(PromptSpotlight, TheBubbleStandsWhereItCoversNoControlAndNeverOverItsField)
         field->setGeometry(40, c.fieldTop, c.fieldWidth, 110);
         std::vector<QPushButton *> controls;
         QRect checkBoxClicks;
+        QRect counterWords;
         const auto place = [&](Controls which, int y) {
             if (which == Controls::none)
                 return;
+            if (which == Controls::counterTrailing) {
+                auto *counter = new QLabel(QStringLiteral("0/500"), &window);
+                counter->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                counter->setGeometry(40, y, c.fieldWidth, 26);
+                const QSize words = counter->fontMetrics().size(0, counter->text());
+                counterWords = QRect(QPoint(40 + c.fieldWidth - words.width(), y), QSize(words.width(), 26));
+                return;
+            }
             if (which == Controls::checkBoxAcross) {
                 auto *box = new QCheckBox(QStringLiteral("Instrumental"), &window);
                 box->setGeometry(40, y, 360, 26);
@@ -329,6 +343,7 @@ TEST(PromptSpotlight, TheBubbleStandsWhereItCoversNoControlAndNeverOverItsField)
         for (QPushButton *control : controls)
             EXPECT_FALSE(control->geometry().intersects(body)) << control->geometry().x();
         EXPECT_FALSE(checkBoxClicks.intersects(body));
+        EXPECT_FALSE(counterWords.intersects(body)) << "the counter's words are read, not covered";
     }
 }
 

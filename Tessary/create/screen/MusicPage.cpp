@@ -4,6 +4,7 @@
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/ArrangingWidget.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/music/creation/MusicStudioForm.h"
@@ -13,9 +14,13 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tessary {
 
@@ -29,6 +34,49 @@ QScrollArea *pane(QWidget *content, QWidget *parent)
     scroll->setWidget(content);
     return scroll;
 }
+
+// The least width the tracks' pane is given beside the form: below it the tracks would be cut at the right.
+constexpr int kTracksLeastWidth = 320;
+
+// The form's pane and the tracks' pane side by side where the page leaves the tracks their least width, else the
+// tracks under the form (the page gives way rather than cutting them).
+class MusicPanes final : public ArrangingWidget {
+public:
+    explicit MusicPanes(QWidget *parent)
+        : ArrangingWidget(parent)
+        , m_layout(new QBoxLayout(QBoxLayout::LeftToRight, this))
+    {
+        m_layout->setContentsMargins(0, 0, 0, 0);
+        m_layout->setSpacing(0);
+    }
+
+    void setPanes(QScrollArea *form, QScrollArea *tracks)
+    {
+        m_form = form;
+        m_tracks = tracks;
+        m_layout->addWidget(form);
+        m_layout->addWidget(tracks, 1);
+        arrange();
+    }
+
+private:
+    void arrange() override
+    {
+        if (!m_form || !m_tracks)
+            return;
+        const int tracksLeast = std::max(kTracksLeastWidth, m_tracks->widget()->minimumSizeHint().width()
+                + m_tracks->verticalScrollBar()->sizeHint().width());
+        const bool across = width() >= m_form->width() + tracksLeast;
+        const auto direction = across ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+        if (m_layout->direction() != direction)
+            m_layout->setDirection(direction);
+        m_layout->setStretchFactor(m_form, across ? 0 : 1);
+    }
+
+    QBoxLayout *m_layout;
+    QPointer<QScrollArea> m_form;
+    QPointer<QScrollArea> m_tracks;
+};
 
 } // namespace
 
@@ -47,9 +95,7 @@ MusicPage::MusicPage(AppModel &model, Services services, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto *panes = new QHBoxLayout;
-    panes->setContentsMargins(0, 0, 0, 0);
-    panes->setSpacing(0);
+    auto *panes = new MusicPanes(this);
 
     // The form edits the prompt and the music options itself; the controls keep the chips and the Create button.
     auto *formHolder = new QWidget;
@@ -67,9 +113,8 @@ MusicPage::MusicPage(AppModel &model, Services services, QWidget *parent)
     });
     formColumn->addWidget(m_form, 0, Qt::AlignTop | Qt::AlignHCenter);
     formColumn->addStretch(1);
-    QScrollArea *formPane = pane(formHolder, this);
+    QScrollArea *formPane = pane(formHolder, panes);
     formPane->setFixedWidth(MusicStudioForm::kWidth + 48);
-    panes->addWidget(formPane);
 
     auto *tracksHolder = new QWidget;
     auto *tracksColumn = new QVBoxLayout(tracksHolder);
@@ -80,8 +125,8 @@ MusicPage::MusicPage(AppModel &model, Services services, QWidget *parent)
     m_tracks = new MusicTrackList(model, *m_player, std::move(services.tracks), tracksHolder);
     tracksColumn->addWidget(m_tracks);
     tracksColumn->addStretch(1);
-    panes->addWidget(pane(tracksHolder, this), 1);
-    column->addLayout(panes, 1);
+    panes->setPanes(formPane, pane(tracksHolder, panes));
+    column->addWidget(panes, 1);
 
     // The work keeps running on the server when the page stops waiting for it.
     auto *bar = new QHBoxLayout;

@@ -15,6 +15,8 @@
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/ItemGrid.h"
+#include "Tessary/ui/ItemMenu.h"
 #include "Tessary/ui/MasonryLayout.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/ScrollGuard.h"
@@ -881,9 +883,7 @@ void CreationGalleryCell::showMenu(const QPoint &globalPosition)
     AppModel *model = m_gallery.model();
     if (!model)
         return;
-    auto *menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setObjectName(QStringLiteral("create.gallery.menu"));
+    QMenu *menu = makeItemMenu(this, QStringLiteral("create.gallery.menu"));
     const GeneratedAsset asset = m_item.asset;
     const QPointer<CreationGalleryCell> self(this);
     const bool selected = m_gallery.isSelected(asset.id);
@@ -899,7 +899,9 @@ void CreationGalleryCell::showMenu(const QPoint &globalPosition)
     }
     menu->addSeparator();
     addAssetFileActions(menu, asset, AssetActionServices::of(*model));
-    menu->popup(globalPosition);
+    // A screen reader finds it under the piece's card on the gallery's list.
+    TileGrid *grid = m_gallery.grid();
+    showGridItemMenu(*grid, grid->indexOfItem(QStringLiteral("piece ") + asset.id.toString()), menu, globalPosition);
 }
 
 } // namespace tessary

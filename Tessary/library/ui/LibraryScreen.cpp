@@ -28,6 +28,8 @@
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/HoverPaintedButton.h"
+#include "Tessary/ui/ItemGrid.h"
+#include "Tessary/ui/ItemMenu.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "Tessary/ui/Symbols.h"
@@ -703,12 +705,11 @@ void LibraryScreen::showPieceMenu(int index, const QPoint &globalPosition)
     const LibraryPieces &visible = m_query->visibleAssets();
     if (index < 0 || std::size_t(index) >= visible.size())
         return;
-    // Shown without a nested event loop: the screen may go while the menu is open, and the menu with it.
-    auto *menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("library.piece.menu"));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // Shown without a nested event loop: the screen may go while the menu is open, and the menu with it. A screen
+    // reader finds it under the piece's card.
+    QMenu *menu = makeItemMenu(this, QStringLiteral("library.piece.menu"));
     fillPieceMenu(*menu, visible[std::size_t(index)]);
-    menu->popup(globalPosition);
+    showGridItemMenu(*m_grid, index, menu, globalPosition);
 }
 
 void LibraryScreen::fillPieceMenu(QMenu &menu, const GeneratedAsset &asset)

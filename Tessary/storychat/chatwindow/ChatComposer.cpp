@@ -23,6 +23,7 @@
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/ItemMenu.h"
 #include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/PopoverAccessibility.h"
 #include "Tessary/ui/ReturnKey.h"
 #include "Tessary/ui/SheetDialog.h"
 #include "Tessary/ui/Symbols.h"
@@ -185,11 +186,13 @@ ChatComposer::ChatComposer(ChatScreenState *state, QWidget *parent)
         if (m_state)
             QCoro::connect(m_state->compactContext(), this, [] {});
     });
+    // A menu button to a screen reader too: its menu is made as it opens, and found under it while open.
+    followMenuButton(m_model);
     connect(m_model, &QPushButton::clicked, this, [this] {
         // The composer may be swapped out while the menu is open: the menu goes with it.
         QMenu *menu = makeItemMenu(this, QStringLiteral("chatScreen.modelMenu"));
         fillModelMenu(*menu);
-        showItemMenu(menu, m_model->mapToGlobal(QPoint(0, m_model->height())));
+        showButtonMenu(m_model, menu);
     });
     for (const auto signal : {&ChatScreenState::composerChanged, &ChatScreenState::sendingChanged,
              &ChatScreenState::selectionChanged, &ChatScreenState::threadChanged, &ChatScreenState::busyChanged,
@@ -286,6 +289,8 @@ void ChatComposer::refresh()
             }
         }
         m_model->setText(label + QStringLiteral(" \u25be"));
+        // Read as the model it names, not its arrow.
+        m_model->setAccessibleName(label);
     }
     m_notice->setText(m_state->spendNotice());
     m_notice->setVisible(!m_state->spendNotice().isEmpty());

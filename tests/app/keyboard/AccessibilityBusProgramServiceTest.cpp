@@ -8,6 +8,8 @@
 // menu by its action at once, the menu named by it and a choice's chosen row checked. In Settings › Connections
 // it fills the add-service form through the fields' text interface, as a screen reader or dictation does, and "Test
 // and add" follows.
+#include "Tessary/app/AppController.h"
+#include "Tessary/app/ChatWindowManager.h"
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/RootView.h"
 #include "Tessary/ui/ShellRequests.h"
@@ -19,10 +21,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QDBusArgument>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QDBusConnection>
@@ -37,6 +41,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <optional>
 
 #include <unistd.h>
@@ -64,6 +69,7 @@ enum Role : uint {
 };
 constexpr uint checkBoxRole = 7;
 constexpr uint menuItemRole = 35;
+constexpr uint menuBarRole = 34;
 constexpr uint popupMenuRole = 41;
 constexpr uint radioButtonRole = 44;
 constexpr uint pageTabRole = 37;
@@ -625,7 +631,10 @@ TEST(AccessibilityBusProgramService, ChildProgramOnTheBus)
     // Commands from the test, one a line: "click X Y" (a point of the screen: a press and a release through the window
     // system, which hands them to whatever lies there), "escape" (the Escape key to the open menu), "open PLACE" (a
     // destination, as its Ctrl digit or the Go menu opens it), "film ID" (a film's workspace, as Home's list opens
-    // it) and "window X Y W H" (the window placed there on the screen, as a person drags and sizes it).
+    // it), "chatwindow ID" (a director's chat in a window of its own, as its menu opens it; "closechatwindow" closes
+    // it),
+    // "key NAME" (Tab, Down, Up or Return to what has the keyboard) and "window X Y W H" (the window placed there on
+    // the screen, as a person drags and sizes it).
     QSocketNotifier input(0, QSocketNotifier::Read);
     QByteArray heard;
     QObject::connect(&input, &QSocketNotifier::activated, qApp, [&input, &heard, &started] {
@@ -659,6 +668,26 @@ TEST(AccessibilityBusProgramService, ChildProgramOnTheBus)
                 ShellRequests::of(started.model())->requestTool(*tool);
         } else if (words.value(0) == "film" && words.size() == 2) {
             started.window().root().openFilm(QString::fromUtf8(words[1]));
+        } else if (words.value(0) == "chatwindow" && words.size() == 2) {
+            AppController &shell = started.program->controller();
+            shell.openChatWindow(QString::fromUtf8(words[1]));
+            // Over the main window, where the test looks for what it opens.
+            if (QWidget *chat = shell.chatWindows().window(QString::fromUtf8(words[1]))) {
+                const QRect place = started.window().geometry();
+                chat->setGeometry(place);
+                (void)QTest::qWaitFor([&] { return chat->geometry() == place; }, 10'000);
+            }
+        } else if (words.value(0) == "closechatwindow") {
+            for (QWidget *window : QApplication::topLevelWidgets()) {
+                if (window->isVisible() && window != &started.window() && window->inherits("tessary::ChatWindow"))
+                    window->close();
+            }
+        } else if (words.value(0) == "key" && words.size() == 2) {
+            // A key to whatever has the keyboard, as the window system hands it over.
+            const std::map<QByteArray, Qt::Key> keys{{"Tab", Qt::Key_Tab}, {"Down", Qt::Key_Down}, {"Up", Qt::Key_Up},
+                {"Return", Qt::Key_Return}};
+            if (const auto key = keys.find(words[1]); key != keys.end() && QApplication::focusWidget())
+                QTest::keyClick(QApplication::focusWidget(), key->second);
         } else if (words.value(0) == "window" && words.size() == 5) {
             const QRect place(words[1].toInt(), words[2].toInt(), words[3].toInt(), words[4].toInt());
             started.window().setGeometry(place);
@@ -744,8 +773,10 @@ TEST(AccessibilityBusProgramService, TheFirstClicksOnAFreshPageReachTheFieldAndT
 // named by its button, within the window, beside the button (brought into view first where it lay scrolled out of
 // it), and a choice's rows are radio items with only the chosen one checked, the chosen one what the chip shows.
 // Buttons that make their menu as they are pressed (the production step bar's More, the character sheet's image
-// model, a chat row's "…") and a menu filled as it first opens ("Access") among them. Then the Studio's library tabs:
-// page tabs, pressed by their action they switch.
+// model, a chat row's "…") and a menu filled as it first opens ("Access") among them; the menu bar's seven entries,
+// menu items on show in the bar; a work card's own menu on My work and the Image page, under its card; a film chat
+// window's model button beside "Manner". Then the Studio's library tabs: page tabs, pressed by their action they
+// switch.
 TEST(AccessibilityBusProgramService, EveryMenuButtonOpensItsNamedMenuByItsActionAndSaysWhichChoiceIsChosen)
 {
     ProgramOnTheBus running;
@@ -764,15 +795,18 @@ TEST(AccessibilityBusProgramService, EveryMenuButtonOpensItsNamedMenuByItsAction
     // What a menu says of its rows: nothing (actions), which one of them is the chip's value, or only that one is
     // checked (the button is named for what it sets, not by its value).
     enum class Rows { actions, valueShown, oneChecked };
-    // Opens the menu of the menu button whose name starts with `name` by its action and reads it.
-    const auto openAndRead = [&](const QString &name, Rows choice) {
+    // Opens the menu of the menu button (or of what else `isOpener` takes: a card of a list) whose name starts with
+    // `name` by its action and reads it.
+    using Opener = std::function<bool(const ReadNode &)>;
+    const auto openAndRead = [&](const QString &name, Rows choice, const Opener &isOpener = {}) {
         SCOPED_TRACE(name.toStdString());
+        const Opener opens = isOpener ? isOpener : Opener(isMenuButton);
         const ReadNode *button = nullptr;
         ASSERT_TRUE(waitUntil([&] {
             tree = bus.walk(running.program);
             button = nullptr;
             for (const ReadNode &node : tree) {
-                if (node.showing && node.enabled && isMenuButton(node) && node.name.startsWith(name))
+                if (node.showing && node.enabled && opens(node) && node.name.startsWith(name))
                     button = &node;
             }
             return button != nullptr;
@@ -786,7 +820,7 @@ TEST(AccessibilityBusProgramService, EveryMenuButtonOpensItsNamedMenuByItsAction
             menu = nullptr;
             for (const ReadNode &node : tree) {
                 if (node.showing && (node.role == popupMenuRole || node.roleName == QStringLiteral("popup menu"))
-                    && node.parent && isMenuButton(tree[*node.parent]) && tree[*node.parent].name == opener.name)
+                    && node.parent && opens(tree[*node.parent]) && tree[*node.parent].name == opener.name)
                     menu = &node;
             }
             return menu != nullptr;
@@ -842,6 +876,80 @@ TEST(AccessibilityBusProgramService, EveryMenuButtonOpensItsNamedMenuByItsAction
         ASSERT_TRUE(pressed.isEmpty()) << describe(*found).toStdString() << ": " << pressed.toStdString();
     };
 
+    // A work card of a page's list (My work's, a gallery's), the first one (its menu's action brings it into view).
+    const auto isCard = [](const ReadNode &node) { return node.roleName == QStringLiteral("list item"); };
+    const auto firstCard = [&] {
+        QString card;
+        EXPECT_TRUE(waitUntil([&] {
+            tree = bus.walk(running.program);
+            for (const ReadNode &node : tree) {
+                if (node.showing && isCard(node) && !node.name.isEmpty()) {
+                    card = node.name;
+                    return true;
+                }
+            }
+            return false;
+        }, 60s)) << namesOf(tree).toStdString();
+        return card;
+    };
+    // The menu bar: each of its entries a menu item on show in the bar, opening its menu by its action.
+    for (const char *entry : {"File", "Edit", "View", "Go", "Film", "Clip", "Help"}) {
+        SCOPED_TRACE(entry);
+        const auto isBarEntry = [](const ReadNode &node) { return node.role == menuItemRole && node.above.endsWith(menuBarRole); };
+        const ReadNode *item = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            tree = bus.walk(running.program);
+            return (item = named(tree, QString::fromLatin1(entry), isBarEntry)) != nullptr;
+        }, 30s)) << "a menu item on show in the bar\n" << namesOf(tree).toStdString();
+        const ReadNode opener = *item;
+        EXPECT_EQ(bus.act(opener.node, QStringLiteral("ShowMenu"), 5s), QString()) << describe(opener).toStdString();
+        const ReadNode *menu = nullptr;
+        EXPECT_TRUE(waitUntil([&] {
+            tree = bus.walk(running.program);
+            menu = nullptr;
+            for (const ReadNode &node : tree) {
+                if (node.showing && node.role == popupMenuRole && node.parent && tree[*node.parent].node.path == opener.node.path)
+                    menu = &node;
+            }
+            return menu != nullptr;
+        }, 30s)) << describe(opener).toStdString() << " lists its open menu\n" << namesOf(tree).toStdString();
+        if (menu) {
+            EXPECT_TRUE(window.contains(menu->extents)) << describe(*menu).toStdString() << " within the window";
+            const bool rows = std::any_of(tree.begin(), tree.end(), [&](const ReadNode &node) {
+                return node.showing && node.parent && tree[*node.parent].node.path == menu->node.path && !node.name.isEmpty();
+            });
+            EXPECT_TRUE(rows) << describe(*menu).toStdString() << " lists its rows";
+        }
+        running.tell("escape");
+    }
+
+    // A director's chat of no film yet, in its window of its own: the composer's model button beside "Manner", a
+    // choice.
+    QAService().steer("/__workspace", QJsonObject{{"filmThreads", QJsonArray{QJsonObject{{"thread_id", "th-chat-plain"},
+        {"storyboard_id", ""}, {"title", "Questions for Keeper"}, {"pageSize", 20},
+        {"messages", QJsonArray{QJsonObject{{"id", "cp-1"}, {"role", "assistant"}, {"content", "Ask me anything."}}}}}}}});
+    ASSERT_NO_FATAL_FAILURE(running.tell("chatwindow th-chat-plain"));
+    openAndRead(QStringLiteral("Manner"), Rows::valueShown);
+    {
+        // The model button: the menu button beside Manner in the composer's row.
+        QString model;
+        ASSERT_TRUE(waitUntil([&] {
+            tree = bus.walk(running.program);
+            const ReadNode *manner = named(tree, QStringLiteral("Manner"), isMenuButton);
+            if (!manner || !manner->parent)
+                return false;
+            for (const ReadNode &node : tree) {
+                if (node.showing && node.parent == manner->parent && node.node.path != manner->node.path
+                    && node.roleName == QStringLiteral("button menu"))
+                    model = node.name;
+            }
+            return !model.isEmpty();
+        }, 30s)) << "the model button is a menu button beside Manner\n" << namesOf(tree).toStdString();
+        EXPECT_FALSE(model.contains(u'\u25be')) << "named by its model, not its arrow";
+        openAndRead(model, Rows::valueShown);
+    }
+    ASSERT_NO_FATAL_FAILURE(running.tell("closechatwindow"));
+
     openAndRead(QStringLiteral("Attach a picture or pick the chat model"), Rows::actions);
     openAndRead(QStringLiteral("Account: "), Rows::actions);
     // The composer's chips (the menu buttons in the card its field lies in), each a choice.
@@ -863,6 +971,9 @@ TEST(AccessibilityBusProgramService, EveryMenuButtonOpensItsNamedMenuByItsAction
     ASSERT_NO_FATAL_FAILURE(open("Image"));
     for (const QString &chip : chipNames())
         openAndRead(chip, Rows::valueShown);
+    // A card of the Image page's gallery: its menu (Select, Save As…) under it.
+    if (const QString card = firstCard(); !card.isEmpty())
+        openAndRead(card, Rows::actions, isCard);
     ASSERT_NO_FATAL_FAILURE(open("Music"));
     openAndRead(QStringLiteral("Inspo"), Rows::actions);
     openAndRead(QStringLiteral("Voice"), Rows::actions);
@@ -870,6 +981,9 @@ TEST(AccessibilityBusProgramService, EveryMenuButtonOpensItsNamedMenuByItsAction
     openAndRead(QStringLiteral("All services"), Rows::actions);
     // The order is a choice: the order in force checked on the tree, as the menu draws it.
     openAndRead(QStringLiteral("Newest"), Rows::valueShown);
+    // A work card's own menu (Open … Save As…), asked for by the card's action: under the card while it shows.
+    if (const QString card = firstCard(); !card.isEmpty())
+        openAndRead(card, Rows::actions, isCard);
     // A storyboard's card on the Storyboard page, below the fold: its menu (Rename…, Duplicate…) on the tree while it
     // shows, beside the card scrolled into view.
     ASSERT_NO_FATAL_FAILURE(open("Storyboard"));
@@ -964,6 +1078,78 @@ TEST(AccessibilityBusProgramService, AMenuRowPressedByItsActionClosesItsMenuAndI
     }, 30s)) << "the menu closed, the order chosen\n" << namesOf(tree).toStdString();
 }
 
+
+// "Choose a director" over a film's workspace, as a screen reader meets it: a sheet named so, each director a named
+// row; a row pressed by its action chooses that director (the film's director is set on the service) and the sheet
+// closes. Opened again, the keyboard is on the current director's row, and Return chooses it there.
+TEST(AccessibilityBusProgramService, ADirectorIsChosenByItsRowsActionAndByReturn)
+{
+    ProgramOnTheBus running;
+    ASSERT_NO_FATAL_FAILURE(running.start("menus"));
+    if (!running.skipped.isEmpty())
+        GTEST_SKIP() << running.skipped.toStdString();
+    const AccessibilityBus &bus = *running.bus;
+    std::vector<ReadNode> tree;
+    ASSERT_NO_FATAL_FAILURE(running.answerUsageQuestion());
+    ASSERT_NO_FATAL_FAILURE(running.tell("film th-seed-ferry"));
+    const QAService qa;
+    const auto assignments = [&] { return qa.toolArguments(QLatin1String("set_film_agent")); };
+    const std::size_t before = assignments().size();
+
+    const auto sheet = [&]() -> const ReadNode * {
+        return named(tree, QStringLiteral("Choose a director"), [](const ReadNode &node) { return node.role == dialogRole; });
+    };
+    // Opens the sheet from the director card ("Choose director", or "Change agent" once one is set) and waits for
+    // the Keeper's row in it.
+    const auto openSheet = [&]() -> std::optional<ReadNode> {
+        const ReadNode *choose = nullptr;
+        EXPECT_TRUE(waitUntil([&] {
+            tree = bus.walk(running.program);
+            choose = named(tree, QStringLiteral("Choose director"), [](const ReadNode &node) { return node.enabled; });
+            if (!choose)
+                choose = named(tree, QStringLiteral("Change agent"), [](const ReadNode &node) { return node.enabled; });
+            return choose != nullptr;
+        }, 60s)) << namesOf(tree).toStdString();
+        if (!choose)
+            return std::nullopt;
+        EXPECT_EQ(bus.press(choose->node), QString()) << describe(*choose).toStdString();
+        const ReadNode *row = nullptr;
+        EXPECT_TRUE(waitUntil([&] {
+            tree = bus.walk(running.program);
+            const ReadNode *shown = sheet();
+            row = shown ? named(tree, QStringLiteral("Keeper"), [&](const ReadNode &node) {
+                return node.role == pushButtonRole && node.enabled && liesIn(tree, node, *shown);
+            }) : nullptr;
+            return row != nullptr;
+        }, 60s)) << "the named sheet lists the director's row\n" << namesOf(tree).toStdString();
+        if (row)
+            EXPECT_EQ(faultsOf(tree).join(u'\n').toStdString(), "");
+        return row ? std::optional(*row) : std::nullopt;
+    };
+    const auto chosenAndClosed = [&](std::size_t calls) {
+        EXPECT_TRUE(waitUntil([&] {
+            tree = bus.walk(running.program);
+            return assignments().size() == before + calls && !sheet();
+        }, 60s)) << assignments().size() - before << " assignments\n" << namesOf(tree).toStdString();
+        const std::vector<QJsonObject> made = assignments();
+        if (!made.empty())
+            EXPECT_EQ(made.back().value(QStringLiteral("agent_id")).toString(), QStringLiteral("agent-seed-keeper"));
+    };
+
+    // By the row's action.
+    std::optional<ReadNode> row = openSheet();
+    ASSERT_TRUE(row);
+    EXPECT_EQ(bus.press(row->node), QString()) << describe(*row).toStdString();
+    chosenAndClosed(1);
+
+    // By the keyboard: Return where the sheet puts it.
+    row = openSheet();
+    ASSERT_TRUE(row);
+    ASSERT_NO_FATAL_FAILURE(running.tell("activate"));
+    EXPECT_TRUE(waitUntil([&] { return bus.read(row->node, {}).focused; }, 30s)) << "the keyboard on the current director";
+    ASSERT_NO_FATAL_FAILURE(running.tell("key Return"));
+    chosenAndClosed(2);
+}
 
 // Fields filled through their text interface, as a screen reader or dictation fills them (SetTextContents, no key
 // pressed), on each paid road in turn in one program: a tool sheet's one-line field, the Music form in Advanced mode

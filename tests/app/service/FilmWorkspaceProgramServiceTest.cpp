@@ -62,7 +62,6 @@
 #include <QMessageBox>
 #include <QLineEdit>
 #include <QImage>
-#include <QListWidget>
 #include <QScrollBar>
 #include <QTest>
 
@@ -743,7 +742,7 @@ TEST(FilmWorkspaceProgramService, AFilmWithoutADirectorGetsOneThroughThePicker)
     const auto keeper = std::find_if(listed.begin(), listed.end(),
         [](const AccountDirector &each) { return each.id == u"agent-seed-keeper"; });
     ASSERT_NE(keeper, listed.end());
-    emit picker->list()->itemClicked(picker->list()->item(int(keeper - listed.begin())));
+    picker->rows()[std::size_t(keeper - listed.begin())]->click();
     ASSERT_TRUE(waitUntil([&] { return workspace->directorPicker() == nullptr; }, std::chrono::seconds(30)));
 
     ASSERT_TRUE(state.agent());

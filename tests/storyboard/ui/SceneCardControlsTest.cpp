@@ -49,7 +49,7 @@ SceneCardContext contextWith(const char *stage, const char *patchSchema)
 }
 
 const char *kSchema = R"({"duration": {"type": "number"}, "in_film": {"type": "boolean"},
-    "video_ref_mode": {"type": "string", "enum": ["references", "first_frame", "continuation", "swirl"]},
+    "video_ref_mode": {"type": "string", "enum": ["references", "first_frame", "continuation", "last_frame", "slow_swirl"]},
     "video_provider": {"type": "string"}, "video_resolution": {"type": "string"}, "image_provider": {"type": "string"}})";
 
 QStringList ids(const ScenePill &pill)
@@ -104,7 +104,8 @@ TEST(SceneCardControlsRules, TheAnimationPillLabelsItsModesAndKeepsTheContinuati
 {
     const SceneCardContext context = contextWith("videos", kSchema);
     const ScenePill later = sceneAnimationPill(sceneWith("{}", 2), context);
-    EXPECT_EQ(names(later), (QStringList{"From references", "First frame", "One continuous take", "swirl"}));
+    // Every mode in words, one this build does not know as well: never its wire value.
+    EXPECT_EQ(names(later), (QStringList{"From references", "First frame", "One continuous take", "Last frame", "Slow Swirl"}));
     EXPECT_EQ(later.shown, QStringLiteral("From references"));
     EXPECT_FALSE(later.options[2].disabled);
     EXPECT_TRUE(sceneAnimationPill(sceneWith("{}", 0), context).options[2].disabled);

@@ -91,10 +91,14 @@ InspectorPlacement inspectorPlacement(const ProductionInputs &inputs, const Prod
     return view.windowNarrow ? InspectorPlacement::floating : InspectorPlacement::column;
 }
 
+bool inspectorHasRoom(const ProductionLayoutState &view)
+{
+    return !view.windowNarrow || view.productionWidth - kInspectorWidth >= kInspectorMinimumContentWidth;
+}
+
 qreal inspectorInset(const ProductionInputs &inputs, const ProductionLayoutState &view)
 {
-    const bool room = view.productionWidth - kInspectorWidth >= kInspectorMinimumContentWidth;
-    return showsInspector(inputs, view) && view.windowNarrow && room ? kInspectorWidth : 0;
+    return showsInspector(inputs, view) && view.windowNarrow && inspectorHasRoom(view) ? kInspectorWidth : 0;
 }
 
 bool showsFloatingDock(const ProductionInputs &inputs, const ProductionLayoutState &view)

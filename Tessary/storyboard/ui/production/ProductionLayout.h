@@ -59,6 +59,9 @@ enum class InspectorPlacement { none, column, floating };
 [[nodiscard]] InspectorPlacement inspectorPlacement(const ProductionInputs &inputs, const ProductionLayoutState &view);
 // The content's trailing inset: the inspector's width while it floats and at least 560 remain beside it, else 0.
 [[nodiscard]] qreal inspectorInset(const ProductionInputs &inputs, const ProductionLayoutState &view);
+// Whether the window leaves room for the content beside the inspector: a wide window, or at least 560 beside it in
+// a narrow one. Without it the inspector can only lie over the content.
+[[nodiscard]] bool inspectorHasRoom(const ProductionLayoutState &view);
 
 // The floating production dock shows: only in the rail form, on "characters", "frames" and "videos", never over a
 // project this program cannot show.

@@ -427,6 +427,10 @@ private:
     QScrollArea *m_webScroll = nullptr;
     MediaDownload *m_stageDownload = nullptr;
     bool m_narratorRead = false;
+    // The window left no room beside the inspector at the last layout (syncInspector).
+    bool m_inspectorCramped = false;
+    // The inspector is being closed for such a window (its switch not yet told).
+    bool m_inspectorClosing = false;
     StoryboardScriptProgress *m_scriptProgress = nullptr;
     ScriptStepScenes *m_scriptStep = nullptr;
     QPointer<QWindow> m_window;

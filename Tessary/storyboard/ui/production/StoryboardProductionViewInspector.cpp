@@ -60,8 +60,24 @@ std::function<void(const QString &)> StoryboardProductionView::inspectAction(
     };
 }
 
-void StoryboardProductionView::syncInspector(const ProductionInputs &inputs, const ProductionLayoutState &view)
+void StoryboardProductionView::syncInspector(const ProductionInputs &inputs, const ProductionLayoutState &shownView)
 {
+    // A window too narrow for the content beside the inspector: the inspector is closed as the step comes to such a
+    // window (or the window to such a width), rather than lying over half the page; opened again (its switch, a
+    // scene's details) it lies over the page with its close button.
+    ProductionLayoutState view = shownView;
+    const bool cramped = isVisible() && !inspectorHasRoom(view);
+    if (cramped && !m_inspectorCramped && view.inspectorVisible && !m_inspectorClosing) {
+        // Closed for the shell once this layout is done (the switch follows); until then it stays closed here.
+        m_inspectorClosing = true;
+        QMetaObject::invokeMethod(this, [this, hide = hideInspectorAction()] {
+            m_inspectorClosing = false;
+            hide();
+        }, Qt::QueuedConnection);
+    }
+    m_inspectorCramped = cramped;
+    if (m_inspectorClosing)
+        view.inspectorVisible = false;
     const InspectorPlacement placement = inspectorPlacement(inputs, view);
     // The content keeps clear of a floating inspector while there is room for both.
     m_mainColumn->setContentsMargins(0, 0, int(inspectorInset(inputs, view)), 0);

@@ -2,6 +2,7 @@
 
 #include "Tessary/config/LocalizedText.h"
 #include "Tessary/mcp/MCPTexts.h"
+#include "Tessary/storyboard/rendering/StoryboardRendering.h"
 
 #include <algorithm>
 #include <cmath>
@@ -102,7 +103,10 @@ QString sceneReferenceModeLabel(const QString &mode)
         return pillText("One continuous take");
     if (mode == QLatin1String("auto"))
         return pillText("Auto");
-    return mode;
+    if (mode == QLatin1String("last_frame"))
+        return pillText("Last frame");
+    // A mode this build does not know yet is read in words, never as its wire value.
+    return readableSourceLabel(mode);
 }
 
 QStringList scenePillChoices(const QStringList &candidates, const QString &current, bool keepOrder)
