@@ -134,6 +134,10 @@ std::optional<QString> keptCallFilmTitle(const ConfirmedCallReceipt &receipt, co
 
 QString keptCallUnrepeatableText(const ConfirmedCallReceipt &receipt, const QString &language)
 {
+    if (paidReceiptHasNothingToFollow(receipt))
+        return text("It may have started and been charged, but its answer named nothing to follow, so it is not sent "
+                    "again: look for what it made in My work, and at your balance, before making another.",
+            language);
     if (receipt.road == QLatin1String("plan"))
         return text("A plan change is never asked for twice: Plans and credits reads your plan and shows whether it "
                     "went through.", language);

@@ -197,9 +197,9 @@ TEST(GenerationRunService, StartAnswers)
         {"media and a job id: media", CreationKind::video, "both", GenerationState::Case::completed, 1, 0, nullptr},
         {"a video job", CreationKind::video, "job", GenerationState::Case::completed, 0, 1, nullptr},
         {"a picture job without a status tool", CreationKind::image, "job", GenerationState::Case::failed, 0, 0,
-            "Stand-in accepted the request but did not return media or a job ID. Nothing else can be tracked from this response: "},
+            "Stand-in answered without a piece or a job to follow, so there is nothing to show of it."},
         {"neither", CreationKind::video, "neither", GenerationState::Case::failed, 0, 0,
-            "Stand-in accepted the request but did not return media or a job ID. Nothing else can be tracked from this response: "},
+            "Stand-in answered without a piece or a job to follow, so there is nothing to show of it."},
         {"an error answer", CreationKind::video, "error", GenerationState::Case::failed, 0, 0, nullptr},
     };
     for (const auto &testCase : cases) {
