@@ -143,6 +143,9 @@ ActivityView::ActivityView(AppModel &model, QWidget *parent)
     connect(&model.savedWork(), &SavedWork::changed, this, &ActivityView::rebuild);
     if (auto *keeping = KeepingNotices::of(model))
         connect(keeping, &KeepingNotices::changed, this, &ActivityView::rebuild);
+    // A card names its film once the films are read (after a launch too, where they come after the saved work).
+    if (auto *projects = StoryboardProjects::of(model))
+        connect(projects, &StoryboardProjects::projectsChanged, this, &ActivityView::rebuild);
     rebuild();
 }
 

@@ -5,6 +5,7 @@
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/model/LocalStores.h"
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/model/SavedWork.h"
 
 #include <gtest/gtest.h>
@@ -141,9 +142,13 @@ TEST(GenerationRunService, AnOperationIDGoesOnlyWhereTheToolTakesOneOrThatReques
             }
             return confirmed;
         };
-        // Its answer taken in (the picture, or after the new price a job the picture tool cannot be followed in).
-        ASSERT_TRUE(waitUntil([&] { return confirmedCalls().size() == (testCase.requoted ? 2u : 1u)
-                                       && runs.model().savedWork().confirmedCallReceipts().empty(); },
+        // Its answer read: the picture taken in; after the new price a job the picture tool cannot be followed in,
+        // so the call is kept to be looked for in My work (it may have been charged).
+        const auto read = [&] {
+            const std::vector<ConfirmedCallReceipt> &kept = runs.model().savedWork().confirmedCallReceipts();
+            return testCase.requoted ? kept.size() == 1u && paidReceiptHasNothingToFollow(kept.front()) : kept.empty();
+        };
+        ASSERT_TRUE(waitUntil([&] { return confirmedCalls().size() == (testCase.requoted ? 2u : 1u) && read(); },
             std::chrono::seconds(20)));
         const std::vector<QJsonObject> confirmed = confirmedCalls();
         const QJsonObject &last = confirmed.back();
