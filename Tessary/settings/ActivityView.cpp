@@ -248,7 +248,7 @@ QWidget *ActivityView::keptCallCard(const ConfirmedCallReceipt &receipt, bool se
     QPalette palette = check->palette();
     palette.setColor(QPalette::ButtonText, namedColor(NamedColor::appAccent));
     check->setPalette(palette);
-    if (!repeatable && receipt.road == QLatin1String("plan")) {
+    if (!paidCallRepeatable(receipt) && receipt.road == QLatin1String("plan")) {
         // A plan change is settled by reading the account: the plans sheet reads it, and says what came of it.
         const QString said = keptCallUnrepeatableText(receipt, language);
         connect(check, &QToolButton::clicked, this, [model, said] {
