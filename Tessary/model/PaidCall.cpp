@@ -736,6 +736,19 @@ QString heldCallButtonTitle(HeldCallButton button)
     return {};
 }
 
+QString heldCallButtonHelpText(HeldCallButton button)
+{
+    switch (button) {
+    case HeldCallButton::checkAgain:
+        return QStringLiteral("Asks for the request that was sent before, as it was sent: nothing new is charged");
+    case HeldCallButton::lookInMyWork:
+        return QStringLiteral("Opens My work to look for what the request made: nothing is sent");
+    case HeldCallButton::none:
+        break;
+    }
+    return {};
+}
+
 QString putAwayHelpText()
 {
     return QStringLiteral("Forgets this request once you have looked: it is never sent again");

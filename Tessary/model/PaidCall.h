@@ -365,6 +365,9 @@ enum class HeldCallButton { none, checkAgain, lookInMyWork };
 [[nodiscard]] HeldCallButton heldCallButton(const SavedWork *savedWork, const ConfirmedCallReceipt &receipt);
 // The button's title, a key of the text tables: "Check again", "Look in My work"; empty for none.
 [[nodiscard]] QString heldCallButtonTitle(HeldCallButton button);
+// What the button says of itself (its tooltip, which is its accessible description), a key of the text tables: never a
+// purchase, for neither button spends; empty for none.
+[[nodiscard]] QString heldCallButtonHelpText(HeldCallButton button);
 // What "Put away" says of itself (its tooltip), a key of the text tables.
 [[nodiscard]] QString putAwayHelpText();
 
