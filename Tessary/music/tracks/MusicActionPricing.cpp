@@ -111,8 +111,12 @@ QCoro::Task<MusicPaidAnswer> sendMusicPaidCall(PaidCall &paid, QString toolName,
         auto calling = call(receipt.arguments, sent);
         *reply = co_await std::move(calling);
         // A new price names the new quote's operation id: nothing started, nothing to check.
-        if (!replyIsTrue(*reply, "confirm_required"))
-            checkPaidAnswer(*reply, sent.opID, sent.cost);
+        if (replyIsTrue(*reply, "confirm_required"))
+            co_return;
+        checkPaidAnswer(*reply, sent.opID, sent.cost);
+        // Said in so many words that nothing started: nothing was charged, and nothing is held.
+        if (paidAnswerDeclined(*reply))
+            throw PaidCallRefusal(paidCallNotStartedText());
     };
     PaidCallEnd end;
     if (paid.isLost()) {
