@@ -436,7 +436,7 @@ TEST(UnansweredCallsService, ActivitysCheckAgainSendsAPaidRoadsKeptCallItselfAnd
         QString said;
         size_t keptAfter;
     } cases[] = {
-        {"it went through", {}, QStringLiteral("It went through: 40 cr were charged."), 0},
+        {"it went through", {}, QStringLiteral("Scene shot went through: 40 cr were charged."), 0},
         {"refused", QJsonObject{{QStringLiteral("refuseConfirmedCalls"), 1}}, {}, 0},
         {"still lost", QJsonObject{{QStringLiteral("dropConfirmedReplies"), 1}},
             QStringLiteral("Still no answer. It may have been charged; Check again asks for it without paying twice."), 1},
