@@ -143,13 +143,12 @@ TEST(NarrationVoicingWidget, OverAHeldVoicingTheButtonIsCheckAgainAndAsksNothing
     EXPECT_EQ(buttons.waitingButton()->text(), QStringLiteral("Voice 2 waiting"));
 }
 
-// The held voicing set aside elsewhere (Make another on the scene's narration lane): the button stops reading Check
-// again at once, with nothing else changed; a press it got while it still read Check again asks no price.
-TEST(NarrationVoicingWidget, AHeldVoicingSetAsideElsewhereIsNoLongerCheckAgainAndItsPressAsksNoPrice)
+namespace {
+
+// One scene's voicing confirmed at 12 cr and its answer lost: held, its button reads Check again.
+void holdOneVoicing(VoiceFixture &f, NarrationVoiceButtons &buttons)
 {
-    VoiceFixture f;
     f.prices = {{0, 12}};
-    NarrationVoiceButtons buttons(f.state());
     buttons.setScenes(VoiceFixture::scenes(1), {});
     buttons.waitingButton()->click();
     ASSERT_TRUE(waitUntil([&] { return buttons.confirmation() != nullptr; }));
@@ -158,6 +157,17 @@ TEST(NarrationVoicingWidget, AHeldVoicingSetAsideElsewhereIsNoLongerCheckAgainAn
     ASSERT_TRUE(waitUntil([&] { return !f.confirmed.empty() && !f.state().voiceBatch().busy(); }));
     ASSERT_EQ(f.model->savedWork().confirmedCallReceipts().size(), 1u);
     ASSERT_EQ(buttons.waitingButton()->text(), QStringLiteral("Check again"));
+}
+
+} // namespace
+
+// The held voicing set aside elsewhere (Make another on the scene's narration lane): the button stops reading Check
+// again at once, with nothing else changed; a press it got while it still read Check again asks no price.
+TEST(NarrationVoicingWidget, AHeldVoicingSetAsideElsewhereIsNoLongerCheckAgainAndItsPressAsksNoPrice)
+{
+    VoiceFixture f;
+    NarrationVoiceButtons buttons(f.state());
+    ASSERT_NO_FATAL_FAILURE(holdOneVoicing(f, buttons));
 
     // Another button of the same work lets the held request go, as Make another does.
     const ConfirmedCallReceipt held = f.model->savedWork().confirmedCallReceipts().front();
@@ -175,15 +185,8 @@ TEST(NarrationVoicingWidget, AHeldVoicingSetAsideElsewhereIsNoLongerCheckAgainAn
 
     // Set aside with the button following the saved work: it turns at once.
     VoiceFixture g;
-    g.prices = {{0, 12}};
     NarrationVoiceButtons following(g.state());
-    following.setScenes(VoiceFixture::scenes(1), {});
-    following.waitingButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return following.confirmation() != nullptr; }));
-    g.loseNextConfirmed = true;
-    following.confirmationButton(voiceConfirmTitle(1, 12))->click();
-    ASSERT_TRUE(waitUntil([&] { return !g.confirmed.empty() && !g.state().voiceBatch().busy(); }));
-    ASSERT_EQ(following.waitingButton()->text(), QStringLiteral("Check again"));
+    ASSERT_NO_FATAL_FAILURE(holdOneVoicing(g, following));
     setAsidePaidReceipt(&g.model->savedWork(), g.model->savedWork().confirmedCallReceipts().front());
     EXPECT_EQ(following.waitingButton()->text(), QStringLiteral("Voice 1 waiting"));
     EXPECT_EQ(g.confirmed.size(), 1u) << "nothing sent";

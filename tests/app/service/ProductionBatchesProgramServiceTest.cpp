@@ -57,20 +57,29 @@ int referenceDraws(const QAService &qa, const char *action, bool confirmed)
     return count;
 }
 
+// The seeded "Rainy Street" open on its production view, its cast panel's Generate Characters shown (fatal failures:
+// call in ASSERT_NO_FATAL_FAILURE).
+void openRainyStreetCast(StartedProgramOnStandIn &started, StoryboardProductionView *&production, StoryboardCastPanel *&panel)
+{
+    ASSERT_NO_FATAL_FAILURE(started.start());
+    production = openSeededStoryboard(started, QStringLiteral("Rainy Street"));
+    ASSERT_NE(production, nullptr);
+    ASSERT_NE(production->webLayout(), nullptr);
+    panel = production->webLayout()->castPanel();
+    ASSERT_TRUE(waitUntil([&] { return panel->generateAllButton()->isVisible(); }, std::chrono::seconds(30)));
+}
+
 } // namespace
 
 TEST(ProductionBatchesProgramService, GenerateCharactersPricesTheMissingPortraitAndQueuesItWithThatApproval)
 {
     StartedProgramOnStandIn started;
-    ASSERT_NO_FATAL_FAILURE(started.start());
+    StoryboardProductionView *production = nullptr;
+    StoryboardCastPanel *panel = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openRainyStreetCast(started, production, panel));
     AppModel &model = started.model();
     StoryboardProjects *projects = StoryboardProjects::of(model);
-    StoryboardProductionView *production = openSeededStoryboard(started, QStringLiteral("Rainy Street"));
-    ASSERT_NE(production, nullptr);
-    ASSERT_NE(production->webLayout(), nullptr);
-    StoryboardCastPanel *panel = production->webLayout()->castPanel();
     // Pepper has no picture: one portrait is missing.
-    ASSERT_TRUE(waitUntil([&] { return panel->generateAllButton()->isVisible(); }, std::chrono::seconds(30)));
     EXPECT_TRUE(panel->generateAllButton()->text().contains(QStringLiteral("(1)")))
         << panel->generateAllButton()->text().toStdString();
     ASSERT_TRUE(model.savedWork().storyboardBatchItems().empty());
@@ -99,14 +108,11 @@ TEST(ProductionBatchesProgramService, GenerateCharactersPricesTheMissingPortrait
 TEST(ProductionBatchesProgramService, GenerateCharactersAsksNoPriceOverAHeldPortrait)
 {
     StartedProgramOnStandIn started;
-    ASSERT_NO_FATAL_FAILURE(started.start());
+    StoryboardProductionView *production = nullptr;
+    StoryboardCastPanel *panel = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openRainyStreetCast(started, production, panel));
     AppModel &model = started.model();
     StoryboardProjects *projects = StoryboardProjects::of(model);
-    StoryboardProductionView *production = openSeededStoryboard(started, QStringLiteral("Rainy Street"));
-    ASSERT_NE(production, nullptr);
-    ASSERT_NE(production->webLayout(), nullptr);
-    StoryboardCastPanel *panel = production->webLayout()->castPanel();
-    ASSERT_TRUE(waitUntil([&] { return panel->generateAllButton()->isVisible(); }, std::chrono::seconds(30)));
     const std::vector<StoryboardCharacter> &characters = projects->storyboardCharacters();
     const auto pepper = std::find_if(characters.begin(), characters.end(),
         [](const StoryboardCharacter &character) { return character.name == QLatin1String("Pepper"); });
