@@ -8,6 +8,7 @@
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/ModelRules.h"
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/storyboard/projects/FilmThread.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
@@ -283,6 +284,9 @@ void PaidProductionButton::redraw()
     m_progress->setVisible(working);
     m_button->setIcon(working ? QIcon() : symbolIcon(m_setup.symbol));
     m_button->setText(label());
+    // Its description is what a press does: over a held request, asking for it again, which spends nothing.
+    m_button->setToolTip(m_operation->lost() ? text(heldCallButtonHelpText(HeldCallButton::checkAgain).toUtf8().constData(), m_language)
+                                             : m_setup.explanation);
     m_button->setEnabled(!working && price.kind != Kind::notNamed && scope().has_value());
     m_notNamedNote->setVisible(price.kind == Kind::notNamed);
     m_startedNote->setVisible(m_operation->complete());

@@ -698,6 +698,41 @@ bool isSetAsidePaidReceipt(const ConfirmedCallReceipt &receipt)
     return receipt.roadKey && receipt.roadKey->endsWith(setAsideSuffix(receipt));
 }
 
+namespace {
+
+const QString &nothingToFollowMember()
+{
+    static const QString name = QStringLiteral("nothingToFollow");
+    return name;
+}
+
+} // namespace
+
+bool holdPaidReceiptWithNothingToFollow(SavedWork *savedWork, const ConfirmedCallReceipt &receipt)
+{
+    if (!savedWork || paidReceiptHasNothingToFollow(receipt))
+        return true;
+    ConfirmedCallReceipt held = receipt;
+    JSONValue::Object context = held.context.value_or(JSONValue::Object());
+    context[nothingToFollowMember()] = JSONValue(true);
+    held.context = std::move(context);
+    try {
+        savedWork->keepReceipt(held);
+    } catch (const LocalStoreError &error) {
+        qCWarning(lcGeneration) << "a paid request answered with nothing to follow could not be kept so:" << error.message();
+        return false;
+    }
+    return true;
+}
+
+bool paidReceiptHasNothingToFollow(const ConfirmedCallReceipt &receipt)
+{
+    if (!receipt.context)
+        return false;
+    const auto found = receipt.context->find(nothingToFollowMember());
+    return found != receipt.context->end() && found->second.asBool() == true;
+}
+
 KeptCallBar keptCallBar(const SavedWork *savedWork, const ConfirmedCallReceipt &receipt)
 {
     const ConfirmedCallReceipt *kept = &receipt;
@@ -710,7 +745,7 @@ KeptCallBar keptCallBar(const SavedWork *savedWork, const ConfirmedCallReceipt &
     }
     if (isSetAsidePaidReceipt(*kept))
         return KeptCallBar::setAside;
-    if (!paidCallRepeatable(*kept))
+    if (!paidCallRepeatable(*kept) || paidReceiptHasNothingToFollow(*kept))
         return KeptCallBar::withoutOperationID;
     return KeptCallBar::none;
 }
@@ -761,6 +796,19 @@ QString heldCallButtonTitle(HeldCallButton button)
     return {};
 }
 
+QString heldCallButtonHelpText(HeldCallButton button)
+{
+    switch (button) {
+    case HeldCallButton::checkAgain:
+        return QStringLiteral("Asks for the request that was sent before, as it was sent: nothing new is charged");
+    case HeldCallButton::lookInMyWork:
+        return QStringLiteral("Opens My work to look for what the request made: nothing is sent");
+    case HeldCallButton::none:
+        break;
+    }
+    return {};
+}
+
 QString putAwayHelpText()
 {
     return QStringLiteral("Forgets this request once you have looked: it is never sent again");
@@ -768,8 +816,9 @@ QString putAwayHelpText()
 
 QString paidCallSetAsideText()
 {
-    return applicationText(QStringLiteral("Set aside when you chose Make another: it is not sent again. It may have "
-                                          "been charged: look for what it made in My work, and at your balance."));
+    // Said the same whatever set it aside (Make another, a message discarded or sent another way).
+    return applicationText(QStringLiteral("Set aside: it is not sent again. It may have been charged: look for what it "
+                                          "made in My work, and at your balance."));
 }
 
 } // namespace tessary

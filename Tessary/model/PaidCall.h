@@ -343,6 +343,12 @@ struct PaidCallOutcome {
 [[nodiscard]] QString paidCallNotSetAsideText();
 // Whether the receipt was set aside by "Make another".
 [[nodiscard]] bool isSetAsidePaidReceipt(const ConfirmedCallReceipt &receipt);
+// A kept call that the service took but whose answer named nothing to follow (no result, no job): it may have started
+// and been charged, and sent again it would be answered the same, so it is never sent again, by any button or by the
+// program itself (keptCallBar reads it as one without an operation id); its road says where to look. False when the
+// receipt could not be written so (logged): it stays as it was.
+bool holdPaidReceiptWithNothingToFollow(SavedWork *savedWork, const ConfirmedCallReceipt &receipt);
+[[nodiscard]] bool paidReceiptHasNothingToFollow(const ConfirmedCallReceipt &receipt);
 
 // What keeps a kept call from being sent again, by any button or by the program itself (a launch, a sign-in, a batch,
 // a later Check again): nothing, or that its receipt is gone (answered or put away), that another account sent it,
@@ -356,7 +362,8 @@ enum class KeptCallBar { none, gone, anotherAccount, setAside, withoutOperationI
 // without an operation id where to look) and sends no new call of that work meanwhile. One set aside, of another
 // account, or gone holds nothing.
 [[nodiscard]] bool paidReceiptHolds(const SavedWork *savedWork, const ConfirmedCallReceipt &receipt);
-// The text of a kept call set aside by "Make another": it is not sent again.
+// The text of a kept call set aside (by "Make another", or a message discarded or sent another way): it is not sent
+// again.
 [[nodiscard]] QString paidCallSetAsideText();
 // "Put away": the person looked for what a kept call that is never sent again made (one set aside, or one without
 // an operation id), and its receipt goes. A call that may still be checked, or another account's, stays. True when it
@@ -371,6 +378,9 @@ enum class HeldCallButton { none, checkAgain, lookInMyWork };
 [[nodiscard]] HeldCallButton heldCallButton(const SavedWork *savedWork, const ConfirmedCallReceipt &receipt);
 // The button's title, a key of the text tables: "Check again", "Look in My work"; empty for none.
 [[nodiscard]] QString heldCallButtonTitle(HeldCallButton button);
+// What the button says of itself (its tooltip, which is its accessible description), a key of the text tables: never a
+// purchase, for neither button spends; empty for none.
+[[nodiscard]] QString heldCallButtonHelpText(HeldCallButton button);
 // What "Put away" says of itself (its tooltip), a key of the text tables.
 [[nodiscard]] QString putAwayHelpText();
 

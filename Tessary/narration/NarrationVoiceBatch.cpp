@@ -84,6 +84,11 @@ std::vector<StoryboardScene> NarrationVoiceBatch::heldScenes(const std::vector<S
     return held;
 }
 
+SavedWork *NarrationVoiceBatch::savedWork() const
+{
+    return m_savedWork;
+}
+
 void NarrationVoiceBatch::learnThread(const QString &threadID)
 {
     if (m_busy || !m_items.empty() || m_thread == threadID)

@@ -61,6 +61,8 @@ public:
     // Of `scenes`, those whose voicing is held for the account signed in now (a confirmed request whose answer was
     // lost, kept for Check again), on the film's thread found by the last pricing or learnt; none before either.
     [[nodiscard]] std::vector<StoryboardScene> heldScenes(const std::vector<StoryboardScene> &scenes) const;
+    // Where the held requests are kept (its changes may hold or let go a scene's request).
+    [[nodiscard]] SavedWork *savedWork() const;
     // The film's thread as the film's narration learnt it on opening: held requests are found before any pricing
     // (after a relaunch, the buttons over them read Check again). Ignored while busy or while items are priced.
     void learnThread(const QString &threadID);

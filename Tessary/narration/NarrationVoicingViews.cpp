@@ -6,6 +6,7 @@
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/model/ModelRules.h"
 #include "Tessary/model/PaidCall.h"
+#include "Tessary/model/SavedWork.h"
 #include "Tessary/narration/NarrationState.h"
 #include "Tessary/narration/NarrationVoiceBatch.h"
 #include "Tessary/ui/MessageBoxButtons.h"
@@ -96,10 +97,13 @@ NarrationVoiceButtons::NarrationVoiceButtons(NarrationState &state, QWidget *par
     m_waiting->setObjectName(QStringLiteral("narrationVoiceWaiting"));
     m_outOfDate->setObjectName(QStringLiteral("narrationRevoiceOutOfDate"));
     connect(m_waiting, &QPushButton::clicked, this,
-        [this] { pressed(voiceWaitingTitle(qsizetype(m_waitingScenes.size())), m_waitingScenes); });
+        [this] { pressed(m_waiting, voiceWaitingTitle(qsizetype(m_waitingScenes.size())), m_waitingScenes); });
     connect(m_outOfDate, &QPushButton::clicked, this,
-        [this] { pressed(revoiceOutOfDateTitle(qsizetype(m_outOfDateScenes.size())), m_outOfDateScenes); });
+        [this] { pressed(m_outOfDate, revoiceOutOfDateTitle(qsizetype(m_outOfDateScenes.size())), m_outOfDateScenes); });
     connect(&state, &NarrationState::changed, this, &NarrationVoiceButtons::redraw);
+    // A held request set aside (Make another) or settled elsewhere: the button stops reading Check again at once.
+    if (SavedWork *savedWork = state.voiceBatch().savedWork())
+        connect(savedWork, &SavedWork::changed, this, &NarrationVoiceButtons::redraw);
     retranslate();
 }
 
@@ -110,11 +114,15 @@ void NarrationVoiceButtons::setScenes(std::vector<StoryboardScene> waiting, std:
     redraw();
 }
 
-void NarrationVoiceButtons::pressed(const QString &title, const std::vector<StoryboardScene> &scenes)
+void NarrationVoiceButtons::pressed(TessaryButton *button, const QString &title, const std::vector<StoryboardScene> &scenes)
 {
     // Over held requests the button is Check again: only those go, as they were confirmed; the other scenes are
     // priced and asked about by the next press.
     std::vector<StoryboardScene> held = m_state ? m_state->voiceBatch().heldScenes(scenes) : std::vector<StoryboardScene>{};
+    if (held.empty() && button->property("checksAgain").toBool()) {
+        redraw();
+        return;
+    }
     startVoicing(title, held.empty() ? scenes : std::move(held));
 }
 
@@ -204,6 +212,7 @@ void NarrationVoiceButtons::redraw()
         button->setText(busy && items > 0 ? voicingProgressText(batch->done() + 1, items)
                 : held                    ? text("Check again")
                                           : title);
+        button->setProperty("checksAgain", held && !busy);
     };
     draw(m_waiting, m_waitingProgress, voiceWaitingTitle(qsizetype(m_waitingScenes.size())), "waveform",
         m_waitingScenes);

@@ -55,8 +55,9 @@ public:
     [[nodiscard]] const QString &batchTitle() const { return m_batchTitle; }
 
     // What a press does, with the button's title and scenes.
-    // A voice button pressed: its held scenes checked again, else its scenes priced and asked about.
-    void pressed(const QString &title, const std::vector<StoryboardScene> &scenes);
+    // A voice button pressed: its held scenes checked again, else its scenes priced and asked about. A button that
+    // read Check again never asks a price: when nothing it held is held any more it only shows what it is now.
+    void pressed(TessaryButton *button, const QString &title, const std::vector<StoryboardScene> &scenes);
     void startVoicing(const QString &title, std::vector<StoryboardScene> scenes);
 
 protected:

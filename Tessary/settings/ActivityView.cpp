@@ -143,6 +143,9 @@ ActivityView::ActivityView(AppModel &model, QWidget *parent)
     connect(&model.savedWork(), &SavedWork::changed, this, &ActivityView::rebuild);
     if (auto *keeping = KeepingNotices::of(model))
         connect(keeping, &KeepingNotices::changed, this, &ActivityView::rebuild);
+    // A card names its film once the films are read (after a launch too, where they come after the saved work).
+    if (auto *projects = StoryboardProjects::of(model))
+        connect(projects, &StoryboardProjects::projectsChanged, this, &ActivityView::rebuild);
     rebuild();
 }
 
@@ -196,23 +199,25 @@ QWidget *ActivityView::keptCallCard(const ConfirmedCallReceipt &receipt, bool se
         projects ? keptCallFilmTitle(receipt, projects->storyboardProjects()) : std::nullopt);
     // Another account's call is offered only once that account is signed in again.
     const bool ownAccount = m_model->savedWork().isOfCurrentAccount(receipt);
-    // A call without an operation id, or one set aside by "Make another", is never sent again: its card says where
-    // to look for what came of it, and lets it be put away.
-    const bool repeatable = paidCallRepeatable(receipt);
-    const bool setAside = ownAccount && isSetAsidePaidReceipt(receipt);
+    // A call without an operation id, one set aside, or one answered with nothing to follow is never sent again,
+    // whoever is signed in: its card says where to look for what came of it, never that Check again asks for it.
+    const bool setAside = isSetAsidePaidReceipt(receipt);
+    const bool nothingToFollow = paidReceiptHasNothingToFollow(receipt);
+    const bool neverSentAgain = setAside || nothingToFollow || !paidCallRepeatable(receipt);
     // While no account is signed in (not connected yet), it is not said to be another account's.
     const bool signedIn = m_model->savedWork().paidCallAccount().has_value();
-    QString detail = !ownAccount && !signedIn
-        ? text(QStringLiteral("A paid request whose answer was lost on the way. It may have been charged; once "
-                              "Vemaris is connected and signed in again, Check again asks for it without paying twice."))
-        : !ownAccount
-        ? text(QStringLiteral("A paid request of another account whose answer was lost on the way. It may "
-                              "have been charged; sign in to that account again to check it without paying twice."))
-        : setAside   ? text(QStringLiteral("A paid request whose answer was lost on the way.")) + u' ' + paidCallSetAsideText()
-        : repeatable ? text(QStringLiteral("A paid request whose answer was lost on the way. It may have been charged; "
-                                           "Check again asks for it without paying twice."))
-                     : text(QStringLiteral("A paid request whose answer was lost on the way.")) + u' '
-                + keptCallUnrepeatableText(receipt, language);
+    const QString what = nothingToFollow ? text(QStringLiteral("A paid request answered with nothing to follow."))
+        : !ownAccount && signedIn
+        ? text(QStringLiteral("A paid request of another account whose answer was lost on the way."))
+        : text(QStringLiteral("A paid request whose answer was lost on the way."));
+    const QString next = setAside ? paidCallSetAsideText()
+        : neverSentAgain          ? keptCallUnrepeatableText(receipt, language)
+        : !signedIn ? text(QStringLiteral("It may have been charged; once Vemaris is connected and signed in again, "
+                                          "Check again asks for it without paying twice."))
+        : !ownAccount ? text(QStringLiteral("It may have been charged; sign in to that account again to check it without "
+                                            "paying twice."))
+                      : text(QStringLiteral("It may have been charged; Check again asks for it without paying twice."));
+    QString detail = what + u' ' + next;
     if (!receipt.prompt.trimmed().isEmpty())
         detail = QStringLiteral("“") + receipt.prompt.trimmed() + QStringLiteral("” · ") + detail;
     auto *card = qobject_cast<QFrame *>(workCard(QStringLiteral("activity.keptCall"), title, detail, false));
@@ -243,7 +248,7 @@ QWidget *ActivityView::keptCallCard(const ConfirmedCallReceipt &receipt, bool se
     QPalette palette = check->palette();
     palette.setColor(QPalette::ButtonText, namedColor(NamedColor::appAccent));
     check->setPalette(palette);
-    if (!repeatable && receipt.road == QLatin1String("plan")) {
+    if (!paidCallRepeatable(receipt) && receipt.road == QLatin1String("plan")) {
         // A plan change is settled by reading the account: the plans sheet reads it, and says what came of it.
         const QString said = keptCallUnrepeatableText(receipt, language);
         connect(check, &QToolButton::clicked, this, [model, said] {

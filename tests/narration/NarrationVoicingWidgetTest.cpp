@@ -5,6 +5,7 @@
 
 #include "Tessary/billing/SpendRuleViews.h"
 #include "Tessary/config/AppLanguage.h"
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/narration/NarrationVoicingViews.h"
 #include "Tessary/ui/TessaryButton.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QSignalBlocker>
 
 using namespace tessary;
 using namespace tessary::test;
@@ -139,4 +141,53 @@ TEST(NarrationVoicingWidget, OverAHeldVoicingTheButtonIsCheckAgainAndAsksNothing
     EXPECT_EQ(f.charged.size(), 1u);
     EXPECT_TRUE(waitUntil([&] { return f.model->savedWork().confirmedCallReceipts().empty(); }));
     EXPECT_EQ(buttons.waitingButton()->text(), QStringLiteral("Voice 2 waiting"));
+}
+
+namespace {
+
+// One scene's voicing confirmed at 12 cr and its answer lost: held, its button reads Check again.
+void holdOneVoicing(VoiceFixture &f, NarrationVoiceButtons &buttons)
+{
+    f.prices = {{0, 12}};
+    buttons.setScenes(VoiceFixture::scenes(1), {});
+    buttons.waitingButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return buttons.confirmation() != nullptr; }));
+    f.loseNextConfirmed = true;
+    buttons.confirmationButton(voiceConfirmTitle(1, 12))->click();
+    ASSERT_TRUE(waitUntil([&] { return !f.confirmed.empty() && !f.state().voiceBatch().busy(); }));
+    ASSERT_EQ(f.model->savedWork().confirmedCallReceipts().size(), 1u);
+    ASSERT_EQ(buttons.waitingButton()->text(), QStringLiteral("Check again"));
+}
+
+} // namespace
+
+// The held voicing set aside elsewhere (Make another on the scene's narration lane): the button stops reading Check
+// again at once, with nothing else changed; a press it got while it still read Check again asks no price.
+TEST(NarrationVoicingWidget, AHeldVoicingSetAsideElsewhereIsNoLongerCheckAgainAndItsPressAsksNoPrice)
+{
+    VoiceFixture f;
+    NarrationVoiceButtons buttons(f.state());
+    ASSERT_NO_FATAL_FAILURE(holdOneVoicing(f, buttons));
+
+    // Another button of the same work lets the held request go, as Make another does.
+    const ConfirmedCallReceipt held = f.model->savedWork().confirmedCallReceipts().front();
+    {
+        // What the press sees when the button still read Check again: nothing held any more.
+        const QSignalBlocker quiet(&f.model->savedWork());
+        setAsidePaidReceipt(&f.model->savedWork(), held);
+    }
+    const size_t quotes = f.quoted.size();
+    buttons.waitingButton()->click();
+    EXPECT_FALSE(f.state().voiceBatch().busy()) << "a button that read Check again starts no pricing";
+    EXPECT_EQ(buttons.confirmation(), nullptr) << "a button that read Check again asks no price";
+    EXPECT_EQ(f.quoted.size(), quotes) << "nothing is priced";
+    EXPECT_EQ(buttons.waitingButton()->text(), QStringLiteral("Voice 1 waiting")) << "it shows what it is now";
+
+    // Set aside with the button following the saved work: it turns at once.
+    VoiceFixture g;
+    NarrationVoiceButtons following(g.state());
+    ASSERT_NO_FATAL_FAILURE(holdOneVoicing(g, following));
+    setAsidePaidReceipt(&g.model->savedWork(), g.model->savedWork().confirmedCallReceipts().front());
+    EXPECT_EQ(following.waitingButton()->text(), QStringLiteral("Voice 1 waiting"));
+    EXPECT_EQ(g.confirmed.size(), 1u) << "nothing sent";
 }

@@ -7,6 +7,7 @@
 #include "Tessary/generation/data/GenerationDraft.h"
 #include "Tessary/library/core/AssetFileActions.h"
 #include "Tessary/model/AppModelHooks.h"
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/settings/ActivityView.h"
@@ -417,6 +418,9 @@ TEST(ActivityPage, AKeptCallIsNamedByItsWorkAndOfferedForCheckAgainOnlyToItsAcco
         picture.toolName = QStringLiteral("generate_image");
         picture.prompt = QStringLiteral("A lighthouse");
         picture.account = QStringLiteral("account-b");
+        // Under its op id, so that its own account may check it again (one never sent again promises no check).
+        picture.operationID = QStringLiteral("op-picture");
+        picture.arguments = {{QStringLiteral("op_id"), JSONValue(QStringLiteral("op-picture"))}};
         model->savedWork().setConfirmedCallReceipts({translation, picture});
 
         ActivityView view(*model);
@@ -462,4 +466,58 @@ TEST(ActivityPage, AKeptCallIsNamedByItsWorkAndOfferedForCheckAgainOnlyToItsAcco
     ASSERT_EQ(model->savedWork().confirmedCallReceipts().size(), 1u);
     EXPECT_EQ(model->savedWork().receiptWithID(unsent.id), nullptr);
     EXPECT_EQ(view.cards(QStringLiteral("activity.keptCall")).size(), 1);
+}
+
+TEST(ActivityPage, ACallThatIsNeverSentAgainNeverPromisesCheckAgainWhoeverIsSignedIn)
+{
+    // Set aside (by Make another, or a message discarded), answered with nothing to follow, or without an operation
+    // id: under its own account, another account or none, its card says it is not sent again and where to look.
+    enum class Held { setAside, nothingToFollow, withoutOperationID };
+    const std::pair<const char *, Held> held[] = {{"set aside", Held::setAside},
+        {"answered with nothing to follow", Held::nothingToFollow}, {"without an operation id", Held::withoutOperationID}};
+    const std::pair<const char *, std::optional<QString>> accounts[] = {{"its own account", QStringLiteral("account-a")},
+        {"another account", QStringLiteral("account-b")}, {"no account signed in", std::nullopt}};
+    for (const auto &[heldName, how] : held) {
+        for (const auto &[accountName, signedIn] : accounts) {
+            SCOPED_TRACE(std::string(heldName) + ", " + accountName);
+            ModelFixture fixture;
+            std::unique_ptr<AppModel> model = fixture.makeModel();
+            const std::optional<QString> account = signedIn;
+            model->hooks().paidCallAccount = [account] { return account; };
+            ConfirmedCallReceipt receipt;
+            receipt.id = QUuid::createUuid();
+            receipt.createdAt = QDateTime::currentDateTimeUtc();
+            receipt.providerName = QStringLiteral("Vemaris");
+            receipt.toolName = QStringLiteral("generate_image");
+            receipt.prompt = QStringLiteral("A lighthouse");
+            receipt.account = QStringLiteral("account-a");
+            receipt.roadKey = QStringLiteral("create|provider|Image");
+            if (how != Held::withoutOperationID) {
+                receipt.operationID = QStringLiteral("op-lighthouse");
+                receipt.arguments = {{QStringLiteral("op_id"), JSONValue(QStringLiteral("op-lighthouse"))}};
+            }
+            if (how == Held::setAside)
+                receipt.roadKey = *receipt.roadKey + QStringLiteral("#") + receipt.id.toString(QUuid::WithoutBraces);
+            if (how == Held::nothingToFollow)
+                receipt.context = JSONValue::Object{{QStringLiteral("nothingToFollow"), JSONValue(true)}};
+            ASSERT_EQ(isSetAsidePaidReceipt(receipt), how == Held::setAside);
+            ASSERT_EQ(paidReceiptHasNothingToFollow(receipt), how == Held::nothingToFollow);
+            model->savedWork().setConfirmedCallReceipts({receipt});
+
+            ActivityView view(*model);
+            const QList<QWidget *> cards = view.cards(QStringLiteral("activity.keptCall"));
+            ASSERT_EQ(cards.size(), 1);
+            QString detail;
+            for (const QLabel *label : cards[0]->findChildren<QLabel *>())
+                detail += label->text() + u'\n';
+            EXPECT_FALSE(detail.contains(QStringLiteral("Check again"))) << detail.toStdString();
+            EXPECT_FALSE(detail.contains(QStringLiteral("Make another"))) << detail.toStdString();
+            EXPECT_TRUE(detail.contains(QStringLiteral("not sent again"))) << detail.toStdString();
+            EXPECT_TRUE(detail.contains(QStringLiteral("My work"))) << detail.toStdString();
+            EXPECT_EQ(cards[0]->findChild<QToolButton *>(QStringLiteral("activity.checkAgain")), nullptr);
+            // Only its own account looks and puts it away here.
+            EXPECT_EQ(cards[0]->findChild<QToolButton *>(QStringLiteral("activity.putAway")) != nullptr,
+                signedIn == QStringLiteral("account-a"));
+        }
+    }
 }

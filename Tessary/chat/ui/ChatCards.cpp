@@ -291,6 +291,12 @@ void ProposalCard::syncRun()
     m_create->setText(lost ? text("Check again")
                            : price ? creditsText(text("Create · %@ cr"), *price, language()) : text("Price unknown"));
     m_create->setAccessibleName(m_create->text());
+    // What the press does, on the tree too: a priced Create spends at once; Check again spends nothing new.
+    const QString does = lost ? text(heldCallButtonHelpText(HeldCallButton::checkAgain).toUtf8().constData())
+        : price ? creditsText(text("Makes it now: %@ cr are charged when you press this."), *price, language())
+                : QString();
+    m_create->setToolTip(does);
+    m_create->setAccessibleDescription(does);
     m_create->setEnabled(!busy && (lost || price.has_value()));
     m_busy->setVisible(busy);
     const std::optional<QString> failure = m_chat ? m_chat->proposalFailure(m_messageID) : std::nullopt;

@@ -376,6 +376,9 @@ void TrendSheet::redraw()
         face = mcp::fillFormat(text("Make it · %@ cr"), {paidPriceText(PaidCallQuote{*sheet.price()}, language())});
     m_start->setText(face);
     m_start->setAccessibleName(face);
+    // What a press does: over a held start it spends nothing (it asks for the start sent before, or looks in My work).
+    m_start->setToolTip(lost ? text(heldCallButtonHelpText(sheet.heldButton()).toUtf8().constData())
+                             : text("Credits are charged only when you press this, at the price shown."));
     m_start->setEnabled(sheet.canStart());
     m_makeAnother->setVisible(lost);
     m_makeAnother->setEnabled(lost && !running);

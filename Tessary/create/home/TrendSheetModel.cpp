@@ -343,6 +343,7 @@ QCoro::Task<> TrendSheetModel::startRun()
         request.takesOperationID = catalogue->workspaceToolTakes(QString::fromLatin1(kRunTool), QStringLiteral("op_id"));
         request.details.kind = CreationKind::video;
         request.details.prompt = m_trend.title;
+        request.details.context = JSONValue::Object{{QStringLiteral("title"), JSONValue(m_trend.title)}};
         if (auto *projects = StoryboardProjects::of(*m_model)) {
             if (const auto workspace = projects->currentStoryboardWorkspace()) {
                 request.details.providerID = workspace->providerId;

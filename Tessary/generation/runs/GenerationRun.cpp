@@ -5,6 +5,7 @@
 
 #include "Tessary/config/LocalizedText.h"
 #include "Tessary/generation/routing/GenerationFailure.h"
+#include "Tessary/generation/runs/CreateAnswers.h"
 #include "Tessary/generation/runs/RunTexts.h"
 #include "Tessary/mcp/MCPCallResult.h"
 #include "Tessary/mcp/MCPClient.h"
@@ -251,9 +252,12 @@ QCoro::Task<> GenerationRuns::handleStartOutput(GenerationOutput output, StartCo
         ? generationRouter(context.providerID).statusTool(context.draft.kind, context.tools)
         : std::nullopt;
     if (!statusTool) {
-        throw MCPClientError::transport(0, context.providerName
-                + QStringLiteral(" accepted the request but did not return media or a job ID. ")
-                + QStringLiteral("Nothing else can be tracked from this response: ") + output.rawText);
+        // Read by the Create road's rule (readCreateStartAnswer), in the program's words and never the raw answer.
+        const std::optional<JSONValue> said = JSONValue::tryParse(output.rawText.toUtf8());
+        if (said && said->asObject() && paidAnswerDeclined(*said->asObject()))
+            throw MCPClientError::transport(0, paidCallNotStartedText());
+        throw MCPClientError::transport(0, context.charged ? createNothingToFollowText(context.providerName)
+                                                           : createFreeNothingToFollowText(context.providerName));
     }
     PendingGeneration pending;
     pending.id = QUuid::createUuid();

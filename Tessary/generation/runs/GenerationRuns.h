@@ -543,8 +543,10 @@ private:
     QCoro::Task<> handleStartOutput(GenerationOutput output, StartContext context, CancellationToken token);
     QCoro::Task<> confirmedCall(GenerationQuote quote, CancellationToken token);
     // Sends a kept call on the paid road and reads the answer: a lost one keeps the receipt and says the work may
-    // have been charged; one naming another operation id or cost keeps it too and says what was wrong; any other
-    // answer forgets it and is taken in (a new price asks again, media and jobs go on as a start answer's).
+    // have been charged; one naming another operation id or cost keeps it too and says what was wrong; one the
+    // Create road's rule (readCreateStartAnswer) reads as started nothing forgets it and says so, one with nothing to
+    // follow keeps it, never to be sent again, and says where to look; any other answer forgets it and is taken in (a
+    // new price asks again, media and jobs go on as a start answer's).
     // `classifiedKind`: the kind a failure is classified and recorded as (none: not recorded).
     // Returns how the call ended (a new price asked for counts as refused: nothing was charged).
     QCoro::Task<PaidCallOutcome> sendConfirmedCall(ConfirmedCallReceipt receipt, MCPTool tool, StartContext context,

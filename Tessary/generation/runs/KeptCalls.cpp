@@ -50,19 +50,58 @@ std::optional<QString> translationLanguage(const ConfirmedCallReceipt &receipt, 
     return name.isEmpty() ? code->trimmed() : name;
 }
 
-QString roadTitle(const ConfirmedCallReceipt &receipt, const QString &language)
+// A member of a production action's parameters, as text; none when absent or empty.
+std::optional<QString> parameterText(const ConfirmedCallReceipt &receipt, const char *name, const char *inside = nullptr)
 {
-    const QString &road = *receipt.road;
-    if (road == QLatin1String("scene.paid")) {
-        const auto action = receipt.arguments.find(QStringLiteral("action"));
-        const QString name = action == receipt.arguments.end() ? QString() : action->second.plainText().value_or(QString());
-        QString title = actionTitle(name, language);
-        if (name == QLatin1String("translate_project")) {
-            if (const std::optional<QString> into = translationLanguage(receipt, language))
-                title += QStringLiteral(" · ") + *into;
-        }
-        return title;
+    const auto parameters = receipt.arguments.find(QStringLiteral("parameters"));
+    const JSONValue::Object *members = parameters == receipt.arguments.end() ? nullptr : parameters->second.asObject();
+    if (members && inside) {
+        const auto nested = members->find(QString::fromLatin1(inside));
+        members = nested == members->end() ? nullptr : nested->second.asObject();
     }
+    const auto found = members ? members->find(QString::fromLatin1(name)) : JSONValue::Object::const_iterator();
+    const std::optional<QString> value = members && found != members->end() ? found->second.plainText() : std::nullopt;
+    return value && !value->trimmed().isEmpty() ? std::optional(value->trimmed()) : std::nullopt;
+}
+
+// A production action named as the person asked for it: the assembly by its button, a reference by its name, a
+// scene's narration by its scene, a translation with the language it makes.
+QString productionActionTitle(const ConfirmedCallReceipt &receipt, const QString &language)
+{
+    const auto action = receipt.arguments.find(QStringLiteral("action"));
+    const QString name = action == receipt.arguments.end() ? QString() : action->second.plainText().value_or(QString());
+    if (name == QLatin1String("export_film"))
+        return parameterText(receipt, "without_narration") == QLatin1String("true")
+            ? text("Assemble without narration", language)
+            : text("Assemble film", language);
+    QString title = actionTitle(name, language);
+    std::optional<QString> named;
+    if (name == QLatin1String("translate_project")) {
+        named = translationLanguage(receipt, language);
+    } else if (name == QLatin1String("generate_reference")) {
+        named = parameterText(receipt, "name", "suggestion");
+    } else if (name == QLatin1String("narration") || name == QLatin1String("generate_narration")) {
+        bool number = false;
+        const qint64 index = parameterText(receipt, "scene_index").value_or(QString()).toLongLong(&number);
+        if (number && index >= 0)
+            named = text("Scene %1", language).arg(sceneNumber(int(index)));
+    }
+    return named ? title + QStringLiteral(" · ") + *named : title;
+}
+
+// The name a road wrote for its work in the receipt (context "title": a tool's title, a music action on its track).
+std::optional<QString> namedWork(const ConfirmedCallReceipt &receipt)
+{
+    if (!receipt.context)
+        return std::nullopt;
+    const auto found = receipt.context->find(QStringLiteral("title"));
+    const std::optional<QString> title = found == receipt.context->end() ? std::nullopt : found->second.asString();
+    return title && !title->trimmed().isEmpty() ? std::optional(title->trimmed()) : std::nullopt;
+}
+
+// A paid road by what it makes.
+QString plainRoadTitle(const QString &road, const QString &language)
+{
     static const std::pair<const char *, const char *> names[] = {{"scene.start", "Scene start"},
         {"scene.shoot", "Scene shot"}, {"create.improvePrompt", "Prompt improvement"},
         {"storyboard.create", "New storyboard"}, {"chat.send", "Chat message"}, {"chat.proposal", "Chat proposal"},
@@ -74,6 +113,20 @@ QString roadTitle(const ConfirmedCallReceipt &receipt, const QString &language)
             return text(title, language);
     }
     return readableModelValue(QString(road).replace(u'.', u' '));
+}
+
+QString roadTitle(const ConfirmedCallReceipt &receipt, const QString &language)
+{
+    const QString &road = *receipt.road;
+    if (road == QLatin1String("scene.paid"))
+        return productionActionTitle(receipt, language);
+    const std::optional<QString> work = namedWork(receipt);
+    if (!work)
+        return plainRoadTitle(road, language);
+    // A music action names itself with its track ("Cover · Harbour Lights").
+    if (road == QLatin1String("music.action"))
+        return *work;
+    return plainRoadTitle(road, language) + QStringLiteral(" · ") + *work;
 }
 
 QString kindTitle(CreationKind kind, const QString &language, const TessaryRemoteConfiguration *configuration)
@@ -135,6 +188,10 @@ std::optional<QString> keptCallFilmTitle(const ConfirmedCallReceipt &receipt, co
 
 QString keptCallUnrepeatableText(const ConfirmedCallReceipt &receipt, const QString &language)
 {
+    if (paidReceiptHasNothingToFollow(receipt))
+        return text("It may have started and been charged, but its answer named nothing to follow, so it is not sent "
+                    "again: look for what it made in My work, and at your balance, before making another.",
+            language);
     if (receipt.road == QLatin1String("plan"))
         return text("A plan change is never asked for twice: Plans and credits reads your plan and shows whether it "
                     "went through.", language);
@@ -148,16 +205,16 @@ QString keptCallOutcomeText(PaidCallEnd end, const std::exception_ptr &failure, 
 {
     switch (end) {
     case PaidCallEnd::answered: {
-        // The Create screen's own work by its prompt: Latest update names no card.
+        // Latest update names no card: the Create screen's own work is named by its prompt, any other by the work.
         const QString prompt = receipt.road || receipt.storyboardTarget ? QString() : receipt.prompt.trimmed();
         const bool charged = receipt.expectedCost && *receipt.expectedCost > 0;
         const QString cost = charged ? formatCredits(*receipt.expectedCost, language) : QString();
         if (!prompt.isEmpty())
             return charged ? text("“%1” went through: %2 cr were charged.", language).arg(prompt, cost)
                            : text("“%1” went through.", language).arg(prompt);
-        if (charged)
-            return text("It went through: %1 cr were charged.", language).arg(cost);
-        return text("It went through.", language);
+        const QString work = workTitle(receipt, language, nullptr);
+        return charged ? text("%1 went through: %2 cr were charged.", language).arg(work, cost)
+                       : text("%1 went through.", language).arg(work);
     }
     case PaidCallEnd::refused: {
         QString reason;

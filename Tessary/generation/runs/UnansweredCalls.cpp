@@ -6,6 +6,7 @@
 
 #include "Tessary/config/LocalizedText.h"
 #include "Tessary/generation/routing/GenerationFailure.h"
+#include "Tessary/generation/runs/CreateAnswers.h"
 #include "Tessary/generation/runs/CreatePaidWork.h"
 #include "Tessary/generation/runs/KeptCalls.h"
 #include "Tessary/generation/runs/RunTexts.h"
@@ -85,8 +86,13 @@ QCoro::Task<PaidCallOutcome> GenerationRuns::sendConfirmedCall(ConfirmedCallRece
     // On the paid road: while it is on its way "Check again" leaves it alone (two answers would queue the same job
     // twice); any answer settles the receipt, a lost one keeps it.
     auto result = std::make_shared<std::optional<MCPCallResult>>();
+    // The Create road's rule for what its answer says (readCreateStartAnswer): a job is followed only where the
+    // provider lists a status tool for it.
+    const bool followsJobs = generationRouter(context.providerID).statusTool(context.draft.kind, context.tools).has_value();
+    auto nothingToFollow = std::make_shared<bool>(false);
     auto sending = sendPaidReceipt(&model().savedWork(), receipt,
-        [self, client = context.client, result, tool](const ConfirmedCallReceipt &sent) -> QCoro::Task<> {
+        [self, client = context.client, result, tool, followsJobs, nothingToFollow,
+            providerName = context.providerName](const ConfirmedCallReceipt &sent) -> QCoro::Task<> {
             // No cancellation: once sent, the call's answer is read whatever happens to the run.
             auto calling = client->callTool(sent.toolName, sent.arguments);
             *result = co_await std::move(calling);
@@ -96,9 +102,19 @@ QCoro::Task<PaidCallOutcome> GenerationRuns::sendConfirmedCall(ConfirmedCallRece
                 throw CancellationError();
             // An answer for another request or cost is no answer to this one (a new price is taken in as one).
             const MCPCallResult &answer = **result;
-            if (!answer.isError
-                && !ResultInspector::quote(answer, tool, sent.arguments, self->model().configuration().routing))
-                checkPaidAnswer(answerMembers(answer), sent.operationID, sent.expectedCost);
+            const RoutingConfiguration &routing = self->model().configuration().routing;
+            if (answer.isError || ResultInspector::quote(answer, tool, sent.arguments, routing))
+                co_return;
+            checkPaidAnswer(answerMembers(answer), sent.operationID, sent.expectedCost);
+            switch (readCreateStartAnswer(answer, followsJobs, routing)) {
+            case CreateStartAnswer::takenIn:
+                break;
+            case CreateStartAnswer::notStarted:
+                throw PaidCallRefusal(paidCallNotStartedText());
+            case CreateStartAnswer::nothingToFollow:
+                *nothingToFollow = true;
+                throw PaidAnswerMismatch(createNothingToFollowText(providerName));
+            }
         });
     const PaidCallOutcome outcome = co_await std::move(sending);
     const auto &[end, failure] = outcome;
@@ -124,6 +140,10 @@ QCoro::Task<PaidCallOutcome> GenerationRuns::sendConfirmedCall(ConfirmedCallRece
             } catch (...) {
             }
         }
+        // Taken with nothing to follow: never sent again (it would be answered the same); the page says where to
+        // look, and Put away lets it go.
+        if (*nothingToFollow)
+            (void)holdPaidReceiptWithNothingToFollow(&model().savedWork(), receipt);
         // A stopped run leaves the state to whoever set it since, but the person still learns what happened.
         m_lostLineReceipt = receipt.id;
         if (!token.isCancelled()) {
@@ -340,6 +360,8 @@ QString GenerationRuns::lostAnswerText(const QString &providerName) const
 
 QString GenerationRuns::keptCallText(const ConfirmedCallReceipt &receipt) const
 {
+    if (paidReceiptHasNothingToFollow(receipt))
+        return createNothingToFollowText(receipt.providerName);
     if (paidCallRepeatable(receipt))
         return lostAnswerText(receipt.providerName);
     const QString language = model().environment().interfaceLanguage ? model().environment().interfaceLanguage()
@@ -397,7 +419,7 @@ bool GenerationRuns::isKeptCallText(const QString &text) const
         if (text == keptCallText(receipt))
             return true;
         receipt.operationID.reset();
-        if (text == keptCallText(receipt))
+        if (text == keptCallText(receipt) || text == createNothingToFollowText(name))
             return true;
     }
     return false;

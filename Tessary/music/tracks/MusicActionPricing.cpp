@@ -101,7 +101,7 @@ QString musicPriceText(double cost)
 }
 
 QCoro::Task<MusicPaidAnswer> sendMusicPaidCall(PaidCall &paid, QString toolName, JSONValue::Object arguments,
-    MusicConfirmation confirmation, MusicConfirmedCall call)
+    MusicConfirmation confirmation, MusicConfirmedCall call, QString workTitle)
 {
     auto reply = std::make_shared<JSONValue::Object>();
     // The receipt's arguments are sent as they are: Check again repeats the operation id and cost.
@@ -111,8 +111,12 @@ QCoro::Task<MusicPaidAnswer> sendMusicPaidCall(PaidCall &paid, QString toolName,
         auto calling = call(receipt.arguments, sent);
         *reply = co_await std::move(calling);
         // A new price names the new quote's operation id: nothing started, nothing to check.
-        if (!replyIsTrue(*reply, "confirm_required"))
-            checkPaidAnswer(*reply, sent.opID, sent.cost);
+        if (replyIsTrue(*reply, "confirm_required"))
+            co_return;
+        checkPaidAnswer(*reply, sent.opID, sent.cost);
+        // Said in so many words that nothing started: nothing was charged, and nothing is held.
+        if (paidAnswerDeclined(*reply))
+            throw PaidCallRefusal(paidCallNotStartedText());
     };
     PaidCallEnd end;
     if (paid.isLost()) {
@@ -126,6 +130,8 @@ QCoro::Task<MusicPaidAnswer> sendMusicPaidCall(PaidCall &paid, QString toolName,
         // Only a quote's operation id is sent: the music tools number their starts themselves.
         request.takesOperationID = false;
         request.details.kind = CreationKind::music;
+        if (!workTitle.trimmed().isEmpty())
+            request.details.context = JSONValue::Object{{QStringLiteral("title"), JSONValue(workTitle.trimmed())}};
         auto sending = paid.send(std::move(request), sender);
         end = co_await std::move(sending);
     }

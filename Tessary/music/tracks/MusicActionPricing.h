@@ -64,7 +64,8 @@ struct MusicPaidAnswer {
 };
 using MusicConfirmedCall = std::function<QCoro::Task<JSONValue::Object>(JSONValue::Object arguments,
     std::optional<MusicConfirmation> confirmation)>;
+// `workTitle`: the work as the person named it, which Activity's card of a kept call shows ("Cover · Harbour Lights").
 QCoro::Task<MusicPaidAnswer> sendMusicPaidCall(PaidCall &paid, QString toolName, JSONValue::Object arguments,
-    MusicConfirmation confirmation, MusicConfirmedCall call);
+    MusicConfirmation confirmation, MusicConfirmedCall call, QString workTitle = {});
 
 } // namespace tessary

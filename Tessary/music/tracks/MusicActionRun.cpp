@@ -213,7 +213,8 @@ QCoro::Task<> MusicActionRun::start()
             // The action's name goes in beside the arguments, as the service call puts it.
             sent.erase(QStringLiteral("action"));
             return runAction(name, std::move(sent), std::move(confirmed));
-        });
+        },
+        m_track.title.trimmed().isEmpty() ? m_action.title() : m_action.title() + QStringLiteral(" · ") + m_track.title.trimmed());
     const MusicPaidAnswer answer = co_await std::move(sending);
     if (!self)
         co_return;

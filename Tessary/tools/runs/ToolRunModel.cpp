@@ -661,6 +661,8 @@ QCoro::Task<> ToolRunModel::run()
             paid.takesOperationID = m_calls->takesOperationID(entry);
             paid.details.prompt = queue->prompt;
             paid.details.kind = toolRunCreationKind(m_resultKind).value_or(CreationKind::image);
+            // Activity names the run by the tool the person opened.
+            paid.details.context = JSONValue::Object{{QStringLiteral("title"), JSONValue(m_source.title())}};
             if (m_runs) {
                 AppModel &model = m_runs->model();
                 const auto *projects = StoryboardProjects::of(model);

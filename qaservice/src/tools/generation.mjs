@@ -237,7 +237,7 @@ function textResult(value, isError = false) {
 }
 
 const PRICED_TOOLS = new Set(['generate_image', 'generate_video', 'generate_music', ...FRAME_VIDEO_NAMES]);
-const REPLIES = ['job', 'media', 'both', 'neither', 'secondQuote', 'error'];
+const REPLIES = ['job', 'media', 'both', 'neither', 'secondQuote', 'error', 'declined', 'notStarted'];
 
 // The address of a finished job's media: under the generatedMediaBase knob when set, else the stand-in's own /media
 // route where the seeded media are (the seed's base once seeded, else the listener the stand-in seeds on: so a piece
@@ -261,6 +261,9 @@ async function startGeneration(tool, args, state) {
     state.generationRequoted.add(typeof args.op_id === 'string' ? args.op_id : '(none)');
     return textResult({ message: 'The price changed. Confirm to proceed.', expected_cost: (args.expected_cost ?? 0) + 10 });
   }
+  // A confirmed call the engine does not take: it says so, and nothing is started or charged.
+  if (confirmed && reply === 'declined') return textResult({ accepted: false });
+  if (confirmed && reply === 'notStarted') return textResult({ started: false });
   if (confirmed) {
     const opID = typeof args.op_id === 'string' ? args.op_id : '(none)';
     const entry = state.generationCharges.get(opID) ?? { charges: 0, calls: 0, cost: args.expected_cost ?? null };
@@ -481,7 +484,7 @@ defineKnob('generationQuoteOpID', {
 defineKnob('generationReply', {
   defaultValue: 'job',
   check: (value) => REPLIES.includes(value),
-  description: `what a start call answers: ${REPLIES.join(', ')} (secondQuote: the first confirmed call is quoted again, 10 credits more, without an op_id)`,
+  description: `what a start call answers: ${REPLIES.join(', ')} (secondQuote: the first confirmed call is quoted again, 10 credits more, without an op_id; declined and notStarted: a confirmed call answers {"accepted": false} or {"started": false}, starting and charging nothing; neither: {"status": "accepted"}, charged, with nothing to follow)`,
 });
 defineKnob('misnameConfirmedReplies', {
   defaultValue: 0,

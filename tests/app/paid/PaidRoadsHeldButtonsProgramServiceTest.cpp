@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonObject>
+#include <QLabel>
 #include <QToolButton>
 
 using namespace tessary;
@@ -127,6 +128,70 @@ INSTANTIATE_TEST_SUITE_P(Screens, HeldButtons,
     [](const testing::TestParamInfo<std::tuple<size_t, bool>> &info) {
         QString name = QString::fromLatin1(heldButtonRoads()[std::get<0>(info.param)].name)
             + (std::get<1>(info.param) ? QStringLiteral(" with an op id") : QStringLiteral(" without an op id"));
+        name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
+        return name.toStdString();
+    });
+
+// Over a held call that may be sent again, each screen's Check again describes itself as what it is, never as a
+// purchase (its tooltip is its description on the accessibility tree); Activity names the call by the work as the
+// person named it, never by a road's bare name, and names it the same after a quit and a relaunch.
+class HeldCallWords : public testing::TestWithParam<size_t> {};
+
+// The title of Activity's one kept call, as a new Activity page shows it now.
+QString keptCallCardTitle(RoadProgram &program)
+{
+    ActivityView activity(program.model());
+    const QList<QWidget *> cards = activity.cards(QStringLiteral("activity.keptCall"));
+    const QLabel *title = cards.size() == 1 ? cards.front()->findChild<QLabel *>(QStringLiteral("activity.cardTitle")) : nullptr;
+    return title ? title->text() : QString();
+}
+
+TEST_P(HeldCallWords, CheckAgainIsNoPurchaseAndActivityNamesTheWorkAcrossARelaunch)
+{
+    const RoadRow &row = heldButtonRoads()[GetParam()];
+    SCOPED_TRACE(row.name);
+    std::unique_ptr<Road> road = row.make();
+    RoadProgram program;
+    road->program = &program;
+    ASSERT_NO_FATAL_FAILURE(program.started.start([&road](QAService &qa) { road->steer(qa); }));
+    ASSERT_NO_FATAL_FAILURE(road->reach(program));
+    ASSERT_NO_FATAL_FAILURE(road->fill(program));
+    program.qa().setScenario(QJsonObject{{QStringLiteral("dropConfirmedReplies"), 1}});
+    ASSERT_NO_FATAL_FAILURE(road->press());
+    ASSERT_TRUE(waitUntil([&] {
+        const SavedWork &saved = program.model().savedWork();
+        return saved.confirmedCallReceipts().size() == 1u && saved.sendingReceiptIDs().isEmpty()
+            && shownTitle(road->heldCallButton()) == QStringLiteral("Check again");
+    }, 40s)) << shownTitle(road->heldCallButton()).toStdString();
+
+    const QAbstractButton *check = road->heldCallButton();
+    const QString description = check->accessibleDescription().isEmpty() ? check->toolTip() : check->accessibleDescription();
+    for (const char *purchase : {"only when you press", "are charged when you press", "spends this price"})
+        EXPECT_FALSE(description.contains(QLatin1String(purchase))) << description.toStdString();
+
+    // The Create screen's own calls and the storyboard's renders carry no road: every launch sends them again.
+    const bool sentAtLaunch = !program.model().savedWork().confirmedCallReceipts().front().road.has_value();
+    const QString named = keptCallCardTitle(program);
+    ASSERT_FALSE(named.isEmpty());
+    for (const char *bare : {"Tool run", "Music action", "Trend", "Reference", "Narration", "Export Film"})
+        EXPECT_NE(named, QLatin1String(bare)) << "named by the road alone";
+
+    // Quit and started again on the same folders, as main() starts it: the card names the same work.
+    program.started.program.reset();
+    *program.launchTasks = true;
+    ASSERT_NO_FATAL_FAILURE(program.started.start({}, false));
+    if (sentAtLaunch) {
+        EXPECT_TRUE(waitUntil([&] { return program.model().savedWork().confirmedCallReceipts().empty(); }, 40s))
+            << "sent again at the launch and answered";
+        return;
+    }
+    EXPECT_TRUE(waitUntil([&] { return keptCallCardTitle(program) == named; }, 20s))
+        << keptCallCardTitle(program).toStdString() << " after the relaunch, " << named.toStdString() << " before";
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, HeldCallWords, testing::Range<size_t>(0, heldButtonRoads().size()),
+    [](const testing::TestParamInfo<size_t> &info) {
+        QString name = QString::fromLatin1(heldButtonRoads()[info.param].name);
         name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
         return name.toStdString();
     });

@@ -29,6 +29,8 @@
 #include <QCheckBox>
 #include <QMessageBox>
 
+#include <algorithm>
+
 using namespace tessary;
 using namespace tessary::test;
 
@@ -55,20 +57,29 @@ int referenceDraws(const QAService &qa, const char *action, bool confirmed)
     return count;
 }
 
+// The seeded "Rainy Street" open on its production view, its cast panel's Generate Characters shown (fatal failures:
+// call in ASSERT_NO_FATAL_FAILURE).
+void openRainyStreetCast(StartedProgramOnStandIn &started, StoryboardProductionView *&production, StoryboardCastPanel *&panel)
+{
+    ASSERT_NO_FATAL_FAILURE(started.start());
+    production = openSeededStoryboard(started, QStringLiteral("Rainy Street"));
+    ASSERT_NE(production, nullptr);
+    ASSERT_NE(production->webLayout(), nullptr);
+    panel = production->webLayout()->castPanel();
+    ASSERT_TRUE(waitUntil([&] { return panel->generateAllButton()->isVisible(); }, std::chrono::seconds(30)));
+}
+
 } // namespace
 
 TEST(ProductionBatchesProgramService, GenerateCharactersPricesTheMissingPortraitAndQueuesItWithThatApproval)
 {
     StartedProgramOnStandIn started;
-    ASSERT_NO_FATAL_FAILURE(started.start());
+    StoryboardProductionView *production = nullptr;
+    StoryboardCastPanel *panel = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openRainyStreetCast(started, production, panel));
     AppModel &model = started.model();
     StoryboardProjects *projects = StoryboardProjects::of(model);
-    StoryboardProductionView *production = openSeededStoryboard(started, QStringLiteral("Rainy Street"));
-    ASSERT_NE(production, nullptr);
-    ASSERT_NE(production->webLayout(), nullptr);
-    StoryboardCastPanel *panel = production->webLayout()->castPanel();
     // Pepper has no picture: one portrait is missing.
-    ASSERT_TRUE(waitUntil([&] { return panel->generateAllButton()->isVisible(); }, std::chrono::seconds(30)));
     EXPECT_TRUE(panel->generateAllButton()->text().contains(QStringLiteral("(1)")))
         << panel->generateAllButton()->text().toStdString();
     ASSERT_TRUE(model.savedWork().storyboardBatchItems().empty());
@@ -88,6 +99,56 @@ TEST(ProductionBatchesProgramService, GenerateCharactersPricesTheMissingPortrait
     EXPECT_EQ(projects->batchApprovedCredits(), total.credits);
     ASSERT_EQ(model.savedWork().storyboardBatchItems().size(), 1u);
     EXPECT_FALSE(production->state().batches().portraitsTotal);
+    waitForQuietStandIn(started.qa);
+    GenerationRuns::of(model)->cancelStoryboardBatch();
+}
+
+// A portrait whose request is held (its answer lost before): Generate Characters prices and asks nothing for it; the
+// batch asks for the held request again as it was sent.
+TEST(ProductionBatchesProgramService, GenerateCharactersAsksNoPriceOverAHeldPortrait)
+{
+    StartedProgramOnStandIn started;
+    StoryboardProductionView *production = nullptr;
+    StoryboardCastPanel *panel = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openRainyStreetCast(started, production, panel));
+    AppModel &model = started.model();
+    StoryboardProjects *projects = StoryboardProjects::of(model);
+    const std::vector<StoryboardCharacter> &characters = projects->storyboardCharacters();
+    const auto pepper = std::find_if(characters.begin(), characters.end(),
+        [](const StoryboardCharacter &character) { return character.name == QLatin1String("Pepper"); });
+    ASSERT_NE(pepper, characters.end());
+    const std::optional<QString> account = model.savedWork().paidCallAccount();
+    ASSERT_TRUE(account.has_value());
+
+    // Pepper's portrait, confirmed under its op id, its answer lost.
+    ConfirmedCallReceipt held;
+    held.id = QUuid::createUuid();
+    held.createdAt = QDateTime::currentDateTimeUtc();
+    held.providerID = model.selectedProviderID();
+    held.providerName = QStringLiteral("Vemaris");
+    held.toolName = QStringLiteral("generate_image");
+    held.kind = CreationKind::image;
+    held.prompt = pepper->appearance.trimmed().isEmpty() ? pepper->name : pepper->appearance.trimmed();
+    held.operationID = QStringLiteral("op-pepper");
+    held.arguments = {{QStringLiteral("prompt"), JSONValue(held.prompt)}, {QStringLiteral("confirm"), JSONValue(true)},
+        {QStringLiteral("op_id"), JSONValue(QStringLiteral("op-pepper"))}};
+    StoryboardAttachmentTarget target;
+    target.storyboardID = *projects->selectedStoryboardID();
+    target.destination = StoryboardAttachmentDestination::characterPortrait;
+    target.characterUID = pepper->id;
+    target.characterName = pepper->name;
+    target.characterImageField = QStringLiteral("image_url");
+    held.storyboardTarget = target;
+    held.account = account;
+    model.savedWork().keepReceipt(held);
+    ASSERT_TRUE(GenerationRuns::of(model)->heldCharacterPicture(pepper->id, true).has_value());
+
+    panel->generateAllButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return model.savedWork().storyboardBatchItems().size() == 1u; }, std::chrono::seconds(30)))
+        << "the held portrait is queued without a question";
+    EXPECT_EQ(production->confirmations().box(ProductionConfirmation::portraits), nullptr) << "no price asked";
+    EXPECT_FALSE(production->state().batches().portraitsTotal);
+    EXPECT_EQ(projects->batchApprovedCredits().value_or(0), 0) << "nothing new approved to spend";
     waitForQuietStandIn(started.qa);
     GenerationRuns::of(model)->cancelStoryboardBatch();
 }

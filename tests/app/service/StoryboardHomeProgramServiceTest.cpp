@@ -324,7 +324,8 @@ TEST(StoryboardHomeProgramService, AHeldTranslationOpensTheSheetOnItsLanguageAnd
 }
 
 // A translation whose answer was lost, its sheet closed: Activity names it a translation into its language, and its
-// Check again sends the call itself under its op id and says that it went through and what was charged; charged once.
+// Check again sends the call itself under its op id and says that the translation went through and what was charged;
+// charged once.
 TEST(StoryboardHomeProgramService, ActivityChecksAHeldTranslationItselfAndSaysItWentThrough)
 {
     StartedProgramOnStandIn started;
@@ -364,7 +365,7 @@ TEST(StoryboardHomeProgramService, ActivityChecksAHeldTranslationItselfAndSaysIt
     check->click();
     ASSERT_TRUE(waitUntil([&] { return started.model().savedWork().confirmedCallReceipts().empty(); }, std::chrono::seconds(30)));
     EXPECT_TRUE(waitUntil([&] {
-        return activity->latestUpdateLabel()->text() == QStringLiteral("It went through: 25 cr were charged.");
+        return activity->latestUpdateLabel()->text() == QStringLiteral("Translation · Spanish went through: 25 cr were charged.");
     })) << activity->latestUpdateLabel()->text().toStdString();
     std::vector<QString> sent;
     for (const QJsonObject &run : actionsSince(qa, before, QStringLiteral("translate_project"))) {

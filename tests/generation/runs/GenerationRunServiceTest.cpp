@@ -5,6 +5,7 @@
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/model/LocalStores.h"
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/model/SavedWork.h"
 
 #include <gtest/gtest.h>
@@ -141,9 +142,13 @@ TEST(GenerationRunService, AnOperationIDGoesOnlyWhereTheToolTakesOneOrThatReques
             }
             return confirmed;
         };
-        // Its answer taken in (the picture, or after the new price a job the picture tool cannot be followed in).
-        ASSERT_TRUE(waitUntil([&] { return confirmedCalls().size() == (testCase.requoted ? 2u : 1u)
-                                       && runs.model().savedWork().confirmedCallReceipts().empty(); },
+        // Its answer read: the picture taken in; after the new price a job the picture tool cannot be followed in,
+        // so the call is kept to be looked for in My work (it may have been charged).
+        const auto read = [&] {
+            const std::vector<ConfirmedCallReceipt> &kept = runs.model().savedWork().confirmedCallReceipts();
+            return testCase.requoted ? kept.size() == 1u && paidReceiptHasNothingToFollow(kept.front()) : kept.empty();
+        };
+        ASSERT_TRUE(waitUntil([&] { return confirmedCalls().size() == (testCase.requoted ? 2u : 1u) && read(); },
             std::chrono::seconds(20)));
         const std::vector<QJsonObject> confirmed = confirmedCalls();
         const QJsonObject &last = confirmed.back();
@@ -197,9 +202,9 @@ TEST(GenerationRunService, StartAnswers)
         {"media and a job id: media", CreationKind::video, "both", GenerationState::Case::completed, 1, 0, nullptr},
         {"a video job", CreationKind::video, "job", GenerationState::Case::completed, 0, 1, nullptr},
         {"a picture job without a status tool", CreationKind::image, "job", GenerationState::Case::failed, 0, 0,
-            "Stand-in accepted the request but did not return media or a job ID. Nothing else can be tracked from this response: "},
+            "Stand-in answered without a piece or a job to follow, so there is nothing to show of it."},
         {"neither", CreationKind::video, "neither", GenerationState::Case::failed, 0, 0,
-            "Stand-in accepted the request but did not return media or a job ID. Nothing else can be tracked from this response: "},
+            "Stand-in answered without a piece or a job to follow, so there is nothing to show of it."},
         {"an error answer", CreationKind::video, "error", GenerationState::Case::failed, 0, 0, nullptr},
     };
     for (const auto &testCase : cases) {

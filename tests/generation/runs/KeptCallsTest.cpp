@@ -18,6 +18,14 @@ ConfirmedCallReceipt roadReceipt(const char *road, JSONValue::Object arguments =
     return receipt;
 }
 
+// A road's receipt that names its work as the person named it.
+ConfirmedCallReceipt named(const char *road, const char *title)
+{
+    ConfirmedCallReceipt receipt = roadReceipt(road);
+    receipt.context = JSONValue::Object{{QStringLiteral("title"), JSONValue(QString::fromUtf8(title))}};
+    return receipt;
+}
+
 } // namespace
 
 TEST(KeptCalls, ACallIsNamedByTheWorkItMakes)
@@ -61,6 +69,29 @@ TEST(KeptCalls, ACallIsNamedByTheWorkItMakes)
             QStringLiteral("Translation · French")},
         {"a reference draw", roadReceipt("scene.paid", {{QStringLiteral("action"), JSONValue(QStringLiteral("generate_reference"))}}),
             QStringLiteral("Reference")},
+        {"a reference draw, by the reference's name",
+            roadReceipt("scene.paid", {{QStringLiteral("action"), JSONValue(QStringLiteral("generate_reference"))},
+                {QStringLiteral("parameters"),
+                    JSONValue(JSONValue::Object{{QStringLiteral("suggestion"), JSONValue::object({{"name", "Tram"}, {"prompt", "A red tram"}})}})}}),
+            QStringLiteral("Reference · Tram")},
+        {"a scene's narration, by its scene",
+            roadReceipt("scene.paid", {{QStringLiteral("action"), JSONValue(QStringLiteral("narration"))},
+                {QStringLiteral("parameters"),
+                    JSONValue(JSONValue::Object{{QStringLiteral("action"), JSONValue(QStringLiteral("voice"))},
+                        {QStringLiteral("scene_index"), JSONValue(qint64(2))}})}}),
+            QStringLiteral("Narration · Scene 3")},
+        {"the assembly, as its button reads",
+            roadReceipt("scene.paid", {{QStringLiteral("action"), JSONValue(QStringLiteral("export_film"))},
+                {QStringLiteral("parameters"), JSONValue(JSONValue::Object{{QStringLiteral("without_narration"), JSONValue(false)}})}}),
+            QStringLiteral("Assemble film")},
+        {"the assembly without narration",
+            roadReceipt("scene.paid", {{QStringLiteral("action"), JSONValue(QStringLiteral("export_film"))},
+                {QStringLiteral("parameters"), JSONValue(JSONValue::Object{{QStringLiteral("without_narration"), JSONValue(true)}})}}),
+            QStringLiteral("Assemble without narration")},
+        {"a tool run, by its tool", named("tool", "Upscale"), QStringLiteral("Tool run · Upscale")},
+        {"a music action, by itself and its track", named("music.action", "Cover · Harbour Lights"),
+            QStringLiteral("Cover · Harbour Lights")},
+        {"a music action of an earlier version", roadReceipt("music.action"), QStringLiteral("Music action")},
         {"another film action", roadReceipt("scene.paid", {{QStringLiteral("action"), JSONValue(QStringLiteral("make_trailer"))}}),
             QStringLiteral("Make Trailer")},
         {"a prompt improvement", roadReceipt("create.improvePrompt"), QStringLiteral("Prompt improvement")},
@@ -118,6 +149,12 @@ TEST(KeptCalls, WhatBecameOfACallAskedForAgain)
     picture.providerName = QStringLiteral("Vemaris");
     picture.prompt = QStringLiteral(" A red tram in the snow ");
     picture.expectedCost = 12.4;
+    ConfirmedCallReceipt toolRun = roadReceipt("tool", {{QStringLiteral("tool"), JSONValue(QStringLiteral("upscale-2x"))}});
+    toolRun.context = JSONValue::Object{{QStringLiteral("title"), JSONValue(QStringLiteral("Upscale"))}};
+    toolRun.expectedCost = 12.4;
+    ConfirmedCallReceipt translation = roadReceipt("scene.paid", {{QStringLiteral("action"), JSONValue(QStringLiteral("translate_project"))},
+        {QStringLiteral("parameters"), JSONValue::object({{"target_language", "fr"}})}});
+    translation.expectedCost = 12.4;
     const struct {
         const char *name;
         PaidCallEnd end;
@@ -125,8 +162,13 @@ TEST(KeptCalls, WhatBecameOfACallAskedForAgain)
         ConfirmedCallReceipt receipt;
         QString said;
     } cases[] = {
-        {"went through, with its charge", PaidCallEnd::answered, nullptr, priced, QStringLiteral("It went through: 12.5 cr were charged.")},
-        {"went through, unpriced", PaidCallEnd::answered, nullptr, free, QStringLiteral("It went through.")},
+        {"went through, with its charge", PaidCallEnd::answered, nullptr, priced,
+            QStringLiteral("Scene shot went through: 12.5 cr were charged.")},
+        {"went through, unpriced", PaidCallEnd::answered, nullptr, free, QStringLiteral("Scene shot went through.")},
+        {"a tool run, by its tool", PaidCallEnd::answered, nullptr, toolRun,
+            QStringLiteral("Tool run · Upscale went through: 12.4 cr were charged.")},
+        {"a translation, by its language", PaidCallEnd::answered, nullptr, translation,
+            QStringLiteral("Translation · French went through: 12.4 cr were charged.")},
         {"the Create screen's, by its prompt", PaidCallEnd::answered, nullptr, picture,
             QStringLiteral("“A red tram in the snow” went through: 12.4 cr were charged.")},
         {"not started", PaidCallEnd::refused, std::make_exception_ptr(PaidCallRefusal(paidCallNotStartedText())), priced,

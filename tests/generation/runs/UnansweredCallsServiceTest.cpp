@@ -3,6 +3,9 @@
 // call again under the same operation id, so the work is charged once and its job followed to the end.
 #include "tests/generation/runs/RunsServiceSupport.h"
 
+#include "Tessary/create/screen/CreateControls.h"
+#include "Tessary/generation/runs/CreateAnswers.h"
+
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/model/LocalStores.h"
 #include "Tessary/model/PaidCall.h"
@@ -433,7 +436,7 @@ TEST(UnansweredCallsService, ActivitysCheckAgainSendsAPaidRoadsKeptCallItselfAnd
         QString said;
         size_t keptAfter;
     } cases[] = {
-        {"it went through", {}, QStringLiteral("It went through: 40 cr were charged."), 0},
+        {"it went through", {}, QStringLiteral("Scene shot went through: 40 cr were charged."), 0},
         {"refused", QJsonObject{{QStringLiteral("refuseConfirmedCalls"), 1}}, {}, 0},
         {"still lost", QJsonObject{{QStringLiteral("dropConfirmedReplies"), 1}},
             QStringLiteral("Still no answer. It may have been charged; Check again asks for it without paying twice."), 1},
@@ -539,5 +542,119 @@ TEST(UnansweredCallsService, ActivitysCheckAgainSendsAPaidRoadsKeptCallItselfAnd
         EXPECT_EQ(run(runs.runs->checkKeptCall(unsent.id)), testCase.said);
         EXPECT_TRUE(runs.toolCalls("generate_video").empty());
         EXPECT_NE(runs.model().savedWork().receiptWithID(unsent.id), nullptr);
+    }
+}
+
+TEST(UnansweredCallsService, AnAnswerThatStartedNothingOrNamesNothingToFollowIsSaidSoOnEveryCreatePage)
+{
+    enum class Where { confirmed, checkAgainOnThePage, checkAgainInActivity };
+    const struct {
+        const char *name;
+        CreationKind kind;
+        const char *tool;
+    } pieces[] = {{"a picture", CreationKind::image, "generate_image"}, {"a clip", CreationKind::video, "generate_video"},
+        {"a song", CreationKind::music, "generate_music"}};
+    const struct {
+        const char *name;
+        const char *reply;
+        bool startedNothing; // else work may have started, with nothing to follow
+    } answers[] = {{"accepted false", "declined", true}, {"started false", "notStarted", true},
+        {"accepted, nothing to follow", "neither", false}};
+    const std::pair<const char *, Where> places[] = {{"the confirmed call", Where::confirmed},
+        {"Check again on the run line", Where::checkAgainOnThePage}, {"Check again in Activity", Where::checkAgainInActivity}};
+    for (const auto &piece : pieces) {
+        // One program per page; each row makes its own piece (its own prompt), its figures read as they grow.
+        RunsServiceFixture runs(QJsonObject{{QStringLiteral("generationPrice"), 12.4}});
+        const auto confirmedCalls = [&] {
+            size_t count = 0;
+            for (const QJsonObject &arguments : runs.toolCalls(piece.tool))
+                count += arguments.value(QStringLiteral("confirm")) == QJsonValue(true) ? 1 : 0;
+            return count;
+        };
+        const auto settledAnd = [&](size_t calls, const std::function<bool()> &more) {
+            return waitUntil([&] {
+                return confirmedCalls() == calls && runs.model().savedWork().sendingReceiptIDs().isEmpty() && more();
+            }, seconds(20));
+        };
+        const auto failed = [&] { return runs.model().generationState().which == GenerationState::Case::failed; };
+        int row = 0;
+        for (const auto &answer : answers) {
+            for (const auto &[placeName, where] : places) {
+                SCOPED_TRACE(std::string(piece.name) + ", " + answer.name + ", " + placeName);
+                const bool last = &answer == &answers[2] && where == Where::checkAgainInActivity;
+                runs.fixture.service.setScenario(QJsonObject{{QStringLiteral("generationReply"), QLatin1String(answer.reply)},
+                    {QStringLiteral("dropConfirmedReplies"), where == Where::confirmed ? 0 : 1}});
+                GenerationDraft draft = runs.model().draft();
+                draft.kind = piece.kind;
+                draft.toolName = QString::fromLatin1(piece.tool);
+                draft.prompt = QStringLiteral("the harbour at dawn, take %1").arg(++row);
+                if (piece.kind == CreationKind::video)
+                    draft.model = QStringLiteral("veo-3");
+                runs.model().setDraft(draft);
+                const size_t callsBefore = confirmedCalls();
+                const qint64 chargesBefore = totalCharges(runs);
+                runs.runs->startGeneration(std::nullopt);
+                ASSERT_TRUE(waitUntil([&] { return runs.model().showingQuote(); }, seconds(20)))
+                    << runs.model().generationState().text.toStdString();
+                runs.runs->confirmQuote();
+                ASSERT_TRUE(settledAnd(callsBefore + 1, failed)) << runs.model().generationState().text.toStdString();
+                QString said = runs.model().generationState().text;
+                size_t sent = 1;
+                if (where != Where::confirmed) {
+                    // The first answer was lost: the call is held, and asked for again.
+                    EXPECT_EQ(said, kLostText);
+                    ASSERT_EQ(keptReceipts(runs).size(), 1u);
+                    const QUuid held = keptReceipts(runs).front().id;
+                    if (where == Where::checkAgainOnThePage) {
+                        ASSERT_TRUE(runs.runs->checkAgain(piece.kind));
+                        ASSERT_TRUE(settledAnd(callsBefore + 2, [&] { return failed() && runs.model().generationState().text != kLostText; }))
+                            << runs.model().generationState().text.toStdString();
+                        said = runs.model().generationState().text;
+                    } else {
+                        said = run(runs.runs->checkKeptCall(held));
+                        EXPECT_EQ(confirmedCalls(), callsBefore + 2);
+                    }
+                    sent = 2;
+                }
+                EXPECT_FALSE(said.contains(u'{')) << said.toStdString();
+                EXPECT_FALSE(said.contains(QStringLiteral("accepted"))) << said.toStdString();
+                // What the page itself shows of it: the line under the prompt of the page pressed.
+                const RunLine line = runLine(createRunLineInputs(runs.model(), piece.kind, false));
+                const std::vector<ConfirmedCallReceipt> kept = keptReceipts(runs);
+                if (answer.startedNothing) {
+                    EXPECT_EQ(said, paidCallNotStartedText());
+                    EXPECT_EQ(line.text, paidCallNotStartedText());
+                    EXPECT_TRUE(kept.empty()) << "settled: nothing started";
+                    EXPECT_EQ(totalCharges(runs), chargesBefore);
+                    EXPECT_FALSE(line.offersCheckAgain);
+                    EXPECT_FALSE(line.offersLookInMyWork);
+                    EXPECT_EQ(confirmedCalls(), callsBefore + sent);
+                    continue;
+                }
+                // May have started and been charged: kept, never sent again, looked for in My work.
+                const QString nothingToFollow = createNothingToFollowText(QStringLiteral("Stand-in"));
+                EXPECT_EQ(said, nothingToFollow);
+                EXPECT_EQ(line.text, nothingToFollow);
+                EXPECT_EQ(totalCharges(runs), chargesBefore + 1);
+                ASSERT_EQ(kept.size(), 1u);
+                EXPECT_TRUE(paidReceiptHasNothingToFollow(kept.front()));
+                EXPECT_EQ(heldCallButton(&runs.model().savedWork(), kept.front()), HeldCallButton::lookInMyWork);
+                EXPECT_FALSE(line.offersCheckAgain);
+                EXPECT_TRUE(line.offersLookInMyWork);
+                EXPECT_EQ(line.keptCallID, kept.front().id);
+                // Neither Check again, Activity nor a launch sends it again.
+                EXPECT_FALSE(runs.runs->checkAgain(piece.kind));
+                EXPECT_FALSE(run(runs.runs->checkKeptCall(kept.front().id)).contains(QStringLiteral("Check again")));
+                if (last) {
+                    relaunch(runs);
+                    ASSERT_EQ(keptReceipts(runs).size(), 1u);
+                    EXPECT_TRUE(paidReceiptHasNothingToFollow(keptReceipts(runs).front())) << "so after a relaunch too";
+                }
+                EXPECT_EQ(confirmedCalls(), callsBefore + sent);
+                EXPECT_EQ(totalCharges(runs), chargesBefore + 1);
+                EXPECT_TRUE(putAwayPaidReceipt(&runs.model().savedWork(), kept.front().id));
+                EXPECT_TRUE(keptReceipts(runs).empty());
+            }
+        }
     }
 }

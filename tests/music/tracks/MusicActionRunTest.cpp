@@ -205,6 +205,20 @@ TEST(MusicActionRun, ANewPriceAtTheStartIsConfirmedAgainUnderItsOwnOperationID)
     run(idle.start());
     EXPECT_EQ(idle.stage().which, Case::failed);
     EXPECT_EQ(idle.stage().text, QStringLiteral("The server started nothing and did not say why"));
+
+    // A start the service says it did not take, in either word: nothing started or charged, nothing held.
+    for (const char *declined : {R"({"accepted": false})", R"({"started": false})"}) {
+        SCOPED_TRACE(declined);
+        FakeMusicService refusing;
+        refusing.actionReplies = {R"({"cost_credits": 12})", declined};
+        MusicActionRun refused(refusing.track(), MusicTrackAction::cover, refusing.services());
+        run(refused.askPrice(coverArguments()));
+        run(refused.start());
+        EXPECT_EQ(refused.stage().which, Case::failed);
+        EXPECT_EQ(refused.stage().text, paidCallNotStartedText());
+        EXPECT_FALSE(refused.stage().text.contains(u'{'));
+        EXPECT_TRUE(refusing.resultCalls.empty());
+    }
 }
 
 TEST(MusicActionRun, APriceTheSpendRuleAllowsStartsWithoutAskingAndAnyOtherWaits)

@@ -81,7 +81,8 @@ TEST(FilmSceneList, AReloadKeepsTheCardsOfTheScenesStillThere)
     CompactSceneCard *a = list.card(QStringLiteral("a"));
     CompactSceneCard *c = list.card(QStringLiteral("c"));
     EXPECT_EQ(a->numberLabel()->text(), QStringLiteral("01"));
-    EXPECT_EQ(a->generateButton()->accessibleName(), QStringLiteral("Create frame"));
+    EXPECT_TRUE(a->generateButton()->accessibleName().startsWith(QStringLiteral("Create frame")));
+    EXPECT_EQ(a->generateButton()->accessibleName(), a->generateButton()->text()) << "as the screen shows it";
     EXPECT_FALSE(list.addSceneButton()->isEnabled());
 
     list.setCards({data(scene("c", 0)), data(scene("a", 1, true)), data(scene("a", 2))}, true);
@@ -89,7 +90,7 @@ TEST(FilmSceneList, AReloadKeepsTheCardsOfTheScenesStillThere)
     EXPECT_EQ(list.cards()[0], c);
     EXPECT_EQ(list.cards()[1], a);
     EXPECT_EQ(list.card(QStringLiteral("b")), nullptr);
-    EXPECT_EQ(a->generateButton()->accessibleName(), QStringLiteral("Redo frame"));
+    EXPECT_TRUE(a->generateButton()->accessibleName().startsWith(QStringLiteral("Redo frame")));
     EXPECT_FALSE(a->setData(a->data())) << "equal data changes nothing";
 
     a->generateButton()->click();
@@ -102,7 +103,8 @@ TEST(FilmSceneList, AReloadKeepsTheCardsOfTheScenesStillThere)
     EXPECT_FALSE(c->generateButton()->isEnabled()) << "a generation is under way";
     EXPECT_FALSE(a->generateButton()->isEnabled()) << "no source";
     list.setCards({data(scene("c", 0), false, true, "videos")}, true);
-    EXPECT_EQ(c->generateButton()->accessibleName(), QStringLiteral("Animate")) << "the Video step's clip cell";
+    EXPECT_TRUE(c->generateButton()->accessibleName().startsWith(QStringLiteral("Animate"))) << "the Video step's clip cell";
+    EXPECT_EQ(c->generateButton()->accessibleName(), c->generateButton()->text());
 }
 
 // A card whose making fills the list again before the first filling ends (its narration row answers at once): the

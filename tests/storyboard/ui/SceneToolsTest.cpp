@@ -333,8 +333,9 @@ TEST(SceneToolbox, ShowsTheRulesAndReportsEachAction)
     EXPECT_TRUE(tools.gridButton(Id::stop)->isEnabled());
     EXPECT_FALSE(tools.gridButton(Id::editClipUnavailable)->isEnabled());
     ASSERT_NE(tools.rowButton(Id::frame), nullptr);
-    EXPECT_EQ(tools.rowButton(Id::frame)->accessibleName(), QStringLiteral("Create frame"));
     EXPECT_TRUE(tools.rowButton(Id::frame)->text().startsWith(QStringLiteral("Create frame")));
+    EXPECT_EQ(tools.rowButton(Id::frame)->accessibleName(), tools.rowButton(Id::frame)->text())
+        << "named on the tree as the screen shows it, its price included";
     ASSERT_NE(tools.storyboardButton(), nullptr);
     std::vector<std::pair<QString, bool>> menu;
     for (QAction *action : tools.operationsMenu()->actions()) {

@@ -18,7 +18,8 @@ TessaryButton *makeSceneToolButton(const SceneToolButton &spec, const PricingPro
     button->setIcon(symbolIcon(spec.symbol));
     const QString title = text(spec.title);
     button->setText(pricedActionLabel(title, spec.showsPrice, spec.credits, pricing));
-    button->setAccessibleName(title);
+    // Named on the accessibility tree as the screen shows it, its price included: the press spends it.
+    button->setAccessibleName(button->text());
     button->setEnabled(spec.enabled);
     if (!spec.toolTip.isEmpty())
         button->setToolTip(text(spec.toolTip));

@@ -202,9 +202,20 @@ QCoro::Task<> StoryboardProductionView::quotePortraits()
     GenerationRuns *runs = GenerationRuns::of(*m_model);
     if (!source || !runs || m_state->batches().portraitsQuoting)
         co_return;
-    const std::vector<StoryboardCharacter> missing = portraitCandidates(inputs.characters);
-    if (missing.empty()) {
+    const std::vector<StoryboardCharacter> candidates = portraitCandidates(inputs.characters);
+    if (candidates.empty()) {
         m_model->setActivityText(text("Every character already has a picture."));
+        co_return;
+    }
+    // A character whose portrait request is held is asked for again as it was sent, never priced anew: only the
+    // others are priced and asked about, and with none of them nothing is asked at all.
+    std::vector<StoryboardCharacter> missing;
+    for (const StoryboardCharacter &character : candidates) {
+        if (!runs->heldCharacterPicture(character.id, true) && !runs->heldCharacterPicture(character.id, false))
+            missing.push_back(character);
+    }
+    if (missing.empty()) {
+        startConfirmedPortraits(0);
         co_return;
     }
     m_state->editBatches([](ProductionState::Batches &batches) { batches.portraitsQuoting = true; });
