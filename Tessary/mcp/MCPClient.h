@@ -186,6 +186,9 @@ signals:
     void sessionLost(const QString &message);
 
 private:
+    // Opens the sessions: initializeSession, and the renewal of a session the server ended.
+    friend class MCPHandshake;
+
     struct SharedRead {
         QDateTime at;
         MCPCallResult result;
@@ -221,12 +224,6 @@ private:
         qint64 requestID = 0;
     };
 
-    // The handshake of initializeSession; its own requests never renew a session.
-    QCoro::Task<MCPServerInfo> handshake(CancellationToken cancellation);
-    // The result of `initialize` asking for `version`, or its failure. A server that refuses it with the protocol's
-    // error is said to refuse the session, or to speak only versions this client does not; one whose refusal names a
-    // version this client speaks too is asked again in that one when `mayAskAgain`.
-    QCoro::Task<JSONValue> openSession(QString version, CancellationToken cancellation, bool mayAskAgain);
     // Ends the session the server handed out at the server (DELETE with its id) and forgets it: a handshake this
     // client will not go on with. Its failure changes nothing.
     QCoro::Task<void> endSession(CancellationToken cancellation);
