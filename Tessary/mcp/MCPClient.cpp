@@ -50,6 +50,27 @@ bool isGatewayStatus(int status)
     return status == 502 || status == 503 || status == 504 || (status >= 520 && status <= 530);
 }
 
+// The wait a refusal's Retry-After asks for, in whole seconds (rounded up): delay seconds, or an HTTP date from `now`;
+// none when it gives neither.
+std::optional<qint64> retryAfterSeconds(const HTTPResponse &response, const QDateTime &now)
+{
+    const QString value = QString::fromLatin1(response.header("Retry-After").value_or(QByteArray())).trimmed();
+    if (value.isEmpty())
+        return std::nullopt;
+    bool number = false;
+    const qint64 seconds = value.toLongLong(&number);
+    if (number)
+        return seconds >= 0 ? std::optional(seconds) : std::nullopt;
+    // An HTTP date names its zone "GMT", which the RFC 2822 reader does not take.
+    QString date = value;
+    if (date.endsWith(QLatin1String(" GMT")))
+        date = date.chopped(3) + QStringLiteral("+0000");
+    const QDateTime at = QDateTime::fromString(date, Qt::RFC2822Date);
+    if (!at.isValid())
+        return std::nullopt;
+    return std::max<qint64>(0, (now.msecsTo(at) + 999) / 1000);
+}
+
 std::chrono::milliseconds millisecondsOf(double seconds)
 {
     if (!(seconds > 0))
@@ -350,6 +371,34 @@ QCoro::Task<HTTPResponse> MCPClient::exchange(QNetworkRequest request, QByteArra
         throw CancellationError();
     // A reply cut short is a lost connection, unless it is an event stream, which may be resumed.
     if (response && response->cutShort && !isEventStream(*response)) {
+        // The session a dropped answer to the opening handed out is never used: it is ended at the server, without
+        // waiting (the opening may be asked again meanwhile, in a session of its own).
+        const QByteArray handedOut = response->header("Mcp-Session-Id").value_or(QByteArray());
+        if (label.method == u"initialize" && !handedOut.isEmpty() && isVisibleASCII(handedOut)
+            && QString::fromLatin1(handedOut) != m_sessionID) {
+            qCInfo(lcMcp, "initialize answer dropped; its session ended");
+            [](QPointer<MCPClient> client, QByteArray id) -> QCoro::Task<void> {
+                std::optional<QNetworkRequest> ending;
+                try {
+                    if (client)
+                        ending = client->makeRequest(client->siteDomain().rewrite(client->m_provider.endpoint),
+                                                     kEndSessionTimeoutSeconds, false);
+                } catch (...) {
+                }
+                if (!ending)
+                    co_return;
+                ending->setRawHeader("Mcp-Session-Id", id);
+                HTTPExchangeOptions options;
+                options.method = "DELETE";
+                try {
+                    auto deleting = client->exchange(*ending, QByteArray(), kEndSessionTimeoutSeconds, std::move(options),
+                                                     {QStringLiteral("DELETE"), QStringLiteral("-")});
+                    co_await deleting;
+                } catch (...) {
+                    // The server's own idle limit ends a session it was not told of.
+                }
+            }(self, handedOut);
+        }
         urlError = URLError(URLFailure::networkConnectionLost,
                             describe(URLFailure::networkConnectionLost) + u" (the reply was cut short)");
         response.reset();
@@ -395,7 +444,8 @@ QCoro::Task<QByteArray> MCPClient::send(RPCRequest request, bool expectsReply, b
                                    std::move(cancellation), true);
 }
 
-QNetworkRequest MCPClient::makeRequest(const QUrl &url, std::optional<double> timeout, bool carriesMessage) const
+QNetworkRequest MCPClient::makeRequest(const QUrl &url, std::optional<double> timeout, bool carriesMessage,
+                                       bool *credentialSent) const
 {
     QNetworkRequest request(url);
     // The request timeout travels with the request (Qt keeps it in milliseconds as an int).
@@ -415,8 +465,11 @@ QNetworkRequest MCPClient::makeRequest(const QUrl &url, std::optional<double> ti
         request.setRawHeader("MCP-Protocol-Version", m_protocolVersion->toUtf8());
     if (!m_services.credentialHeaders)
         throw MCPClientError::unauthorized();
-    for (const auto &[name, value] : m_services.credentialHeaders(m_provider.authentication, m_credential))
+    const auto credential = m_services.credentialHeaders(m_provider.authentication, m_credential);
+    for (const auto &[name, value] : credential)
         request.setRawHeader(name.toUtf8(), value.toUtf8());
+    if (credentialSent)
+        *credentialSent = !credential.isEmpty();
     return request;
 }
 
@@ -448,7 +501,8 @@ QCoro::Task<QByteArray> MCPClient::sendAttempt(RPCRequest message, bool expectsR
     if (m_credential && m_credential->oauth)
         sentAccessToken = m_credential->oauth->accessToken;
     const QUrl url = siteDomain().rewrite(m_provider.endpoint);
-    const QNetworkRequest request = makeRequest(url, timeout, true);
+    bool credentialSent = false;
+    const QNetworkRequest request = makeRequest(url, timeout, true, &credentialSent);
     const QByteArray body = message.toJSON().serialized();
     const double deadline = timeout ? *timeout + kDeadlineMarginSeconds : kDefaultDeadlineSeconds;
     const QString host = url.host().toLower();
@@ -562,20 +616,28 @@ QCoro::Task<QByteArray> MCPClient::sendAttempt(RPCRequest message, bool expectsR
             throw MCPClientError::noAccess(scopes.join(u' '), canStepUp);
         }
     }
-    if (status == 401 && !request.hasRawHeader("Authorization") && (!m_credential || !m_credential->isUsable())) {
-        // A server that let the session open without a credential and asks for one now: a sign-in, not a
-        // refused key.
-        if (const auto header = response->header("WWW-Authenticate"))
-            if (const QString challenge = QString::fromLatin1(*header).trimmed();
-                challenge.startsWith(QLatin1String("Bearer"), Qt::CaseInsensitive)
-                && (challenge.size() == 6 || challenge.at(6).isSpace()))
-                throw MCPClientError::signInAsked(challenge);
+    if ((status == 401 || status == 403) && !credentialSent) {
+        // No credential went out, so none was refused: the server asks for a sign-in, with its Bearer challenge when
+        // it gave one (a server that let the session open without a credential and asks for one now among them).
+        QString challenge;
+        if (const auto header = response->header("WWW-Authenticate")) {
+            const QString value = QString::fromLatin1(*header).trimmed();
+            if (value.startsWith(QLatin1String("Bearer"), Qt::CaseInsensitive)
+                && (value.size() == 6 || value.at(6).isSpace()))
+                challenge = value;
+        }
+        throw MCPClientError::signInAsked(status, challenge, message.method == u"initialize");
     }
     if (status == 401 || status == 403)
         throw MCPClientError::unauthorized();
+    // The server, or its gateway, answered: what it said is told, and the request is not sent again on its own.
+    if (status == 429)
+        throw MCPClientError::tooManyRequests(retryAfterSeconds(*response, clock().currentDateTime()));
+    if (status == 503)
+        throw MCPClientError::serverBusy(retryAfterSeconds(*response, clock().currentDateTime()));
     if (isGatewayStatus(status)) {
         qCInfo(lcMcp, "gateway %d %s", status, qUtf8Printable(QString::fromUtf8(response->body.left(kGatewayExcerptBytes))));
-        throw MCPClientError::connectionLost(u"HTTP " + QString::number(status));
+        throw MCPClientError::gatewayUnreachable(status);
     }
     if (status >= 300 && status <= 399) {
         // A redirection the exchange did not follow (another host or port, or too many): said as such.
@@ -713,7 +775,8 @@ QCoro::Task<QByteArray> MCPClient::sendRequest(RPCRequest message, std::optional
         auto sending = send(message, true, true, timeout, true, cancellation);
         co_return co_await sending;
     } catch (const MCPClientError &error) {
-        if (!isConnectionLost(error) || !retryOnLostConnection)
+        // A server that answered (busy, or its gateway) is not asked again at once.
+        if (!isConnectionLost(error) || !retryOnLostConnection || error.isAnsweredRefusal())
             throw;
     }
     auto resending = send(std::move(message), true, true, timeout, true, std::move(cancellation));

@@ -221,31 +221,50 @@ QCoro::Task<MCPServerInfo> MCPHandshake::run(MCPClient &client, CancellationToke
     std::vector<std::map<QString, QStringList>> schemaOrders;
     int pages = 0;
     std::optional<QString> cursor;
-    do {
-        JSONValue params = cursor ? JSONValue::object({{QStringLiteral("cursor"), *cursor}}) : JSONValue(JSONValue::Object{});
-        QString listMethod = QStringLiteral("tools/list");
-        auto listing = client.requestBytes(std::move(listMethod), std::move(params), kHandshakeTimeoutSeconds, true,
-                                           cancellation, false);
-        const MCPClient::Reply pageReply = co_await listing;
-        const JSONValue page = MCPClient::replyResult(pageReply, QStringLiteral("tools/list"), true);
-        ++pages;
-        cursor.reset();
-        if (page.isObject()) {
-            if (const auto *tools = page[u"tools"].asArray()) {
-                toolValues.insert(toolValues.end(), tools->begin(), tools->end());
-                // The order the server wrote each tool's schema in (the values above keep their members
-                // sorted); none where it cannot be told.
-                std::vector<std::map<QString, QStringList>> written = writtenSchemaOrders(pageReply.bytes);
-                if (written.size() != tools->size())
-                    written.assign(tools->size(), {});
-                schemaOrders.insert(schemaOrders.end(), written.begin(), written.end());
+    std::exception_ptr unlisted;
+    try {
+        do {
+            JSONValue params = cursor ? JSONValue::object({{QStringLiteral("cursor"), *cursor}}) : JSONValue(JSONValue::Object{});
+            QString listMethod = QStringLiteral("tools/list");
+            auto listing = client.requestBytes(std::move(listMethod), std::move(params), kHandshakeTimeoutSeconds, true,
+                                               cancellation, false);
+            const MCPClient::Reply pageReply = co_await listing;
+            const JSONValue page = MCPClient::replyResult(pageReply, QStringLiteral("tools/list"), true);
+            ++pages;
+            cursor.reset();
+            if (page.isObject()) {
+                if (const auto *tools = page[u"tools"].asArray()) {
+                    toolValues.insert(toolValues.end(), tools->begin(), tools->end());
+                    // The order the server wrote each tool's schema in (the values above keep their members
+                    // sorted); none where it cannot be told.
+                    std::vector<std::map<QString, QStringList>> written = writtenSchemaOrders(pageReply.bytes);
+                    if (written.size() != tools->size())
+                        written.assign(tools->size(), {});
+                    schemaOrders.insert(schemaOrders.end(), written.begin(), written.end());
+                }
+                // Sent back as plain text: a number cursor must not pick up the locale's digit grouping.
+                cursor = page[u"nextCursor"].plainText();
             }
-            // Sent back as plain text: a number cursor must not pick up the locale's digit grouping.
-            cursor = page[u"nextCursor"].plainText();
-        }
-    } while (cursor && !cursor->isEmpty() && qsizetype(toolValues.size()) <= kMaxToolCount && pages < kMaxToolPages);
+        } while (cursor && !cursor->isEmpty() && qsizetype(toolValues.size()) <= kMaxToolCount && pages < kMaxToolPages);
+    } catch (const MCPClientError &) {
+        unlisted = std::current_exception();
+    }
+    if (!self)
+        throw CancellationError();
+    if (unlisted) {
+        // A session whose tools could not be listed is not used: it is ended at the server, not left to its limit.
+        qCInfo(lcMcp, "tools/list failed; session ended");
+        auto ending = client.endSession(cancellation);
+        co_await ending;
+        if (!self)
+            throw CancellationError();
+        std::rethrow_exception(unlisted);
+    }
 
-    co_return serverInfo(result, toolValues, schemaOrders, client.provider().name);
+    MCPServerInfo info = serverInfo(result, toolValues, schemaOrders, client.provider().name);
+    // A listing that still pointed further after its last page read says so: the program offers only what it read.
+    info.toolListCut = pages >= kMaxToolPages && cursor && !cursor->isEmpty();
+    co_return info;
 }
 
 MCPServerInfo MCPHandshake::serverInfo(const JSONValue &opened, const JSONValue::Array &toolValues,
