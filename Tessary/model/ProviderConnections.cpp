@@ -82,17 +82,7 @@ ProviderConnections *ProviderConnections::attach(AppModel &model)
                 co_await self->stopCallsForQuit();
         }});
     // After every other part of the quit (whose last messages may still go out on these sessions).
-    model.addQuitWork({[self] {
-                           if (!self || !self->m_model)
-                               return false;
-                           for (const MCPProvider &provider : self->m_model->providers()) {
-                               const auto client = self->m_model->clients().find(provider.id);
-                               if (!provider.isBuiltIn && client != self->m_model->clients().end() && client->second
-                                   && client->second->sessionID())
-                                   return true;
-                           }
-                           return false;
-                       },
+    model.addQuitWork({[self] { return self && !self->sessionsToEndAtQuit().empty(); },
         [self]() -> QCoro::Task<> {
             if (self)
                 co_await self->endOwnSessionsForQuit();
@@ -564,18 +554,24 @@ QCoro::Task<> ProviderConnections::stopCallsForQuit()
         co_await client->unawaitedSendsSettled();
 }
 
-QCoro::Task<> ProviderConnections::endOwnSessionsForQuit()
+std::vector<std::shared_ptr<MCPClient>> ProviderConnections::sessionsToEndAtQuit() const
 {
-    if (!m_model)
-        co_return;
     std::vector<std::shared_ptr<MCPClient>> clients;
+    if (!m_model)
+        return clients;
     for (const MCPProvider &provider : m_model->providers()) {
         const auto client = m_model->clients().find(provider.id);
-        if (!provider.isBuiltIn && client != m_model->clients().end() && client->second && client->second->sessionID())
+        if (!provider.isBuiltIn && provider.id != m_model->selectedProviderID() && client != m_model->clients().end()
+            && client->second && client->second->sessionID())
             clients.push_back(client->second);
     }
+    return clients;
+}
+
+QCoro::Task<> ProviderConnections::endOwnSessionsForQuit()
+{
     std::vector<QCoro::Task<>> ending;
-    for (const std::shared_ptr<MCPClient> &client : clients) {
+    for (const std::shared_ptr<MCPClient> &client : sessionsToEndAtQuit()) {
         ending.push_back([](std::shared_ptr<MCPClient> held) -> QCoro::Task<> {
             co_await held->endSession(CancellationToken());
         }(client));

@@ -180,6 +180,9 @@ private:
     // person's own services handed out.
     QCoro::Task<> stopCallsForQuit();
     QCoro::Task<> endOwnSessionsForQuit();
+    // The clients whose sessions a quit ends: those of the person's own services that hold one, except the service the
+    // program works with (selected), whose reads in the background may still go out on it.
+    [[nodiscard]] std::vector<std::shared_ptr<MCPClient>> sessionsToEndAtQuit() const;
 
     QPointer<AppModel> m_model;
     std::map<QUuid, MCPServerInfo> m_serverInfo;

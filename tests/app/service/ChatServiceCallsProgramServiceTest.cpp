@@ -406,7 +406,7 @@ TEST(ChatServiceCallsProgramService, AQuitStopsAServiceCallAndTellsItsServerBefo
     ASSERT_EQ(connectWaitingRoom(model, server.endpoint(), waitName).tool, QStringLiteral("wait"));
     GeneralChatController *chat = showChat(standIn);
     ASSERT_NE(chat, nullptr);
-    // Before any call only the end of the sessions the services handed out waits for a quit.
+    // Before any call only the end of the session the connected service handed out waits for a quit.
     EXPECT_TRUE(model.hasPendingQuitWork());
     standIn.steer("/__generalchat", QJsonObject{{"clientToolWait",
         QJsonObject{{"chat_id", chat->selected()->id}, {"name", waitName}, {"arguments", QJsonObject{}}}}});
@@ -424,7 +424,7 @@ TEST(ChatServiceCallsProgramService, AQuitStopsAServiceCallAndTellsItsServerBefo
     for (const auto &[id, client] : model.clients()) {
         const auto provider = std::find_if(model.providers().begin(), model.providers().end(),
             [&](const MCPProvider &each) { return each.id == id; });
-        if (client && provider != model.providers().end() && !provider->isBuiltIn)
+        if (client && provider != model.providers().end() && !provider->isBuiltIn && id != model.selectedProviderID())
             EXPECT_EQ(client->sessionID(), std::nullopt) << provider->name.toStdString();
     }
     EXPECT_EQ(standIn.service.toolCalls(QLatin1String("chat_tool_result")), 0) << "a call stopped by the quit sends no result";
