@@ -637,6 +637,13 @@ bool childEnded(QProcess &child, QByteArray &said)
     return ended;
 }
 
+// A line of a child case for its parent, on its own line of the standard output.
+void sayToParent(const QByteArray &line)
+{
+    std::fprintf(stdout, "\n%s\n", line.constData());
+    std::fflush(stdout);
+}
+
 } // namespace
 
 constexpr char kQuitChildFolder[] = "TESSARY_TEST_CHAT_QUIT_FOLDER";
@@ -645,6 +652,21 @@ constexpr char kQuitChildServer[] = "TESSARY_TEST_CHAT_QUIT_SERVER";
 constexpr char kQuitChildCalling[] = "chat call allowed: ";
 constexpr char kQuitChildEnded[] = "event loop ended";
 constexpr char kQuitChildQuit[] = "quit\n";
+
+namespace {
+
+// The person's Ctrl+Q in a child case, when its parent says so on its input; a stop signal goes to the program's own
+// watch.
+void quitWhenTold(QSocketNotifier &input, MainWindow &window)
+{
+    QObject::connect(&input, &QSocketNotifier::activated, &window, [&window] {
+        char line[16] = {};
+        if (::read(STDIN_FILENO, line, sizeof line - 1) > 0 && QByteArray(line) == kQuitChildQuit)
+            window.quitAction()->trigger();
+    });
+}
+
+} // namespace
 
 TEST(ChatServiceCallsProgramService, AQuitDuringAChatCallStopsItAsStopDoesAndTheNextStartAsksNothing)
 {
@@ -728,10 +750,6 @@ TEST(ChatServiceCallsProgramService, ChildProgramQuittingDuringAChatCall)
     const QString folder = qEnvironmentVariable(kQuitChildFolder);
     if (folder.isEmpty())
         GTEST_SKIP() << "run by AQuitDuringAChatCallStopsItAsStopDoesAndTheNextStartAsksNothing";
-    const auto say = [](const QByteArray &line) {
-        std::fprintf(stdout, "\n%s\n", line.constData());
-        std::fflush(stdout);
-    };
     ProgramOnStandIn::Setup setup = ProgramOnStandIn::inRealTime(false);
     setup.folder = folder;
     ProgramOnStandIn standIn(setup);
@@ -751,16 +769,11 @@ TEST(ChatServiceCallsProgramService, ChildProgramQuittingDuringAChatCall)
     sheet->onceButton()->click();
     ASSERT_TRUE(chat->clientTools()->runningCalls().contains(callID));
 
-    // The person's Ctrl+Q, when the parent says so; a stop signal goes to the program's own watch.
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, &window, [&] {
-        char line[16] = {};
-        if (::read(STDIN_FILENO, line, sizeof line - 1) > 0 && QByteArray(line) == kQuitChildQuit)
-            window.quitAction()->trigger();
-    });
-    say(kQuitChildCalling + callID.toUtf8());
+    quitWhenTold(input, window);
+    sayToParent(kQuitChildCalling + callID.toUtf8());
     EXPECT_EQ(QApplication::exec(), 0);
-    say(kQuitChildEnded);
+    sayToParent(kQuitChildEnded);
     // The program goes as main()'s does, once its event loop ended.
     standIn.program.reset();
 }
@@ -817,10 +830,6 @@ TEST(ChatServiceCallsProgramService, ChildProgramQuittingDuringASheetCall)
     const QString folder = qEnvironmentVariable(kSheetQuitChildFolder);
     if (folder.isEmpty())
         GTEST_SKIP() << "run by AQuitDuringAToolSheetsCallStopsItAsItsStopDoes";
-    const auto say = [](const QByteArray &line) {
-        std::fprintf(stdout, "\n%s\n", line.constData());
-        std::fflush(stdout);
-    };
     ProgramOnStandIn::Setup setup = ProgramOnStandIn::inRealTime(false);
     setup.folder = folder;
     ProgramOnStandIn standIn(setup);
@@ -840,13 +849,9 @@ TEST(ChatServiceCallsProgramService, ChildProgramQuittingDuringASheetCall)
     ASSERT_TRUE(sheet->running());
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, &window, [&] {
-        char line[16] = {};
-        if (::read(STDIN_FILENO, line, sizeof line - 1) > 0 && QByteArray(line) == kQuitChildQuit)
-            window.quitAction()->trigger();
-    });
-    say(kSheetQuitChildRunning);
+    quitWhenTold(input, window);
+    sayToParent(kSheetQuitChildRunning);
     EXPECT_EQ(QApplication::exec(), 0);
-    say(kQuitChildEnded);
+    sayToParent(kQuitChildEnded);
     standIn.program.reset();
 }
