@@ -44,6 +44,9 @@ QString fixedMessage(MCPAuthorizationError::Case errorCase)
         return authText("The MCP authorization expired and could not be refreshed. Connect the service again.");
     case Case::oauthTimedOut:
         return authText("Authorization timed out. Connect the service again.");
+    case Case::oauthSignInPlaceUnsaid:
+        return authText("This service asks for a sign-in but didn't say where to sign in. If it gave you a key, choose "
+                        "\u201CWith a key\u201D or \u201CWith a key in a header\u201D.");
     case Case::invalidHeader:
     case Case::oauthDenied:
         break;
@@ -90,6 +93,10 @@ MCPAuthorizationError MCPAuthorizationError::oauthTokenResponseInvalid()
 }
 MCPAuthorizationError MCPAuthorizationError::oauthRefreshFailed() { return MCPAuthorizationError(Case::oauthRefreshFailed); }
 MCPAuthorizationError MCPAuthorizationError::oauthTimedOut() { return MCPAuthorizationError(Case::oauthTimedOut); }
+MCPAuthorizationError MCPAuthorizationError::oauthSignInPlaceUnsaid()
+{
+    return MCPAuthorizationError(Case::oauthSignInPlaceUnsaid);
+}
 
 QString MCPAuthorizationError::message() const
 {

@@ -26,6 +26,7 @@ public:
         oauthTokenResponseInvalid,
         oauthRefreshFailed,
         oauthTimedOut,
+        oauthSignInPlaceUnsaid,
     };
 
     explicit MCPAuthorizationError(Case errorCase, QString text = {});
@@ -43,6 +44,8 @@ public:
     [[nodiscard]] static MCPAuthorizationError oauthTokenResponseInvalid();
     [[nodiscard]] static MCPAuthorizationError oauthRefreshFailed();
     [[nodiscard]] static MCPAuthorizationError oauthTimedOut();
+    // The server asked for a Bearer sign-in but its sign-in could not be found (discovery failed after a challenge).
+    [[nodiscard]] static MCPAuthorizationError oauthSignInPlaceUnsaid();
 
     [[nodiscard]] Case errorCase() const { return m_case; }
     // The reason of `invalidHeader`, the server's text of `oauthDenied`; empty for the other cases.

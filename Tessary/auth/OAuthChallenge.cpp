@@ -22,6 +22,9 @@ OAuthChallenge OAuthChallenge::fromHeader(const std::optional<QString> &header)
     OAuthChallenge challenge;
     if (!header)
         return challenge;
+    const QString trimmed = header->trimmed();
+    challenge.asksForBearer = trimmed.startsWith(QLatin1String("Bearer"), Qt::CaseInsensitive)
+        && (trimmed.size() == 6 || trimmed.at(6).isSpace());
     if (auto value = authParameter(QStringLiteral("resource_metadata"), *header))
         challenge.resourceMetadataURL = oauthURLFromText(*value);
     if (auto value = authParameter(QStringLiteral("scope"), *header))

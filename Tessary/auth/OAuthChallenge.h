@@ -13,11 +13,13 @@ namespace tessary {
 struct OAuthChallenge {
     std::optional<QUrl> resourceMetadataURL;
     QStringList scopes;
+    // Whether the answer asked for a Bearer token at all (its scheme): the server said it wants a sign-in.
+    bool asksForBearer = false;
 
     bool operator==(const OAuthChallenge &) const = default;
 
     // Reads a WWW-Authenticate value (none: an empty challenge); never fails. Only double-quoted,
-    // non-empty parameter values are recognised; the scheme in front is not examined.
+    // non-empty parameter values are recognised; the scheme in front only says whether a Bearer token is asked for.
     [[nodiscard]] static OAuthChallenge fromHeader(const std::optional<QString> &header);
 };
 

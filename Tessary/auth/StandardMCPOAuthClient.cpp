@@ -375,12 +375,24 @@ QCoro::Task<MCPStoredCredential> StandardMCPOAuthClient::signIn(MCPProvider prov
     else
         challenge = co_await probeChallenge(endpoint);
     token.throwIfCancelled();
-    const OAuthProtectedResourceMetadata resourceMetadata =
-        co_await discoverProtectedResource(endpoint, challenge.resourceMetadataURL);
+    std::optional<OAuthProtectedResourceMetadata> foundResource;
+    std::optional<OAuthAuthorizationServerMetadata> foundServer;
+    try {
+        foundResource = co_await discoverProtectedResource(endpoint, challenge.resourceMetadataURL);
+        token.throwIfCancelled();
+        const QUrl server = chosenAuthorizationServer(*foundResource);
+        foundServer = co_await discoverAuthorizationServer(server);
+    } catch (const MCPAuthorizationError &error) {
+        // A server that asked for a Bearer token without naming its metadata did say it wants a sign-in; only where
+        // is missing.
+        if (error.errorCase() == MCPAuthorizationError::Case::oauthDiscoveryFailed && challenge.asksForBearer
+            && !challenge.resourceMetadataURL)
+            throw MCPAuthorizationError::oauthSignInPlaceUnsaid();
+        throw;
+    }
     token.throwIfCancelled();
-    const QUrl server = chosenAuthorizationServer(resourceMetadata);
-    const OAuthAuthorizationServerMetadata serverMetadata = co_await discoverAuthorizationServer(server);
-    token.throwIfCancelled();
+    const OAuthProtectedResourceMetadata &resourceMetadata = *foundResource;
+    const OAuthAuthorizationServerMetadata &serverMetadata = *foundServer;
     checkServerMetadata(serverMetadata);
 
     // The state exists before the port opens: whatever reaches the receiver before the browser does (during

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -132,6 +133,11 @@ bool isSameOriginRedirect(const QUrl &from, const QUrl &to)
         return false;
     return from.scheme().toLower() == to.scheme().toLower() && from.host().toLower() == to.host().toLower()
         && from.port() == to.port();
+}
+
+bool isVisibleASCII(QByteArrayView value)
+{
+    return std::all_of(value.begin(), value.end(), [](char c) { return c >= 0x21 && c <= 0x7e; });
 }
 
 QString httpReasonPhrase(int statusCode)

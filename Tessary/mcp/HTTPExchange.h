@@ -113,6 +113,10 @@ struct HTTPExchangeOptions {
 // and the same port, an absent port differing from an explicit one.
 [[nodiscard]] bool isSameOriginRedirect(const QUrl &from, const QUrl &to);
 
+// Whether a value a server hands out may go back out as a header value: visible ASCII only (anything else could
+// split or forge headers).
+[[nodiscard]] bool isVisibleASCII(QByteArrayView value);
+
 // The standard English reason phrase of an HTTP status ("Not Found"), for bodies that are not text.
 [[nodiscard]] QString httpReasonPhrase(int statusCode);
 

@@ -191,6 +191,16 @@ std::vector<MCPCallResult::Part> MCPCallResult::parts() const
     return shown;
 }
 
+QString MCPCallResult::failureText() const
+{
+    QStringList said;
+    for (const Part &part : parts()) {
+        if (part.kind == Part::Kind::text && !part.text.trimmed().isEmpty())
+            said << part.text.trimmed();
+    }
+    return said.isEmpty() ? text() : said.join(u'\n');
+}
+
 MCPCallResult MCPCallResult::fromPayload(JSONValue payload)
 {
     const bool isError = payload["isError"].asBool().value_or(false);

@@ -69,6 +69,10 @@ struct MCPCallResult {
     // The readable text: the texts of the content items joined with "\n"; the empty text when there are none but
     // there is media; otherwise the pretty JSON of the whole payload.
     [[nodiscard]] QString text() const;
+    // What an error result says to a person: the texts of its parts (its structured content as readable lines where
+    // no text carries it, so that a "retry_after" the server gave only there is read too); text() when none says
+    // anything.
+    [[nodiscard]] QString failureText() const;
     // The media of the content items, in order.
     [[nodiscard]] std::vector<Media> media() const;
     // What one content item contributes to text(): a "text" item its text, any other item its "uri".

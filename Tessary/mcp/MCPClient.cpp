@@ -1,7 +1,7 @@
 #include "Tessary/mcp/MCPClient.h"
 
 #include "Tessary/mcp/EventStream.h"
-#include "Tessary/mcp/JSONPullReader.h"
+#include "Tessary/mcp/MCPHandshake.h"
 #include "Tessary/mcp/MCPWireConstants.h"
 #include "Tessary/mcp/OAuthRenewals.h"
 #include "Tessary/mcp/SiteDomain.h"
@@ -30,7 +30,6 @@ namespace {
 constexpr double kDefaultRequestTimeoutSeconds = 60;
 constexpr double kDefaultDeadlineSeconds = 185;
 constexpr double kDeadlineMarginSeconds = 5;
-constexpr double kHandshakeTimeoutSeconds = 20;
 constexpr double kCancelNoticeTimeoutSeconds = 20;
 constexpr double kSharedReadTimeoutSeconds = 20;
 constexpr qint64 kSharedReadReuseMilliseconds = 3000;
@@ -39,12 +38,7 @@ constexpr std::chrono::milliseconds kSessionIdleLimit{180'000};
 constexpr std::chrono::milliseconds kSessionRequestLimit{900'000};
 constexpr qint64 kMaxReplyBytes = 33'554'432;
 constexpr qsizetype kGatewayExcerptBytes = 300;
-constexpr qsizetype kMaxToolCount = 256;
-constexpr int kMaxToolPages = 20;
-constexpr qsizetype kMaxToolNameLength = 128;
 constexpr int kUnauthorizedRPCCode = -32001;
-// A protocol version is a date; a longer text is no version a person could be told of.
-constexpr qsizetype kLongestProtocolVersion = 64;
 // How long the end of a session the client will not use may take.
 constexpr double kEndSessionTimeoutSeconds = 5;
 // Event streams that end before their result are picked up at most this often, after the server's delay or this one.
@@ -54,6 +48,27 @@ constexpr qint64 kDefaultResumeDelayMilliseconds = 1000;
 bool isGatewayStatus(int status)
 {
     return status == 502 || status == 503 || status == 504 || (status >= 520 && status <= 530);
+}
+
+// The wait a refusal's Retry-After asks for, in whole seconds (rounded up): delay seconds, or an HTTP date from `now`;
+// none when it gives neither.
+std::optional<qint64> retryAfterSeconds(const HTTPResponse &response, const QDateTime &now)
+{
+    const QString value = QString::fromLatin1(response.header("Retry-After").value_or(QByteArray())).trimmed();
+    if (value.isEmpty())
+        return std::nullopt;
+    bool number = false;
+    const qint64 seconds = value.toLongLong(&number);
+    if (number)
+        return seconds >= 0 ? std::optional(seconds) : std::nullopt;
+    // An HTTP date names its zone "GMT", which the RFC 2822 reader does not take.
+    QString date = value;
+    if (date.endsWith(QLatin1String(" GMT")))
+        date = date.chopped(3) + QStringLiteral("+0000");
+    const QDateTime at = QDateTime::fromString(date, Qt::RFC2822Date);
+    if (!at.isValid())
+        return std::nullopt;
+    return std::max<qint64>(0, (now.msecsTo(at) + 999) / 1000);
 }
 
 std::chrono::milliseconds millisecondsOf(double seconds)
@@ -115,87 +130,9 @@ std::optional<QString> challengeParameter(const QString &challenge, QStringView 
     return value;
 }
 
-// What the server hands out and the client sends back as a header value: visible ASCII only.
-bool isVisibleASCII(QByteArrayView value)
-{
-    return std::all_of(value.begin(), value.end(), [](char c) { return c >= 0x21 && c <= 0x7e; });
-}
-
 bool isConnectionLost(const MCPClientError &error)
 {
     return error.errorCase() == MCPClientError::Case::connectionLost;
-}
-
-// The names of each listed tool's inputSchema properties in the order the reply writes them, one list per element of
-// result.tools (empty for an element without such properties); none at all for a reply that cannot be read so.
-// Whether a text begins as a JSON object or list would (after blanks).
-bool startsAsJSON(const QByteArray &text)
-{
-    for (const char c : text) {
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
-            continue;
-        return c == '{' || c == '[';
-    }
-    return false;
-}
-
-// The error object of a refused opening request: a JSON-RPC error in a reply, or in the body of an HTTP refusal
-// other than a sign-in's (a server failing on its side keeps its status); none for any other failure.
-std::optional<RPCErrorPayload> handshakeRefusal(const MCPClientError &error)
-{
-    if (error.errorCase() == MCPClientError::Case::rpc)
-        return error.payload();
-    if (error.errorCase() != MCPClientError::Case::transport || error.statusCode() < 400 || error.statusCode() > 499)
-        return std::nullopt;
-    const auto body = JSONValue::tryParse(error.text().toUtf8());
-    if (!body || !(*body)[u"error"].isObject())
-        return std::nullopt;
-    try {
-        return RPCErrorPayload::fromJSON((*body)[u"error"]);
-    } catch (const JSONDecodeError &) {
-        return std::nullopt;
-    }
-}
-
-// The protocol versions a refusal of the opening request says the server speaks (its data's "supported" list, as
-// the protocol writes it): each a short text of visible ASCII, others passed over.
-QStringList versionsNamedIn(const RPCErrorPayload &refusal)
-{
-    QStringList versions;
-    if (!refusal.data)
-        return versions;
-    if (const JSONValue::Array *supported = (*refusal.data)[u"supported"].asArray()) {
-        for (const JSONValue &each : *supported) {
-            const QString version = each.isString() ? each.asString().value_or(QString()) : QString();
-            if (!version.isEmpty() && version.size() <= kLongestProtocolVersion && isVisibleASCII(version.toUtf8())
-                && !versions.contains(version))
-                versions << version;
-        }
-    }
-    return versions;
-}
-
-// The order each listed tool's input schema writes its objects' members in (empty where it is not told).
-std::vector<std::map<QString, QStringList>> writtenSchemaOrders(const QByteArray &reply)
-{
-    std::vector<std::map<QString, QStringList>> orders;
-    const bool read = json::readResultMember(reply, "tools", [&](json::PullReader::Value &tools) {
-        if (tools.kind() != JSONValue::Kind::Array)
-            return;
-        tools.elements([&](json::PullReader::Value &tool) {
-            std::map<QString, QStringList> order;
-            if (tool.kind() == JSONValue::Kind::Object) {
-                tool.members([&](std::string_view field, json::PullReader::Value &schema) {
-                    if (field == "inputSchema")
-                        json::collectWrittenMemberOrders(schema, QString(), order);
-                });
-            }
-            orders.push_back(std::move(order));
-        });
-    });
-    if (!read)
-        return {};
-    return orders;
 }
 
 } // namespace
@@ -434,6 +371,34 @@ QCoro::Task<HTTPResponse> MCPClient::exchange(QNetworkRequest request, QByteArra
         throw CancellationError();
     // A reply cut short is a lost connection, unless it is an event stream, which may be resumed.
     if (response && response->cutShort && !isEventStream(*response)) {
+        // The session a dropped answer to the opening handed out is never used: it is ended at the server, without
+        // waiting (the opening may be asked again meanwhile, in a session of its own).
+        const QByteArray handedOut = response->header("Mcp-Session-Id").value_or(QByteArray());
+        if (label.method == u"initialize" && !handedOut.isEmpty() && isVisibleASCII(handedOut)
+            && QString::fromLatin1(handedOut) != m_sessionID) {
+            qCInfo(lcMcp, "initialize answer dropped; its session ended");
+            [](QPointer<MCPClient> client, QByteArray id) -> QCoro::Task<void> {
+                std::optional<QNetworkRequest> ending;
+                try {
+                    if (client)
+                        ending = client->makeRequest(client->siteDomain().rewrite(client->m_provider.endpoint),
+                                                     kEndSessionTimeoutSeconds, false);
+                } catch (...) {
+                }
+                if (!ending)
+                    co_return;
+                ending->setRawHeader("Mcp-Session-Id", id);
+                HTTPExchangeOptions options;
+                options.method = "DELETE";
+                try {
+                    auto deleting = client->exchange(*ending, QByteArray(), kEndSessionTimeoutSeconds, std::move(options),
+                                                     {QStringLiteral("DELETE"), QStringLiteral("-")});
+                    co_await deleting;
+                } catch (...) {
+                    // The server's own idle limit ends a session it was not told of.
+                }
+            }(self, handedOut);
+        }
         urlError = URLError(URLFailure::networkConnectionLost,
                             describe(URLFailure::networkConnectionLost) + u" (the reply was cut short)");
         response.reset();
@@ -479,7 +444,8 @@ QCoro::Task<QByteArray> MCPClient::send(RPCRequest request, bool expectsReply, b
                                    std::move(cancellation), true);
 }
 
-QNetworkRequest MCPClient::makeRequest(const QUrl &url, std::optional<double> timeout, bool carriesMessage) const
+QNetworkRequest MCPClient::makeRequest(const QUrl &url, std::optional<double> timeout, bool carriesMessage,
+                                       bool *credentialSent) const
 {
     QNetworkRequest request(url);
     // The request timeout travels with the request (Qt keeps it in milliseconds as an int).
@@ -499,8 +465,11 @@ QNetworkRequest MCPClient::makeRequest(const QUrl &url, std::optional<double> ti
         request.setRawHeader("MCP-Protocol-Version", m_protocolVersion->toUtf8());
     if (!m_services.credentialHeaders)
         throw MCPClientError::unauthorized();
-    for (const auto &[name, value] : m_services.credentialHeaders(m_provider.authentication, m_credential))
+    const auto credential = m_services.credentialHeaders(m_provider.authentication, m_credential);
+    for (const auto &[name, value] : credential)
         request.setRawHeader(name.toUtf8(), value.toUtf8());
+    if (credentialSent)
+        *credentialSent = !credential.isEmpty();
     return request;
 }
 
@@ -532,7 +501,8 @@ QCoro::Task<QByteArray> MCPClient::sendAttempt(RPCRequest message, bool expectsR
     if (m_credential && m_credential->oauth)
         sentAccessToken = m_credential->oauth->accessToken;
     const QUrl url = siteDomain().rewrite(m_provider.endpoint);
-    const QNetworkRequest request = makeRequest(url, timeout, true);
+    bool credentialSent = false;
+    const QNetworkRequest request = makeRequest(url, timeout, true, &credentialSent);
     const QByteArray body = message.toJSON().serialized();
     const double deadline = timeout ? *timeout + kDeadlineMarginSeconds : kDefaultDeadlineSeconds;
     const QString host = url.host().toLower();
@@ -646,20 +616,28 @@ QCoro::Task<QByteArray> MCPClient::sendAttempt(RPCRequest message, bool expectsR
             throw MCPClientError::noAccess(scopes.join(u' '), canStepUp);
         }
     }
-    if (status == 401 && !request.hasRawHeader("Authorization") && (!m_credential || !m_credential->isUsable())) {
-        // A server that let the session open without a credential and asks for one now: a sign-in, not a
-        // refused key.
-        if (const auto header = response->header("WWW-Authenticate"))
-            if (const QString challenge = QString::fromLatin1(*header).trimmed();
-                challenge.startsWith(QLatin1String("Bearer"), Qt::CaseInsensitive)
-                && (challenge.size() == 6 || challenge.at(6).isSpace()))
-                throw MCPClientError::signInAsked(challenge);
+    if ((status == 401 || status == 403) && !credentialSent) {
+        // No credential went out, so none was refused: the server asks for a sign-in, with its Bearer challenge when
+        // it gave one (a server that let the session open without a credential and asks for one now among them).
+        QString challenge;
+        if (const auto header = response->header("WWW-Authenticate")) {
+            const QString value = QString::fromLatin1(*header).trimmed();
+            if (value.startsWith(QLatin1String("Bearer"), Qt::CaseInsensitive)
+                && (value.size() == 6 || value.at(6).isSpace()))
+                challenge = value;
+        }
+        throw MCPClientError::signInAsked(status, challenge, message.method == u"initialize");
     }
     if (status == 401 || status == 403)
         throw MCPClientError::unauthorized();
+    // The server, or its gateway, answered: what it said is told, and the request is not sent again on its own.
+    if (status == 429)
+        throw MCPClientError::tooManyRequests(retryAfterSeconds(*response, clock().currentDateTime()));
+    if (status == 503)
+        throw MCPClientError::serverBusy(retryAfterSeconds(*response, clock().currentDateTime()));
     if (isGatewayStatus(status)) {
         qCInfo(lcMcp, "gateway %d %s", status, qUtf8Printable(QString::fromUtf8(response->body.left(kGatewayExcerptBytes))));
-        throw MCPClientError::connectionLost(u"HTTP " + QString::number(status));
+        throw MCPClientError::gatewayUnreachable(status);
     }
     if (status >= 300 && status <= 399) {
         // A redirection the exchange did not follow (another host or port, or too many): said as such.
@@ -797,7 +775,8 @@ QCoro::Task<QByteArray> MCPClient::sendRequest(RPCRequest message, std::optional
         auto sending = send(message, true, true, timeout, true, cancellation);
         co_return co_await sending;
     } catch (const MCPClientError &error) {
-        if (!isConnectionLost(error) || !retryOnLostConnection)
+        // A server that answered (busy, or its gateway) is not asked again at once.
+        if (!isConnectionLost(error) || !retryOnLostConnection || error.isAnsweredRefusal())
             throw;
     }
     auto resending = send(std::move(message), true, true, timeout, true, std::move(cancellation));
@@ -925,7 +904,7 @@ QCoro::Task<void> MCPClient::renewSession(QString ended, CancellationToken cance
             std::optional<MCPServerInfo> info;
             std::exception_ptr failure;
             try {
-                auto opening = self->handshake(CancellationToken());
+                auto opening = MCPHandshake::run(*self, CancellationToken());
                 info = co_await opening;
             } catch (...) {
                 failure = std::current_exception();
@@ -1092,61 +1071,7 @@ QCoro::Task<> MCPClient::unawaitedSendsSettled()
 
 QCoro::Task<MCPServerInfo> MCPClient::initializeSession(CancellationToken cancellation)
 {
-    return handshake(std::move(cancellation));
-}
-
-QCoro::Task<JSONValue> MCPClient::openSession(QString version, CancellationToken cancellation, bool mayAskAgain)
-{
-    const JSONValue initialize = JSONValue::object({
-        {QStringLiteral("protocolVersion"), version},
-        {QStringLiteral("capabilities"), JSONValue(JSONValue::Object{})},
-        {QStringLiteral("clientInfo"),
-         JSONValue::object({{QStringLiteral("name"), QString::fromLatin1(mcp::kClientName)},
-                            {QStringLiteral("version"), QString::fromLatin1(mcp::kClientVersion)}})},
-    });
-    // Arguments of awaited calls are named locals: GCC 12 mishandles temporaries inside co_await expressions.
-    QString initializeMethod = QStringLiteral("initialize");
-    Reply opening;
-    std::optional<RPCErrorPayload> refusal;
-    try {
-        auto asking = requestBytes(std::move(initializeMethod), initialize, kHandshakeTimeoutSeconds, true,
-                                   cancellation, false);
-        opening = co_await asking;
-        co_return replyResult(opening, QStringLiteral("initialize"), true);
-    } catch (const MCPClientError &error) {
-        // A web page that is not found, a path that takes no POST or refuses the protocol's types: no MCP server
-        // of this transport answers here (an older event-stream server's address among them).
-        const qint64 status = error.statusCode();
-        if (error.errorCase() == MCPClientError::Case::transport
-            && (status == 404 || status == 405 || status == 406 || status == 415))
-            throw MCPClientError::notMCPServer(status);
-        // A page or a text that is no JSON at all: no MCP server. Broken JSON is a server's answer that could not
-        // be read, as at any later step.
-        if (error.isUnreadableAnswer() && !startsAsJSON(opening.bytes))
-            throw MCPClientError::notMCPServer(0);
-        refusal = handshakeRefusal(error);
-        if (!refusal)
-            throw;
-    }
-    // The server would not open a session. One that names the versions it speaks is asked again in the newest one
-    // this client speaks too, once; one that speaks none of them is told apart from any other refusal.
-    const QStringList theirs = versionsNamedIn(*refusal);
-    if (theirs.isEmpty())
-        throw MCPClientError::handshakeRefused(*refusal);
-    std::optional<QString> common;
-    for (const char *spoken : mcp::kSpokenProtocolVersions) {
-        if (theirs.contains(QString::fromLatin1(spoken))) {
-            common = QString::fromLatin1(spoken);
-            break;
-        }
-    }
-    if (!common)
-        throw MCPClientError::unsupportedProtocol(theirs.join(QStringLiteral(", ")));
-    if (*common == version || !mayAskAgain)
-        throw MCPClientError::handshakeRefused(*refusal);
-    qCInfo(lcMcp, "initialize refused for %s; asking again in %s", qUtf8Printable(version), qUtf8Printable(*common));
-    auto again = openSession(*common, std::move(cancellation), false);
-    co_return co_await again;
+    return MCPHandshake::run(*this, std::move(cancellation));
 }
 
 QCoro::Task<void> MCPClient::endSession(CancellationToken cancellation)
@@ -1175,144 +1100,6 @@ QCoro::Task<void> MCPClient::endSession(CancellationToken cancellation)
     } catch (...) {
         // The server's own idle limit ends a session it was not told of.
     }
-}
-
-QCoro::Task<MCPServerInfo> MCPClient::handshake(CancellationToken cancellation)
-{
-    const QPointer<MCPClient> self(this);
-    const std::optional<QString> heldBefore = m_sessionID;
-    std::optional<JSONValue> opened;
-    std::exception_ptr refused;
-    try {
-        auto opening = openSession(QString::fromLatin1(mcp::kProtocolVersion), cancellation, true);
-        opened = co_await opening;
-    } catch (const MCPClientError &) {
-        refused = std::current_exception();
-    }
-    if (refused) {
-        // An answer that opens no session may still have handed one out: it is ended, not kept.
-        if (self && m_sessionID && m_sessionID != heldBefore) {
-            auto ending = endSession(cancellation);
-            co_await ending;
-            if (!self)
-                throw CancellationError();
-        }
-        std::rethrow_exception(refused);
-    }
-    const JSONValue result = std::move(*opened);
-    // The version the server speaks on this session: one this client speaks, or the session is not used and ended
-    // at once. Sent back as a header on every later message, so anything but visible ASCII (which could split or
-    // forge headers) is no answer that can be read, nor is an answer that names none.
-    const JSONValue &named = result[u"protocolVersion"];
-    const QString version = named.isString() ? named.asString().value_or(QString()) : QString();
-    const bool readable = !version.isEmpty() && version.size() <= kLongestProtocolVersion
-        && isVisibleASCII(version.toUtf8());
-    bool spoken = false;
-    for (const char *each : mcp::kSpokenProtocolVersions)
-        spoken = spoken || version == QLatin1String(each);
-    if (!readable || !spoken) {
-        qCInfo(lcMcp, "initialize answered with protocol version %s: not spoken, session ended",
-               readable ? qUtf8Printable(version) : "(none that reads)");
-        auto ending = endSession(cancellation);
-        co_await ending;
-        if (!self)
-            throw CancellationError();
-        if (!readable)
-            throw MCPClientError::invalidResponse();
-        throw MCPClientError::unsupportedProtocol(version);
-    }
-    m_protocolVersion = version;
-
-    RPCRequest initialized{QStringLiteral("2.0"), std::nullopt, QStringLiteral("notifications/initialized"),
-                           JSONValue(JSONValue::Object{})};
-    try {
-        co_await send(std::move(initialized), false, true, kHandshakeTimeoutSeconds, true, cancellation);
-    } catch (const CancellationError &) {
-        throw;
-    } catch (...) {
-        // A server whose notification endpoint fails still lists its tools.
-    }
-
-    JSONValue::Array toolValues;
-    std::vector<std::map<QString, QStringList>> schemaOrders;
-    int pages = 0;
-    std::optional<QString> cursor;
-    do {
-        JSONValue params = cursor ? JSONValue::object({{QStringLiteral("cursor"), *cursor}}) : JSONValue(JSONValue::Object{});
-        QString listMethod = QStringLiteral("tools/list");
-        const Reply pageReply = co_await requestBytes(std::move(listMethod), std::move(params),
-                                                      kHandshakeTimeoutSeconds, true, cancellation, false);
-        const JSONValue page = replyResult(pageReply, QStringLiteral("tools/list"), true);
-        ++pages;
-        cursor.reset();
-        if (page.isObject()) {
-            if (const auto *tools = page[u"tools"].asArray()) {
-                toolValues.insert(toolValues.end(), tools->begin(), tools->end());
-                // The order the server wrote each tool's schema in (the values above keep their members
-                // sorted); none where it cannot be told.
-                std::vector<std::map<QString, QStringList>> written = writtenSchemaOrders(pageReply.bytes);
-                if (written.size() != tools->size())
-                    written.assign(tools->size(), {});
-                schemaOrders.insert(schemaOrders.end(), written.begin(), written.end());
-            }
-            // Sent back as plain text: a number cursor must not pick up the locale's digit grouping.
-            cursor = page[u"nextCursor"].plainText();
-        }
-    } while (cursor && !cursor->isEmpty() && qsizetype(toolValues.size()) <= kMaxToolCount && pages < kMaxToolPages);
-
-    // A tool that cannot be read or offered is left out, named with why; the others serve.
-    using LeftOut = MCPLeftOutTool::Reason;
-    std::vector<MCPTool> tools;
-    std::vector<MCPLeftOutTool> leftOut;
-    tools.reserve(std::min<qsizetype>(qsizetype(toolValues.size()), kMaxToolCount));
-    QSet<QString> names;
-    for (std::size_t index = 0; index < toolValues.size(); ++index) {
-        const JSONValue &value = toolValues[index];
-        const QString name = value[u"name"].asString().value_or(QString());
-        const auto leaveOut = [&](LeftOut reason) {
-            leftOut.push_back(MCPLeftOutTool{name.left(kMaxToolNameLength), reason});
-            qCInfo(lcMcp, "tool %s left out (%d)", qUtf8Printable(name.left(kMaxToolNameLength)), int(reason));
-        };
-        if (!value.isObject()) {
-            leaveOut(LeftOut::unreadable);
-        } else if (name.isEmpty()) {
-            leaveOut(LeftOut::noName);
-        } else if (graphemeCount(name) > kMaxToolNameLength) {
-            leaveOut(LeftOut::nameTooLong);
-        } else if (names.contains(name)) {
-            leaveOut(LeftOut::sameName);
-        } else if (value[u"execution"][u"taskSupport"].asString() == u"required") {
-            // The protocol's task augmentation: this client cannot call a tool that runs only so.
-            leaveOut(LeftOut::taskOnly);
-        } else if (!value[u"inputSchema"].isObject()) {
-            leaveOut(LeftOut::noInputSchema);
-        } else if (qsizetype(tools.size()) >= kMaxToolCount) {
-            leaveOut(LeftOut::tooMany);
-        } else {
-            MCPTool tool;
-            tool.name = name;
-            tool.description = value[u"description"].asString();
-            tool.inputSchema = value[u"inputSchema"];
-            if (index < schemaOrders.size()) {
-                tool.schemaMemberOrders = schemaOrders[index];
-                if (const auto properties = tool.schemaMemberOrders.find(QStringLiteral("/properties"));
-                    properties != tool.schemaMemberOrders.end())
-                    tool.propertyOrder = properties->second;
-            }
-            names.insert(name);
-            tools.push_back(std::move(tool));
-        }
-    }
-
-    static const JSONValue emptyObject{JSONValue::Object{}};
-    const JSONValue &serverInfo = result[u"serverInfo"].isObject() ? result[u"serverInfo"] : emptyObject;
-    MCPServerInfo info;
-    info.name = serverInfo[u"name"].stringValue().value_or(m_provider.name);
-    info.version = serverInfo[u"version"].stringValue();
-    info.instructions = result[u"instructions"].stringValue();
-    info.tools = std::move(tools);
-    info.leftOut = std::move(leftOut);
-    co_return info;
 }
 
 // MARK: - Tool calls

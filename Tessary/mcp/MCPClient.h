@@ -150,6 +150,10 @@ public:
     QCoro::Task<void> refreshCredential(bool force, std::optional<QString> refusedAccessToken = std::nullopt,
                                         CancellationToken cancellation = {});
 
+    // Ends the session the server handed out at the server (DELETE with its id) and forgets it: a handshake this
+    // client will not go on with, or a program that quits. Its failure changes nothing.
+    QCoro::Task<void> endSession(CancellationToken cancellation);
+
     // Forgets every remembered shared answer and shared call under way, as a call that is not a read does; `cause`
     // names what made them stale in the log. For a server that says its data changed since they were read.
     void forgetSharedReads(const QString &cause);
@@ -186,6 +190,9 @@ signals:
     void sessionLost(const QString &message);
 
 private:
+    // Opens the sessions: initializeSession, and the renewal of a session the server ended.
+    friend class MCPHandshake;
+
     struct SharedRead {
         QDateTime at;
         MCPCallResult result;
@@ -221,15 +228,6 @@ private:
         qint64 requestID = 0;
     };
 
-    // The handshake of initializeSession; its own requests never renew a session.
-    QCoro::Task<MCPServerInfo> handshake(CancellationToken cancellation);
-    // The result of `initialize` asking for `version`, or its failure. A server that refuses it with the protocol's
-    // error is said to refuse the session, or to speak only versions this client does not; one whose refusal names a
-    // version this client speaks too is asked again in that one when `mayAskAgain`.
-    QCoro::Task<JSONValue> openSession(QString version, CancellationToken cancellation, bool mayAskAgain);
-    // Ends the session the server handed out at the server (DELETE with its id) and forgets it: a handshake this
-    // client will not go on with. Its failure changes nothing.
-    QCoro::Task<void> endSession(CancellationToken cancellation);
     QCoro::Task<JSONValue> requestMessage(QString method, std::optional<JSONValue> params,
                                           std::optional<double> timeout, bool retryOnLostConnection,
                                           CancellationToken cancellation, bool renewsEndedSession);
@@ -272,7 +270,9 @@ private:
     QCoro::Task<QByteArray> resumeEventStream(QUrl url, std::optional<double> timeout, double deadline,
                                               std::chrono::steady_clock::time_point started, qint64 generation,
                                               StreamPosition position, CancellationToken cancellation);
-    [[nodiscard]] QNetworkRequest makeRequest(const QUrl &url, std::optional<double> timeout, bool carriesMessage) const;
+    // `credentialSent`, when given, says whether the request carries a credential.
+    [[nodiscard]] QNetworkRequest makeRequest(const QUrl &url, std::optional<double> timeout, bool carriesMessage,
+                                              bool *credentialSent = nullptr) const;
     // Keeps the reply's session id; throws invalidResponse for one that may not go back as a header.
     void takeSessionID(const HTTPResponse &response);
     // Records a connection failure of an exchange made on session `generation` and replaces that session once.

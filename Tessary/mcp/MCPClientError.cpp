@@ -48,6 +48,17 @@ QString capitalizedWords(const QString &text)
     return out;
 }
 
+// A wait a server asks for, in seconds up to two minutes and in whole minutes (rounded up) beyond.
+QString waitText(const char *withWait, const char *withoutWait, std::optional<qint64> seconds)
+{
+    using namespace mcp;
+    if (!seconds)
+        return clientText(withoutWait);
+    const QString wait = *seconds < 120 ? fillFormat(clientText(texts::kSeconds), {QString::number(std::max<qint64>(*seconds, 1))})
+                                        : fillFormat(clientText(texts::kMinutes), {QString::number((*seconds + 59) / 60)});
+    return fillFormat(clientText(withWait), {wait});
+}
+
 std::optional<JSONValue> objectBody(const QString &trimmed)
 {
     auto json = JSONValue::tryParse(trimmed.toUtf8());
@@ -161,16 +172,46 @@ MCPClientError MCPClientError::invalidEndpoint()
     return MCPClientError(Case::invalidEndpoint, 0, {}, std::nullopt);
 }
 
-MCPClientError MCPClientError::signInAsked(QString challenge)
+MCPClientError MCPClientError::signInAsked(qint64 statusCode, QString challenge, bool atOpening)
 {
-    return MCPClientError(Case::unauthorized, 401, std::move(challenge), std::nullopt);
+    MCPClientError error(Case::unauthorized, statusCode, std::move(challenge), std::nullopt);
+    error.m_variant = Variant::signInAsked;
+    error.m_atOpening = atOpening;
+    error.m_what = error.message().toUtf8();
+    return error;
 }
 
 std::optional<QString> MCPClientError::signInChallenge() const
 {
-    if (m_case != Case::unauthorized || m_statusCode != 401)
+    if (m_variant != Variant::signInAsked || m_text.isEmpty())
         return std::nullopt;
     return m_text;
+}
+
+MCPClientError MCPClientError::serverBusy(std::optional<qint64> retryAfterSeconds)
+{
+    MCPClientError error(Case::connectionLost, 503, QStringLiteral("HTTP 503"), std::nullopt);
+    error.m_variant = Variant::busy;
+    error.m_retryAfter = retryAfterSeconds;
+    error.m_what = error.message().toUtf8();
+    return error;
+}
+
+MCPClientError MCPClientError::tooManyRequests(std::optional<qint64> retryAfterSeconds)
+{
+    MCPClientError error(Case::transport, 429, {}, std::nullopt);
+    error.m_variant = Variant::tooMany;
+    error.m_retryAfter = retryAfterSeconds;
+    error.m_what = error.message().toUtf8();
+    return error;
+}
+
+MCPClientError MCPClientError::gatewayUnreachable(qint64 statusCode)
+{
+    MCPClientError error(Case::connectionLost, statusCode, u"HTTP " + QString::number(statusCode), std::nullopt);
+    error.m_variant = Variant::gateway;
+    error.m_what = error.message().toUtf8();
+    return error;
 }
 
 QString MCPClientError::message() const
@@ -178,6 +219,8 @@ QString MCPClientError::message() const
     using namespace mcp;
     switch (m_case) {
     case Case::transport: {
+        if (m_variant == Variant::tooMany)
+            return waitText(texts::kTooManyRequestsFor, texts::kTooManyRequests, m_retryAfter);
         if (m_variant == Variant::notMCPServer)
             return clientText(texts::kNotMCPServer);
         if (m_variant == Variant::sessionEnded)
@@ -201,6 +244,10 @@ QString MCPClientError::message() const
                           {words.isEmpty() ? QString::number(m_payload ? m_payload->code : 0) : words});
     }
     case Case::connectionLost:
+        if (m_variant == Variant::busy)
+            return waitText(texts::kBusyFor, texts::kBusy, m_retryAfter);
+        if (m_variant == Variant::gateway)
+            return clientText(texts::kGatewayUnreachable);
         return clientText(m_variant == Variant::secureConnection ? texts::kSecureConnectionFailed : texts::kConnectionLost);
     case Case::invalidResponse:
         if (m_variant == Variant::unsupportedProtocol) {
@@ -213,6 +260,10 @@ QString MCPClientError::message() const
     case Case::missingResult:
         return clientText(texts::kMissingResult);
     case Case::unauthorized:
+        if (m_variant == Variant::signInAsked) {
+            return fillFormat(clientText(texts::kSignInAsked),
+                              {QString::number(m_statusCode), capitalizedWords(httpReasonPhrase(int(m_statusCode)))});
+        }
         if (m_statusCode == 403) {
             const QString what = m_text.isEmpty() ? clientText(texts::kThisService) : m_text;
             return fillFormat(clientText(m_afterNewSignIn ? texts::kStillNoAccess : texts::kNoAccess), {what});

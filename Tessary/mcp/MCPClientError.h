@@ -76,17 +76,35 @@ public:
     [[nodiscard]] bool refusesSession() const;
     // A `connectionLost` whose secure (TLS) handshake failed: https to a plain-HTTP server, a refused certificate.
     [[nodiscard]] static MCPClientError secureConnectionFailed(QString diagnostic);
-    // An `unauthorized` refusal (HTTP 401) of a request that carried no credential, with the server's Bearer
-    // challenge (its WWW-Authenticate value): the server asks for a sign-in. Shown as `unauthorized` is.
-    [[nodiscard]] static MCPClientError signInAsked(QString challenge);
-    // The challenge of a `signInAsked` refusal; none for every other error.
+    // An `unauthorized` refusal (HTTP 401, or a 403 that names no scope) of a request that carried no credential:
+    // the server asks for a sign-in, which is what it says (never that a key was refused: none was sent). With the
+    // server's Bearer challenge (its WWW-Authenticate value) when it gave one, else empty.
+    // `atOpening`: the refused request was the opening `initialize` (no session was open yet).
+    [[nodiscard]] static MCPClientError signInAsked(qint64 statusCode, QString challenge, bool atOpening);
+    [[nodiscard]] bool isSignInAsked() const { return m_variant == Variant::signInAsked; }
+    [[nodiscard]] bool isSignInAskedAtOpening() const { return isSignInAsked() && m_atOpening; }
+    // The Bearer challenge of a `signInAsked` refusal; none for every other error, and for one without a challenge.
     [[nodiscard]] std::optional<QString> signInChallenge() const;
+    // The server answered that it cannot take the request now: a `connectionLost` for 503 (busy), a `transport` for
+    // 429 (too many requests from this program), with the wait its Retry-After asks for, in seconds, when it gave one.
+    [[nodiscard]] static MCPClientError serverBusy(std::optional<qint64> retryAfterSeconds);
+    [[nodiscard]] static MCPClientError tooManyRequests(std::optional<qint64> retryAfterSeconds);
+    // A `connectionLost` answered by a gateway in front of the server (502, 504, 520 to 530): it could not reach it.
+    [[nodiscard]] static MCPClientError gatewayUnreachable(qint64 statusCode);
+    // Whether a failure is an answer of the server or of its gateway (busy, too many requests, the server not
+    // reached): the request is not sent again on its own.
+    [[nodiscard]] bool isAnsweredRefusal() const
+    {
+        return m_variant == Variant::busy || m_variant == Variant::tooMany || m_variant == Variant::gateway;
+    }
+    [[nodiscard]] std::optional<qint64> retryAfterSeconds() const { return m_retryAfter; }
 
     [[nodiscard]] Case errorCase() const { return m_case; }
     // Whether a caught failure is the client's lost connection (anything else, this error's other cases included,
     // is not).
     [[nodiscard]] static bool isConnectionLost(const std::exception_ptr &error);
-    // The status code of `transport`, 403 for a `noAccess` refusal, 401 for `signInAsked` (0 for the other cases).
+    // The status code of `transport`, 403 for a `noAccess` refusal, the status of `signInAsked`, `serverBusy`,
+    // `tooManyRequests` and `gatewayUnreachable` (0 for the other cases).
     [[nodiscard]] qint64 statusCode() const { return m_statusCode; }
     // The body of `transport`, the diagnostic of `connectionLost`, what a `noAccess` refusal names, the challenge of
     // `signInAsked`, the server's versions of `unsupportedProtocol`; empty otherwise.
@@ -103,7 +121,8 @@ public:
     bool operator==(const MCPClientError &other) const
     {
         return m_case == other.m_case && m_statusCode == other.m_statusCode && m_text == other.m_text
-            && m_payload == other.m_payload && m_afterNewSignIn == other.m_afterNewSignIn && m_variant == other.m_variant;
+            && m_payload == other.m_payload && m_afterNewSignIn == other.m_afterNewSignIn && m_variant == other.m_variant
+            && m_retryAfter == other.m_retryAfter && m_atOpening == other.m_atOpening;
     }
 
     // Whether a body may be shown inside a message: not a web page or markup, no control characters.
@@ -132,8 +151,14 @@ private:
         unreadable,
         redirected,
         unsupportedProtocol,
-        handshakeRefused
+        handshakeRefused,
+        signInAsked,
+        busy,
+        tooMany,
+        gateway
     };
+    std::optional<qint64> m_retryAfter;
+    bool m_atOpening = false;
     Variant m_variant = Variant::plain;
     QByteArray m_what;
 };

@@ -19,6 +19,18 @@ inline constexpr char kRedirected[] = "The server sent this request on to anothe
                                       "follow it there: if the service has moved, add it under its new address.";
 inline constexpr char kMissingResult[] = "The server returned nothing.";
 inline constexpr char kUnauthorized[] = "This key was not accepted.";
+// A server that refused a request carrying no credential: it asks for a sign-in. Its status and the status's phrase.
+inline constexpr char kSignInAsked[] = "This service asks for a sign-in (it answered %lld %@): choose “Sign in in the "
+                                       "browser”, or “With a key in a header” if it gave you a key.";
+// A server that answered it cannot take the request now, with the wait it asks for (seconds, or minutes) or none.
+inline constexpr char kBusyFor[] = "The server is busy; it asks to try again in %@.";
+inline constexpr char kBusy[] = "The server is busy; try again later.";
+inline constexpr char kTooManyRequestsFor[] = "The server is getting too many requests from Vemaris; try again in %@.";
+inline constexpr char kTooManyRequests[] = "The server is getting too many requests from Vemaris; try again later.";
+inline constexpr char kSeconds[] = "%lld s";
+inline constexpr char kMinutes[] = "%lld min";
+// A gateway in front of the server answered for it (502, 504 and the like): it could not reach the server.
+inline constexpr char kGatewayUnreachable[] = "The server's gateway could not reach it.";
 inline constexpr char kNoAccess[] = "This account has no access to %@.";
 inline constexpr char kStillNoAccess[] = "This account still has no access to %@ after signing in again.";
 // What a refusal names when it names no scope.

@@ -56,6 +56,9 @@ struct MCPServerInfo {
     std::vector<MCPTool> tools;
     // The tools of the listing that could not be read, in the listing's order: the server is still used without them.
     std::vector<MCPLeftOutTool> leftOut;
+    // Whether the listing still pointed to a further page after the last one read (20 at most): only the tools of the
+    // pages read are offered.
+    bool toolListCut = false;
 
     bool operator==(const MCPServerInfo &) const = default;
     friend size_t qHash(const MCPServerInfo &info, size_t seed = 0)

@@ -428,19 +428,24 @@ bool AppModel::hasPendingQuitWork() const
 
 QCoro::Task<> AppModel::finishPendingWork()
 {
-    std::vector<QCoro::Task<>> finishing;
-    for (const QuitWork &work : m_quitWork) {
-        if (!work.pending || !work.finish || !work.pending())
-            continue;
-        // Each on its own, so a slow one does not hold back the others and a failure ends only its own.
-        finishing.push_back([](std::function<QCoro::Task<>()> finish) -> QCoro::Task<> {
-            try {
-                co_await finish();
-            } catch (...) {
-            }
-        }(work.finish));
+    const QPointer<AppModel> self(this);
+    for (const bool last : {false, true}) {
+        if (!self)
+            co_return;
+        std::vector<QCoro::Task<>> finishing;
+        for (const QuitWork &work : m_quitWork) {
+            if (work.last != last || !work.pending || !work.finish || !work.pending())
+                continue;
+            // Each on its own, so a slow one does not hold back the others and a failure ends only its own.
+            finishing.push_back([](std::function<QCoro::Task<>()> finish) -> QCoro::Task<> {
+                try {
+                    co_await finish();
+                } catch (...) {
+                }
+            }(work.finish));
+        }
+        co_await whenAll(std::move(finishing));
     }
-    co_await whenAll(std::move(finishing));
 }
 
 // --- Settings window

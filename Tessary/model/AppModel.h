@@ -196,6 +196,8 @@ public:
     struct QuitWork {
         std::function<bool()> pending;
         std::function<QCoro::Task<>()> finish;
+        // Finished once every other work has ended (what still relies on the others' last messages going out).
+        bool last = false;
     };
     // Adds a feature's quit work; it is asked at every quit for the model's life.
     void addQuitWork(QuitWork work);

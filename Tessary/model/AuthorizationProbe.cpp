@@ -53,6 +53,16 @@ QCoro::Task<std::optional<bool>> probeRequiresAuthorization(QNetworkAccessManage
 
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(network.post(request, authorizationProbeBody()),
         [](QNetworkReply *finished) {
+            // A refusal of a whole length ends on its own, with the error the network stack files it under already on
+            // its way: aborting it as well would end it twice. Its own limit bounds it. Anything else (a stream that
+            // may never end) is stopped at once.
+            const QVariant status = finished->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            const bool endsOnItsOwn = status.isValid() && status.toInt() >= 400
+                && finished->hasRawHeader(QByteArrayLiteral("Content-Length"));
+            if (finished->isRunning() && endsOnItsOwn) {
+                QObject::connect(finished, &QNetworkReply::finished, finished, &QObject::deleteLater);
+                return;
+            }
             finished->abort();
             finished->deleteLater();
         });

@@ -20,8 +20,9 @@ constexpr size_t kMaximumCustomHeaders = 8;
 constexpr char kInvalidHeadersReason[] = "invalid name, reserved header, or too many headers";
 
 // The challenge of the latest attempt's failure when the server asked for a sign-in on a request without a
-// credential.
-std::optional<OAuthChallenge> signInChallengeOf(const ProviderConnections &connections, const QUuid &id)
+// credential; with `afterOpeningOnly`, only when it asked once the session was open.
+std::optional<OAuthChallenge> signInChallengeOf(const ProviderConnections &connections, const QUuid &id,
+    bool afterOpeningOnly)
 {
     const auto found = connections.connectionFailures().find(id);
     if (found == connections.connectionFailures().end() || !found->second)
@@ -29,6 +30,8 @@ std::optional<OAuthChallenge> signInChallengeOf(const ProviderConnections &conne
     try {
         std::rethrow_exception(found->second);
     } catch (const MCPClientError &error) {
+        if (afterOpeningOnly && error.isSignInAskedAtOpening())
+            return std::nullopt;
         if (const std::optional<QString> challenge = error.signInChallenge())
             return OAuthChallenge::fromHeader(*challenge);
     } catch (...) {
@@ -46,8 +49,8 @@ MCPProvider::Authentication authenticationAfterProbe(const MCPProvider::Authenti
         return chosen;
     if (requiresAuthorization == false)
         return MCPProvider::Authentication(Kind::none);
-    if (requiresAuthorization == true && chosen.type == Kind::none)
-        return MCPProvider::Authentication(Kind::oauth);
+    // A server that refuses the person who chose no sign-in is told so when it connects (it asks for a sign-in), in
+    // place of a sign-in nobody chose.
     return chosen;
 }
 
@@ -123,6 +126,7 @@ QCoro::Task<> CustomServices::saveProvider(QString name, QString address,
     }
     // 3.
     using Kind = MCPProvider::Authentication::Kind;
+    const Kind chosen = authentication.type;
     if ((authentication.type == Kind::oauth || authentication.type == Kind::none) && probeAuthorization) {
         const std::optional<bool> answer = co_await probeAuthorization(endpoint);
         if (!self || !m_model || !m_connections)
@@ -155,8 +159,9 @@ QCoro::Task<> CustomServices::saveProvider(QString name, QString address,
             throw CancellationError();
         // A server that opened the session without a credential and then asked for a sign-in gets the same
         // sign-in as one that asks on initialize, with what its challenge says; once, so a refusal after it stays
-        // a refusal.
-        if (const std::optional<OAuthChallenge> challenge = signInChallengeOf(*m_connections, provider.id);
+        // a refusal. Under "No sign-in" only then: one that refuses the opening itself asks the person to choose.
+        if (const std::optional<OAuthChallenge> challenge
+            = signInChallengeOf(*m_connections, provider.id, chosen == Kind::none);
             challenge && !given && authentication.type == Kind::none) {
             provider.authentication.type = Kind::oauth;
             std::vector<MCPProvider> list = m_model->providers();

@@ -21,9 +21,8 @@ namespace tessary {
 class AppModel;
 class ProviderConnections;
 
-// The authentication a new provider gets from the authorization probe's answer: an open server needs none; a
-// server that refuses a provider chosen without sign-in needs OAuth; otherwise (and for every other kind) the
-// chosen one stays.
+// The authentication a new provider gets from the authorization probe's answer: an open server needs none;
+// otherwise (a server that refuses, one chosen without sign-in included, and every other kind) the chosen one stays.
 [[nodiscard]] MCPProvider::Authentication authenticationAfterProbe(const MCPProvider::Authentication &chosen,
     std::optional<bool> requiresAuthorization);
 

@@ -17,8 +17,11 @@
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/Logging.h"
 #include "Tessary/platform/ThrownText.h"
+#include "Tessary/platform/async/Completion.h"
+#include "Tessary/platform/async/WhenAll.h"
 
 #include <QNetworkAccessManager>
+#include <QScopeGuard>
 #include <QTimer>
 
 namespace tessary {
@@ -73,6 +76,18 @@ ProviderConnections *ProviderConnections::attach(AppModel &model)
             return {};
         return self->reconcileManagedProviders(std::move(configuration));
     };
+    model.addQuitWork({[self] { return self && !self->m_runningCalls.empty(); },
+        [self]() -> QCoro::Task<> {
+            if (self)
+                co_await self->stopCallsForQuit();
+        }});
+    // After every other part of the quit (whose last messages may still go out on these sessions).
+    model.addQuitWork({[self] { return self && !self->sessionsToEndAtQuit().empty(); },
+        [self]() -> QCoro::Task<> {
+            if (self)
+                co_await self->endOwnSessionsForQuit();
+        },
+        true});
     return connections;
 }
 
@@ -483,7 +498,7 @@ QCoro::Task<JSONValue> ProviderConnections::callTool(QUuid providerID, QString n
     const std::shared_ptr<MCPClient> client = found->second;
     const MCPCallResult result = co_await client->callTool(std::move(name), std::move(arguments), kToolCallTimeoutSeconds);
     if (result.isError)
-        throw MCPClientError::transport(0, result.text());
+        throw MCPClientError::transport(0, result.failureText());
     co_return result.payload;
 }
 
@@ -495,12 +510,73 @@ QCoro::Task<MCPCallResult> ProviderConnections::callToolReportingProgress(QUuid 
     if (found == clients.end() || !found->second)
         throw MCPClientError::invalidResponse();
     const std::shared_ptr<MCPClient> client = found->second;
+    // Stopped by the caller, or by a quit.
+    const CancellationSource stop(cancellation);
+    const qint64 number = ++m_callNumbers;
+    m_runningCalls.emplace(number, stop);
+    const QPointer<ProviderConnections> self(this);
+    const auto ended = qScopeGuard([self, number] {
+        if (!self || self->m_runningCalls.erase(number) == 0 || !self->m_runningCalls.empty())
+            return;
+        for (const std::function<void()> &waiter : std::exchange(self->m_callsEndedWaiters, {}))
+            waiter();
+    });
     auto calling = client->callToolReportingProgress(std::move(name), std::move(arguments), kToolCallTimeoutSeconds,
-        std::move(progress), std::move(cancellation));
+        std::move(progress), stop.token());
     MCPCallResult result = co_await calling;
     if (result.isError)
-        throw MCPClientError::transport(0, result.text());
+        throw MCPClientError::transport(0, result.failureText());
     co_return result;
+}
+
+QCoro::Task<> ProviderConnections::stopCallsForQuit()
+{
+    const QPointer<ProviderConnections> self(this);
+    // Each call stops as its own Stop stops it: its exchange ends and its server is told.
+    std::vector<CancellationSource> stops;
+    for (const auto &[number, stop] : m_runningCalls)
+        stops.push_back(stop);
+    for (CancellationSource &stop : stops)
+        stop.cancel();
+    if (!m_runningCalls.empty()) {
+        Completion<> ended;
+        m_callsEndedWaiters.push_back([ended]() mutable { ended.complete(); });
+        co_await ended.wait();
+        if (!self || !m_model)
+            co_return;
+    }
+    std::vector<std::shared_ptr<MCPClient>> clients;
+    for (const auto &[id, client] : m_model->clients()) {
+        if (client)
+            clients.push_back(client);
+    }
+    for (const std::shared_ptr<MCPClient> &client : clients)
+        co_await client->unawaitedSendsSettled();
+}
+
+std::vector<std::shared_ptr<MCPClient>> ProviderConnections::sessionsToEndAtQuit() const
+{
+    std::vector<std::shared_ptr<MCPClient>> clients;
+    if (!m_model)
+        return clients;
+    for (const MCPProvider &provider : m_model->providers()) {
+        const auto client = m_model->clients().find(provider.id);
+        if (!provider.isBuiltIn && provider.id != m_model->selectedProviderID() && client != m_model->clients().end()
+            && client->second && client->second->sessionID())
+            clients.push_back(client->second);
+    }
+    return clients;
+}
+
+QCoro::Task<> ProviderConnections::endOwnSessionsForQuit()
+{
+    std::vector<QCoro::Task<>> ending;
+    for (const std::shared_ptr<MCPClient> &client : sessionsToEndAtQuit()) {
+        ending.push_back([](std::shared_ptr<MCPClient> held) -> QCoro::Task<> {
+            co_await held->endSession(CancellationToken());
+        }(client));
+    }
+    co_await whenAll(std::move(ending));
 }
 
 // --- Launch restore

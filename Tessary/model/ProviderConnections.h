@@ -99,6 +99,7 @@ public:
     QCoro::Task<JSONValue> callTool(QUuid providerID, QString name, JSONValue::Object arguments);
     // The same, with the server's progress notices handed to `progress` as they come; cancelling `cancellation`
     // stops the call at the server too. The whole result, with the order its structured content was written in.
+    // A quit stops every such call under way as its own Stop does (the server told) before the program ends.
     QCoro::Task<MCPCallResult> callToolReportingProgress(QUuid providerID, QString name, JSONValue::Object arguments,
         MCPClient::ProgressHandler progress, CancellationToken cancellation);
 
@@ -175,6 +176,13 @@ private:
     void forgetConnection(const QUuid &id);
     void endRunningAttempt(const QUuid &id);
     void refreshLibraryInBackground();
+    // The quit's part: stops the calls under way, waits until their servers were told, then ends the sessions the
+    // person's own services handed out.
+    QCoro::Task<> stopCallsForQuit();
+    QCoro::Task<> endOwnSessionsForQuit();
+    // The clients whose sessions a quit ends: those of the person's own services that hold one, except the service the
+    // program works with (selected), whose reads in the background may still go out on it.
+    [[nodiscard]] std::vector<std::shared_ptr<MCPClient>> sessionsToEndAtQuit() const;
 
     QPointer<AppModel> m_model;
     std::map<QUuid, MCPServerInfo> m_serverInfo;
@@ -193,6 +201,11 @@ private:
     std::map<QUuid, QString> m_authenticationPhase;
     bool m_switchingLanguage = false;
     bool m_languageRestartNeeded = false;
+    // The calls of callToolReportingProgress under way, by a number of their own, each with what stops it.
+    std::map<qint64, CancellationSource> m_runningCalls;
+    qint64 m_callNumbers = 0;
+    // Who waits for the last running call to end.
+    std::vector<std::function<void()>> m_callsEndedWaiters;
 };
 
 } // namespace tessary

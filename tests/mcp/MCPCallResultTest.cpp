@@ -180,6 +180,34 @@ TEST(MCPCallResult, StructuredContentIsShownOnceBesideTextsThatSaySomethingElse)
     }
 }
 
+// What an error result tells a person: its words, and what its structured content says that no text carries (a wait a
+// server gives only there), as the readable lines a result shows; the message it is raised with says the same.
+TEST(MCPCallResult, AnErrorResultSaysWhatItsStructuredContentAddsToItsText)
+{
+    const struct {
+        const char *name;
+        const char *payload;
+        QString said;
+    } cases[] = {
+        {"a text alone", R"({"isError":true,"content":[{"type":"text","text":"Rate limited."}]})", q("Rate limited.")},
+        {"a text and a wait only in the structured content",
+         R"({"isError":true,"content":[{"type":"text","text":"Rate limited."}],"structuredContent":{"retry_after":30}})",
+         q("Rate limited.\nretry_after: 30")},
+        {"a text that carries the structured content",
+         R"({"isError":true,"content":[{"type":"text","text":"{\"retry_after\": 30}"}],"structuredContent":{"retry_after":30}})",
+         q("retry_after: 30")},
+        {"structured content alone", R"({"isError":true,"content":[],"structuredContent":{"code":"busy","retry_after":5}})",
+         q("code: busy\nretry_after: 5")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const MCPCallResult failed = MCPCallResult::fromPayload(JSONValue::parse(QByteArray(c.payload)));
+        ASSERT_TRUE(failed.isError);
+        EXPECT_EQ(failed.failureText(), c.said);
+        EXPECT_EQ(MCPClientError::transport(0, failed.failureText()).message(), c.said);
+    }
+}
+
 TEST(MCPCallResult, IsErrorOnlyForTheBoolTrue)
 {
     EXPECT_TRUE(MCPCallResult::fromPayload(JSONValue::parse(R"({"isError":true})")).isError);

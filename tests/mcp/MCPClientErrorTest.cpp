@@ -104,6 +104,23 @@ TEST(MCPClientError, MessagesFollowTheCase)
         {"invalid response", MCPClientError::invalidResponse(), "The server's answer could not be read."},
         {"missing result", MCPClientError::missingResult(), "The server returned nothing."},
         {"unauthorized", MCPClientError::unauthorized(), "This key was not accepted."},
+        // A refusal of a request that carried no credential: no key was refused, a sign-in is asked for.
+        {"sign-in asked at the opening", MCPClientError::signInAsked(401, QString(), true),
+            "This service asks for a sign-in (it answered 401 Unauthorized): choose “Sign in in the browser”, or “With a "
+            "key in a header” if it gave you a key."},
+        {"sign-in asked later with a challenge", MCPClientError::signInAsked(403, utf8("Bearer"), false),
+            "This service asks for a sign-in (it answered 403 Forbidden): choose “Sign in in the browser”, or “With a "
+            "key in a header” if it gave you a key."},
+        // What a busy server or its gateway answered, with the wait it asks for in seconds, or in minutes beyond two.
+        {"busy for 30 s", MCPClientError::serverBusy(30), "The server is busy; it asks to try again in 30 s."},
+        {"busy for 0 s", MCPClientError::serverBusy(0), "The server is busy; it asks to try again in 1 s."},
+        {"busy for 150 s", MCPClientError::serverBusy(150), "The server is busy; it asks to try again in 3 min."},
+        {"busy", MCPClientError::serverBusy(std::nullopt), "The server is busy; try again later."},
+        {"too many requests for 20 s", MCPClientError::tooManyRequests(20),
+            "The server is getting too many requests from Vemaris; try again in 20 s."},
+        {"too many requests", MCPClientError::tooManyRequests(std::nullopt),
+            "The server is getting too many requests from Vemaris; try again later."},
+        {"gateway", MCPClientError::gatewayUnreachable(504), "The server's gateway could not reach it."},
         {"invalid endpoint", MCPClientError::invalidEndpoint(), "Enter a valid HTTPS address."},
     };
     for (const auto &c : cases) {
@@ -114,6 +131,17 @@ TEST(MCPClientError, MessagesFollowTheCase)
     EXPECT_EQ(MCPClientError::connectionLost(utf8("HTTP 502")).text(), utf8("HTTP 502"));
     EXPECT_EQ(MCPClientError::transport(404, utf8("x")).statusCode(), 404);
     EXPECT_EQ(MCPClientError::unauthorized(), MCPClientError::unauthorized());
+    // A sign-in asked for keeps its challenge only when the server gave one; the answers of a busy server are no
+    // silence to send the request again into.
+    EXPECT_EQ(MCPClientError::signInAsked(401, utf8("Bearer realm=\"x\""), true).signInChallenge(), utf8("Bearer realm=\"x\""));
+    EXPECT_EQ(MCPClientError::signInAsked(401, QString(), true).signInChallenge(), std::nullopt);
+    EXPECT_EQ(MCPClientError::unauthorized().signInChallenge(), std::nullopt);
+    for (const MCPClientError &answered : {MCPClientError::serverBusy(1), MCPClientError::tooManyRequests(1),
+             MCPClientError::gatewayUnreachable(502)})
+        EXPECT_TRUE(answered.isAnsweredRefusal()) << answered.what();
+    EXPECT_FALSE(MCPClientError::connectionLost(utf8("HTTP 502")).isAnsweredRefusal());
+    EXPECT_EQ(MCPClientError::serverBusy(30).retryAfterSeconds(), 30);
+    EXPECT_EQ(MCPClientError::serverBusy(30).statusCode(), 503);
     EXPECT_FALSE(MCPClientError::transport(1, utf8("a")) == MCPClientError::transport(2, utf8("a")));
 }
 

@@ -776,3 +776,154 @@ TEST_F(MCPClientRawServerTest, ABrokenAnswerReadsTheSameAtEveryStage)
         EXPECT_EQ(error, MCPClientError::notMCPServer(0));
     }
 }
+
+// MARK: - Busy servers and their gateways
+
+namespace {
+
+// Collects the warnings of Qt's network stack while it lives.
+class NetworkWarnings {
+public:
+    NetworkWarnings()
+    {
+        s_lines.clear();
+        m_previous = qInstallMessageHandler(&NetworkWarnings::handle);
+    }
+    ~NetworkWarnings() { qInstallMessageHandler(m_previous); }
+    [[nodiscard]] QStringList lines() const { return s_lines; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &, const QString &message)
+    {
+        if (type == QtWarningMsg && message.contains(u"QNetworkReply"))
+            s_lines.append(message);
+    }
+    static inline QStringList s_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+
+} // namespace
+
+// A server that answers it cannot take a request now, or a gateway that answers for a server it could not reach, is
+// no silent server: its refusal says what it said (with the wait it asks for), at the opening and at a call alike, and
+// the request it answered is not posted again.
+TEST_F(MCPClientRawServerTest, ABusyServerOrItsGatewaySaysWhatItAnsweredAndIsNotAskedTwice)
+{
+    const QByteArray page = "<html><head><title>502 Bad Gateway</title></head><body><center><h1>502 Bad Gateway</h1>"
+                            "</center><hr><center>nginx</center></body></html>";
+    const auto answer = [](int status, const QByteArray &type, const QByteArray &body, const QByteArray &headers) {
+        return ScriptedServer::Answer{"HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: " + type
+            + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n" + headers + "\r\n" + body};
+    };
+    const QByteArray inFiveMinutes
+        = QDateTime::currentDateTimeUtc().addSecs(300).toString(u"ddd, dd MMM yyyy hh:mm:ss 'GMT'").toLatin1();
+    const struct {
+        const char *name;
+        ScriptedServer::Answer answer;
+        QString message;
+    } cases[] = {
+        {"503 asking for 30 s", answer(503, "text/plain", "Service Unavailable", "Retry-After: 30\r\n"),
+         QStringLiteral("The server is busy; it asks to try again in 30 s.")},
+        {"503 asking for a time five minutes on", answer(503, "application/json", "{}", "Retry-After: " + inFiveMinutes + "\r\n"),
+         QStringLiteral("The server is busy; it asks to try again in 5 min.")},
+        {"503 asking for no wait", answer(503, "text/plain", "", ""), QStringLiteral("The server is busy; try again later.")},
+        {"429 asking for 20 s", answer(429, "application/json", R"({"error":"rate_limited"})", "Retry-After: 20\r\n"),
+         QStringLiteral("The server is getting too many requests from Vemaris; try again in 20 s.")},
+        {"429 asking for no wait", answer(429, "text/plain", "Too Many Requests", ""),
+         QStringLiteral("The server is getting too many requests from Vemaris; try again later.")},
+        {"502 with the gateway's page", answer(502, "text/html", page, ""),
+         QStringLiteral("The server's gateway could not reach it.")},
+        {"504 with the gateway's page", answer(504, "text/html", page, "Connection: close\r\n"),
+         QStringLiteral("The server's gateway could not reach it.")},
+    };
+    const QByteArray initialized = R"({"jsonrpc":"2.0","id":1,"result":{"protocolVersion":"2025-11-25","serverInfo":{"name":"raw"}}})";
+    const QByteArray listed = R"({"jsonrpc":"2.0","id":2,"result":{"tools":[{"name":"echo","inputSchema":{"type":"object"}}]}})";
+    for (const char *stage : {"initialize", "tools/call"}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(stage) + ": " + c.name);
+            ScriptedServer server([&](const ScriptedRequest &request) -> std::optional<ScriptedServer::Answer> {
+                const QString method = request.json()[u"method"].asString().value_or(QString());
+                if (method == QLatin1String(stage))
+                    return c.answer;
+                if (method.startsWith(QLatin1String("notifications/")))
+                    return ScriptedServer::Answer{"HTTP/1.1 202 Accepted\r\nContent-Length: 0\r\n\r\n"};
+                return ScriptedServer::json(method == u"initialize" ? initialized : listed);
+            });
+            const NetworkWarnings warnings;
+            auto client = makeClient(server.url(), Kind::none, std::nullopt, freshAccount());
+            try {
+                (void)test::run(client->initializeSession());
+                // A call that may be sent again after a lost connection: an answer is no lost connection.
+                (void)test::run(client->callTool(QStringLiteral("echo"), {}, 30.0, true, false));
+                ADD_FAILURE() << "the refusal was taken for an answer";
+            } catch (const MCPClientError &error) {
+                EXPECT_EQ(error.message(), c.message);
+            }
+            int posted = 0;
+            for (const ScriptedRequest &request : server.requests())
+                posted += request.json()[u"method"].asString() == QLatin1String(stage);
+            EXPECT_EQ(posted, 1) << "an answered request was posted again";
+            EXPECT_EQ(warnings.lines(), QStringList());
+        }
+    }
+}
+
+// A session the server handed out for a handshake that cannot go on is ended at the server (DELETE with its id): one
+// whose tools cannot be listed, and one handed out with an answer to "initialize" that was dropped on its way (the
+// opening is then asked again, in a session of its own).
+TEST_F(MCPClientRawServerTest, ASessionHandedOutForAHandshakeThatCannotGoOnIsEnded)
+{
+    const auto opened = [](const QByteArray &id, const QByteArray &session) {
+        return ScriptedServer::json(R"({"jsonrpc":"2.0","id":)" + id
+                + R"(,"result":{"protocolVersion":"2025-11-25","serverInfo":{"name":"raw"}}})",
+            200, "Mcp-Session-Id: " + session + "\r\n");
+    };
+    const auto accepted = ScriptedServer::Answer{"HTTP/1.1 202 Accepted\r\nContent-Length: 0\r\n\r\n"};
+    {
+        SCOPED_TRACE("tools/list refused");
+        ScriptedServer server([&](const ScriptedRequest &request) -> std::optional<ScriptedServer::Answer> {
+            if (request.requestLine().startsWith("DELETE "))
+                return ScriptedServer::Answer{"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"};
+            const JSONValue message = request.json();
+            const QString method = message[u"method"].asString().value_or(QString());
+            if (method == u"initialize")
+                return opened(QByteArray::number(qint64(message[u"id"].asNumber().value_or(0))), "s1");
+            if (method.startsWith(QLatin1String("notifications/")))
+                return accepted;
+            return ScriptedServer::json(R"({"jsonrpc":"2.0","id":null,"error":{"code":-32603,"message":"Internal error"}})", 500);
+        });
+        auto client = makeClient(server.url(), Kind::none, std::nullopt, freshAccount());
+        EXPECT_THROW((void)test::run(client->initializeSession()), MCPClientError);
+        EXPECT_EQ(client->sessionID(), std::nullopt);
+        EXPECT_EQ(handshakeLines(server), (QStringList{QStringLiteral("initialize 2025-11-25"),
+                                              QStringLiteral("notifications/initialized 2025-11-25"),
+                                              QStringLiteral("tools/list 2025-11-25"), QStringLiteral("DELETE s1")}));
+    }
+    {
+        SCOPED_TRACE("the answer to initialize dropped");
+        int openings = 0;
+        ScriptedServer server([&](const ScriptedRequest &request) -> std::optional<ScriptedServer::Answer> {
+            if (request.requestLine().startsWith("DELETE "))
+                return ScriptedServer::Answer{"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"};
+            const JSONValue message = request.json();
+            const QString method = message[u"method"].asString().value_or(QString());
+            const QByteArray id = QByteArray::number(qint64(message[u"id"].asNumber().value_or(0)));
+            if (method == u"initialize" && ++openings == 1) {
+                // The head with its session, then the connection ends inside the body.
+                return ScriptedServer::Answer{"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 400\r\n"
+                                              "Mcp-Session-Id: s1\r\n\r\n{\"jsonrpc\":\"2.0\",\"id\":" + id + ",\"res",
+                    true};
+            }
+            if (method == u"initialize")
+                return opened(id, "s2");
+            if (method.startsWith(QLatin1String("notifications/")))
+                return accepted;
+            return ScriptedServer::json(R"({"jsonrpc":"2.0","id":)" + id + R"(,"result":{"tools":[]}})");
+        });
+        auto client = makeClient(server.url(), Kind::none, std::nullopt, freshAccount());
+        (void)test::run(client->initializeSession());
+        EXPECT_EQ(client->sessionID(), QStringLiteral("s2"));
+        ASSERT_TRUE(test::waitUntil([&] { return handshakeLines(server).contains(QStringLiteral("DELETE s1")); }));
+        EXPECT_FALSE(handshakeLines(server).contains(QStringLiteral("DELETE s2")));
+    }
+}

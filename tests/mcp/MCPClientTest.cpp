@@ -953,14 +953,17 @@ TEST_F(MCPClientTest, ToolListingFollowsCursorsWithinItsLimits)
         int tools = 0;
         int pages = 0;
         std::vector<MCPLeftOutTool> leftOut;
+        // Whether the listing still pointed further after the last page read (it says so on the service's row).
+        bool cut = false;
     };
     const QString longName = QString(128, u't');
     const Case cases[] = {
         {QStringLiteral("tools=256&pageSize=100"), 256, 3, {}},
         {QStringLiteral("tools=257"), 256, 1, {{QStringLiteral("tool_257"), Reason::tooMany}}},
         {QStringLiteral("tools=257&pageSize=100"), 256, 3, {{QStringLiteral("tool_257"), Reason::tooMany}}},
-        {QStringLiteral("tools=25&pageSize=1"), 20, 20, {}},
-        {QStringLiteral("tools=3&pageSize=1&endless=1"), 3, 20, {}},
+        {QStringLiteral("tools=25&pageSize=1"), 20, 20, {}, true},
+        {QStringLiteral("tools=3&pageSize=1&endless=1"), 3, 20, {}, true},
+        {QStringLiteral("tools=20&pageSize=1"), 20, 20, {}},
         {QStringLiteral("tools=2&emptyCursor=1"), 2, 1, {}},
         {QStringLiteral("tools=5&pageSize=2&cursor=number"), 5, 3, {}},
         {QStringLiteral("tools=3&names=dup"), 2, 1, {{QStringLiteral("tool_001"), Reason::sameName}}},
@@ -978,6 +981,7 @@ TEST_F(MCPClientTest, ToolListingFollowsCursorsWithinItsLimits)
         const MCPServerInfo info = test::run(client->initializeSession());
         EXPECT_EQ(int(info.tools.size()), c.tools);
         EXPECT_EQ(info.leftOut, c.leftOut);
+        EXPECT_EQ(info.toolListCut, c.cut);
         QList<JSONValue> pages;
         for (const auto &entry : posts(QStringLiteral("/paging"))) {
             if (bodyOf(entry)[u"method"].asString() == QStringLiteral("tools/list"))

@@ -2,6 +2,7 @@
 
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/mcp/TextTrimming.h"
+#include "Tessary/model/ProviderStatus.h"
 #include "Tessary/tools/connections/MCPConfigImport.h"
 
 #include <QTextBoundaryFinder>
@@ -46,13 +47,18 @@ FailureReason failureReason(const std::exception_ptr &failure)
 {
     if (!failure)
         return FailureReason::refused;
-    if (MCPClientError::isConnectionLost(failure))
-        return FailureReason::notAnswering;
     try {
         std::rethrow_exception(failure);
     } catch (const MCPClientError &error) {
+        // A busy server, or a gateway that answered for it, did answer: its words say what it is.
+        if (error.isAnsweredRefusal())
+            return FailureReason::serverError;
+        if (error.errorCase() == MCPClientError::Case::connectionLost)
+            return FailureReason::notAnswering;
         if (error.isSessionEndedAgain())
             return FailureReason::sessionEnded;
+        if (error.isSignInAsked())
+            return FailureReason::signInAsked;
         // Only a refused credential asks for a key or a sign-in; whatever else the server answered is its own error.
         if (error.errorCase() != MCPClientError::Case::unauthorized
             && error.errorCase() != MCPClientError::Case::invalidEndpoint)
@@ -86,6 +92,8 @@ RowState rowState(const std::optional<ConnectionStatus> &status, Kind kind, Fail
         } else if (kind == Kind::oauth) {
             row.status = RowState::Status::signInAgain;
             row.action = RowState::Action::signInAgain;
+        } else if (reason == FailureReason::signInAsked) {
+            row.status = RowState::Status::needsSignIn;
         } else {
             row.status = RowState::Status::needsKey;
         }
@@ -168,6 +176,28 @@ QString leftOutToolsText(const std::vector<MCPLeftOutTool> &leftOut, const std::
             + text("and %lld more").replace(QLatin1String("%lld"), QString::number(qint64(leftOut.size() - kNamed)));
     }
     return line;
+}
+
+QString toolListCutText(const MCPServerInfo &info, const std::function<QString(const char *)> &text)
+{
+    if (!info.toolListCut)
+        return {};
+    return text("The service's list of tools did not end after 20 pages: only the tools of those pages are offered.");
+}
+
+QString sameAddressNote(const std::vector<MCPProvider> &providers, const QString &address,
+    const std::function<QString(const char *)> &text)
+{
+    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return {};
+    const QString wanted = normalizedProviderAddress(url);
+    for (const MCPProvider &provider : providers) {
+        if (!provider.isBuiltIn && normalizedProviderAddress(provider.endpoint) == wanted)
+            return text("“%@” already uses this address: adding it again replaces it once the new one connects.")
+                .replace(QLatin1String("%@"), provider.name);
+    }
+    return {};
 }
 
 QString kindLabel(Kind kind)

@@ -29,7 +29,8 @@ enum class CardControl { none, connected, busy, connect };
 
 // What a provider's row shows and offers for its connection status (none: never tried).
 struct RowState {
-    enum class Status { connected, signInAgain, needsKey, notAnswering, sessionEnded, serverError, connecting, notConnected };
+    enum class Status { connected, signInAgain, needsKey, needsSignIn, notAnswering, sessionEnded, serverError, connecting,
+        notConnected };
     enum class Action { disconnect, signInAgain, connect, connectAgain };
     Status status = Status::notConnected;
     Action action = Action::connect;
@@ -39,13 +40,15 @@ struct RowState {
     bool operator==(const RowState &) const = default;
 };
 // Why a connection failed, as far as a row tells it apart: refused (a key or a sign-in is wanted: the server refused
-// the credential, or a sign-in failed), the server did not answer (down, or not reached), the server did not keep its
-// session, or the server answered with an error of its own (a failing status, the protocol's error, an answer that
-// cannot be read or is in a protocol version the program does not speak).
-enum class FailureReason { refused, notAnswering, sessionEnded, serverError };
+// the credential, or a sign-in failed), a sign-in asked for (the server refused a request that carried no credential),
+// the server did not answer (down, or not reached), the server did not keep its session, or the server answered with
+// an error of its own (a failing status, a busy server or its gateway, the protocol's error, an answer that cannot be
+// read or is in a protocol version the program does not speak).
+enum class FailureReason { refused, signInAsked, notAnswering, sessionEnded, serverError };
 [[nodiscard]] FailureReason failureReason(const std::exception_ptr &failure);
 // A failed connection's row: a lost session or a server's own error asks to connect again, a server that did not
-// answer says so (whatever the sign-in), a refusal asks for a new sign-in (browser sign-in) or for a key.
+// answer says so (whatever the sign-in), a refusal asks for a new sign-in (browser sign-in) or for a key, and a sign-in
+// asked for where none was sent says that a sign-in is needed.
 [[nodiscard]] RowState rowState(const std::optional<ConnectionStatus> &status, MCPProvider::Authentication::Kind kind,
     FailureReason reason = FailureReason::refused);
 
@@ -57,6 +60,14 @@ enum class FailureReason { refused, notAnswering, sessionEnded, serverError };
 // (it has no input schema); a tool without a name (it has no name)", the first three named, then "and 4 more"; empty
 // for none.
 [[nodiscard]] QString leftOutToolsText(const std::vector<MCPLeftOutTool> &leftOut,
+    const std::function<QString(const char *)> &text);
+
+// The line under a connected service whose tool listing went on past the pages read; empty for one that ended.
+[[nodiscard]] QString toolListCutText(const MCPServerInfo &info, const std::function<QString(const char *)> &text);
+// The note under the add form's address when one of the person's services already uses it (the same service: the
+// address without regard to case or a trailing "/"): adding it again replaces that one, once connected. Empty
+// otherwise.
+[[nodiscard]] QString sameAddressNote(const std::vector<MCPProvider> &providers, const QString &address,
     const std::function<QString(const char *)> &text);
 
 // Whether the connection sheet's Connect button may be pressed: never while connecting or for a browser sign-in;

@@ -424,6 +424,10 @@ void ProviderRow::refresh()
         m_status->setText(text("Needs key"));
         setInk(m_status, namedColor(NamedColor::appCoral, scheme));
         break;
+    case Status::needsSignIn:
+        m_status->setText(text("Needs sign-in"));
+        setInk(m_status, namedColor(NamedColor::appCoral, scheme));
+        break;
     case Status::notAnswering:
         m_status->setText(text("Not answering"));
         setInk(m_status, namedColor(NamedColor::appCoral, scheme));
@@ -451,8 +455,16 @@ void ProviderRow::refresh()
     if (state.status == Status::connected) {
         if (const ProviderConnections *connections = ProviderConnections::of(*m_model)) {
             const auto info = connections->serverInfo().find(m_provider.id);
-            if (info != connections->serverInfo().end())
-                leftOut = connections::leftOutToolsText(info->second.leftOut, [this](const char *key) { return text(key); });
+            if (info != connections->serverInfo().end()) {
+                const auto words = [this](const char *key) { return text(key); };
+                QStringList lines;
+                for (const QString &line : {connections::leftOutToolsText(info->second.leftOut, words),
+                         connections::toolListCutText(info->second, words)}) {
+                    if (!line.isEmpty())
+                        lines << line;
+                }
+                leftOut = lines.join(u'\n');
+            }
         }
     }
     m_leftOut->setText(leftOut);
@@ -602,6 +614,10 @@ AddProviderView::AddProviderView(AppModel &model, std::optional<QUrl> url, std::
     m_address = lineField(QStringLiteral("https://example.com/mcp"), this);
     m_address->setObjectName(QStringLiteral("AddProviderView.address"));
     column->addWidget(captioned(words("Web address"), m_address, this));
+    m_sameAddress = label(QString(), 11, this, QFont::Normal, true);
+    m_sameAddress->setObjectName(QStringLiteral("AddProviderView.sameAddress"));
+    m_sameAddress->hide();
+    column->addWidget(m_sameAddress);
     m_kind = new QComboBox(this);
     m_kind->setObjectName(QStringLiteral("AddProviderView.kind"));
     for (const Kind kind : connections::addableKinds())
@@ -719,6 +735,11 @@ void AddProviderView::refresh()
     m_keyPart->setVisible(kind == Kind::bearer || kind == Kind::apiKey);
     m_basicPart->setVisible(kind == Kind::basic);
     m_fillIn->setEnabled(!m_paste->toPlainText().trimmed().isEmpty());
+    const QString sameAddress = m_model ? connections::sameAddressNote(m_model->providers(), m_form.address(),
+                                              [this](const char *key) { return localized(m_model, key); })
+                                        : QString();
+    m_sameAddress->setText(sameAddress);
+    m_sameAddress->setVisible(!sameAddress.isEmpty());
     m_error->setText(m_errorMessage);
     m_error->setVisible(!m_errorMessage.isEmpty());
     m_add->setEnabled(!m_form.isAddDisabled(m_connecting));

@@ -149,6 +149,8 @@ public:
     [[nodiscard]] QPushButton *fillInButton() const { return m_fillIn; }
     [[nodiscard]] QPushButton *addButton() const { return m_add; }
     [[nodiscard]] QLabel *errorLabel() const { return m_error; }
+    // Says when one of the person's services already uses the address typed (hidden otherwise).
+    [[nodiscard]] QLabel *sameAddressLabel() const { return m_sameAddress; }
     [[nodiscard]] bool connecting() const { return m_connecting; }
 
     void fillIn();
@@ -169,6 +171,7 @@ private:
     QString m_errorMessage;
     QLineEdit *m_name = nullptr;
     QLineEdit *m_address = nullptr;
+    QLabel *m_sameAddress = nullptr;
     QComboBox *m_kind = nullptr;
     QWidget *m_keyPart = nullptr;
     QLineEdit *m_key = nullptr;

@@ -7,7 +7,8 @@
 //                                   broken-json-chunked and cut-json-chunked: a JSON answer whose brackets do not match,
 //                                   or that stops inside a value, in a whole chunked body
 //   POST /raw/status/<code>         that status; ?body=<text> (default a JSON detail); ?session=<id> adds Mcp-Session-Id;
-//                                   ?type=<content type> (default application/json)
+//                                   ?type=<content type> (default application/json); ?challenge=<text> adds
+//                                   WWW-Authenticate
 //   ANY /raw/page                   a web page (200, text/html)
 //   POST /raw/redirect/<kind>       ?status=<3xx> (default 307) to: same (same origin), host (other host name),
 //                                   port (other port), scheme (http), loop (this same address again)
@@ -126,6 +127,7 @@ export function rawRouter() {
       return;
     }
     if (typeof req.query.session === 'string') res.set('Mcp-Session-Id', req.query.session);
+    if (typeof req.query.challenge === 'string') res.set('WWW-Authenticate', req.query.challenge);
     const body = typeof req.query.body === 'string' ? req.query.body : JSON.stringify({ detail: `status ${code}` });
     const type = typeof req.query.type === 'string' ? req.query.type : 'application/json';
     res.status(code).set('Content-Type', type).send(Buffer.from(body, 'utf8'));

@@ -41,6 +41,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <utility>
+#include <vector>
 #include <cstdio>
 
 #include <unistd.h>
@@ -404,7 +406,8 @@ TEST(ChatServiceCallsProgramService, AQuitStopsAServiceCallAndTellsItsServerBefo
     ASSERT_EQ(connectWaitingRoom(model, server.endpoint(), waitName).tool, QStringLiteral("wait"));
     GeneralChatController *chat = showChat(standIn);
     ASSERT_NE(chat, nullptr);
-    EXPECT_FALSE(model.hasPendingQuitWork());
+    // Before any call only the end of the session the connected service handed out waits for a quit.
+    EXPECT_TRUE(model.hasPendingQuitWork());
     standIn.steer("/__generalchat", QJsonObject{{"clientToolWait",
         QJsonObject{{"chat_id", chat->selected()->id}, {"name", waitName}, {"arguments", QJsonObject{}}}}});
     chat->windowActivated();
@@ -416,7 +419,14 @@ TEST(ChatServiceCallsProgramService, AQuitStopsAServiceCallAndTellsItsServerBefo
     ASSERT_EQ(notices.size(), 1);
     EXPECT_EQ(notices[0].toObject()[QStringLiteral("params")][QStringLiteral("requestId")],
         messages("tools/call")[0].toObject()[QStringLiteral("id")]);
+    // Nothing waits any more: the call stopped, its server told, and the sessions ended.
     EXPECT_FALSE(model.hasPendingQuitWork());
+    for (const auto &[id, client] : model.clients()) {
+        const auto provider = std::find_if(model.providers().begin(), model.providers().end(),
+            [&](const MCPProvider &each) { return each.id == id; });
+        if (client && provider != model.providers().end() && !provider->isBuiltIn && id != model.selectedProviderID())
+            EXPECT_EQ(client->sessionID(), std::nullopt) << provider->name.toStdString();
+    }
     EXPECT_EQ(standIn.service.toolCalls(QLatin1String("chat_tool_result")), 0) << "a call stopped by the quit sends no result";
     EXPECT_EQ(standIn.service.toolCalls(QLatin1String("chat_cancel")), 1) << "the service is told, as by the Stop";
 }
@@ -590,12 +600,73 @@ TEST(ChatServiceCallsProgramService, AnUnreadableAnswerReadsTheSameAtEveryStep)
 // person's Quit, or told to stop by a real signal. The quit stops the call as the chat's Stop does: the server is told
 // (notifications/cancelled) and so is the service (chat_cancel), before the program ends. The next start shows the
 // call's row as stopped when Vemaris closed, gives Send back, and neither asks about the call nor runs it again.
+namespace {
+
+// Starts `childCase` of this test program, on the stand-in's fixture state, with `variables` added to its environment
+// (its log read with what it says when `withLog`); reads what it says into `said` until `line` comes or it ends. True
+// when it still runs, having said it.
+bool startChildUntil(QProcess &child, QByteArray &said, const char *childCase,
+    const std::vector<std::pair<const char *, QString>> &variables, bool withLog, const char *line)
+{
+    QProcessEnvironment environment = childCaseEnvironment();
+    for (const auto &[name, value] : variables)
+        environment.insert(QString::fromLatin1(name), value);
+    environment.insert(QStringLiteral("TESSARY_QASERVICE_STATE"), QAService::fixtureStateDir());
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(withLog ? QProcess::MergedChannels : QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=ChatServiceCallsProgramService." + QString::fromLatin1(childCase)});
+    if (!child.waitForStarted())
+        return false;
+    const bool came = QTest::qWaitFor([&] {
+        said += child.readAllStandardOutput();
+        return said.contains(line) || child.state() == QProcess::NotRunning;
+    }, 180'000);
+    return came && child.state() == QProcess::Running;
+}
+
+// Waits for the child to end, reading the rest of what it says; the wait is the hang guard only (a quit that waited
+// for nothing it could end would still be running): false when it had to be killed.
+bool childEnded(QProcess &child, QByteArray &said)
+{
+    const bool ended = processEnded(child, std::chrono::seconds(30));
+    if (!ended) {
+        child.kill();
+        child.waitForFinished();
+    }
+    said += child.readAllStandardOutput();
+    return ended;
+}
+
+// A line of a child case for its parent, on its own line of the standard output.
+void sayToParent(const QByteArray &line)
+{
+    std::fprintf(stdout, "\n%s\n", line.constData());
+    std::fflush(stdout);
+}
+
+} // namespace
+
 constexpr char kQuitChildFolder[] = "TESSARY_TEST_CHAT_QUIT_FOLDER";
 constexpr char kQuitChildServer[] = "TESSARY_TEST_CHAT_QUIT_SERVER";
 // The child's lines on its standard output (the call's id after the first), and the one it reads on its input.
 constexpr char kQuitChildCalling[] = "chat call allowed: ";
 constexpr char kQuitChildEnded[] = "event loop ended";
 constexpr char kQuitChildQuit[] = "quit\n";
+
+namespace {
+
+// The person's Ctrl+Q in a child case, when its parent says so on its input; a stop signal goes to the program's own
+// watch.
+void quitWhenTold(QSocketNotifier &input, MainWindow &window)
+{
+    QObject::connect(&input, &QSocketNotifier::activated, &window, [&window] {
+        char line[16] = {};
+        if (::read(STDIN_FILENO, line, sizeof line - 1) > 0 && QByteArray(line) == kQuitChildQuit)
+            window.quitAction()->trigger();
+    });
+}
+
+} // namespace
 
 TEST(ChatServiceCallsProgramService, AQuitDuringAChatCallStopsItAsStopDoesAndTheNextStartAsksNothing)
 {
@@ -614,21 +685,11 @@ TEST(ChatServiceCallsProgramService, AQuitDuringAChatCallStopsItAsStopDoesAndThe
         const qsizetype callsBefore = received("tools/call").size();
 
         QProcess child;
-        QProcessEnvironment environment = childCaseEnvironment();
-        environment.insert(QString::fromLatin1(kQuitChildFolder), standIn.folder.path());
-        environment.insert(QString::fromLatin1(kQuitChildServer), server.endpoint().toString());
-        environment.insert(QStringLiteral("TESSARY_QASERVICE_STATE"), QAService::fixtureStateDir());
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(),
-            {QStringLiteral("--gtest_filter=ChatServiceCallsProgramService.ChildProgramQuittingDuringAChatCall")});
-        ASSERT_TRUE(child.waitForStarted());
         QByteArray said;
-        const bool calling = QTest::qWaitFor([&] {
-            said += child.readAllStandardOutput();
-            return said.contains(kQuitChildCalling) || child.state() == QProcess::NotRunning;
-        }, 180'000);
-        ASSERT_TRUE(calling && child.state() == QProcess::Running) << said.toStdString();
+        ASSERT_TRUE(startChildUntil(child, said, "ChildProgramQuittingDuringAChatCall",
+            {{kQuitChildFolder, standIn.folder.path()}, {kQuitChildServer, server.endpoint().toString()}}, false,
+            kQuitChildCalling))
+            << said.toStdString();
         ASSERT_TRUE(QTest::qWaitFor([&] {
             said += child.readAllStandardOutput();
             return said.mid(said.indexOf(kQuitChildCalling)).contains('\n');
@@ -644,14 +705,7 @@ TEST(ChatServiceCallsProgramService, AQuitDuringAChatCallStopsItAsStopDoesAndThe
             ASSERT_TRUE(signalProcess(child, test.signal)) << "ended before the signal: " << said.toStdString();
         else
             ASSERT_EQ(child.write(kQuitChildQuit), qint64(qstrlen(kQuitChildQuit)));
-        // The hang guard: a quit that waited for nothing it could end would still be running.
-        const bool ended = processEnded(child, 30s);
-        if (!ended) {
-            child.kill();
-            child.waitForFinished();
-        }
-        said += child.readAllStandardOutput();
-        ASSERT_TRUE(ended) << said.toStdString();
+        ASSERT_TRUE(childEnded(child, said)) << said.toStdString();
         EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(child.exitCode(), 0) << said.toStdString();
         EXPECT_TRUE(said.contains(kQuitChildEnded)) << said.toStdString();
@@ -696,10 +750,6 @@ TEST(ChatServiceCallsProgramService, ChildProgramQuittingDuringAChatCall)
     const QString folder = qEnvironmentVariable(kQuitChildFolder);
     if (folder.isEmpty())
         GTEST_SKIP() << "run by AQuitDuringAChatCallStopsItAsStopDoesAndTheNextStartAsksNothing";
-    const auto say = [](const QByteArray &line) {
-        std::fprintf(stdout, "\n%s\n", line.constData());
-        std::fflush(stdout);
-    };
     ProgramOnStandIn::Setup setup = ProgramOnStandIn::inRealTime(false);
     setup.folder = folder;
     ProgramOnStandIn standIn(setup);
@@ -719,16 +769,89 @@ TEST(ChatServiceCallsProgramService, ChildProgramQuittingDuringAChatCall)
     sheet->onceButton()->click();
     ASSERT_TRUE(chat->clientTools()->runningCalls().contains(callID));
 
-    // The person's Ctrl+Q, when the parent says so; a stop signal goes to the program's own watch.
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, &window, [&] {
-        char line[16] = {};
-        if (::read(STDIN_FILENO, line, sizeof line - 1) > 0 && QByteArray(line) == kQuitChildQuit)
-            window.quitAction()->trigger();
-    });
-    say(kQuitChildCalling + callID.toUtf8());
+    quitWhenTold(input, window);
+    sayToParent(kQuitChildCalling + callID.toUtf8());
     EXPECT_EQ(QApplication::exec(), 0);
-    say(kQuitChildEnded);
+    sayToParent(kQuitChildEnded);
     // The program goes as main()'s does, once its event loop ended.
+    standIn.program.reset();
+}
+
+// The program in a child process (the case below) quits by the person's Quit while a call started from a tool's own
+// sheet runs (tmcp's "wait", which a closed connection does not end: it answers only when cancelled). The quit stops
+// the call as the sheet's Stop does: its server is told (notifications/cancelled with the call's id) before the
+// program ends, and the quit waited for that, not for its own limit.
+constexpr char kSheetQuitChildFolder[] = "TESSARY_TEST_SHEET_QUIT_FOLDER";
+constexpr char kSheetQuitChildServer[] = "TESSARY_TEST_SHEET_QUIT_SERVER";
+constexpr char kSheetQuitChildRunning[] = "sheet call running";
+constexpr char kQuitLimitReached[] = "Pending work did not finish in time";
+
+TEST(ChatServiceCallsProgramService, AQuitDuringAToolSheetsCallStopsItAsItsStopDoes)
+{
+    RealMCPServer server(RealMCPServer::Kind::tmcp);
+    ProgramOnStandIn::Setup setup = ProgramOnStandIn::inRealTime(false);
+    ProgramOnStandIn standIn(setup);
+    standIn.program.reset();
+    const qsizetype callsBefore = receivedOf(server, "tools/call").size();
+
+    QProcess child;
+    QByteArray said;
+    // With the child's log: a quit that ran out its limit says so there.
+    ASSERT_TRUE(startChildUntil(child, said, "ChildProgramQuittingDuringASheetCall",
+        {{kSheetQuitChildFolder, standIn.folder.path()}, {kSheetQuitChildServer, server.endpoint().toString()}}, true,
+        kSheetQuitChildRunning))
+        << said.toStdString();
+    // The call is under way at the server when the program quits.
+    ASSERT_TRUE(waitUntil([&] { return receivedOf(server, "tools/call").size() == callsBefore + 1; }, 30s));
+    const QJsonObject call = receivedOf(server, "tools/call").last().toObject();
+    ASSERT_EQ(call[QStringLiteral("params")][QStringLiteral("name")].toString(), QStringLiteral("wait"));
+    const QJsonValue requestID = call[QStringLiteral("id")];
+
+    ASSERT_EQ(child.write(kQuitChildQuit), qint64(qstrlen(kQuitChildQuit)));
+    ASSERT_TRUE(childEnded(child, said)) << said.toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << said.toStdString();
+    EXPECT_TRUE(said.contains(kQuitChildEnded)) << said.toStdString();
+    EXPECT_FALSE(said.contains(kQuitLimitReached)) << "the quit waited out its limit instead of the server being told";
+
+    bool serverTold = false;
+    for (const QJsonValue &notice : receivedOf(server, "notifications/cancelled"))
+        serverTold = serverTold || notice.toObject()[QStringLiteral("params")][QStringLiteral("requestId")] == requestID;
+    EXPECT_TRUE(serverTold) << "the sheet's call was left running at its server";
+    EXPECT_EQ(receivedOf(server, "tools/call").size(), callsBefore + 1);
+}
+
+// The child of the case above (skipped in any other run): the program on the folder it is given, signed in to the
+// stand-in with the tmcp server connected and the sheet of its "wait" running; it quits as a person does when its
+// input says "quit", and runs until it ends.
+TEST(ChatServiceCallsProgramService, ChildProgramQuittingDuringASheetCall)
+{
+    const QString folder = qEnvironmentVariable(kSheetQuitChildFolder);
+    if (folder.isEmpty())
+        GTEST_SKIP() << "run by AQuitDuringAToolSheetsCallStopsItAsItsStopDoes";
+    ProgramOnStandIn::Setup setup = ProgramOnStandIn::inRealTime(false);
+    setup.folder = folder;
+    ProgramOnStandIn standIn(setup);
+    ASSERT_TRUE(standIn.showSignedIn());
+    AppModel &model = *standIn.program->model();
+    MainWindow &window = standIn.program->window();
+    const MCPProvider waiting
+        = connectRealServer(model, QUrl(qEnvironmentVariable(kSheetQuitChildServer)), QStringLiteral("Waiting room"));
+    CatalogueService *catalogue = CatalogueService::of(model);
+    ASSERT_NE(catalogue, nullptr);
+    catalogue->setShowingServiceTool(CatalogueServiceTool{waiting.id, QStringLiteral("wait")});
+    ThirdPartyToolSheet *sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = shownSheetView<ThirdPartyToolSheet>(window.root())) != nullptr; }, 20s));
+    ASSERT_TRUE(sheet->runButton()->isEnabled()) << sheet->waitingReason().toStdString();
+    sheet->runButton()->click();
+    sheet->confirmButton()->click();
+    ASSERT_TRUE(sheet->running());
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    quitWhenTold(input, window);
+    sayToParent(kSheetQuitChildRunning);
+    EXPECT_EQ(QApplication::exec(), 0);
+    sayToParent(kQuitChildEnded);
     standIn.program.reset();
 }

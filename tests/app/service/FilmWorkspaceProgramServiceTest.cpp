@@ -215,9 +215,9 @@ TEST(FilmWorkspaceProgramService, ThePalettesFilmShowsTheFrameAndAStoppedStandIn
     EXPECT_FALSE(filmList->listLoading());
     EXPECT_TRUE(workspace->outageBanner()->isVisible());
     EXPECT_FALSE(workspace->errorLine()->isVisible());
-    // Four reads (the first and three after reconnecting), each sent once more by the client itself when its
-    // answer was lost; the films read before stay.
-    EXPECT_EQ(started.qa.toolCalls(QLatin1String("storychat_list_threads")), listCallsBefore + 8);
+    // Four reads (the first and three after reconnecting), each sent once: the gateway answered it (the client does
+    // not post an answered request again); the films read before stay.
+    EXPECT_EQ(started.qa.toolCalls(QLatin1String("storychat_list_threads")), listCallsBefore + 4);
     EXPECT_EQ(StoryChatLists::of(model)->storyChatFilms().size(), 4u);
     // The automatic Retry waits its 30 seconds.
     ASSERT_TRUE(waitUntil([&] { return outageWaits.pendingCount() == 1; }));

@@ -386,7 +386,8 @@ TEST_F(OAuthSignIn, PlainHTTPEndpointNeverFetchesMetadataOverHTTP)
 {
     scenario({{QStringLiteral("oauthResourceMetadata"), QStringLiteral("none")}});
     const QUrl endpoint(qa.httpBase().toString() + QStringLiteral("/mcp-oauth"));
-    EXPECT_EQ(signInFailure(provider(endpoint)), Case::oauthDiscoveryFailed);
+    // The server asked for a Bearer token and named no metadata: it wants a sign-in, and did not say where.
+    EXPECT_EQ(signInFailure(provider(endpoint)), Case::oauthSignInPlaceUnsaid);
     EXPECT_EQ(requestedPaths(), QStringList{QStringLiteral("POST http /mcp-oauth")});
 }
 

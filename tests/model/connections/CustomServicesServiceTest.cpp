@@ -264,3 +264,91 @@ TEST(CustomServicesService, AServerAskingForSignInAfterInitializeGetsTheSignInOn
     EXPECT_EQ(fixture.model->providers().back().id, added.id);
     QSslConfiguration::setDefaultConfiguration(previous);
 }
+
+// A server that answers 401 (with a Bearer challenge or without one) is read by the sign-in the person chose: under
+// "No sign-in" it asks for a sign-in (no sign-in is started for them, nothing of one is looked for), with the browser
+// sign-in its sign-in is said to be missing only where the server said nothing of one, and a key is said to be refused
+// only where one was sent. The same at the add and on a reconnect of a service the server took at first.
+TEST(CustomServicesService, AnUnauthorizedAnswerIsReadByTheSignInChosen)
+{
+    ServiceFixture fixture;
+    fixture.environment.browserOpener = std::make_shared<CountingOpener>();
+    fixture.start();
+    auto &services = *fixture.features->services;
+    const QString asksForSignIn = QStringLiteral("This service asks for a sign-in (it answered 401 Unauthorized): "
+                                                 "choose “Sign in in the browser”, or “With a key in a header” if it "
+                                                 "gave you a key.");
+    const QString saysNothing = QStringLiteral("This service didn't say how to sign in. If it needs no sign-in, choose "
+                                               "“No sign-in”; if it gave you a key, choose “With a key”.");
+    const QString saysNotWhere = QStringLiteral("This service asks for a sign-in but didn't say where to sign in. If it "
+                                                "gave you a key, choose “With a key” or “With a key in a header”.");
+    const QString keyRefused = QStringLiteral("This key was not accepted.");
+    MCPStoredCredential key = fixture.key();
+    const MCPProvider::Authentication headerKey(Kind::apiKey,
+        {MCPAuthenticationHeader{QStringLiteral("X-Api-Key"), QStringLiteral("$SECRET")}});
+    const struct {
+        const char *name;
+        MCPProvider::Authentication chosen;
+        bool bearer;
+        QString atAdd;
+        QString afterReconnect;
+    } cases[] = {
+        {"no sign-in, a plain 401", MCPProvider::Authentication(Kind::none), false, asksForSignIn, asksForSignIn},
+        {"no sign-in, a Bearer challenge", MCPProvider::Authentication(Kind::none), true, asksForSignIn, asksForSignIn},
+        // Taken without a sign-in at first, the service is kept as one without: a later refusal asks for a sign-in.
+        {"the browser sign-in, a plain 401", MCPProvider::Authentication(Kind::oauth), false, saysNothing, asksForSignIn},
+        {"the browser sign-in, a Bearer challenge", MCPProvider::Authentication(Kind::oauth), true, saysNotWhere,
+         asksForSignIn},
+        {"a key in a header, a plain 401", headerKey, false, keyRefused, keyRefused},
+        {"a key in a header, a Bearer challenge", headerKey, true, keyRefused, keyRefused},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool givesKey = c.chosen.type == Kind::apiKey;
+        const std::optional<MCPStoredCredential> credential = givesKey ? std::optional(key) : std::nullopt;
+
+        // At the add: the server refuses from the first request on.
+        fixture.service.reset();
+        QUrl refusing = fixture.service.httpEndpoint();
+        refusing.setPath(QStringLiteral("/raw/status/401"));
+        if (c.bearer) {
+            QUrlQuery query;
+            query.addQueryItem(QStringLiteral("challenge"), QStringLiteral("Bearer realm=\"mcp\""));
+            refusing.setQuery(query);
+        }
+        const qsizetype before = fixture.service.log().size();
+        try {
+            run(services.saveProvider(QStringLiteral("Refusing"), refusing.toString(QUrl::FullyEncoded), c.chosen,
+                credential));
+            ADD_FAILURE() << "added";
+        } catch (const MCPClientError &error) {
+            EXPECT_EQ(error.message(), c.atAdd);
+        } catch (const std::exception &error) {
+            ADD_FAILURE() << error.what();
+        }
+        EXPECT_TRUE(fixture.model->providers().empty());
+        // Under "No sign-in" only the endpoint was asked (the probe and the opening request): no sign-in's
+        // discovery, no challenge probe.
+        if (c.chosen.type == Kind::none) {
+            int posted = 0;
+            for (const QAServiceLogEntry &entry : fixture.service.log().mid(before)) {
+                EXPECT_TRUE(entry.path.startsWith(QStringLiteral("/raw/status/401"))) << entry.path.toStdString();
+                posted += entry.method == QLatin1String("POST") ? 1 : 0;
+            }
+            EXPECT_EQ(posted, 2);
+        }
+
+        // On a reconnect: the server took the service, then refuses it.
+        fixture.service.setScenario(QJsonObject{{"requireAuth", false}});
+        run(services.saveProvider(QStringLiteral("Later"), fixture.service.httpEndpoint().toString(), c.chosen, credential));
+        ASSERT_EQ(fixture.model->providers().size(), 1u);
+        const MCPProvider added = fixture.model->providers().back();
+        ASSERT_EQ(fixture.model->connectionStatus().at(added.id).state, ConnectionStatus::State::connected);
+        fixture.service.setScenario(c.bearer ? QJsonObject{{"requireAuth", true}} : QJsonObject{{"mcpStatus", 401}});
+        run(fixture.connections->setProviderSecret(std::nullopt, added.id));
+        const ConnectionStatus status = fixture.model->connectionStatus().at(added.id);
+        EXPECT_EQ(status.state, ConnectionStatus::State::failed);
+        EXPECT_EQ(status.message, c.afterReconnect);
+        services.removeProvider(added);
+    }
+}

@@ -93,7 +93,8 @@ TEST(AuthorizationProbe, AnswerDecidesTheAuthenticationOfOAuthAndOpenProvidersOn
     } cases[] = {
         {Kind::oauth, false, Kind::none},
         {Kind::none, false, Kind::none},
-        {Kind::none, true, Kind::oauth},
+        // A refusal of the person who chose no sign-in is told when it connects: no sign-in is started for them.
+        {Kind::none, true, Kind::none},
         {Kind::oauth, true, Kind::oauth},
         {Kind::none, std::nullopt, Kind::none},
         {Kind::oauth, std::nullopt, Kind::oauth},

@@ -209,9 +209,10 @@ TEST(ProviderConnectionsService, LaunchRestoreConnectsProvidersWithKeptCredentia
     EXPECT_EQ(fixture.model->connectionStatus().at(kept.id).state, ConnectionStatus::State::connected);
     EXPECT_EQ(fixture.model->connectionStatus().at(wrong.id).state, ConnectionStatus::State::failed);
     EXPECT_EQ(fixture.model->connectionStatus().count(bare.id), 0u);
-    // The stand-in wants a key here: the open service's row says why it is not connected.
+    // The stand-in wants a key here: the open service's row says why it is not connected (it asks for a sign-in; no
+    // key was refused, none was sent).
     EXPECT_EQ(fixture.model->connectionStatus().at(open.id),
-        ConnectionStatus::failed(MCPClientError::unauthorized().message()));
+        ConnectionStatus::failed(MCPClientError::signInAsked(401, QString(), true).message()));
     // Once it answers without one, the next launch connects it, tools and all.
     fixture.service.setScenario(QJsonObject{{"requireAuth", false}});
     run(fixture.model->hooks().restoreProviderConnections());

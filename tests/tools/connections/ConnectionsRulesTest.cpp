@@ -73,6 +73,9 @@ TEST(ConnectionsRules, CardsAndRowsOfferWhatTheirStateAllows)
         {ConnectionStatus::connected(12), Kind::oauth, Status::connected, Action::disconnect, true},
         {ConnectionStatus::failed(QStringLiteral("expired")), Kind::oauth, Status::signInAgain, Action::signInAgain, true},
         {ConnectionStatus::failed(QStringLiteral("refused")), Kind::apiKey, Status::needsKey, Action::connect, true},
+        // A sign-in asked for where none was sent asks for a sign-in, not for a key.
+        {ConnectionStatus::failed(QStringLiteral("asks")), Kind::none, Status::needsSignIn, Action::connect, true, Reason::signInAsked},
+        {ConnectionStatus::failed(QStringLiteral("asks")), Kind::bearer, Status::needsSignIn, Action::connect, true, Reason::signInAsked},
         {ConnectionStatus::connecting(), Kind::bearer, Status::connecting, Action::connect, false},
         {ConnectionStatus::disconnected(), Kind::none, Status::notConnected, Action::connect, true},
         // A server that is down reads so, whatever its sign-in; one that lost its session asks to connect again.
@@ -98,13 +101,21 @@ TEST(ConnectionsRules, CardsAndRowsOfferWhatTheirStateAllows)
     EXPECT_EQ(failureReason(std::make_exception_ptr(MCPClientError::secureConnectionFailed(QStringLiteral("tls")))), Reason::notAnswering);
     EXPECT_EQ(failureReason(std::make_exception_ptr(MCPClientError::sessionEndedAgain(400, QString()))), Reason::sessionEnded);
     EXPECT_EQ(failureReason(std::make_exception_ptr(MCPClientError::unauthorized())), Reason::refused);
-    EXPECT_EQ(failureReason(std::make_exception_ptr(MCPClientError::signInAsked(QStringLiteral("Bearer")))), Reason::refused);
+    for (const bool atOpening : {true, false}) {
+        EXPECT_EQ(failureReason(std::make_exception_ptr(MCPClientError::signInAsked(401, QStringLiteral("Bearer"), atOpening))),
+            Reason::signInAsked);
+        EXPECT_EQ(failureReason(std::make_exception_ptr(MCPClientError::signInAsked(401, QString(), atOpening))),
+            Reason::signInAsked);
+    }
     EXPECT_EQ(failureReason(std::make_exception_ptr(MCPClientError::noAccess(QString(), false))), Reason::refused);
     for (const MCPClientError &serverError : {MCPClientError::transport(500, QStringLiteral("down")),
              MCPClientError::transport(400, QStringLiteral("bad")), MCPClientError::rpc(RPCErrorPayload{-32603, QStringLiteral("x"), {}}),
              MCPClientError::handshakeRefused(RPCErrorPayload{-32602, QStringLiteral("x"), {}}), MCPClientError::invalidResponse(),
              MCPClientError::unreadableAnswer(), MCPClientError::missingResult(),
-             MCPClientError::unsupportedProtocol(QStringLiteral("2099-12-31")), MCPClientError::notMCPServer(404)}) {
+             MCPClientError::unsupportedProtocol(QStringLiteral("2099-12-31")), MCPClientError::notMCPServer(404),
+             // A busy server or its gateway answered: no silence, no sign-in.
+             MCPClientError::serverBusy(30), MCPClientError::serverBusy(std::nullopt), MCPClientError::tooManyRequests(20),
+             MCPClientError::gatewayUnreachable(502), MCPClientError::gatewayUnreachable(504)}) {
         SCOPED_TRACE(serverError.message().toStdString());
         EXPECT_EQ(failureReason(std::make_exception_ptr(serverError)), Reason::serverError);
     }
@@ -247,4 +258,44 @@ TEST(ConnectionsRules, ToolsLeftOutAreNamedWithWhyTheFirstThreeThenACount)
     EXPECT_EQ(connections::leftOutToolsText(many, same),
         QStringLiteral("Left out: a (another tool has the same name); b (it runs only as a background task); ")
             + QString(128, u't') + QStringLiteral(" (its name is longer than 128 characters) and 2 more"));
+}
+
+TEST(ConnectionsRules, AToolListingCutAfterItsPagesSaysSo)
+{
+    const auto same = [](const char *key) { return QString::fromUtf8(key); };
+    MCPServerInfo info;
+    EXPECT_EQ(connections::toolListCutText(info, same), QString());
+    info.toolListCut = true;
+    EXPECT_EQ(connections::toolListCutText(info, same),
+        QStringLiteral("The service's list of tools did not end after 20 pages: only the tools of those pages are offered."));
+}
+
+// The add form says when one of the person's own services already uses the address typed: the same service whatever
+// the letter case of its host or a trailing "/"; a built-in provider's address, another path or an address still
+// being typed says nothing.
+TEST(ConnectionsRules, TheAddFormSaysWhenTheAddressIsAlreadyOneOfTheServices)
+{
+    const auto same = [](const char *key) { return QString::fromUtf8(key); };
+    const MCPProvider own{QUuid::createUuid(), QStringLiteral("Workbench"), QUrl(QStringLiteral("https://tools.example/mcp")),
+        MCPProvider::Authentication(Kind::none), false};
+    const MCPProvider builtIn{QUuid::createUuid(), QStringLiteral("Vemaris"), QUrl(QStringLiteral("https://mcp.vemaris.example/mcp")),
+        MCPProvider::Authentication(Kind::oauth), true};
+    const std::vector<MCPProvider> providers{builtIn, own};
+    const QString note = QStringLiteral("“Workbench” already uses this address: adding it again replaces it once the new "
+                                        "one connects.");
+    const struct {
+        const char *address;
+        QString note;
+    } cases[] = {
+        {"https://tools.example/mcp", note},
+        {"https://TOOLS.example/mcp/", note},
+        {"https://tools.example/mcp/v2", QString()},
+        {"https://mcp.vemaris.example/mcp", QString()},
+        {"https://", QString()},
+        {"", QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.address);
+        EXPECT_EQ(connections::sameAddressNote(providers, QString::fromUtf8(c.address), same), c.note);
+    }
 }
