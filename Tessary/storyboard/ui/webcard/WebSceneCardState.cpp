@@ -644,6 +644,23 @@ QCoro::Task<> WebSceneCardState::commitDuration(QString text)
     }
 }
 
+void WebSceneCardState::editDuration(QString text)
+{
+    m_durationDraft = std::move(text);
+    if (m_savingDuration || m_busy)
+        return;
+    m_savingDuration = true;
+    startDetached([](WebSceneCardState *self, std::shared_ptr<bool> alive) -> QCoro::Task<> {
+        while (self->m_durationDraft && !self->m_busy) {
+            const QString draft = *std::exchange(self->m_durationDraft, std::nullopt);
+            co_await self->commitDuration(draft);
+            if (!*alive)
+                co_return;
+        }
+        self->m_savingDuration = false;
+    }(this, m_alive));
+}
+
 QCoro::Task<> WebSceneCardState::withdrawAfterWait(qint64 seconds)
 {
     const std::shared_ptr<bool> alive = m_alive;
