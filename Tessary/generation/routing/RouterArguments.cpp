@@ -185,8 +185,16 @@ JSONValue::Object GenerationRouter::arguments(const GenerationDraft &draft, cons
     // Settings.
     const QStringList promptNames = names("prompt", configured.prompt);
     setFirstPresent(promptNames, JSONValue(advanced ? draft.advancedMusicPrompt() : sounds ? draft.soundPrompt : draft.prompt));
-    if (!draft.negativePrompt.isEmpty())
-        setFirstPresent(names("negativePrompt", configured.negativePrompt), JSONValue(draft.negativePrompt));
+    // What to avoid goes under the engine's own name for it; a song's engine may take it only as the styles to leave
+    // out (negative_tags, below); an engine with no place for it is named, never sent without it.
+    bool avoidAsExcludedStyles = false;
+    if (!draft.negativePrompt.trimmed().isEmpty()
+        && !setFirstPresent(names("negativePrompt", configured.negativePrompt), JSONValue(draft.negativePrompt))) {
+        if (music && hasProperty("negative_tags"))
+            avoidAsExcludedStyles = true;
+        else
+            untaken.add(QStringLiteral("“Avoid” words"), true);
+    }
     if (!draft.model.isEmpty()) {
         const QStringList offered = modelOptions(tool);
         if (offered.isEmpty() || offered.contains(draft.model))
@@ -267,7 +275,6 @@ JSONValue::Object GenerationRouter::arguments(const GenerationDraft &draft, cons
         if (advanced) {
             setTrimmedText(draft.musicStyle, "style", 1000);
             setTrimmedText(draft.musicTitle, "title", 80);
-            setTrimmedText(draft.negativeTags, "negative_tags", 1000);
             if (!instrumental) {
                 if (!draft.lyrics.trimmed().isEmpty() && !hasProperty("lyrics"))
                     untaken.add("lyrics", true);
@@ -291,6 +298,14 @@ JSONValue::Object GenerationRouter::arguments(const GenerationDraft &draft, cons
                 arguments[key] = JSONValue(std::move(values));
             }
         }
+    }
+    if (music) {
+        QStringList excluded;
+        if (advanced && !draft.negativeTags.trimmed().isEmpty())
+            excluded << draft.negativeTags.trimmed();
+        if (avoidAsExcludedStyles)
+            excluded << draft.negativePrompt.trimmed();
+        setTrimmedText(excluded.join(QStringLiteral(", ")), "negative_tags", 1000);
     }
     if (draft.kind == CreationKind::speech && !draft.voiceID.isEmpty()) {
         const QStringList builtInVoice{QStringLiteral("voice_id"), QStringLiteral("voice"), QStringLiteral("voice_name")};

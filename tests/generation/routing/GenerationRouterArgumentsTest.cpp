@@ -23,6 +23,7 @@ RoutingConfiguration argumentsRouting()
     routing.aliases.prompt = {QStringLiteral("prompt"), QStringLiteral("text")};
     routing.aliases.model = {QStringLiteral("model")};
     routing.aliases.aspectRatio = {QStringLiteral("aspect_ratio")};
+    routing.aliases.negativePrompt = {QStringLiteral("negative_prompt")};
     routing.aliases.duration = {QStringLiteral("duration"), QStringLiteral("seconds")};
     routing.aliases.instrumental = {QStringLiteral("instrumental")};
     routing.aliases.quality = QStringList{QStringLiteral("quality")};
@@ -176,6 +177,7 @@ TEST(GenerationRouterArguments, ExtraModelOptionsAndConfirmationFieldsNeverSent)
         "aspect_ratio":{"enum":["x"],"default":"x","x-show-when":{"model":"pro"}}}})"), {});
     EXPECT_EQ(JSONValue(arguments), JSONValue::parse(R"({"prompt":"p","model":"pro","mode":"2","aspect_ratio":"x"})"));
 
+    draft.negativePrompt.clear();
     const auto requiresConfirmation = argumentsError(router, draft,
         argumentsTool(R"({"required":["approved","expected_cost","user_id"],"properties":{"expected_cost":{"enum":["1"],"default":"1","x-show-when":{"model":"pro"}}}})"));
     ASSERT_TRUE(requiresConfirmation);
@@ -395,6 +397,24 @@ TEST(GenerationRouterArguments, EveryInputAToolHasNoPlaceForIsNamedNeverLeftOut)
         {"a speaking voice", [] { GenerationDraft d = draftOf(CreationKind::speech); d.voiceID = QStringLiteral("narrator"); return d; }(),
             R"({"properties":{"text":{}}})", "This engine takes no voice: remove it or choose another engine.",
             R"({"properties":{"voice_id":{}}})", R"({"voice_id":"narrator"})"},
+        // What to avoid was once left out where the engine had no negative_prompt; a song's engine may take it only
+        // as the styles it leaves out, beside those written in the form.
+        {"what to avoid in a clip", [] {
+             GenerationDraft d = draftOf(CreationKind::video);
+             d.negativePrompt = QStringLiteral("text, watermarks");
+             return d;
+         }(),
+            R"({"properties":{"prompt":{}}})", "This engine takes no “Avoid” words: remove them or choose another engine.",
+            R"({"properties":{"prompt":{},"negative_prompt":{}}})", R"({"negative_prompt":"text, watermarks"})"},
+        {"what to avoid in a song", song(MusicMode::simple, [](GenerationDraft &d) { d.negativePrompt = QStringLiteral("kazoo"); }),
+            R"({"properties":{"prompt":{},"style":{}}})", "This engine takes no “Avoid” words: remove them or choose another engine.",
+            R"({"properties":{"prompt":{},"negative_tags":{}}})", R"({"negative_tags":"kazoo"})"},
+        {"what to avoid in a song beside its excluded styles", song(MusicMode::advanced, [](GenerationDraft &d) {
+             d.negativePrompt = QStringLiteral(" kazoo ");
+             d.negativeTags = QStringLiteral("polka");
+         }),
+            R"({"properties":{"prompt":{},"style":{}}})", "This engine takes no “Avoid” words: remove them or choose another engine.",
+            R"({"properties":{"prompt":{},"negative_tags":{}}})", R"({"negative_tags":"polka, kazoo"})"},
         // Without multi_prompt the shots were once left out and the blank prompt sent alone.
         {"a clip's shots", [] {
              GenerationDraft d = draftOf(CreationKind::video);
