@@ -99,6 +99,9 @@ public:
     // the engine's own rules say it cannot take of what the person gave (a clip's files past what its model takes,
     // several shots, pictures past the model's count): a run calls it before it uploads or prices anything.
     void checkArguments(const GenerationDraft &draft, const MCPTool &tool) const;
+    // Whether the tool has a place for what to avoid in a draft of the kind: a negative prompt under one of its names,
+    // or, for a song, the styles to leave out.
+    [[nodiscard]] bool takesAvoidWords(const MCPTool &tool, CreationKind kind) const;
     // The one-member argument object of a status poll.
     [[nodiscard]] JSONValue::Object statusArguments(const JSONValue &schema, const QString &jobID) const;
 

@@ -190,7 +190,7 @@ JSONValue::Object GenerationRouter::arguments(const GenerationDraft &draft, cons
     bool avoidAsExcludedStyles = false;
     if (!draft.negativePrompt.trimmed().isEmpty()
         && !setFirstPresent(names("negativePrompt", configured.negativePrompt), JSONValue(draft.negativePrompt))) {
-        if (music && hasProperty("negative_tags"))
+        if (takesAvoidWords(tool, draft.kind))
             avoidAsExcludedStyles = true;
         else
             untaken.add(QStringLiteral("“Avoid” words"), true);
@@ -427,6 +427,14 @@ JSONValue::Object GenerationRouter::arguments(const GenerationDraft &draft, cons
     if (!missing.isEmpty())
         throw RouterError::missingRequiredFields(missing);
     return arguments;
+}
+
+bool GenerationRouter::takesAvoidWords(const MCPTool &tool, CreationKind kind) const
+{
+    const JSONValue::Object &properties = propertiesObject(tool.inputSchema);
+    if (firstPresentKey(aliases(QStringLiteral("negativePrompt"), m_configuration.aliases.negativePrompt, tool.name), properties))
+        return true;
+    return kind == CreationKind::music && properties.count(QStringLiteral("negative_tags")) > 0;
 }
 
 void GenerationRouter::checkArguments(const GenerationDraft &draft, const MCPTool &tool) const
