@@ -133,6 +133,10 @@ private:
 [[nodiscard]] JSONValue klingElementValue(const KlingElementDraft &element, qsizetype index,
     const std::map<QUuid, GenerationRouter::UploadedReference> &uploads);
 
+// The type of a local file as its contents say (the attachment was judged by them when it was chosen);
+// "application/octet-stream" when they say none.
+[[nodiscard]] QString mimeTypeForFile(const QString &path);
+
 // A reference's base name for messages: its file name without the extension.
 [[nodiscard]] QString referenceBaseName(const QUrl &url);
 

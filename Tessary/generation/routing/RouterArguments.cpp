@@ -390,7 +390,21 @@ JSONValue::Object GenerationRouter::arguments(const GenerationDraft &draft, cons
         "reference audio");
     if (!general.empty()) {
         const auto singleName = firstPresentKey(singleReferenceNames(tool), properties);
-        if (const auto arrayName = firstPresentKey(referenceArrayNames(tool), properties)) {
+        const auto arrayName = firstPresentKey(referenceArrayNames(tool), properties);
+        // A place named for pictures takes pictures: a clip or a sound given as a reference is named before anything
+        // is uploaded, never sent there as one.
+        const std::optional<QString> place = arrayName ? arrayName : singleName;
+        if (place && draft.kind == CreationKind::video && place->contains(QLatin1String("image"), Qt::CaseInsensitive)) {
+            QStringList others;
+            for (const UploadedReference *reference : general) {
+                const QUrl &source = reference->source.url;
+                if (source.isLocalFile() && !mimeTypeForFile(source.toLocalFile()).startsWith(QLatin1String("image/")))
+                    others.append(source.fileName());
+            }
+            if (!others.isEmpty())
+                throw RouterError::picturesOnlyReferences(modelLabel(draft.model, tool).value_or(QString()), others);
+        }
+        if (arrayName) {
             arguments[*arrayName] = valueArray(general);
         } else if (!singleName) {
             // A tool with no place for a reference at all takes none: "up to 1" would promise one.

@@ -1013,7 +1013,7 @@ TEST(AccessibilityBusProgramService, WordsSetThroughTheTextInterfaceAreWhatIsPri
             .arguments().value(0).toString();
     };
 
-    enum class Step { sidebar, press, showMenu, set, wait, tell };
+    enum class Step { sidebar, press, toggle, showMenu, set, wait, tell };
     struct Move {
         Step step;
         const char *name;
@@ -1034,14 +1034,6 @@ TEST(AccessibilityBusProgramService, WordsSetThroughTheTextInterfaceAreWhatIsPri
         std::size_t calls = 1; // confirmed calls the road makes
     };
     const Road roads[] = {
-        // A picture confirmed with its rule remembered (up to 20 cr), the rule's ceiling lowered to 5 in Settings ›
-        // Account with no key and no focus: the next picture at 8 cr is asked about again.
-        {"a spend rule's ceiling in Settings", {{Step::sidebar, "Image"},
-             {Step::set, "Describe what you want to create", "A lighthouse in the fog"}, {Step::press, "Create · 8 cr"},
-             {Step::press, "Confirm and don't ask for “Pictures” up to 20 cr"}, {Step::tell, "settings account"},
-             {Step::set, "Pictures up to, in credits", "5"}, {Step::sidebar, "Image"},
-             {Step::press, "Create · 8 cr"}, {Step::press, "Confirm and create"}},
-            "generate_image", true, {{"prompt", QStringLiteral("A lighthouse in the fog")}}, 2},
         {"a tool sheet's one-line field", {{Step::sidebar, "All tools"}, {Step::press, "Tagline"},
              {Step::set, "Product", "A lantern for night swimmers"}, {Step::press, "Run · 4 cr"}, {Step::wait, "Copy"},
              {Step::press, "Close"}},
@@ -1063,6 +1055,15 @@ TEST(AccessibilityBusProgramService, WordsSetThroughTheTextInterfaceAreWhatIsPri
              {Step::set, "What is the film about?", "A heron guards the river at dawn"}, {Step::set, "Minutes", "1"},
              {Step::set, "Seconds", "30"}, {Step::press, "Create storyboard"}, {Step::press, "Write the script"}},
             "create_film", false, {{"prompt", QStringLiteral("A heron guards the river at dawn")}, {"duration", 90}}},
+        // A picture confirmed with its rule remembered (up to 20 cr), the rule's ceiling lowered to 5 in Settings ›
+        // Account with no key and no focus: the next picture at 8 cr is asked about again.
+        {"a spend rule's ceiling in Settings", {{Step::sidebar, "Image"},
+             {Step::set, "Describe what you want to create", "A lighthouse in the fog"}, {Step::press, "Create · 8 cr"},
+             {Step::toggle, "Don't ask for “Pictures” up to 20 cr"}, {Step::press, "Confirm and create"},
+             {Step::tell, "settings account"},
+             {Step::set, "Pictures up to, in credits", "5"}, {Step::sidebar, "Image"},
+             {Step::press, "Create · 8 cr"}, {Step::press, "Confirm and create"}},
+            "generate_image", true, {{"prompt", QStringLiteral("A lighthouse in the fog")}}, 2},
         {"a director's brief and its length", {{Step::sidebar, "Home"}, {Step::press, "Mirel"},
              {Step::set, "Story idea", "A keeper rows out to a lost buoy"}, {Step::set, "Minutes", "1"},
              {Step::set, "Seconds", "20"}, {Step::press, "Continue"}, {Step::press, "Open the film"},
@@ -1093,6 +1094,9 @@ TEST(AccessibilityBusProgramService, WordsSetThroughTheTextInterfaceAreWhatIsPri
                 break;
             case Step::press:
                 ASSERT_NO_FATAL_FAILURE(actOn(name, QStringLiteral("Press")));
+                break;
+            case Step::toggle:
+                ASSERT_NO_FATAL_FAILURE(actOn(name, QStringLiteral("Toggle")));
                 break;
             case Step::showMenu:
                 ASSERT_NO_FATAL_FAILURE(actOn(name, QStringLiteral("ShowMenu")));

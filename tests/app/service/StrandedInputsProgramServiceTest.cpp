@@ -28,6 +28,7 @@
 #include "Tessary/create/studio/ComposerView.h"
 #include "Tessary/create/studio/VideoInputsPanel.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/generation/runs/GenerationSettingsView.h"
 #include "Tessary/storyboard/rendering/StoryboardRendering.h"
 #include "Tessary/storyboard/ui/scenedetail/SceneDetailModel.h"
 #include "Tessary/storyboard/ui/scenedetail/SceneDetailSections.h"
@@ -59,12 +60,13 @@ namespace {
 // stating per model how many reference pictures it takes and its Kling engine making several shots; a confirmed call
 // is answered with its finished piece.
 struct StrandedOnStandIn {
-    StrandedOnStandIn()
-        : standIn(ProgramOnStandIn::Setup{QJsonObject{{QStringLiteral("rawGenerationTools"), true},
+    // `knobs` adds to the stand-in's scenario (the music tool's schema).
+    explicit StrandedOnStandIn(const QJsonObject &knobs = {})
+        : standIn(ProgramOnStandIn::Setup{withKnobs(QJsonObject{{QStringLiteral("rawGenerationTools"), true},
                                               {QStringLiteral("generationPrice"), 8},
                                               {QStringLiteral("imageReferenceRules"), true},
                                               {QStringLiteral("videoMultiShot"), true},
-                                              {QStringLiteral("generationReply"), QStringLiteral("media")}},
+                                              {QStringLiteral("generationReply"), QStringLiteral("media")}}, knobs),
               [this](AppEnvironment &environment) { environment.fileChooser = chooser; }, {}})
         , model(*standIn.program->model())
         , runs(*GenerationRuns::of(model))
@@ -106,6 +108,7 @@ struct StrandedOnStandIn {
         draft.klingElements.clear();
         draft.klingVoices.clear();
         draft.videoShots.clear();
+        draft.negativePrompt.clear();
         model.setDraft(draft);
         runs.selectSource(model.selectedProviderID(), QString::fromLatin1(tool), QString::fromLatin1(engine));
     }
@@ -151,6 +154,13 @@ struct StrandedOnStandIn {
         return shown;
     }
 
+
+    static QJsonObject withKnobs(QJsonObject scenario, const QJsonObject &knobs)
+    {
+        for (auto knob = knobs.begin(); knob != knobs.end(); ++knob)
+            scenario.insert(knob.key(), knob.value());
+        return scenario;
+    }
 
     std::shared_ptr<ScriptedFileChooser> chooser = std::make_shared<ScriptedFileChooser>();
     ProgramOnStandIn standIn;
@@ -239,7 +249,45 @@ TEST(StrandedInputsProgramService, AnInputTheNewEngineCannotTakeStaysShownIsName
         return {};
     };
 
+    // The generation settings sheet over the program's runs, where "Avoid" is written.
+    std::unique_ptr<GenerationSettingsView> settings;
+    const auto avoid = [&](CreationKind kind, const char *tool, const char *engine) {
+        on.fresh(kind, tool, engine);
+        settings = std::make_unique<GenerationSettingsView>(on.runs);
+        settings->show();
+        if (!settings->negativePromptField())
+            return false;
+        settings->negativePromptField()->setPlainText(QStringLiteral("text, watermarks"));
+        return model.draft().negativePrompt == u"text, watermarks";
+    };
+    const auto avoidShown = [&] {
+        const QString words = settings->negativePromptField()->toPlainText();
+        return words.isEmpty() ? QStringList() : QStringList{words};
+    };
+    const auto avoidCleared = [&] { settings->negativePromptField()->clear(); };
+    const char *const avoidSaid = "This engine takes no “Avoid” words: remove them or choose another engine.";
+
     const std::vector<Road> roads{
+        // Written on the Image page, whose engine takes them; the Video page's engines take none.
+        {"the Video page: words to avoid, Imagen 4 → Veo 3",
+            [&] {
+                if (!(controls = on.open(AppTool::image)) || !avoid(CreationKind::image, "generate_image", "imagen-4")
+                    || on.runs.validateDraft() || !(controls = on.open(AppTool::video)))
+                    return false;
+                on.runs.selectSource(model.selectedProviderID(), QStringLiteral("generate_video"), QStringLiteral("veo-3"));
+                return model.draft().kind == CreationKind::video && model.draft().model == u"veo-3";
+            },
+            avoidSaid, avoidShown, pageSays, pageStartable, pagePress, avoidCleared, "generate_video", "text_prompt",
+            "negative_prompt"},
+        // The plain music schema has no place for them (no negative_prompt, no negative_tags).
+        {"the Music page: words to avoid, the plain schema",
+            [&] {
+                if (!(controls = on.open(AppTool::music)))
+                    return false;
+                return avoid(CreationKind::music, "generate_music", "V6");
+            },
+            avoidSaid, avoidShown, pageSays, pageStartable, pagePress, avoidCleared, "generate_music", "prompt",
+            "negative_tags"},
         {"the Video page: a last frame, an element and a voice sample, Kling 2.6 → Veo 3",
             [&] {
                 if (!(controls = on.open(AppTool::video)) || !(panel = on.pagePanel()))
@@ -488,6 +536,66 @@ TEST(StrandedInputsProgramService, AnInputTheNewEngineCannotTakeStaysShownIsName
             EXPECT_FALSE(confirmed->contains(QLatin1String(road.dropped))) << QJsonDocument(*confirmed).toJson().toStdString();
         if (QLatin1String(road.carried) == QLatin1String("reference_image_urls"))
             EXPECT_EQ(confirmed->value(QStringLiteral("reference_image_urls")).toArray().size(), 1);
+        ASSERT_TRUE(waitUntil([&] { return on.totalCharges() == charges + 1; }, std::chrono::seconds(20)));
+        ASSERT_TRUE(waitUntil([&] {
+            const GenerationState::Case state = model.generationState().which;
+            return state == GenerationState::Case::completed || state == GenerationState::Case::idle;
+        }, std::chrono::seconds(30))) << model.generationState().text.toStdString();
+    }
+}
+
+// Words to avoid, written in the generation settings, reach the engine under its own name for them: the Image page's
+// negative_prompt, and on the full music schema, which has no negative prompt, the styles the song leaves out.
+TEST(StrandedInputsProgramService, WordsToAvoidGoUnderTheEnginesOwnNameForThem)
+{
+    const struct {
+        const char *page;
+        AppTool tool;
+        CreationKind kind;
+        const char *name;
+        const char *engine;
+        const char *key;
+    } pages[] = {
+        {"the Image page", AppTool::image, CreationKind::image, "generate_image", "imagen-4", "negative_prompt"},
+        {"the Music page, the full schema", AppTool::music, CreationKind::music, "generate_music", "V6", "negative_tags"},
+    };
+    StrandedOnStandIn on(QJsonObject{{QStringLiteral("musicToolSchema"), QStringLiteral("full")}});
+    AppModel &model = on.model;
+    for (const auto &page : pages) {
+        SCOPED_TRACE(page.page);
+        CreateControls *controls = on.open(page.tool);
+        ASSERT_NE(controls, nullptr);
+        on.fresh(page.kind, page.name, page.engine);
+        GenerationSettingsView settings(on.runs);
+        settings.show();
+        ASSERT_NE(settings.negativePromptField(), nullptr);
+        settings.negativePromptField()->setPlainText(QStringLiteral("text, watermarks"));
+        ASSERT_TRUE(waitUntil([&] { return controls->problemLabel()->text().isEmpty() && controls->createButton()->isEnabled(); },
+            std::chrono::seconds(20))) << controls->problemLabel()->text().toStdString();
+        const int charges = on.totalCharges();
+        const qint64 before = on.mark();
+        controls->createButton()->click();
+        QuoteConfirmationView *sheet = on.confirmationSheet();
+        ASSERT_NE(sheet, nullptr) << model.generationState().text.toStdString();
+        sheet->confirm();
+        std::vector<QJsonObject> asked;
+        std::optional<QJsonObject> confirmed;
+        ASSERT_TRUE(waitUntil([&] {
+            asked.clear();
+            for (const auto &[name, arguments] : on.callsSince(before)) {
+                if (name != QLatin1String(page.name))
+                    continue;
+                if (arguments.value(QStringLiteral("confirm")) == QJsonValue(true))
+                    confirmed = arguments;
+                else
+                    asked.push_back(arguments);
+            }
+            return confirmed.has_value();
+        }, std::chrono::seconds(20)));
+        ASSERT_FALSE(asked.empty());
+        EXPECT_EQ(asked.back().value(QLatin1String(page.key)), QStringLiteral("text, watermarks")) << "as priced";
+        EXPECT_EQ(confirmed->value(QLatin1String(page.key)), QStringLiteral("text, watermarks"))
+            << QJsonDocument(*confirmed).toJson().toStdString();
         ASSERT_TRUE(waitUntil([&] { return on.totalCharges() == charges + 1; }, std::chrono::seconds(20)));
         ASSERT_TRUE(waitUntil([&] {
             const GenerationState::Case state = model.generationState().which;
