@@ -59,8 +59,11 @@
 #include "tests/support/RefusedPictureFiles.h"
 #include "tests/support/ScriptedFileChooser.h"
 
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -68,6 +71,8 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QScopeGuard>
@@ -265,6 +270,35 @@ TEST(ChosenFilesProgramService, EveryRoadAFileEntersJudgesItByItsContentsBeforeA
         return waitUntil([&] { return root.detailID() == rawValue(tool); });
     };
 
+    // A file dropped on a Create page's prompt, as a file manager drops it, on a draft with no files: the refusal
+    // shown under the prompt, or nothing once the draft holds the file.
+    const auto dropOnPrompt = [&](AppTool tool, const GivenFile &file) -> Taken {
+        if (!open(tool))
+            return {QStringLiteral("Create did not open")};
+        auto *controls = root.detail()->findChild<CreateControls *>();
+        if (!controls || !waitUntil([&] { return controls->isVisible(); }))
+            return {QStringLiteral("no controls")};
+        GenerationDraft draft = model.draft();
+        draft.references.clear();
+        model.setDraft(draft);
+        QWidget *target = controls->promptField()->viewport();
+        const QString written = controls->promptField()->toPlainText();
+        QMimeData dragged;
+        dragged.setUrls({QUrl::fromLocalFile(file.path)});
+        const QPoint at = target->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+        if (!waitUntil([&] { return !controls->judgingAttachments(); }))
+            return {QStringLiteral("still judging")};
+        if (controls->promptField()->toPlainText() != written)
+            return {QStringLiteral("the drop went into the prompt as text")};
+        if (model.draft().references.empty())
+            return {controls->attachProblemLabel()->isVisibleTo(controls) ? controls->attachProblemLabel()->text() : QString()};
+        return {};
+    };
+
     const std::vector<Road> roads{
         // Home's composer, + → "Attach a picture…": judged when chosen; the chat uploads it when the message goes.
         {"Home's composer", [&](ProgramOnStandIn &, const GivenFile &file) -> Taken {
@@ -327,6 +361,14 @@ TEST(ChosenFilesProgramService, EveryRoadAFileEntersJudgesItByItsContentsBeforeA
              if (model.draft().references.empty())
                  return {controls->attachProblemLabel()->text()};
              return {};
+         }},
+        // A file dropped on the Image page's prompt, as from a file manager: judged as the attachments' chooser.
+        {"a drop on Create's Image page", [&](ProgramOnStandIn &, const GivenFile &file) -> Taken {
+             return dropOnPrompt(AppTool::image, file);
+         }},
+        // On the Video page the drop lands in the engine's first frame, which takes one picture.
+        {"a drop on Create's Video page", [&](ProgramOnStandIn &, const GivenFile &file) -> Taken {
+             return dropOnPrompt(AppTool::video, file);
          }},
         // All tools → Upscale → its picture field.
         {"a tool sheet's file field", [&](ProgramOnStandIn &, const GivenFile &file) -> Taken {
