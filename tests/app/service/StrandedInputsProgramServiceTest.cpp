@@ -275,7 +275,11 @@ TEST(StrandedInputsProgramService, AnInputTheNewEngineCannotTakeStaysShownIsName
                     || on.runs.validateDraft() || !(controls = on.open(AppTool::video)))
                     return false;
                 on.runs.selectSource(model.selectedProviderID(), QStringLiteral("generate_video"), QStringLiteral("veo-3"));
-                return model.draft().kind == CreationKind::video && model.draft().model == u"veo-3";
+                GenerationDraft clip = model.draft();
+                clip.prompt = QStringLiteral("The keeper lights the lamp");
+                model.setDraft(clip);
+                return model.draft().kind == CreationKind::video && model.draft().model == u"veo-3"
+                    && model.draft().negativePrompt == u"text, watermarks";
             },
             avoidSaid, avoidShown, pageSays, pageStartable, pagePress, avoidCleared, "generate_video", "text_prompt",
             "negative_prompt"},
