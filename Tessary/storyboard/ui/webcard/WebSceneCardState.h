@@ -298,6 +298,7 @@ private:
     // A length edited and not sent yet.
     std::optional<QString> m_durationDraft;
     bool m_savingDuration = false;
+    std::optional<qint64> m_sentDuration;
     KeyedTaskSlot<QString> m_priceAsk;
     KeyedTaskSlot<QString> m_detailWait;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
