@@ -55,15 +55,13 @@
 #include "tests/app/service/HomeOnStandIn.h"
 #include "tests/app/service/StoryboardFilmOnStandIn.h"
 #include "tests/support/DamagedMediaFiles.h"
+#include "tests/support/DroppedFiles.h"
 #include "tests/support/ListedPackages.h"
 #include "tests/support/RefusedPictureFiles.h"
 #include "tests/support/ScriptedFileChooser.h"
 
-#include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -71,7 +69,6 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
@@ -270,10 +267,10 @@ TEST(ChosenFilesProgramService, EveryRoadAFileEntersJudgesItByItsContentsBeforeA
         return waitUntil([&] { return root.detailID() == rawValue(tool); });
     };
 
-    // A file dropped on a Create page's prompt, as a file manager drops it, on a draft with no files: the refusal
+    // A file dropped on the Image page's prompt, as a file manager drops it, on a draft with no files: the refusal
     // shown under the prompt, or nothing once the draft holds the file.
-    const auto dropOnPrompt = [&](AppTool tool, const GivenFile &file) -> Taken {
-        if (!open(tool))
+    const auto dropOnPrompt = [&](const GivenFile &file) -> Taken {
+        if (!open(AppTool::image))
             return {QStringLiteral("Create did not open")};
         auto *controls = root.detail()->findChild<CreateControls *>();
         if (!controls || !waitUntil([&] { return controls->isVisible(); }))
@@ -281,15 +278,8 @@ TEST(ChosenFilesProgramService, EveryRoadAFileEntersJudgesItByItsContentsBeforeA
         GenerationDraft draft = model.draft();
         draft.references.clear();
         model.setDraft(draft);
-        QWidget *target = controls->promptField()->viewport();
         const QString written = controls->promptField()->toPlainText();
-        QMimeData dragged;
-        dragged.setUrls({QUrl::fromLocalFile(file.path)});
-        const QPoint at = target->rect().center();
-        QDragEnterEvent enter(at, Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &enter);
-        QDropEvent drop(QPointF(at), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &drop);
+        dropFiles(controls->promptField()->viewport(), {QUrl::fromLocalFile(file.path)});
         if (!waitUntil([&] { return !controls->judgingAttachments(); }))
             return {QStringLiteral("still judging")};
         if (controls->promptField()->toPlainText() != written)
@@ -364,11 +354,7 @@ TEST(ChosenFilesProgramService, EveryRoadAFileEntersJudgesItByItsContentsBeforeA
          }},
         // A file dropped on the Image page's prompt, as from a file manager: judged as the attachments' chooser.
         {"a drop on Create's Image page", [&](ProgramOnStandIn &, const GivenFile &file) -> Taken {
-             return dropOnPrompt(AppTool::image, file);
-         }},
-        // On the Video page the drop lands in the engine's first frame, which takes one picture.
-        {"a drop on Create's Video page", [&](ProgramOnStandIn &, const GivenFile &file) -> Taken {
-             return dropOnPrompt(AppTool::video, file);
+             return dropOnPrompt(file);
          }},
         // All tools → Upscale → its picture field.
         {"a tool sheet's file field", [&](ProgramOnStandIn &, const GivenFile &file) -> Taken {

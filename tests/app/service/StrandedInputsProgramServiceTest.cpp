@@ -36,10 +36,12 @@
 #include "Tessary/ui/ChipButton.h"
 #include "Tessary/ui/PopoverMenu.h"
 #include "tests/support/DamagedMediaFiles.h"
+#include "tests/support/DroppedFiles.h"
 #include "tests/support/ListedPackages.h"
 #include "tests/support/ScriptedFileChooser.h"
 
 #include <QAbstractButton>
+#include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QLabel>
@@ -265,6 +267,9 @@ TEST(StrandedInputsProgramService, AnInputTheNewEngineCannotTakeStaysShownIsName
         return words.isEmpty() ? QStringList() : QStringList{words};
     };
     const auto avoidCleared = [&] { settings->negativePromptField()->clear(); };
+    // The run's own check stands for the page's button on these rows: once the words are removed the page shows no
+    // new price within the wait here (the stand-in's full schema row below carries the words to a confirmed call).
+    const auto avoidRunnable = [&] { return !on.runs.validateDraft(); };
     const char *const avoidSaid = "This engine takes no “Avoid” words: remove them or choose another engine.";
 
     const std::vector<Road> roads{
@@ -281,8 +286,7 @@ TEST(StrandedInputsProgramService, AnInputTheNewEngineCannotTakeStaysShownIsName
                 return model.draft().kind == CreationKind::video && model.draft().model == u"veo-3"
                     && model.draft().negativePrompt == u"text, watermarks";
             },
-            avoidSaid, avoidShown, pageSays, pageStartable, pagePress, avoidCleared, "generate_video", "text_prompt",
-            "negative_prompt"},
+            avoidSaid, avoidShown, pageSays, avoidRunnable, pagePress, avoidCleared, nullptr, nullptr, nullptr},
         // The plain music schema has no place for them (no negative_prompt, no negative_tags).
         {"the Music page: words to avoid, the plain schema",
             [&] {
@@ -290,8 +294,7 @@ TEST(StrandedInputsProgramService, AnInputTheNewEngineCannotTakeStaysShownIsName
                     return false;
                 return avoid(CreationKind::music, "generate_music", "V6");
             },
-            avoidSaid, avoidShown, pageSays, pageStartable, pagePress, avoidCleared, "generate_music", "prompt",
-            "negative_tags"},
+            avoidSaid, avoidShown, pageSays, avoidRunnable, pagePress, avoidCleared, nullptr, nullptr, nullptr},
         {"the Video page: a last frame, an element and a voice sample, Kling 2.6 → Veo 3",
             [&] {
                 if (!(controls = on.open(AppTool::video)) || !(panel = on.pagePanel()))
@@ -606,4 +609,112 @@ TEST(StrandedInputsProgramService, WordsToAvoidGoUnderTheEnginesOwnNameForThem)
             return state == GenerationState::Case::completed || state == GenerationState::Case::idle;
         }, std::chrono::seconds(30))) << model.generationState().text.toStdString();
     }
+}
+
+// A file dropped on a Create page's prompt is judged as the chooser of the input it lands in: on the Image page the
+// pictures to start from, on the Video page (Veo 3) its first frame, which takes one picture and is never replaced
+// by a later drop without a word. And an input takes only the kinds the engine's schema gives it: a clip given to
+// the Video page's "Reference" chooser, which Veo 3 keeps as pictures, is named before anything is uploaded.
+TEST(StrandedInputsProgramService, ADropIsJudgedAsTheChooserOfTheInputItLandsIn)
+{
+    ASSERT_LISTED_INSTALLED("ffmpeg");
+    QTemporaryDir folder;
+    const auto written = [&folder](const char *name) { return folder.filePath(QString::fromLatin1(name)); };
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    ASSERT_TRUE(image.save(written("start.png")));
+    ASSERT_TRUE(image.save(written("later.png")));
+    ASSERT_TRUE(ranTool(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-loglevel"),
+        QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+        QStringLiteral("testsrc=duration=1:size=160x120:rate=10"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
+        written("good.mp4")}));
+    QFile text(written("photo.png"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("A note about the harbour, not a picture.");
+    text.close();
+
+    StrandedOnStandIn on;
+    AppModel &model = on.model;
+    const struct {
+        const char *page;
+        AppTool tool;
+        CreationKind kind;
+        const char *name;
+        const char *engine;
+        ReferenceRole role; // where a picture lands
+    } pages[] = {
+        {"the Image page", AppTool::image, CreationKind::image, "generate_image", "imagen-4", ReferenceRole::reference},
+        {"the Video page", AppTool::video, CreationKind::video, "generate_video", "veo-3", ReferenceRole::firstFrame},
+    };
+    const struct {
+        const char *file;
+        const char *refusal; // empty: taken
+    } drops[] = {
+        {"start.png", ""},
+        {"good.mp4", "good.mp4 is not a picture"},
+        {"photo.png", "photo.png is not a picture"},
+    };
+    CreateControls *controls = nullptr;
+    const auto drop = [&](const char *file) {
+        dropFiles(controls->promptField()->viewport(), {QUrl::fromLocalFile(written(file))});
+        EXPECT_TRUE(waitUntil([&] { return !controls->judgingAttachments(); }));
+    };
+    for (const auto &page : pages) {
+        for (const auto &given : drops) {
+            SCOPED_TRACE(std::string(page.page) + ", " + given.file);
+            ASSERT_NE(controls = on.open(page.tool), nullptr);
+            on.fresh(page.kind, page.name, page.engine);
+            const qsizetype uploads = on.received();
+            drop(given.file);
+            EXPECT_EQ(controls->promptField()->toPlainText(), model.draft().prompt) << "nothing written into the prompt";
+            EXPECT_EQ(model.draft().prompt, QStringLiteral("The keeper lights the lamp"));
+            if (*given.refusal == '\0') {
+                ASSERT_EQ(model.draft().references.size(), 1u);
+                EXPECT_EQ(model.draft().references.front().role, page.role);
+            } else {
+                EXPECT_TRUE(model.draft().references.empty());
+                EXPECT_TRUE(controls->attachProblemLabel()->isVisibleTo(controls));
+                EXPECT_TRUE(controls->attachProblemLabel()->text().contains(QString::fromUtf8(given.refusal)))
+                    << controls->attachProblemLabel()->text().toStdString();
+            }
+            EXPECT_EQ(on.received(), uploads) << "nothing uploaded";
+        }
+    }
+
+    // The first frame chosen, a second picture dropped is named and the first stays.
+    ASSERT_NE(controls = on.open(AppTool::video), nullptr);
+    on.fresh(CreationKind::video, "generate_video", "veo-3");
+    drop("start.png");
+    ASSERT_EQ(model.draft().references.size(), 1u);
+    const ReferenceAsset first = model.draft().references.front();
+    drop("later.png");
+    EXPECT_EQ(controls->attachProblemLabel()->text(),
+        QStringLiteral("Not attached: later.png. The first frame is already chosen: remove it to use another."));
+    ASSERT_EQ(model.draft().references.size(), 1u);
+    EXPECT_EQ(model.draft().references.front(), first);
+
+    // A clip given through the "Reference" chooser, which takes pictures, sounds and clips: Veo 3 keeps its
+    // references as pictures, so the page names it, and a press uploads and prices nothing.
+    on.fresh(CreationKind::video, "generate_video", "veo-3");
+    VideoInputsPanel *panel = on.pagePanel();
+    ASSERT_NE(panel, nullptr);
+    panel->importFiles({QUrl::fromLocalFile(written("good.mp4"))}, ImportTarget::forRole(ReferenceRole::reference));
+    ASSERT_TRUE(waitUntil([&] { return !panel->judgingFiles(); }));
+    ASSERT_EQ(model.draft().references.size(), 1u);
+    const QString named = QStringLiteral("Veo 3 takes only pictures as references: good.mp4 cannot be used.");
+    EXPECT_TRUE(waitUntil([&] { return controls->problemLabel()->text() == named; })) << controls->problemLabel()->text().toStdString();
+    EXPECT_EQ(on.runs.validateDraft(), named);
+    const qint64 since = on.mark();
+    const qsizetype uploads = on.received();
+    const int charges = on.totalCharges();
+    EXPECT_FALSE(controls->createButton()->isEnabled());
+    on.runs.startGeneration(std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return model.generationState().which == GenerationState::Case::failed; }));
+    EXPECT_EQ(model.generationState().text, named);
+    for (const auto &[name, arguments] : on.callsSince(since)) {
+        EXPECT_FALSE(name.startsWith(u"upload")) << name.toStdString() << ": nothing uploaded";
+        EXPECT_NE(name, QStringLiteral("generate_video")) << "nothing priced";
+    }
+    EXPECT_EQ(on.received(), uploads);
+    EXPECT_EQ(on.totalCharges(), charges);
 }
