@@ -143,6 +143,16 @@ struct StrandedOnStandIn {
         return standIn.shown("/__uploads").value(QStringLiteral("received")).toArray().size();
     }
 
+    // One charge more than `charges`, and the run that made it over.
+    void chargedOnceThenDone(int charges) const
+    {
+        ASSERT_TRUE(waitUntil([&] { return totalCharges() == charges + 1; }, std::chrono::seconds(20)));
+        ASSERT_TRUE(waitUntil([&] {
+            const GenerationState::Case state = model.generationState().which;
+            return state == GenerationState::Case::completed || state == GenerationState::Case::idle;
+        }, std::chrono::seconds(30))) << model.generationState().text.toStdString();
+    }
+
     [[nodiscard]] QuoteConfirmationView *confirmationSheet() const
     {
         QuoteConfirmationView *shown = nullptr;
@@ -543,11 +553,7 @@ TEST(StrandedInputsProgramService, AnInputTheNewEngineCannotTakeStaysShownIsName
             EXPECT_FALSE(confirmed->contains(QLatin1String(road.dropped))) << QJsonDocument(*confirmed).toJson().toStdString();
         if (QLatin1String(road.carried) == QLatin1String("reference_image_urls"))
             EXPECT_EQ(confirmed->value(QStringLiteral("reference_image_urls")).toArray().size(), 1);
-        ASSERT_TRUE(waitUntil([&] { return on.totalCharges() == charges + 1; }, std::chrono::seconds(20)));
-        ASSERT_TRUE(waitUntil([&] {
-            const GenerationState::Case state = model.generationState().which;
-            return state == GenerationState::Case::completed || state == GenerationState::Case::idle;
-        }, std::chrono::seconds(30))) << model.generationState().text.toStdString();
+        ASSERT_NO_FATAL_FAILURE(on.chargedOnceThenDone(charges));
     }
 }
 
@@ -603,11 +609,7 @@ TEST(StrandedInputsProgramService, WordsToAvoidGoUnderTheEnginesOwnNameForThem)
         EXPECT_EQ(asked.back().value(QLatin1String(page.key)), QStringLiteral("text, watermarks")) << "as priced";
         EXPECT_EQ(confirmed->value(QLatin1String(page.key)), QStringLiteral("text, watermarks"))
             << QJsonDocument(*confirmed).toJson().toStdString();
-        ASSERT_TRUE(waitUntil([&] { return on.totalCharges() == charges + 1; }, std::chrono::seconds(20)));
-        ASSERT_TRUE(waitUntil([&] {
-            const GenerationState::Case state = model.generationState().which;
-            return state == GenerationState::Case::completed || state == GenerationState::Case::idle;
-        }, std::chrono::seconds(30))) << model.generationState().text.toStdString();
+        ASSERT_NO_FATAL_FAILURE(on.chargedOnceThenDone(charges));
     }
 }
 
