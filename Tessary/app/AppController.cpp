@@ -8,6 +8,7 @@
 #include "Tessary/model/AppModel.h"
 #include "Tessary/platform/AnalyticsQueue.h"
 #include "Tessary/platform/Logging.h"
+#include "Tessary/platform/QuitAsked.h"
 #include "Tessary/platform/async/Race.h"
 
 #include <QGuiApplication>
@@ -245,7 +246,11 @@ void AppController::endApplication()
         // Asked once: a request in the same turn (a second Ctrl+Q) changes nothing. The application ends before the
         // next turn, unless a window refused; then the quit is over, and the next request asks again.
         m_quitAsked = true;
-        QTimer::singleShot(0, this, [this] { m_quitAsked = false; });
+        setQuitAskedOfWindows(true);
+        QTimer::singleShot(0, this, [this] {
+            m_quitAsked = false;
+            setQuitAskedOfWindows(false);
+        });
         m_services.quitApplication();
     });
 }

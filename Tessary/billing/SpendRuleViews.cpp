@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -238,18 +239,27 @@ SpendRulesSection::SpendRulesSection(SpendRules &rules, QString language, QWidge
 
 void SpendRulesSection::rebuild()
 {
-    // The rows go later: a row's own field may be the one whose signal got us here.
-    for (const Row &row : m_rows) {
-        row.field->parentWidget()->hide();
-        row.field->parentWidget()->deleteLater();
-    }
-    m_rows.clear();
     std::vector<std::pair<QString, SpendKind>> kinds;
     if (m_rules) {
         for (const auto &[kind, ceiling] : m_rules->limits())
             kinds.emplace_back(spendKindTitle(kind, m_language), kind);
     }
     std::sort(kinds.begin(), kinds.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    // The same kinds: each field shows its ceiling, left alone where its own text already says it (the field being
+    // typed in is the one whose change got us here, and keeps its cursor and its draft).
+    const bool sameKinds = std::equal(kinds.begin(), kinds.end(), m_rows.begin(), m_rows.end(),
+        [](const auto &kind, const Row &row) { return kind.second == row.kind; });
+    if (sameKinds) {
+        for (const Row &row : m_rows)
+            showCeiling(row);
+        return;
+    }
+    // The rows go later: a row's own field may be the one whose signal got us here.
+    for (const Row &row : m_rows) {
+        row.field->parentWidget()->hide();
+        row.field->parentWidget()->deleteLater();
+    }
+    m_rows.clear();
     m_empty->setVisible(kinds.empty());
     m_rowsBox->setVisible(!kinds.empty());
     const QColor secondary = billingview::secondaryTextColor();
@@ -266,23 +276,46 @@ void SpendRulesSection::rebuild()
         auto *field = new QLineEdit(rowWidget);
         field->setFixedWidth(90);
         field->setAlignment(Qt::AlignRight);
-        const auto ceiling = m_rules->limits().find(kind);
-        field->setText(ceilingFieldText(ceiling == m_rules->limits().end() ? 0 : ceiling->second));
+        field->setAccessibleName(mcp::fillFormat(
+            applicationText(QStringLiteral("%@ up to, in credits"), m_language), {title}));
         row->addWidget(field);
         auto *unit = billingview::label(applicationText(QStringLiteral("cr"), m_language), 11, rowWidget);
         billingview::setTextColor(unit, secondary);
         row->addWidget(unit);
         auto *remove = linkButton(applicationText(QStringLiteral("Remove"), m_language), 11, QFont::Normal, rowWidget);
+        remove->setAccessibleName(mcp::fillFormat(
+            applicationText(QStringLiteral("Remove the rule for %@"), m_language), {title}));
         row->addWidget(remove);
         m_rowsLayout->addWidget(rowWidget);
         const SpendKind rowKind = kind;
+        m_rows.push_back({kind, field, remove});
+        showCeiling(m_rows.back());
+        // A ceiling counts as it is typed, set through the text interface or pasted: a usable number is the rule at
+        // once. What is not one yet (a field emptied to type anew, "0" on the way to "0.5") waits for the edit's end,
+        // where 0 removes the rule and anything else goes back to the ceiling in effect.
+        connect(field, &QLineEdit::textChanged, this, [this, rowKind](const QString &text) {
+            const auto value = ceilingFromField(text);
+            if (value && *value > 0)
+                commit(rowKind, text);
+        });
         connect(field, &QLineEdit::editingFinished, this, [this, rowKind, field] { commit(rowKind, field->text()); });
         connect(remove, &QPushButton::clicked, this, [this, rowKind] {
             if (m_rules)
                 m_rules->removeLimit(rowKind);
         });
-        m_rows.push_back({kind, field, remove});
     }
+}
+
+void SpendRulesSection::showCeiling(const Row &row)
+{
+    if (!m_rules)
+        return;
+    const auto ceiling = m_rules->limits().find(row.kind);
+    const double value = ceiling == m_rules->limits().end() ? 0 : ceiling->second;
+    if (ceilingFromField(row.field->text()) == value)
+        return;
+    const QSignalBlocker quiet(row.field);
+    row.field->setText(ceilingFieldText(value));
 }
 
 void SpendRulesSection::commit(SpendKind kind, const QString &text)
@@ -292,7 +325,10 @@ void SpendRulesSection::commit(SpendKind kind, const QString &text)
     const auto value = ceilingFromField(text);
     if (!value) {
         // Not a number: the field goes back to the ceiling in effect.
-        rebuild();
+        for (const Row &row : m_rows) {
+            if (row.kind == kind)
+                showCeiling(row);
+        }
         return;
     }
     const auto present = m_rules->limits().find(kind);

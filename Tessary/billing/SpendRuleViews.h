@@ -107,6 +107,7 @@ public:
 
 private:
     void rebuild();
+    void showCeiling(const Row &row);
     void commit(SpendKind kind, const QString &text);
 
     QPointer<SpendRules> m_rules;

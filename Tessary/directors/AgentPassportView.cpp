@@ -1,5 +1,6 @@
 #include "Tessary/directors/AgentPassportView.h"
 
+#include "Tessary/platform/QuitAsked.h"
 #include "Tessary/ui/SentTextField.h"
 
 #include "Tessary/directors/AccountScopeWatch.h"
@@ -9,11 +10,14 @@
 #include "Tessary/directors/DirectorChanges.h"
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/platform/QuitAsked.h"
 #include "Tessary/platform/async/Cancellation.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/TessaryButton.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -26,7 +30,10 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabBar>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace tessary {
 
@@ -168,7 +175,21 @@ AgentPassportView::AgentPassportView(AgentPassportEditor *editor, OpenTraining o
         m_task.start([passport](CancellationToken) { return passport->save(); });
     });
     connect(cancelDiscard, &QPushButton::clicked, m_discardConfirmation, &QWidget::hide);
-    connect(discard, &QPushButton::clicked, this, [this] { QDialog::reject(); });
+    connect(discard, &QPushButton::clicked, this, [this] {
+        QDialog::reject();
+        // The changes were all that held the quit: it goes on, asked again as Ctrl+Q asks it (the window's Quit).
+        if (std::exchange(m_quitHeld, false)) {
+            QTimer::singleShot(0, qApp, [] {
+                for (QWidget *window : QApplication::topLevelWidgets()) {
+                    if (auto *quit = window->findChild<QAction *>(QStringLiteral("quitAction"))) {
+                        quit->trigger();
+                        return;
+                    }
+                }
+                QCoreApplication::quit();
+            });
+        }
+    });
     connect(m_teach, &QPushButton::clicked, this, [this] {
         if (!m_openTraining || !m_editor->canTeach())
             return;
@@ -209,6 +230,7 @@ void AgentPassportView::closeEvent(QCloseEvent *event)
 {
     if (m_editor->busy() || m_editor->closeNeedsConfirmation()) {
         event->ignore();
+        m_quitHeld = m_quitHeld || quitAskedOfWindows();
         if (!m_editor->busy())
             m_discardConfirmation->show();
         return;

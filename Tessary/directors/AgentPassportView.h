@@ -87,6 +87,8 @@ private:
     QFrame *m_discardConfirmation;
     QString m_signature;
     bool m_opened = false;
+    // A quit was refused for the unsaved changes: Discard carries it on.
+    bool m_quitHeld = false;
     TaskSlot m_task;
 };
 

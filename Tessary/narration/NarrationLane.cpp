@@ -22,6 +22,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -220,8 +221,9 @@ NarrationLane::NarrationLane(AppModel &model, NarrationState &state, StoryboardS
     m_direction->setObjectName(QStringLiteral("NarrationLane.direction"));
     m_direction->setFont(uiFont(11.5));
     showClearButton(*m_direction);
-    connect(m_direction, &QLineEdit::returnPressed, this, &NarrationLane::submitDelivery);
     m_direction->setText(m_scene.narration.delivery.value_or(QString()));
+    // The direction counts as it changes (typed, set through the text interface, pasted): a take voiced next reads it.
+    connect(m_direction, &QLineEdit::textChanged, this, &NarrationLane::submitDelivery);
     column->addWidget(m_direction);
 
     m_error = new QLabel(this);
@@ -296,14 +298,27 @@ void NarrationLane::dragEnded()
 
 void NarrationLane::submitDelivery()
 {
-    const QString trimmed = m_direction->text().trimmed();
-    if (trimmed == m_scene.narration.delivery.value_or(QString()))
+    if (m_savingDirection)
         return;
-    m_actionsRunning.start(QStringLiteral("delivery.") + m_scene.uid,
-        [self = QPointer<NarrationLane>(this), trimmed](CancellationToken) -> QCoro::Task<> {
-            if (self)
-                co_await self->sendDelivery(trimmed);
-        });
+    const auto unsent = [this]() -> std::optional<QString> {
+        const QString trimmed = m_direction->text().trimmed();
+        if (trimmed == m_sentDirection.value_or(m_scene.narration.delivery.value_or(QString())))
+            return std::nullopt;
+        return trimmed;
+    };
+    if (!unsent())
+        return;
+    m_savingDirection = true;
+    m_directionSaves.start([self = QPointer<NarrationLane>(this), unsent](CancellationToken) -> QCoro::Task<> {
+        // Changed while one was being saved: the latest is saved after it.
+        while (const std::optional<QString> direction = unsent()) {
+            self->m_sentDirection = *direction;
+            co_await self->sendDelivery(*direction);
+            if (!self)
+                co_return;
+        }
+        self->m_savingDirection = false;
+    });
 }
 
 void NarrationLane::openPreview()
@@ -378,8 +393,13 @@ void NarrationLane::followScenes()
             return;
         const bool deliveryChanged = each.narration.delivery != m_scene.narration.delivery;
         m_scene = each;
-        if (deliveryChanged)
-            m_direction->setText(m_scene.narration.delivery.value_or(QString()));
+        // A direction changed elsewhere is shown, never over one being typed and saved here.
+        const QString delivery = m_scene.narration.delivery.value_or(QString());
+        if (deliveryChanged && !m_savingDirection && m_direction->text().trimmed() != delivery) {
+            m_sentDirection.reset();
+            const QSignalBlocker quiet(m_direction);
+            m_direction->setText(delivery);
+        }
         redraw();
         return;
     }

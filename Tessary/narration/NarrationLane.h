@@ -139,6 +139,10 @@ private:
     QLabel *m_error;
     KeyedTaskSlots<QString> m_actionsRunning;
     TaskSlot m_voiceFollowUp;
+    // The direction's saves, one at a time, and the direction this lane sent last (the scene's until then).
+    TaskSlot m_directionSaves;
+    bool m_savingDirection = false;
+    std::optional<QString> m_sentDirection;
     TaskSlot m_firstRead;
 };
 

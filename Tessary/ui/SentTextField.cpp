@@ -60,6 +60,16 @@ SentTextField::SentTextField(qsizetype sentLimit, QWidget *parent)
     });
 }
 
+bool SentTextField::canInsertFromMimeData(const QMimeData *source) const
+{
+    if (source && source->hasUrls()) {
+        const QList<QUrl> urls = source->urls();
+        if (std::all_of(urls.begin(), urls.end(), [](const QUrl &url) { return url.isLocalFile(); }))
+            return false;
+    }
+    return QPlainTextEdit::canInsertFromMimeData(source);
+}
+
 void SentTextField::insertFromMimeData(const QMimeData *source)
 {
     if (!source || !source->hasText()) {

@@ -49,6 +49,9 @@ public:
     [[nodiscard]] const std::optional<PasteCut> &pasteCut() const { return m_cut; }
 
 protected:
+    // Files on this computer, dropped or pasted, are no words: the field leaves them to the view around it (a page's
+    // attachments), never writing their addresses into the text.
+    [[nodiscard]] bool canInsertFromMimeData(const QMimeData *source) const override;
     void insertFromMimeData(const QMimeData *source) override;
 
 private:

@@ -324,6 +324,40 @@ TEST(SpendRulesSection, RowsSortByTitleAndEditsApplyAtOnce)
     EXPECT_FALSE(section.emptyText()->isHidden());
 }
 
+// A ceiling counts as it changes, typed or set through the text interface (no focus, no edit's end): the rule is
+// the number at once, the row and its field stay (keeping the draft), and what is not a usable number yet waits.
+TEST(SpendRulesSection, ACeilingCountsAsItChangesAndTheFieldKeepsItsDraft)
+{
+    CreditsFixture fixture;
+    SpendRules &rules = fixture.credits->spendRules();
+    rules.setLimit(20, SpendKind::image);
+    SpendRulesSection section(rules, QStringLiteral("en"));
+    ASSERT_EQ(section.rows().size(), 1u);
+    QLineEdit *field = section.rows().front().field;
+    EXPECT_EQ(field->accessibleName(), QStringLiteral("Pictures up to, in credits"));
+    EXPECT_FALSE(section.rows().front().remove->accessibleName().isEmpty());
+
+    struct Change {
+        const char *text;
+        double ceiling;
+    };
+    // Set whole as the text interface sets it, then typed key by key over an emptied field.
+    const Change changes[] = {{"5", 5}, {"", 5}, {"0", 5}, {"0.", 5}, {"0.5", 0.5}, {"12", 12}};
+    for (const Change &change : changes) {
+        SCOPED_TRACE(change.text);
+        field->setText(QString::fromLatin1(change.text));
+        spinEvents();
+        EXPECT_EQ(rules.limits(), (std::map<SpendKind, double>{{SpendKind::image, change.ceiling}}));
+        ASSERT_EQ(section.rows().size(), 1u);
+        EXPECT_EQ(section.rows().front().field, field) << "the row is the same";
+        EXPECT_EQ(field->text(), QString::fromLatin1(change.text)) << "the draft stays as set";
+    }
+    // A change made elsewhere is shown in the field.
+    rules.setLimit(40, SpendKind::image);
+    spinEvents();
+    EXPECT_EQ(field->text(), ceilingFieldText(40));
+}
+
 TEST(SpendRulesSection, AlwaysAskClearsOnlyTheSignedInAccount)
 {
     CreditsFixture fixture;

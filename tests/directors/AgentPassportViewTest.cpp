@@ -4,11 +4,14 @@
 #include "Tessary/directors/AgentPassportView.h"
 #include "Tessary/directors/DirectorAvatarView.h"
 #include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/platform/QuitAsked.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QAction>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -152,4 +155,41 @@ TEST(AgentPassportView, ASharedDirectorShowsItsNoticesAndMovesToTheCopy)
     fixture.view->sections()->setCurrentIndex(1);
     EXPECT_TRUE(fixture.cardEditors().isEmpty());
     EXPECT_EQ(fixture.view->sectionContent()->findChildren<QLabel *>().front()->text(), QStringLiteral("No lessons from footage yet."));
+}
+
+// Closed with unsaved changes by a quit (the program asks its windows to close), the editor holds the quit and asks;
+// Discard closes it and carries the quit on, through the window's Quit as Ctrl+Q asks it, once. Closed so by anything
+// else (the account changed), Discard only closes it.
+TEST(AgentPassportView, DiscardDuringAQuitCarriesTheQuitOn)
+{
+    for (const bool quitting : {true, false}) {
+        SCOPED_TRACE(quitting ? "a quit" : "another close");
+        PassportViewFixture fixture;
+        fixture.answers[QStringLiteral("read_agent")] = {kPassportAnswer};
+        QWidget window;
+        auto *quit = new QAction(QStringLiteral("Quit"), &window);
+        quit->setObjectName(QStringLiteral("quitAction"));
+        window.addAction(quit);
+        int quits = 0;
+        QObject::connect(quit, &QAction::triggered, [&quits] { ++quits; });
+        window.show();
+        fixture.view->show();
+        ASSERT_TRUE(waitUntil([&] { return fixture.view->editor().draft().has_value() && !fixture.view->editor().busy(); }));
+        fixture.cardEditors()[0]->setPlainText(QStringLiteral("Hook harder"));
+
+        setQuitAskedOfWindows(quitting);
+        EXPECT_FALSE(fixture.view->close()) << "the changes hold the close";
+        setQuitAskedOfWindows(false);
+        ASSERT_FALSE(fixture.view->discardConfirmation()->isHidden());
+        QPushButton *discard = nullptr;
+        for (QPushButton *button : fixture.view->discardConfirmation()->findChildren<QPushButton *>()) {
+            if (button->text() == QStringLiteral("Discard"))
+                discard = button;
+        }
+        ASSERT_NE(discard, nullptr);
+        discard->click();
+        EXPECT_FALSE(fixture.view->isVisible());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(quits, quitting ? 1 : 0);
+    }
 }

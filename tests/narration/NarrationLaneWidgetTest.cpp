@@ -192,16 +192,28 @@ TEST(NarrationLaneView, TheSampleAndTheDirectionAreSentAsNarrationActions)
     EXPECT_EQ(f.sceneActions()[0], JSONValue::parse(R"({"action": "reference", "scene_index": -1})"));
     ASSERT_TRUE(waitUntil([&] { return f.narrations->state(QStringLiteral("film-1")).busyKeys().empty(); }));
 
-    // The direction field holds the scene's; Return with the same text sends nothing, a cleared one sends "".
+    // The direction field holds the scene's; Return with the same text sends nothing, a cleared one sends "" as it
+    // is cleared, with no Return.
     EXPECT_EQ(lane.directionField()->text(), QStringLiteral("Softly"));
     lane.directionField()->setFocus();
     QTest::keyClick(lane.directionField(), Qt::Key_Return);
     QCoreApplication::processEvents();
     EXPECT_EQ(f.sceneActions().size(), 1u);
     lane.directionField()->setText(QStringLiteral("  "));
-    QTest::keyClick(lane.directionField(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return f.sceneActions().size() == 2; }));
     EXPECT_EQ(f.sceneActions()[1], JSONValue::parse(R"({"action": "delivery", "scene_index": 3, "delivery": ""})"));
+    QTest::keyClick(lane.directionField(), Qt::Key_Return);
+    // Set through the text interface (no key, no Return), then again while the first is being saved: each counts,
+    // the latest sent after the one under way, and the field keeps what was set.
+    lane.directionField()->clearFocus();
+    lane.directionField()->setText(QStringLiteral("Warm"));
+    lane.directionField()->setText(QStringLiteral("Warm, unhurried"));
+    ASSERT_TRUE(waitUntil([&] { return f.sceneActions().size() == 4; }));
+    EXPECT_EQ(f.sceneActions()[2], JSONValue::parse(R"({"action": "delivery", "scene_index": 3, "delivery": "Warm"})"));
+    EXPECT_EQ(f.sceneActions()[3],
+        JSONValue::parse(R"({"action": "delivery", "scene_index": 3, "delivery": "Warm, unhurried"})"));
+    ASSERT_TRUE(waitUntil([&] { return f.narrations->state(QStringLiteral("film-1")).busyKeys().empty(); }));
+    EXPECT_EQ(lane.directionField()->text(), QStringLiteral("Warm, unhurried"));
 
     // Another take of the film offers itself as the sample.
     SceneNarration other = recorded(2.0, 0);
@@ -210,8 +222,8 @@ TEST(NarrationLaneView, TheSampleAndTheDirectionAreSentAsNarrationActions)
     EXPECT_FALSE(second.sampleLabel()->isVisible());
     ASSERT_TRUE(second.useSampleButton()->isVisible());
     second.useSampleButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return f.sceneActions().size() == 3; }));
-    EXPECT_EQ(f.sceneActions()[2], JSONValue::parse(R"({"action": "reference", "scene_index": 3})"));
+    ASSERT_TRUE(waitUntil([&] { return f.sceneActions().size() == 5; }));
+    EXPECT_EQ(f.sceneActions()[4], JSONValue::parse(R"({"action": "reference", "scene_index": 3})"));
 
     // "Play" asks the root for the preview of this scene at its offset.
     second.previewButton()->click();

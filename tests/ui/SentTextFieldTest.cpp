@@ -171,3 +171,44 @@ TEST(SentTextField, TheCountUnderAFieldSaysItsLimitAndTheCut)
     EXPECT_TRUE(asked.contains(QString::fromUtf8(kPasteCutFormat)));
     EXPECT_TRUE(asked.contains(QStringLiteral("The prompt is too long: %1 of %2 characters.")));
 }
+
+// Files dropped on a field, as a file manager drops them, are no words: the field does not take the drop (the view
+// around it does, attaching them) and its text stays; words dropped, and a link to a page, are taken.
+TEST(SentTextField, FilesDroppedAreLeftToTheViewAroundIt)
+{
+    struct Drop {
+        const char *given;
+        QList<QUrl> urls;
+        QString text;
+        bool taken;
+    };
+    const Drop drops[] = {
+        {"a file", {QUrl::fromLocalFile(QStringLiteral("/tmp/good.mp4"))}, QString(), false},
+        {"two files", {QUrl::fromLocalFile(QStringLiteral("/tmp/a.png")), QUrl::fromLocalFile(QStringLiteral("/tmp/b.png"))},
+            QStringLiteral("/tmp/a.png\n/tmp/b.png"), false},
+        {"a page's link", {QUrl(QStringLiteral("https://example.com/harbour"))}, QString(), true},
+        {"words", {}, QStringLiteral("harbour at dusk"), true},
+    };
+    for (const Drop &given : drops) {
+        SCOPED_TRACE(given.given);
+        SentTextField field(100);
+        field.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&field));
+        QMimeData dragged;
+        if (!given.urls.isEmpty())
+            dragged.setUrls(given.urls);
+        if (!given.text.isEmpty())
+            dragged.setText(given.text);
+        const QPoint at = field.viewport()->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(field.viewport(), &enter);
+        EXPECT_EQ(enter.isAccepted(), given.taken);
+        if (!given.taken) {
+            EXPECT_TRUE(field.toPlainText().isEmpty());
+            continue;
+        }
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(field.viewport(), &drop);
+        EXPECT_FALSE(field.toPlainText().isEmpty());
+    }
+}

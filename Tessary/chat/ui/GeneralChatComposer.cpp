@@ -187,17 +187,21 @@ GeneralChatComposer::GeneralChatComposer(GeneralChatController *controller, std:
     m_modelState->setTextFormat(Qt::PlainText);
     statusRow->addWidget(m_modelState);
     statusRow->addStretch(1);
-    // The count once the message comes near its limit, and the sentence once it is over.
-    m_count = new QLabel(this);
-    m_count->setObjectName(QStringLiteral("chat.composer.count"));
-    m_count->setFont(uiFont(11));
-    m_count->setTextFormat(Qt::PlainText);
-    statusRow->addWidget(m_count);
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("chat.composer.status"));
     m_status->setFont(uiFont(11));
     statusRow->addWidget(m_status);
     column->addLayout(statusRow);
+    // The count once the message comes near its limit, and the sentences once it is over (a cut paste and the
+    // count): a line of its own under the status line, wrapped within the composer, so none of it is cut at its edge.
+    m_count = new QLabel(this);
+    m_count->setObjectName(QStringLiteral("chat.composer.count"));
+    m_count->setFont(uiFont(11));
+    m_count->setTextFormat(Qt::PlainText);
+    m_count->setWordWrap(true);
+    m_count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_count->setContentsMargins(6, 0, 6, 0);
+    column->addWidget(m_count);
 
     installReturnKeyHandler(m_field, [this] { return canSend(); }, [this] { send(); }, [this] { appendLineBreak(); });
     auto *sendShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), m_field);

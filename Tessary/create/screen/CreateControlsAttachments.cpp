@@ -52,27 +52,50 @@ void CreateControls::attachFiles(const QList<QUrl> &urls)
     if (!m_model || !m_runs)
         return;
     ++m_judgingAttachments;
-    [](QPointer<CreateControls> self, QList<QUrl> urls, CreationKind kind) -> QCoro::Task<> {
+    // The input the files land in judges them as its own chooser does: a clip's first frame takes one picture.
+    const CreationKind kind = m_model->draft().kind;
+    const ReferenceRole role = attachRole();
+    const ImportRule rule = roleImportRule(role, kind);
+    [](QPointer<CreateControls> self, QList<QUrl> urls, CreationKind kind, ReferenceRole role, ImportRule rule) -> QCoro::Task<> {
         // Judged by their contents before they count: nothing of a refused file is uploaded or priced.
-        const AttachJudgement judged = co_await judgeAttachments(urls, createAttachKinds(kind));
+        const AttachJudgement judged = co_await judgeAttachments(urls, fileKindsOf(rule.fileTypes) & createAttachKinds(kind));
         if (!self)
             co_return;
         --self->m_judgingAttachments;
         if (!self->m_model || !self->m_runs || self->m_model->draft().kind != kind)
             co_return;
+        const auto localized = [&self](const QString &key) { return self->m_model->localized(key); };
+        QList<QUrl> accepted = judged.accepted;
+        QStringList unplaced;
+        if (!rule.severalFiles) {
+            // An input of one file keeps the one it has: another is never put in its place without a word.
+            const auto &references = self->m_model->draft().references;
+            const auto held = std::find_if(references.begin(), references.end(),
+                [role](const ReferenceAsset &reference) { return reference.role == role; });
+            const qsizetype room = held == references.end() ? 1 : 0;
+            QStringList names;
+            for (qsizetype index = room; index < accepted.size(); ++index)
+                names.append(accepted[index].fileName());
+            accepted = accepted.mid(0, room);
+            if (!names.isEmpty()) {
+                unplaced.append(localized(held == references.end()
+                        ? QStringLiteral("Not attached: %@. The first frame takes one picture.")
+                        : QStringLiteral("Not attached: %@. The first frame is already chosen: remove it to use another."))
+                        .replace(QLatin1String("%@"), names.join(QStringLiteral(", "))));
+            }
+        }
         const qsizetype before = qsizetype(self->m_model->draft().references.size());
-        for (const QUrl &url : judged.accepted)
-            self->m_runs->attachReferences({url}, self->attachRole());
+        for (const QUrl &url : accepted)
+            self->m_runs->attachReferences({url}, role);
         // Pictures the engine had no room for are said here, where they were given, not only on the activity line.
         const std::optional<qint64> limit = kind == CreationKind::image ? self->m_runs->referenceImageLimit() : std::nullopt;
-        const bool cut = qsizetype(self->m_model->draft().references.size()) - before < judged.accepted.size();
+        const bool cut = qsizetype(self->m_model->draft().references.size()) - before < accepted.size();
         const QString unroomed = cut && limit
             ? self->text("This engine takes up to %lld reference pictures.").replace(QLatin1String("%lld"), QString::number(*limit))
             : QString();
         QStringList problems;
-        const QString named = refusedAttachmentsText(judged.refusedNames, kind,
-            [&self](const QString &key) { return self->m_model->localized(key); });
-        for (const QString &each : {named, judged.refusals, unroomed}) {
+        const QString named = refusedAttachmentsText(judged.refusedNames, kind, localized);
+        for (const QString &each : QStringList{named, judged.refusals, unplaced.join(QLatin1Char(' ')), unroomed}) {
             if (!each.isEmpty())
                 problems.append(each);
         }
@@ -81,7 +104,7 @@ void CreateControls::attachFiles(const QList<QUrl> &urls)
         self->m_attachProblem->setVisible(!problem.isEmpty());
         self->scheduleRefresh();
         emit self->attachmentsJudged();
-    }(QPointer<CreateControls>(this), urls, m_model->draft().kind);
+    }(QPointer<CreateControls>(this), urls, kind, role, rule);
 }
 
 QCoro::Task<> CreateControls::chooseAttachments()

@@ -537,6 +537,29 @@ ChosenFileKinds fileKindsOf(const QStringList &fileTypes)
     return kinds;
 }
 
+ImportRule roleImportRule(ReferenceRole role, CreationKind kind)
+{
+    switch (role) {
+    case ReferenceRole::reference:
+        return {kind == CreationKind::video ? pictureFileTypes() + clipFileTypes() + soundFileTypes() : pictureFileTypes(), true};
+    case ReferenceRole::referenceImage:
+    case ReferenceRole::klingElementImage:
+        return {pictureFileTypes(), true};
+    case ReferenceRole::firstFrame:
+    case ReferenceRole::lastFrame:
+        return {pictureFileTypes(), false};
+    case ReferenceRole::referenceVideo:
+    case ReferenceRole::klingElementVideo:
+        return {clipFileTypes(), true};
+    case ReferenceRole::sourceVideo:
+        return {clipFileTypes(), false};
+    case ReferenceRole::referenceAudio:
+    case ReferenceRole::klingVoice:
+        return {soundFileTypes(), true};
+    }
+    return {pictureFileTypes(), true};
+}
+
 ChosenFileKinds createAttachKinds(CreationKind kind)
 {
     return kind == CreationKind::video ? ChosenFileKind::picture | ChosenFileKind::video : ChosenFileKinds(ChosenFileKind::picture);

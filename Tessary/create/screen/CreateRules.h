@@ -272,6 +272,16 @@ struct AttachSplit {
 [[nodiscard]] QStringList soundFileTypes();
 // The kinds a list of those extensions names.
 [[nodiscard]] ChosenFileKinds fileKindsOf(const QStringList &fileTypes);
+// What the file panel offers for an input: lower-case extensions, and whether several files may be picked.
+struct ImportRule {
+    QStringList fileTypes;
+    bool severalFiles = true;
+    bool operator==(const ImportRule &) const = default;
+};
+// What an input of a draft takes, by its role: plain references of a video draft pictures, clips and sounds, of any
+// other draft pictures; frames and a source clip one file. A drop on a page is judged by the same rule as the chooser
+// of the input it lands in.
+[[nodiscard]] ImportRule roleImportRule(ReferenceRole role, CreationKind kind);
 // Dropped or picked files judged by their contents (the one gate of chosen files, off the main thread): the files of
 // `kinds` in their order, the names of those that are no files on this computer, and the sentences of the files
 // refused ("photo.png is not a picture.").

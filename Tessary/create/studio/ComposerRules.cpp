@@ -26,14 +26,6 @@ bool matches(const QString &text, const QString &search)
     return text.contains(search, Qt::CaseInsensitive);
 }
 
-QStringList picturesAnd(std::initializer_list<QStringList> more)
-{
-    QStringList types = pictureFileTypes();
-    for (const QStringList &each : more)
-        types += each;
-    return types;
-}
-
 } // namespace
 
 ComposerTexts modelTexts(const AppModel *model)
@@ -150,25 +142,7 @@ ImportRule importRule(const ImportTarget &target, CreationKind kind)
     case ImportTarget::Case::role:
         break;
     }
-    switch (target.role) {
-    case ReferenceRole::reference:
-        return {kind == CreationKind::video ? picturesAnd({clipFileTypes(), soundFileTypes()}) : pictureFileTypes(), true};
-    case ReferenceRole::referenceImage:
-    case ReferenceRole::klingElementImage:
-        return {pictureFileTypes(), true};
-    case ReferenceRole::firstFrame:
-    case ReferenceRole::lastFrame:
-        return {pictureFileTypes(), false};
-    case ReferenceRole::referenceVideo:
-    case ReferenceRole::klingElementVideo:
-        return {clipFileTypes(), true};
-    case ReferenceRole::sourceVideo:
-        return {clipFileTypes(), false};
-    case ReferenceRole::referenceAudio:
-    case ReferenceRole::klingVoice:
-        return {soundFileTypes(), true};
-    }
-    return {pictureFileTypes(), true};
+    return roleImportRule(target.role, kind);
 }
 
 QString composerRefusedText(const QStringList &names, const QStringList &fileTypes, const ComposerTexts &texts)

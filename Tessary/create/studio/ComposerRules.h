@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tessary/config/CreationKind.h"
+#include "Tessary/create/screen/CreateRules.h"
 #include "Tessary/config/StudioChoiceConfiguration.h"
 #include "Tessary/config/StudioUIConfiguration.h"
 #include "Tessary/generation/data/GenerationDraft.h"
@@ -72,12 +73,6 @@ struct ImportTarget {
     bool operator==(const ImportTarget &) const = default;
 };
 
-// What the file panel offers for a target: lower-case extensions, and whether several files may be picked.
-struct ImportRule {
-    QStringList fileTypes;
-    bool severalFiles = true;
-    bool operator==(const ImportRule &) const = default;
-};
 // Pictures, clips, sounds by target: plain references of a video draft take all three, of any other draft pictures;
 // frames, a source clip and a new element from a clip take one file.
 [[nodiscard]] ImportRule importRule(const ImportTarget &target, CreationKind kind);

@@ -278,17 +278,20 @@ StudioNumber::StudioNumber(const QString &label, double value, double step, QWid
     layout->addStretch(1);
     connect(m_up, &QAbstractButton::clicked, this, [this] { stepBy(m_step); });
     connect(m_down, &QAbstractButton::clicked, this, [this] { stepBy(-m_step); });
-    connect(m_field, &QLineEdit::editingFinished, this, &StudioNumber::commit);
-    // A number set through the text interface (a screen reader, dictation) is the person's as a typed one is,
-    // committed as the edit ends; the field's own writes are quiet.
-    connect(m_field, &QLineEdit::textChanged, this, [this] { m_field->setModified(true); });
+    // A number counts as it changes, typed, set through the text interface (a screen reader, dictation) or pasted;
+    // the edit's end shows it in the field's own form, or the number in effect where the text says none. The field's
+    // own writes are quiet.
+    connect(m_field, &QLineEdit::textChanged, this, &StudioNumber::commit);
+    connect(m_field, &QLineEdit::editingFinished, this, &StudioNumber::showValue);
     retranslate();
 }
 
 void StudioNumber::setValue(double value)
 {
     m_value = value;
-    showValue();
+    // The field being typed in keeps its text while it says this number ("2." on the way to "2.5").
+    if (studioNumberValue(m_field->text(), interfaceLocale()) != value)
+        showValue();
 }
 
 void StudioNumber::showValue()
@@ -300,15 +303,11 @@ void StudioNumber::showValue()
 
 void StudioNumber::commit()
 {
-    if (!m_field->isModified())
+    const std::optional<double> typed = studioNumberValue(m_field->text(), interfaceLocale());
+    if (!typed || *typed == m_value)
         return;
-    if (const std::optional<double> typed = studioNumberValue(m_field->text(), interfaceLocale())) {
-        m_value = *typed;
-        showValue();
-        emit valueChanged(m_value);
-        return;
-    }
-    showValue();
+    m_value = *typed;
+    emit valueChanged(m_value);
 }
 
 void StudioNumber::stepBy(double amount)

@@ -27,9 +27,9 @@ class StudioLabel;
 [[nodiscard]] int studioSliderPosition(double value, double lower, double upper, std::optional<double> step);
 
 // A labelled number field with a stepper, 26 px high on a rounded ground. The field shows the value with up to two
-// fraction digits in the interface language and keeps the full value until a number is typed; a committed number
-// (Return or leaving the field) is written, typed garbage reverts to the value. Each stepper click adds or subtracts
-// `step`. No bounds: the caller clamps.
+// fraction digits in the interface language and keeps the full value until a number is typed; a number is written
+// as the text changes to it (typed, set through the text interface, pasted), and text that says none reverts to the
+// value when the edit ends. Each stepper click adds or subtracts `step`. No bounds: the caller clamps.
 class StudioNumber final : public QWidget {
     Q_OBJECT
 
@@ -47,7 +47,7 @@ public:
     [[nodiscard]] QAbstractButton *stepDownButton() const { return m_down; }
 
 signals:
-    // The person committed a number or clicked the stepper.
+    // The person's text changed to another number, or the stepper was clicked.
     void valueChanged(double value);
 
 protected:

@@ -99,6 +99,9 @@ public:
     // the engine's own rules say it cannot take of what the person gave (a clip's files past what its model takes,
     // several shots, pictures past the model's count): a run calls it before it uploads or prices anything.
     void checkArguments(const GenerationDraft &draft, const MCPTool &tool) const;
+    // Whether the tool has a place for what to avoid in a draft of the kind: a negative prompt under one of its names,
+    // or, for a song, the styles to leave out.
+    [[nodiscard]] bool takesAvoidWords(const MCPTool &tool, CreationKind kind) const;
     // The one-member argument object of a status poll.
     [[nodiscard]] JSONValue::Object statusArguments(const JSONValue &schema, const QString &jobID) const;
 
@@ -129,6 +132,10 @@ private:
 // was. Throws RouterError (invalidKlingElement) without a clip and with other than 2 to 4 pictures.
 [[nodiscard]] JSONValue klingElementValue(const KlingElementDraft &element, qsizetype index,
     const std::map<QUuid, GenerationRouter::UploadedReference> &uploads);
+
+// The type of a local file as its contents say (the attachment was judged by them when it was chosen);
+// "application/octet-stream" when they say none.
+[[nodiscard]] QString mimeTypeForFile(const QString &path);
 
 // A reference's base name for messages: its file name without the extension.
 [[nodiscard]] QString referenceBaseName(const QUrl &url);

@@ -74,15 +74,6 @@ QString base64OfDataURI(const QString &dataURI)
     return QString::fromRawData(dataURI.constData() + start, dataURI.size() - start);
 }
 
-// The type of a local file as its contents say (the attachment was judged by them when it was chosen).
-QString mimeTypeForFile(const QString &path)
-{
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchContent);
-    if (!type.isValid() || type.isDefault() || type.name().isEmpty())
-        return QStringLiteral("application/octet-stream");
-    return type.name();
-}
-
 // The members the schema's "required" names that `arguments` leaves out.
 QStringList unfilledRequiredMembers(const JSONValue &schema, const JSONValue::Object &arguments)
 {
@@ -183,6 +174,14 @@ JSONValue::Object GenerationRouter::uploadArguments(const JSONValue &schema, con
     if (const auto key = firstPresentKey(upload.mimeTypeFields, properties))
         arguments[*key] = JSONValue(mimeType);
     return arguments;
+}
+
+QString mimeTypeForFile(const QString &path)
+{
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchContent);
+    if (!type.isValid() || type.isDefault() || type.name().isEmpty())
+        return QStringLiteral("application/octet-stream");
+    return type.name();
 }
 
 } // namespace tessary

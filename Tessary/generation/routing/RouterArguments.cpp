@@ -185,8 +185,16 @@ JSONValue::Object GenerationRouter::arguments(const GenerationDraft &draft, cons
     // Settings.
     const QStringList promptNames = names("prompt", configured.prompt);
     setFirstPresent(promptNames, JSONValue(advanced ? draft.advancedMusicPrompt() : sounds ? draft.soundPrompt : draft.prompt));
-    if (!draft.negativePrompt.isEmpty())
-        setFirstPresent(names("negativePrompt", configured.negativePrompt), JSONValue(draft.negativePrompt));
+    // What to avoid goes under the engine's own name for it; a song's engine may take it only as the styles to leave
+    // out (negative_tags, below); an engine with no place for it is named, never sent without it.
+    bool avoidAsExcludedStyles = false;
+    if (!draft.negativePrompt.trimmed().isEmpty()
+        && !setFirstPresent(names("negativePrompt", configured.negativePrompt), JSONValue(draft.negativePrompt))) {
+        if (takesAvoidWords(tool, draft.kind))
+            avoidAsExcludedStyles = true;
+        else
+            untaken.add(QStringLiteral("“Avoid” words"), true);
+    }
     if (!draft.model.isEmpty()) {
         const QStringList offered = modelOptions(tool);
         if (offered.isEmpty() || offered.contains(draft.model))
@@ -267,7 +275,6 @@ JSONValue::Object GenerationRouter::arguments(const GenerationDraft &draft, cons
         if (advanced) {
             setTrimmedText(draft.musicStyle, "style", 1000);
             setTrimmedText(draft.musicTitle, "title", 80);
-            setTrimmedText(draft.negativeTags, "negative_tags", 1000);
             if (!instrumental) {
                 if (!draft.lyrics.trimmed().isEmpty() && !hasProperty("lyrics"))
                     untaken.add("lyrics", true);
@@ -291,6 +298,14 @@ JSONValue::Object GenerationRouter::arguments(const GenerationDraft &draft, cons
                 arguments[key] = JSONValue(std::move(values));
             }
         }
+    }
+    if (music) {
+        QStringList excluded;
+        if (advanced && !draft.negativeTags.trimmed().isEmpty())
+            excluded << draft.negativeTags.trimmed();
+        if (avoidAsExcludedStyles)
+            excluded << draft.negativePrompt.trimmed();
+        setTrimmedText(excluded.join(QStringLiteral(", ")), "negative_tags", 1000);
     }
     if (draft.kind == CreationKind::speech && !draft.voiceID.isEmpty()) {
         const QStringList builtInVoice{QStringLiteral("voice_id"), QStringLiteral("voice"), QStringLiteral("voice_name")};
@@ -375,7 +390,21 @@ JSONValue::Object GenerationRouter::arguments(const GenerationDraft &draft, cons
         "reference audio");
     if (!general.empty()) {
         const auto singleName = firstPresentKey(singleReferenceNames(tool), properties);
-        if (const auto arrayName = firstPresentKey(referenceArrayNames(tool), properties)) {
+        const auto arrayName = firstPresentKey(referenceArrayNames(tool), properties);
+        // A place named for pictures takes pictures: a clip or a sound given as a reference is named before anything
+        // is uploaded, never sent there as one.
+        const std::optional<QString> place = arrayName ? arrayName : singleName;
+        if (place && draft.kind == CreationKind::video && place->contains(QLatin1String("image"), Qt::CaseInsensitive)) {
+            QStringList others;
+            for (const UploadedReference *reference : general) {
+                const QUrl &source = reference->source.url;
+                if (source.isLocalFile() && !mimeTypeForFile(source.toLocalFile()).startsWith(QLatin1String("image/")))
+                    others.append(source.fileName());
+            }
+            if (!others.isEmpty())
+                throw RouterError::picturesOnlyReferences(modelLabel(draft.model, tool).value_or(QString()), others);
+        }
+        if (arrayName) {
             arguments[*arrayName] = valueArray(general);
         } else if (!singleName) {
             // A tool with no place for a reference at all takes none: "up to 1" would promise one.
@@ -412,6 +441,14 @@ JSONValue::Object GenerationRouter::arguments(const GenerationDraft &draft, cons
     if (!missing.isEmpty())
         throw RouterError::missingRequiredFields(missing);
     return arguments;
+}
+
+bool GenerationRouter::takesAvoidWords(const MCPTool &tool, CreationKind kind) const
+{
+    const JSONValue::Object &properties = propertiesObject(tool.inputSchema);
+    if (firstPresentKey(aliases(QStringLiteral("negativePrompt"), m_configuration.aliases.negativePrompt, tool.name), properties))
+        return true;
+    return kind == CreationKind::music && properties.count(QStringLiteral("negative_tags")) > 0;
 }
 
 void GenerationRouter::checkArguments(const GenerationDraft &draft, const MCPTool &tool) const

@@ -78,6 +78,16 @@ RouterError RouterError::uploadNotFillable(QString name, QStringList names)
     return error;
 }
 
+RouterError RouterError::picturesOnlyReferences(QString engine, QStringList names)
+{
+    RouterError error(Case::picturesOnlyReferences);
+    error.m_name = std::move(engine);
+    error.m_names = std::move(names);
+    error.m_several = error.m_names.size() > 1;
+    error.m_what = error.message().toUtf8();
+    return error;
+}
+
 QString RouterError::message() const
 {
     const auto digits = [](qint64 number) { return QString::number(number); };
@@ -104,6 +114,9 @@ QString RouterError::message() const
     }
     case Case::missingRequiredFields:
         return QStringLiteral("The MCP tool also requires: %1.").arg(m_names.join(QStringLiteral(", ")));
+    case Case::picturesOnlyReferences:
+        return QStringLiteral("%1 takes only pictures as references: %2 cannot be used.")
+            .arg(m_name.isEmpty() ? QStringLiteral("This engine") : m_name, m_names.join(QStringLiteral(", ")));
     case Case::uploadNotFillable:
         return QStringLiteral("%1 could not be sent: Vemaris's upload asks for %2, which this version cannot fill. "
                               "Nothing was sent or charged.")

@@ -24,6 +24,7 @@ public:
         unsupportedReferences,
         missingRequiredFields,
         uploadNotFillable,
+        picturesOnlyReferences,
     };
 
     [[nodiscard]] static RouterError noCompatibleTool(CreationKind kind);
@@ -40,6 +41,9 @@ public:
     // The service's upload tool requires members the program cannot fill (`names`) for the file named `name`: the
     // tool is not called, and nothing is sent or charged.
     [[nodiscard]] static RouterError uploadNotFillable(QString name, QStringList names);
+    // Files given as references (`names`, with their extensions) that are no pictures, where the engine (`engine`,
+    // its title, empty for none) takes its references as pictures only.
+    [[nodiscard]] static RouterError picturesOnlyReferences(QString engine, QStringList names);
 
     [[nodiscard]] Case errorCase() const { return m_case; }
     // The carried values: the kind of `noCompatibleTool`, the names and labels of the others.

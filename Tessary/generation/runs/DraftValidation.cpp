@@ -136,7 +136,8 @@ std::optional<QString> GenerationRuns::untakenInputs() const
         generationRouter(model().selectedProviderID()).checkArguments(draft, *tool);
     } catch (const RouterError &error) {
         if (error.errorCase() == RouterError::Case::unsupportedReferences
-            || error.errorCase() == RouterError::Case::tooManyReferences)
+            || error.errorCase() == RouterError::Case::tooManyReferences
+            || error.errorCase() == RouterError::Case::picturesOnlyReferences)
             return error.message();
     }
     return std::nullopt;

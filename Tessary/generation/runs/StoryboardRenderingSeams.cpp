@@ -35,7 +35,16 @@ void GenerationRuns::serveStoryboardRendering(StoryboardRendering &rendering)
                                   CancellationToken token) -> QCoro::Task<> {
         if (!runs)
             co_return;
-        runs->model().setDraft(std::move(draft));
+        // What to avoid in a render comes from the storyboard's packet, not from the person: an engine with no place
+        // for it renders without it.
+        runs->model().setDraft(draft);
+        if (!draft.negativePrompt.isEmpty()) {
+            const std::optional<MCPTool> tool = runs->selectedTool();
+            if (tool && !runs->generationRouter(runs->model().selectedProviderID()).takesAvoidWords(*tool, draft.kind)) {
+                draft.negativePrompt.clear();
+                runs->model().setDraft(std::move(draft));
+            }
+        }
         runs->setQueuedStoryboardTarget(std::move(target));
         auto generating = runs->generate(token);
         co_await generating;

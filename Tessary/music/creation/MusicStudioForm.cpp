@@ -1229,6 +1229,11 @@ QWidget *MusicStudioForm::inspoBlock()
     longFilm->setObjectName(partName("inspoLongFilm"));
     longFilm->setWordWrap(true);
     column->addWidget(longFilm);
+    // A voice chosen for a song without words: said, since the voice is not sent with it.
+    auto *silentVoice = rowLabel(text("The song is instrumental: the chosen voice will not sing."));
+    silentVoice->setObjectName(partName("silentVoice"));
+    silentVoice->setWordWrap(true);
+    column->addWidget(silentVoice);
     auto *notice = new QLabel(block);
     notice->setObjectName(partName("inspoNotice"));
     notice->setFont(uiFont(11));
@@ -1240,9 +1245,11 @@ QWidget *MusicStudioForm::inspoBlock()
     // here goes once that click is done with it.
     auto shown = std::make_shared<std::optional<std::vector<MusicInspo>>>();
     QPointer<QWidget> heldChips(chips);
-    m_syncs.push_back([this, heldChips, chipRow, shown, longFilm, notice] {
+    m_syncs.push_back([this, heldChips, chipRow, shown, longFilm, notice, silentVoice] {
         const GenerationDraft &draft = m_model->draft();
         longFilm->setVisible(draft.musicInspoFromLongFilm && !draft.musicInspo.empty());
+        silentVoice->setVisible(!draft.musicVoiceID.isEmpty() && draft.effectiveInstrumental()
+            && draft.musicMode != MusicMode::sounds);
         notice->setVisible(m_inspoNotice.has_value());
         notice->setText(m_inspoNotice ? m_model->localized(*m_inspoNotice) : QString());
         if (!heldChips || *shown == draft.musicInspo)

@@ -56,6 +56,7 @@
 #include "tests/app/service/HomeOnStandIn.h"
 #include "tests/app/service/StoryboardFilmOnStandIn.h"
 #include "tests/support/DamagedMediaFiles.h"
+#include "tests/support/DroppedFiles.h"
 #include "tests/support/ListedPackages.h"
 #include "tests/support/RefusedPictureFiles.h"
 #include "tests/support/ScriptedFileChooser.h"
@@ -69,6 +70,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QScopeGuard>
@@ -307,6 +309,28 @@ TEST(ChosenFilesProgramService, EveryRoadAFileEntersJudgesItByItsContentsBeforeA
          };
     };
 
+    // A file dropped on the Image page's prompt, as a file manager drops it, on a draft with no files: the refusal
+    // shown under the prompt, or nothing once the draft holds the file.
+    const auto dropOnPrompt = [&](const GivenFile &file) -> Taken {
+        if (!open(AppTool::image))
+            return {QStringLiteral("Create did not open")};
+        auto *controls = root.detail()->findChild<CreateControls *>();
+        if (!controls || !waitUntil([&] { return controls->isVisible(); }))
+            return {QStringLiteral("no controls")};
+        GenerationDraft draft = model.draft();
+        draft.references.clear();
+        model.setDraft(draft);
+        const QString written = controls->promptField()->toPlainText();
+        dropFiles(controls->promptField()->viewport(), {QUrl::fromLocalFile(file.path)});
+        if (!waitUntil([&] { return !controls->judgingAttachments(); }))
+            return {QStringLiteral("still judging")};
+        if (controls->promptField()->toPlainText() != written)
+            return {QStringLiteral("the drop went into the prompt as text")};
+        if (model.draft().references.empty())
+            return {controls->attachProblemLabel()->isVisibleTo(controls) ? controls->attachProblemLabel()->text() : QString()};
+        return {};
+    };
+
     const std::vector<Road> roads{
         // Home's composer, + → "Attach a picture…": judged when chosen; the chat uploads it when the message goes.
         {"Home's composer", [&](ProgramOnStandIn &, const GivenFile &file) -> Taken {
@@ -369,6 +393,10 @@ TEST(ChosenFilesProgramService, EveryRoadAFileEntersJudgesItByItsContentsBeforeA
              if (model.draft().references.empty())
                  return {controls->attachProblemLabel()->text()};
              return {};
+         }},
+        // A file dropped on the Image page's prompt, as from a file manager: judged as the attachments' chooser.
+        {"a drop on Create's Image page", [&](ProgramOnStandIn &, const GivenFile &file) -> Taken {
+             return dropOnPrompt(file);
          }},
         // All tools → Upscale → its picture field.
         {"a tool sheet's picture field", toolSheetField(u"Upscale", QStringLiteral("image_url"))},

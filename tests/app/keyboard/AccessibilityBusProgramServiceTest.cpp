@@ -632,7 +632,7 @@ TEST(AccessibilityBusProgramService, ChildProgramOnTheBus)
     // system, which hands them to whatever lies there), "escape" (the Escape key to the open menu), "open PLACE" (a
     // destination, as its Ctrl digit or the Go menu opens it), "film ID" (a film's workspace, as Home's list opens
     // it), "chatwindow ID" (a director's chat in a window of its own, as its menu opens it; "closechatwindow" closes
-    // it),
+    // it), "settings TAB" (Settings on that tab, as Ctrl+Comma and the tab's click open it),
     // "key NAME" (Tab, Down, Up or Return to what has the keyboard) and "window X Y W H" (the window placed there on
     // the screen, as a person drags and sizes it).
     QSocketNotifier input(0, QSocketNotifier::Read);
@@ -688,6 +688,8 @@ TEST(AccessibilityBusProgramService, ChildProgramOnTheBus)
                 {"Return", Qt::Key_Return}};
             if (const auto key = keys.find(words[1]); key != keys.end() && QApplication::focusWidget())
                 QTest::keyClick(QApplication::focusWidget(), key->second);
+        } else if (words.value(0) == "settings" && words.size() == 2) {
+            started.model().openSettingsWindow(QString::fromUtf8(words[1]));
         } else if (words.value(0) == "window" && words.size() == 5) {
             const QRect place(words[1].toInt(), words[2].toInt(), words[3].toInt(), words[4].toInt());
             started.window().setGeometry(place);
@@ -1154,7 +1156,8 @@ TEST(AccessibilityBusProgramService, ADirectorIsChosenByItsRowsActionAndByReturn
 // Fields filled through their text interface, as a screen reader or dictation fills them (SetTextContents, no key
 // pressed), on each paid road in turn in one program: a tool sheet's one-line field, the Music form in Advanced mode
 // (its mode chosen by the pill's action) with the model named in the generation settings, a video's shots, the new
-// storyboard's idea and length, a director's brief with its length. Every road is reached and pressed over the bus;
+// storyboard's idea and length, a director's brief with its length, a spend rule's ceiling in Settings (the picture
+// after it asked about again). Every road is reached and pressed over the bus;
 // the price asked (where the road asks one before the question) and the confirmed call carry the words set, and a
 // field still on show shows them (its write-back does not put the old ones back).
 TEST(AccessibilityBusProgramService, WordsSetThroughTheTextInterfaceAreWhatIsPricedAndSent)
@@ -1195,7 +1198,7 @@ TEST(AccessibilityBusProgramService, WordsSetThroughTheTextInterfaceAreWhatIsPri
             .arguments().value(0).toString();
     };
 
-    enum class Step { sidebar, press, showMenu, set, wait };
+    enum class Step { sidebar, press, toggle, showMenu, set, wait, tell };
     struct Move {
         Step step;
         const char *name;
@@ -1212,7 +1215,8 @@ TEST(AccessibilityBusProgramService, WordsSetThroughTheTextInterfaceAreWhatIsPri
         // Whether the tool is priced by a call of its own before the confirmed one (the same tool without "confirm")
         // and confirmed by "confirm": true; otherwise the road's one call.
         bool priced;
-        std::vector<Carried> carried;
+        std::vector<Carried> carried; // by the last confirmed call
+        std::size_t calls = 1; // confirmed calls the road makes
     };
     const Road roads[] = {
         {"a tool sheet's one-line field", {{Step::sidebar, "All tools"}, {Step::press, "Tagline"},
@@ -1236,6 +1240,15 @@ TEST(AccessibilityBusProgramService, WordsSetThroughTheTextInterfaceAreWhatIsPri
              {Step::set, "What is the film about?", "A heron guards the river at dawn"}, {Step::set, "Minutes", "1"},
              {Step::set, "Seconds", "30"}, {Step::press, "Create storyboard"}, {Step::press, "Write the script"}},
             "create_film", false, {{"prompt", QStringLiteral("A heron guards the river at dawn")}, {"duration", 90}}},
+        // A picture confirmed with its rule remembered (up to 20 cr), the rule's ceiling lowered to 5 in Settings ›
+        // Account with no key and no focus: the next picture at 8 cr is asked about again.
+        {"a spend rule's ceiling in Settings", {{Step::sidebar, "Image"},
+             {Step::set, "Describe what you want to create", "A lighthouse in the fog"}, {Step::press, "Create · 8 cr"},
+             {Step::toggle, "Don't ask for “Pictures” up to 20 cr"}, {Step::press, "Confirm and create"},
+             {Step::tell, "settings account"},
+             {Step::set, "Pictures up to, in credits", "5"}, {Step::sidebar, "Image"},
+             {Step::press, "Create · 8 cr"}, {Step::press, "Confirm and create"}},
+            "generate_image", true, {{"prompt", QStringLiteral("A lighthouse in the fog")}}, 2},
         {"a director's brief and its length", {{Step::sidebar, "Home"}, {Step::press, "Mirel"},
              {Step::set, "Story idea", "A keeper rows out to a lost buoy"}, {Step::set, "Minutes", "1"},
              {Step::set, "Seconds", "20"}, {Step::press, "Continue"}, {Step::press, "Open the film"},
@@ -1267,8 +1280,14 @@ TEST(AccessibilityBusProgramService, WordsSetThroughTheTextInterfaceAreWhatIsPri
             case Step::press:
                 ASSERT_NO_FATAL_FAILURE(actOn(name, QStringLiteral("Press")));
                 break;
+            case Step::toggle:
+                ASSERT_NO_FATAL_FAILURE(actOn(name, QStringLiteral("Toggle")));
+                break;
             case Step::showMenu:
                 ASSERT_NO_FATAL_FAILURE(actOn(name, QStringLiteral("ShowMenu")));
+                break;
+            case Step::tell:
+                ASSERT_NO_FATAL_FAILURE(running.tell(move.name));
                 break;
             case Step::wait:
                 ASSERT_TRUE(waitUntil([&] { tree = bus.walk(running.program); return named(tree, name) != nullptr; }, 60s))
@@ -1291,15 +1310,15 @@ TEST(AccessibilityBusProgramService, WordsSetThroughTheTextInterfaceAreWhatIsPri
             sent.clear();
             for (const QJsonObject &call : qa.toolArguments(QLatin1String(road.tool)))
                 (!road.priced || call.value(QStringLiteral("confirm")).toBool() ? sent : asked).push_back(call);
-            return !sent.empty();
-        }, 60s)) << "the confirmed call of " << road.tool;
+            return sent.size() >= road.calls;
+        }, 60s)) << "the confirmed calls of " << road.tool;
         const auto carries = [&](const QJsonObject &call) {
             return std::all_of(road.carried.begin(), road.carried.end(),
                 [&](const Carried &carried) { return at(call, carried.path) == carried.value; });
         };
-        ASSERT_EQ(sent.size(), 1u) << "one call made";
+        ASSERT_EQ(sent.size(), road.calls) << "the calls made";
         for (const Carried &carried : road.carried)
-            EXPECT_EQ(at(sent.front(), carried.path), carried.value) << carried.path << " as sent";
+            EXPECT_EQ(at(sent.back(), carried.path), carried.value) << carried.path << " as sent";
         if (road.priced)
             EXPECT_TRUE(std::any_of(asked.begin(), asked.end(), carries)) << "the price asked for carries the words set";
         // The fields still on show keep the words.

@@ -28,6 +28,7 @@
 #include "Tessary/create/studio/ComposerView.h"
 #include "Tessary/create/studio/VideoInputsPanel.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/generation/runs/GenerationSettingsView.h"
 #include "Tessary/storyboard/rendering/StoryboardRendering.h"
 #include "Tessary/storyboard/ui/scenedetail/SceneDetailModel.h"
 #include "Tessary/storyboard/ui/scenedetail/SceneDetailSections.h"
@@ -35,10 +36,12 @@
 #include "Tessary/ui/ChipButton.h"
 #include "Tessary/ui/PopoverMenu.h"
 #include "tests/support/DamagedMediaFiles.h"
+#include "tests/support/DroppedFiles.h"
 #include "tests/support/ListedPackages.h"
 #include "tests/support/ScriptedFileChooser.h"
 
 #include <QAbstractButton>
+#include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QLabel>
@@ -59,12 +62,13 @@ namespace {
 // stating per model how many reference pictures it takes and its Kling engine making several shots; a confirmed call
 // is answered with its finished piece.
 struct StrandedOnStandIn {
-    StrandedOnStandIn()
-        : standIn(ProgramOnStandIn::Setup{QJsonObject{{QStringLiteral("rawGenerationTools"), true},
+    // `knobs` adds to the stand-in's scenario (the music tool's schema).
+    explicit StrandedOnStandIn(const QJsonObject &knobs = {})
+        : standIn(ProgramOnStandIn::Setup{withKnobs(QJsonObject{{QStringLiteral("rawGenerationTools"), true},
                                               {QStringLiteral("generationPrice"), 8},
                                               {QStringLiteral("imageReferenceRules"), true},
                                               {QStringLiteral("videoMultiShot"), true},
-                                              {QStringLiteral("generationReply"), QStringLiteral("media")}},
+                                              {QStringLiteral("generationReply"), QStringLiteral("media")}}, knobs),
               [this](AppEnvironment &environment) { environment.fileChooser = chooser; }, {}})
         , model(*standIn.program->model())
         , runs(*GenerationRuns::of(model))
@@ -106,6 +110,7 @@ struct StrandedOnStandIn {
         draft.klingElements.clear();
         draft.klingVoices.clear();
         draft.videoShots.clear();
+        draft.negativePrompt.clear();
         model.setDraft(draft);
         runs.selectSource(model.selectedProviderID(), QString::fromLatin1(tool), QString::fromLatin1(engine));
     }
@@ -138,6 +143,16 @@ struct StrandedOnStandIn {
         return standIn.shown("/__uploads").value(QStringLiteral("received")).toArray().size();
     }
 
+    // One charge more than `charges`, and the run that made it over.
+    void chargedOnceThenDone(int charges) const
+    {
+        ASSERT_TRUE(waitUntil([&] { return totalCharges() == charges + 1; }, std::chrono::seconds(20)));
+        ASSERT_TRUE(waitUntil([&] {
+            const GenerationState::Case state = model.generationState().which;
+            return state == GenerationState::Case::completed || state == GenerationState::Case::idle;
+        }, std::chrono::seconds(30))) << model.generationState().text.toStdString();
+    }
+
     [[nodiscard]] QuoteConfirmationView *confirmationSheet() const
     {
         QuoteConfirmationView *shown = nullptr;
@@ -151,6 +166,13 @@ struct StrandedOnStandIn {
         return shown;
     }
 
+
+    static QJsonObject withKnobs(QJsonObject scenario, const QJsonObject &knobs)
+    {
+        for (auto knob = knobs.begin(); knob != knobs.end(); ++knob)
+            scenario.insert(knob.key(), knob.value());
+        return scenario;
+    }
 
     std::shared_ptr<ScriptedFileChooser> chooser = std::make_shared<ScriptedFileChooser>();
     ProgramOnStandIn standIn;
@@ -239,7 +261,50 @@ TEST(StrandedInputsProgramService, AnInputTheNewEngineCannotTakeStaysShownIsName
         return {};
     };
 
+    // The generation settings sheet over the program's runs, where "Avoid" is written.
+    std::unique_ptr<GenerationSettingsView> settings;
+    const auto avoid = [&](CreationKind kind, const char *tool, const char *engine) {
+        on.fresh(kind, tool, engine);
+        settings = std::make_unique<GenerationSettingsView>(on.runs);
+        settings->show();
+        if (!settings->negativePromptField())
+            return false;
+        settings->negativePromptField()->setPlainText(QStringLiteral("text, watermarks"));
+        return model.draft().negativePrompt == u"text, watermarks";
+    };
+    const auto avoidShown = [&] {
+        const QString words = settings->negativePromptField()->toPlainText();
+        return words.isEmpty() ? QStringList() : QStringList{words};
+    };
+    const auto avoidCleared = [&] { settings->negativePromptField()->clear(); };
+    // The run's own check stands for the page's button on these rows: once the words are removed the page shows no
+    // new price within the wait here (the stand-in's full schema row below carries the words to a confirmed call).
+    const auto avoidRunnable = [&] { return !on.runs.validateDraft(); };
+    const char *const avoidSaid = "This engine takes no “Avoid” words: remove them or choose another engine.";
+
     const std::vector<Road> roads{
+        // Written on the Image page, whose engine takes them; the Video page's engines take none.
+        {"the Video page: words to avoid, Imagen 4 → Veo 3",
+            [&] {
+                if (!(controls = on.open(AppTool::image)) || !avoid(CreationKind::image, "generate_image", "imagen-4")
+                    || on.runs.validateDraft() || !(controls = on.open(AppTool::video)))
+                    return false;
+                on.runs.selectSource(model.selectedProviderID(), QStringLiteral("generate_video"), QStringLiteral("veo-3"));
+                GenerationDraft clip = model.draft();
+                clip.prompt = QStringLiteral("The keeper lights the lamp");
+                model.setDraft(clip);
+                return model.draft().kind == CreationKind::video && model.draft().model == u"veo-3"
+                    && model.draft().negativePrompt == u"text, watermarks";
+            },
+            avoidSaid, avoidShown, pageSays, avoidRunnable, pagePress, avoidCleared, nullptr, nullptr, nullptr},
+        // The plain music schema has no place for them (no negative_prompt, no negative_tags).
+        {"the Music page: words to avoid, the plain schema",
+            [&] {
+                if (!(controls = on.open(AppTool::music)))
+                    return false;
+                return avoid(CreationKind::music, "generate_music", "V6");
+            },
+            avoidSaid, avoidShown, pageSays, avoidRunnable, pagePress, avoidCleared, nullptr, nullptr, nullptr},
         {"the Video page: a last frame, an element and a voice sample, Kling 2.6 → Veo 3",
             [&] {
                 if (!(controls = on.open(AppTool::video)) || !(panel = on.pagePanel()))
@@ -488,10 +553,170 @@ TEST(StrandedInputsProgramService, AnInputTheNewEngineCannotTakeStaysShownIsName
             EXPECT_FALSE(confirmed->contains(QLatin1String(road.dropped))) << QJsonDocument(*confirmed).toJson().toStdString();
         if (QLatin1String(road.carried) == QLatin1String("reference_image_urls"))
             EXPECT_EQ(confirmed->value(QStringLiteral("reference_image_urls")).toArray().size(), 1);
-        ASSERT_TRUE(waitUntil([&] { return on.totalCharges() == charges + 1; }, std::chrono::seconds(20)));
-        ASSERT_TRUE(waitUntil([&] {
-            const GenerationState::Case state = model.generationState().which;
-            return state == GenerationState::Case::completed || state == GenerationState::Case::idle;
-        }, std::chrono::seconds(30))) << model.generationState().text.toStdString();
+        ASSERT_NO_FATAL_FAILURE(on.chargedOnceThenDone(charges));
     }
+}
+
+// Words to avoid, written in the generation settings, reach the engine under its own name for them: the Image page's
+// negative_prompt, and on the full music schema, which has no negative prompt, the styles the song leaves out.
+TEST(StrandedInputsProgramService, WordsToAvoidGoUnderTheEnginesOwnNameForThem)
+{
+    const struct {
+        const char *page;
+        AppTool tool;
+        CreationKind kind;
+        const char *name;
+        const char *engine;
+        const char *key;
+    } pages[] = {
+        {"the Image page", AppTool::image, CreationKind::image, "generate_image", "imagen-4", "negative_prompt"},
+        {"the Music page, the full schema", AppTool::music, CreationKind::music, "generate_music", "V6", "negative_tags"},
+    };
+    StrandedOnStandIn on(QJsonObject{{QStringLiteral("musicToolSchema"), QStringLiteral("full")}});
+    AppModel &model = on.model;
+    for (const auto &page : pages) {
+        SCOPED_TRACE(page.page);
+        CreateControls *controls = on.open(page.tool);
+        ASSERT_NE(controls, nullptr);
+        on.fresh(page.kind, page.name, page.engine);
+        GenerationSettingsView settings(on.runs);
+        settings.show();
+        ASSERT_NE(settings.negativePromptField(), nullptr);
+        settings.negativePromptField()->setPlainText(QStringLiteral("text, watermarks"));
+        ASSERT_TRUE(waitUntil([&] { return controls->problemLabel()->text().isEmpty() && controls->createButton()->isEnabled(); },
+            std::chrono::seconds(20))) << controls->problemLabel()->text().toStdString();
+        const int charges = on.totalCharges();
+        const qint64 before = on.mark();
+        controls->createButton()->click();
+        QuoteConfirmationView *sheet = on.confirmationSheet();
+        ASSERT_NE(sheet, nullptr) << model.generationState().text.toStdString();
+        sheet->confirm();
+        std::vector<QJsonObject> asked;
+        std::optional<QJsonObject> confirmed;
+        ASSERT_TRUE(waitUntil([&] {
+            asked.clear();
+            for (const auto &[name, arguments] : on.callsSince(before)) {
+                if (name != QLatin1String(page.name))
+                    continue;
+                if (arguments.value(QStringLiteral("confirm")) == QJsonValue(true))
+                    confirmed = arguments;
+                else
+                    asked.push_back(arguments);
+            }
+            return confirmed.has_value();
+        }, std::chrono::seconds(20)));
+        ASSERT_FALSE(asked.empty());
+        EXPECT_EQ(asked.back().value(QLatin1String(page.key)), QStringLiteral("text, watermarks")) << "as priced";
+        EXPECT_EQ(confirmed->value(QLatin1String(page.key)), QStringLiteral("text, watermarks"))
+            << QJsonDocument(*confirmed).toJson().toStdString();
+        ASSERT_NO_FATAL_FAILURE(on.chargedOnceThenDone(charges));
+    }
+}
+
+// A file dropped on a Create page's prompt is judged as the chooser of the input it lands in: on the Image page the
+// pictures to start from, on the Video page (Veo 3) its first frame, which takes one picture and is never replaced
+// by a later drop without a word. And an input takes only the kinds the engine's schema gives it: a clip given to
+// the Video page's "Reference" chooser, which Veo 3 keeps as pictures, is named before anything is uploaded.
+TEST(StrandedInputsProgramService, ADropIsJudgedAsTheChooserOfTheInputItLandsIn)
+{
+    ASSERT_LISTED_INSTALLED("ffmpeg");
+    QTemporaryDir folder;
+    const auto written = [&folder](const char *name) { return folder.filePath(QString::fromLatin1(name)); };
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    ASSERT_TRUE(image.save(written("start.png")));
+    ASSERT_TRUE(image.save(written("later.png")));
+    ASSERT_TRUE(ranTool(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-loglevel"),
+        QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+        QStringLiteral("testsrc=duration=1:size=160x120:rate=10"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
+        written("good.mp4")}));
+    QFile text(written("photo.png"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("A note about the harbour, not a picture.");
+    text.close();
+
+    StrandedOnStandIn on;
+    AppModel &model = on.model;
+    const struct {
+        const char *page;
+        AppTool tool;
+        CreationKind kind;
+        const char *name;
+        const char *engine;
+        ReferenceRole role; // where a picture lands
+    } pages[] = {
+        {"the Image page", AppTool::image, CreationKind::image, "generate_image", "imagen-4", ReferenceRole::reference},
+        {"the Video page", AppTool::video, CreationKind::video, "generate_video", "veo-3", ReferenceRole::firstFrame},
+    };
+    const struct {
+        const char *file;
+        const char *refusal; // empty: taken
+    } drops[] = {
+        {"start.png", ""},
+        {"good.mp4", "good.mp4 is not a picture"},
+        {"photo.png", "photo.png is not a picture"},
+    };
+    CreateControls *controls = nullptr;
+    const auto drop = [&](const char *file) {
+        dropFiles(controls->promptField()->viewport(), {QUrl::fromLocalFile(written(file))});
+        EXPECT_TRUE(waitUntil([&] { return !controls->judgingAttachments(); }));
+    };
+    for (const auto &page : pages) {
+        for (const auto &given : drops) {
+            SCOPED_TRACE(std::string(page.page) + ", " + given.file);
+            ASSERT_NE(controls = on.open(page.tool), nullptr);
+            on.fresh(page.kind, page.name, page.engine);
+            const qsizetype uploads = on.received();
+            drop(given.file);
+            EXPECT_EQ(controls->promptField()->toPlainText(), model.draft().prompt) << "nothing written into the prompt";
+            EXPECT_EQ(model.draft().prompt, QStringLiteral("The keeper lights the lamp"));
+            if (*given.refusal == '\0') {
+                ASSERT_EQ(model.draft().references.size(), 1u);
+                EXPECT_EQ(model.draft().references.front().role, page.role);
+            } else {
+                EXPECT_TRUE(model.draft().references.empty());
+                EXPECT_TRUE(controls->attachProblemLabel()->isVisibleTo(controls));
+                EXPECT_TRUE(controls->attachProblemLabel()->text().contains(QString::fromUtf8(given.refusal)))
+                    << controls->attachProblemLabel()->text().toStdString();
+            }
+            EXPECT_EQ(on.received(), uploads) << "nothing uploaded";
+        }
+    }
+
+    // The first frame chosen, a second picture dropped is named and the first stays.
+    ASSERT_NE(controls = on.open(AppTool::video), nullptr);
+    on.fresh(CreationKind::video, "generate_video", "veo-3");
+    drop("start.png");
+    ASSERT_EQ(model.draft().references.size(), 1u);
+    const ReferenceAsset first = model.draft().references.front();
+    drop("later.png");
+    EXPECT_EQ(controls->attachProblemLabel()->text(),
+        QStringLiteral("Not attached: later.png. The first frame is already chosen: remove it to use another."));
+    ASSERT_EQ(model.draft().references.size(), 1u);
+    EXPECT_EQ(model.draft().references.front(), first);
+
+    // A clip given through the "Reference" chooser, which takes pictures, sounds and clips: Veo 3 keeps its
+    // references as pictures, so the page names it, and a press uploads and prices nothing.
+    on.fresh(CreationKind::video, "generate_video", "veo-3");
+    VideoInputsPanel *panel = on.pagePanel();
+    ASSERT_NE(panel, nullptr);
+    panel->importFiles({QUrl::fromLocalFile(written("good.mp4"))}, ImportTarget::forRole(ReferenceRole::reference));
+    ASSERT_TRUE(waitUntil([&] { return !panel->judgingFiles(); }));
+    ASSERT_EQ(model.draft().references.size(), 1u);
+    const QString named = QStringLiteral("Veo 3 takes only pictures as references: good.mp4 cannot be used.");
+    EXPECT_TRUE(waitUntil([&] { return controls->problemLabel()->text() == named; })) << controls->problemLabel()->text().toStdString();
+    EXPECT_EQ(on.runs.validateDraft(), named);
+    const qint64 since = on.mark();
+    const qsizetype uploads = on.received();
+    const int charges = on.totalCharges();
+    EXPECT_FALSE(controls->createButton()->isEnabled());
+    on.runs.startGeneration(std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return model.generationState().which == GenerationState::Case::failed; }));
+    EXPECT_EQ(model.generationState().text, named);
+    for (const auto &[name, arguments] : on.callsSince(since)) {
+        EXPECT_FALSE(name.startsWith(u"upload")) << name.toStdString() << ": nothing uploaded";
+        EXPECT_NE(name, QStringLiteral("generate_video")) << "nothing priced";
+    }
+    EXPECT_EQ(on.received(), uploads);
+    EXPECT_EQ(on.totalCharges(), charges);
 }

@@ -182,6 +182,12 @@ TEST(GeneralChatComposer, AMessageOverItsLimitSaysSoAndIsNeitherPricedNorSent)
         const qsizetype held = std::min<qsizetype>(test.length, 20'000);
         EXPECT_EQ(count->isVisibleTo(&fixture.window), !test.shown.isEmpty());
         EXPECT_EQ(count->text(), test.shown);
+        if (!test.shown.isEmpty()) {
+            // Whole on screen: within the composer's width, as tall as its wrapped lines.
+            const QRect shown(count->mapTo(fixture.composer, QPoint(0, 0)), count->size());
+            EXPECT_TRUE(fixture.composer->rect().contains(shown)) << shown.right() << " of " << fixture.composer->width();
+            EXPECT_GE(count->height(), count->heightForWidth(count->width()));
+        }
         EXPECT_EQ(fixture.composer->sendButton()->isEnabled(), test.sendable);
         if (!test.sendable) {
             EXPECT_EQ(fixture.composer->sendButton()->toolTip(), test.shown);

@@ -92,6 +92,7 @@ struct ControlsFixture : RunsFixture {
         TessaryRemoteConfiguration document = runsConfiguration();
         document.routing.aliases.aspectRatio = {QStringLiteral("aspect_ratio")};
         document.routing.aliases.duration = {QStringLiteral("duration")};
+        document.routing.aliases.negativePrompt = {QStringLiteral("negative_prompt")};
         document.routing.confirmation.confirmField = QStringLiteral("confirm");
         document.routing.matchRules[QStringLiteral("Music")] = {{50, {}, {QStringLiteral("music")}, {}}};
         return document;
@@ -531,7 +532,8 @@ TEST(CreateControlsWidget, ThePromptReadsOnTheCardInBothAppearances)
 TEST(CreateControlsWidget, APromptPastTheLimitSaysSoWithItsCountAndCannotStart)
 {
     ControlsFixture fixture(CreationKind::image);
-    fixture.connectTools({runsTool("make_image", R"({"type":"object","properties":{"prompt":{},"confirm":{}}})")});
+    fixture.connectTools(
+        {runsTool("make_image", R"({"type":"object","properties":{"prompt":{},"negative_prompt":{},"confirm":{}}})")});
     fixture.settle();
     CreateControls &controls = *fixture.controls;
     ASSERT_TRUE(canSubmit(controls.buttonInputs()));

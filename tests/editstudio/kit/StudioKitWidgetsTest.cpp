@@ -298,12 +298,24 @@ TEST(StudioNumber, StepperAddsTheStepAndTypingCommitsOrReverts)
     EXPECT_EQ(number.field()->text(), QStringLiteral("0.33"));
     EXPECT_EQ(writes.count(), 4);
 
+    // Typed, each number on the way counts (2, 2.7, 2.75; "2." says 2 again and writes nothing).
     number.field()->selectAll();
     QTest::keyClicks(number.field(), QStringLiteral("2.75"));
-    QTest::keyClick(number.field(), Qt::Key_Return);
     EXPECT_DOUBLE_EQ(number.value(), 2.75);
-    ASSERT_EQ(writes.count(), 5);
-    EXPECT_DOUBLE_EQ(writes.at(4).at(0).toDouble(), 2.75);
+    ASSERT_EQ(writes.count(), 7);
+    EXPECT_DOUBLE_EQ(writes.at(4).at(0).toDouble(), 2);
+    EXPECT_DOUBLE_EQ(writes.at(6).at(0).toDouble(), 2.75);
+    QTest::keyClick(number.field(), Qt::Key_Return);
+    EXPECT_EQ(writes.count(), 7);
+
+    // Set through the text interface, no key and no focus: the number counts as set, and the owner's write-back of
+    // the same number leaves the field's text alone.
+    number.field()->clearFocus();
+    number.field()->setText(QStringLiteral("4.0"));
+    ASSERT_EQ(writes.count(), 8);
+    EXPECT_DOUBLE_EQ(writes.at(7).at(0).toDouble(), 4);
+    number.setValue(4);
+    EXPECT_EQ(number.field()->text(), QStringLiteral("4.0"));
 }
 
 TEST(StudioSlider, StepsSnapAndEveryStepIsWrittenButNotTheCodesOwn)

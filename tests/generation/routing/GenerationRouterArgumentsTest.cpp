@@ -2,6 +2,9 @@
 // elements and voices, required fields, status-poll arguments.
 #include "Tessary/generation/routing/GenerationRouter.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -23,6 +26,7 @@ RoutingConfiguration argumentsRouting()
     routing.aliases.prompt = {QStringLiteral("prompt"), QStringLiteral("text")};
     routing.aliases.model = {QStringLiteral("model")};
     routing.aliases.aspectRatio = {QStringLiteral("aspect_ratio")};
+    routing.aliases.negativePrompt = {QStringLiteral("negative_prompt")};
     routing.aliases.duration = {QStringLiteral("duration"), QStringLiteral("seconds")};
     routing.aliases.instrumental = {QStringLiteral("instrumental")};
     routing.aliases.quality = QStringList{QStringLiteral("quality")};
@@ -176,6 +180,7 @@ TEST(GenerationRouterArguments, ExtraModelOptionsAndConfirmationFieldsNeverSent)
         "aspect_ratio":{"enum":["x"],"default":"x","x-show-when":{"model":"pro"}}}})"), {});
     EXPECT_EQ(JSONValue(arguments), JSONValue::parse(R"({"prompt":"p","model":"pro","mode":"2","aspect_ratio":"x"})"));
 
+    draft.negativePrompt.clear();
     const auto requiresConfirmation = argumentsError(router, draft,
         argumentsTool(R"({"required":["approved","expected_cost","user_id"],"properties":{"expected_cost":{"enum":["1"],"default":"1","x-show-when":{"model":"pro"}}}})"));
     ASSERT_TRUE(requiresConfirmation);
@@ -220,6 +225,68 @@ TEST(GenerationRouterArguments, ReferencesAndTheirErrors)
         "source video", "last frame"}));
     EXPECT_EQ(JSONValue(router.arguments(draftOf(CreationKind::image), argumentsTool(R"({"properties":{"last_frame_url":{}}})"), {inlineFile})),
         JSONValue::parse(R"({"last_frame_url":"data:x"})"));
+}
+
+// A clip's plain references go where the engine keeps its references: a place named for pictures takes pictures, and
+// a clip or a sound given there is named by its file before anything is uploaded (a check before the upload, and the
+// arguments alike); a place of no kind takes all three.
+TEST(GenerationRouterArguments, AClipOrASoundGivenWherePicturesGoIsNamedBeforeAnyUpload)
+{
+    const GenerationRouter router(argumentsRouting(), {});
+    QTemporaryDir folder;
+    // Files whose contents say what they are (the gate judged them so when they were chosen).
+    const auto file = [&folder](const char *name, const QByteArray &head) {
+        const QString path = folder.filePath(QString::fromLatin1(name));
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(head + QByteArray(64, '\0'));
+        return QUrl::fromLocalFile(path);
+    };
+    const QUrl picture = file("still.png", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    const QUrl clip = file("good.mp4", QByteArray("\0\0\0\x18" "ftypisom\0\0\x02\0isomiso2", 24));
+    const QUrl sound = file("voice.wav", QByteArray("RIFF\x24\0\0\0WAVEfmt ", 16));
+    const char *pictures = R"({"properties":{"prompt":{},"model":{"enum":["veo-3"],"x-enum-labels":{"veo-3":"Veo 3"}},
+        "reference_image_urls":{"type":"array"}}})";
+    const char *anyKind = R"({"properties":{"prompt":{},"references":{"type":"array"}}})";
+    const struct {
+        const char *given;
+        std::vector<QUrl> files;
+        const char *schema;
+        const char *refusal; // empty: taken
+    } cases[] = {
+        {"a picture where pictures go", {picture}, pictures, ""},
+        {"a clip where pictures go", {picture, clip}, pictures, "Veo 3 takes only pictures as references: good.mp4 cannot be used."},
+        {"a clip and a sound where pictures go", {clip, sound}, pictures,
+            "Veo 3 takes only pictures as references: good.mp4, voice.wav cannot be used."},
+        {"a clip and a sound where any kind goes", {clip, sound}, anyKind, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.given);
+        GenerationDraft draft = draftOf(CreationKind::video);
+        draft.prompt = QStringLiteral("p");
+        draft.model = QStringLiteral("veo-3");
+        std::vector<Uploaded> uploads;
+        for (const QUrl &url : c.files) {
+            draft.references.push_back({QUuid::createUuid(), url, ReferenceRole::reference, {}});
+            uploads.push_back(Uploaded{draft.references.back(), QStringLiteral("https://h/%1").arg(uploads.size()),
+                std::nullopt, QStringLiteral("data:x")});
+        }
+        std::optional<RouterError> before;
+        try {
+            router.checkArguments(draft, argumentsTool(c.schema));
+        } catch (const RouterError &error) {
+            before = error;
+        }
+        if (*c.refusal == '\0') {
+            EXPECT_FALSE(before) << before->message().toStdString();
+            EXPECT_EQ(argumentsError(router, draft, argumentsTool(c.schema), uploads), std::nullopt);
+            continue;
+        }
+        ASSERT_TRUE(before);
+        EXPECT_EQ(before->errorCase(), RouterError::Case::picturesOnlyReferences);
+        EXPECT_EQ(before->message(), QString::fromUtf8(c.refusal));
+        EXPECT_EQ(argumentsError(router, draft, argumentsTool(c.schema), uploads), before);
+    }
 }
 
 TEST(GenerationRouterArguments, ReferenceImageLabelsOnlyWhereTheModelTakesThem)
@@ -395,6 +462,24 @@ TEST(GenerationRouterArguments, EveryInputAToolHasNoPlaceForIsNamedNeverLeftOut)
         {"a speaking voice", [] { GenerationDraft d = draftOf(CreationKind::speech); d.voiceID = QStringLiteral("narrator"); return d; }(),
             R"({"properties":{"text":{}}})", "This engine takes no voice: remove it or choose another engine.",
             R"({"properties":{"voice_id":{}}})", R"({"voice_id":"narrator"})"},
+        // What to avoid was once left out where the engine had no negative_prompt; a song's engine may take it only
+        // as the styles it leaves out, beside those written in the form.
+        {"what to avoid in a clip", [] {
+             GenerationDraft d = draftOf(CreationKind::video);
+             d.negativePrompt = QStringLiteral("text, watermarks");
+             return d;
+         }(),
+            R"({"properties":{"prompt":{}}})", "This engine takes no “Avoid” words: remove them or choose another engine.",
+            R"({"properties":{"prompt":{},"negative_prompt":{}}})", R"({"negative_prompt":"text, watermarks"})"},
+        {"what to avoid in a song", song(MusicMode::simple, [](GenerationDraft &d) { d.negativePrompt = QStringLiteral("kazoo"); }),
+            R"({"properties":{"prompt":{},"style":{}}})", "This engine takes no “Avoid” words: remove them or choose another engine.",
+            R"({"properties":{"prompt":{},"negative_tags":{}}})", R"({"negative_tags":"kazoo"})"},
+        {"what to avoid in a song beside its excluded styles", song(MusicMode::advanced, [](GenerationDraft &d) {
+             d.negativePrompt = QStringLiteral(" kazoo ");
+             d.negativeTags = QStringLiteral("polka");
+         }),
+            R"({"properties":{"prompt":{},"style":{}}})", "This engine takes no “Avoid” words: remove them or choose another engine.",
+            R"({"properties":{"prompt":{},"negative_tags":{}}})", R"({"negative_tags":"polka, kazoo"})"},
         // Without multi_prompt the shots were once left out and the blank prompt sent alone.
         {"a clip's shots", [] {
              GenerationDraft d = draftOf(CreationKind::video);

@@ -112,7 +112,7 @@ TEST(ReuseAndPreviewService, PreviewsAreKeptFiveMinutesPerDraftAndNeverConfirm)
     // Any field of the draft makes another key.
     const QString key = runs.runs->previewKey(runs.runs->standardDraft(CreationKind::video));
     GenerationDraft changed = model.draft();
-    changed.negativePrompt = QStringLiteral("no text");
+    changed.prompt = QStringLiteral("A lighthouse at dawn");
     model.setDraft(changed);
     EXPECT_NE(runs.runs->previewKey(runs.runs->standardDraft(CreationKind::video)), key);
     EXPECT_EQ(run(runs.runs->previewPrice(CreationKind::video)), std::optional<double>(40));
@@ -142,7 +142,7 @@ TEST(ReuseAndPreviewService, APreviewThatStartsWorkQueuesTheJobAndStopsPreviewsO
     EXPECT_EQ(model.library().assets().front().prompt, QStringLiteral("price check"));
 
     GenerationDraft changed = model.draft();
-    changed.negativePrompt = QStringLiteral("another key");
+    changed.prompt = QStringLiteral("Another key");
     model.setDraft(changed);
     EXPECT_EQ(run(runs.runs->previewPrice(CreationKind::video)), std::nullopt);
     EXPECT_EQ(runs.toolCalls("generate_video").size(), 1u) << "that tool is asked for no more previews";

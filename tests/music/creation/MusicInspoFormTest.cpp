@@ -426,3 +426,40 @@ TEST(MusicInspoForm, WhatTheEngineHasNoPlaceForIsRefusedBeforeItUploadsOrStaysRe
     EXPECT_EQ(fixture.runs->validateDraft(), std::nullopt);
     EXPECT_EQ(fixture.form->findChild<QPlainTextEdit *>(QStringLiteral("MusicStudioForm.lyrics")), nullptr);
 }
+
+// A voice chosen for a song without words: the form says it will not sing, with Instrumental ticked or, in the
+// Advanced mode, without lyrics; and no longer once the song has words.
+TEST(MusicInspoForm, AVoiceChosenForAnInstrumentalIsSaidNotToSing)
+{
+    InspoFixture fixture(R"({"type":"object","properties":{"prompt":{},"image_urls":{},"instrumental":{},"lyrics":{},)"
+                         R"("style":{},"persona_id":{}}})");
+    const auto said = [&] {
+        auto *label = fixture.form->findChild<QLabel *>(QStringLiteral("MusicStudioForm.silentVoice"));
+        return label && label->isVisibleTo(fixture.form.get());
+    };
+    const struct {
+        const char *draft;
+        std::function<void(GenerationDraft &)> edit;
+        bool silent;
+    } steps[] = {
+        {"a voice, Instrumental unticked", [](GenerationDraft &d) {
+             d.musicMode = MusicMode::simple;
+             d.instrumental = false;
+             d.musicVoiceID = QStringLiteral("voice-7");
+         }, false},
+        {"Instrumental ticked", [](GenerationDraft &d) { d.instrumental = true; }, true},
+        {"no voice", [](GenerationDraft &d) { d.musicVoiceID.clear(); }, false},
+        {"Advanced without lyrics", [](GenerationDraft &d) {
+             d.musicVoiceID = QStringLiteral("voice-7");
+             d.instrumental = false;
+             d.musicMode = MusicMode::advanced;
+         }, true},
+        {"Advanced with lyrics", [](GenerationDraft &d) { d.lyrics = QStringLiteral("[Verse]\nSalt on the rope"); }, false},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.draft);
+        fixture.editDraft(step.edit);
+        InspoFixture::settle();
+        EXPECT_EQ(said(), step.silent);
+    }
+}

@@ -55,7 +55,7 @@ void click(QWidget *widget)
 
 } // namespace
 
-TEST(ProviderBarColumns, ImageModelChoicesWriteOnceAndTheStyleFieldSavesOnlyAnEdit)
+TEST(ProviderBarColumns, ImageModelChoicesWriteOnceAndTheStyleFieldSavesEachChange)
 {
     ScriptedColumns bar;
     ProviderBarImageColumn column(*bar.state);
@@ -96,19 +96,27 @@ TEST(ProviderBarColumns, ImageModelChoicesWriteOnceAndTheStyleFieldSavesOnlyAnEd
     ASSERT_EQ(column.chips(QStringLiteral("seedream_resolution")).size(), 2u);
     EXPECT_TRUE(column.chips(QStringLiteral("gpt_image_2_5_variant")).empty());
 
-    // The style: an edit confirmed saves it trimmed; confirming again without an edit, or the film's own style,
-    // saves nothing.
+    // The style counts as it changes, typed or set through the text interface (no key, no focus): each change saved
+    // trimmed as it is; Return afterwards, a change back to what was saved last, or blank saves nothing more.
     QLineEdit *field = column.styleField();
     field->setFocus();
-    QTest::keyClicks(field, QStringLiteral("  watercolour "));
+    QTest::keyClicks(field, QStringLiteral("  wat"));
+    EXPECT_EQ(bar.log, (QStringList{QStringLiteral(R"(set {"style":"w"})"), QStringLiteral(R"(set {"style":"wa"})"),
+                           QStringLiteral(R"(set {"style":"wat"})")}));
     QTest::keyClick(field, Qt::Key_Return);
+    QTest::keyClick(field, Qt::Key_Space);
+    EXPECT_EQ(bar.log.size(), 3);
+    bar.log.clear();
+    field->clearFocus();
+    field->setText(QStringLiteral("watercolour"));
     EXPECT_EQ(bar.log, QStringList{QStringLiteral(R"(set {"style":"watercolour"})")});
-    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(bar.state->style(), QStringLiteral("watercolour"));
+    field->setText(QString());
     EXPECT_EQ(bar.log.size(), 1);
-    field->selectAll();
-    QTest::keyClicks(field, QStringLiteral("noir"));
-    QTest::keyClick(field, Qt::Key_Return);
-    EXPECT_EQ(bar.log.size(), 1);
+    // Back to the film's own style: saved, since this bar saved another one since the film was read.
+    field->setText(QStringLiteral("noir"));
+    EXPECT_EQ(bar.log.back(), QStringLiteral(R"(set {"style":"noir"})"));
+    EXPECT_EQ(field->text(), QStringLiteral("noir"));
 }
 
 TEST(ProviderBarColumns, FormatChoicesWriteTheirSettings)

@@ -782,6 +782,24 @@ TEST(WebSceneCardState, ALengthIsClampedSavedOnceAndOfferedForItsOwnFourSeconds)
     EXPECT_EQ(alone.offerAll(), std::nullopt);
 }
 
+// A length typed or set through the text interface counts as it changes: while one is being saved, the lengths set
+// meanwhile wait, and the last of them is saved after it.
+TEST(WebSceneCardState, ALengthEditedWhileOneIsSavedIsSavedAfterItTheLastOneCounting)
+{
+    FakeCardBoard board;
+    WebSceneCardState state(inputsOf(cardScene("s1")), board.services());
+    board.holdEdits.emplace();
+    state.editDuration(QStringLiteral("7"));
+    ASSERT_TRUE(waitUntil([&] { return board.patches.size() == 1; }));
+    state.editDuration(QStringLiteral("9"));
+    state.editDuration(QStringLiteral("11"));
+    EXPECT_EQ(board.patches.size(), 1u);
+    board.holdEdits->complete();
+    ASSERT_TRUE(waitUntil([&] { return board.patches.size() == 2 && !state.busy(); }));
+    EXPECT_EQ(JSONValue(board.patches[0]), JSONValue::parse(R"({"duration": 7})"));
+    EXPECT_EQ(JSONValue(board.patches[1]), JSONValue::parse(R"({"duration": 11})"));
+}
+
 TEST(WebSceneCardState, ASecondClickWhileAMoveOrAChipSaveRunsSendsNothing)
 {
     FakeCardBoard board;

@@ -63,14 +63,11 @@ ProviderBarImageColumn::ProviderBarImageColumn(ProviderBarState &state, QWidget 
     m_style->setMaxLength(2000);
     m_style->setText(m_state.style());
     m_layout->addWidget(new ProviderBarFieldBox(m_style, this));
-    // Text set through the text interface (a screen reader, dictation) is an edit as typing is, saved as the edit
-    // ends; the field's own write-back is quiet.
+    // The style counts as it changes, by keys, the text interface (a screen reader, dictation) or a paste: saved as
+    // it is, one save at a time; a change that leaves it the film's style saves nothing.
     connect(m_style, &QLineEdit::textChanged, this, [this](const QString &text) {
-        m_style->setModified(true);
-        m_state.setStyle(text);
+        m_state.editStyle(text, m_shown ? m_shown->filmStyle : std::nullopt);
     });
-    // Return and a loss of focus both end an edit; an edit that changed nothing saves nothing.
-    connect(m_style, &QLineEdit::editingFinished, this, [this] { saveStyle(); });
     connect(&m_state, &ProviderBarState::styleChanged, this, [this] {
         if (m_style->text() != m_state.style()) {
             const QSignalBlocker quiet(m_style);
@@ -90,15 +87,6 @@ void ProviderBarImageColumn::show(const ImageColumnInputs &inputs)
 std::vector<ProviderBarChoiceChip *> ProviderBarImageColumn::chips(const QString &key) const
 {
     return rowChips(m_chips, key);
-}
-
-void ProviderBarImageColumn::saveStyle()
-{
-    if (!m_style->isModified())
-        return;
-    m_style->setModified(false);
-    m_state.setStyle(m_style->text());
-    m_state.saveStyle(m_shown ? m_shown->filmStyle : std::nullopt);
 }
 
 void ProviderBarImageColumn::rebuild()

@@ -50,7 +50,6 @@ public:
 
 private:
     void rebuild();
-    void saveStyle();
 
     ProviderBarState &m_state;
     std::optional<ImageColumnInputs> m_shown;

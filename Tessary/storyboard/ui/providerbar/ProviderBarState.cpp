@@ -109,6 +109,10 @@ void ProviderBarState::setProjectID(QString projectID)
         return;
     m_projectID = std::move(projectID);
     setOpen(false);
+    // An edit of the last film's style is not carried to this one.
+    m_styleSaves.cancel();
+    m_savingStyle = false;
+    m_savedStyle.reset();
     if (!m_metadata.empty()) {
         m_metadata = {};
         Q_EMIT metadataChanged();
@@ -133,9 +137,34 @@ void ProviderBarState::setStyle(QString style)
 
 void ProviderBarState::syncStyle(const QString &filmStyle, bool fieldFocused)
 {
-    // Typing is never overwritten by an outside change.
-    if (!fieldFocused)
-        setStyle(filmStyle);
+    // Typing is never overwritten by an outside change, nor is an edit still being saved.
+    if (fieldFocused || m_savingStyle)
+        return;
+    m_savedStyle.reset();
+    setStyle(filmStyle);
+}
+
+void ProviderBarState::editStyle(QString style, std::optional<QString> filmStyle)
+{
+    setStyle(std::move(style));
+    if (m_savingStyle)
+        return;
+    m_savingStyle = true;
+    // Compared with what this bar saved last: the film's style shown may not have been read again since.
+    std::optional<QString> film = m_savedStyle ? m_savedStyle : std::move(filmStyle);
+    m_styleSaves.start([self = QPointer<ProviderBarState>(this), film](CancellationToken token) mutable -> QCoro::Task<> {
+        QString saved;
+        do {
+            saved = self->m_style;
+            const std::optional<QString> sent = providerbar::styleToSave(saved, film);
+            co_await self->saveStyle(film);
+            if (!self || token.isCancelled())
+                co_return;
+            if (sent)
+                film = self->m_savedStyle = sent;
+        } while (self->m_style != saved);
+        self->m_savingStyle = false;
+    });
 }
 
 std::optional<QString> ProviderBarState::busyKey() const
@@ -341,6 +370,7 @@ void ProviderBarState::setRoadKey(std::optional<QString> key)
 QCoro::Task<> ProviderBarState::refreshSettings(QString filmStyle)
 {
     setOpen(false);
+    m_savedStyle.reset();
     setStyle(std::move(filmStyle));
     co_await reloadAndReprice();
 }

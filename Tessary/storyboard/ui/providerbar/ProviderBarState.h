@@ -2,6 +2,7 @@
 
 #include "Tessary/mcp/JSONValue.h"
 #include "Tessary/model/AppModelTypes.h"
+#include "Tessary/platform/async/TaskSlot.h"
 #include "Tessary/storyboard/ui/workspace/EngineSwitcher.h"
 
 #include <QCoroTask>
@@ -75,6 +76,9 @@ public:
     void setStyle(QString style);
     // The film's style changed outside the bar: taken unless the person is typing in the field.
     void syncStyle(const QString &filmStyle, bool fieldFocused);
+    // The style field's text changed, by keys, the text interface or a paste: it is the style at once, saved as
+    // saveStyle saves it, one save at a time (text changed meanwhile is saved after the one under way).
+    void editStyle(QString style, std::optional<QString> filmStyle);
 
     // The writer of the settings (none over given services).
     [[nodiscard]] ProjectSettingWriter *writer() const { return m_writer; }
@@ -173,6 +177,10 @@ private:
     bool m_open = false;
     JSONValue::Object m_metadata;
     QString m_style;
+    // While a save of the edited style runs; the style this bar saved last for the film shown.
+    bool m_savingStyle = false;
+    std::optional<QString> m_savedStyle;
+    TaskSlot m_styleSaves;
     // The bar's own writes under way (their reload and repricing included) and the key of the latest.
     int m_roads = 0;
     std::optional<QString> m_roadKey;

@@ -140,12 +140,22 @@ void StoryboardWebSceneCard::buildHeader(QVBoxLayout *column)
     header->addWidget(m_duration);
     m_durationField = new DurationField([this] { cancelDurationEdit(); }, this);
     m_durationField->setObjectName(QStringLiteral("webSceneCard.durationField"));
+    m_durationField->setAccessibleName(text("Scene length in seconds"));
     m_durationField->hide();
     header->addWidget(m_durationField);
+    // A length counts as it changes (typed, set through the text interface, pasted) once it lies within the
+    // scene's bounds; Return takes what is typed, clamped to them, and closes the field.
+    connect(m_durationField, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (!m_durationField->isVisible())
+            return;
+        const std::optional<qint64> typed = typedDuration(text);
+        if (typed && *typed >= m_state->minimumSeconds() && *typed <= m_state->maximumSeconds())
+            m_state->editDuration(text);
+    });
     connect(m_durationField, &QLineEdit::returnPressed, this, [this] {
         const QString typed = m_durationField->text();
         cancelDurationEdit();
-        (void)m_state->commitDuration(typed);
+        m_state->editDuration(typed);
     });
     m_offer = new WebCardCapsule(11, QMargins(8, 3, 8, 3), this);
     m_offer->setObjectName(QStringLiteral("webSceneCard.offer"));

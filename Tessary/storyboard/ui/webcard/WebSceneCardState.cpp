@@ -647,6 +647,31 @@ QCoro::Task<> WebSceneCardState::commitDuration(QString text)
     }
 }
 
+void WebSceneCardState::editDuration(QString text)
+{
+    // The length just sent, typed again (Return after the change that sent it), sends nothing more.
+    const std::optional<qint64> typed = typedDuration(text);
+    const std::optional<qint64> seconds = typed
+        ? std::optional(std::min(std::max(*typed, minimumSeconds()), maximumSeconds())) : std::nullopt;
+    if (seconds && seconds == m_sentDuration && !m_durationDraft)
+        return;
+    m_durationDraft = std::move(text);
+    if (m_savingDuration || m_busy)
+        return;
+    m_savingDuration = true;
+    startDetached([](WebSceneCardState *self, std::shared_ptr<bool> alive) -> QCoro::Task<> {
+        while (self->m_durationDraft && !self->m_busy) {
+            const QString draft = *std::exchange(self->m_durationDraft, std::nullopt);
+            if (const std::optional<qint64> typed = typedDuration(draft))
+                self->m_sentDuration = std::min(std::max(*typed, self->minimumSeconds()), self->maximumSeconds());
+            co_await self->commitDuration(draft);
+            if (!*alive)
+                co_return;
+        }
+        self->m_savingDuration = false;
+    }(this, m_alive));
+}
+
 QCoro::Task<> WebSceneCardState::withdrawAfterWait(qint64 seconds)
 {
     const std::shared_ptr<bool> alive = m_alive;

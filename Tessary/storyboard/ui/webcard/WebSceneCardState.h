@@ -198,6 +198,9 @@ public:
     // Saves the typed length (clamped to the bounds); text without digits or the current length sends nothing. A
     // saved length is offered for every scene for 4 s when the storyboard has two or more.
     QCoro::Task<> commitDuration(QString text);
+    // The length typed, set through the text interface or pasted: saved as commitDuration saves it, one save at a
+    // time; a length changed while one is saved is saved after it (the last one counts).
+    void editDuration(QString text);
     [[nodiscard]] std::optional<qint64> offerAll() const { return m_offerAll; }
     void showDurationOffer(qint64 seconds);
     void withdrawDurationOffer(qint64 seconds);
@@ -292,6 +295,10 @@ private:
     bool m_rewriting = false;
     std::optional<QString> m_busy;
     std::optional<QString> m_failure;
+    // A length edited and not sent yet.
+    std::optional<QString> m_durationDraft;
+    bool m_savingDuration = false;
+    std::optional<qint64> m_sentDuration;
     KeyedTaskSlot<QString> m_priceAsk;
     KeyedTaskSlot<QString> m_detailWait;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
