@@ -14,12 +14,15 @@
 #include <QAbstractSlider>
 #include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 using namespace tessary;
 using namespace tessary::test;
@@ -355,10 +358,18 @@ TEST(MusicStudioForm, TheSongDescriptionIsSpotlitOnItsFirstThreeShowings)
     ASSERT_NE(description, nullptr);
     EXPECT_TRUE(page.rect().contains(bubbleBody)) << bubbleBody.y() << " " << bubbleBody.height();
     EXPECT_FALSE(QRect(description->mapTo(&page, QPoint(0, 0)), description->size()).intersects(bubbleBody));
+    // A button is where it takes clicks: a check box on its mark and its words, not the rest of its row.
     for (QAbstractButton *control : form.findChildren<QAbstractButton *>()) {
         if (!control->isVisible() || spotlight->bubble()->isAncestorOf(control))
             continue;
-        EXPECT_FALSE(QRect(control->mapTo(&page, QPoint(0, 0)), control->size()).intersects(bubbleBody))
+        QRect clicks = control->rect();
+        if (auto *box = qobject_cast<QCheckBox *>(control)) {
+            QStyleOptionButton option;
+            option.initFrom(box);
+            option.text = box->text();
+            clicks = box->style()->subElementRect(QStyle::SE_CheckBoxClickRect, &option, box);
+        }
+        EXPECT_FALSE(clicks.translated(control->mapTo(&page, QPoint(0, 0))).intersects(bubbleBody))
             << control->objectName().toStdString() << " " << control->text().toStdString();
     }
 
