@@ -54,6 +54,10 @@ CreateQuotes::Services CreateQuotes::program(AppModel &model)
         }
         co_return price;
     };
+    services.refusal = [owner]() -> std::optional<QString> {
+        const GenerationRuns *runs = owner ? GenerationRuns::of(*owner) : nullptr;
+        return runs ? runs->validateDraft() : std::nullopt;
+    };
     services.sleeper = model.environment().sleeper;
     services.clock = model.environment().clock;
     return services;
@@ -110,9 +114,22 @@ PriceStatus CreateQuotes::status(const QString &key) const
     return PriceStatus::asking();
 }
 
+std::optional<QString> CreateQuotes::refusalNow() const
+{
+    return m_services.refusal ? m_services.refusal() : std::nullopt;
+}
+
 void CreateQuotes::request(const QString &key)
 {
     m_current = key;
+    // A failure met while the draft was refused (the quote could not even be put, or the engine refused it) says
+    // nothing of the draft once that refusal is gone: the key is asked again, as after "Try again".
+    if (const auto refused = m_refusedFailures.find(key); refused != m_refusedFailures.end() && refusalNow() != refused->second) {
+        m_refusedFailures.erase(refused);
+        m_failed.remove(key);
+        m_failureTexts.erase(key);
+        emit changed();
+    }
     if (const auto priced = m_cache.find(key); priced != m_cache.end()) {
         if (isFresh(priced->second)) {
             m_pause.cancel();
@@ -151,6 +168,8 @@ QCoro::Task<> CreateQuotes::quotePrice(QString key, CancellationToken)
 {
     qCInfo(lcPrice).noquote() << "quote start" << key;
     const QPointer<CreateQuotes> self(this);
+    // The draft is read as the call is put, before its first suspension.
+    const std::optional<QString> refused = refusalNow();
     std::optional<double> credits;
     std::optional<QString> failure;
     // Once the call is sent its answer is taken in whatever happens meanwhile: its outcome belongs to its key.
@@ -161,12 +180,16 @@ QCoro::Task<> CreateQuotes::quotePrice(QString key, CancellationToken)
         failure = errorText(std::current_exception());
     }
     if (self)
-        self->file(key, credits, failure);
+        self->file(key, credits, failure, refused);
 }
 
-void CreateQuotes::file(const QString &key, std::optional<double> credits, const std::optional<QString> &failure)
+void CreateQuotes::file(const QString &key, std::optional<double> credits, const std::optional<QString> &failure,
+    const std::optional<QString> &refused)
 {
     m_asking.remove(key);
+    m_refusedFailures.erase(key);
+    if ((failure || !credits) && refused)
+        m_refusedFailures[key] = *refused;
     if (failure) {
         qCInfo(lcPrice).noquote() << "quote failed" << *failure << key;
         m_failed.insert(key);
@@ -195,6 +218,7 @@ std::optional<QString> CreateQuotes::failureText(const QString &key) const
 
 void CreateQuotes::retry(const QString &key)
 {
+    m_refusedFailures.erase(key);
     m_failed.remove(key);
     m_failureTexts.erase(key);
     emit changed();

@@ -24,7 +24,9 @@ class AppModel;
 // one call per key is in flight at a time, and every answer is filed under the key its request was made for, even
 // when the settings changed meanwhile. A price is kept 300 s, and every price goes at once when the balance, the
 // providers or the configuration change (a price that may be out of date is never shown). A failed key stays
-// failed until retried. One line in "tessary.price" for each step of a quote. Main thread only.
+// failed until retried, except one asked while the draft was refused before any price (an engine with no place for
+// what the person gave): that failure belongs to the refusal, and the key is asked again as soon as the draft is no
+// longer refused that way. One line in "tessary.price" for each step of a quote. Main thread only.
 class CreateQuotes final : public QObject {
     Q_OBJECT
 
@@ -37,9 +39,11 @@ public:
         std::function<QCoro::Task<std::optional<double>>()> quote;
         std::shared_ptr<Sleeper> sleeper;
         std::shared_ptr<Clock> clock;
+        // Why the current draft is refused before any price (the runs' check), none when it is not.
+        std::function<std::optional<QString>()> refusal;
     };
-    // The program's: the generation runs' quoteDraft, the environment's sleeper and clock; the prices are dropped
-    // on the credits' balance changes and the model's provider and configuration changes.
+    // The program's: the generation runs' quoteDraft and validateDraft, the environment's sleeper and clock; the
+    // prices are dropped on the credits' balance changes and the model's provider and configuration changes.
     static Services program(AppModel &model);
 
     // The program's one price cache, shared by the Create screen and the studio composer so that one draft shows
@@ -75,12 +79,16 @@ private:
     };
     [[nodiscard]] bool isFresh(const Priced &priced) const;
     QCoro::Task<> quotePrice(QString key, CancellationToken token);
-    void file(const QString &key, std::optional<double> credits, const std::optional<QString> &failure);
+    void file(const QString &key, std::optional<double> credits, const std::optional<QString> &failure,
+        const std::optional<QString> &refused);
+    [[nodiscard]] std::optional<QString> refusalNow() const;
 
     Services m_services;
     std::map<QString, Priced> m_cache;
     QSet<QString> m_failed;
     std::map<QString, QString> m_failureTexts;
+    // The failed keys asked while the draft was refused, with the refusal they were asked under.
+    std::map<QString, QString> m_refusedFailures;
     QSet<QString> m_asking;
     std::optional<QString> m_current;
     // The key the pause waits for.

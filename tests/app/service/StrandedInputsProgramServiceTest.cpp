@@ -24,6 +24,7 @@
 #include "Tessary/billing/QuoteConfirmation.h"
 #include "Tessary/config/RoutingConfiguration.h"
 #include "Tessary/create/screen/CreateControls.h"
+#include "Tessary/create/screen/CreateQuotes.h"
 #include "Tessary/create/studio/ComposerInputs.h"
 #include "Tessary/create/studio/ComposerView.h"
 #include "Tessary/create/studio/VideoInputsPanel.h"
@@ -277,9 +278,6 @@ TEST(StrandedInputsProgramService, AnInputTheNewEngineCannotTakeStaysShownIsName
         return words.isEmpty() ? QStringList() : QStringList{words};
     };
     const auto avoidCleared = [&] { settings->negativePromptField()->clear(); };
-    // The run's own check stands for the page's button on these rows: once the words are removed the page shows no
-    // new price within the wait here (the stand-in's full schema row below carries the words to a confirmed call).
-    const auto avoidRunnable = [&] { return !on.runs.validateDraft(); };
     const char *const avoidSaid = "This engine takes no “Avoid” words: remove them or choose another engine.";
 
     const std::vector<Road> roads{
@@ -296,7 +294,8 @@ TEST(StrandedInputsProgramService, AnInputTheNewEngineCannotTakeStaysShownIsName
                 return model.draft().kind == CreationKind::video && model.draft().model == u"veo-3"
                     && model.draft().negativePrompt == u"text, watermarks";
             },
-            avoidSaid, avoidShown, pageSays, avoidRunnable, pagePress, avoidCleared, nullptr, nullptr, nullptr},
+            avoidSaid, avoidShown, pageSays, pageStartable, pagePress, avoidCleared, "generate_video", "text_prompt",
+            "negative_prompt"},
         // The plain music schema has no place for them (no negative_prompt, no negative_tags).
         {"the Music page: words to avoid, the plain schema",
             [&] {
@@ -304,7 +303,8 @@ TEST(StrandedInputsProgramService, AnInputTheNewEngineCannotTakeStaysShownIsName
                     return false;
                 return avoid(CreationKind::music, "generate_music", "V6");
             },
-            avoidSaid, avoidShown, pageSays, avoidRunnable, pagePress, avoidCleared, nullptr, nullptr, nullptr},
+            avoidSaid, avoidShown, pageSays, pageStartable, pagePress, avoidCleared, "generate_music", "prompt",
+            "negative_tags"},
         {"the Video page: a last frame, an element and a voice sample, Kling 2.6 → Veo 3",
             [&] {
                 if (!(controls = on.open(AppTool::video)) || !(panel = on.pagePanel()))
@@ -536,24 +536,36 @@ TEST(StrandedInputsProgramService, AnInputTheNewEngineCannotTakeStaysShownIsName
         if (!road.tool)
             continue;
         const qint64 before = on.mark();
+        // The price the page or the composer shows now, which the one charge is made at.
+        const std::optional<double> shownPrice = CreateQuotes::shared(model).status(controls->settingsKeyNow()).price();
+        ASSERT_TRUE(shownPrice.has_value());
         road.press();
         QuoteConfirmationView *sheet = on.confirmationSheet();
         ASSERT_NE(sheet, nullptr) << model.generationState().text.toStdString();
         sheet->confirm();
-        std::optional<QJsonObject> confirmed;
+        std::vector<QJsonObject> confirmed;
         ASSERT_TRUE(waitUntil([&] {
+            confirmed.clear();
             for (const auto &[name, arguments] : on.callsSince(before)) {
                 if (name == QLatin1String(road.tool) && arguments.value(QStringLiteral("confirm")) == QJsonValue(true))
-                    confirmed = arguments;
+                    confirmed.push_back(arguments);
             }
-            return confirmed.has_value();
+            return !confirmed.empty();
         }, std::chrono::seconds(20)));
-        EXPECT_TRUE(confirmed->contains(QLatin1String(road.carried))) << QJsonDocument(*confirmed).toJson().toStdString();
-        if (road.dropped)
-            EXPECT_FALSE(confirmed->contains(QLatin1String(road.dropped))) << QJsonDocument(*confirmed).toJson().toStdString();
-        if (QLatin1String(road.carried) == QLatin1String("reference_image_urls"))
-            EXPECT_EQ(confirmed->value(QStringLiteral("reference_image_urls")).toArray().size(), 1);
         ASSERT_NO_FATAL_FAILURE(on.chargedOnceThenDone(charges));
+        ASSERT_EQ(confirmed.size(), 1u) << "one confirmed call";
+        const QJsonObject &call = confirmed.front();
+        const std::string sent = QJsonDocument(call).toJson().toStdString();
+        EXPECT_TRUE(call.contains(QLatin1String(road.carried))) << sent;
+        if (road.dropped)
+            EXPECT_FALSE(call.contains(QLatin1String(road.dropped))) << sent;
+        EXPECT_FALSE(QJsonDocument(call).toJson().contains("watermarks")) << sent << ": no words to avoid, under any name";
+        if (QLatin1String(road.carried) == QLatin1String("reference_image_urls"))
+            EXPECT_EQ(call.value(QStringLiteral("reference_image_urls")).toArray().size(), 1);
+        const QJsonObject charged = on.standIn.shown("/__generation").value(QStringLiteral("charges")).toObject()
+                                        .value(call.value(QStringLiteral("op_id")).toString()).toObject();
+        EXPECT_EQ(charged.value(QStringLiteral("charges")).toInt(), 1) << sent;
+        EXPECT_EQ(charged.value(QStringLiteral("cost")).toDouble(), *shownPrice) << "charged at the price shown";
     }
 }
 

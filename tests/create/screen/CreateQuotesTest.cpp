@@ -61,7 +61,8 @@ struct QuotesFixture {
     QuotesFixture()
         : clock(std::make_shared<TestClock>())
         , sleeper(std::make_shared<TestSleeper>(*clock, TestSleeper::Mode::Manual))
-        , owned(std::make_unique<CreateQuotes>(CreateQuotes::Services{scripted.service(), sleeper, clock}))
+        , owned(std::make_unique<CreateQuotes>(
+              CreateQuotes::Services{scripted.service(), sleeper, clock, [this] { return refused; }}))
         , quotes(*owned)
     {
     }
@@ -80,6 +81,8 @@ struct QuotesFixture {
     }
 
     ScriptedQuotes scripted;
+    // Why the draft is refused before any price now.
+    std::optional<QString> refused;
     std::shared_ptr<TestClock> clock;
     std::shared_ptr<TestSleeper> sleeper;
     std::unique_ptr<CreateQuotes> owned;
@@ -154,6 +157,56 @@ TEST(CreateQuotes, AnAnswerAfterAChangeIsFiledUnderItsOwnKey)
     EXPECT_EQ(fixture.scripted.calls, 3);
     fixture.scripted.answer(std::nullopt);
     EXPECT_EQ(fixture.quotes.status(QStringLiteral("a")), PriceStatus::failed()) << "no price is no price, never 0";
+}
+
+// A quote put while the draft was refused before any price (words to avoid an engine has no place for) failed
+// because of the refusal: once the draft is no longer refused so, the same key is asked again without "Try again".
+// Any other failure, and any price, stays as it was.
+TEST(CreateQuotes, AFailureMetWhileTheDraftWasRefusedIsAskedAgainOnceTheRefusalIsGone)
+{
+    const QString avoid = QStringLiteral("This engine takes no “Avoid” words: remove them or choose another engine.");
+    const QString shots = QStringLiteral("This engine makes one shot at a time.");
+    const struct {
+        const char *name;
+        std::optional<QString> refusedWhenAsked;
+        bool fails;
+        std::optional<double> price;
+        std::optional<QString> refusedAfter;
+        bool askedAgain;
+    } cases[] = {
+        {"failed while refused, refusal removed", avoid, true, std::nullopt, std::nullopt, true},
+        {"no price while refused, refusal removed", avoid, false, std::nullopt, std::nullopt, true},
+        {"failed while refused, another refusal now", avoid, true, std::nullopt, shots, true},
+        {"failed while refused, still refused so", avoid, true, std::nullopt, avoid, false},
+        {"failed on a draft not refused, refused now", std::nullopt, true, std::nullopt, avoid, false},
+        {"priced while refused, refusal removed", avoid, false, 9.0, std::nullopt, false},
+    };
+    for (const auto &given : cases) {
+        SCOPED_TRACE(given.name);
+        QuotesFixture fixture;
+        const QString key = QStringLiteral("veo-3|8 s");
+        fixture.refused = given.refusedWhenAsked;
+        fixture.quotes.request(key);
+        fixture.pass(300ms);
+        ASSERT_EQ(fixture.scripted.calls, 1);
+        // The draft changes while the call is out: its answer is still of the draft it was put for.
+        fixture.refused = given.refusedAfter;
+        fixture.scripted.answer(given.price, given.fails);
+        EXPECT_EQ(fixture.quotes.status(key), given.price ? PriceStatus::priced(*given.price) : PriceStatus::failed());
+
+        fixture.quotes.request(key);
+        fixture.pass(300ms);
+        EXPECT_EQ(fixture.scripted.calls, given.askedAgain ? 2 : 1);
+        if (!given.askedAgain)
+            continue;
+        EXPECT_TRUE(fixture.quotes.isAsking(key));
+        fixture.scripted.answer(8);
+        EXPECT_EQ(fixture.quotes.status(key), PriceStatus::priced(8));
+        // Asked once: the key does not go on being asked.
+        fixture.quotes.request(key);
+        fixture.pass(1s);
+        EXPECT_EQ(fixture.scripted.calls, 2);
+    }
 }
 
 TEST(CreateQuotes, PricesAgeOutAndGoOnDrops)
