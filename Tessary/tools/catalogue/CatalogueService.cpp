@@ -415,14 +415,28 @@ QCoro::Task<JSONValue::Object> CatalogueService::spendingCall(ServiceCall call)
     co_return std::move(*answer);
 }
 
+namespace {
+
+// What a confirmed call's arguments say of the request: its operation id and the cost it was sent at.
+ConfirmedCallReceipt sentRequest(const JSONValue::Object &sent, QString road = {})
+{
+    ConfirmedCallReceipt asked;
+    if (!road.isEmpty())
+        asked.road = std::move(road);
+    const auto sentOpID = sent.find(QStringLiteral("op_id"));
+    asked.operationID = sentOpID == sent.end() ? std::nullopt : sentOpID->second.asString();
+    const auto sentCost = sent.find(QStringLiteral("expected_cost"));
+    asked.expectedCost = sentCost == sent.end() ? std::nullopt : sentCost->second.doubleValue();
+    return asked;
+}
+
+} // namespace
+
 void CatalogueService::checkSentAnswer(const JSONValue::Object &answer, const JSONValue::Object &sent)
 {
     // An answer for another request or cost is no answer to this one.
-    const auto sentOpID = sent.find(QStringLiteral("op_id"));
-    const std::optional<QString> opID = sentOpID == sent.end() ? std::nullopt : sentOpID->second.asString();
-    const auto sentCost = sent.find(QStringLiteral("expected_cost"));
-    const std::optional<double> expectedCost = sentCost == sent.end() ? std::nullopt : sentCost->second.doubleValue();
-    checkPaidAnswer(answer, opID, expectedCost);
+    const ConfirmedCallReceipt asked = sentRequest(sent);
+    checkPaidAnswer(answer, asked.operationID, asked.expectedCost);
 }
 
 QCoro::Task<ToolOutcome> CatalogueService::paidRun(QString tool, JSONValue::Object arguments)
@@ -433,13 +447,7 @@ QCoro::Task<ToolOutcome> CatalogueService::paidRun(QString tool, JSONValue::Obje
     auto calling = spendingCall({std::move(tool), std::move(arguments), catalogue::kRunSeconds, false});
     const JSONValue::Object answer = co_await calling;
     // Read by the road's one rule, as Activity reads it: a moved price or a run not accepted started nothing.
-    ConfirmedCallReceipt asked;
-    asked.road = QStringLiteral("tool");
-    const auto sentOpID = sent.find(QStringLiteral("op_id"));
-    asked.operationID = sentOpID == sent.end() ? std::nullopt : sentOpID->second.asString();
-    const auto sentCost = sent.find(QStringLiteral("expected_cost"));
-    asked.expectedCost = sentCost == sent.end() ? std::nullopt : sentCost->second.doubleValue();
-    switch (readPaidAnswer(asked, answer).said) {
+    switch (readPaidAnswer(sentRequest(sent, QStringLiteral("tool")), answer).said) {
     case PaidAnswerReading::Said::priceMoved:
         throw PaidCallRefusal(paidCallPriceMovedText());
     case PaidAnswerReading::Said::notStarted:
