@@ -1,0 +1,226 @@
+#include "Tessary/mcp/SchemaShapes.h"
+
+#include "Tessary/mcp/MCPTool.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace tessary {
+
+namespace {
+
+// Intersections inside intersections, and unions inside unions, are read this deep; a schema that goes deeper
+// (one chained into itself by reference) is not laid out.
+constexpr int kDeepestShape = 8;
+// A union of unions lists at most this many branches.
+constexpr std::size_t kMostBranches = 64;
+
+bool namesObject(const JSONValue &schema)
+{
+    return schema[u"type"].plainText() == QStringLiteral("object") || schema.find(u"properties");
+}
+
+bool isUnion(const JSONValue &schema)
+{
+    for (const char16_t *union_ : {u"anyOf", u"oneOf"}) {
+        if (const JSONValue::Array *choices = schema[QStringView(union_)].asArray(); choices && choices->size() >= 2)
+            return true;
+    }
+    return false;
+}
+
+ResolvedSchema shaped(const JSONValue &root, const ResolvedSchema &resolved, int depth);
+
+// The members of an "allOf" of two or more, each shaped; none when one is no object (or names a union of its own), or
+// the intersection goes too deep. A member the resolution could not read is kept: the whole then cannot be read.
+std::optional<std::vector<ResolvedSchema>> objectMembers(const JSONValue &root, const ResolvedSchema &schema, int depth)
+{
+    const JSONValue::Array *all = schema.schema[u"allOf"].asArray();
+    if (!all || all->size() < 2 || schema.unresolved || depth > kDeepestShape)
+        return std::nullopt;
+    const std::optional<QString> ownType = schema.schema[u"type"].plainText();
+    if (ownType && *ownType != QStringLiteral("object"))
+        return std::nullopt;
+    std::vector<ResolvedSchema> members;
+    bool anObject = namesObject(schema.schema);
+    for (std::size_t index = 0; index < all->size(); ++index) {
+        const ResolvedSchema member = shaped(root,
+            resolvedSchema(root, (*all)[index], schema.place + QStringLiteral("/allOf/") + QString::number(qsizetype(index))),
+            depth + 1);
+        if (!member.unresolved) {
+            const std::optional<QString> type = member.schema[u"type"].plainText();
+            if ((type && *type != QStringLiteral("object")) || member.schema[u"type"].isArray() || isUnion(member.schema))
+                return std::nullopt;
+            anObject = anObject || namesObject(member.schema);
+        }
+        members.push_back(member);
+    }
+    if (!anObject)
+        return std::nullopt;
+    return members;
+}
+
+ResolvedSchema shaped(const JSONValue &root, const ResolvedSchema &resolved, int depth)
+{
+    const std::optional<std::vector<ResolvedSchema>> members = objectMembers(root, resolved, depth);
+    if (!members)
+        return resolved;
+    JSONValue::Object merged = *resolved.schema.asObject();
+    const JSONValue::Object *ownProperties = resolved.schema[u"properties"].asObject();
+    JSONValue::Object properties = ownProperties ? *ownProperties : JSONValue::Object();
+    QStringList required = requiredProperties(resolved.schema);
+    for (const ResolvedSchema &member : *members) {
+        if (member.unresolved) {
+            ResolvedSchema unread = resolved;
+            unread.unresolved = true;
+            return unread;
+        }
+        if (const JSONValue::Object *own = member.schema[u"properties"].asObject()) {
+            for (const auto &[name, property] : *own) {
+                const auto already = properties.find(name);
+                if (already == properties.end()) {
+                    properties.emplace(name, property);
+                    continue;
+                }
+                // Named by several members: the value is held to each of its schemas.
+                JSONValue::Array each;
+                if (const JSONValue::Array *joined = already->second[u"allOf"].asArray();
+                    joined && already->second.asObject()->size() == 1)
+                    each = *joined;
+                else
+                    each.push_back(already->second);
+                each.push_back(property);
+                already->second = JSONValue::object({{"allOf", JSONValue(std::move(each))}});
+            }
+        }
+        for (const QString &name : requiredProperties(member.schema)) {
+            if (!required.contains(name))
+                required << name;
+        }
+    }
+    JSONValue::Array requiredList;
+    for (const QString &name : std::as_const(required))
+        requiredList.push_back(JSONValue(name));
+    merged.insert_or_assign(QStringLiteral("type"), JSONValue(QStringLiteral("object")));
+    merged.insert_or_assign(QStringLiteral("properties"), JSONValue(std::move(properties)));
+    if (!requiredList.empty())
+        merged.insert_or_assign(QStringLiteral("required"), JSONValue(std::move(requiredList)));
+    return ResolvedSchema{JSONValue(std::move(merged)), resolved.place, resolved.nullable, false};
+}
+
+bool flatten(const JSONValue &root, const ResolvedSchema &schema, int depth, std::vector<ResolvedSchema> &into)
+{
+    if (depth > kDeepestShape)
+        return false;
+    for (const ResolvedSchema &branch : resolvedBranches(root, schema)) {
+        const ResolvedSchema read = shaped(root, branch, 0);
+        // A branch that is a union and nothing besides stands for its own branches.
+        if (!read.unresolved && isUnion(read.schema) && !read.schema.find(u"properties")) {
+            if (!flatten(root, read, depth + 1, into))
+                return false;
+            continue;
+        }
+        if (into.size() >= kMostBranches)
+            return false;
+        into.push_back(read);
+    }
+    return true;
+}
+
+ResolvedSchema shapedList(const JSONValue &root, const QString &place, const JSONValue &schema)
+{
+    return shaped(root, resolvedSchema(root, schema, place), 0);
+}
+
+} // namespace
+
+ResolvedSchema shapedSchema(const JSONValue &root, const ResolvedSchema &resolved)
+{
+    return shaped(root, resolved, 0);
+}
+
+ResolvedSchema shapedSchema(const JSONValue &root, const JSONValue &schema, const QString &place)
+{
+    return shaped(root, resolvedSchema(root, schema, place), 0);
+}
+
+ResolvedSchema shapedProperty(const JSONValue &inputSchema, const QString &name)
+{
+    return shaped(inputSchema, resolvedProperty(inputSchema, name), 0);
+}
+
+ResolvedSchema shapedItems(const JSONValue &root, const ResolvedSchema &list)
+{
+    return shaped(root, resolvedItems(root, list), 0);
+}
+
+std::vector<ResolvedSchema> intersectedObjects(const JSONValue &root, const ResolvedSchema &schema)
+{
+    return objectMembers(root, schema, 0).value_or(std::vector<ResolvedSchema>());
+}
+
+std::optional<std::vector<ResolvedSchema>> flattenedBranches(const JSONValue &root, const ResolvedSchema &schema)
+{
+    std::vector<ResolvedSchema> branches;
+    if (!flatten(root, schema, 0, branches))
+        return std::nullopt;
+    return branches;
+}
+
+std::optional<QString> shapedType(const JSONValue &root, const ResolvedSchema &schema)
+{
+    if (const auto type = schema.schema[u"type"].plainText())
+        return type;
+    if (schema.schema.find(u"type"))
+        return std::nullopt;
+    if (schema.schema.find(u"properties") || !intersectedObjects(root, schema).empty())
+        return QStringLiteral("object");
+    const std::optional<std::vector<ResolvedSchema>> branches = flattenedBranches(root, schema);
+    if (branches && !branches->empty() && std::all_of(branches->begin(), branches->end(), [](const ResolvedSchema &branch) {
+            return !branch.unresolved && namesObject(branch.schema);
+        }))
+        return QStringLiteral("object");
+    return std::nullopt;
+}
+
+std::vector<ResolvedSchema> tupleItems(const JSONValue &root, const ResolvedSchema &list)
+{
+    std::vector<ResolvedSchema> places;
+    for (const char16_t *key : {u"prefixItems", u"items"}) {
+        const JSONValue::Array *items = list.schema[QStringView(key)].asArray();
+        if (!items)
+            continue;
+        for (std::size_t index = 0; index < items->size(); ++index) {
+            places.push_back(shapedList(root,
+                list.place + u'/' + QString::fromUtf16(key) + u'/' + QString::number(qsizetype(index)), (*items)[index]));
+        }
+        break;
+    }
+    return places;
+}
+
+std::optional<ResolvedSchema> tupleRest(const JSONValue &root, const ResolvedSchema &list)
+{
+    const bool prefixed = list.schema[u"prefixItems"].isArray();
+    if (!prefixed && !list.schema[u"items"].isArray())
+        return std::nullopt;
+    const char16_t *key = prefixed ? u"items" : u"additionalItems";
+    const JSONValue *rest = list.schema.find(QStringView(key));
+    if (!rest || !rest->isObject())
+        return std::nullopt;
+    return shapedList(root, list.place + u'/' + QString::fromUtf16(key), *rest);
+}
+
+bool formGivesUp(const JSONValue &root, const ResolvedSchema &schema)
+{
+    if (schema.unresolved)
+        return true;
+    if (!isUnion(schema.schema))
+        return false;
+    const std::optional<std::vector<ResolvedSchema>> branches = flattenedBranches(root, schema);
+    return !branches
+        || std::any_of(branches->begin(), branches->end(), [](const ResolvedSchema &branch) { return branch.unresolved; });
+}
+
+} // namespace tessary
