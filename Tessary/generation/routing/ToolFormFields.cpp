@@ -1,6 +1,7 @@
 #include "Tessary/generation/routing/ToolFormFields.h"
 
 #include "Tessary/config/AppLanguage.h"
+#include "Tessary/config/LocalizedText.h"
 #include "Tessary/generation/routing/MusicEngineWording.h"
 #include "Tessary/generation/routing/SchemaReading.h"
 #include "Tessary/mcp/SchemaResolution.h"
@@ -130,11 +131,18 @@ QString titleFromName(const QString &name)
     return title;
 }
 
-// A text shown to the person: the application's tables, then (where the music engine may be named) its wording.
+// A text shown to the person: the application's tables in `language`, then (where the music engine may be named)
+// its wording.
+QString shownText(const QString &text, bool engineWording, const QString &language)
+{
+    const QString found = applicationText(text, language);
+    const QString localized = found.isEmpty() ? text : found;
+    return engineWording ? musicEngineWording(localized) : localized;
+}
+
 QString shownText(const QString &text, bool engineWording)
 {
-    const QString localized = AppLanguage::localized(text);
-    return engineWording ? musicEngineWording(localized) : localized;
+    return shownText(text, engineWording, AppLanguage::current());
 }
 
 std::optional<QUrl> httpsPreview(const JSONValue &value)
@@ -164,7 +172,10 @@ std::vector<ToolFormField::Option> choiceOptions(const JSONValue &property)
     const auto *labels = property["x-enum-labels"].asObject();
     const auto *hints = property["x-enum-hints"].asObject();
     const auto *previews = property["x-enum-previews"].asObject();
+    // The language read once: an enum may list hundreds of thousands of values.
+    const QString language = AppLanguage::current();
     std::vector<ToolFormField::Option> options;
+    options.reserve(property["enum"].asArray()->size());
     for (const auto &element : *property["enum"].asArray()) {
         const auto value = element.plainText();
         if (!value)
@@ -172,9 +183,9 @@ std::vector<ToolFormField::Option> choiceOptions(const JSONValue &property)
         ToolFormField::Option option;
         option.value = *value;
         option.json = element;
-        option.label = shownText(memberText(labels, *value).value_or(*value), true);
+        option.label = shownText(memberText(labels, *value).value_or(*value), true, language);
         if (const auto hint = memberText(hints, *value))
-            option.hint = shownText(*hint, true);
+            option.hint = shownText(*hint, true, language);
         if (const JSONValue *preview = memberOf(previews, *value))
             option.preview = httpsPreview(*preview);
         options.push_back(std::move(option));
@@ -189,12 +200,13 @@ std::vector<ToolFormField::Option> multiChoiceOptions(const JSONValue &property,
     const auto *labels = items["x-enum-labels"].asObject();
     if (!labels)
         labels = property["x-enum-labels"].asObject();
+    const QString language = AppLanguage::current();
     std::vector<ToolFormField::Option> options;
     for (const auto &element : *items["enum"].asArray()) {
         const auto value = element.plainText();
         if (!value)
             continue;
-        options.push_back({*value, shownText(memberText(labels, *value).value_or(*value), false), std::nullopt,
+        options.push_back({*value, shownText(memberText(labels, *value).value_or(*value), false, language), std::nullopt,
             std::nullopt, element});
     }
     return options;

@@ -961,12 +961,17 @@ void ThirdPartyToolSheet::takeReading(const ToolFormField &field, const Provider
 
 void ThirdPartyToolSheet::checkArguments()
 {
+    // Checked again only when they changed: the footer and the question refresh the sheet too.
+    JSONValue::Object checking = arguments();
+    if (m_checkedArguments && *m_checkedArguments == checking)
+        return;
+    m_checkedArguments = checking;
     m_faults.clear();
     m_argumentsFault.reset();
     // The one box of a large tool is checked once it holds something: an empty box only lacks what is needed.
-    if (m_argumentsBox && (!m_typedArguments || m_typedArguments->empty()))
+    if (m_argumentsBox && checking.empty())
         return;
-    for (const ToolArgumentsFault &found : checkToolArguments(m_tool.inputSchema, arguments())) {
+    for (const ToolArgumentsFault &found : checkToolArguments(m_tool.inputSchema, checking)) {
         if (found.argument.isEmpty()) {
             if (!m_argumentsFault)
                 m_argumentsFault = found.fault;

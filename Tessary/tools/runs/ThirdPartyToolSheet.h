@@ -325,6 +325,8 @@ private:
     // object itself; refreshed with every change.
     std::map<QString, ToolArgumentFault> m_faults;
     std::optional<ToolArgumentFault> m_argumentsFault;
+    // The arguments those faults were found in.
+    std::optional<JSONValue::Object> m_checkedArguments;
     // The cut of what was pasted into a text field, as its control tells it, by the field's name.
     std::map<QString, std::function<std::optional<PasteCut>()>> m_cuts;
     std::map<QString, QLabel *> m_counts;
