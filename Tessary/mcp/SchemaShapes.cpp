@@ -61,15 +61,35 @@ std::optional<std::vector<ResolvedSchema>> objectMembers(const JSONValue &root, 
     return members;
 }
 
+// A member of an intersection without what the merged object takes over from it: what is left are its own bounds
+// (minProperties, patternProperties, ...); none when nothing is.
+std::optional<JSONValue> memberBounds(const JSONValue &member)
+{
+    JSONValue::Object left = *member.asObject();
+    for (const char *merged : {"type", "properties", "required", "additionalProperties", "title", "description", "$ref",
+             "id", "$id", "default"})
+        left.erase(QString::fromLatin1(merged));
+    if (left.empty())
+        return std::nullopt;
+    return JSONValue(std::move(left));
+}
+
 ResolvedSchema shaped(const JSONValue &root, const ResolvedSchema &resolved, int depth)
 {
     const std::optional<std::vector<ResolvedSchema>> members = objectMembers(root, resolved, depth);
     if (!members)
         return resolved;
     JSONValue::Object merged = *resolved.schema.asObject();
+    merged.erase(QStringLiteral("allOf"));
     const JSONValue::Object *ownProperties = resolved.schema[u"properties"].asObject();
     JSONValue::Object properties = ownProperties ? *ownProperties : JSONValue::Object();
     QStringList required = requiredProperties(resolved.schema);
+    // Other members are left out only where every member that names its extra members leaves them out (zod writes
+    // each side of `A & B` as a closed object: closed, the two would take no value at all).
+    std::optional<JSONValue> extras;
+    if (const JSONValue *own = resolved.schema.find(u"additionalProperties"))
+        extras = *own;
+    JSONValue::Array bounds;
     for (const ResolvedSchema &member : *members) {
         if (member.unresolved) {
             ResolvedSchema unread = resolved;
@@ -98,6 +118,13 @@ ResolvedSchema shaped(const JSONValue &root, const ResolvedSchema &resolved, int
             if (!required.contains(name))
                 required << name;
         }
+        if (const JSONValue *own = member.schema.find(u"additionalProperties")) {
+            // Closed wins over open; of two schemas for the extra members, the first.
+            if (!extras || own->asBool() == false || extras->asBool() == true)
+                extras = *own;
+        }
+        if (std::optional<JSONValue> kept = memberBounds(member.schema))
+            bounds.push_back(std::move(*kept));
     }
     JSONValue::Array requiredList;
     for (const QString &name : std::as_const(required))
@@ -106,7 +133,59 @@ ResolvedSchema shaped(const JSONValue &root, const ResolvedSchema &resolved, int
     merged.insert_or_assign(QStringLiteral("properties"), JSONValue(std::move(properties)));
     if (!requiredList.empty())
         merged.insert_or_assign(QStringLiteral("required"), JSONValue(std::move(requiredList)));
+    if (extras)
+        merged.insert_or_assign(QStringLiteral("additionalProperties"), *extras);
+    if (!bounds.empty())
+        merged.insert_or_assign(QStringLiteral("allOf"), JSONValue(std::move(bounds)));
     return ResolvedSchema{JSONValue(std::move(merged)), resolved.place, resolved.nullable, false};
+}
+
+// Nesting of the document read this deep; what lies deeper is checked as written.
+constexpr int kDeepestMerge = 200;
+
+// `value` (at `place` of the document) with every intersection of objects in it merged, or none when it holds none.
+std::optional<JSONValue> mergedWithin(const JSONValue &root, const JSONValue &value, const QString &place, int depth)
+{
+    if (depth > kDeepestMerge)
+        return std::nullopt;
+    if (const JSONValue::Array *elements = value.asArray()) {
+        std::optional<JSONValue::Array> changed;
+        for (std::size_t index = 0; index < elements->size(); ++index) {
+            std::optional<JSONValue> inner
+                = mergedWithin(root, (*elements)[index], place + u'/' + QString::number(qsizetype(index)), depth + 1);
+            if (!inner)
+                continue;
+            if (!changed)
+                changed = *elements;
+            (*changed)[index] = std::move(*inner);
+        }
+        return changed ? std::optional(JSONValue(std::move(*changed))) : std::nullopt;
+    }
+    const JSONValue::Object *members = value.asObject();
+    if (!members)
+        return std::nullopt;
+    std::optional<JSONValue> self;
+    if (const JSONValue::Array *all = value[u"allOf"].asArray(); all && all->size() >= 2) {
+        const ResolvedSchema read = shaped(root, ResolvedSchema{value, place, false, false}, 0);
+        if (!read.unresolved && read.schema != value)
+            self = read.schema;
+    }
+    const JSONValue::Object &from = self ? *self->asObject() : *members;
+    std::optional<JSONValue::Object> changed;
+    for (const auto &[name, member] : from) {
+        // Values, not schemas: what they hold is data.
+        if (name == u"enum" || name == u"const" || name == u"default" || name == u"examples")
+            continue;
+        std::optional<JSONValue> inner = mergedWithin(root, member, place + u'/' + name, depth + 1);
+        if (!inner)
+            continue;
+        if (!changed)
+            changed = from;
+        changed->insert_or_assign(name, std::move(*inner));
+    }
+    if (changed)
+        return JSONValue(std::move(*changed));
+    return self;
 }
 
 bool flatten(const JSONValue &root, const ResolvedSchema &schema, int depth, std::vector<ResolvedSchema> &into)
@@ -210,6 +289,12 @@ std::optional<ResolvedSchema> tupleRest(const JSONValue &root, const ResolvedSch
     if (!rest || !rest->isObject())
         return std::nullopt;
     return shapedList(root, list.place + u'/' + QString::fromUtf16(key), *rest);
+}
+
+JSONValue withIntersectionsMerged(const JSONValue &root)
+{
+    std::optional<JSONValue> merged = mergedWithin(root, root, QString(), 0);
+    return merged ? std::move(*merged) : root;
 }
 
 bool formGivesUp(const JSONValue &root, const ResolvedSchema &schema)

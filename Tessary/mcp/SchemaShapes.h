@@ -16,9 +16,11 @@
 namespace tessary {
 
 // A schema resolved, then read as one object where it is an "allOf" of objects: their "properties" in the members'
-// order (a member named by several members is each of its schemas, "allOf" of them), their "required" joined, and
-// the "allOf" itself kept beside them, so every member's bounds still apply. Members that are no objects (a text, a
-// number) leave the schema as resolved.
+// order (a member named by several members is each of its schemas, "allOf" of them), their "required" joined, other
+// members left out where any of them leaves them out ("additionalProperties": false), and each member's other bounds
+// kept in an "allOf" of them. So the objects of `A & B` as a generator writes them, each closed to the other's
+// members, take what both take together. Members that are no objects (a text, a number) leave the schema as
+// resolved.
 [[nodiscard]] ResolvedSchema shapedSchema(const JSONValue &root, const JSONValue &schema, const QString &place);
 // The same for an already resolved schema.
 [[nodiscard]] ResolvedSchema shapedSchema(const JSONValue &root, const ResolvedSchema &resolved);
@@ -45,6 +47,10 @@ namespace tessary {
 // The schema of a tuple's items after its places ("items" beside "prefixItems", "additionalItems" beside an "items"
 // list); none when the schema names none.
 [[nodiscard]] std::optional<ResolvedSchema> tupleRest(const JSONValue &root, const ResolvedSchema &list);
+
+// A whole document with every intersection of objects in it merged as shapedSchema merges it (nested as deep as 200
+// levels), for a validator to check a value against what the form offers.
+[[nodiscard]] JSONValue withIntersectionsMerged(const JSONValue &root);
 
 // Whether the form gives up on a schema: its references lead nowhere the resolution reaches (a loop, a chain longer
 // than it follows, another document) or its unions go deeper than they can be listed.

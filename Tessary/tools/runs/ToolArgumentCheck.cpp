@@ -505,7 +505,7 @@ std::vector<ToolArgumentFault> checkToolArgument(const JSONValue &schema, const 
 {
     std::vector<ToolArgumentFault> faults;
     std::vector<ToolArgumentFault> wrappers;
-    for (FoundFault &found : validated(schema, value))
+    for (FoundFault &found : validated(withIntersectionsMerged(schema), value))
         (found.wrapper ? wrappers : faults).push_back(std::move(found.fault));
     return innermostFirst<ToolArgumentFault>(std::move(faults), std::move(wrappers), pathDepth);
 }
@@ -514,7 +514,8 @@ std::vector<ToolArgumentsFault> checkToolArguments(const JSONValue &inputSchema,
 {
     std::vector<ToolArgumentsFault> faults;
     std::vector<ToolArgumentsFault> wrappers;
-    const JSONValue schema = withProgramTextLimits(inputSchema);
+    // An intersection of objects is checked as the one object the form offers for it.
+    const JSONValue schema = withProgramTextLimits(withIntersectionsMerged(inputSchema));
     for (FoundFault &found : validated(schema, JSONValue(arguments))) {
         // A needed argument left empty is the form's to name.
         if (found.steps.empty() && found.fault.missingMember)
@@ -547,9 +548,12 @@ qsizetype toolTextLimit(const JSONValue &inputSchema, const QString &name)
 QString toolSchemaMembersText(const JSONValue &inputSchema, const QString &name,
     const std::map<QString, QStringList> &schemaOrders)
 {
-    ResolvedSchema property = shapedProperty(inputSchema, name);
-    if (property.schema[u"type"].asString() == QStringLiteral("array") && property.schema[u"items"].isObject())
-        property = shapedItems(inputSchema, property);
+    // As written (an intersection of objects still its members) and as the form reads it.
+    ResolvedSchema written = resolvedProperty(inputSchema, name);
+    if (shapedSchema(inputSchema, written).schema[u"type"].asString() == QStringLiteral("array")
+        && written.schema[u"items"].isObject())
+        written = resolvedItems(inputSchema, written);
+    const ResolvedSchema property = shapedSchema(inputSchema, written);
     if (formGivesUp(inputSchema, property))
         return {};
     // A union of objects names the members of each.
@@ -569,7 +573,9 @@ QString toolSchemaMembersText(const JSONValue &inputSchema, const QString &name,
         const QStringList required = requiredProperties(object.schema);
         // An intersection of objects names its members as each member wrote them, in the members' order (the members
         // written beside the intersection after them).
-        std::vector<ResolvedSchema> writers = intersectedObjects(inputSchema, object);
+        std::vector<ResolvedSchema> writers;
+        if (objects.size() == 1)
+            writers = intersectedObjects(inputSchema, written);
         writers.push_back(object);
         QStringList members;
         QSet<QString> named;
