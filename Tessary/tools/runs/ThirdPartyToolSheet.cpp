@@ -1131,7 +1131,7 @@ QWidget *ThirdPartyToolSheet::fieldRow(const ToolFormField &field, QWidget *pare
                 bindText(line, [line] { return line->text(); }, [line](const QString &shown) { line->setText(shown); }));
             control = line;
         }
-    } else if (field.kind == Kind::multiChoice) {
+    } else if (field.kind == Kind::multiChoice && field.options.size() <= kMostListedChoices) {
         // Each option a box of its own: the chosen ones are sent as a list, in the schema's order.
         auto *box = new QWidget(row);
         auto *options = new QVBoxLayout(box);
@@ -1155,9 +1155,10 @@ QWidget *ThirdPartyToolSheet::fieldRow(const ToolFormField &field, QWidget *pare
             options->addWidget(check);
         }
         control = box;
-    } else if (field.kind == Kind::choice && field.options.size() > kMostListedChoices) {
-        // Too many values for a menu: typed, with the values that begin with what is typed offered under the field.
-        // The lambdas hold the field's name, not the field: its options may be hundreds of thousands.
+    } else if ((field.kind == Kind::choice || field.kind == Kind::multiChoice) && field.options.size() > kMostListedChoices) {
+        // Too many values for a menu or a box each: typed, with the values that begin with what is typed offered under
+        // the field (a multiple choice then takes one value, as a list of it). The lambdas hold the field's name, not
+        // the field: its options may be hundreds of thousands.
         auto *line = new SentLineField(toolTextLimit(m_tool.inputSchema, field.name), row);
         line->setFont(uiFont(12));
         line->setPlaceholderText(text("Type to choose…"));

@@ -1486,11 +1486,22 @@ TEST(ThirdPartyToolSheet, ALargeSchemaIsOneBoxAndALongChoiceATextThatCompletes)
     for (int index = 0; index < int(kMostListedChoices); ++index)
         listed += (index ? "," : "") + QStringLiteral(R"("w%1")").arg(index).toUtf8();
     const QByteArray choices = R"({"type":"object","properties":{"tone":{"type":"string","enum":[)" + values
-        + R"(]},"mood":{"type":"string","enum":[)" + listed + "]}}}";
+        + R"(]},"mood":{"type":"string","enum":[)" + listed + R"(]},"moods":{"type":"array","items":{"enum":[)" + listed
+        + R"(,"w-last"]}}}})";
     SheetFixture fixture(choices.constData());
     ThirdPartyToolSheet &sheet = *fixture.sheet;
     EXPECT_EQ(sheet.findChildren<QComboBox *>().size(), 1);
     EXPECT_EQ(fixture.control<QComboBox>("mood")->count(), int(kMostListedChoices));
+    // One more value than a menu lists, for a multiple choice: no box for each, a text that completes.
+    EXPECT_EQ(sheet.findChildren<QCheckBox *>().size(), 0);
+    auto *moods = fixture.control<QLineEdit>("moods");
+    ASSERT_NE(moods, nullptr);
+    ASSERT_NE(moods->completer(), nullptr);
+    EXPECT_EQ(moods->completer()->model()->rowCount(), int(kMostListedChoices) + 1);
+    moods->setText(QStringLiteral("w-last"));
+    fixture.settle();
+    EXPECT_EQ(sheet.arguments(), *JSONValue::parse(R"({"moods":["w-last"]})").asObject());
+    moods->clear();
     auto *tone = fixture.control<QLineEdit>("tone");
     ASSERT_NE(tone, nullptr);
     ASSERT_NE(tone->completer(), nullptr);
