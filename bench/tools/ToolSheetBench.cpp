@@ -9,6 +9,8 @@
 #include "bench/ProcessMemory.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QUuid>
 
 #include <cstdio>
@@ -60,7 +62,18 @@ void settle()
         QApplication::processEvents();
 }
 
-void measure(const char *name, const QByteArray &schema)
+// A value typed into the sheet: the whole arguments in the one box of a large tool, else the text of its first
+// field.
+void type(ThirdPartyToolSheet &sheet, const QString &arguments, const QString &text)
+{
+    if (QPlainTextEdit *box = sheet.argumentsBox())
+        box->setPlainText(arguments);
+    else if (auto *line = qobject_cast<QLineEdit *>(sheet.fieldControl(sheet.fields().front().name)))
+        line->setText(text);
+    settle();
+}
+
+void measure(const char *name, const QByteArray &schema, const QString &arguments, const QString &text)
 {
     const MCPTool tool = listedTool(schema);
     const MCPProvider provider{QUuid::createUuid(), QStringLiteral("Large"), QUrl(QStringLiteral("https://large.example.com/mcp")),
@@ -88,12 +101,15 @@ void measure(const char *name, const QByteArray &schema)
             settle();
             open = std::max(open, restingResidentKilobytes());
         });
+    // A typed value and its check, then the field emptied again.
+    const double typing = medianMilliseconds(
+        5, [&] { type(*sheet, QString(), QString()); }, [&] { type(*sheet, arguments, text); });
     sheet.reset();
     settle();
     const qint64 after = restingResidentKilobytes();
-    std::printf("%s (%lld kB of schema): opened and shown in %.0f ms (median of 5); resident while open +%lld MB, "
-                "kept after the first close %+lld MB, after the fifth %+lld MB\n",
-        name, static_cast<long long>(schema.size() / 1024), opening, static_cast<long long>((open - before) / 1024),
+    std::printf("%s (%lld kB of schema): opened and shown in %.0f ms (median of 5), a typed value checked in %.0f ms; "
+                "resident while open +%lld MB, kept after the first close %+lld MB, after the fifth %+lld MB\n",
+        name, static_cast<long long>(schema.size() / 1024), opening, typing, static_cast<long long>((open - before) / 1024),
         static_cast<long long>((afterFirst - before) / 1024), static_cast<long long>((after - before) / 1024));
     std::fflush(stdout);
 }
@@ -107,7 +123,7 @@ int main(int argc, char **argv)
     keepFreedMemoryForReuse();
     QApplication application(argc, argv);
     installApplicationUi(false);
-    measure("20,000 properties", wideSchema());
-    measure("a 250,000-value enum", longChoiceSchema());
+    measure("20,000 properties", wideSchema(), QStringLiteral(R"({"p00000":"a","p19999":3})"), QString());
+    measure("a 250,000-value enum", longChoiceSchema(), QString(), QStringLiteral("v123456"));
     return 0;
 }
