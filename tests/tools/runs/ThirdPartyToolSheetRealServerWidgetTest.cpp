@@ -36,6 +36,52 @@ void settle()
         QCoreApplication::processEvents();
 }
 
+// A tool of the fastmcp server, as the client lists it, with the sheet that calls it through the client (counted).
+struct FastMCPTool {
+    explicit FastMCPTool(const char *serviceName, const char *toolName) : server(RealMCPServer::Kind::fastmcp)
+    {
+        provider.id = QUuid::createUuid();
+        provider.name = QString::fromUtf8(serviceName);
+        provider.endpoint = server.endpoint();
+        provider.authentication = MCPProvider::Authentication(MCPProvider::Authentication::Kind::none);
+        client = clientOf(provider);
+        info = test::run(client->initializeSession());
+        const auto found = std::find_if(info.tools.begin(), info.tools.end(),
+            [&](const MCPTool &each) { return each.name == QString::fromUtf8(toolName); });
+        tool = found == info.tools.end() ? nullptr : &*found;
+    }
+    // The sheet of the tool, shown.
+    ThirdPartyToolSheet &open()
+    {
+        ThirdPartyToolSheet::Services services;
+        services.callTool = [this](QUuid, QString name, JSONValue::Object arguments, MCPClient::ProgressHandler progress,
+                                CancellationToken cancellation) -> QCoro::Task<MCPCallResult> {
+            ++calls;
+            co_return co_await client->callToolReportingProgress(name, std::move(arguments), 30, std::move(progress), cancellation);
+        };
+        sheet = std::make_unique<ThirdPartyToolSheet>(provider, *tool, services);
+        sheet->show();
+        settle();
+        return *sheet;
+    }
+    // Run, the question's Run, and the call's end.
+    void run()
+    {
+        sheet->runButton()->click();
+        sheet->confirmButton()->click();
+        ASSERT_TRUE(test::waitUntil([&] { return !sheet->running() && (sheet->output() || sheet->failure()); }, std::chrono::seconds(30)));
+        ASSERT_FALSE(sheet->failure()) << sheet->failure()->toStdString();
+    }
+
+    RealMCPServer server;
+    MCPProvider provider;
+    std::shared_ptr<MCPClient> client;
+    MCPServerInfo info;
+    const MCPTool *tool = nullptr;
+    int calls = 0;
+    std::unique_ptr<ThirdPartyToolSheet> sheet;
+};
+
 } // namespace
 
 // Both sides of fastmcp's deal are JSON boxes with the members the registered object names, in the order it wrote
@@ -43,29 +89,11 @@ void settle()
 // server reads back each side as the object typed.
 TEST(ThirdPartyToolSheetRealServer, ARegisteredZodObjectUsedTwiceIsFilledAndRunFromTheSheet)
 {
-    RealMCPServer server(RealMCPServer::Kind::fastmcp);
-    MCPProvider provider;
-    provider.id = QUuid::createUuid();
-    provider.name = QStringLiteral("Deals");
-    provider.endpoint = server.endpoint();
-    provider.authentication = MCPProvider::Authentication(MCPProvider::Authentication::Kind::none);
-    const std::shared_ptr<MCPClient> client = clientOf(provider);
-    const MCPServerInfo info = test::run(client->initializeSession());
-    const auto deal = std::find_if(info.tools.begin(), info.tools.end(), [](const MCPTool &tool) { return tool.name == u"deal"; });
-    ASSERT_NE(deal, info.tools.end());
-    ASSERT_EQ(deal->inputSchema[u"properties"][u"buyer"][u"$ref"].asString(), QStringLiteral("#/definitions/Party"))
+    FastMCPTool served("Deals", "deal");
+    ASSERT_NE(served.tool, nullptr);
+    ASSERT_EQ(served.tool->inputSchema[u"properties"][u"buyer"][u"$ref"].asString(), QStringLiteral("#/definitions/Party"))
         << "fastmcp publishes the shared object by reference";
-
-    ThirdPartyToolSheet::Services services;
-    int calls = 0;
-    services.callTool = [client, &calls](QUuid, QString tool, JSONValue::Object arguments, MCPClient::ProgressHandler progress,
-                            CancellationToken cancellation) -> QCoro::Task<MCPCallResult> {
-        ++calls;
-        co_return co_await client->callToolReportingProgress(tool, std::move(arguments), 30, std::move(progress), cancellation);
-    };
-    ThirdPartyToolSheet sheet(provider, *deal, services);
-    sheet.show();
-    settle();
+    ThirdPartyToolSheet &sheet = served.open();
 
     for (const char *side : {"buyer", "seller"}) {
         SCOPED_TRACE(side);
@@ -89,11 +117,8 @@ TEST(ThirdPartyToolSheetRealServer, ARegisteredZodObjectUsedTwiceIsFilledAndRunF
     qobject_cast<QPlainTextEdit *>(sheet.fieldControl(QStringLiteral("seller")))->setPlainText(QStringLiteral(R"({"name":"Bo","account":2})"));
     settle();
     ASSERT_TRUE(sheet.runButton()->isEnabled()) << sheet.waitingReason().toStdString();
-    sheet.runButton()->click();
-    sheet.confirmButton()->click();
-    ASSERT_TRUE(test::waitUntil([&] { return !sheet.running() && (sheet.output() || sheet.failure()); }, std::chrono::seconds(30)));
-    ASSERT_FALSE(sheet.failure()) << sheet.failure()->toStdString();
-    EXPECT_EQ(calls, 1);
+    ASSERT_NO_FATAL_FAILURE(served.run());
+    EXPECT_EQ(served.calls, 1);
     EXPECT_EQ(JSONValue::parse(sheet.output()->toUtf8()),
         JSONValue::parse(R"({"buyer":{"name":"Ana","account":1},"seller":{"name":"Bo","account":2}})"));
 }
@@ -103,28 +128,10 @@ TEST(ThirdPartyToolSheetRealServer, ARegisteredZodObjectUsedTwiceIsFilledAndRunF
 // row a place, its number sent as a number. Filled, the call runs and the server reads back what was typed.
 TEST(ThirdPartyToolSheetRealServer, AnIntersectionAUnionOfUnionsAndATupleAreFilledAndRunFromTheSheet)
 {
-    RealMCPServer server(RealMCPServer::Kind::fastmcp);
-    MCPProvider provider;
-    provider.id = QUuid::createUuid();
-    provider.name = QStringLiteral("Keepers");
-    provider.endpoint = server.endpoint();
-    provider.authentication = MCPProvider::Authentication(MCPProvider::Authentication::Kind::none);
-    const std::shared_ptr<MCPClient> client = clientOf(provider);
-    const MCPServerInfo info = test::run(client->initializeSession());
-    const auto adopt = std::find_if(info.tools.begin(), info.tools.end(), [](const MCPTool &tool) { return tool.name == u"adopt"; });
-    ASSERT_NE(adopt, info.tools.end());
-    const std::string written = adopt->inputSchema.serialized().toStdString();
-
-    ThirdPartyToolSheet::Services services;
-    int calls = 0;
-    services.callTool = [client, &calls](QUuid, QString tool, JSONValue::Object arguments, MCPClient::ProgressHandler progress,
-                            CancellationToken cancellation) -> QCoro::Task<MCPCallResult> {
-        ++calls;
-        co_return co_await client->callToolReportingProgress(tool, std::move(arguments), 30, std::move(progress), cancellation);
-    };
-    ThirdPartyToolSheet sheet(provider, *adopt, services);
-    sheet.show();
-    settle();
+    FastMCPTool served("Keepers", "adopt");
+    ASSERT_NE(served.tool, nullptr);
+    const std::string written = served.tool->inputSchema.serialized().toStdString();
+    ThirdPartyToolSheet &sheet = served.open();
 
     const struct {
         const char *name;
@@ -154,11 +161,8 @@ TEST(ThirdPartyToolSheetRealServer, AnIntersectionAUnionOfUnionsAndATupleAreFill
     qobject_cast<QPlainTextEdit *>(sheet.fieldControl(QStringLiteral("keeper")))->setPlainText(QStringLiteral(R"({"name":"Ana","age":4})"));
     settle();
     ASSERT_TRUE(sheet.runButton()->isEnabled()) << sheet.waitingReason().toStdString();
-    sheet.runButton()->click();
-    sheet.confirmButton()->click();
-    ASSERT_TRUE(test::waitUntil([&] { return !sheet.running() && (sheet.output() || sheet.failure()); }, std::chrono::seconds(30)));
-    ASSERT_FALSE(sheet.failure()) << sheet.failure()->toStdString();
-    EXPECT_EQ(calls, 1);
+    ASSERT_NO_FATAL_FAILURE(served.run());
+    EXPECT_EQ(served.calls, 1);
     EXPECT_EQ(JSONValue::parse(sheet.output()->toUtf8()),
         JSONValue::parse(R"({"keeper":{"name":"Ana","age":4},"ward":{"leaves":3},"spot":["porch",7]})"));
 }
