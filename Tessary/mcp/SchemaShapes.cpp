@@ -144,7 +144,9 @@ ResolvedSchema shaped(const JSONValue &root, const ResolvedSchema &resolved, int
 constexpr int kDeepestMerge = 200;
 
 // `value` (at `place` of the document) with every intersection of objects in it merged, or none when it holds none.
-std::optional<JSONValue> mergedWithin(const JSONValue &root, const JSONValue &value, const QString &place, int depth)
+// `names`: the value is an object of schemas by name ("properties", "$defs"), whose members are all schemas.
+std::optional<JSONValue> mergedWithin(const JSONValue &root, const JSONValue &value, const QString &place, int depth,
+    bool names = false)
 {
     if (depth > kDeepestMerge)
         return std::nullopt;
@@ -165,7 +167,7 @@ std::optional<JSONValue> mergedWithin(const JSONValue &root, const JSONValue &va
     if (!members)
         return std::nullopt;
     std::optional<JSONValue> self;
-    if (const JSONValue::Array *all = value[u"allOf"].asArray(); all && all->size() >= 2) {
+    if (const JSONValue::Array *all = value[u"allOf"].asArray(); !names && all && all->size() >= 2) {
         const ResolvedSchema read = shaped(root, ResolvedSchema{value, place, false, false}, 0);
         if (!read.unresolved && read.schema != value)
             self = read.schema;
@@ -174,9 +176,12 @@ std::optional<JSONValue> mergedWithin(const JSONValue &root, const JSONValue &va
     std::optional<JSONValue::Object> changed;
     for (const auto &[name, member] : from) {
         // Values, not schemas: what they hold is data.
-        if (name == u"enum" || name == u"const" || name == u"default" || name == u"examples")
+        if (!names && (name == u"enum" || name == u"const" || name == u"default" || name == u"examples"))
             continue;
-        std::optional<JSONValue> inner = mergedWithin(root, member, place + u'/' + name, depth + 1);
+        const bool byName = !names
+            && (name == u"properties" || name == u"$defs" || name == u"definitions" || name == u"patternProperties"
+                || name == u"dependencies");
+        std::optional<JSONValue> inner = mergedWithin(root, member, place + u'/' + name, depth + 1, byName);
         if (!inner)
             continue;
         if (!changed)

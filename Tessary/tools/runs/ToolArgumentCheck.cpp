@@ -9,8 +9,8 @@
 #include "Tessary/platform/LocaleFormat.h"
 
 #include <QJsonDocument>
-#include <QSet>
 #include <QJsonValue>
+#include <QSet>
 
 #include <valijson/adapters/qtjson_adapter.hpp>
 #include <valijson/schema.hpp>
@@ -293,7 +293,8 @@ QString problemOf(const QString &description, const AtFault &at)
     }
     if (description.contains(QLatin1String("enum")))
         return QStringLiteral("must be one of the values the tool names");
-    if (description.contains(QLatin1String("Additional properties")) || description.contains(QLatin1String("additional property")))
+    if (description.contains(QLatin1String("Additional properties")) || description.contains(QLatin1String("additional property"))
+        || description.contains(QLatin1String("'additionalProperties' constraints")))
         return QStringLiteral("holds a member the tool does not take");
     return QStringLiteral("does not fit what the tool takes");
 }
@@ -580,11 +581,10 @@ QString toolSchemaMembersText(const JSONValue &inputSchema, const QString &name,
         QStringList members;
         QSet<QString> named;
         for (const ResolvedSchema &writer : writers) {
-            const JSONValue::Object *written = writer.schema[u"properties"].asObject();
-            if (!written)
+            const JSONValue::Object *own = writer.schema[u"properties"].asObject();
+            if (!own)
                 continue;
-            for (const QString &member :
-                membersInOrder(*written, schemaOrders, writer.place + QStringLiteral("/properties"))) {
+            for (const QString &member : membersInOrder(*own, schemaOrders, writer.place + QStringLiteral("/properties"))) {
                 if (named.contains(member))
                     continue;
                 named.insert(member);
