@@ -85,6 +85,13 @@ QString valueText(const JSONValue &value)
     return {};
 }
 
+// The parameters a tool's input schema names.
+std::size_t parameterCount(const MCPTool &tool)
+{
+    const JSONValue::Object *properties = tool.inputSchema[u"properties"].asObject();
+    return properties ? properties->size() : 0;
+}
+
 bool storesList(const ToolFormField &field)
 {
     return field.kind == ToolFormField::Kind::mediaList || field.kind == ToolFormField::Kind::multiChoice;
@@ -657,7 +664,9 @@ ThirdPartyToolSheet::ThirdPartyToolSheet(MCPProvider provider, MCPTool tool, Ser
     , m_provider(std::move(provider))
     , m_tool(std::move(tool))
     , m_services(std::move(services))
-    , m_fields(parseToolFormFields(m_tool.inputSchema, m_tool.propertyOrder))
+    // A schema of more parameters than a form lays out is not read into fields at all.
+    , m_fields(parameterCount(m_tool) > kMostSheetFields ? std::vector<ToolFormField>()
+                                                         : parseToolFormFields(m_tool.inputSchema, m_tool.propertyOrder))
     , m_values(providerInitialValues(m_fields))
     , m_files(std::make_unique<ToolResultFiles>())
 {
@@ -702,11 +711,8 @@ ThirdPartyToolSheet::ThirdPartyToolSheet(MCPProvider provider, MCPTool tool, Ser
     auto *form = new QVBoxLayout(content);
     form->setContentsMargins(0, 0, 8, 0);
     form->setSpacing(12);
-    if (m_fields.size() > kMostSheetFields) {
+    if (const std::size_t parameters = parameterCount(m_tool); parameters > kMostSheetFields) {
         // More fields than a form can lay out (or build in good time): the whole arguments are one JSON object.
-        const std::size_t parameters = m_fields.size();
-        std::vector<ToolFormField>().swap(m_fields);
-        m_values.clear();
         form->addWidget(argumentsRow(parameters, content));
     } else if (m_fields.empty()) {
         form->addWidget(plainWrappedLabel(text("This tool takes no parameters."), 11, content, QFont::Normal, true));

@@ -178,16 +178,17 @@ private:
     QVBoxLayout *m_column = nullptr;
 };
 
-// A form lays out at most this many fields: a tool that takes more is given one JSON box for its whole arguments,
-// checked against its schema.
+// A form lays out at most this many fields: a tool whose schema names more parameters is given one JSON box for its
+// whole arguments, checked against its schema.
 inline constexpr std::size_t kMostSheetFields = 150;
 // A choice lists at most this many values in its menu: one of more is a text field that offers the values that
 // begin with what is typed.
 inline constexpr std::size_t kMostListedChoices = 200;
 
 // Runs one tool of another connected service from a form made from the tool's own input schema (540 × 560): every
-// field shown, with its default (or, past kMostSheetFields, one JSON box for the whole arguments); "Run" asks first, every time, naming the service and the tool with the whole
-// arguments, since such a server names no price; then the call, and its text and media, or the failure's text.
+// field shown, with its default (or, past kMostSheetFields, one JSON box for the whole arguments); "Run" asks first,
+// every time, naming the service and the tool with the whole arguments, since such a server names no price; then the
+// call, and its text and media, or the failure's text.
 // Closing the sheet stops a call under way (the server is told); its written media go with it.
 class ThirdPartyToolSheet final : public QWidget {
     Q_OBJECT
