@@ -1468,6 +1468,7 @@ TEST(ThirdPartyToolSheet, ALargeSchemaIsOneBoxAndALongChoiceATextThatCompletes)
             EXPECT_FALSE(sheet.runButton()->isEnabled());
         }
         EXPECT_EQ(sheet.waitingReason(), QStringLiteral("p00000 is needed"));
+        saveUiScreenshot(sheet, QStringLiteral("ThirdPartyToolSheet-argumentsBox"));
         sheet.argumentsBox()->setPlainText(QStringLiteral(R"({"p00001":"b","p00000":"a"})"));
         fixture.settle();
         fixture.runConfirmed();
@@ -1515,6 +1516,7 @@ TEST(ThirdPartyToolSheet, ALargeSchemaIsOneBoxAndALongChoiceATextThatCompletes)
     EXPECT_FALSE(sheet.runButton()->isEnabled());
     tone->setText(QStringLiteral("v123456"));
     fixture.settle();
+    saveUiScreenshot(sheet, QStringLiteral("ThirdPartyToolSheet-longChoice"));
     EXPECT_TRUE(sheet.runButton()->isEnabled()) << sheet.waitingReason().toStdString();
     fixture.runConfirmed();
     ASSERT_EQ(fixture.calls.size(), 1u);
