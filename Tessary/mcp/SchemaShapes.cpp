@@ -15,6 +15,9 @@ namespace {
 constexpr int kDeepestShape = 8;
 // A union of unions lists at most this many branches.
 constexpr std::size_t kMostBranches = 64;
+// An intersection (with the intersections inside it) reads at most this many members: members that each name the
+// same intersection again would otherwise be read over and over.
+constexpr int kMostMembers = 256;
 
 bool namesObject(const JSONValue &schema)
 {
@@ -30,11 +33,12 @@ bool isUnion(const JSONValue &schema)
     return false;
 }
 
-ResolvedSchema shaped(const JSONValue &root, const ResolvedSchema &resolved, int depth);
+ResolvedSchema shaped(const JSONValue &root, const ResolvedSchema &resolved, int depth, int &budget);
 
 // The members of an "allOf" of two or more, each shaped; none when one is no object (or names a union of its own), or
 // the intersection goes too deep. A member the resolution could not read is kept: the whole then cannot be read.
-std::optional<std::vector<ResolvedSchema>> objectMembers(const JSONValue &root, const ResolvedSchema &schema, int depth)
+std::optional<std::vector<ResolvedSchema>> objectMembers(const JSONValue &root, const ResolvedSchema &schema, int depth,
+    int &budget)
 {
     const JSONValue::Array *all = schema.schema[u"allOf"].asArray();
     if (!all || all->size() < 2 || schema.unresolved || depth > kDeepestShape)
@@ -45,9 +49,16 @@ std::optional<std::vector<ResolvedSchema>> objectMembers(const JSONValue &root, 
     std::vector<ResolvedSchema> members;
     bool anObject = namesObject(schema.schema);
     for (std::size_t index = 0; index < all->size(); ++index) {
+        // Past the budget a member counts as one the resolution could not read.
+        if (--budget < 0) {
+            ResolvedSchema unread = schema;
+            unread.unresolved = true;
+            members.push_back(unread);
+            break;
+        }
         const ResolvedSchema member = shaped(root,
             resolvedSchema(root, (*all)[index], schema.place + QStringLiteral("/allOf/") + QString::number(qsizetype(index))),
-            depth + 1);
+            depth + 1, budget);
         if (!member.unresolved) {
             const std::optional<QString> type = member.schema[u"type"].plainText();
             if ((type && *type != QStringLiteral("object")) || member.schema[u"type"].isArray() || isUnion(member.schema))
@@ -56,7 +67,8 @@ std::optional<std::vector<ResolvedSchema>> objectMembers(const JSONValue &root, 
         }
         members.push_back(member);
     }
-    if (!anObject)
+    // A member that cannot be read leaves the whole unread, object or not.
+    if (!anObject && std::none_of(members.begin(), members.end(), [](const ResolvedSchema &each) { return each.unresolved; }))
         return std::nullopt;
     return members;
 }
@@ -74,9 +86,9 @@ std::optional<JSONValue> memberBounds(const JSONValue &member)
     return JSONValue(std::move(left));
 }
 
-ResolvedSchema shaped(const JSONValue &root, const ResolvedSchema &resolved, int depth)
+ResolvedSchema shaped(const JSONValue &root, const ResolvedSchema &resolved, int depth, int &budget)
 {
-    const std::optional<std::vector<ResolvedSchema>> members = objectMembers(root, resolved, depth);
+    const std::optional<std::vector<ResolvedSchema>> members = objectMembers(root, resolved, depth, budget);
     if (!members)
         return resolved;
     JSONValue::Object merged = *resolved.schema.asObject();
@@ -84,8 +96,9 @@ ResolvedSchema shaped(const JSONValue &root, const ResolvedSchema &resolved, int
     const JSONValue::Object *ownProperties = resolved.schema[u"properties"].asObject();
     JSONValue::Object properties = ownProperties ? *ownProperties : JSONValue::Object();
     QStringList required = requiredProperties(resolved.schema);
-    // Other members are left out only where every member that names its extra members leaves them out (zod writes
-    // each side of `A & B` as a closed object: closed, the two would take no value at all).
+    // Members none of them names are left out where any of them leaves them out, as a member of the merged object
+    // (zod writes each side of `A & B` as a closed object: each closed to the other's members, the two would take no
+    // value at all).
     std::optional<JSONValue> extras;
     if (const JSONValue *own = resolved.schema.find(u"additionalProperties"))
         extras = *own;
@@ -140,6 +153,12 @@ ResolvedSchema shaped(const JSONValue &root, const ResolvedSchema &resolved, int
     return ResolvedSchema{JSONValue(std::move(merged)), resolved.place, resolved.nullable, false};
 }
 
+ResolvedSchema shapedOnce(const JSONValue &root, const ResolvedSchema &resolved)
+{
+    int budget = kMostMembers;
+    return shaped(root, resolved, 0, budget);
+}
+
 // Nesting of the document read this deep; what lies deeper is checked as written.
 constexpr int kDeepestMerge = 200;
 
@@ -168,7 +187,7 @@ std::optional<JSONValue> mergedWithin(const JSONValue &root, const JSONValue &va
         return std::nullopt;
     std::optional<JSONValue> self;
     if (const JSONValue::Array *all = value[u"allOf"].asArray(); !names && all && all->size() >= 2) {
-        const ResolvedSchema read = shaped(root, ResolvedSchema{value, place, false, false}, 0);
+        const ResolvedSchema read = shapedOnce(root, ResolvedSchema{value, place, false, false});
         if (!read.unresolved && read.schema != value)
             self = read.schema;
     }
@@ -198,7 +217,7 @@ bool flatten(const JSONValue &root, const ResolvedSchema &schema, int depth, std
     if (depth > kDeepestShape)
         return false;
     for (const ResolvedSchema &branch : resolvedBranches(root, schema)) {
-        const ResolvedSchema read = shaped(root, branch, 0);
+        const ResolvedSchema read = shapedOnce(root, branch);
         // A branch that is a union and nothing besides stands for its own branches.
         if (!read.unresolved && isUnion(read.schema) && !read.schema.find(u"properties")) {
             if (!flatten(root, read, depth + 1, into))
@@ -214,34 +233,35 @@ bool flatten(const JSONValue &root, const ResolvedSchema &schema, int depth, std
 
 ResolvedSchema shapedList(const JSONValue &root, const QString &place, const JSONValue &schema)
 {
-    return shaped(root, resolvedSchema(root, schema, place), 0);
+    return shapedOnce(root, resolvedSchema(root, schema, place));
 }
 
 } // namespace
 
 ResolvedSchema shapedSchema(const JSONValue &root, const ResolvedSchema &resolved)
 {
-    return shaped(root, resolved, 0);
+    return shapedOnce(root, resolved);
 }
 
 ResolvedSchema shapedSchema(const JSONValue &root, const JSONValue &schema, const QString &place)
 {
-    return shaped(root, resolvedSchema(root, schema, place), 0);
+    return shapedOnce(root, resolvedSchema(root, schema, place));
 }
 
 ResolvedSchema shapedProperty(const JSONValue &inputSchema, const QString &name)
 {
-    return shaped(inputSchema, resolvedProperty(inputSchema, name), 0);
+    return shapedOnce(inputSchema, resolvedProperty(inputSchema, name));
 }
 
 ResolvedSchema shapedItems(const JSONValue &root, const ResolvedSchema &list)
 {
-    return shaped(root, resolvedItems(root, list), 0);
+    return shapedOnce(root, resolvedItems(root, list));
 }
 
 std::vector<ResolvedSchema> intersectedObjects(const JSONValue &root, const ResolvedSchema &schema)
 {
-    return objectMembers(root, schema, 0).value_or(std::vector<ResolvedSchema>());
+    int budget = kMostMembers;
+    return objectMembers(root, schema, 0, budget).value_or(std::vector<ResolvedSchema>());
 }
 
 std::optional<std::vector<ResolvedSchema>> flattenedBranches(const JSONValue &root, const ResolvedSchema &schema)

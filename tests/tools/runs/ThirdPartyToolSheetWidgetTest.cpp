@@ -1400,6 +1400,10 @@ TEST(ThirdPartyToolSheet, ASchemaTheSheetCannotFollowIsSentAsTypedJSONForTheServ
         {R"({"$ref":"#/$defs/C"})", loops, "[1, 2]", R"({"owner":[1,2],"title":"Deed"})", true},
         {R"({"$ref":"#/$defs/r0"})", chain + "}", R"({"name":"Ana"})", R"({"owner":{"name":"Ana"},"title":"Deed"})", false},
         {R"({"$ref":"#/$defs/d0"})", unions + "}", "7", R"({"owner":7,"title":"Deed"})", false},
+        // An intersection whose every member is the intersection itself, ten times over.
+        {R"({"$ref":"#/$defs/E"})", QByteArray(R"({"E":{"allOf":[)") + QByteArray(R"({"$ref":"#/$defs/E"},)").repeated(9)
+                + R"({"$ref":"#/$defs/E"}]}})",
+            "true", R"({"owner":true,"title":"Deed"})", true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.owner);
