@@ -16,9 +16,15 @@ void collectWrittenMemberOrders(PullReader::Value &value, const QString &place, 
 {
     if (value.kind() == JSONValue::Kind::Object) {
         QStringList names;
+        // A name written twice counts where it was written last; the set keeps a schema of thousands of members from
+        // searching the list for each.
+        QSet<QString> named;
         value.members([&](std::string_view name, PullReader::Value &member) {
             const QString text = QString::fromUtf8(name.data(), qsizetype(name.size()));
-            names.removeAll(text);
+            if (named.contains(text))
+                names.removeAll(text);
+            else
+                named.insert(text);
             names << text;
             collectWrittenMemberOrders(member, place + u'/' + text, orders);
         });

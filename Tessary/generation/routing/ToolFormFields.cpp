@@ -1,9 +1,11 @@
 #include "Tessary/generation/routing/ToolFormFields.h"
 
 #include "Tessary/config/AppLanguage.h"
+#include "Tessary/config/LocalizedText.h"
 #include "Tessary/generation/routing/MusicEngineWording.h"
 #include "Tessary/generation/routing/SchemaReading.h"
 #include "Tessary/mcp/SchemaResolution.h"
+#include "Tessary/mcp/SchemaShapes.h"
 #include "Tessary/storyboard/data/StoryboardReading.h"
 
 #include <QSet>
@@ -129,11 +131,18 @@ QString titleFromName(const QString &name)
     return title;
 }
 
-// A text shown to the person: the application's tables, then (where the music engine may be named) its wording.
+// A text shown to the person: the application's tables in `language`, then (where the music engine may be named)
+// its wording.
+QString shownText(const QString &text, bool engineWording, const QString &language)
+{
+    const QString found = applicationText(text, language);
+    const QString localized = found.isEmpty() ? text : found;
+    return engineWording ? musicEngineWording(localized) : localized;
+}
+
 QString shownText(const QString &text, bool engineWording)
 {
-    const QString localized = AppLanguage::localized(text);
-    return engineWording ? musicEngineWording(localized) : localized;
+    return shownText(text, engineWording, AppLanguage::current());
 }
 
 std::optional<QUrl> httpsPreview(const JSONValue &value)
@@ -163,7 +172,10 @@ std::vector<ToolFormField::Option> choiceOptions(const JSONValue &property)
     const auto *labels = property["x-enum-labels"].asObject();
     const auto *hints = property["x-enum-hints"].asObject();
     const auto *previews = property["x-enum-previews"].asObject();
+    // The language read once: an enum may list hundreds of thousands of values.
+    const QString language = AppLanguage::current();
     std::vector<ToolFormField::Option> options;
+    options.reserve(property["enum"].asArray()->size());
     for (const auto &element : *property["enum"].asArray()) {
         const auto value = element.plainText();
         if (!value)
@@ -171,9 +183,9 @@ std::vector<ToolFormField::Option> choiceOptions(const JSONValue &property)
         ToolFormField::Option option;
         option.value = *value;
         option.json = element;
-        option.label = shownText(memberText(labels, *value).value_or(*value), true);
+        option.label = shownText(memberText(labels, *value).value_or(*value), true, language);
         if (const auto hint = memberText(hints, *value))
-            option.hint = shownText(*hint, true);
+            option.hint = shownText(*hint, true, language);
         if (const JSONValue *preview = memberOf(previews, *value))
             option.preview = httpsPreview(*preview);
         options.push_back(std::move(option));
@@ -188,12 +200,13 @@ std::vector<ToolFormField::Option> multiChoiceOptions(const JSONValue &property,
     const auto *labels = items["x-enum-labels"].asObject();
     if (!labels)
         labels = property["x-enum-labels"].asObject();
+    const QString language = AppLanguage::current();
     std::vector<ToolFormField::Option> options;
     for (const auto &element : *items["enum"].asArray()) {
         const auto value = element.plainText();
         if (!value)
             continue;
-        options.push_back({*value, shownText(memberText(labels, *value).value_or(*value), false), std::nullopt,
+        options.push_back({*value, shownText(memberText(labels, *value).value_or(*value), false, language), std::nullopt,
             std::nullopt, element});
     }
     return options;
@@ -230,21 +243,56 @@ void readKind(ToolFormField &field, const JSONValue &root, const ResolvedSchema 
         field.options = choiceOptions(property);
         return;
     }
-    if (std::vector<ToolFormField::Option> options = constOptions(resolvedBranches(root, resolved)); !options.empty()) {
+    // A schema the resolution cannot follow to its end: whatever is typed is sent as the JSON it reads as, and the
+    // server judges it.
+    if (formGivesUp(root, resolved)) {
+        field.kind = Kind::text;
+        field.shape = ToolFormField::Shape::json;
+        field.jsonType = QStringLiteral("any");
+        field.schemaUnread = true;
+        return;
+    }
+    if (std::vector<ToolFormField::Option> options = constOptions(flattenedBranches(root, resolved).value_or(
+            std::vector<ResolvedSchema>()));
+        !options.empty()) {
         field.kind = Kind::choice;
         field.options = std::move(options);
         return;
     }
-    const QString type = resolvedType(root, resolved).value_or(QStringLiteral("string"));
+    const QString type = shapedType(root, resolved).value_or(QStringLiteral("string"));
     if (type == QLatin1String("array")) {
-        const ResolvedSchema resolvedItems = tessary::resolvedItems(root, resolved);
+        static const QStringList plainTypes{QStringLiteral("string"), QStringLiteral("number"), QStringLiteral("integer"),
+            QStringLiteral("boolean")};
+        // A tuple: each place read by its own schema, a list of rows where every place is of a plain type.
+        if (const std::vector<ResolvedSchema> places = tupleItems(root, resolved); !places.empty()) {
+            field.kind = Kind::text;
+            const std::optional<ResolvedSchema> rest = tupleRest(root, resolved);
+            QStringList types;
+            for (const ResolvedSchema &place : places)
+                types << shapedType(root, place).value_or(QStringLiteral("string"));
+            const QString restType = rest ? shapedType(root, *rest).value_or(QStringLiteral("string")) : QStringLiteral("string");
+            const bool plain = std::all_of(types.begin(), types.end(), [](const QString &each) { return plainTypes.contains(each); })
+                && plainTypes.contains(restType)
+                && std::none_of(places.begin(), places.end(), [&](const ResolvedSchema &place) { return formGivesUp(root, place); });
+            if (plain) {
+                field.shape = ToolFormField::Shape::list;
+                field.itemTypes = types;
+                field.itemType = restType;
+            } else {
+                field.shape = ToolFormField::Shape::json;
+                field.jsonType = QStringLiteral("array");
+            }
+            return;
+        }
+        const ResolvedSchema resolvedItems = shapedItems(root, resolved);
         const JSONValue &items = resolvedItems.schema;
         if (const auto *list = items["enum"].asArray(); list && !list->empty()) {
             field.kind = Kind::multiChoice;
             field.options = multiChoiceOptions(property, items);
             return;
         }
-        if (std::vector<ToolFormField::Option> options = constOptions(resolvedBranches(root, resolvedItems));
+        if (std::vector<ToolFormField::Option> options = constOptions(
+                flattenedBranches(root, resolvedItems).value_or(std::vector<ResolvedSchema>()));
             !options.empty()) {
             field.kind = Kind::multiChoice;
             field.options = std::move(options);
@@ -273,11 +321,10 @@ void readKind(ToolFormField &field, const JSONValue &root, const ResolvedSchema 
             field.maxItems = maximum;
         } else {
             field.kind = Kind::text;
-            // Items of one plain type make a list of rows; anything else (objects, lists) is written as JSON.
-            const QString itemType = resolvedType(root, resolvedItems).value_or(QStringLiteral("string"));
-            if (QStringList{QStringLiteral("string"), QStringLiteral("number"), QStringLiteral("integer"),
-                    QStringLiteral("boolean")}
-                    .contains(itemType)) {
+            // Items of one plain type make a list of rows; anything else (objects, lists, items whose schema cannot
+            // be followed) is written as JSON.
+            const QString itemType = shapedType(root, resolvedItems).value_or(QStringLiteral("string"));
+            if (plainTypes.contains(itemType) && !formGivesUp(root, resolvedItems)) {
                 field.shape = ToolFormField::Shape::list;
                 field.itemType = itemType;
             } else {
@@ -332,23 +379,28 @@ std::vector<ToolFormField> parseToolFormFields(const JSONValue &schema, const QS
         }
     }
 
+    // Each name once (a set beside the list: a schema may name thousands).
     QStringList order;
+    QSet<QString> ordered;
+    const auto place = [&](const QString &name) {
+        if (properties.count(name) && !ordered.contains(name)) {
+            ordered.insert(name);
+            order.append(name);
+        }
+    };
     if (const auto *listed = schema["x-order"].asArray()) {
         for (const auto &entry : *listed) {
-            const auto name = entry.plainText();
-            if (name && properties.count(*name) && !order.contains(*name))
-                order.append(*name);
+            if (const auto name = entry.plainText())
+                place(*name);
         }
     }
     // The author's order where it is known; the rest after it, by name.
-    for (const QString &name : writtenOrder) {
-        if (properties.count(name) && !order.contains(name))
-            order.append(name);
-    }
+    for (const QString &name : writtenOrder)
+        place(name);
     const bool authored = !writtenOrder.isEmpty();
     QStringList rest;
     for (const auto &[name, property] : properties) {
-        if (!order.contains(name))
+        if (!ordered.contains(name))
             rest.append(name);
     }
     const auto rank = [&](const QString &name) { return controlling.contains(name) ? 0 : required.contains(name) ? 1 : 2; };
@@ -360,7 +412,7 @@ std::vector<ToolFormField> parseToolFormFields(const JSONValue &schema, const QS
     for (qsizetype index = 0; index < order.size() && !authored; ++index) {
         const QString name = order[index]; // a copy: the list changes below
         const JSONValue property
-            = resolvedSchema(schema, properties.at(name), QStringLiteral("/properties/") + name).schema;
+            = shapedSchema(schema, properties.at(name), QStringLiteral("/properties/") + name).schema;
         const bool isString = property["type"].plainText().value_or(QStringLiteral("string")) == QLatin1String("string");
         const auto maxLength = numberOf(property.find("maxLength"));
         if (required.contains(name) && property.isObject() && isString && maxLength && *maxLength > 200) {
@@ -372,7 +424,7 @@ std::vector<ToolFormField> parseToolFormFields(const JSONValue &schema, const QS
 
     std::vector<ToolFormField> fields;
     for (const QString &name : order) {
-        const ResolvedSchema resolved = resolvedSchema(schema, properties.at(name), QStringLiteral("/properties/") + name);
+        const ResolvedSchema resolved = shapedSchema(schema, properties.at(name), QStringLiteral("/properties/") + name);
         const JSONValue &property = resolved.schema;
         if (!property.isObject() || property["x-hidden"].asBool() == true)
             continue;

@@ -80,10 +80,23 @@ struct ToolFormField {
     // such a field as a text; another service's tool sheet builds the value the schema asks for.
     enum class Shape { plain, list, json };
     Shape shape = Shape::plain;
-    // list: the type of each item ("string", "number", "integer" or "boolean").
+    // list: the type of each item ("string", "number", "integer" or "boolean"); for a tuple, of the items after its
+    // places.
     QString itemType;
-    // json: what the text must read as ("object" or "array").
+    // list: a tuple's type of each place, first to last (the items after them are of itemType).
+    QStringList itemTypes;
+    // json: what the text must read as ("object", "array", or "any" JSON value).
     QString jsonType;
+    // The schema leads where the form cannot follow it (references chained past its reach, in a loop or to another
+    // document, unions of unions without end): what is typed is sent as the JSON it reads as, and the server is the
+    // judge of it.
+    bool schemaUnread = false;
+
+    // list: the type of the item at `place` (0 for the first): a tuple's type of that place, else itemType.
+    [[nodiscard]] QString itemTypeAt(qsizetype place) const
+    {
+        return place >= 0 && place < itemTypes.size() ? itemTypes.at(place) : itemType;
+    }
 
     bool operator==(const ToolFormField &) const = default;
 };

@@ -270,8 +270,8 @@ ProviderListField::ProviderListField(ToolFormField field, QStringList rows, qsiz
     m_add->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(m_add, &QPushButton::clicked, this, &ProviderListField::addRow);
     column->addWidget(m_add, 0, Qt::AlignLeft);
-    // A list starts with one row to type into.
-    if (rows.isEmpty())
+    // A list starts with one row to type into; a tuple with a row for each of its places.
+    while (rows.size() < std::max<qsizetype>(1, m_field.itemTypes.size()))
         rows << QString();
     for (const QString &row : rows)
         appendRow(row);
@@ -342,12 +342,6 @@ void ProviderListField::appendRow(const QString &typed)
     auto *edit = new SentLineField(m_itemLimit, holder);
     edit->setText(typed);
     edit->setObjectName(QStringLiteral("ProviderListField.item"));
-    const bool number = m_field.itemType == QLatin1String("number") || m_field.itemType == QLatin1String("integer");
-    edit->setFont(number ? monospaceFont(12) : uiFont(12));
-    if (number)
-        edit->setPlaceholderText(text("Number"));
-    else if (m_field.itemType == QLatin1String("boolean"))
-        edit->setPlaceholderText(text("true or false"));
     // Every change counts, typed or set by an assistive technology.
     connect(edit, &QLineEdit::textChanged, this, [this] { emit rowsChanged(rows()); });
     line->addWidget(edit, 1);
@@ -372,6 +366,13 @@ void ProviderListField::renumber()
 {
     for (std::size_t index = 0; index < m_lines.size(); ++index) {
         const QString place = QString::number(index + 1);
+        // Each row as the type of its place takes it (a tuple's places may differ).
+        const QString itemType = m_field.itemTypeAt(qsizetype(index));
+        const bool number = itemType == QLatin1String("number") || itemType == QLatin1String("integer");
+        m_lines[index].line->setFont(number ? monospaceFont(12) : uiFont(12));
+        m_lines[index].line->setPlaceholderText(number ? text("Number")
+                : itemType == QLatin1String("boolean")     ? text("true or false")
+                                                           : QString());
         m_lines[index].line->setAccessibleName(
             text("%1, item %2").arg(m_field.title, place));
         const QString removeName = text("Remove item %1").arg(place);

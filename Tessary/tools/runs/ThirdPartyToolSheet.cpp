@@ -12,8 +12,10 @@
 #include "Tessary/media/QtPlayerEngine.h"
 #include "Tessary/media/TessaryVideoPlayer.h"
 #include "Tessary/platform/FileChooser.h"
+#include "Tessary/platform/FreedMemory.h"
 #include "Tessary/platform/IdentifierWords.h"
 #include "Tessary/platform/KeptFiles.h"
+#include "Tessary/platform/LocaleFormat.h"
 #include "Tessary/tools/runs/ProviderFieldControls.h"
 #include "Tessary/tools/runs/ToolFieldTitle.h"
 #include "Tessary/ui/Appearance.h"
@@ -29,6 +31,8 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
+#include <QCoreApplication>
 #include <QDir>
 #include <QAbstractSpinBox>
 #include <QFile>
@@ -79,6 +83,13 @@ QString valueText(const JSONValue &value)
     if (const auto flag = value.asBool())
         return *flag ? QStringLiteral("true") : QStringLiteral("false");
     return {};
+}
+
+// The parameters a tool's input schema names.
+std::size_t parameterCount(const MCPTool &tool)
+{
+    const JSONValue::Object *properties = tool.inputSchema[u"properties"].asObject();
+    return properties ? properties->size() : 0;
 }
 
 bool storesList(const ToolFormField &field)
@@ -227,12 +238,14 @@ ProviderFieldReading readProviderList(const ToolFormField &field, const QStringL
         ++place;
         if (row.trimmed().isEmpty())
             continue;
-        const QString typed = field.itemType == QLatin1String("string") ? row : row.trimmed();
-        const std::optional<JSONValue> item = listItem(field.itemType, JSONValue(typed));
+        // Read by the type of the place it is sent at (a tuple's places may differ).
+        const QString itemType = field.itemTypeAt(qsizetype(items.size()));
+        const QString typed = itemType == QLatin1String("string") ? row : row.trimmed();
+        const std::optional<JSONValue> item = listItem(itemType, JSONValue(typed));
         if (!item) {
-            const char *what = field.itemType == QLatin1String("boolean") ? "Item %1 is not true or false."
-                : field.itemType == QLatin1String("integer") && readProviderNumber(typed) ? "Item %1 is not a whole number."
-                                                                                           : "Item %1 is not a number.";
+            const char *what = itemType == QLatin1String("boolean") ? "Item %1 is not true or false."
+                : itemType == QLatin1String("integer") && readProviderNumber(typed) ? "Item %1 is not a whole number."
+                                                                                     : "Item %1 is not a number.";
             return {std::nullopt, applicationText(QString::fromUtf8(what)).arg(place)};
         }
         items.push_back(*item);
@@ -246,8 +259,13 @@ ProviderFieldReading readProviderJSON(const ToolFormField &field, const QString 
 {
     if (text.trimmed().isEmpty())
         return {};
-    const bool object = field.jsonType != QLatin1String("array");
     const std::optional<JSONValue> read = JSONValue::tryParse(text.toUtf8());
+    if (field.jsonType == QLatin1String("any")) {
+        if (!read)
+            return {std::nullopt, applicationText(QStringLiteral("Enter a value in JSON, such as {\"name\": \"value\"}, [1, 2], 3 or \"text\"."))};
+        return {*read, QString()};
+    }
+    const bool object = field.jsonType != QLatin1String("array");
     if (!read || (object ? !read->isObject() : !read->isArray())) {
         return {std::nullopt, applicationText(object ? QStringLiteral("Enter an object in JSON, such as {\"name\": \"value\"}.")
                                                      : QStringLiteral("Enter a list in JSON, such as [1, 2]."))};
@@ -300,7 +318,7 @@ std::optional<JSONValue> providerSentValue(const ToolFormField &field, const JSO
             return std::nullopt;
         JSONValue::Array sent;
         for (const JSONValue &item : *items) {
-            const std::optional<JSONValue> read = listItem(field.itemType, item);
+            const std::optional<JSONValue> read = listItem(field.itemTypeAt(qsizetype(sent.size())), item);
             if (!read)
                 return std::nullopt;
             sent.push_back(*read);
@@ -308,6 +326,8 @@ std::optional<JSONValue> providerSentValue(const ToolFormField &field, const JSO
         return JSONValue(std::move(sent));
     }
     case ToolFormField::Shape::json:
+        if (field.jsonType == QLatin1String("any"))
+            return value;
         if (field.jsonType == QLatin1String("array") ? value.isArray() : value.isObject())
             return value;
         return std::nullopt;
@@ -644,7 +664,9 @@ ThirdPartyToolSheet::ThirdPartyToolSheet(MCPProvider provider, MCPTool tool, Ser
     , m_provider(std::move(provider))
     , m_tool(std::move(tool))
     , m_services(std::move(services))
-    , m_fields(parseToolFormFields(m_tool.inputSchema, m_tool.propertyOrder))
+    // A schema of more parameters than a form lays out is not read into fields at all.
+    , m_fields(parameterCount(m_tool) > kMostSheetFields ? std::vector<ToolFormField>()
+                                                         : parseToolFormFields(m_tool.inputSchema, m_tool.propertyOrder))
     , m_values(providerInitialValues(m_fields))
     , m_files(std::make_unique<ToolResultFiles>())
 {
@@ -689,8 +711,12 @@ ThirdPartyToolSheet::ThirdPartyToolSheet(MCPProvider provider, MCPTool tool, Ser
     auto *form = new QVBoxLayout(content);
     form->setContentsMargins(0, 0, 8, 0);
     form->setSpacing(12);
-    if (m_fields.empty())
+    if (const std::size_t parameters = parameterCount(m_tool); parameters > kMostSheetFields) {
+        // More fields than a form can lay out (or build in good time): the whole arguments are one JSON object.
+        form->addWidget(argumentsRow(parameters, content));
+    } else if (m_fields.empty()) {
         form->addWidget(plainWrappedLabel(text("This tool takes no parameters."), 11, content, QFont::Normal, true));
+    }
     for (const ToolFormField &field : m_fields)
         form->addWidget(fieldRow(field, content));
     m_asked = plainWrappedLabel(QString(), 11, content, QFont::Normal, true);
@@ -779,6 +805,72 @@ ThirdPartyToolSheet::~ThirdPartyToolSheet()
     // A call still running when the sheet goes is stopped, and the server told: nobody is left to see its answer.
     if (m_running)
         m_stopCall.cancel();
+    // What the form of a large schema held is handed back to the system once the sheet and its controls are gone.
+    if (QCoreApplication *application = QCoreApplication::instance())
+        QTimer::singleShot(0, application, [] { releaseFreedMemory(); });
+}
+
+const ToolFormField *ThirdPartyToolSheet::fieldNamed(const QString &name) const
+{
+    const auto found = std::find_if(m_fields.begin(), m_fields.end(), [&](const ToolFormField &each) { return each.name == name; });
+    return found == m_fields.end() ? nullptr : &*found;
+}
+
+QWidget *ThirdPartyToolSheet::argumentsRow(std::size_t parameters, QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("ThirdPartyToolSheet.arguments"));
+    auto *column = new QVBoxLayout(row);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(5);
+    const QString title = text("Arguments");
+    column->addWidget(plainWrappedLabel(title, 12, row, QFont::Medium));
+    const QString about = text("This tool takes %1 parameters, more than this sheet lays out as fields. Write them here "
+                               "as one JSON object, such as {\"name\": \"value\"}: it is checked against the tool's schema.")
+                              .arg(localeformat::wholeNumber(double(parameters), AppLanguage::current()));
+    QLabel *aboutLabel = plainWrappedLabel(about, 10.5, row, QFont::Normal, true);
+    aboutLabel->setObjectName(QStringLiteral("ThirdPartyToolSheet.arguments.about"));
+    column->addWidget(aboutLabel);
+    m_argumentsBox = new QPlainTextEdit(row);
+    m_argumentsBox->setObjectName(QStringLiteral("ThirdPartyToolSheet.arguments.box"));
+    m_argumentsBox->setAccessibleName(title);
+    m_argumentsBox->setAccessibleDescription(about);
+    m_argumentsBox->setFont(monospaceFont(11.5));
+    m_argumentsBox->setMinimumHeight(180);
+    m_argumentsBox->setTabChangesFocus(true);
+    m_argumentsBox->setPlaceholderText(QStringLiteral("{ }"));
+    column->addWidget(m_argumentsBox);
+    m_argumentsNote = plainWrappedLabel(QString(), 10.5, row);
+    m_argumentsNote->setObjectName(QStringLiteral("ThirdPartyToolSheet.arguments.note"));
+    setInk(m_argumentsNote, namedColor(NamedColor::appCoral, Appearance::instance().colorScheme()));
+    m_argumentsNote->hide();
+    column->addWidget(m_argumentsNote);
+    // Read as it changes: an object is what is sent, anything else keeps Run waiting with a note.
+    connect(m_argumentsBox, &QPlainTextEdit::textChanged, this, [this] {
+        const QString typed = m_argumentsBox->toPlainText();
+        m_typedArguments.reset();
+        m_argumentsProblem.clear();
+        if (!typed.trimmed().isEmpty()) {
+            const std::optional<JSONValue> read = JSONValue::tryParse(typed.toUtf8());
+            if (read && read->isObject())
+                m_typedArguments = *read->asObject();
+            else
+                m_argumentsProblem = applicationText(QStringLiteral("Enter an object in JSON, such as {\"name\": \"value\"}."));
+        }
+        edit([](ToolFormValues &) {}, m_argumentsBox);
+    });
+    m_syncs.push_back([this] {
+        QString shown = m_argumentsProblem;
+        if (shown.isEmpty()) {
+            if (const auto first = m_faults.begin(); first != m_faults.end())
+                shown = first->second.textAfter(first->first);
+            else if (m_argumentsFault)
+                shown = m_argumentsFault->text();
+        }
+        m_argumentsNote->setText(shown);
+        m_argumentsNote->setVisible(!shown.isEmpty());
+    });
+    return row;
 }
 
 void ThirdPartyToolSheet::stop()
@@ -875,9 +967,17 @@ void ThirdPartyToolSheet::takeReading(const ToolFormField &field, const Provider
 
 void ThirdPartyToolSheet::checkArguments()
 {
+    // Checked again only when they changed: the footer and the question refresh the sheet too.
+    JSONValue::Object checking = arguments();
+    if (m_checkedArguments && *m_checkedArguments == checking)
+        return;
+    m_checkedArguments = checking;
     m_faults.clear();
     m_argumentsFault.reset();
-    for (const ToolArgumentsFault &found : checkToolArguments(m_tool.inputSchema, arguments())) {
+    // The one box of a large tool is checked once it holds something: an empty box only lacks what is needed.
+    if (m_argumentsBox && checking.empty())
+        return;
+    for (const ToolArgumentsFault &found : checkToolArguments(m_tool.inputSchema, checking)) {
         if (found.argument.isEmpty()) {
             if (!m_argumentsFault)
                 m_argumentsFault = found.fault;
@@ -972,9 +1072,13 @@ QWidget *ThirdPartyToolSheet::fieldRow(const ToolFormField &field, QWidget *pare
         connect(editor, &QPlainTextEdit::textChanged, this, take);
         take();
         control = editor;
-        // The members the schema names, the needed ones first, under the box.
-        if (const QString members = toolSchemaMembersText(m_tool.inputSchema, field.name, m_tool.schemaMemberOrders);
-            !members.isEmpty()) {
+        // The members the schema names, the needed ones first, under the box; for a schema the sheet cannot follow,
+        // that the server judges what is typed.
+        const QString members = field.schemaUnread
+            ? text("This sheet cannot follow the tool's schema for this value: what you type is sent as JSON, and the "
+                   "server judges it.")
+            : toolSchemaMembersText(m_tool.inputSchema, field.name, m_tool.schemaMemberOrders);
+        if (!members.isEmpty()) {
             editor->setAccessibleDescription(members);
             QLabel *named = plainWrappedLabel(members, 10.5, row, QFont::Normal, true);
             named->setObjectName(QStringLiteral("ThirdPartyToolSheet.members.") + field.name);
@@ -1033,7 +1137,7 @@ QWidget *ThirdPartyToolSheet::fieldRow(const ToolFormField &field, QWidget *pare
                 bindText(line, [line] { return line->text(); }, [line](const QString &shown) { line->setText(shown); }));
             control = line;
         }
-    } else if (field.kind == Kind::multiChoice) {
+    } else if (field.kind == Kind::multiChoice && field.options.size() <= kMostListedChoices) {
         // Each option a box of its own: the chosen ones are sent as a list, in the schema's order.
         auto *box = new QWidget(row);
         auto *options = new QVBoxLayout(box);
@@ -1057,6 +1161,45 @@ QWidget *ThirdPartyToolSheet::fieldRow(const ToolFormField &field, QWidget *pare
             options->addWidget(check);
         }
         control = box;
+    } else if ((field.kind == Kind::choice || field.kind == Kind::multiChoice) && field.options.size() > kMostListedChoices) {
+        // Too many values for a menu or a box each: typed, with the values that begin with what is typed offered under
+        // the field (a multiple choice then takes one value, as a list of it). The lambdas hold the field's name, not
+        // the field: its options may be hundreds of thousands.
+        auto *line = new SentLineField(toolTextLimit(m_tool.inputSchema, field.name), row);
+        line->setFont(uiFont(12));
+        line->setPlaceholderText(text("Type to choose…"));
+        QStringList labels;
+        labels.reserve(qsizetype(field.options.size()));
+        for (const ToolFormField::Option &option : field.options)
+            labels << option.label;
+        auto *completer = new QCompleter(labels, line);
+        completer->setCaseSensitivity(Qt::CaseInsensitive);
+        completer->setFilterMode(Qt::MatchStartsWith);
+        line->setCompleter(completer);
+        connect(line, &QLineEdit::textChanged, this, [this, name = field.name, line](const QString &typed) {
+            const ToolFormField *choice = fieldNamed(name);
+            if (!choice)
+                return;
+            // An option's label stands for its value; any other text is sent as typed, for the check to judge.
+            const auto named = std::find_if(choice->options.begin(), choice->options.end(),
+                [&](const ToolFormField::Option &option) { return option.label == typed; });
+            const QString value = named != choice->options.end() ? named->value : typed;
+            edit([&](ToolFormValues &values) { setProviderFieldText(values, *choice, value); }, line);
+        });
+        m_syncs.push_back([this, name = field.name, line] {
+            const ToolFormField *choice = fieldNamed(name);
+            if (!choice || line == m_editing)
+                return;
+            const QString stored = providerFieldText(m_values, *choice);
+            const auto option = std::find_if(choice->options.begin(), choice->options.end(),
+                [&](const ToolFormField::Option &each) { return each.value == stored; });
+            const QString shown = option != choice->options.end() ? option->label : stored;
+            if (line->text() != shown) {
+                const QSignalBlocker blocker(line);
+                line->setText(shown);
+            }
+        });
+        control = line;
     } else if (field.kind == Kind::choice) {
         auto *menu = new QComboBox(row);
         menu->setFont(uiFont(12));
@@ -1169,6 +1312,20 @@ QWidget *ThirdPartyToolSheet::fieldRow(const ToolFormField &field, QWidget *pare
 
 QString ThirdPartyToolSheet::waitingReason() const
 {
+    if (m_argumentsBox) {
+        // The one box: what keeps it from reading, its first fault, else the first needed argument it lacks.
+        if (!m_argumentsProblem.isEmpty())
+            return text("Arguments") + QStringLiteral(": ") + m_argumentsProblem;
+        if (const auto first = m_faults.begin(); first != m_faults.end())
+            return first->second.textAfter(first->first);
+        if (m_argumentsFault)
+            return m_argumentsFault->text();
+        for (const QString &name : requiredProperties(m_tool.inputSchema)) {
+            if (!m_typedArguments || !m_typedArguments->count(name))
+                return configured("%@ is needed").replace(QLatin1String("%@"), name);
+        }
+        return {};
+    }
     std::vector<ToolFormField> missing = missingRequiredFields(m_values, m_fields);
     std::erase_if(missing, [](const ToolFormField &field) { return !providerFieldIsNeeded(field); });
     // A typed value that cannot be sent is named before a missing one: it is what the person just did.
@@ -1213,8 +1370,10 @@ void ThirdPartyToolSheet::askToRun()
             box && field.kind == ToolFormField::Kind::text && field.shape == ToolFormField::Shape::json)
             typed[field.name] = box->toPlainText();
     }
-    m_questionArguments->setPlainText(
-        m_tool.name + QStringLiteral("\n") + prettyJSONInOrder(JSONValue(arguments()), providerArgumentOrders(m_fields, typed)));
+    const std::map<QString, QStringList> orders = m_argumentsBox
+        ? memberOrdersAsWritten(m_argumentsBox->toPlainText().toUtf8())
+        : providerArgumentOrders(m_fields, typed);
+    m_questionArguments->setPlainText(m_tool.name + QStringLiteral("\n") + prettyJSONInOrder(JSONValue(arguments()), orders));
     m_question->show();
     m_confirm->setFocus();
     refresh();
@@ -1222,6 +1381,8 @@ void ThirdPartyToolSheet::askToRun()
 
 JSONValue::Object ThirdPartyToolSheet::arguments() const
 {
+    if (m_argumentsBox)
+        return m_typedArguments.value_or(JSONValue::Object());
     return providerArguments(m_fields, m_values);
 }
 

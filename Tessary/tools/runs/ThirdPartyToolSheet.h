@@ -178,9 +178,17 @@ private:
     QVBoxLayout *m_column = nullptr;
 };
 
+// A form lays out at most this many fields: a tool whose schema names more parameters is given one JSON box for its
+// whole arguments, checked against its schema.
+inline constexpr std::size_t kMostSheetFields = 150;
+// A choice lists at most this many values in its menu: one of more is a text field that offers the values that
+// begin with what is typed.
+inline constexpr std::size_t kMostListedChoices = 200;
+
 // Runs one tool of another connected service from a form made from the tool's own input schema (540 × 560): every
-// field shown, with its default; "Run" asks first, every time, naming the service and the tool with the whole
-// arguments, since such a server names no price; then the call, and its text and media, or the failure's text.
+// field shown, with its default (or, past kMostSheetFields, one JSON box for the whole arguments); "Run" asks first,
+// every time, naming the service and the tool with the whole arguments, since such a server names no price; then the
+// call, and its text and media, or the failure's text.
 // Closing the sheet stops a call under way (the server is told); its written media go with it.
 class ThirdPartyToolSheet final : public QWidget {
     Q_OBJECT
@@ -245,6 +253,10 @@ public:
     [[nodiscard]] QLabel *failureLabel() const { return m_failureLabel; }
     // The control of a field, by its name.
     [[nodiscard]] QWidget *fieldControl(const QString &name) const;
+    // The one JSON box that stands for the whole arguments of a tool that takes more than kMostSheetFields, and the
+    // note under it (null for a tool whose fields are laid out).
+    [[nodiscard]] QPlainTextEdit *argumentsBox() const { return m_argumentsBox; }
+    [[nodiscard]] QLabel *argumentsNote() const { return m_argumentsNote; }
 
     // Run: asks the question (nothing is called yet).
     void askToRun();
@@ -259,6 +271,10 @@ signals:
 
 private:
     [[nodiscard]] QWidget *fieldRow(const ToolFormField &field, QWidget *parent);
+    // The box for the whole arguments, with its title, what it is for and its note.
+    [[nodiscard]] QWidget *argumentsRow(std::size_t parameters, QWidget *parent);
+    // The field of a name (none for a name of no field).
+    [[nodiscard]] const ToolFormField *fieldNamed(const QString &name) const;
     // Applies a change of the values; `from` is the control being edited, whose text the syncs then leave alone.
     void edit(const std::function<void(ToolFormValues &)> &change, QWidget *from = nullptr);
     // Notes (or clears, for an empty text) why a field's typed value cannot be sent.
@@ -282,6 +298,12 @@ private:
     Services m_services;
     std::vector<ToolFormField> m_fields;
     ToolFormValues m_values;
+    // A tool of more than kMostSheetFields parameters: its arguments as the one box reads them (none while it reads
+    // as no object), and why not.
+    QPlainTextEdit *m_argumentsBox = nullptr;
+    QLabel *m_argumentsNote = nullptr;
+    std::optional<JSONValue::Object> m_typedArguments;
+    QString m_argumentsProblem;
     bool m_running = false;
     std::optional<QString> m_output;
     std::vector<MCPCallResult::Media> m_outputMedia;
@@ -304,6 +326,8 @@ private:
     // object itself; refreshed with every change.
     std::map<QString, ToolArgumentFault> m_faults;
     std::optional<ToolArgumentFault> m_argumentsFault;
+    // The arguments those faults were found in.
+    std::optional<JSONValue::Object> m_checkedArguments;
     // The cut of what was pasted into a text field, as its control tells it, by the field's name.
     std::map<QString, std::function<std::optional<PasteCut>()>> m_cuts;
     std::map<QString, QLabel *> m_counts;

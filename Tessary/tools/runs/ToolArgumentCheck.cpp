@@ -5,10 +5,12 @@
 #include "Tessary/mcp/JSONInOrder.h"
 #include "Tessary/mcp/MCPTool.h"
 #include "Tessary/mcp/SchemaResolution.h"
+#include "Tessary/mcp/SchemaShapes.h"
 #include "Tessary/platform/LocaleFormat.h"
 
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QSet>
 
 #include <valijson/adapters/qtjson_adapter.hpp>
 #include <valijson/schema.hpp>
@@ -73,6 +75,14 @@ QString pathText(const std::vector<Step> &steps)
     return path;
 }
 
+// The branches of a union as a form reads them (a union of unions as all their branches), or as the resolution leaves
+// them where there are too many to list.
+std::vector<ResolvedSchema> unionBranches(const JSONValue &root, const ResolvedSchema &schema)
+{
+    std::optional<std::vector<ResolvedSchema>> flat = flattenedBranches(root, schema);
+    return flat ? std::move(*flat) : resolvedBranches(root, schema);
+}
+
 // The schema a path leads to, resolved, as far as properties (of the schema or of one branch of its union) and items
 // lead; none past that.
 std::optional<ResolvedSchema> schemaAt(const JSONValue &root, const std::vector<Step> &steps)
@@ -87,8 +97,9 @@ std::optional<ResolvedSchema> schemaAt(const JSONValue &root, const std::vector<
             at = resolvedItems(root, at);
             continue;
         }
-        std::vector<ResolvedSchema> holders{at};
-        for (ResolvedSchema &branch : resolvedBranches(root, at))
+        // An intersection of objects holds the members of all its objects, each held to every schema that names it.
+        std::vector<ResolvedSchema> holders{shapedSchema(root, at)};
+        for (ResolvedSchema &branch : unionBranches(root, at))
             holders.push_back(std::move(branch));
         const auto holder = std::find_if(holders.begin(), holders.end(),
             [&](const ResolvedSchema &each) { return each.schema[u"properties"].find(step.member) != nullptr; });
@@ -131,13 +142,13 @@ QString expectedType(const JSONValue &root, const std::optional<ResolvedSchema> 
                 if (const auto name = type.asString())
                     types << typeWords(*name);
             }
-        } else if (const auto type = resolvedType(root, each)) {
+        } else if (const auto type = shapedType(root, each)) {
             types << typeWords(*type);
         }
     };
     typesOf(*schema);
     if (types.isEmpty()) {
-        for (const ResolvedSchema &branch : resolvedBranches(root, *schema))
+        for (const ResolvedSchema &branch : unionBranches(root, *schema))
             typesOf(branch);
     }
     if (schema->nullable)
@@ -282,7 +293,8 @@ QString problemOf(const QString &description, const AtFault &at)
     }
     if (description.contains(QLatin1String("enum")))
         return QStringLiteral("must be one of the values the tool names");
-    if (description.contains(QLatin1String("Additional properties")) || description.contains(QLatin1String("additional property")))
+    if (description.contains(QLatin1String("Additional properties")) || description.contains(QLatin1String("additional property"))
+        || description.contains(QLatin1String("'additionalProperties' constraints")))
         return QStringLiteral("holds a member the tool does not take");
     return QStringLiteral("does not fit what the tool takes");
 }
@@ -344,7 +356,7 @@ void mergeUnionMissing(const JSONValue &schema, const JSONValue &value, std::vec
         const JSONValue *object = valueAt(value, steps);
         if (!at || !object || !object->isObject())
             continue;
-        const std::vector<ResolvedSchema> branches = resolvedBranches(schema, *at);
+        const std::vector<ResolvedSchema> branches = unionBranches(schema, *at);
         if (branches.size() < 2)
             continue;
         QStringList wanted;
@@ -494,7 +506,7 @@ std::vector<ToolArgumentFault> checkToolArgument(const JSONValue &schema, const 
 {
     std::vector<ToolArgumentFault> faults;
     std::vector<ToolArgumentFault> wrappers;
-    for (FoundFault &found : validated(schema, value))
+    for (FoundFault &found : validated(withIntersectionsMerged(schema), value))
         (found.wrapper ? wrappers : faults).push_back(std::move(found.fault));
     return innermostFirst<ToolArgumentFault>(std::move(faults), std::move(wrappers), pathDepth);
 }
@@ -503,7 +515,8 @@ std::vector<ToolArgumentsFault> checkToolArguments(const JSONValue &inputSchema,
 {
     std::vector<ToolArgumentsFault> faults;
     std::vector<ToolArgumentsFault> wrappers;
-    const JSONValue schema = withProgramTextLimits(inputSchema);
+    // An intersection of objects is checked as the one object the form offers for it.
+    const JSONValue schema = withProgramTextLimits(withIntersectionsMerged(inputSchema));
     for (FoundFault &found : validated(schema, JSONValue(arguments))) {
         // A needed argument left empty is the form's to name.
         if (found.steps.empty() && found.fault.missingMember)
@@ -536,13 +549,18 @@ qsizetype toolTextLimit(const JSONValue &inputSchema, const QString &name)
 QString toolSchemaMembersText(const JSONValue &inputSchema, const QString &name,
     const std::map<QString, QStringList> &schemaOrders)
 {
-    ResolvedSchema property = resolvedProperty(inputSchema, name);
-    if (property.schema[u"type"].asString() == QStringLiteral("array") && property.schema[u"items"].isObject())
-        property = resolvedItems(inputSchema, property);
+    // As written (an intersection of objects still its members) and as the form reads it.
+    ResolvedSchema written = resolvedProperty(inputSchema, name);
+    if (shapedSchema(inputSchema, written).schema[u"type"].asString() == QStringLiteral("array")
+        && written.schema[u"items"].isObject())
+        written = resolvedItems(inputSchema, written);
+    const ResolvedSchema property = shapedSchema(inputSchema, written);
+    if (formGivesUp(inputSchema, property))
+        return {};
     // A union of objects names the members of each.
     std::vector<ResolvedSchema> objects{property};
     if (!property.schema.find(u"properties")) {
-        objects = resolvedBranches(inputSchema, property);
+        objects = flattenedBranches(inputSchema, property).value_or(std::vector<ResolvedSchema>());
         if (objects.size() < 2 || !std::all_of(objects.begin(), objects.end(), [](const ResolvedSchema &each) {
                 return each.schema.find(u"properties") != nullptr;
             }))
@@ -554,10 +572,25 @@ QString toolSchemaMembersText(const JSONValue &inputSchema, const QString &name,
         if (!properties || properties->empty())
             return {};
         const QStringList required = requiredProperties(object.schema);
+        // An intersection of objects names its members as each member wrote them, in the members' order (the members
+        // written beside the intersection after them).
+        std::vector<ResolvedSchema> writers;
+        if (objects.size() == 1)
+            writers = intersectedObjects(inputSchema, written);
+        writers.push_back(object);
         QStringList members;
-        const QString place = object.place + QStringLiteral("/properties");
-        for (const QString &member : membersInOrder(*properties, schemaOrders, place))
-            members << (required.contains(member) ? member + QStringLiteral(" (needed)") : member);
+        QSet<QString> named;
+        for (const ResolvedSchema &writer : writers) {
+            const JSONValue::Object *own = writer.schema[u"properties"].asObject();
+            if (!own)
+                continue;
+            for (const QString &member : membersInOrder(*own, schemaOrders, writer.place + QStringLiteral("/properties"))) {
+                if (named.contains(member))
+                    continue;
+                named.insert(member);
+                members << (required.contains(member) ? member + QStringLiteral(" (needed)") : member);
+            }
+        }
         lines << members.join(QStringLiteral(", "));
     }
     return QStringLiteral("Members: ") + lines.join(QStringLiteral("; or: "));

@@ -5,6 +5,9 @@
 // Tools:
 //   deal   a buyer and a seller, one zod object registered with an id and used twice, which fastmcp publishes once
 //          under "definitions" and names by "$ref"; answers the arguments it got, as JSON
+//   adopt  the shapes zod writes that a form must still read: an intersection of two objects, a union of two
+//          registered unions' worth of objects (a union holding a union) and a tuple of a text and a number;
+//          answers the arguments it got, as JSON
 // First: the globals the packages below need on Debian 12's node.
 import '../web-globals.mjs';
 import net from 'node:net';
@@ -21,6 +24,22 @@ server.addTool({
   name: 'deal',
   description: 'Makes a deal between a buyer and a seller',
   parameters: z.object({ buyer: Party, seller: Party, note: z.string().optional() }),
+  execute: async (input) => JSON.stringify(input),
+});
+
+const Cat = z.object({ whiskers: z.number().int() }).meta({ id: 'Cat' });
+const Dog = z.object({ bark: z.string() }).meta({ id: 'Dog' });
+const Animal = z.union([Cat, Dog]).meta({ id: 'Animal' });
+const Plant = z.object({ leaves: z.number().int().min(0) }).meta({ id: 'Plant' });
+
+server.addTool({
+  name: 'adopt',
+  description: 'Adopts a living thing for a keeper',
+  parameters: z.object({
+    keeper: z.intersection(z.object({ name: z.string() }), z.object({ age: z.number().int().min(0) })),
+    ward: z.union([Animal, Plant]),
+    spot: z.tuple([z.string(), z.number()]),
+  }),
   execute: async (input) => JSON.stringify(input),
 });
 

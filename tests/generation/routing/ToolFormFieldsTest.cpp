@@ -186,6 +186,7 @@ TEST(ToolFormFields, ListsAndObjectsAreMarkedWithTheJSONTheyStandFor)
         Shape shape;
         QString itemType;
         QString jsonType;
+        QStringList itemTypes = {};
     } cases[] = {
         {R"({"type":"array","items":{"type":"string"}})", Shape::list, "string", ""},
         {R"({"type":"array"})", Shape::list, "string", ""},
@@ -196,12 +197,26 @@ TEST(ToolFormFields, ListsAndObjectsAreMarkedWithTheJSONTheyStandFor)
         {R"({"type":"object","properties":{"x":{"type":"number"}}})", Shape::json, "", "object"},
         {R"({"type":"string"})", Shape::plain, "", ""},
         {R"({"type":"array","items":{"enum":["a"]}})", Shape::plain, "", ""},
+        // A tuple is read by place: each place's type, then the type of the items after them.
+        {R"({"type":"array","items":[{"type":"string"},{"type":"integer"}]})", Shape::list, "string", "", {"string", "integer"}},
+        {R"({"type":"array","items":[{"type":"boolean"}],"additionalItems":{"type":"number"}})", Shape::list, "number", "",
+            {"boolean"}},
+        {R"({"type":"array","prefixItems":[{"type":"number"}],"items":{"type":"string"}})", Shape::list, "string", "", {"number"}},
+        {R"({"type":"array","prefixItems":[{"type":"string"},{"type":"object"}]})", Shape::json, "", "array"},
+        // An intersection of objects is an object; of texts, still a text.
+        {R"({"allOf":[{"type":"object","properties":{"a":{}}},{"properties":{"b":{}}}]})", Shape::json, "", "object"},
+        {R"({"allOf":[{"type":"string"},{"maxLength":3}]})", Shape::plain, "", ""},
+        // A schema the resolution gives up on (a reference that leads nowhere) takes any JSON.
+        {R"({"$ref":"#/nowhere"})", Shape::json, "", "any"},
+        {R"({"type":"array","items":{"$ref":"#/nowhere"}})", Shape::json, "", "array"},
     };
     for (const auto &entry : cases) {
         const ToolFormField field = fieldOf("value", entry.property);
         EXPECT_EQ(field.shape, entry.shape) << entry.property;
         EXPECT_EQ(field.itemType, entry.itemType) << entry.property;
         EXPECT_EQ(field.jsonType, entry.jsonType) << entry.property;
+        EXPECT_EQ(field.itemTypes, entry.itemTypes) << entry.property;
+        EXPECT_EQ(field.schemaUnread, entry.jsonType == u"any") << entry.property;
         if (entry.shape != Shape::plain)
             EXPECT_EQ(field.kind, Kind::text) << entry.property;
     }

@@ -18,6 +18,8 @@
 #include <QClipboard>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
+#include <QAbstractItemModel>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -1093,6 +1095,7 @@ struct OwnerReading {
     ToolFormField::Shape shape = ToolFormField::Shape::plain;
     QString jsonType;
     QString itemType;
+    QStringList itemTypes;
     bool nullable = false;
     QStringList options;
     QString members;
@@ -1112,7 +1115,8 @@ struct OwnerReading {
 void PrintTo(const OwnerReading &reading, std::ostream *out)
 {
     *out << "kind " << int(reading.kind) << " shape " << int(reading.shape) << " json " << reading.jsonType.toStdString()
-         << " items " << reading.itemType.toStdString() << " nullable " << reading.nullable << " options "
+         << " items " << reading.itemType.toStdString() << " places " << reading.itemTypes.join(u',').toStdString()
+         << " nullable " << reading.nullable << " options "
          << reading.options.join(u',').toStdString() << " members «" << reading.members.toStdString() << "»";
     for (const OwnerReading::Probe &probe : reading.probes)
         *out << "\n  note «" << probe.note.toStdString() << "» waiting «" << probe.waiting.toStdString() << "» runs "
@@ -1120,8 +1124,8 @@ void PrintTo(const OwnerReading &reading, std::ostream *out)
              << "» chat " << probe.chatConsent.toStdString();
 }
 
-// Types a probe into the field as a person would: a JSON box's text, a number's text, a list's first row, a choice
-// by its value.
+// Types a probe into the field as a person would: a JSON box's text, a number's text, a list's rows (one a line of
+// the probe, rows added as needed), a choice by its value.
 void typeInto(SheetFixture &fixture, const QString &typed)
 {
     QWidget *control = fixture.sheet->fieldControl(QStringLiteral("owner"));
@@ -1129,8 +1133,13 @@ void typeInto(SheetFixture &fixture, const QString &typed)
         box->setPlainText(typed);
     else if (auto *number = qobject_cast<ProviderNumberField *>(control))
         number->editor()->setText(typed);
-    else if (auto *list = qobject_cast<ProviderListField *>(control))
-        list->lines().front()->setText(typed);
+    else if (auto *list = qobject_cast<ProviderListField *>(control)) {
+        const QStringList rows = typed.split(u'\n');
+        while (list->lines().size() < std::size_t(rows.size()))
+            list->addRow();
+        for (qsizetype row = 0; row < rows.size(); ++row)
+            list->lines()[std::size_t(row)]->setText(rows[row]);
+    }
     else if (auto *menu = qobject_cast<QComboBox *>(control))
         menu->setCurrentIndex(menu->findData(typed));
     else if (auto *line = qobject_cast<QLineEdit *>(control))
@@ -1150,6 +1159,7 @@ OwnerReading readOwner(const QByteArray &schema, const std::vector<QString> &pro
     reading.shape = field->shape;
     reading.jsonType = field->jsonType;
     reading.itemType = field->itemType;
+    reading.itemTypes = field->itemTypes;
     reading.nullable = field->nullable;
     for (const ToolFormField::Option &option : field->options)
         reading.options << option.label + u'=' + QString::fromUtf8(option.json.serialized());
@@ -1214,10 +1224,13 @@ TEST(ThirdPartyToolSheet, AnArgumentGivenByReferenceReadsAsTheSameArgumentWritte
         Kind kind = Kind::text;
         Shape drawn = Shape::json;
         const char *members = "Members: name (needed), age";
+        // What the first probe sends, where the row is there for it.
+        const char *firstSent = nullptr;
     };
     const QByteArray address = R"({"type":"object","required":["city"],"properties":{"city":{"type":"string"}}})";
     const QByteArray person = R"({"type":"object","required":["name"],"properties":{"name":{"type":"string"}}})";
     const QByteArray company = R"({"type":"object","required":["company"],"properties":{"company":{"type":"string"},"vat":{"type":"string"}}})";
+    const QByteArray trust = R"({"type":"object","required":["trust"],"properties":{"trust":{"type":"string"}}})";
     const Case cases[] = {
         {"$defs", inlineOwner, ownerSchema(R"({"$ref":"#/$defs/Owner"})", ownerDefs), objectProbes},
         {"definitions", inlineOwner, ownerSchema(R"({"$ref":"#/definitions/Owner"})", ownerDefs, "definitions"), objectProbes},
@@ -1263,6 +1276,40 @@ TEST(ThirdPartyToolSheet, AnArgumentGivenByReferenceReadsAsTheSameArgumentWritte
             {QStringLiteral(R"({"name":"Ana","manager":{"name":"Bo"}})"), QStringLiteral(R"({"name":"Ana","manager":{"name":3}})"),
                 QStringLiteral(R"({"name":"Ana","manager":{}})")},
             Kind::text, Shape::json, "Members: name (needed), manager"},
+        {"allOf of two objects", inlineOwner,
+            ownerSchema(R"({"allOf":[{"$ref":"#/$defs/Named"},{"$ref":"#/$defs/Aged"}],"description":"Who owns it"})",
+                R"({"Named":{"type":"object","required":["name"],"properties":{"name":{"type":"string"}}},
+                    "Aged":{"type":"object","properties":{"age":{"type":"integer"}}}})"),
+            objectProbes},
+        {"allOf of two closed objects, as zod writes A & B",
+            ownerSchema(R"({"type":"object","additionalProperties":false,"description":"Who owns it","required":["name"],
+                "properties":{"name":{"type":"string"},"age":{"type":"integer"}}})"),
+            ownerSchema(R"({"allOf":[{"type":"object","additionalProperties":false,"required":["name"],"properties":{"name":{"type":"string"}}},
+                {"type":"object","additionalProperties":false,"properties":{"age":{"type":"integer"}}}],"description":"Who owns it"})"),
+            {QStringLiteral(R"({"age":3,"name":"Ana"})"), QStringLiteral(R"({"name":"Ana","pet":1})"), QStringLiteral("{}")}},
+        {"allOf whose members both bound one member",
+            ownerSchema(R"({"type":"object","required":["name"],"properties":{"name":{"type":"string","minLength":2,
+                "maxLength":4},"age":{"type":"integer","minimum":0}}})"),
+            ownerSchema(R"({"allOf":[{"type":"object","required":["name"],"properties":{"name":{"type":"string","minLength":2}}},
+                {"$ref":"#/$defs/Short"}]})",
+                R"({"Short":{"properties":{"name":{"maxLength":4},"age":{"type":"integer","minimum":0}}}})"),
+            {QStringLiteral(R"({"name":"Ana","age":1})"), QStringLiteral(R"({"name":"Anabella"})"),
+                QStringLiteral(R"({"name":"A"})"), QStringLiteral(R"({"name":"Ana","age":-1})"), QStringLiteral("{}")}},
+        {"a union holding a union",
+            ownerSchema(QByteArray(R"({"anyOf":[)" + person + "," + company + "," + trust + "]}").constData()),
+            ownerSchema(R"({"anyOf":[{"$ref":"#/$defs/Party"},{"$ref":"#/$defs/Trust"}]})",
+                QByteArray(R"({"Party":{"anyOf":[{"$ref":"#/$defs/Person"},{"$ref":"#/$defs/Company"}]},"Person":)" + person
+                    + R"(,"Company":)" + company + R"(,"Trust":)" + trust + "}")
+                    .constData()),
+            {QStringLiteral(R"({"name":"Ana"})"), QStringLiteral(R"({"trust":"Fund"})"), QStringLiteral(R"({"vat":"1"})"),
+                QStringLiteral("3"), QString()},
+            Kind::text, Shape::json, "Members: name (needed); or: company (needed), vat; or: trust (needed)"},
+        {"a tuple as zod and pydantic write it",
+            ownerSchema(R"({"type":"array","minItems":2,"maxItems":2,"items":[{"type":"string"},{"type":"number"}]})"),
+            ownerSchema(R"({"type":"array","minItems":2,"maxItems":2,"prefixItems":[{"$ref":"#/$defs/Name"},{"type":"number"}]})",
+                R"({"Name":{"type":"string"}})"),
+            {QStringLiteral("Ana\n7"), QStringLiteral("Ana\nseven"), QStringLiteral("Ana")}, Kind::text, Shape::list, "",
+            R"({"owner":["Ana",7],"title":"Deed"})"},
         {"an integer", ownerSchema(R"({"type":"integer","minimum":1,"description":"How many"})"),
             ownerSchema(R"({"$ref":"#/$defs/Count","description":"How many"})", R"({"Count":{"type":"integer","minimum":1}})"),
             {QStringLiteral("3"), QStringLiteral("2.5"), QStringLiteral("0"), QString()}, Kind::number, Shape::plain, ""},
@@ -1307,6 +1354,8 @@ TEST(ThirdPartyToolSheet, AnArgumentGivenByReferenceReadsAsTheSameArgumentWritte
         EXPECT_EQ(written.members, QString::fromUtf8(c.members));
         // A value that fits is sent, as JSON of its type.
         EXPECT_TRUE(written.probes.front().runs) << written.probes.front().waiting.toStdString();
+        if (c.firstSent)
+            EXPECT_EQ(written.probes.front().sent, QString::fromUtf8(c.firstSent));
         // Whatever is wrong is said in the program's words.
         for (const OwnerReading::Probe &probe : written.probes) {
             EXPECT_FALSE(probe.note.contains(QStringLiteral("constraint"))) << probe.note.toStdString();
@@ -1315,22 +1364,165 @@ TEST(ThirdPartyToolSheet, AnArgumentGivenByReferenceReadsAsTheSameArgumentWritte
     }
 }
 
-// References that lead round in a loop name no schema at all (a schema that refers to itself, or is a branch of its
-// own union): the argument is a plain text the sheet checks nothing of (the server is the judge), and neither the
-// form nor its check follows them for ever.
-TEST(ThirdPartyToolSheet, ReferencesThatLeadRoundInALoopCheckNothing)
+// Where the resolution gives up on a schema (references that lead round in a loop or past its reach, unions of
+// unions chained deeper than they can be listed), the argument is a JSON box that sends what is typed as the JSON it
+// reads as, with a line that the server judges it: never a field that takes no value, nor an object sent as a text.
+// Neither the form nor its check follows such references for ever.
+TEST(ThirdPartyToolSheet, ASchemaTheSheetCannotFollowIsSentAsTypedJSONForTheServerToJudge)
 {
     const QByteArray loops = R"({"A":{"$ref":"#/$defs/B"},"B":{"$ref":"#/$defs/A"},
         "C":{"anyOf":[{"$ref":"#/$defs/C"},{"type":"null"}]}})";
-    for (const char *owner : {R"({"$ref":"#/$defs/A"})", R"({"$ref":"#/properties/owner"})", R"({"$ref":"#/$defs/C"})"}) {
-        SCOPED_TRACE(owner);
-        const QByteArray schema = ownerSchema(owner, loops);
-        const OwnerReading reading = readOwner(schema, {QStringLiteral("Ana")});
-        EXPECT_EQ(reading.kind, ToolFormField::Kind::text);
-        EXPECT_EQ(reading.shape, ToolFormField::Shape::plain);
-        ASSERT_EQ(reading.probes.size(), 1u);
-        EXPECT_EQ(reading.probes.front().note, QString());
-        EXPECT_EQ(reading.probes.front().sent, QStringLiteral(R"({"owner":"Ana","title":"Deed"})"));
-        EXPECT_TRUE(checkToolArguments(JSONValue::parse(schema), *JSONValue::parse(R"({"owner":3})").asObject()).empty());
+    // An owner reached through 33 references, and a union chained 40 levels deep (each level two references to the
+    // next) that ends in a whole number.
+    QByteArray chain = R"({"Owner":{"type":"object","properties":{"name":{"type":"string"}}})";
+    QByteArray unions = R"({"d40":{"type":"integer"})";
+    for (int link = 0; link < 40; ++link) {
+        if (link < 33)
+            chain += QStringLiteral(R"(,"r%1":{"$ref":"#/$defs/%2"})")
+                         .arg(link)
+                         .arg(link == 32 ? QStringLiteral("Owner") : QStringLiteral("r%1").arg(link + 1))
+                         .toUtf8();
+        unions += QStringLiteral(R"(,"d%1":{"anyOf":[{"$ref":"#/$defs/d%2"},{"$ref":"#/$defs/d%2"}]})")
+                      .arg(link)
+                      .arg(link + 1)
+                      .toUtf8();
     }
+    const struct {
+        const char *owner;
+        QByteArray defs;
+        // A value the schema takes, and what it sends.
+        const char *taken;
+        const char *sent;
+        bool loops;
+    } cases[] = {
+        {R"({"$ref":"#/$defs/A"})", loops, R"({"name":"Ana"})", R"({"owner":{"name":"Ana"},"title":"Deed"})", true},
+        {R"({"$ref":"#/properties/owner"})", loops, R"("Ana")", R"({"owner":"Ana","title":"Deed"})", true},
+        {R"({"$ref":"#/$defs/C"})", loops, "[1, 2]", R"({"owner":[1,2],"title":"Deed"})", true},
+        {R"({"$ref":"#/$defs/r0"})", chain + "}", R"({"name":"Ana"})", R"({"owner":{"name":"Ana"},"title":"Deed"})", false},
+        {R"({"$ref":"#/$defs/d0"})", unions + "}", "7", R"({"owner":7,"title":"Deed"})", false},
+        // An intersection whose every member is the intersection itself, ten times over.
+        {R"({"$ref":"#/$defs/E"})", QByteArray(R"({"E":{"allOf":[)") + QByteArray(R"({"$ref":"#/$defs/E"},)").repeated(9)
+                + R"({"$ref":"#/$defs/E"}]}})",
+            "true", R"({"owner":true,"title":"Deed"})", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.owner);
+        const QByteArray schema = ownerSchema(c.owner, c.defs);
+        const OwnerReading reading = readOwner(schema, {QString::fromUtf8(c.taken), QStringLiteral("Ana")});
+        EXPECT_EQ(reading.kind, ToolFormField::Kind::text);
+        EXPECT_EQ(reading.shape, ToolFormField::Shape::json);
+        EXPECT_EQ(reading.jsonType, QStringLiteral("any"));
+        EXPECT_EQ(reading.members, QStringLiteral("This sheet cannot follow the tool's schema for this value: what you "
+                                                  "type is sent as JSON, and the server judges it."));
+        ASSERT_EQ(reading.probes.size(), 2u);
+        EXPECT_EQ(reading.probes[0].note, QString());
+        EXPECT_TRUE(reading.probes[0].runs) << reading.probes[0].waiting.toStdString();
+        EXPECT_EQ(reading.probes[0].sent, QString::fromUtf8(c.sent));
+        // A text that reads as no JSON is not sent as a text in its place.
+        EXPECT_EQ(reading.probes[1].note,
+            QStringLiteral(R"(Enter a value in JSON, such as {"name": "value"}, [1, 2], 3 or "text".)"));
+        EXPECT_FALSE(reading.probes[1].runs);
+        if (c.loops)
+            EXPECT_TRUE(checkToolArguments(JSONValue::parse(schema), *JSONValue::parse(R"({"owner":3})").asObject()).empty());
+    }
+}
+
+// A sheet is built within its bound whatever the schema: a tool of more parameters than a form lays out is one JSON
+// box for its whole arguments, checked against its schema, and a choice of more values than a menu lists is a text
+// field that offers the values that begin with what is typed. Counted by the controls the sheet makes.
+TEST(ThirdPartyToolSheet, ALargeSchemaIsOneBoxAndALongChoiceATextThatCompletes)
+{
+    // 20,000 properties of about 270 bytes each (5.4 MB), the first needed.
+    QByteArray wide = R"({"type":"object","required":["p00000"],"properties":{)";
+    const QByteArray about = QByteArray(200, 'x');
+    for (int index = 0; index < 20000; ++index) {
+        wide += QStringLiteral(R"(%1"p%2":{"type":"string","title":"Parameter %2","description":")")
+                    .arg(index ? QStringLiteral(",") : QString())
+                    .arg(index, 5, 10, QLatin1Char('0'))
+                    .toUtf8()
+            + about + R"("})";
+    }
+    wide += "}}";
+    {
+        SheetFixture fixture(wide.constData());
+        ThirdPartyToolSheet &sheet = *fixture.sheet;
+        ASSERT_NE(sheet.argumentsBox(), nullptr);
+        EXPECT_TRUE(sheet.fields().empty());
+        EXPECT_LT(sheet.findChildren<QWidget *>().size(), 60);
+        const auto *aboutLabel = sheet.findChild<QLabel *>(QStringLiteral("ThirdPartyToolSheet.arguments.about"));
+        ASSERT_NE(aboutLabel, nullptr);
+        EXPECT_TRUE(aboutLabel->text().startsWith(QStringLiteral("This tool takes 20,000 parameters"))) << aboutLabel->text().toStdString();
+        EXPECT_EQ(sheet.waitingReason(), QStringLiteral("p00000 is needed"));
+        EXPECT_FALSE(sheet.runButton()->isEnabled());
+
+        const struct {
+            const char *typed;
+            const char *note;
+        } probes[] = {
+            {"[1]", R"(Enter an object in JSON, such as {"name": "value"}.)"},
+            {R"({"p00000":"a","p19999":3})", "p19999: must be a text."},
+            {R"({"p00001":"b"})", ""},
+        };
+        for (const auto &probe : probes) {
+            SCOPED_TRACE(probe.typed);
+            sheet.argumentsBox()->setPlainText(QString::fromUtf8(probe.typed));
+            fixture.settle();
+            EXPECT_EQ(sheet.argumentsNote()->isVisibleTo(&sheet) ? sheet.argumentsNote()->text() : QString(),
+                QString::fromUtf8(probe.note));
+            EXPECT_FALSE(sheet.runButton()->isEnabled());
+        }
+        EXPECT_EQ(sheet.waitingReason(), QStringLiteral("p00000 is needed"));
+        saveUiScreenshot(sheet, QStringLiteral("ThirdPartyToolSheet-argumentsBox"));
+        sheet.argumentsBox()->setPlainText(QStringLiteral(R"({"p00001":"b","p00000":"a"})"));
+        fixture.settle();
+        fixture.runConfirmed();
+        ASSERT_EQ(fixture.calls.size(), 1u);
+        EXPECT_EQ(fixture.calls.back().arguments, JSONValue::parse(R"({"p00000":"a","p00001":"b"})"));
+        // "What will be sent" as it was typed.
+        EXPECT_TRUE(sheet.questionArguments()->toPlainText().indexOf(QStringLiteral("p00001"))
+            < sheet.questionArguments()->toPlainText().indexOf(QStringLiteral("p00000")));
+    }
+
+    // A choice of 250,000 values, and one just within what a menu lists.
+    QByteArray values;
+    for (int index = 0; index < 250000; ++index)
+        values += (index ? "," : "") + QStringLiteral(R"("v%1")").arg(index).toUtf8();
+    QByteArray listed;
+    for (int index = 0; index < int(kMostListedChoices); ++index)
+        listed += (index ? "," : "") + QStringLiteral(R"("w%1")").arg(index).toUtf8();
+    const QByteArray choices = R"({"type":"object","properties":{"tone":{"type":"string","enum":[)" + values
+        + R"(]},"mood":{"type":"string","enum":[)" + listed + R"(]},"moods":{"type":"array","items":{"enum":[)" + listed
+        + R"(,"w-last"]}}}})";
+    SheetFixture fixture(choices.constData());
+    ThirdPartyToolSheet &sheet = *fixture.sheet;
+    EXPECT_EQ(sheet.findChildren<QComboBox *>().size(), 1);
+    EXPECT_EQ(fixture.control<QComboBox>("mood")->count(), int(kMostListedChoices));
+    // One more value than a menu lists, for a multiple choice: no box for each, a text that completes.
+    EXPECT_EQ(sheet.findChildren<QCheckBox *>().size(), 0);
+    auto *moods = fixture.control<QLineEdit>("moods");
+    ASSERT_NE(moods, nullptr);
+    ASSERT_NE(moods->completer(), nullptr);
+    EXPECT_EQ(moods->completer()->model()->rowCount(), int(kMostListedChoices) + 1);
+    moods->setText(QStringLiteral("w-last"));
+    fixture.settle();
+    EXPECT_EQ(sheet.arguments(), *JSONValue::parse(R"({"moods":["w-last"]})").asObject());
+    moods->clear();
+    auto *tone = fixture.control<QLineEdit>("tone");
+    ASSERT_NE(tone, nullptr);
+    ASSERT_NE(tone->completer(), nullptr);
+    EXPECT_EQ(tone->completer()->model()->rowCount(), 250000);
+    tone->completer()->setCompletionPrefix(QStringLiteral("v12345"));
+    EXPECT_EQ(tone->completer()->completionCount(), 11);
+    EXPECT_EQ(tone->accessibleName(), QStringLiteral("Tone"));
+    tone->setText(QStringLiteral("nope"));
+    fixture.settle();
+    EXPECT_EQ(sheet.fieldNote(QStringLiteral("tone"))->text(), QStringLiteral("Must be one of the values the tool names."));
+    EXPECT_FALSE(sheet.runButton()->isEnabled());
+    tone->setText(QStringLiteral("v123456"));
+    fixture.settle();
+    saveUiScreenshot(sheet, QStringLiteral("ThirdPartyToolSheet-longChoice"));
+    EXPECT_TRUE(sheet.runButton()->isEnabled()) << sheet.waitingReason().toStdString();
+    fixture.runConfirmed();
+    ASSERT_EQ(fixture.calls.size(), 1u);
+    EXPECT_EQ(fixture.calls.back().arguments, JSONValue::parse(R"({"tone":"v123456"})"));
 }

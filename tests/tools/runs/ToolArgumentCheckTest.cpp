@@ -17,6 +17,10 @@ const char kPerson[] = R"({"type":"object","required":["name","age"],"properties
 const char kParties[] = R"("$defs":{
     "Person":{"type":"object","required":["name"],"properties":{"name":{"type":"string"}}},
     "Company":{"type":"object","required":["company"],"properties":{"company":{"type":"string"},"vat":{"type":"string"}}}})";
+// A name and an age, each a closed object of its own, as zod writes an intersection.
+const QByteArray kClosedPair = R"({"allOf":[
+    {"type":"object","additionalProperties":false,"required":["name"],"properties":{"name":{"type":"string"}}},
+    {"type":"object","additionalProperties":false,"properties":{"age":{"type":"integer","minimum":0}}}]})";
 const QByteArray kUnion = QByteArray(R"({"anyOf":[{"$ref":"#/$defs/Person"},{"$ref":"#/$defs/Company"}],)") + kParties + "}";
 
 } // namespace
@@ -56,6 +60,15 @@ TEST(ToolArgumentCheck, FaultsAtAnyDepthAreNamedByTheirPath)
         {kUnion, R"({"company":"Acme"})", {}},
         {kUnion, R"({"name":3})", {QStringLiteral("name must be a text."), QStringLiteral("Needs its member “company”.")}},
         {kUnion, "3", {QStringLiteral("Must be an object.")}},
+        // An intersection of closed objects (zod's `A & B`) takes what both take together, each member's bounds kept,
+        // wherever it stands (under a member named as a keyword too).
+        {kClosedPair, R"({"name":"Ana","age":3})", {}},
+        {kClosedPair, R"({"name":"Ana","pet":1})", {QStringLiteral("Holds a member the tool does not take.")}},
+        {kClosedPair, R"({"name":"Ana","age":-1})", {QStringLiteral("age must be at least 0.")}},
+        {kClosedPair, R"({"name":"Ana","age":3,"more":1,"most":2})", {QStringLiteral("Holds a member the tool does not take.")}},
+        {QByteArray(R"({"type":"object","properties":{"default":)") + kClosedPair + "}}", R"({"default":{"name":"Ana","age":3}})", {}},
+        {QByteArray(R"({"type":"array","items":)") + kClosedPair + "}", R"([{"name":"Ana","age":3},{"age":3}])",
+            {QStringLiteral("[2] needs its member “name”.")}},
         // What the program has no words of its own for is said without the validator's.
         {R"({"type":"array","contains":{"type":"number"}})", R"(["a"])", {QStringLiteral("Does not fit what the tool takes.")}},
     };

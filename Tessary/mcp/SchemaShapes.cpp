@@ -1,0 +1,336 @@
+#include "Tessary/mcp/SchemaShapes.h"
+
+#include "Tessary/mcp/MCPTool.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace tessary {
+
+namespace {
+
+// Intersections inside intersections, and unions inside unions, are read this deep; a schema that goes deeper
+// (one chained into itself by reference) is not laid out.
+constexpr int kDeepestShape = 8;
+// A union of unions lists at most this many branches.
+constexpr std::size_t kMostBranches = 64;
+// An intersection (with the intersections inside it) reads at most this many members: members that each name the
+// same intersection again would otherwise be read over and over.
+constexpr int kMostMembers = 256;
+
+bool namesObject(const JSONValue &schema)
+{
+    return schema[u"type"].plainText() == QStringLiteral("object") || schema.find(u"properties");
+}
+
+bool isUnion(const JSONValue &schema)
+{
+    for (const char16_t *union_ : {u"anyOf", u"oneOf"}) {
+        if (const JSONValue::Array *choices = schema[QStringView(union_)].asArray(); choices && choices->size() >= 2)
+            return true;
+    }
+    return false;
+}
+
+ResolvedSchema shaped(const JSONValue &root, const ResolvedSchema &resolved, int depth, int &budget);
+
+// The members of an "allOf" of two or more, each shaped; none when one is no object (or names a union of its own), or
+// the intersection goes too deep. A member the resolution could not read is kept: the whole then cannot be read.
+std::optional<std::vector<ResolvedSchema>> objectMembers(const JSONValue &root, const ResolvedSchema &schema, int depth,
+    int &budget)
+{
+    const JSONValue::Array *all = schema.schema[u"allOf"].asArray();
+    if (!all || all->size() < 2 || schema.unresolved || depth > kDeepestShape)
+        return std::nullopt;
+    const std::optional<QString> ownType = schema.schema[u"type"].plainText();
+    if (ownType && *ownType != QStringLiteral("object"))
+        return std::nullopt;
+    std::vector<ResolvedSchema> members;
+    bool anObject = namesObject(schema.schema);
+    for (std::size_t index = 0; index < all->size(); ++index) {
+        // Past the budget a member counts as one the resolution could not read.
+        if (--budget < 0) {
+            ResolvedSchema unread = schema;
+            unread.unresolved = true;
+            members.push_back(unread);
+            break;
+        }
+        const ResolvedSchema member = shaped(root,
+            resolvedSchema(root, (*all)[index], schema.place + QStringLiteral("/allOf/") + QString::number(qsizetype(index))),
+            depth + 1, budget);
+        if (!member.unresolved) {
+            const std::optional<QString> type = member.schema[u"type"].plainText();
+            if ((type && *type != QStringLiteral("object")) || member.schema[u"type"].isArray() || isUnion(member.schema))
+                return std::nullopt;
+            anObject = anObject || namesObject(member.schema);
+        }
+        members.push_back(member);
+    }
+    // A member that cannot be read leaves the whole unread, object or not.
+    if (!anObject && std::none_of(members.begin(), members.end(), [](const ResolvedSchema &each) { return each.unresolved; }))
+        return std::nullopt;
+    return members;
+}
+
+// A member of an intersection without what the merged object takes over from it: what is left are its own bounds
+// (minProperties, patternProperties, ...); none when nothing is.
+std::optional<JSONValue> memberBounds(const JSONValue &member)
+{
+    JSONValue::Object left = *member.asObject();
+    for (const char *merged : {"type", "properties", "required", "additionalProperties", "title", "description", "$ref",
+             "id", "$id", "default"})
+        left.erase(QString::fromLatin1(merged));
+    if (left.empty())
+        return std::nullopt;
+    return JSONValue(std::move(left));
+}
+
+ResolvedSchema shaped(const JSONValue &root, const ResolvedSchema &resolved, int depth, int &budget)
+{
+    const std::optional<std::vector<ResolvedSchema>> members = objectMembers(root, resolved, depth, budget);
+    if (!members)
+        return resolved;
+    JSONValue::Object merged = *resolved.schema.asObject();
+    merged.erase(QStringLiteral("allOf"));
+    const JSONValue::Object *ownProperties = resolved.schema[u"properties"].asObject();
+    JSONValue::Object properties = ownProperties ? *ownProperties : JSONValue::Object();
+    QStringList required = requiredProperties(resolved.schema);
+    // Members none of them names are left out where any of them leaves them out, as a member of the merged object
+    // (zod writes each side of `A & B` as a closed object: each closed to the other's members, the two would take no
+    // value at all).
+    std::optional<JSONValue> extras;
+    if (const JSONValue *own = resolved.schema.find(u"additionalProperties"))
+        extras = *own;
+    JSONValue::Array bounds;
+    for (const ResolvedSchema &member : *members) {
+        if (member.unresolved) {
+            ResolvedSchema unread = resolved;
+            unread.unresolved = true;
+            return unread;
+        }
+        if (const JSONValue::Object *own = member.schema[u"properties"].asObject()) {
+            for (const auto &[name, property] : *own) {
+                const auto already = properties.find(name);
+                if (already == properties.end()) {
+                    properties.emplace(name, property);
+                    continue;
+                }
+                // Named by several members: the value is held to each of its schemas.
+                JSONValue::Array each;
+                if (const JSONValue::Array *joined = already->second[u"allOf"].asArray();
+                    joined && already->second.asObject()->size() == 1)
+                    each = *joined;
+                else
+                    each.push_back(already->second);
+                each.push_back(property);
+                already->second = JSONValue::object({{"allOf", JSONValue(std::move(each))}});
+            }
+        }
+        for (const QString &name : requiredProperties(member.schema)) {
+            if (!required.contains(name))
+                required << name;
+        }
+        if (const JSONValue *own = member.schema.find(u"additionalProperties")) {
+            // Closed wins over open; of two schemas for the extra members, the first.
+            if (!extras || own->asBool() == false || extras->asBool() == true)
+                extras = *own;
+        }
+        if (std::optional<JSONValue> kept = memberBounds(member.schema))
+            bounds.push_back(std::move(*kept));
+    }
+    JSONValue::Array requiredList;
+    for (const QString &name : std::as_const(required))
+        requiredList.push_back(JSONValue(name));
+    merged.insert_or_assign(QStringLiteral("type"), JSONValue(QStringLiteral("object")));
+    merged.insert_or_assign(QStringLiteral("properties"), JSONValue(std::move(properties)));
+    if (!requiredList.empty())
+        merged.insert_or_assign(QStringLiteral("required"), JSONValue(std::move(requiredList)));
+    if (extras)
+        merged.insert_or_assign(QStringLiteral("additionalProperties"), *extras);
+    if (!bounds.empty())
+        merged.insert_or_assign(QStringLiteral("allOf"), JSONValue(std::move(bounds)));
+    return ResolvedSchema{JSONValue(std::move(merged)), resolved.place, resolved.nullable, false};
+}
+
+ResolvedSchema shapedOnce(const JSONValue &root, const ResolvedSchema &resolved)
+{
+    int budget = kMostMembers;
+    return shaped(root, resolved, 0, budget);
+}
+
+// Nesting of the document read this deep; what lies deeper is checked as written.
+constexpr int kDeepestMerge = 200;
+
+// `value` (at `place` of the document) with every intersection of objects in it merged, or none when it holds none.
+// `names`: the value is an object of schemas by name ("properties", "$defs"), whose members are all schemas.
+std::optional<JSONValue> mergedWithin(const JSONValue &root, const JSONValue &value, const QString &place, int depth,
+    bool names = false)
+{
+    if (depth > kDeepestMerge)
+        return std::nullopt;
+    if (const JSONValue::Array *elements = value.asArray()) {
+        std::optional<JSONValue::Array> changed;
+        for (std::size_t index = 0; index < elements->size(); ++index) {
+            std::optional<JSONValue> inner
+                = mergedWithin(root, (*elements)[index], place + u'/' + QString::number(qsizetype(index)), depth + 1);
+            if (!inner)
+                continue;
+            if (!changed)
+                changed = *elements;
+            (*changed)[index] = std::move(*inner);
+        }
+        return changed ? std::optional(JSONValue(std::move(*changed))) : std::nullopt;
+    }
+    const JSONValue::Object *members = value.asObject();
+    if (!members)
+        return std::nullopt;
+    std::optional<JSONValue> self;
+    if (const JSONValue::Array *all = value[u"allOf"].asArray(); !names && all && all->size() >= 2) {
+        const ResolvedSchema read = shapedOnce(root, ResolvedSchema{value, place, false, false});
+        if (!read.unresolved && read.schema != value)
+            self = read.schema;
+    }
+    const JSONValue::Object &from = self ? *self->asObject() : *members;
+    std::optional<JSONValue::Object> changed;
+    for (const auto &[name, member] : from) {
+        // Values, not schemas: what they hold is data.
+        if (!names && (name == u"enum" || name == u"const" || name == u"default" || name == u"examples"))
+            continue;
+        const bool byName = !names
+            && (name == u"properties" || name == u"$defs" || name == u"definitions" || name == u"patternProperties"
+                || name == u"dependencies");
+        std::optional<JSONValue> inner = mergedWithin(root, member, place + u'/' + name, depth + 1, byName);
+        if (!inner)
+            continue;
+        if (!changed)
+            changed = from;
+        changed->insert_or_assign(name, std::move(*inner));
+    }
+    if (changed)
+        return JSONValue(std::move(*changed));
+    return self;
+}
+
+bool flatten(const JSONValue &root, const ResolvedSchema &schema, int depth, std::vector<ResolvedSchema> &into)
+{
+    if (depth > kDeepestShape)
+        return false;
+    for (const ResolvedSchema &branch : resolvedBranches(root, schema)) {
+        const ResolvedSchema read = shapedOnce(root, branch);
+        // A branch that is a union and nothing besides stands for its own branches.
+        if (!read.unresolved && isUnion(read.schema) && !read.schema.find(u"properties")) {
+            if (!flatten(root, read, depth + 1, into))
+                return false;
+            continue;
+        }
+        if (into.size() >= kMostBranches)
+            return false;
+        into.push_back(read);
+    }
+    return true;
+}
+
+ResolvedSchema shapedList(const JSONValue &root, const QString &place, const JSONValue &schema)
+{
+    return shapedOnce(root, resolvedSchema(root, schema, place));
+}
+
+} // namespace
+
+ResolvedSchema shapedSchema(const JSONValue &root, const ResolvedSchema &resolved)
+{
+    return shapedOnce(root, resolved);
+}
+
+ResolvedSchema shapedSchema(const JSONValue &root, const JSONValue &schema, const QString &place)
+{
+    return shapedOnce(root, resolvedSchema(root, schema, place));
+}
+
+ResolvedSchema shapedProperty(const JSONValue &inputSchema, const QString &name)
+{
+    return shapedOnce(inputSchema, resolvedProperty(inputSchema, name));
+}
+
+ResolvedSchema shapedItems(const JSONValue &root, const ResolvedSchema &list)
+{
+    return shapedOnce(root, resolvedItems(root, list));
+}
+
+std::vector<ResolvedSchema> intersectedObjects(const JSONValue &root, const ResolvedSchema &schema)
+{
+    int budget = kMostMembers;
+    return objectMembers(root, schema, 0, budget).value_or(std::vector<ResolvedSchema>());
+}
+
+std::optional<std::vector<ResolvedSchema>> flattenedBranches(const JSONValue &root, const ResolvedSchema &schema)
+{
+    std::vector<ResolvedSchema> branches;
+    if (!flatten(root, schema, 0, branches))
+        return std::nullopt;
+    return branches;
+}
+
+std::optional<QString> shapedType(const JSONValue &root, const ResolvedSchema &schema)
+{
+    if (const auto type = schema.schema[u"type"].plainText())
+        return type;
+    if (schema.schema.find(u"type"))
+        return std::nullopt;
+    if (schema.schema.find(u"properties") || !intersectedObjects(root, schema).empty())
+        return QStringLiteral("object");
+    const std::optional<std::vector<ResolvedSchema>> branches = flattenedBranches(root, schema);
+    if (branches && !branches->empty() && std::all_of(branches->begin(), branches->end(), [](const ResolvedSchema &branch) {
+            return !branch.unresolved && namesObject(branch.schema);
+        }))
+        return QStringLiteral("object");
+    return std::nullopt;
+}
+
+std::vector<ResolvedSchema> tupleItems(const JSONValue &root, const ResolvedSchema &list)
+{
+    std::vector<ResolvedSchema> places;
+    for (const char16_t *key : {u"prefixItems", u"items"}) {
+        const JSONValue::Array *items = list.schema[QStringView(key)].asArray();
+        if (!items)
+            continue;
+        for (std::size_t index = 0; index < items->size(); ++index) {
+            places.push_back(shapedList(root,
+                list.place + u'/' + QString::fromUtf16(key) + u'/' + QString::number(qsizetype(index)), (*items)[index]));
+        }
+        break;
+    }
+    return places;
+}
+
+std::optional<ResolvedSchema> tupleRest(const JSONValue &root, const ResolvedSchema &list)
+{
+    const bool prefixed = list.schema[u"prefixItems"].isArray();
+    if (!prefixed && !list.schema[u"items"].isArray())
+        return std::nullopt;
+    const char16_t *key = prefixed ? u"items" : u"additionalItems";
+    const JSONValue *rest = list.schema.find(QStringView(key));
+    if (!rest || !rest->isObject())
+        return std::nullopt;
+    return shapedList(root, list.place + u'/' + QString::fromUtf16(key), *rest);
+}
+
+JSONValue withIntersectionsMerged(const JSONValue &root)
+{
+    std::optional<JSONValue> merged = mergedWithin(root, root, QString(), 0);
+    return merged ? std::move(*merged) : root;
+}
+
+bool formGivesUp(const JSONValue &root, const ResolvedSchema &schema)
+{
+    if (schema.unresolved)
+        return true;
+    if (!isUnion(schema.schema))
+        return false;
+    const std::optional<std::vector<ResolvedSchema>> branches = flattenedBranches(root, schema);
+    return !branches
+        || std::any_of(branches->begin(), branches->end(), [](const ResolvedSchema &branch) { return branch.unresolved; });
+}
+
+} // namespace tessary
