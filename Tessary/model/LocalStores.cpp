@@ -186,5 +186,6 @@ template class QueueStore<PendingGeneration>;
 template class QueueStore<ConfirmedCallReceipt>;
 template class QueueStore<PendingStoryboardImport>;
 template class QueueStore<StoryboardBatchItem>;
+template class QueueStore<SentOperation>;
 
 } // namespace tessary

@@ -3,6 +3,7 @@
 #include "Tessary/generation/data/ConfirmedCallReceipt.h"
 #include "Tessary/generation/data/GeneratedAsset.h"
 #include "Tessary/generation/data/PendingGeneration.h"
+#include "Tessary/generation/data/SentOperation.h"
 #include "Tessary/generation/data/RemoteLibraryCacheSnapshot.h"
 #include "Tessary/model/StoreFiles.h"
 #include "Tessary/storyboard/data/PendingStoryboardImport.h"
@@ -179,6 +180,14 @@ public:
     }
 };
 
+// The operation ids confirmed calls went out under, each with the digest of its request, kept beside the receipts so
+// that a quote naming one again after a relaunch is not taken for another request.
+class SentOperationStore final : public QueueStore<SentOperation> {
+public:
+    static constexpr const char *kFileName = kSentOperationsFileName;
+    SentOperationStore(const QString &folder, StoreClock clock) : QueueStore(folder, kFileName, std::move(clock)) {}
+};
+
 class StoryboardBatchStore final : public QueueStore<StoryboardBatchItem> {
 public:
     static constexpr const char *kFileName = kStoryboardBatchFileName;
@@ -189,5 +198,6 @@ extern template class QueueStore<PendingGeneration>;
 extern template class QueueStore<ConfirmedCallReceipt>;
 extern template class QueueStore<PendingStoryboardImport>;
 extern template class QueueStore<StoryboardBatchItem>;
+extern template class QueueStore<SentOperation>;
 
 } // namespace tessary

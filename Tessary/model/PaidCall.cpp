@@ -102,17 +102,23 @@ JSONValue::Object requestOf(const ConfirmedCallReceipt &receipt)
     return request;
 }
 
+// The digest an operation id is noted with: the tool and what the call asks for.
+QString requestDigestOf(const ConfirmedCallReceipt &receipt)
+{
+    return sentRequestDigest(receipt.toolName, requestOf(receipt));
+}
+
 } // namespace
 
 bool paidOperationIDNamesAnother(const SavedWork *savedWork, const ConfirmedCallReceipt &receipt)
 {
     if (!savedWork || !receipt.operationID || receipt.operationID->isEmpty())
         return false;
-    const JSONValue::Object asked = requestOf(receipt);
-    if (const JSONValue::Object *sent = savedWork->sentOperation(*receipt.operationID); sent && *sent != asked)
+    const QString asked = requestDigestOf(receipt);
+    if (const std::optional<QString> sent = savedWork->sentOperationDigest(*receipt.operationID); sent && *sent != asked)
         return true;
     for (const ConfirmedCallReceipt &kept : savedWork->confirmedCallReceipts()) {
-        if (kept.id != receipt.id && kept.operationID == receipt.operationID && requestOf(kept) != asked)
+        if (kept.id != receipt.id && kept.operationID == receipt.operationID && requestDigestOf(kept) != asked)
             return true;
     }
     return false;
@@ -637,7 +643,7 @@ QCoro::Task<PaidCallOutcome> sendPaidReceipt(QPointer<SavedWork> savedWork, Conf
     }
     if (savedWork) {
         if (receipt.operationID && !receipt.operationID->isEmpty())
-            savedWork->noteSentOperation(*receipt.operationID, requestOf(receipt));
+            savedWork->noteSentOperation(*receipt.operationID, requestDigestOf(receipt));
         savedWork->markSending(receipt.id, true);
     }
     PaidCallOutcome outcome;

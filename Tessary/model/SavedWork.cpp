@@ -21,6 +21,8 @@ const QString kReceiptsUnreadable = QStringLiteral("Vemaris could not restore th
 const QString kStoryboardImportsUnreadable = QStringLiteral("Vemaris could not restore pending storyboard imports: ");
 const QString kStoryboardBatchUnreadable = QStringLiteral("Vemaris could not restore its storyboard batch: ");
 const QString kReconnectGenerationsFormat = QStringLiteral("Reconnect %@ to resume saved generations.");
+// How many sent operation ids are kept on disk, the newest first.
+constexpr size_t kKeptSentOperations = 10000;
 const QString kOpenBatchStoryboardText = QStringLiteral("Open the storyboard with the saved batch to continue it.");
 
 bool isSoundKind(CreationKind kind)
@@ -43,6 +45,7 @@ SavedWork::SavedWork(AppModel &model)
     const QString signedOut = model.folders().accountFolder();
     m_pendingGenerationStore = std::make_unique<PendingGenerationStore>(signedOut, model.storeClock());
     m_confirmedCallReceiptStore = std::make_unique<ConfirmedCallReceiptStore>(signedOut, model.storeClock());
+    m_sentOperationStore = std::make_unique<SentOperationStore>(signedOut, model.storeClock());
     m_pendingStoryboardImportStore = std::make_unique<PendingStoryboardImportStore>(signedOut, model.storeClock());
     m_storyboardBatchStore = std::make_unique<StoryboardBatchStore>(signedOut, model.storeClock());
 }
@@ -80,15 +83,53 @@ void SavedWork::markSending(const QUuid &id, bool sending)
         emit changed();
 }
 
-void SavedWork::noteSentOperation(const QString &operationID, JSONValue::Object request)
+void SavedWork::readSentOperations() const
 {
-    m_sentOperations.insert_or_assign(operationID, std::move(request));
+    if (m_sentOperationsRead)
+        return;
+    m_sentOperationsRead = true;
+    try {
+        // Ids noted in this run before the file was read stay as they are.
+        for (SentOperation &sent : m_sentOperationStore->load())
+            m_sentOperations.try_emplace(sent.operationID, std::move(sent));
+    } catch (const LocalStoreError &error) {
+        // Set aside unread: the ids of the calls kept still stand in their receipts.
+        qCWarning(lcGeneration) << "the operation ids of earlier paid requests could not be read:" << error.message();
+    }
 }
 
-const JSONValue::Object *SavedWork::sentOperation(const QString &operationID) const
+void SavedWork::noteSentOperation(const QString &operationID, const QString &requestDigest)
 {
+    readSentOperations();
     const auto found = m_sentOperations.find(operationID);
-    return found == m_sentOperations.end() ? nullptr : &found->second;
+    if (found != m_sentOperations.end() && found->second.requestDigest == requestDigest && m_sentOperationsSaved)
+        return;
+    m_sentOperations.insert_or_assign(operationID, SentOperation{operationID, requestDigest, m_model->now()});
+    // The newest ones are kept: far more than the service remembers, and a file that stays small.
+    std::vector<SentOperation> kept;
+    kept.reserve(m_sentOperations.size());
+    for (const auto &[id, sent] : m_sentOperations)
+        kept.push_back(sent);
+    if (kept.size() > kKeptSentOperations) {
+        std::sort(kept.begin(), kept.end(),
+            [](const SentOperation &one, const SentOperation &other) { return one.sentAt > other.sentAt; });
+        kept.resize(kKeptSentOperations);
+    }
+    try {
+        m_sentOperationStore->save(kept);
+        m_sentOperationsSaved = true;
+    } catch (const LocalStoreError &error) {
+        // Known to this run, and to the kept receipt until its answer is read; written with the next one.
+        m_sentOperationsSaved = false;
+        qCWarning(lcGeneration) << "the operation id of a paid request could not be written down:" << error.message();
+    }
+}
+
+std::optional<QString> SavedWork::sentOperationDigest(const QString &operationID) const
+{
+    readSentOperations();
+    const auto found = m_sentOperations.find(operationID);
+    return found == m_sentOperations.end() ? std::nullopt : std::optional(found->second.requestDigest);
 }
 
 void SavedWork::markStalled(const QUuid &id, bool stalled)
@@ -242,6 +283,7 @@ void SavedWork::restoreQueues()
     } catch (const LocalStoreError &error) {
         m_model->setActivityText(kReceiptsUnreadable + error.message());
     }
+    readSentOperations();
     try {
         setPendingStoryboardImports(m_pendingStoryboardImportStore->load());
     } catch (const LocalStoreError &error) {

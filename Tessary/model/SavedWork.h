@@ -2,6 +2,7 @@
 
 #include "Tessary/generation/data/ConfirmedCallReceipt.h"
 #include "Tessary/generation/data/PendingGeneration.h"
+#include "Tessary/generation/data/SentOperation.h"
 #include "Tessary/platform/async/Cancellation.h"
 #include "Tessary/storyboard/data/PendingStoryboardImport.h"
 #include "Tessary/storyboard/data/StoryboardBatchItem.h"
@@ -21,6 +22,7 @@ namespace tessary {
 
 class AppModel;
 class ConfirmedCallReceiptStore;
+class SentOperationStore;
 class PendingGenerationStore;
 class StoryboardBatchHold;
 class PendingStoryboardImportStore;
@@ -83,10 +85,13 @@ public:
     // Whether the receipt's call went out before (in this run of the program, or before a quit: every restored
     // receipt did): sending it now is sending it again.
     [[nodiscard]] bool wasSent(const QUuid &id) const { return m_sentReceiptIDs.contains(id); }
-    // The request a confirmed call went out with under an operation id in this run of the program (its arguments
-    // without the paid members): an operation id names that request only.
-    void noteSentOperation(const QString &operationID, JSONValue::Object request);
-    [[nodiscard]] const JSONValue::Object *sentOperation(const QString &operationID) const;
+    // The request a confirmed call went out with under an operation id (the digest of its tool and arguments without
+    // the paid members, sentRequestDigest): an operation id names that request only, in this run of the program and
+    // after a relaunch. Written to the sent operations file before the call goes; a disk that refuses it leaves the
+    // id known to this run (and to the kept receipt while there is one), and the next note writes it again.
+    void noteSentOperation(const QString &operationID, const QString &requestDigest);
+    // The digest of the request the operation id went out with; none for an id never sent.
+    [[nodiscard]] std::optional<QString> sentOperationDigest(const QString &operationID) const;
     [[nodiscard]] const std::vector<PendingStoryboardImport> &pendingStoryboardImports() const { return m_pendingImports; }
     void setPendingStoryboardImports(std::vector<PendingStoryboardImport> pending);
     [[nodiscard]] const std::vector<StoryboardBatchItem> &storyboardBatchItems() const { return m_batchItems; }
@@ -106,7 +111,7 @@ public:
     [[nodiscard]] const std::map<QUuid, ModelTask> &recoveryTasks() const { return m_recoveryTasks; }
     [[nodiscard]] const std::map<QUuid, ModelTask> &storyboardImportTasks() const { return m_importTasks; }
 
-    // Reads the four queue files; an unreadable one leaves its list as it was and shows its own message.
+    // Reads the four queue files and the sent operations; an unreadable one leaves its list as it was and shows its own message.
     // A restored music or speech generation outside a storyboard shows the restoring state on the Create screen.
     // Every restored receipt that carries its operation id, and was not set aside, is to be sent again once its
     // provider has a client.
@@ -141,6 +146,7 @@ private:
     AppModel *m_model;
     std::unique_ptr<PendingGenerationStore> m_pendingGenerationStore;
     std::unique_ptr<ConfirmedCallReceiptStore> m_confirmedCallReceiptStore;
+    std::unique_ptr<SentOperationStore> m_sentOperationStore;
     std::unique_ptr<PendingStoryboardImportStore> m_pendingStoryboardImportStore;
     std::unique_ptr<StoryboardBatchStore> m_storyboardBatchStore;
 
@@ -150,7 +156,13 @@ private:
     QSet<QUuid> m_restoredReceiptIDs;
     QSet<QUuid> m_sendingReceiptIDs;
     QSet<QUuid> m_sentReceiptIDs;
-    std::map<QString, JSONValue::Object> m_sentOperations;
+    // Read from their file at the first use (a call may go before the launch restores the queues): a write never
+    // leaves out the ids of earlier runs.
+    mutable std::map<QString, SentOperation> m_sentOperations;
+    mutable bool m_sentOperationsRead = false;
+    // The last write of the sent operations reached the disk.
+    bool m_sentOperationsSaved = true;
+    void readSentOperations() const;
     // The paid calls' account when followPaidCallAccount last looked.
     std::optional<QString> m_followedAccount;
     std::vector<PendingStoryboardImport> m_pendingImports;

@@ -55,6 +55,20 @@ NarrationVoiceBatch::NarrationVoiceBatch(AppModel &model, QObject *parent)
     , m_sleeper(model.environment().sleeper)
     , m_savedWork(&model.savedWork())
 {
+    connect(&model.savedWork(), &SavedWork::changed, this, &NarrationVoiceBatch::dropFailureOfLetGoRequest);
+}
+
+void NarrationVoiceBatch::dropFailureOfLetGoRequest()
+{
+    if (!m_heldFailure || m_busy)
+        return;
+    if (ScenePaidAction::holdsRequest(m_savedWork.data(), kNarration, m_heldFailure->thread, m_heldFailure->scope,
+            m_heldFailure->target))
+        return;
+    // The button over the scene no longer reads Check again: nothing here says it does.
+    m_heldFailure.reset();
+    m_failure.reset();
+    Q_EMIT changed();
 }
 
 NarrationVoiceBatch::~NarrationVoiceBatch()
@@ -130,6 +144,7 @@ std::optional<QString> NarrationVoiceBatch::accountScope() const
 
 void NarrationVoiceBatch::stopPricing(std::optional<QString> failure)
 {
+    m_heldFailure.reset();
     m_failure = std::move(failure);
     m_busy = false;
     Q_EMIT changed();
@@ -143,6 +158,7 @@ QCoro::Task<bool> NarrationVoiceBatch::prepare(std::vector<StoryboardScene> scen
     QPointer<NarrationVoiceBatch> self(this);
     m_busy = true;
     m_failure.reset();
+    m_heldFailure.reset();
     m_items.clear();
     m_done = 0;
     Q_EMIT changed();
@@ -213,6 +229,8 @@ QCoro::Task<> NarrationVoiceBatch::run()
             co_return;
         if (item.action->error()) {
             m_failure = item.action->error();
+            if (item.action->lost())
+                m_heldFailure = HeldFailure{item.target, threadID, *scope};
             break;
         }
         if (!item.action->complete()) {
@@ -229,6 +247,8 @@ QCoro::Task<> NarrationVoiceBatch::run()
         co_return;
     m_busy = false;
     Q_EMIT changed();
+    // Let go while the film was read again.
+    dropFailureOfLetGoRequest();
 }
 
 QCoro::Task<> refreshStoryboardsAfterNarration(QPointer<StoryboardProjects> projects)

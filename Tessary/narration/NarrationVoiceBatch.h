@@ -50,7 +50,7 @@ public:
     [[nodiscard]] const std::vector<Item> &items() const { return m_items; }
     // A pricing or a run is going on.
     [[nodiscard]] bool busy() const { return m_busy; }
-    // Why the last pricing or run stopped.
+    // Why the last pricing or run stopped; a held request's words go once that request is let go.
     [[nodiscard]] const std::optional<QString> &failure() const { return m_failure; }
     // Scenes voiced so far in the current run.
     [[nodiscard]] int done() const { return m_done; }
@@ -101,6 +101,15 @@ private:
     std::vector<Item> m_items;
     bool m_busy = false;
     std::optional<QString> m_failure;
+    // The scene's request the failure speaks of as held (lost on the way, Check again), with the thread and account it
+    // is held under: once it is let go (set aside, settled elsewhere) the failure goes with it.
+    struct HeldFailure {
+        QString target;
+        QString thread;
+        QString scope;
+    };
+    std::optional<HeldFailure> m_heldFailure;
+    void dropFailureOfLetGoRequest();
     int m_done = 0;
     std::optional<QString> m_thread;
 };

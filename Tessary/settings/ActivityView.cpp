@@ -218,8 +218,10 @@ QWidget *ActivityView::keptCallCard(const ConfirmedCallReceipt &receipt, bool se
                                             "paying twice."))
                       : text(QStringLiteral("It may have been charged; Check again asks for it without paying twice."));
     QString detail = what + u' ' + next;
-    if (!receipt.prompt.trimmed().isEmpty())
-        detail = QStringLiteral("“") + receipt.prompt.trimmed() + QStringLiteral("” · ") + detail;
+    // The person's own words, never the scene's id that receipts of earlier versions kept in their place.
+    const QString prompt = receipt.prompt.trimmed();
+    if (!prompt.isEmpty() && prompt != receipt.scene)
+        detail = QStringLiteral("“") + prompt + QStringLiteral("” · ") + detail;
     auto *card = qobject_cast<QFrame *>(workCard(QStringLiteral("activity.keptCall"), title, detail, false));
     card->setProperty("receiptID", receipt.id.toString(QUuid::WithoutBraces));
     if (!ownAccount)

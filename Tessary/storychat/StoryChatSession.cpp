@@ -481,6 +481,8 @@ QCoro::Task<> StoryChatSession::perform(WorkspaceToolCaller toolCaller)
     if (!self)
         co_return;
     if (failure && !isCancellation(failure) && hasScope(intent.scope)) {
+        // Nothing is on its way any more: the step it was at ("Sending to director…") is not said over what came of it.
+        setStatus(QString());
         // Read from the failure itself: the amount a credits refusal names is not part of the words shown.
         const QString shown = actionFailureMessage(failure);
         m_errorRead = std::pair{shown, classifyFailure(failure)};

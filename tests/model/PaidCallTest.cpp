@@ -258,6 +258,61 @@ TEST(PaidCallOutcomes, ALostCallIsFoundAgainAfterARelaunch)
     EXPECT_TRUE(fixture.onDisk().empty());
 }
 
+// A quote that names, after a relaunch, the operation id an answered call went out under: that request again goes
+// under it; another request goes under a new one where the tool takes one, and is not sent where it takes none. Each
+// relaunch sends one more call under a new id, and the ids of every earlier run still count.
+TEST(PaidCallOutcomes, AnOperationIDSentBeforeARelaunchNamesItsRequestOnly)
+{
+    PaidCallFixture fixture;
+    const auto asking = [](const char *prompt, bool takesOperationID) {
+        PaidCallRequest request{QStringLiteral("run_tool"), {{QStringLiteral("prompt"), JSONValue(QString::fromLatin1(prompt))}}};
+        request.takesOperationID = takesOperationID;
+        return request;
+    };
+    std::vector<JSONValue::Object> sent;
+    const PaidCall::Sender sender = [&](const ConfirmedCallReceipt &receipt) -> QCoro::Task<> {
+        sent.push_back(receipt.arguments);
+        co_return;
+    };
+    {
+        auto call = fixture.quotedCall();
+        ASSERT_EQ(run(call->send(asking("A lantern", true), sender)), PaidCallEnd::answered);
+    }
+    ASSERT_TRUE(fixture.onDisk().empty()) << "answered: no receipt stands for it";
+
+    const struct {
+        const char *name;
+        const char *prompt;
+        bool takesOperationID;
+        PaidCallEnd end;
+        std::optional<QString> operationID; // none: a new one
+    } cases[] = {
+        {"the same request", "A lantern", true, PaidCallEnd::answered, QStringLiteral("op-1")},
+        {"another request, a tool that takes op_id", "A heron", true, PaidCallEnd::answered, std::nullopt},
+        {"another request, a tool that takes none", "A heron", false, PaidCallEnd::refused, QStringLiteral("op-1")},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        // Pressed as soon as the program is up, before its launch restored the saved work.
+        fixture.model.reset();
+        fixture.model = fixture.makeModel();
+        sent.clear();
+        auto call = fixture.quotedCall(QStringLiteral("sheet-2"));
+        ASSERT_EQ(run(call->send(asking(testCase.prompt, testCase.takesOperationID), sender)), testCase.end);
+        if (testCase.end == PaidCallEnd::refused) {
+            EXPECT_TRUE(sent.empty()) << "refused before it was sent";
+            EXPECT_EQ(paidCallRefusalText(call->lastFailure()), paidCallQuoteOfAnotherRequestText());
+            continue;
+        }
+        ASSERT_EQ(sent.size(), 1u);
+        const std::optional<QString> operationID = sent.front().at(QStringLiteral("op_id")).plainText();
+        if (testCase.operationID)
+            EXPECT_EQ(operationID, testCase.operationID);
+        else
+            EXPECT_NE(operationID, QStringLiteral("op-1"));
+    }
+}
+
 TEST(PaidCallOneWork, EveryCallOfOneWorkHoldsTheLostOneAndOneCheckSettlesItEverywhere)
 {
     PaidCallFixture fixture;

@@ -187,7 +187,10 @@ TEST(NarrationVoicingWidget, AHeldVoicingSetAsideElsewhereIsNoLongerCheckAgainAn
     VoiceFixture g;
     NarrationVoiceButtons following(g.state());
     ASSERT_NO_FATAL_FAILURE(holdOneVoicing(g, following));
+    ASSERT_TRUE(g.state().voiceBatch().failure());
+    EXPECT_TRUE(g.state().voiceBatch().failure()->contains(QStringLiteral("Check again")));
     setAsidePaidReceipt(&g.model->savedWork(), g.model->savedWork().confirmedCallReceipts().front());
     EXPECT_EQ(following.waitingButton()->text(), QStringLiteral("Voice 1 waiting"));
+    EXPECT_EQ(g.state().voiceBatch().failure(), std::nullopt) << "no Check again spoken of under a button that is none";
     EXPECT_EQ(g.confirmed.size(), 1u) << "nothing sent";
 }

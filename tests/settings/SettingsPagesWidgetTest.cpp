@@ -468,6 +468,38 @@ TEST(ActivityPage, AKeptCallIsNamedByItsWorkAndOfferedForCheckAgainOnlyToItsAcco
     EXPECT_EQ(view.cards(QStringLiteral("activity.keptCall")).size(), 1);
 }
 
+// A scene's held preparation is named as the person knows the scene ("Scene 1"), never by its id, also where a receipt
+// of an earlier version kept the id in place of a prompt.
+TEST(ActivityPage, AScenesHeldPreparationIsNamedByItsPlaceNeverByItsID)
+{
+    ModelFixture fixture;
+    std::unique_ptr<AppModel> model = fixture.makeModel();
+    model->hooks().paidCallAccount = [] { return std::optional<QString>(QStringLiteral("account-a")); };
+    ConfirmedCallReceipt preparation;
+    preparation.id = QUuid::createUuid();
+    preparation.createdAt = QDateTime::currentDateTimeUtc();
+    preparation.providerName = QStringLiteral("Vemaris");
+    preparation.toolName = QStringLiteral("prepare_scene");
+    preparation.arguments = {{QStringLiteral("op_id"), JSONValue(QStringLiteral("op-prepare"))}};
+    preparation.operationID = QStringLiteral("op-prepare");
+    preparation.road = QStringLiteral("scene.prepare");
+    preparation.account = QStringLiteral("account-a");
+    preparation.scene = QStringLiteral("scene-seed-1");
+    preparation.prompt = QStringLiteral("scene-seed-1");
+    preparation.context = JSONValue::Object{{QStringLiteral("scene_index"), JSONValue(qint64(0))}};
+    model->savedWork().setConfirmedCallReceipts({preparation});
+
+    ActivityView view(*model);
+    const QList<QWidget *> cards = view.cards(QStringLiteral("activity.keptCall"));
+    ASSERT_EQ(cards.size(), 1);
+    EXPECT_EQ(cards[0]->findChild<QLabel *>(QStringLiteral("activity.cardTitle"))->text(),
+        QStringLiteral("Scene preparation · Scene 1"));
+    QString shown;
+    for (const QLabel *label : cards[0]->findChildren<QLabel *>())
+        shown += label->text() + u'\n';
+    EXPECT_FALSE(shown.contains(QStringLiteral("scene-seed"))) << shown.toStdString();
+}
+
 TEST(ActivityPage, ACallThatIsNeverSentAgainNeverPromisesCheckAgainWhoeverIsSignedIn)
 {
     // Set aside (by Make another, or a message discarded), answered with nothing to follow, or without an operation

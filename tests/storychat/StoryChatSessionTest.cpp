@@ -955,6 +955,7 @@ TEST(StoryChatPaidMessage, ALostAnswerKeepsTheReceiptForCheckAgainAlsoAfterAQuit
                 ? std::optional<QString>(QStringLiteral(
                       "The answer names another request than the one sent. Check again asks for the one sent."))
                 : std::optional<QString>(paidCallLostText()));
+        EXPECT_EQ(session->status(), QString()) << "nothing is on its way: no \"Sending to director…\" over it";
         EXPECT_FALSE(session->withdrawRefused()) << "a lost message is never priced anew by itself";
 
         if (then == Then::makeAnother) {

@@ -11,6 +11,7 @@
 #include <QCoroTask>
 #include <QMessageBox>
 #include <QPointer>
+#include <QUuid>
 #include <QWidget>
 
 #include <functional>
@@ -340,6 +341,8 @@ private:
     QLabel *m_runMark = nullptr;
     QLabel *m_runText = nullptr;
     QAbstractButton *m_checkAgain = nullptr;
+    // The kept call the run line's Check again stands for.
+    std::optional<QUuid> m_checkAgainCallID;
     KeptCallLinks *m_keptCallLinks = nullptr;
     QLabel *m_runDetail = nullptr;
     TessaryButton *m_failureAction = nullptr;

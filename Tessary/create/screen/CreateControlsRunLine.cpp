@@ -70,9 +70,10 @@ void CreateControls::buildRunLine(QVBoxLayout *column)
     check->setText(text("Check again"));
     check->setToolTip(text("Asks for the answer of the paid request again, without paying twice"));
     setInk(check, namedColor(NamedColor::appAccent));
+    // Only the call the line speaks of goes (with none, the saved work whose status could not be read is followed).
     connect(check, &QToolButton::clicked, this, [this] {
         if (m_runs)
-            m_runs->checkAgain(m_page);
+            m_runs->checkAgain(m_page, m_checkAgainCallID);
     });
     m_checkAgain = check;
     line->addWidget(check, 0, Qt::AlignTop);
@@ -181,11 +182,18 @@ RunLineInputs createRunLineInputs(const AppModel &model, CreationKind page, bool
     inputs.hasPricingPage = createHasPricingPage(Credits::of(model));
     inputs.failureDismissed = failureDismissed;
     const QUuid provider = model.selectedProviderID();
+    // The line speaks of the call sent last: a newer call whose answer was lost is never hidden behind an older one
+    // (each stays listed in Activity with its own button).
     const std::vector<ConfirmedCallReceipt> kept = runs->keptReceipts(provider, page);
-    if (!kept.empty()) {
-        inputs.keptCallText = runs->keptCallText(kept.front());
-        inputs.keptCallRepeatable = heldCallButton(&model.savedWork(), kept.front()) == HeldCallButton::checkAgain;
-        inputs.keptCallID = kept.front().id;
+    auto newest = kept.end();
+    for (auto each = kept.begin(); each != kept.end(); ++each) {
+        if (newest == kept.end() || each->createdAt >= newest->createdAt)
+            newest = each;
+    }
+    if (newest != kept.end()) {
+        inputs.keptCallText = runs->keptCallText(*newest);
+        inputs.keptCallRepeatable = heldCallButton(&model.savedWork(), *newest) == HeldCallButton::checkAgain;
+        inputs.keptCallID = newest->id;
     }
     inputs.checkingAgain = runs->isCheckingAgain(provider, page);
     inputs.libraryWriteFailure = runs->libraryWriteFailure();
@@ -237,6 +245,7 @@ void CreateControls::refreshRunLine()
                              .pixmap(14, 14));
     m_checkAgain->setVisible(line.offersCheckAgain);
     m_checkAgain->setEnabled(line.checkAgainEnabled);
+    m_checkAgainCallID = line.checkAgainCallID;
     m_keptCallLinks->showFor(line.offersLookInMyWork ? line.keptCallID : std::nullopt);
     m_runDetail->setText(line.detail.value_or(QString()));
     m_runDetail->setVisible(line.detail.has_value());

@@ -221,14 +221,16 @@ void CreateStart::submit(std::function<CreateButtonInputs()> inputsNow, std::fun
     question->setEscapeButton(cancel);
     m_question = question;
     const CreationKind kind = m_model->draft().kind;
-    connect(question, &QDialog::finished, this, [this, question, check, look, another, start, kind] {
+    const QUuid standingID = standing->id;
+    connect(question, &QDialog::finished, this, [this, question, check, look, another, start, kind, standingID] {
         if (m_question == question)
             m_question.clear();
         GenerationRuns *runs = m_model ? GenerationRuns::of(*m_model) : nullptr;
         if (!runs)
             return;
+        // The call the question is about, and no other.
         if (check && question->clickedButton() == check)
-            runs->checkAgain(kind);
+            runs->checkAgain(kind, standingID);
         else if (look && question->clickedButton() == look)
             lookInMyWork(*m_model);
         else if (question->clickedButton() == another)

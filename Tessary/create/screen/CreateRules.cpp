@@ -676,6 +676,8 @@ RunLine runLine(const RunLineInputs &inputs)
     line.offersLookInMyWork = inputs.keptCallText.has_value() && !inputs.keptCallRepeatable;
     if (line.offersLookInMyWork)
         line.keptCallID = inputs.keptCallID;
+    if (inputs.keptCallText && inputs.keptCallRepeatable)
+        line.checkAgainCallID = inputs.keptCallID;
     if (state.isBusy()) {
         line.which = RunLine::Case::working;
         line.text = state.text;

@@ -204,7 +204,8 @@ struct RunLineInputs {
     bool hasPricingPage = false;
     // The draft changed since the failure was shown.
     bool failureDismissed = false;
-    // The lost-answer text of the selected provider's oldest kept call of the page's kind; none when none is kept.
+    // The lost-answer text of the selected provider's newest kept call of the page's kind (the call sent last); none
+    // when none is kept.
     std::optional<QString> keptCallText;
     // That kept call carries an operation id, so Check again may ask for it (one without is never sent again).
     bool keptCallRepeatable = true;
@@ -233,6 +234,8 @@ struct RunLine {
     // offers "Look in My work" and "Put away", which forgets the receipt of `keptCallID`.
     bool offersLookInMyWork = false;
     std::optional<QUuid> keptCallID;
+    // The kept call the line speaks of, when its Check again asks for it: that call is sent, and no other.
+    std::optional<QUuid> checkAgainCallID;
     bool operator==(const RunLine &) const = default;
 };
 [[nodiscard]] RunLine runLine(const RunLineInputs &inputs);

@@ -423,7 +423,7 @@ void ComposerView::buildPanel()
     setComposerInk(check, namedColor(NamedColor::appAccent));
     connect(check, &QToolButton::clicked, this, [this] {
         if (m_runs && m_model)
-            m_runs->checkAgain(m_model->draft().kind);
+            m_runs->checkAgain(m_model->draft().kind, m_checkAgainCallID);
     });
     runRow->addWidget(check, 0, Qt::AlignTop);
     m_checkAgain = check;
@@ -651,6 +651,7 @@ void ComposerView::refreshRunLine()
     setComposerInk(m_runText, line.which == RunLine::Case::failed ? namedColor(NamedColor::appCoral) : secondaryColor(colorSchemeOf(this)));
     m_checkAgain->setVisible(line.offersCheckAgain);
     m_checkAgain->setEnabled(line.checkAgainEnabled);
+    m_checkAgainCallID = line.checkAgainCallID;
     m_keptCallLinks->showFor(line.offersLookInMyWork ? line.keptCallID : std::nullopt);
 }
 

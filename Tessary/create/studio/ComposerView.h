@@ -7,6 +7,7 @@
 
 #include <QCoroTask>
 #include <QPointer>
+#include <QUuid>
 #include <QWidget>
 
 #include <map>
@@ -174,6 +175,8 @@ private:
     QWidget *m_runLine = nullptr;
     QLabel *m_runText = nullptr;
     QAbstractButton *m_checkAgain = nullptr;
+    // The kept call the run line's Check again stands for.
+    std::optional<QUuid> m_checkAgainCallID;
     KeptCallLinks *m_keptCallLinks = nullptr;
 };
 

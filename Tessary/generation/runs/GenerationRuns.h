@@ -216,9 +216,10 @@ public:
     // own calls of that kind), exactly as it was sent (the same operation id, so the service charges nothing twice),
     // and takes in the answers like a confirmed call's; only what the rule of kept calls lets go is sent (never a
     // call without an operation id, one set aside by "Make another" or another account's). Saved work whose status
-    // could not be read is followed again. False when nothing was sent or followed: none kept, or already being sent,
-    // or (said so) their providers not connected.
-    bool checkAgain(std::optional<CreationKind> kind = std::nullopt);
+    // could not be read is followed again. With `only`, the one kept call a button stands for is sent and no other.
+    // False when nothing was sent or followed: none kept, or already being sent, or (said so) their providers not
+    // connected.
+    bool checkAgain(std::optional<CreationKind> kind = std::nullopt, std::optional<QUuid> only = std::nullopt);
     // The kept receipts of calls to a provider that hold their work for the account signed in now (none set aside),
     // oldest first; with a kind, only the Create page's own calls of that kind (no storyboard render's).
     [[nodiscard]] std::vector<ConfirmedCallReceipt> keptReceipts(const QUuid &providerID,

@@ -9,6 +9,8 @@
 
 #include <QLocale>
 
+#include <cmath>
+
 #include <utility>
 
 namespace tessary {
@@ -106,7 +108,7 @@ QString plainRoadTitle(const QString &road, const QString &language)
         {"scene.shoot", "Scene shot"}, {"create.improvePrompt", "Prompt improvement"},
         {"storyboard.create", "New storyboard"}, {"chat.send", "Chat message"}, {"chat.proposal", "Chat proposal"},
         {"storychat.message", "Message to the director"}, {"director.stop", "Director's decision"},
-        {"agent.run", "Director's run"}, {"tool", "Tool run"}, {"trend", "Trend"}, {"plan", "Plan change"},
+        {"agent.run", "Director's run"}, {"scene.prepare", "Scene preparation"}, {"tool", "Tool run"}, {"trend", "Trend"}, {"plan", "Plan change"},
         {"music.action", "Music action"}, {"music.voice", "Voice creation"}, {"music.lyrics", "Lyrics"}};
     for (const auto &[name, title] : names) {
         if (road == QLatin1String(name))
@@ -115,11 +117,25 @@ QString plainRoadTitle(const QString &road, const QString &language)
     return readableModelValue(QString(road).replace(u'.', u' '));
 }
 
+// The scene a road wrote its work is for, by its place in the film (context "scene_index"): "Scene 3".
+std::optional<QString> namedScene(const ConfirmedCallReceipt &receipt, const QString &language)
+{
+    if (!receipt.context)
+        return std::nullopt;
+    const auto found = receipt.context->find(QStringLiteral("scene_index"));
+    const std::optional<double> index = found == receipt.context->end() ? std::nullopt : found->second.asNumber();
+    if (!index || !(*index >= 0) || *index > double(kLargestScenePosition) || *index != std::floor(*index))
+        return std::nullopt;
+    return text("Scene %1", language).arg(sceneNumber(qint64(*index)));
+}
+
 QString roadTitle(const ConfirmedCallReceipt &receipt, const QString &language)
 {
     const QString &road = *receipt.road;
     if (road == QLatin1String("scene.paid"))
         return productionActionTitle(receipt, language);
+    if (const std::optional<QString> scene = namedScene(receipt, language))
+        return plainRoadTitle(road, language) + QStringLiteral(" · ") + *scene;
     const std::optional<QString> work = namedWork(receipt);
     if (!work)
         return plainRoadTitle(road, language);

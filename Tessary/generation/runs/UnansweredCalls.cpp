@@ -447,7 +447,7 @@ std::optional<ConfirmedCallReceipt> GenerationRuns::standingReceipt(const QUuid 
     return std::nullopt;
 }
 
-bool GenerationRuns::checkAgain(std::optional<CreationKind> kind)
+bool GenerationRuns::checkAgain(std::optional<CreationKind> kind, std::optional<QUuid> only)
 {
     auto &savedWork = model().savedWork();
     // Saved work whose status could not be read is asked after again, on its provider's client.
@@ -469,7 +469,7 @@ bool GenerationRuns::checkAgain(std::optional<CreationKind> kind)
         // A paid road's own receipt is checked again on its road, a page checks only its own. What the rule of kept
         // calls bars is never sent: another account's call (it waits for that account's next sign-in), one set aside
         // by "Make another", one without an operation id (the page says so and where to look).
-        if (!ofCreatePage(receipt, kind) || paidReceiptOnItsWay(&savedWork, receipt.id)
+        if ((only && receipt.id != *only) || !ofCreatePage(receipt, kind) || paidReceiptOnItsWay(&savedWork, receipt.id)
             || keptCallBar(&savedWork, receipt) != KeptCallBar::none)
             continue;
         const auto client = model().clients().find(receipt.providerID);

@@ -200,7 +200,7 @@ QCoro::Task<> ScenePreparation::quote(QString storyboardID, QString sceneUID, st
 }
 
 QCoro::Task<> ScenePreparation::start(QString storyboardID, QString sceneUID, double expectedCost,
-    WorkspaceToolCaller call)
+    WorkspaceToolCaller call, std::optional<qint64> scenePosition)
 {
     // Only the price the person was shown goes out: a held quote, and exactly its credits.
     if (m_starting || m_started || !m_quote || !(m_quote->credits == expectedCost) || !isUsablePrice(expectedCost))
@@ -235,7 +235,9 @@ QCoro::Task<> ScenePreparation::start(QString storyboardID, QString sceneUID, do
     } else {
         m_paid->setQuote(PaidCallQuote{expectedCost + 0.0, m_operationID, std::nullopt});
         PaidCallRequest request{kPrepareScene, sceneArguments(storyboardID, sceneUID)};
-        request.details.prompt = sceneUID;
+        // The scene by its place in the film, never by its id: the person knows "Scene 3".
+        if (scenePosition)
+            request.details.context = JSONValue::Object{{QStringLiteral("scene_index"), JSONValue(double(*scenePosition))}};
         auto sending = m_paid->send(std::move(request), sender, PaidWorkPlace{storyboardID, sceneUID, std::nullopt});
         end = co_await sending;
     }

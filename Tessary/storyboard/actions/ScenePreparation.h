@@ -76,8 +76,10 @@ public:
     QCoro::Task<> quote(QString storyboardID, QString sceneUID, std::vector<MCPTool> tools, WorkspaceToolCaller call);
     // Starts the preparation at the confirmed price, with the quote's operation id, or checks the held start again.
     // Never fails; the outcome is in starting, started, held and error. Does nothing while starting or once started,
-    // without a quote, or for a cost other than the quote's credits.
-    QCoro::Task<> start(QString storyboardID, QString sceneUID, double expectedCost, WorkspaceToolCaller call);
+    // without a quote, or for a cost other than the quote's credits. The scene's position, where it is known, names
+    // the held start as the person knows the scene ("Scene 3").
+    QCoro::Task<> start(QString storyboardID, QString sceneUID, double expectedCost, WorkspaceToolCaller call,
+        std::optional<qint64> scenePosition = std::nullopt);
 
     // The text a person sees for a failure: the two budget codes get their own sentences, anything else its
     // message.

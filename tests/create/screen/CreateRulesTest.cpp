@@ -453,6 +453,7 @@ TEST(CreateRunLine, AKeptCallThatIsNeverSentAgainOffersMyWorkAndPuttingItAwayInP
         EXPECT_FALSE(line.checkAgainEnabled);
         EXPECT_TRUE(line.offersLookInMyWork);
         EXPECT_EQ(line.keptCallID, receipt) << "put away is that receipt's";
+        EXPECT_FALSE(line.checkAgainCallID.has_value()) << "no call for a Check again to send";
         EXPECT_EQ(line.text, state.which == GenerationState::Case::failed ? QStringLiteral("Refused") : unrepeatable);
     }
     // A call that can be checked, or none kept, offers neither.
@@ -462,6 +463,7 @@ TEST(CreateRunLine, AKeptCallThatIsNeverSentAgainOffersMyWorkAndPuttingItAwayInP
     EXPECT_FALSE(runLine(checkable).offersLookInMyWork);
     EXPECT_FALSE(runLine(checkable).keptCallID.has_value());
     EXPECT_TRUE(runLine(checkable).offersCheckAgain);
+    EXPECT_EQ(runLine(checkable).checkAgainCallID, receipt) << "its Check again sends that call alone";
     EXPECT_FALSE(runLine(RunLineInputs{}).offersLookInMyWork);
 }
 

@@ -95,6 +95,13 @@ TEST(KeptCalls, ACallIsNamedByTheWorkItMakes)
         {"another film action", roadReceipt("scene.paid", {{QStringLiteral("action"), JSONValue(QStringLiteral("make_trailer"))}}),
             QStringLiteral("Make Trailer")},
         {"a prompt improvement", roadReceipt("create.improvePrompt"), QStringLiteral("Prompt improvement")},
+        {"a scene's preparation, by its place in the film", [] {
+             ConfirmedCallReceipt preparation = roadReceipt("scene.prepare");
+             preparation.scene = QStringLiteral("scene-seed-1");
+             preparation.context = JSONValue::Object{{QStringLiteral("scene_index"), JSONValue(qint64(0))}};
+             return preparation;
+         }(), QStringLiteral("Scene preparation · Scene 1")},
+        {"a scene's preparation of an earlier version", roadReceipt("scene.prepare"), QStringLiteral("Scene preparation")},
         {"a plan change", roadReceipt("plan"), QStringLiteral("Plan change")},
         {"a road of a later version", roadReceipt("film.poster"), QStringLiteral("Film Poster")},
     };

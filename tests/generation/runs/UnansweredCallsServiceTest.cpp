@@ -658,3 +658,72 @@ TEST(UnansweredCallsService, AnAnswerThatStartedNothingOrNamesNothingToFollowIsS
         }
     }
 }
+
+// Beside a call kept with nothing to follow, two newer calls of the Image page whose answers were lost: the page's line
+// speaks of the one sent last (its lost words and its Check again), and that Check again sends that call alone, under
+// its own operation id; the other stays held, listed in Activity.
+TEST(UnansweredCallsService, ThePageSpeaksOfTheCallSentLastAndItsCheckAgainSendsThatCallAlone)
+{
+    RunsServiceFixture runs(QJsonObject{{QStringLiteral("generationPrice"), 12.4}});
+    const auto confirmed = [&] {
+        std::vector<QJsonObject> calls;
+        for (const QJsonObject &arguments : runs.toolCalls("generate_image")) {
+            if (arguments.value(QStringLiteral("confirm")) == QJsonValue(true))
+                calls.push_back(arguments);
+        }
+        return calls;
+    };
+    const auto create = [&](const char *prompt, const char *reply, int dropped) {
+        runs.fixture.service.setScenario(QJsonObject{{QStringLiteral("generationReply"), QLatin1String(reply)},
+            {QStringLiteral("dropConfirmedReplies"), dropped}});
+        GenerationDraft draft = runs.model().draft();
+        draft.kind = CreationKind::image;
+        draft.toolName = QStringLiteral("generate_image");
+        draft.prompt = QString::fromLatin1(prompt);
+        runs.model().setDraft(draft);
+        const size_t before = confirmed().size();
+        runs.runs->startGeneration(std::nullopt);
+        ASSERT_TRUE(waitUntil([&] { return runs.model().showingQuote(); }, seconds(20)))
+            << runs.model().generationState().text.toStdString();
+        runs.runs->confirmQuote();
+        ASSERT_TRUE(waitUntil([&] {
+            return confirmed().size() == before + 1 && runs.model().savedWork().sendingReceiptIDs().isEmpty()
+                && runs.model().generationState().which == GenerationState::Case::failed;
+        }, seconds(20))) << runs.model().generationState().text.toStdString();
+    };
+    ASSERT_NO_FATAL_FAILURE(create("a lantern on the lake", "neither", 0));
+    ASSERT_NO_FATAL_FAILURE(create("a heron on one leg", "media", 1));
+    ASSERT_NO_FATAL_FAILURE(create("a fox in fresh snow", "media", 1));
+    const std::vector<ConfirmedCallReceipt> kept = keptReceipts(runs);
+    ASSERT_EQ(kept.size(), 3u);
+    const auto keptFor = [&](const char *prompt) {
+        const auto found = std::find_if(kept.begin(), kept.end(),
+            [&](const ConfirmedCallReceipt &receipt) { return receipt.prompt == QLatin1String(prompt); });
+        EXPECT_NE(found, kept.end()) << prompt;
+        return found == kept.end() ? ConfirmedCallReceipt{} : *found;
+    };
+    const ConfirmedCallReceipt heron = keptFor("a heron on one leg");
+    const ConfirmedCallReceipt fox = keptFor("a fox in fresh snow");
+
+    const RunLine line = runLine(createRunLineInputs(runs.model(), CreationKind::image, false));
+    EXPECT_EQ(line.text, kLostText) << "not the older call's sentence";
+    EXPECT_TRUE(line.offersCheckAgain);
+    EXPECT_FALSE(line.offersLookInMyWork);
+    EXPECT_EQ(line.checkAgainCallID, fox.id) << "the call sent last";
+
+    const size_t before = confirmed().size();
+    ASSERT_TRUE(runs.runs->checkAgain(CreationKind::image, line.checkAgainCallID));
+    ASSERT_TRUE(waitUntil([&] {
+        return runs.model().savedWork().receiptWithID(fox.id) == nullptr
+            && runs.model().savedWork().sendingReceiptIDs().isEmpty();
+    }, seconds(20))) << runs.model().generationState().text.toStdString();
+    const std::vector<QJsonObject> sent = confirmed();
+    ASSERT_EQ(sent.size(), before + 1) << "one call, not every held one";
+    EXPECT_EQ(sent.back().value(QStringLiteral("op_id")).toString(), fox.operationID.value_or(QString()));
+    EXPECT_NE(runs.model().savedWork().receiptWithID(heron.id), nullptr) << "still held";
+    const std::vector<GeneratedAsset> &assets = runs.model().library().assets();
+    EXPECT_TRUE(std::any_of(assets.begin(), assets.end(),
+        [](const GeneratedAsset &asset) { return asset.prompt == QLatin1String("a fox in fresh snow"); }));
+    EXPECT_FALSE(std::any_of(assets.begin(), assets.end(),
+        [](const GeneratedAsset &asset) { return asset.prompt == QLatin1String("a heron on one leg"); }));
+}

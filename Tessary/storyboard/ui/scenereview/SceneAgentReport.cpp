@@ -271,7 +271,7 @@ QCoro::Task<> SceneAgentReport::startPreparation(double expectedCost)
     if (!place)
         co_return;
     QPointer<SceneAgentReport> self(this);
-    co_await m_preparation->start(place->storyboard, m_scene.uid, expectedCost, toolCaller(place->scope));
+    co_await m_preparation->start(place->storyboard, m_scene.uid, expectedCost, toolCaller(place->scope), m_scene.position);
     if (!self)
         co_return;
     // Whatever came of the start, the report shows what the agent has done since.
