@@ -784,6 +784,10 @@ bool ChatSendController::letLostDeliveryGo(const QUuid &id)
         return true;
     if (found->second->isSending())
         return true; // its answer settles it
+    if (!found->second->isLost()) {
+        m_paidSends.erase(found); // nothing held
+        return true;
+    }
     if (!found->second->makeAnother()) {
         // Still held: the disk refused to set it aside, and its bubble says so.
         if (std::optional<PendingChatMessage> pending = m_chat.drafts().pendingMessage(id)) {

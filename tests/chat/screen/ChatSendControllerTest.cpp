@@ -317,7 +317,7 @@ TEST(ChatSendController, ALostAnswerIsRetriedUnderTheSameOpIdAndARefusalIsPriced
 // the same words sent again check that delivery under its op id and are charged once, never as a second message.
 TEST(ChatSendController, AHeldDeliveryTheDiskKeepsIsCheckedWhenTheSameWordsAreSentAgain)
 {
-    ModelFixture model;
+    test::ModelFixture model;
     std::unique_ptr<AppModel> app = model.makeModel();
     SavedWork &saved = app->savedWork();
     SendFixture fixture(&saved);
