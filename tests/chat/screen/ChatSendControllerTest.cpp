@@ -49,6 +49,8 @@ struct SendFixture {
     // Answers of the next confirmed sends that are not the usual one, in order.
     std::deque<JSONValue::Object> deliveryAnswers;
     QString turnStatus = QStringLiteral("complete");
+    // The thread holds the person's "Hello" after the first one (a delivery the service took).
+    bool threadHoldsHello = false;
     int reads = 0;
     std::optional<std::function<void()>> beforeCreateAnswers;
     std::unique_ptr<GeneralChatController> controller;
@@ -68,7 +70,10 @@ struct SendFixture {
                 co_return object(R"({"models": [{"id": "deep", "label": "Deep", "default": true}]})");
             if (name == QLatin1String("chat_read")) {
                 ++reads;
-                JSONValue::Object page = object(R"({"messages": [{"id": "m1", "role": "user", "content": "Hi"}]})");
+                JSONValue::Object page = threadHoldsHello
+                    ? object(R"({"messages": [{"id": "m1", "role": "user", "content": "Hi"},
+                          {"id": "m2", "role": "user", "content": "Hello"}]})")
+                    : object(R"({"messages": [{"id": "m1", "role": "user", "content": "Hi"}]})");
                 JSONValue::Object turn{{QStringLiteral("id"), JSONValue(QStringLiteral("t1"))},
                     {QStringLiteral("status"), JSONValue(turnStatus)}};
                 page.emplace(QStringLiteral("turn"), JSONValue(turn));
@@ -355,6 +360,45 @@ TEST(ChatSendController, AHeldDeliveryTheDiskKeepsIsCheckedWhenTheSameWordsAreSe
     EXPECT_EQ(JSONValue(fixture.sends(true)[1]), JSONValue(fixture.sends(true)[0])) << "the same call again";
     EXPECT_EQ(fixture.sends(false).size(), 1u);
     EXPECT_TRUE(saved.confirmedCallReceipts().empty()) << "settled";
+}
+
+// A held delivery checked from elsewhere (Activity's Check again sends its receipt) and answered there is settled
+// here: it is never sent from the chat again, and goes once the thread shows the service's copy.
+TEST(ChatSendController, AHeldDeliveryAnsweredElsewhereIsNeverSentFromTheChat)
+{
+    test::ModelFixture model;
+    std::unique_ptr<AppModel> app = model.makeModel();
+    SavedWork &saved = app->savedWork();
+    SendFixture fixture(&saved);
+    fixture.estimate = object(R"({"cost_credits": 4, "op_id": "op-held"})");
+    fixture.deliveryFaults.push_back(std::make_exception_ptr(MCPClientError::connectionLost(QStringLiteral("gone"))));
+    fixture.type("Hello");
+    ChatDraftStore &drafts = fixture.controller->drafts();
+    ASSERT_EQ(drafts.pending().size(), 1u);
+    ASSERT_TRUE(drafts.pending()[0].checkAgain);
+    ASSERT_EQ(saved.confirmedCallReceipts().size(), 1u);
+
+    int sentElsewhere = 0;
+    fixture.threadHoldsHello = true;
+    const PaidCallOutcome outcome = test::run(sendPaidReceipt(&saved, saved.confirmedCallReceipts().front(),
+        [&](const ConfirmedCallReceipt &) -> QCoro::Task<> {
+            ++sentElsewhere;
+            co_return;
+        }));
+    ASSERT_EQ(outcome.end, PaidCallEnd::answered);
+    EXPECT_EQ(sentElsewhere, 1);
+    waitUntil([&] {
+        return drafts.pendingShownIn(fixture.controller->selected() ? std::optional(fixture.controller->selected()->id)
+                                                                    : std::nullopt,
+                   fixture.controller->messages())
+            .empty();
+    }, std::chrono::seconds(5));
+    ASSERT_EQ(drafts.pending().size(), 1u);
+    EXPECT_FALSE(drafts.pending()[0].checkAgain) << "nothing held here any more";
+    EXPECT_TRUE(drafts.pendingShownIn(fixture.controller->selected()->id, fixture.controller->messages()).empty())
+        << "the thread shows the service's copy";
+    EXPECT_FALSE(fixture.sending->deliveryOpID(drafts.pending()[0].id));
+    EXPECT_EQ(fixture.sends(true).size(), 1u) << "sent from the chat only the first time";
 }
 
 TEST(ChatSendController, AnAnswerNamingAnotherRequestIsHeldForCheckAgainUnderTheSentOpId)
