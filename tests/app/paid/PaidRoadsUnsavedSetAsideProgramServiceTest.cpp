@@ -13,6 +13,7 @@
 #include <QAbstractButton>
 
 #include <csignal>
+#include <cstring>
 
 #include <sys/resource.h>
 
@@ -112,6 +113,9 @@ TEST_P(UnsavedSetAside, MakeAnotherLeavesTheCallHeldAndSendsNothingNewWhileTheDi
         ASSERT_NE(kept, nullptr);
         EXPECT_FALSE(isSetAsidePaidReceipt(*kept)) << "not set aside in memory only";
         EXPECT_EQ(program.model().savedWork().confirmedCallReceipts().size(), 1u);
+        // Whatever else the refusing disk held back, the latest update names it in the person's words.
+        EXPECT_FALSE(program.model().activityText().contains(QString::fromLocal8Bit(std::strerror(EFBIG))))
+            << program.model().activityText().toStdString();
         // Quit while the disk still refuses.
         program.started.program.reset();
     }
