@@ -332,7 +332,8 @@ std::exception_ptr keepPaidReceipt(SavedWork *savedWork, ConfirmedCallReceipt &r
         savedWork->keepReceipt(receipt);
     } catch (const LocalStoreError &error) {
         qCWarning(lcGeneration) << "a paid request was not sent: its receipt could not be written:" << error.message();
-        return std::current_exception();
+        // Said in the person's words where the road shows it.
+        return std::make_exception_ptr(LocalStoreError(error.which(), error.personMessage()));
     }
     return nullptr;
 }
@@ -551,7 +552,7 @@ bool PaidCall::makeAnother()
         m_changingHere = false;
         if (!setAside) {
             // Still held: Check again asks for it, and nothing new goes out.
-            m_lostText = paidCallNotSetAsideText();
+            m_lostText = paidCallNotSetAsideText(heldCallGoesOn(*m_receipt));
             emit changed();
             return false;
         }
@@ -593,7 +594,15 @@ bool PaidCall::putAway()
         return false;
     if (m_savedWork) {
         // The receipt goes; following it, this call lets it go and the road hears of it as of a change elsewhere.
-        return putAwayPaidReceipt(m_savedWork, m_receipt->id);
+        // While the disk refuses, it stays held here, and its line says so.
+        QString refusal;
+        if (putAwayPaidReceipt(m_savedWork, m_receipt->id, &refusal))
+            return true;
+        if (!refusal.isEmpty()) {
+            m_lostText = refusal;
+            emit changed();
+        }
+        return false;
     }
     const QPointer<PaidCall> self(this);
     m_quoteBeforePickUp.reset();
@@ -694,8 +703,25 @@ bool setAsidePaidReceipt(SavedWork *savedWork, const ConfirmedCallReceipt &recei
     return true;
 }
 
-QString paidCallNotSetAsideText()
+HeldCallGoesOn heldCallGoesOn(const ConfirmedCallReceipt &receipt)
 {
+    return receipt.road ? HeldCallGoesOn::atCheckAgain : HeldCallGoesOn::atNextConnection;
+}
+
+QString paidCallNotSetAsideText(HeldCallGoesOn goesOn)
+{
+    switch (goesOn) {
+    case HeldCallGoesOn::atCheckAgain:
+        break;
+    case HeldCallGoesOn::atNextConnection:
+        return applicationText(QStringLiteral("It could not be set aside: the disk refused the save. Nothing new was sent. "
+                                              "It stays held: Vemaris asks for it again under its op id when it next starts "
+                                              "and connects; it is charged once if it was never made."));
+    case HeldCallGoesOn::whenItsChatOpens:
+        return applicationText(QStringLiteral("It could not be set aside: the disk refused the save. Nothing new was sent. "
+                                              "It stays held: Vemaris asks for it again under its op id when this film's "
+                                              "chat next opens; it is charged once if it was never made."));
+    }
     return applicationText(QStringLiteral("It could not be set aside: the disk refused the save. Nothing new was sent."));
 }
 
@@ -762,7 +788,7 @@ bool paidReceiptHolds(const SavedWork *savedWork, const ConfirmedCallReceipt &re
     return bar == KeptCallBar::none || bar == KeptCallBar::withoutOperationID;
 }
 
-bool putAwayPaidReceipt(SavedWork *savedWork, const QUuid &receiptID)
+bool putAwayPaidReceipt(SavedWork *savedWork, const QUuid &receiptID, QString *refusal)
 {
     const ConfirmedCallReceipt *kept = savedWork ? savedWork->receiptWithID(receiptID) : nullptr;
     if (!kept || paidReceiptOnItsWay(savedWork, receiptID))
@@ -770,8 +796,21 @@ bool putAwayPaidReceipt(SavedWork *savedWork, const QUuid &receiptID)
     const KeptCallBar bar = keptCallBar(savedWork, *kept);
     if (bar != KeptCallBar::setAside && bar != KeptCallBar::withoutOperationID)
         return false;
-    savedWork->forgetReceipt(receiptID);
+    try {
+        savedWork->dropReceipt(receiptID);
+    } catch (const LocalStoreError &error) {
+        // Gone from the list only, it would be back at the next launch: it stays, and the person is told.
+        qCWarning(lcGeneration) << "a kept paid request could not be put away on disk; it stays:" << error.message();
+        if (refusal)
+            *refusal = paidCallNotPutAwayText();
+        return false;
+    }
     return true;
+}
+
+QString paidCallNotPutAwayText()
+{
+    return applicationText(QStringLiteral("It could not be put away: the disk refused the save. It stays listed."));
 }
 
 HeldCallButton heldCallButton(const SavedWork *savedWork, const ConfirmedCallReceipt &receipt)

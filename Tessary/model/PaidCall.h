@@ -339,8 +339,15 @@ struct PaidCallOutcome {
 // Only once the file is written: when the disk refuses (logged) nothing changes, the call still holds its work, and
 // false is returned: the road says paidCallNotSetAsideText() and sends nothing new.
 [[nodiscard]] bool setAsidePaidReceipt(SavedWork *savedWork, const ConfirmedCallReceipt &receipt);
-// What is said when "Make another" could not set the held call aside.
-[[nodiscard]] QString paidCallNotSetAsideText();
+// How a held call goes on when nothing more is pressed: it waits for Check again at its road, or the program asks
+// for it again by itself under its operation id (the Create screen's calls once Vemaris starts again and connects, a
+// film's story chat message when that film's chat opens again).
+enum class HeldCallGoesOn { atCheckAgain, atNextConnection, whenItsChatOpens };
+// How a kept receipt's call goes on: a call of the Create screen (no road) is asked for by the launch.
+[[nodiscard]] HeldCallGoesOn heldCallGoesOn(const ConfirmedCallReceipt &receipt);
+// What is said when "Make another" could not set the held call aside: nothing new was sent, and what comes of the
+// held call (asked for again by itself where it goes on so, so the person is not told it only waits).
+[[nodiscard]] QString paidCallNotSetAsideText(HeldCallGoesOn goesOn = HeldCallGoesOn::atCheckAgain);
 // Whether the receipt was set aside by "Make another".
 [[nodiscard]] bool isSetAsidePaidReceipt(const ConfirmedCallReceipt &receipt);
 // A kept call that the service took but whose answer named nothing to follow (no result, no job): it may have started
@@ -368,7 +375,11 @@ enum class KeptCallBar { none, gone, anotherAccount, setAside, withoutOperationI
 // "Put away": the person looked for what a kept call that is never sent again made (one set aside, or one without
 // an operation id), and its receipt goes. A call that may still be checked, or another account's, stays. True when it
 // went.
-bool putAwayPaidReceipt(SavedWork *savedWork, const QUuid &receiptID);
+// When the disk refuses to forget it, it stays kept and listed (the next launch would find it again) and
+// `refusal`, when given, is paidCallNotPutAwayText().
+bool putAwayPaidReceipt(SavedWork *savedWork, const QUuid &receiptID, QString *refusal = nullptr);
+// What is said when the disk refused to forget a kept call: it stays where it is listed.
+[[nodiscard]] QString paidCallNotPutAwayText();
 
 // The button every screen shows over a kept call, read from the rule of kept calls: "Check again" over one that may
 // be sent again (it asks for that call as it was sent); over one that never is (it carries no operation id, or the

@@ -193,6 +193,16 @@ void SavedWork::forgetReceipt(const QUuid &id)
     }
 }
 
+void SavedWork::dropReceipt(const QUuid &id)
+{
+    auto receipts = m_receipts;
+    if (std::erase_if(receipts, [&](const ConfirmedCallReceipt &receipt) { return receipt.id == id; }) == 0)
+        return;
+    m_confirmedCallReceiptStore->save(receipts);
+    m_restoredReceiptIDs.remove(id);
+    setConfirmedCallReceipts(std::move(receipts));
+}
+
 std::optional<ConfirmedCallReceipt> SavedWork::keptReceipt(const QString &road, const QString &roadKey) const
 {
     std::optional<std::optional<QString>> account;

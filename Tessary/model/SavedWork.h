@@ -62,6 +62,9 @@ public:
     // Its answer was read: the receipt goes (a file that cannot be written keeps it for the next launch, where its
     // operation id keeps it from charging twice).
     void forgetReceipt(const QUuid &id);
+    // The person put the receipt away: the file without it is written first, then it goes from the list; a file
+    // that cannot be written keeps it listed (it would be back at the next launch). Throws LocalStoreError.
+    void dropReceipt(const QUuid &id);
     // The kept receipt a paid road finds its own lost call under: of that road and key, and made under the account
     // signed in now; none when there is none.
     [[nodiscard]] std::optional<ConfirmedCallReceipt> keptReceipt(const QString &road, const QString &roadKey) const;

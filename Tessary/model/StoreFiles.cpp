@@ -5,6 +5,9 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cerrno>
+
 namespace tessary {
 
 LocalStoreError::LocalStoreError(Case which, QString description)
@@ -16,6 +19,27 @@ LocalStoreError::LocalStoreError(Case which, QString description)
 
 QString LocalStoreError::message() const
 {
+    return m_description;
+}
+
+QString LocalStoreError::personMessage() const
+{
+    if (m_case != Case::unwritable)
+        return m_description;
+    // The files' writer names a refusal by the system's text of its error number.
+    const auto named = [this](std::initializer_list<int> errors) {
+        return std::any_of(errors.begin(), errors.end(),
+            [this](int error) { return m_description == qt_error_string(error); });
+    };
+    if (named({ENOSPC, EDQUOT}))
+        return QStringLiteral("the disk is full");
+    if (named({EROFS}))
+        return QStringLiteral("the disk is read-only");
+    if (named({EACCES, EPERM}))
+        return QStringLiteral("the data folder may not be written to");
+    if (named({EFBIG, EIO, EISDIR, ENOTDIR, ENOENT, EEXIST, EBADF, EBUSY, EMFILE, ENFILE, ENAMETOOLONG, ELOOP, EXDEV}))
+        return QStringLiteral("the disk refused the save");
+    // Not the disk's refusal (content JSON cannot hold): said as it is.
     return m_description;
 }
 

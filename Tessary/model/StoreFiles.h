@@ -27,6 +27,10 @@ public:
 
     [[nodiscard]] Case which() const { return m_case; }
     [[nodiscard]] QString message() const;
+    // The refusal in the person's words where they read it ("the disk is full", "the disk refused the save"): a
+    // write the system refused is never named by the system's own text ("Operation not permitted"), which goes to
+    // the log. Other failures: message().
+    [[nodiscard]] QString personMessage() const;
 
 private:
     Case m_case;

@@ -212,6 +212,10 @@ QWidget *ActivityView::keptCallCard(const ConfirmedCallReceipt &receipt, bool se
         : text(QStringLiteral("A paid request whose answer was lost on the way."));
     const QString next = setAside ? paidCallSetAsideText()
         : neverSentAgain          ? keptCallUnrepeatableText(receipt, language)
+        // The Create screen's calls are asked for by the program itself once it is connected (no button waits).
+        : !signedIn && heldCallGoesOn(receipt) == HeldCallGoesOn::atNextConnection
+        ? text(QStringLiteral("It may have been charged; once Vemaris is connected and signed in again, it asks for it "
+                              "again under its op id without paying twice."))
         : !signedIn ? text(QStringLiteral("It may have been charged; once Vemaris is connected and signed in again, "
                                           "Check again asks for it without paying twice."))
         : !ownAccount ? text(QStringLiteral("It may have been charged; sign in to that account again to check it without "

@@ -289,8 +289,9 @@ std::optional<StoryChatIntent> StoryChatSession::makeAnother()
     if (!held)
         return std::nullopt;
     if (!setAsidePaidReceipt(m_savedWork, *held)) {
-        // Still held: the disk refused to set it aside, and nothing new is asked for.
-        setError(paidCallNotSetAsideText());
+        // Still held: the disk refused to set it aside, and nothing new is asked for; the film's chat carries it on
+        // by itself when it opens again, and the person is told so.
+        setError(paidCallNotSetAsideText(HeldCallGoesOn::whenItsChatOpens));
         return std::nullopt;
     }
     m_heldMessage.reset();

@@ -64,8 +64,12 @@ KeptCallLinks::KeptCallLinks(AppModel &model, qreal fontSize, const std::functio
             lookInMyWork(*m_model, this);
     });
     connect(m_putAway, &QAbstractButton::clicked, this, [this] {
-        if (m_model && m_receipt)
-            (void)putAwayPaidReceipt(&m_model->savedWork(), *m_receipt);
+        if (!m_model || !m_receipt)
+            return;
+        // Refused by the disk, it stays where it is listed: the latest update says why.
+        QString refusal;
+        if (!putAwayPaidReceipt(&m_model->savedWork(), *m_receipt, &refusal) && !refusal.isEmpty())
+            m_model->setActivityText(refusal);
     });
     hide();
 }

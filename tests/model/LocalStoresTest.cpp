@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+#include <optional>
 #include <map>
 
 #include <QDir>
@@ -169,7 +171,18 @@ TEST(LocalStores, FailedSaveLeavesTheOldFileWhole)
     PendingGeneration broken = pending;
     broken.id = QUuid::createUuid();
     broken.statusArguments.emplace(QStringLiteral("n"), JSONValue(std::numeric_limits<double>::quiet_NaN()));
-    EXPECT_THROW(store.save({pending, broken}), LocalStoreError);
+    // The error of a save: none when it went.
+    const auto refusal = [](const std::function<void()> &save) -> std::optional<LocalStoreError> {
+        try {
+            save();
+        } catch (const LocalStoreError &error) {
+            return error;
+        }
+        return std::nullopt;
+    };
+    const std::optional<LocalStoreError> unencodable = refusal([&] { store.save({pending, broken}); });
+    ASSERT_TRUE(unencodable.has_value());
+    EXPECT_EQ(unencodable->personMessage(), unencodable->message()) << "not the disk's refusal: said as it is";
     EXPECT_EQ(test::fileBytes(store.fileURL()), before);
 
     // A save into a folder that is gone makes it again, owner-only; one whose folder cannot be made (a file is in its
@@ -185,7 +198,11 @@ TEST(LocalStores, FailedSaveLeavesTheOldFileWhole)
     const PendingGenerationStore queue(blockedFolder, fixedClock());
     QDir(blockedFolder).removeRecursively();
     writeFile(blockedFolder, "not a folder");
-    EXPECT_THROW(queue.save({test::pendingGeneration(QUuid::createUuid(), QStringLiteral("A"))}), LocalStoreError);
+    const std::optional<LocalStoreError> blockedSave
+        = refusal([&] { queue.save({test::pendingGeneration(QUuid::createUuid(), QStringLiteral("A"))}); });
+    ASSERT_TRUE(blockedSave.has_value());
+    // Where the person reads it, in their words, never the system's own text.
+    EXPECT_EQ(blockedSave->personMessage(), QStringLiteral("the disk refused the save")) << blockedSave->message().toStdString();
 }
 
 TEST(LocalStores, StoredFormSortsKeysKeepsSlashesAndUses2001Dates)

@@ -760,6 +760,18 @@ TEST(PaidCallOutcomes, ALostCallThatIsNeverSentAgainIsLookedForInMyWorkAndPutAwa
         ASSERT_EQ(sent, 2);
         EXPECT_EQ(run(bare->checkAgain(sender)), PaidCallEnd::lost);
         EXPECT_EQ(sent, 2) << "nothing sent";
+        if (stored) {
+            // Put away while the disk refuses (the receipts file's place taken by a folder): it stays held and kept,
+            // as the next launch would find it, and its line says why.
+            const QString path = fixture.model->savedWork().confirmedCallReceiptStore().fileURL();
+            ASSERT_TRUE(QFile::remove(path));
+            ASSERT_TRUE(QDir().mkpath(path));
+            EXPECT_FALSE(bare->putAway());
+            EXPECT_TRUE(bare->isLost());
+            EXPECT_EQ(bare->lostText(), QStringLiteral("It could not be put away: the disk refused the save. It stays listed."));
+            EXPECT_EQ(fixture.model->savedWork().confirmedCallReceipts().size(), 2u);
+            ASSERT_TRUE(QDir(path).removeRecursively());
+        }
         int followed = 0;
         QObject::connect(bare.get(), &PaidCall::followedElsewhere, [&followed] { ++followed; });
         EXPECT_TRUE(bare->putAway());

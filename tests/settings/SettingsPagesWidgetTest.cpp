@@ -7,6 +7,7 @@
 #include "Tessary/generation/data/GenerationDraft.h"
 #include "Tessary/library/core/AssetFileActions.h"
 #include "Tessary/model/AppModelHooks.h"
+#include "Tessary/model/LocalStores.h"
 #include "Tessary/model/PaidCall.h"
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/Defaults.h"
@@ -19,6 +20,7 @@
 #include <QComboBox>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDir>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -437,6 +439,9 @@ TEST(ActivityPage, AKeptCallIsNamedByItsWorkAndOfferedForCheckAgainOnlyToItsAcco
             detail += label->text() + u'\n';
         EXPECT_TRUE(detail.contains(QString::fromLatin1(testCase.said))) << detail.toStdString();
         EXPECT_FALSE(detail.contains(QString::fromLatin1(testCase.notSaid))) << detail.toStdString();
+        // The Create screen's picture is asked for by the program once its account is connected: with no button here,
+        // its card never promises one.
+        EXPECT_FALSE(detail.contains(QStringLiteral("Check again"))) << detail.toStdString();
     }
 
     // This account's picture whose tool takes no operation id: never sent again, so nothing here is named Check
@@ -460,6 +465,18 @@ TEST(ActivityPage, AKeptCallIsNamedByItsWorkAndOfferedForCheckAgainOnlyToItsAcco
     EXPECT_EQ(cards[1]->findChild<QToolButton *>(QStringLiteral("activity.checkAgain")), nullptr);
     EXPECT_EQ(cards[1]->findChild<QToolButton *>(QStringLiteral("activity.lookInMyWork"))->text(), QStringLiteral("Look in My work"));
     QToolButton *putAway = cards[1]->findChild<QToolButton *>(QStringLiteral("activity.putAway"));
+    ASSERT_NE(putAway, nullptr);
+    // Put away while the disk refuses (the receipts file's place taken by a folder): it stays listed, as it would be
+    // at the next start, and the page says so in the person's words.
+    const QString receiptsFile = model->savedWork().confirmedCallReceiptStore().fileURL();
+    ASSERT_TRUE(QDir().mkpath(receiptsFile));
+    putAway->click();
+    EXPECT_EQ(model->savedWork().confirmedCallReceipts().size(), 2u);
+    EXPECT_EQ(view.cards(QStringLiteral("activity.keptCall")).size(), 2);
+    EXPECT_EQ(view.latestUpdateLabel()->text(),
+        QStringLiteral("It could not be put away: the disk refused the save. It stays listed."));
+    ASSERT_TRUE(QDir(receiptsFile).removeRecursively());
+    putAway = view.cards(QStringLiteral("activity.keptCall"))[1]->findChild<QToolButton *>(QStringLiteral("activity.putAway"));
     ASSERT_NE(putAway, nullptr);
     // Put away: its receipt goes; the other stays.
     putAway->click();

@@ -6,6 +6,7 @@
 #include "Tessary/chat/core/ChatReading.h"
 #include "Tessary/chat/core/LocalFileTools.h"
 #include "Tessary/chat/screen/GeneralChatController.h"
+#include "Tessary/config/LocalizedText.h"
 #include "Tessary/generation/routing/GenerationFailure.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/mcp/MCPClientError.h"
@@ -32,6 +33,13 @@ namespace {
 using namespace std::chrono_literals;
 
 const char kSendRoad[] = "chat.send";
+
+// Discard over a held delivery that the disk refused to set aside: the message stays, held.
+QString notDiscardedText()
+{
+    return applicationText(QStringLiteral("It could not be discarded: the disk refused the save. It stays held: Check "
+                                          "again asks for it under its op id without paying twice."));
+}
 
 // Awaits the call `start` makes. A failure of it goes to `failed` while the controller lives (`alive`); none when the
 // call failed or the controller went away meanwhile.
@@ -347,6 +355,15 @@ QCoro::Task<> ChatSendController::send()
         m_chat.modelID(), attachments, m_services.options ? m_services.options() : SendOptions{});
     if (!arguments)
         co_return;
+    // The same message again while a delivery of it is held (its answer lost): that delivery is checked under its
+    // op id, never sent as a second, charged message.
+    if (const std::optional<QUuid> held = heldDeliveryOf(*arguments)) {
+        m_chat.setDraftText(QString());
+        m_chat.drafts().setAttachments(m_chat.draftKey(), {});
+        m_chat.clearError();
+        retryPending(*held);
+        co_return;
+    }
     if (m_services.beginMessage)
         m_services.beginMessage();
     PendingChatMessage pending;
@@ -650,14 +667,22 @@ void ChatSendController::retryPending(QUuid id)
 
 void ChatSendController::discardPending(QUuid id)
 {
+    // A lost delivery's receipt stays kept in Activity: the message may have been taken and charged. While the disk
+    // refuses to set it aside, the message stays as it is, held with Check again, and says why: gone from the chat
+    // only, it would be back at the next start and a second send of its words would be charged again.
+    if (!letLostDeliveryGo(id)) {
+        if (std::optional<PendingChatMessage> pending = m_chat.drafts().pendingMessage(id)) {
+            pending->failure = notDiscardedText();
+            m_chat.drafts().updatePending(*pending);
+        }
+        return;
+    }
     if (std::optional<PendingChatMessage> pending = m_chat.drafts().pendingMessage(id)) {
         // Nothing typed is lost: the text goes back into an empty composer.
         if (m_chat.draftText().isEmpty())
             m_chat.setDraftText(pending->content);
     }
     m_tasks.cancel(id.toString());
-    // A lost delivery's receipt stays kept in Activity: the message may have been taken and charged.
-    (void)letLostDeliveryGo(id);
     m_chat.drafts().removePending(id);
 }
 
@@ -699,8 +724,57 @@ PaidCall &ChatSendController::paidSend(const QUuid &id)
             id.toString(QUuid::WithoutBraces));
         // A delivery of this message whose answer was lost before (also before a quit) is the one sent again.
         paid->pickUpKept();
+        connect(paid.get(), &PaidCall::followedElsewhere, this, [this, id] { heldDeliverySettledElsewhere(id); });
     }
     return *paid;
+}
+
+std::optional<QUuid> ChatSendController::heldDeliveryOf(const JSONValue::Object &arguments) const
+{
+    const std::optional<QString> chatID = text(arguments, u"chat_id");
+    const QString content = text(arguments, u"content").value_or(QString()).trimmed();
+    const auto images = arguments.find(QStringLiteral("image_urls"));
+    const JSONValue noImages{JSONValue::Array()};
+    const JSONValue &sentImages = images == arguments.end() ? noImages : images->second;
+    for (const PendingChatMessage &pending : m_chat.drafts().pending()) {
+        const auto paid = m_paidSends.find(pending.id);
+        if (paid == m_paidSends.end() || !paid->second->isLost())
+            continue;
+        const std::optional<JSONValue::Object> held = m_chat.drafts().pendingArguments(pending.id);
+        if (!held || text(*held, u"chat_id") != chatID || text(*held, u"content").value_or(QString()).trimmed() != content)
+            continue;
+        const auto heldImages = held->find(QStringLiteral("image_urls"));
+        if ((heldImages == held->end() ? noImages : heldImages->second) == sentImages)
+            return pending.id;
+    }
+    return std::nullopt;
+}
+
+void ChatSendController::heldDeliverySettledElsewhere(const QUuid &id)
+{
+    const auto found = m_paidSends.find(id);
+    if (found == m_paidSends.end() || found->second->isLost() || found->second->isSending())
+        return;
+    // Let go but still kept (set aside, or another account's now): not settled.
+    if (m_services.savedWork) {
+        const QString key = id.toString(QUuid::WithoutBraces);
+        for (const ConfirmedCallReceipt &receipt : m_services.savedWork->confirmedCallReceipts()) {
+            if (receipt.road == QLatin1String(kSendRoad) && receipt.roadKey && receipt.roadKey->startsWith(key))
+                return;
+        }
+    }
+    // Asked for again elsewhere (Activity's Check again) and settled there: this message is never sent from here
+    // again. Once the thread shows its copy it goes; until then it says where its answer is.
+    m_paidSends.erase(found);
+    std::optional<PendingChatMessage> pending = m_chat.drafts().pendingMessage(id);
+    if (!pending)
+        return;
+    pending->sent = true;
+    pending->checkAgain = false;
+    pending->failure = applicationText(QStringLiteral("It was asked for again elsewhere; what came of it shows in this chat."));
+    pending->failureKind.reset();
+    m_chat.drafts().updatePending(*pending);
+    QCoro::connect(m_chat.loadThread({}), this, [](bool) {});
 }
 
 bool ChatSendController::letLostDeliveryGo(const QUuid &id)
@@ -710,8 +784,18 @@ bool ChatSendController::letLostDeliveryGo(const QUuid &id)
         return true;
     if (found->second->isSending())
         return true; // its answer settles it
-    if (!found->second->makeAnother())
-        return false; // still held: the disk refused to set it aside
+    if (!found->second->isLost()) {
+        m_paidSends.erase(found); // nothing held
+        return true;
+    }
+    if (!found->second->makeAnother()) {
+        // Still held: the disk refused to set it aside, and its bubble says so.
+        if (std::optional<PendingChatMessage> pending = m_chat.drafts().pendingMessage(id)) {
+            pending->failure = found->second->lostText();
+            m_chat.drafts().updatePending(*pending);
+        }
+        return false;
+    }
     m_paidSends.erase(found);
     if (std::optional<PendingChatMessage> pending = m_chat.drafts().pendingMessage(id); pending && pending->checkAgain) {
         pending->checkAgain = false;
@@ -745,6 +829,9 @@ void ChatSendController::pickUpLostDeliveries()
         message.failure = paidCallLostText();
         message.failureKind = GenerationFailure::Kind::disconnected;
         message.checkAgain = true;
+        // Its delivery began when its receipt was written: a copy the service keeps from then on is this message's.
+        if (receipt.createdAt.isValid())
+            message.sentAt = receipt.createdAt;
         // Its arguments as they went (the chat they belong to shows it); Check again sends the receipt itself.
         m_chat.drafts().addPending(message, sent);
         m_chat.drafts().setQuote(id, SendQuote{receipt.expectedCost, std::nullopt, receipt.operationID});

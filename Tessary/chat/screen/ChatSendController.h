@@ -211,6 +211,11 @@ private:
     // The held paid call of a pending message lets its lost delivery go (kept in Activity): another send follows.
     // False while the held delivery could not be set aside (the disk refused): it stays held, nothing new goes.
     bool letLostDeliveryGo(const QUuid &id);
+    // The pending message whose delivery of these arguments (the same chat, words and pictures) is held with Check
+    // again; none when none is.
+    [[nodiscard]] std::optional<QUuid> heldDeliveryOf(const JSONValue::Object &arguments) const;
+    // The held delivery of a pending message was settled by another sending (Activity): it is let go here.
+    void heldDeliverySettledElsewhere(const QUuid &id);
 
     GeneralChatController &m_chat;
     Services m_services;

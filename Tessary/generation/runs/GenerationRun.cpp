@@ -107,7 +107,7 @@ void GenerationRuns::startGeneration(std::optional<double> priceShownOnButton, K
                 m_runTask->cancel();
             m_runTask.reset();
             m_priceShownOnButton.reset();
-            const QString text = paidCallNotSetAsideText();
+            const QString text = paidCallNotSetAsideText(heldCallGoesOn(*standing));
             m_lostLineReceipt = standing->id;
             model().setGenerationState(GenerationState::failed(text));
             model().setActivityText(text);

@@ -237,6 +237,9 @@ void GenerationRuns::saveRecoveryQueue()
     try {
         savedWork.pendingGenerationStore().save(savedWork.pendingGenerations());
         ++m_queueSaves;
+    } catch (const LocalStoreError &error) {
+        qCWarning(lcGeneration) << "the recovery queue could not be saved:" << error.message();
+        model().setActivityText(QStringLiteral("Vemaris could not save its recovery queue: ") + error.personMessage() + u'.');
     } catch (const std::exception &error) {
         model().setActivityText(QStringLiteral("Vemaris could not save its recovery queue: ") + QString::fromUtf8(error.what()));
     }

@@ -374,7 +374,9 @@ QCoro::Task<> GenerationRuns::confirmedCall(GenerationQuote quote, CancellationT
     try {
         model().savedWork().keepReceipt(receipt);
     } catch (const LocalStoreError &error) {
-        failRun(std::make_exception_ptr(MCPClientError::transport(0, notSent + error.message())), std::nullopt, token);
+        qCWarning(lcGeneration) << "a paid request was not sent: its receipt could not be written:" << error.message();
+        failRun(std::make_exception_ptr(MCPClientError::transport(0, notSent + error.personMessage() + u'.')), std::nullopt,
+            token);
         co_return;
     }
 
@@ -639,15 +641,17 @@ void GenerationRuns::makeAnotherSceneStart(const QString &storyboardID, const QS
 {
     PaidCall paid(&model().savedWork(), QStringLiteral("scene.start"), sceneStartKey(storyboardID, sceneUID, kind));
     bool setAside = true;
+    HeldCallGoesOn goesOn = HeldCallGoesOn::atCheckAgain;
     if (paid.pickUpKept()) {
         setAside = paid.makeAnother();
     } else if (const std::optional<ConfirmedCallReceipt> held = heldSceneMedia(storyboardID, sceneUID, kind)) {
         // A render of the scene on another service: set aside the same way.
         setAside = setAsidePaidReceipt(&model().savedWork(), *held);
+        goesOn = heldCallGoesOn(*held);
     }
-    // Still held when the disk refused: its button stays Check again, and the person is told.
+    // Still held when the disk refused: its button stays Check again, and the person is told what comes of it.
     if (!setAside)
-        model().setActivityText(paidCallNotSetAsideText());
+        model().setActivityText(paidCallNotSetAsideText(goesOn));
 }
 
 PaidCall &GenerationRuns::improvement()

@@ -76,7 +76,7 @@ void StoryboardProjects::saveStoryboardBatch()
     } catch (const LocalStoreError &error) {
         qCWarning(lcStoryboard) << "the storyboard batch could not be saved:" << error.message();
         if (!m_batchSaveOwed)
-            showActivity(kBatchUnsavedText + error.message());
+            showActivity(kBatchUnsavedText + error.personMessage() + u'.');
     }
     // The queue stays in memory and goes to the file with its next change.
     m_batchSaveOwed = true;

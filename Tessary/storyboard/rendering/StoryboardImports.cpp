@@ -11,6 +11,7 @@
 #include "Tessary/model/LocalStores.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/model/SavedWork.h"
+#include "Tessary/platform/Logging.h"
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/storyboard/projects/StoryboardProjectRules.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
@@ -127,7 +128,9 @@ void StoryboardRendering::savePendingStoryboardImports()
     try {
         saved.pendingStoryboardImportStore().save(saved.pendingStoryboardImports());
     } catch (const LocalStoreError &error) {
-        showActivity(m_model->localized(QStringLiteral("Vemaris could not save its storyboard import queue: ")) + error.message());
+        qCWarning(lcStoryboard) << "the storyboard import queue could not be saved:" << error.message();
+        showActivity(m_model->localized(QStringLiteral("Vemaris could not save its storyboard import queue: "))
+            + error.personMessage() + u'.');
     }
 }
 

@@ -316,6 +316,8 @@ const std::vector<RoadRow> &heldButtonRoadsOfTheStoryboardTable();
 // PaidRoadsStoryboardProgramServiceTest.cpp: a film's production action on its paid button (a scene's clip tool), the
 // button and road of every production action (the film's assembly, a reference draw).
 const RoadRow &productionActionRoadOfTheStoryboardTable();
+// PaidRoadsStoryChatProgramServiceTest.cpp: a message to a film's director in the film screen's story chat.
+const RoadRow &storyChatMessageRoadOfItsTable();
 
 // The program started on the seeded stand-in (`steer` run before it starts) and `road` reached and filled in, its
 // price on its paid button (fatal failures: call in ASSERT_NO_FATAL_FAILURE).

@@ -109,6 +109,24 @@ public:
     bool settledAtLaunch() const override { return true; }
     // A refused message, asked about again, goes under a new op id.
     bool sendsAgainAfterRefusal() const override { return true; }
+    // The held message's Check again (the request's Resume), its Make another, and the line above them.
+    QAbstractButton *heldCallButton() const override
+    {
+        StoryChatRequestStatus *status = m_workspace ? m_workspace->requestStatus() : nullptr;
+        return status && session().lostMessage() && status->closeOrResumeButton()->isVisible()
+            ? status->closeOrResumeButton()
+            : nullptr;
+    }
+    void pressMakeAnother() override
+    {
+        QAbstractButton *another = m_workspace->requestStatus()->makeAnotherButton();
+        ASSERT_TRUE(another->isVisible());
+        QTest::mouseClick(another, Qt::LeftButton);
+    }
+    QString heldLineText() const override
+    {
+        return m_workspace ? m_workspace->requestStatus()->errorLabel()->text() : QString();
+    }
 
 private:
     static constexpr char kThread[] = "th-seed-lighthouse";
@@ -147,5 +165,10 @@ const std::vector<RoadRow> &storyChatPaidRoads()
 }
 
 } // namespace
+
+const RoadRow &tessary::test::storyChatMessageRoadOfItsTable()
+{
+    return storyChatPaidRoads().front();
+}
 
 TESSARY_PAID_ROADS_TABLE(PaidRoadsStoryChatProgramService, storyChatPaidRoads);

@@ -1,10 +1,11 @@
 // "Make another" over a held call while the disk refuses every save, through the program as main() starts it on the
 // seeded stand-in: the call's request was cut on its way (the service never heard it, so a call sent under its
 // operation id would now be made and charged). The set-aside cannot be written, so the call is not set aside: it stays
-// held with Check again, the road says why in the program's words, and nothing new is sent or charged. After a quit
-// and a relaunch on a disk that takes saves again, the call comes back as the same held call: a road's own call waits
-// for its Check again, and the Create page's is checked by the launch under its own operation id, as every held call
-// of that page is; a call set aside is sent by nothing.
+// held with Check again, the road says why in the program's words and what comes of the call, and nothing new is sent
+// or charged. After a quit and a relaunch on a disk that takes saves again, the call comes back as the same held call,
+// as the road said it would: a road's own call waits for its Check again, sent by nothing; the Create page's is asked
+// for by the launch once connected, and a film's story chat message by that film's chat when it opens, each under its
+// own operation id and charged once.
 #include "tests/app/paid/PaidRoads.h"
 
 #include "Tessary/model/SavedWork.h"
@@ -12,6 +13,7 @@
 #include <QAbstractButton>
 
 #include <csignal>
+#include <cstring>
 
 #include <sys/resource.h>
 
@@ -50,16 +52,26 @@ private:
 
 struct UnsavedSetAsideRow {
     RoadRow road;
-    // The launch checks the held call by itself (the Create page's calls), rather than leaving it to Check again.
-    bool checkedAtLaunch;
+    // The program asks for the held call again by itself after the relaunch (the Create page's calls once connected,
+    // the story chat's message once its film's chat opens), rather than leaving it to Check again.
+    bool sentByItself;
+    // What the road says over its held call once Make another could not set it aside.
+    const char *told;
 };
+
+const char kWaitsForCheckAgain[] = "It could not be set aside: the disk refused the save. Nothing new was sent.";
 
 const std::vector<UnsavedSetAsideRow> &unsavedSetAsideRows()
 {
     static const std::vector<UnsavedSetAsideRow> rows{
-        {heldButtonRoadsOfTheFirstTable()[0], true},
-        {heldButtonRoadsOfTheFirstTable()[1], false},
-        {productionActionRoadOfTheStoryboardTable(), false},
+        {heldButtonRoadsOfTheFirstTable()[0], true,
+            "It could not be set aside: the disk refused the save. Nothing new was sent. It stays held: Vemaris asks for "
+            "it again under its op id when it next starts and connects; it is charged once if it was never made."},
+        {heldButtonRoadsOfTheFirstTable()[1], false, kWaitsForCheckAgain},
+        {productionActionRoadOfTheStoryboardTable(), false, kWaitsForCheckAgain},
+        {storyChatMessageRoadOfItsTable(), true,
+            "It could not be set aside: the disk refused the save. Nothing new was sent. It stays held: Vemaris asks for "
+            "it again under its op id when this film's chat next opens; it is charged once if it was never made."},
     };
     return rows;
 }
@@ -79,6 +91,7 @@ TEST_P(UnsavedSetAside, MakeAnotherLeavesTheCallHeldAndSendsNothingNewWhileTheDi
         qa.setScenario(QJsonObject{{QStringLiteral("generationPrice"), 12.4}});
     }));
     const QLatin1String tool = road->tool();
+    const std::optional<double> shown = road->priceShown();
     program.qa().setScenario(QJsonObject{{QStringLiteral("cutConfirmedRequests"), 1}});
     ASSERT_NO_FATAL_FAILURE(road->press());
     ASSERT_TRUE(waitUntil([&] { return road->heldCallButton() != nullptr; }, 30s));
@@ -91,7 +104,7 @@ TEST_P(UnsavedSetAside, MakeAnotherLeavesTheCallHeldAndSendsNothingNewWhileTheDi
     {
         RefusingDisk disk;
         ASSERT_NO_FATAL_FAILURE(road->pressMakeAnother());
-        const QString told = QStringLiteral("It could not be set aside: the disk refused the save. Nothing new was sent.");
+        const QString told = QString::fromLatin1(row.told);
         EXPECT_TRUE(waitUntil([&] { return road->heldLineText() == told; }, 20s)) << road->heldLineText().toStdString();
         QAbstractButton *held = road->heldCallButton();
         ASSERT_NE(held, nullptr) << "still held";
@@ -100,22 +113,29 @@ TEST_P(UnsavedSetAside, MakeAnotherLeavesTheCallHeldAndSendsNothingNewWhileTheDi
         ASSERT_NE(kept, nullptr);
         EXPECT_FALSE(isSetAsidePaidReceipt(*kept)) << "not set aside in memory only";
         EXPECT_EQ(program.model().savedWork().confirmedCallReceipts().size(), 1u);
+        // Whatever else the refusing disk held back, the latest update names it in the person's words.
+        EXPECT_FALSE(program.model().activityText().contains(QString::fromLocal8Bit(std::strerror(EFBIG))))
+            << program.model().activityText().toStdString();
         // Quit while the disk still refuses.
         program.started.program.reset();
     }
     EXPECT_EQ(confirmedCallsOf(program, tool).size(), 1u) << "nothing new was sent";
 
-    // The disk takes saves again; started again as main() starts it (launch tasks and all).
+    // The disk takes saves again; started again as main() starts it (launch tasks and all). Nothing is pressed from
+    // here on.
     *program.launchTasks = true;
     ASSERT_NO_FATAL_FAILURE(program.started.start({}, false));
-    if (row.checkedAtLaunch) {
-        // The same held call, checked by the launch under its own operation id: made and charged once.
+    if (row.sentByItself) {
+        // The same held call, asked for by the program under its own operation id, as the road said: made and
+        // charged once, at the price shown.
+        ASSERT_NO_FATAL_FAILURE(road->reach(program));
         ASSERT_TRUE(waitUntil([&] { return sentUnder(program, tool, opID) == 2u && !receiptUnder(program, opID)
                                        && program.model().savedWork().sendingReceiptIDs().isEmpty(); }, 40s));
         const std::vector<Charge> charges = road->charges();
         ASSERT_EQ(charges.size(), 1u);
         EXPECT_EQ(charges.front().opID, opID);
-        EXPECT_EQ(charges.front().credits, 12.4);
+        ASSERT_TRUE(shown.has_value());
+        EXPECT_EQ(charges.front().credits, *shown);
     } else {
         // The road's own held call waits for its Check again: sent by nothing, charged never.
         ASSERT_NO_FATAL_FAILURE(road->reach(program));
@@ -127,7 +147,7 @@ TEST_P(UnsavedSetAside, MakeAnotherLeavesTheCallHeldAndSendsNothingNewWhileTheDi
         EXPECT_EQ(sentUnder(program, tool, opID), 1u);
         EXPECT_TRUE(road->charges().empty());
     }
-    EXPECT_EQ(confirmedCallsOf(program, tool).size(), row.checkedAtLaunch ? 2u : 1u) << "no other call was sent";
+    EXPECT_EQ(confirmedCallsOf(program, tool).size(), row.sentByItself ? 2u : 1u) << "no other call was sent";
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, UnsavedSetAside, testing::Range<size_t>(0, unsavedSetAsideRows().size()),

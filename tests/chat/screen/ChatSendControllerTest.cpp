@@ -9,9 +9,11 @@
 #include "Tessary/model/PaidCall.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/async/TestSleeper.h"
+#include "tests/model/ModelTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
 
 #include <gtest/gtest.h>
 
@@ -47,13 +49,16 @@ struct SendFixture {
     // Answers of the next confirmed sends that are not the usual one, in order.
     std::deque<JSONValue::Object> deliveryAnswers;
     QString turnStatus = QStringLiteral("complete");
+    // The thread holds the person's "Hello" after the first one (a delivery the service took).
+    bool threadHoldsHello = false;
     int reads = 0;
     std::optional<std::function<void()>> beforeCreateAnswers;
     std::unique_ptr<GeneralChatController> controller;
     ChatSendController *sending = nullptr;
     std::vector<std::pair<QString, QVariantMap>> events;
 
-    SendFixture()
+    // With `saved`, the paid road keeps its receipts there.
+    explicit SendFixture(SavedWork *saved = nullptr)
     {
         GeneralChatController::Services services;
         services.callTool = [this](QString name, JSONValue::Object arguments, double) -> QCoro::Task<JSONValue::Object> {
@@ -65,7 +70,10 @@ struct SendFixture {
                 co_return object(R"({"models": [{"id": "deep", "label": "Deep", "default": true}]})");
             if (name == QLatin1String("chat_read")) {
                 ++reads;
-                JSONValue::Object page = object(R"({"messages": [{"id": "m1", "role": "user", "content": "Hi"}]})");
+                JSONValue::Object page = threadHoldsHello
+                    ? object(R"({"messages": [{"id": "m1", "role": "user", "content": "Hi"},
+                          {"id": "m2", "role": "user", "content": "Hello"}]})")
+                    : object(R"({"messages": [{"id": "m1", "role": "user", "content": "Hi"}]})");
                 JSONValue::Object turn{{QStringLiteral("id"), JSONValue(QStringLiteral("t1"))},
                     {QStringLiteral("status"), JSONValue(turnStatus)}};
                 page.emplace(QStringLiteral("turn"), JSONValue(turn));
@@ -108,6 +116,7 @@ struct SendFixture {
             events.emplace_back(event, properties);
         };
         send.sleeper = sleeper;
+        send.savedWork = saved;
         sending = new ChatSendController(*controller, std::move(send), controller.get());
         controller->appear();
         waitUntil([this] { return controller->selected().has_value() && !controller->loadingThread(); },
@@ -307,6 +316,89 @@ TEST(ChatSendController, ALostAnswerIsRetriedUnderTheSameOpIdAndARefusalIsPriced
     EXPECT_EQ(fixture.sends(true)[3].at(QStringLiteral("op_id")).asString(), QStringLiteral("op-b"));
     EXPECT_EQ(fixture.sends(true)[3].at(QStringLiteral("expected_cost")).asNumber(), 5);
     EXPECT_EQ(fixture.sends(false).size(), 3u);
+}
+
+// A held delivery (its answer lost) whose Discard the disk refuses stays held and says so, its words not put back;
+// the same words sent again check that delivery under its op id and are charged once, never as a second message.
+TEST(ChatSendController, AHeldDeliveryTheDiskKeepsIsCheckedWhenTheSameWordsAreSentAgain)
+{
+    test::ModelFixture model;
+    std::unique_ptr<AppModel> app = model.makeModel();
+    SavedWork &saved = app->savedWork();
+    SendFixture fixture(&saved);
+    fixture.estimate = object(R"({"cost_credits": 4, "op_id": "op-held"})");
+    fixture.deliveryFaults.push_back(std::make_exception_ptr(MCPClientError::connectionLost(QStringLiteral("gone"))));
+    fixture.type("Hello");
+    ChatDraftStore &drafts = fixture.controller->drafts();
+    ASSERT_EQ(drafts.pending().size(), 1u);
+    ASSERT_TRUE(drafts.pending()[0].checkAgain);
+    const QUuid id = drafts.pending()[0].id;
+    ASSERT_EQ(saved.confirmedCallReceipts().size(), 1u);
+
+    // The receipts file's place taken by a folder: nothing can be set aside.
+    const QString receipts = saved.confirmedCallReceiptStore().fileURL();
+    ASSERT_TRUE(QFile::remove(receipts));
+    ASSERT_TRUE(QDir().mkpath(receipts));
+    fixture.sending->discardPending(id);
+    turns();
+    ASSERT_EQ(drafts.pending().size(), 1u) << "kept: it is still held";
+    EXPECT_EQ(drafts.pending()[0].id, id);
+    EXPECT_TRUE(drafts.pending()[0].checkAgain);
+    EXPECT_EQ(drafts.pending()[0].failure, QStringLiteral("It could not be discarded: the disk refused the save. It "
+                                                          "stays held: Check again asks for it under its op id without "
+                                                          "paying twice."));
+    EXPECT_TRUE(fixture.controller->draftText().isEmpty()) << "its words stay with it, not in the composer";
+    ASSERT_EQ(saved.confirmedCallReceipts().size(), 1u);
+    EXPECT_FALSE(isSetAsidePaidReceipt(saved.confirmedCallReceipts().front()));
+    ASSERT_TRUE(QDir(receipts).removeRecursively());
+
+    // The same words again: the held delivery goes again as it went; no new price, no second message.
+    fixture.type("Hello");
+    waitUntil([&] { return drafts.pending().empty(); }, std::chrono::seconds(5));
+    EXPECT_TRUE(drafts.pending().empty());
+    ASSERT_EQ(fixture.sends(true).size(), 2u);
+    EXPECT_EQ(JSONValue(fixture.sends(true)[1]), JSONValue(fixture.sends(true)[0])) << "the same call again";
+    EXPECT_EQ(fixture.sends(false).size(), 1u);
+    EXPECT_TRUE(saved.confirmedCallReceipts().empty()) << "settled";
+}
+
+// A held delivery checked from elsewhere (Activity's Check again sends its receipt) and answered there is settled
+// here: it is never sent from the chat again, and goes once the thread shows the service's copy.
+TEST(ChatSendController, AHeldDeliveryAnsweredElsewhereIsNeverSentFromTheChat)
+{
+    test::ModelFixture model;
+    std::unique_ptr<AppModel> app = model.makeModel();
+    SavedWork &saved = app->savedWork();
+    SendFixture fixture(&saved);
+    fixture.estimate = object(R"({"cost_credits": 4, "op_id": "op-held"})");
+    fixture.deliveryFaults.push_back(std::make_exception_ptr(MCPClientError::connectionLost(QStringLiteral("gone"))));
+    fixture.type("Hello");
+    ChatDraftStore &drafts = fixture.controller->drafts();
+    ASSERT_EQ(drafts.pending().size(), 1u);
+    ASSERT_TRUE(drafts.pending()[0].checkAgain);
+    ASSERT_EQ(saved.confirmedCallReceipts().size(), 1u);
+
+    int sentElsewhere = 0;
+    fixture.threadHoldsHello = true;
+    const PaidCallOutcome outcome = test::run(sendPaidReceipt(&saved, saved.confirmedCallReceipts().front(),
+        [&](const ConfirmedCallReceipt &) -> QCoro::Task<> {
+            ++sentElsewhere;
+            co_return;
+        }));
+    ASSERT_EQ(outcome.end, PaidCallEnd::answered);
+    EXPECT_EQ(sentElsewhere, 1);
+    waitUntil([&] {
+        return drafts.pendingShownIn(fixture.controller->selected() ? std::optional(fixture.controller->selected()->id)
+                                                                    : std::nullopt,
+                   fixture.controller->messages())
+            .empty();
+    }, std::chrono::seconds(5));
+    ASSERT_EQ(drafts.pending().size(), 1u);
+    EXPECT_FALSE(drafts.pending()[0].checkAgain) << "nothing held here any more";
+    EXPECT_TRUE(drafts.pendingShownIn(fixture.controller->selected()->id, fixture.controller->messages()).empty())
+        << "the thread shows the service's copy";
+    EXPECT_FALSE(fixture.sending->deliveryOpID(drafts.pending()[0].id));
+    EXPECT_EQ(fixture.sends(true).size(), 1u) << "sent from the chat only the first time";
 }
 
 TEST(ChatSendController, AnAnswerNamingAnotherRequestIsHeldForCheckAgainUnderTheSentOpId)

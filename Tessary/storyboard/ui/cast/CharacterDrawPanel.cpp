@@ -72,8 +72,10 @@ CharacterDrawServices CharacterDrawServices::of(AppModel &model)
     };
     services.putAwayHeld = [runs, held](const StoryboardCharacter &character, bool fullBody) {
         const std::optional<ConfirmedCallReceipt> receipt = runs ? runs->heldCharacterPicture(character.id, fullBody) : std::nullopt;
-        if (receipt && held)
-            (void)putAwayPaidReceipt(&held->savedWork(), receipt->id);
+        // Refused by the disk, it stays held: the latest update says why.
+        QString refusal;
+        if (receipt && held && !putAwayPaidReceipt(&held->savedWork(), receipt->id, &refusal) && !refusal.isEmpty())
+            held->setActivityText(refusal);
     };
     services.lookInMyWork = [held](QWidget *from) {
         if (held)

@@ -27,8 +27,10 @@ KeptSceneStarts KeptSceneStarts::of(AppModel &model)
     };
     starts.putAway = [runs, filmID, held](const StoryboardScene &scene, StoryboardMediaType kind) {
         const std::optional<ConfirmedCallReceipt> call = runs ? runs->heldSceneMedia(filmID(), scene.uid, kind) : std::nullopt;
-        if (call && held)
-            (void)putAwayPaidReceipt(&held->savedWork(), call->id);
+        // Refused by the disk, it stays held: the latest update says why.
+        QString refusal;
+        if (call && held && !putAwayPaidReceipt(&held->savedWork(), call->id, &refusal) && !refusal.isEmpty())
+            held->setActivityText(refusal);
     };
     starts.lookInMyWork = [held](QWidget *from) {
         if (held)
