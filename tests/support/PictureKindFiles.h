@@ -17,15 +17,17 @@
 namespace tessary::test {
 
 // A still of ffmpeg's test pattern of `size` written by ffmpeg into `folder` as `name`, in the kind its extension
-// names (png, jpg, gif, bmp, tiff, webp, ppm, ...); `arguments` go before the file (a pixel format, a compression).
+// names (png, jpg, gif, bmp, tiff, webp, ppm, ...); `arguments` go before the file (a pixel format, a compression);
+// `source` is another of ffmpeg's sources of pictures ("color=red:size=160x90").
 // Its path, or empty.
 inline QString toolPicture(const QString &folder, const QString &name, const QStringList &arguments = {},
-    const QString &size = QStringLiteral("160x120"))
+    const QString &size = QStringLiteral("160x120"), const QString &source = {})
 {
     const QString path = QDir(folder).filePath(name);
     QStringList all{QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-loglevel"), QStringLiteral("error"),
         QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-        QStringLiteral("testsrc=size=%1:rate=1").arg(size), QStringLiteral("-frames:v"), QStringLiteral("1")};
+        source.isEmpty() ? QStringLiteral("testsrc=size=%1:rate=1").arg(size) : source, QStringLiteral("-frames:v"),
+        QStringLiteral("1")};
     all += arguments;
     all.append(path);
     return ranTool(QStringLiteral("ffmpeg"), all) ? path : QString();
