@@ -659,6 +659,8 @@ bool tiffIsWhole(BlockCursor &bytes)
 bool decodesWhole(QIODevice &device, const QByteArray &format)
 {
     const qint64 start = device.pos();
+    // The header was within the limits already: the decoder may take what they allow.
+    QImageReader::setAllocationLimit(kPictureAllocationLimitMegabytes);
     QImageReader reader(&device, format);
     const bool read = !reader.read().isNull();
     device.seek(start);

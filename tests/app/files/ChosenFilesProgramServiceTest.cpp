@@ -150,15 +150,15 @@ QString realRecording(const QTemporaryDir &folder)
     return path;
 }
 
-// A real clip of two seconds with a sound, written by ffmpeg.
+// A real clip of 12 seconds with a sound (a voice is learnt from 10–30 s of a filmed song too), written by ffmpeg.
 QString realClip(const QTemporaryDir &folder)
 {
     const QString path = folder.filePath(QStringLiteral("street.mp4"));
     if (!ranTool(QStringLiteral("ffmpeg"),
             {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"),
-                QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc=duration=2:size=160x90:rate=25"),
+                QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc=duration=12:size=160x90:rate=25"),
                 QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                QStringLiteral("sine=frequency=330:duration=2"), QStringLiteral("-c:v"), QStringLiteral("libx264"),
+                QStringLiteral("sine=frequency=330:duration=12"), QStringLiteral("-c:v"), QStringLiteral("libx264"),
                 QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"),
                 QStringLiteral("-shortest"), path}))
         return {};
@@ -579,7 +579,7 @@ TEST(ChosenFilesProgramService, EveryRoadAFileEntersJudgesItByItsContentsBeforeA
             continue;
         SCOPED_TRACE("the Studio's Import, " + file.name.toStdString());
         const Traffic before = trafficOf(standIn);
-        chooser->answers = {file.path};
+        chooser->fileListAnswers = {QStringList{file.path}};
         run(editstudio::importChosenMedia(document.get(), chooser, FileChooserRequest{}));
         const QString path = document->recipePathFor(file.path);
         ASSERT_TRUE(waitUntil([&] {
