@@ -13,8 +13,8 @@
 // each is judged:
 //   Home's composer, the general chat, a trend's photo, Create's attachments and the video inputs panel, a tool
 //   sheet's file fields, the reference slot, the Add reference sheet, the voice from a recording, Music's
-//   inspirations: the tables here. A film's scene card "Upload frame", a scene's detail "Upload video", a board
-//   card's "Upload a replacement", the cast panel's Upload: the film's table. The character's picture (draw panel
+//   inspirations: the tables here. A film's scene card "Upload frame", a scene's detail "Upload video" and "Upload
+//   image", a board card's "Upload a replacement", the cast panel's Upload: the film's table. The character's picture (draw panel
 //   and sheet), the new storyboard's video, the director chat window and the film composer, the director brief's
 //   product photos: the gate in their own tests. Drops onto the composers and Create go to the same judging attach.
 //   The Studio's imports, clips and sounds (chooser and drops), its subtitle and LUT files and the project file are
@@ -35,6 +35,7 @@
 #include "Tessary/create/home/TrendSheet.h"
 #include "Tessary/create/home/TrendSheetModel.h"
 #include "Tessary/create/screen/CreateControls.h"
+#include "Tessary/create/studio/VideoInputsPanel.h"
 #include "Tessary/music/creation/MusicStudioForm.h"
 #include "Tessary/music/tracks/MusicOperations.h"
 #include "Tessary/music/tracks/MusicVoiceCreation.h"
@@ -421,6 +422,23 @@ TEST(ChosenFilesProgramService, EveryRoadAFileEntersJudgesItByItsContentsBeforeA
         {"a drop on Create's Image page", [&](ProgramOnStandIn &, const GivenFile &file) -> Taken {
              return dropOnPrompt(file);
          }},
+        // Create's Video page, its first frame: judged when chosen; it goes with the paid request only.
+        {"Create's Video first frame", [&](ProgramOnStandIn &, const GivenFile &file) -> Taken {
+             if (!open(AppTool::video))
+                 return {QStringLiteral("Create did not open")};
+             auto *panel = root.detail()->findChild<VideoInputsPanel *>();
+             if (!panel)
+                 return {QStringLiteral("no video inputs")};
+             GenerationDraft draft = model.draft();
+             draft.references.clear();
+             model.setDraft(draft);
+             panel->importFiles({QUrl::fromLocalFile(file.path)}, ImportTarget::forRole(ReferenceRole::firstFrame));
+             if (!waitUntil([&] { return !panel->judgingFiles(); }))
+                 return {QStringLiteral("still judging")};
+             if (model.draft().references.empty())
+                 return {panel->problemLabel()->text()};
+             return {};
+         }},
         // All tools → Upscale → its picture field.
         {"a tool sheet's picture field", toolSheetField(u"Upscale", QStringLiteral("image_url"))},
         // All tools → Change the voice → its recording field.
@@ -598,7 +616,7 @@ TEST(ChosenFilesProgramService, EveryRoadAFileEntersJudgesItByItsContentsBeforeA
 
 // The roads a file enters in an open film ("Rainy Street" on the stand-in), where the refusal was never said on the
 // screen the file was chosen from: a scene card's "Upload frame" on the Frames step, a scene's detail "Upload
-// video", a board card's "Upload a replacement" in the References step's inspector, and the cast panel's Upload of a
+// video" and "Upload image", a board card's "Upload a replacement" in the References step's inspector, and the cast panel's Upload of a
 // character. Each bad file, and each of a kind the road does not take, is refused where it was chosen, in the gate's
 // words, with nothing uploaded or charged; a real one goes up whole.
 TEST(ChosenFilesProgramService, EveryRoadOfAFilmSaysWhyAFileWasRefusedWhereItWasChosen)
@@ -656,6 +674,24 @@ TEST(ChosenFilesProgramService, EveryRoadOfAFilmSaysWhyAFileWasRefusedWhereItWas
         std::function<Taken(const GivenFile &)> give;
         RoadKind kind = RoadKind::picture;
     };
+    // A scene's detail (its sheet or inspector tab) → "Upload video" or "Upload image" of the third scene.
+    const auto sceneUpload = [&](const GivenFile &file, StoryboardMediaType type) -> Taken {
+        const std::vector<StoryboardScene> scenes = StoryboardProjects::of(model)->storyboardScenes();
+        const auto scene = std::find_if(scenes.begin(), scenes.end(),
+            [](const StoryboardScene &each) { return each.id == u"scene-street-3"; });
+        if (scene == scenes.end())
+            return {QStringLiteral("no scene")};
+        SceneDetailModel::Setup setup;
+        setup.scene = *scene;
+        setup.project = street;
+        SceneDetailModel detail(setup, SceneDetailModel::Services::of(model));
+        const qsizetype before = received().size();
+        chooser->answers = {file.path};
+        run(detail.upload(type));
+        if (detail.uploadRefusal())
+            return {*detail.uploadRefusal()};
+        return outcome(before, QString(), [] { return QString(); });
+    };
     const std::vector<FilmRoad> roads{
         // Frames → the second scene's card → ⋯ → "Upload frame…".
         {"a scene card's Upload frame", [&](const GivenFile &file) -> Taken {
@@ -681,24 +717,10 @@ TEST(ChosenFilesProgramService, EveryRoadOfAFilmSaysWhyAFileWasRefusedWhereItWas
              menu->rows().front()->click();
              return outcome(before, stale, shown);
          }},
-        // A scene's detail (its sheet or inspector tab) → "Upload video".
-        {"a scene's Upload video", [&](const GivenFile &file) -> Taken {
-             const std::vector<StoryboardScene> scenes = StoryboardProjects::of(model)->storyboardScenes();
-             const auto scene = std::find_if(scenes.begin(), scenes.end(),
-                 [](const StoryboardScene &each) { return each.id == u"scene-street-3"; });
-             if (scene == scenes.end())
-                 return {QStringLiteral("no scene")};
-             SceneDetailModel::Setup setup;
-             setup.scene = *scene;
-             setup.project = street;
-             SceneDetailModel detail(setup, SceneDetailModel::Services::of(model));
-             const qsizetype before = received().size();
-             chooser->answers = {file.path};
-             run(detail.upload(StoryboardMediaType::video));
-             if (detail.uploadRefusal())
-                 return {*detail.uploadRefusal()};
-             return outcome(before, QString(), [] { return QString(); });
-         }, RoadKind::video},
+        // A scene's detail (its sheet or inspector tab) → "Upload video", and "Upload image".
+        {"a scene's Upload video", [&](const GivenFile &file) { return sceneUpload(file, StoryboardMediaType::video); },
+            RoadKind::video},
+        {"a scene's Upload image", [&](const GivenFile &file) { return sceneUpload(file, StoryboardMediaType::image); }},
         // References → the bakery's card → its inspector → "Upload a replacement".
         {"a board card's Upload a replacement", [&](const GivenFile &file) -> Taken {
              showStage(QStringLiteral("references"));
