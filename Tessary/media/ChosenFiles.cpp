@@ -81,6 +81,7 @@ struct MediaStreams {
     // Whether the sound rises above kSilenceLevel anywhere (measured only where a sound is asked for).
     bool soundHeard = false;
     bool cutShort = false;
+    std::optional<double> seconds;
 };
 
 // The packets read at most before a stream's first picture or block counts as not decodable.
@@ -237,6 +238,17 @@ std::optional<MediaStreams> probeMedia(const QString &path, ChosenFileKinds acce
                 streams.cutShort = true;
         }
     }
+    // How long it is: the container's length, else the first stream's of the kind asked.
+    const int measured = accepted.testFlag(ChosenFileKind::sound) && soundIndex >= 0 ? soundIndex : videoIndex;
+    if (format->duration != AV_NOPTS_VALUE && format->duration > 0) {
+        streams.seconds = double(format->duration) / AV_TIME_BASE;
+    } else if (measured >= 0) {
+        const AVStream &stream = *format->streams[measured];
+        if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0 && stream.time_base.num > 0 && stream.time_base.den > 0)
+            streams.seconds = double(stream.duration) * stream.time_base.num / stream.time_base.den;
+    }
+    if (streams.seconds && !std::isfinite(*streams.seconds))
+        streams.seconds.reset();
     if (!streams.cutShort) {
         decodeFirstFrames(*format, accepted.testFlag(ChosenFileKind::video) ? videoIndex : -1,
             accepted.testFlag(ChosenFileKind::sound) ? soundIndex : -1, streams);
@@ -287,7 +299,8 @@ ChosenFileJudgement judgeChosenFile(const QString &path, ChosenFileKinds accepte
             const QString type = typeFromContents(path);
             if (video && streams->videoDecodes) {
                 return ChosenFileJudgement{ChosenFile{path, name, ChosenFileKind::video,
-                    type.startsWith(QLatin1String("video/")) ? type : QStringLiteral("video/mp4"), info.size()}, {}};
+                    type.startsWith(QLatin1String("video/")) ? type : QStringLiteral("video/mp4"), info.size(),
+                    streams->seconds}, {}};
             }
             if (sound && streams->soundDecodes && !streams->soundHeard)
                 return refused(name + QStringLiteral(" holds no sound"));
@@ -296,7 +309,8 @@ ChosenFileJudgement judgeChosenFile(const QString &path, ChosenFileKinds accepte
                 // A sound in an MP4 box reads as a film by its box alone.
                 if (type == QLatin1String("video/mp4"))
                     soundType = QStringLiteral("audio/mp4");
-                return ChosenFileJudgement{ChosenFile{path, name, ChosenFileKind::sound, soundType, info.size()}, {}};
+                return ChosenFileJudgement{
+                    ChosenFile{path, name, ChosenFileKind::sound, soundType, info.size(), streams->seconds}, {}};
             }
             if (video)
                 return refused(name + QStringLiteral(" could not be read: its picture cannot be decoded"));

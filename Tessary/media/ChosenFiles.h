@@ -22,6 +22,9 @@ struct ChosenFile {
     ChosenFileKind kind = ChosenFileKind::picture;
     QString mimeType;
     qint64 size = 0;
+    // A sound's or a video's length in seconds, as its container (else its stream) says; none for a picture or where
+    // it says none.
+    std::optional<double> seconds;
 
     bool operator==(const ChosenFile &) const = default;
 };

@@ -5,10 +5,12 @@
 #include "tests/editlab/support/TestMediaKit.h"
 #include "tests/support/DamagedMediaFiles.h"
 #include "tests/support/ListedPackages.h"
+#include "tests/support/PictureKindFiles.h"
 #include "tests/support/RefusedPictureFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -202,6 +204,122 @@ TEST(ChosenFiles, EveryChooserOfPicturesOffersThePictureReadersKindsWithHeic)
     EXPECT_FALSE(both.contains(QStringLiteral("mp3")));
     EXPECT_FALSE(pictures.contains(QStringLiteral("mp4")));
     EXPECT_TRUE(chosenFileTypes(ChosenFileKind::sound).contains(QStringLiteral("wav")));
+}
+
+// Every kind of picture the choosers offer, made by a real writer: whole, it is taken; its first 2 KB (or half of a
+// smaller file) as head -c leaves them after a download that stopped, it is refused as cut short. A JPEG without
+// its end marker (some cameras write none) is whole when its last scan holds every block; a TIFF may keep its
+// directory before its pixels.
+TEST(ChosenFiles, EveryKindTheChoosersOfferIsTakenWholeAndRefusedCutShort)
+{
+    ASSERT_LISTED_INSTALLED("ffmpeg", "heif-enc");
+    QTemporaryDir folder;
+    const QString in = folder.path();
+    const auto qtWritten = [&](const char *name, const char *format) {
+        QImage picture = test::noiseImage(96, 96);
+        if (qstrcmp(format, "wbmp") == 0)
+            picture = picture.convertToFormat(QImage::Format_Mono);
+        const QString path = QDir(in).filePath(QString::fromLatin1(name));
+        EXPECT_TRUE(picture.save(path, format)) << name;
+        return path;
+    };
+    struct Kind {
+        QStringList types; // the chooser's names of it
+        QString whole;
+        const char *cut = " is cut short"; // what its cut file is refused with, after its name
+    };
+    const std::vector<Kind> kinds{
+        {{QStringLiteral("png")}, test::toolPicture(in, QStringLiteral("front.png"))},
+        {{QStringLiteral("jpg"), QStringLiteral("jpeg")}, test::toolPicture(in, QStringLiteral("front.jpg"))},
+        {{QStringLiteral("webp")}, test::toolPicture(in, QStringLiteral("front.webp"))},
+        {{QStringLiteral("gif")}, test::toolPicture(in, QStringLiteral("front.gif"))},
+        {{QStringLiteral("bmp")}, test::toolPicture(in, QStringLiteral("front.bmp"))},
+        {{QStringLiteral("tif"), QStringLiteral("tiff")}, test::toolPicture(in, QStringLiteral("front.tif"))},
+        {{QStringLiteral("ppm")}, test::toolPicture(in, QStringLiteral("front.ppm"))},
+        {{QStringLiteral("pgm")}, test::toolPicture(in, QStringLiteral("front.pgm"), {QStringLiteral("-pix_fmt"), QStringLiteral("gray")})},
+        {{QStringLiteral("pbm")}, test::toolPicture(in, QStringLiteral("front.pbm"), {QStringLiteral("-pix_fmt"), QStringLiteral("monob")})},
+        {{QStringLiteral("ico")}, qtWritten("front.ico", "ico")},
+        {{QStringLiteral("cur")}, qtWritten("front.cur", "cur")},
+        // Its header is whole only with all its pixels after it: cut, it is no picture at all.
+        {{QStringLiteral("wbmp")}, qtWritten("front.wbmp", "wbmp"), " is not a picture"},
+        {{QStringLiteral("xpm")}, qtWritten("front.xpm", "xpm")},
+        {{QStringLiteral("heic"), QStringLiteral("heif"), QStringLiteral("avif")},
+            testmedia::heicImage(test::noiseImage(96, 96))},
+    };
+    QStringList judged;
+    for (const Kind &kind : kinds) {
+        ASSERT_FALSE(kind.whole.isEmpty()) << kind.types.join(u' ').toStdString();
+        judged += kind.types;
+    }
+    for (const QString &offered : chosenFileTypes(ChosenFileKind::picture))
+        EXPECT_TRUE(judged.contains(offered)) << offered.toStdString() << " is offered but never judged here";
+
+    struct Case {
+        QString path;
+        bool taken;
+        const char *refusal = " is cut short";
+    };
+    std::vector<Case> cases;
+    for (const Kind &kind : kinds) {
+        const qint64 size = QFileInfo(kind.whole).size();
+        cases.push_back({kind.whole, true});
+        cases.push_back({test::headOf(kind.whole, in, QStringLiteral("cut.") + QFileInfo(kind.whole).suffix(),
+                             std::min<qint64>(2048, size / 2)),
+            false, kind.cut});
+    }
+    // A TIFF with its directory first, in strips and in tiles, whole and cut inside its pixels; ffmpeg's in deflated
+    // strips.
+    for (const bool tiled : {false, true}) {
+        const QString name = tiled ? QStringLiteral("tiles.tiff") : QStringLiteral("strips.tiff");
+        const QByteArray tiff = test::directoryFirstTiff(64, 48, tiled);
+        cases.push_back({test::writtenTestFile(in, name, tiff), true});
+        cases.push_back({test::writtenTestFile(in, QStringLiteral("cut-") + name, tiff.left(tiff.size() / 2)), false});
+    }
+    const QString deflated = test::toolPicture(in, QStringLiteral("deflated.tiff"),
+        {QStringLiteral("-compression_algo"), QStringLiteral("deflate")});
+    cases.push_back({deflated, true});
+    // JPEGs without their end marker: one scan of subsampled colour at a size of no whole blocks, with restart markers
+    // (ffmpeg's slices), and one of grey alone; any of them cut inside its data stays cut.
+    const QString odd = test::toolPicture(in, QStringLiteral("odd.jpg"), {}, QStringLiteral("161x121"));
+    const QString restarts = test::toolPicture(in, QStringLiteral("restarts.jpg"),
+        {QStringLiteral("-threads"), QStringLiteral("4"), QStringLiteral("-slices"), QStringLiteral("4")},
+        QStringLiteral("161x121"));
+    const QString grey = test::toolPicture(in, QStringLiteral("grey.jpg"), {QStringLiteral("-pix_fmt"), QStringLiteral("gray")},
+        QStringLiteral("97x61"));
+    const QString qtGrey = test::writtenTestFile(in, QStringLiteral("qt-grey.jpg"), [] {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        test::noiseImage(97, 61).convertToFormat(QImage::Format_Grayscale8).save(&buffer, "JPEG");
+        return buffer.data();
+    }());
+    for (const QString &jpeg : {odd, restarts, grey, qtGrey}) {
+        const QString stem = QFileInfo(jpeg).completeBaseName();
+        cases.push_back({test::withoutLast(jpeg, in, stem + QStringLiteral("-unended.jpg"), 2), true});
+        cases.push_back({test::withoutLast(jpeg, in, stem + QStringLiteral("-short.jpg"), 40), false});
+    }
+    // A progressive JPEG's last scan is not followed: without its end marker it is taken for cut.
+    cases.push_back({test::writtenTestFile(in, QStringLiteral("progressive-unended.jpg"),
+                         test::noisePicture(96, 96, "JPEG", true).chopped(2)),
+        false});
+
+    for (const Case &each : cases) {
+        const QString name = QFileInfo(each.path).fileName();
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_FALSE(each.path.isEmpty());
+        const ChosenFileJudgement judged = judgeChosenFile(each.path, ChosenFileKind::picture);
+        // The reader of stills that must be whole (the Studio's) reads the same files the same way.
+        PictureReadOptions whole;
+        whole.whole = true;
+        const PictureRead read = readPictureFile(each.path, whole);
+        if (each.taken) {
+            EXPECT_TRUE(judged.file) << judged.refusal.toStdString();
+            EXPECT_FALSE(read.image.isNull()) << read.failure.toStdString();
+        } else {
+            EXPECT_EQ(judged.refusal, name + QString::fromUtf8(each.refusal));
+            EXPECT_TRUE(read.image.isNull());
+            EXPECT_FALSE(read.failure.isEmpty());
+        }
+    }
 }
 
 namespace {

@@ -214,7 +214,7 @@ LocalToolResult textOf(int descriptor, const QString &name, qint64 fileSize)
 }
 
 const QStringList pictureExtensions{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
-    QStringLiteral("heic"), QStringLiteral("heif"), QStringLiteral("gif"), QStringLiteral("tiff"), QStringLiteral("webp"),
+    QStringLiteral("heic"), QStringLiteral("heif"), QStringLiteral("gif"), QStringLiteral("tiff"), QStringLiteral("tif"), QStringLiteral("webp"),
     QStringLiteral("bmp")};
 
 QString extensionOf(const QString &name)

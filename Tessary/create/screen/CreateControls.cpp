@@ -537,7 +537,9 @@ void CreateControls::refresh()
     m_promptCount->setVisible(count.has_value());
     const bool engineChoice = m_engine->isVisible() || !engineOptions(*m_runs).empty();
     const bool unpriced = inputs.status.which == PriceStatus::Case::failed && !relaxedFree(inputs);
-    m_notice->setVisible(unpriced || (!inputs.hasTool && !inputs.invalid));
+    // A refusal before the price is the one thing to mend: a price that could not be asked for the refused draft, and a
+    // Try again that would ask it for the same draft, are not shown beside it.
+    m_notice->setVisible(m_problem->text().isEmpty() && (unpriced || (!inputs.hasTool && !inputs.invalid)));
     m_noticeText->setText(m_model->localized(priceNoticeText(inputs.hasTool, engineChoice)));
     const std::optional<QString> why = inputs.hasTool ? m_quotes->failureText(key) : std::nullopt;
     m_noticeDetail->setText(why.value_or(QString()));

@@ -1,6 +1,7 @@
 #include "Tessary/editlab/document/EditStudioDrag.h"
 
 #include "Tessary/editlab/document/EditLabDocument.h"
+#include "Tessary/editlab/recipe/EditLabMediaKinds.h"
 #include "Tessary/editlab/recipe/EditRecipePlacing.h"
 
 #include <QMimeData>
@@ -65,22 +66,10 @@ double unitCoordinate(double value)
     return std::round(std::min(value, 1.0) * 1000) / 1000;
 }
 
-bool isPictureFile(const QString &file)
-{
-    static const QStringList pictures = {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
-        QStringLiteral("heic"), QStringLiteral("gif"), QStringLiteral("tiff"), QStringLiteral("webp"),
-        QStringLiteral("bmp")};
-    const qsizetype dot = file.lastIndexOf(u'.');
-    const qsizetype slash = file.lastIndexOf(u'/');
-    if (dot < 0 || dot < slash)
-        return false;
-    return pictures.contains(file.mid(dot + 1).toLower());
-}
-
 // How long a layer counts for a look dropped on its lane.
 double dropLayerLength(const EditRecipe::Layer &layer, const QHash<QString, double> &sourceDurations)
 {
-    if (isPictureFile(layer.file))
+    if (isStillImagePath(layer.file))
         return layer.duration.value_or(5);
     const double source = sourceDurations.value(layer.file, 5);
     double length = std::min(source, layer.end.value_or(source)) - layer.start.value_or(0);

@@ -1,5 +1,6 @@
 #include "Tessary/editlab/film/FilmRecipe.h"
 
+#include "Tessary/editlab/recipe/EditLabMediaKinds.h"
 #include "Tessary/editlab/recipe/EditLabRounding.h"
 #include "Tessary/editlab/recipe/EditStudioFilm.h"
 #include "Tessary/storyboard/data/StoryboardScene.h"
@@ -344,12 +345,7 @@ EditRecipe::AudioCue narrationCue(const Scene &scene, const QString &file)
 
 bool isPictureFile(const QString &file)
 {
-    static const QStringList pictures{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
-        QStringLiteral("heic"), QStringLiteral("gif"), QStringLiteral("tiff"), QStringLiteral("webp"),
-        QStringLiteral("bmp")};
-    const QString name = file.section(u'/', -1);
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return dot >= 0 && pictures.contains(name.mid(dot + 1).toLower());
+    return editlab::isStillImagePath(file);
 }
 
 QString unreadableProjectName(const QString &storyboardID, const QDateTime &now)

@@ -4,6 +4,7 @@
 #include "Tessary/editlab/document/EditLabEnvironment.h"
 #include "Tessary/editlab/media/MediaProbe.h"
 #include "Tessary/editlab/recipe/EditLabError.h"
+#include "Tessary/editlab/recipe/EditLabMediaKinds.h"
 #include "Tessary/editlab/recipe/EditLabTexts.h"
 #include "Tessary/platform/FileChooser.h"
 #include "Tessary/platform/KeptFiles.h"
@@ -114,10 +115,7 @@ struct Outcome {
 
 bool InterchangeExport::isStill(const QString &mediaPath)
 {
-    static const QStringList stills{QStringLiteral("png"),  QStringLiteral("jpg"),  QStringLiteral("jpeg"),
-                                    QStringLiteral("heic"), QStringLiteral("gif"),  QStringLiteral("tiff"),
-                                    QStringLiteral("webp"), QStringLiteral("bmp")};
-    return stills.contains(QFileInfo(mediaPath).suffix().toLower());
+    return editlab::isStillImagePath(mediaPath);
 }
 
 bool InterchangeExport::sameContent(const QString &first, const QString &second)

@@ -14,6 +14,8 @@ QImage StillLoader::load(const QString &path, QSize maxSize)
     PictureReadOptions options;
     options.fit = maxSize;
     options.allocationLimitMegabytes = allocationLimitMegabytes;
+    // A picture cut short is no still to show or render: its decoder would give grey or black rows for the rest.
+    options.whole = true;
     PictureRead read = readPictureFile(path, options);
     if (read.image.isNull())
         throw EditLabError::media(QStringLiteral("%1 could not be read: %2").arg(QFileInfo(path).fileName(), read.failure));

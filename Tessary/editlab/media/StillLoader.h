@@ -15,7 +15,7 @@ public:
     static constexpr int allocationLimitMegabytes = 256;
 
     // Scaled to fit within maxSize (aspect kept) when maxSize is valid, else at full size. Throws EditLabError::media
-    // for a file that is not a regular file or cannot be decoded.
+    // for a file that is not a regular file, cannot be decoded or is cut short.
     [[nodiscard]] static QImage load(const QString &path, QSize maxSize = {});
 };
 

@@ -7,7 +7,7 @@ namespace tessary::editlab {
 
 namespace {
 
-constexpr std::array kStillImageExtensions = {u"png", u"jpg", u"jpeg", u"heic", u"gif", u"tiff", u"webp", u"bmp"};
+constexpr std::array kStillImageExtensions = {u"png", u"jpg", u"jpeg", u"heic", u"gif", u"tiff", u"tif", u"webp", u"bmp"};
 constexpr std::array kMovieExtensions = {u"mp4", u"mov", u"m4v", u"qt"};
 constexpr std::array kSoundExtensions = {u"mp3", u"m4a", u"wav", u"aif", u"aiff", u"caf", u"aac", u"flac"};
 

@@ -305,7 +305,16 @@ JSONValue::Object GenerationRouter::arguments(const GenerationDraft &draft, cons
             excluded << draft.negativeTags.trimmed();
         if (avoidAsExcludedStyles)
             excluded << draft.negativePrompt.trimmed();
-        setTrimmedText(excluded.join(QStringLiteral(", ")), "negative_tags", 1000);
+        // Joined, the two may pass what the engine takes: they are never sent cut.
+        const QString joined = excluded.join(QStringLiteral(", "));
+        constexpr qsizetype kExcludedStylesTaken = 1000;
+        if (hasProperty("negative_tags") && graphemeCount(joined) > kExcludedStylesTaken) {
+            throw RouterError::textTooLong(advanced && !draft.negativeTags.trimmed().isEmpty() && avoidAsExcludedStyles
+                    ? QStringLiteral("“Avoid” words and styles to leave out")
+                    : avoidAsExcludedStyles ? QStringLiteral("“Avoid” words") : QStringLiteral("styles to leave out"),
+                graphemeCount(joined), kExcludedStylesTaken);
+        }
+        setTrimmedText(joined, "negative_tags", kExcludedStylesTaken);
     }
     if (draft.kind == CreationKind::speech && !draft.voiceID.isEmpty()) {
         const QStringList builtInVoice{QStringLiteral("voice_id"), QStringLiteral("voice"), QStringLiteral("voice_name")};

@@ -78,6 +78,16 @@ RouterError RouterError::uploadNotFillable(QString name, QStringList names)
     return error;
 }
 
+RouterError RouterError::textTooLong(QString label, qint64 length, qint64 limit)
+{
+    RouterError error(Case::textTooLong);
+    error.m_name = std::move(label);
+    error.m_count = length;
+    error.m_limit = limit;
+    error.m_what = error.message().toUtf8();
+    return error;
+}
+
 RouterError RouterError::picturesOnlyReferences(QString engine, QStringList names)
 {
     RouterError error(Case::picturesOnlyReferences);
@@ -117,6 +127,9 @@ QString RouterError::message() const
     case Case::picturesOnlyReferences:
         return QStringLiteral("%1 takes only pictures as references: %2 cannot be used.")
             .arg(m_name.isEmpty() ? QStringLiteral("This engine") : m_name, m_names.join(QStringLiteral(", ")));
+    case Case::textTooLong:
+        return QStringLiteral("The %1 come to %2 characters; this engine takes %3: shorten them.")
+            .arg(m_name, QLocale().toString(m_count), QLocale().toString(m_limit));
     case Case::uploadNotFillable:
         return QStringLiteral("%1 could not be sent: Vemaris's upload asks for %2, which this version cannot fill. "
                               "Nothing was sent or charged.")

@@ -25,6 +25,7 @@ public:
         missingRequiredFields,
         uploadNotFillable,
         picturesOnlyReferences,
+        textTooLong,
     };
 
     [[nodiscard]] static RouterError noCompatibleTool(CreationKind kind);
@@ -44,6 +45,9 @@ public:
     // Files given as references (`names`, with their extensions) that are no pictures, where the engine (`engine`,
     // its title, empty for none) takes its references as pictures only.
     [[nodiscard]] static RouterError picturesOnlyReferences(QString engine, QStringList names);
+    // What the person wrote (`label`, in the person's words: "“Avoid” words and styles to leave out") comes to
+    // `length` characters where the engine takes `limit`: never sent cut.
+    [[nodiscard]] static RouterError textTooLong(QString label, qint64 length, qint64 limit);
 
     [[nodiscard]] Case errorCase() const { return m_case; }
     // The carried values: the kind of `noCompatibleTool`, the names and labels of the others.

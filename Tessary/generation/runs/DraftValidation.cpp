@@ -137,7 +137,8 @@ std::optional<QString> GenerationRuns::untakenInputs() const
     } catch (const RouterError &error) {
         if (error.errorCase() == RouterError::Case::unsupportedReferences
             || error.errorCase() == RouterError::Case::tooManyReferences
-            || error.errorCase() == RouterError::Case::picturesOnlyReferences)
+            || error.errorCase() == RouterError::Case::picturesOnlyReferences
+            || error.errorCase() == RouterError::Case::textTooLong)
             return error.message();
     }
     return std::nullopt;

@@ -346,6 +346,11 @@ void MusicVoiceCreateView::redraw()
     m_inputs->setEnabled(m_creation->editable());
     m_recordingRow->setVisible(recording);
     m_recordingName->setText(form.recording ? QFileInfo(*form.recording).fileName() : text(QStringLiteral("No file yet")));
+    // The stretch follows a recording chosen; what is typed is the form already.
+    if (m_start->text() != form.start)
+        m_start->setText(form.start);
+    if (m_end->text() != form.end)
+        m_end->setText(form.end);
     m_recordingRefusal->setVisible(recording && m_creation->recordingRefusal());
     m_recordingRefusal->setText(m_creation->recordingRefusal().value_or(QString()));
     m_trackRow->setVisible(!recording);

@@ -95,6 +95,17 @@ std::optional<QString> missingField(const MusicVoiceForm &form)
     return std::nullopt;
 }
 
+MusicVoiceForm spanWithinRecording(MusicVoiceForm form, double seconds)
+{
+    const std::optional<double> start = typedSeconds(form.start);
+    const std::optional<double> end = typedSeconds(form.end);
+    if (!std::isfinite(seconds) || seconds < 0 || (start && end && *start >= 0 && *end <= seconds + 1e-9))
+        return form;
+    form.start = QStringLiteral("0");
+    form.end = QString::number(std::floor(std::min(seconds, kLongestSinging) * 10) / 10);
+    return form;
+}
+
 JSONValue::Object arguments(const MusicVoiceForm &form, const std::optional<QUrl> &uploadURL)
 {
     JSONValue::Object arguments;
@@ -267,6 +278,9 @@ QCoro::Task<> MusicVoiceCreation::chooseRecording(QString file)
     m_judgingRecording = false;
     if (judged.file) {
         m_form.recording = file;
+        // The stretch of singing follows the recording: none of it may lie past its end.
+        if (judged.file->seconds)
+            m_form = spanWithinRecording(std::move(m_form), *judged.file->seconds);
         m_judgedRecording = file;
         m_uploadedURL.reset();
     } else {
@@ -299,7 +313,11 @@ QCoro::Task<> MusicVoiceCreation::begin()
             co_return;
         }
         m_judgedRecording = file;
+        if (judged.file->seconds)
+            m_form = spanWithinRecording(std::move(m_form), *judged.file->seconds);
         emit changed();
+        if (missingField(m_form))
+            co_return;
     }
     if (!m_uploadedURL && m_form.recording) {
         setStage(Stage{Case::uploading});

@@ -55,6 +55,9 @@ inline constexpr double kLongestSinging = 30;
 // The first field that keeps the voice from being asked for, as its English label ("Name", "Description",
 // "Track", "Recording", "10–30 seconds of singing"); none when everything is filled in.
 [[nodiscard]] std::optional<QString> missingField(const MusicVoiceForm &form);
+// The form with its stretch of singing within a recording of `seconds`: a stretch that does not lie within it becomes
+// its first 30 s, or all of it when shorter (tenths, never past its end; under 10 s it is too short to send).
+[[nodiscard]] MusicVoiceForm spanWithinRecording(MusicVoiceForm form, double seconds);
 // The arguments of music_voice_create: name and description trimmed, the span when both ends read, the track's id
 // for a track voice, the upload's address when given.
 [[nodiscard]] JSONValue::Object arguments(const MusicVoiceForm &form, const std::optional<QUrl> &uploadURL);

@@ -7,8 +7,12 @@
 #include <QFileInfo>
 #include <QImageReader>
 
+#include <QSet>
+
 #include <algorithm>
+#include <array>
 #include <optional>
+#include <vector>
 
 namespace tessary {
 
@@ -162,49 +166,303 @@ bool pngIsWhole(BlockCursor &bytes)
     }
 }
 
-// Whether a JPEG's segments and the coded picture data after each scan run to its end marker.
-bool jpegIsWhole(BlockCursor &bytes)
-{
-    for (qint64 offset = 2;;) {
-        // A marker: 0xFF (any number of them), then its code.
-        if (bytes.at(offset) != 0xff)
-            return false;
-        while (bytes.at(offset + 1) == 0xff)
-            ++offset;
-        const int marker = bytes.at(offset + 1);
-        if (marker < 0)
-            return false;
-        if (marker == 0xd9) // the end of the picture
-            return true;
-        offset += 2;
-        if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7))
-            continue; // markers without a segment
-        const std::optional<quint64> length = bytes.number(offset, 2);
-        if (!length || *length < 2)
-            return false;
-        offset += qint64(*length);
-        if (offset > bytes.size())
-            return false;
-        if (marker != 0xda)
-            continue;
-        // After a scan's header, its coded data up to the next marker (0xFF followed by neither 0 nor a restart).
-        for (;; ++offset) {
-            const int byte = bytes.at(offset);
+// A Huffman table of a JPEG's coded data, as its table segment gives it: the number of codes of each length and the
+// symbols in code order.
+struct HuffmanTable {
+    bool present = false;
+    std::array<int, 17> counts{};
+    std::vector<quint8> symbols;
+    // For each length, the largest code of that length (-1 for none) and what turns a code into its symbol's index.
+    std::array<int, 17> largest{};
+    std::array<int, 17> offsets{};
+
+    void prepare()
+    {
+        int code = 0;
+        int index = 0;
+        for (int length = 1; length <= 16; ++length) {
+            offsets[length] = index - code;
+            code += counts[length];
+            index += counts[length];
+            largest[length] = counts[length] > 0 ? code - 1 : -1;
+            code <<= 1;
+        }
+        present = true;
+    }
+};
+
+// The bits of one scan's coded data, read past its stuffed zero bytes; a marker or the end of the file ends them.
+class ScanBits {
+public:
+    ScanBits(BlockCursor &bytes, qint64 offset)
+        : m_bytes(bytes)
+        , m_offset(offset)
+    {
+    }
+
+    // The next bit; -1 where the data ends.
+    int bit()
+    {
+        if (m_left == 0) {
+            const int byte = m_bytes.at(m_offset);
             if (byte < 0)
+                return -1;
+            if (byte == 0xff) {
+                if (m_bytes.at(m_offset + 1) != 0x00)
+                    return -1;
+                ++m_offset;
+            }
+            ++m_offset;
+            m_byte = byte;
+            m_left = 8;
+        }
+        --m_left;
+        return (m_byte >> m_left) & 1;
+    }
+    bool skip(int count)
+    {
+        for (int index = 0; index < count; ++index) {
+            if (bit() < 0)
                 return false;
-            if (byte != 0xff)
-                continue;
-            const int next = bytes.at(offset + 1);
+        }
+        return true;
+    }
+    // The next symbol of `table`; -1 where the data ends or holds no code of it.
+    int symbol(const HuffmanTable &table)
+    {
+        int code = 0;
+        for (int length = 1; length <= 16; ++length) {
+            const int next = bit();
             if (next < 0)
+                return -1;
+            code = (code << 1) | next;
+            if (code <= table.largest[length])
+                return table.symbols.at(std::size_t(code + table.offsets[length]));
+        }
+        return -1;
+    }
+    // Past a restart marker (the bits left in its byte are padding); whether one was there.
+    bool restart()
+    {
+        m_left = 0;
+        while (m_bytes.at(m_offset) == 0xff && m_bytes.at(m_offset + 1) == 0xff)
+            ++m_offset;
+        const int marker = m_bytes.at(m_offset + 1);
+        if (m_bytes.at(m_offset) != 0xff || marker < 0xd0 || marker > 0xd7)
+            return false;
+        m_offset += 2;
+        return true;
+    }
+
+private:
+    BlockCursor &m_bytes;
+    qint64 m_offset;
+    int m_byte = 0;
+    int m_left = 0;
+};
+
+// A JPEG's segments walked to its end marker. A file that ends inside the coded data of the scan that completes a
+// sequential picture, with no end marker (some cameras write none), is whole when that data holds every block of the
+// scan: its codes are followed, nothing is decoded.
+class JpegWalk {
+public:
+    explicit JpegWalk(BlockCursor &bytes)
+        : m_bytes(bytes)
+    {
+    }
+
+    bool whole()
+    {
+        for (qint64 offset = 2;;) {
+            // A marker: 0xFF (any number of them), then its code.
+            if (m_bytes.at(offset) != 0xff)
                 return false;
-            if (next == 0xff)
-                continue; // a fill byte before the marker
-            if (next != 0x00 && (next < 0xd0 || next > 0xd7))
-                break;
-            ++offset;
+            while (m_bytes.at(offset + 1) == 0xff)
+                ++offset;
+            const int marker = m_bytes.at(offset + 1);
+            if (marker < 0)
+                return false;
+            if (marker == 0xd9) // the end of the picture
+                return true;
+            offset += 2;
+            if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7))
+                continue; // markers without a segment
+            const std::optional<quint64> length = m_bytes.number(offset, 2);
+            if (!length || *length < 2 || offset + qint64(*length) > m_bytes.size())
+                return false;
+            if (!readSegment(marker, offset + 2, offset + qint64(*length)))
+                return false;
+            offset += qint64(*length);
+            if (marker != 0xda)
+                continue;
+            // After a scan's header, its coded data up to the next marker (0xFF followed by neither 0 nor a restart).
+            const qint64 data = offset;
+            for (;; ++offset) {
+                const int byte = m_bytes.at(offset);
+                if (byte < 0)
+                    return endsWithLastScan(data);
+                if (byte != 0xff)
+                    continue;
+                const int next = m_bytes.at(offset + 1);
+                if (next < 0)
+                    return false;
+                if (next == 0xff)
+                    continue; // a fill byte before the marker
+                if (next != 0x00 && (next < 0xd0 || next > 0xd7))
+                    break;
+                ++offset;
+            }
+            for (const Component &each : m_scan)
+                m_scanned.insert(each.id);
         }
     }
-}
+
+private:
+    struct Component {
+        int id = 0;
+        int horizontal = 1;
+        int vertical = 1;
+        int dcTable = 0;
+        int acTable = 0;
+    };
+
+    // Takes in what the walk of a last scan needs from a segment from `from` to `to`; false where it is malformed.
+    bool readSegment(int marker, qint64 from, qint64 to)
+    {
+        if (marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc) {
+            m_frame = marker;
+            m_height = int(m_bytes.number(from + 1, 2).value_or(0));
+            m_width = int(m_bytes.number(from + 3, 2).value_or(0));
+            const int count = m_bytes.at(from + 5);
+            m_components.clear();
+            for (int index = 0; index < count; ++index) {
+                const qint64 at = from + 6 + 3 * index;
+                const int sampling = m_bytes.at(at + 1);
+                if (at + 3 > to || sampling < 0)
+                    return false;
+                m_components.push_back(Component{m_bytes.at(at), std::max(1, sampling >> 4), std::max(1, sampling & 15)});
+            }
+        } else if (marker == 0xc4) {
+            for (qint64 at = from; at < to;) {
+                const int which = m_bytes.at(at);
+                HuffmanTable &table = m_tables[(which >> 4) & 1][which & 3];
+                table.counts.fill(0);
+                int symbols = 0;
+                for (int length = 1; length <= 16; ++length)
+                    symbols += table.counts[length] = std::max(0, m_bytes.at(at + length));
+                table.symbols.clear();
+                for (int index = 0; index < symbols; ++index)
+                    table.symbols.push_back(quint8(std::max(0, m_bytes.at(at + 17 + index))));
+                at += 17 + symbols;
+                if (which < 0 || at > to)
+                    return false;
+                table.prepare();
+            }
+        } else if (marker == 0xdd) {
+            m_restartInterval = int(m_bytes.number(from, 2).value_or(0));
+        } else if (marker == 0xda) {
+            const int count = m_bytes.at(from);
+            m_scan.clear();
+            for (int index = 0; index < count; ++index) {
+                const int id = m_bytes.at(from + 1 + 2 * index);
+                const int tables = m_bytes.at(from + 2 + 2 * index);
+                const auto frame = std::find_if(m_components.begin(), m_components.end(),
+                    [id](const Component &each) { return each.id == id; });
+                if (tables < 0 || frame == m_components.end())
+                    return false;
+                Component component = *frame;
+                component.dcTable = (tables >> 4) & 3;
+                component.acTable = tables & 3;
+                m_scan.push_back(component);
+            }
+        }
+        return true;
+    }
+
+    // Whether the file, ending inside the coded data at `data` of the scan just read, holds the whole picture: the
+    // scan completes a sequential picture coded with Huffman tables, and its data holds every block of it.
+    bool endsWithLastScan(qint64 data)
+    {
+        if ((m_frame != 0xc0 && m_frame != 0xc1) || m_width <= 0 || m_height <= 0 || m_scan.empty())
+            return false;
+        QSet<int> covered = m_scanned;
+        for (const Component &each : m_scan) {
+            covered.insert(each.id);
+            if (!m_tables[0][each.dcTable].present || !m_tables[1][each.acTable].present)
+                return false;
+        }
+        for (const Component &each : m_components) {
+            if (!covered.contains(each.id))
+                return false;
+        }
+        int widest = 1;
+        int tallest = 1;
+        for (const Component &each : m_components) {
+            widest = std::max(widest, each.horizontal);
+            tallest = std::max(tallest, each.vertical);
+        }
+        const auto blocksAcross = [](qint64 samples, int size) { return (samples + size - 1) / size; };
+        // One component alone goes block by block over its own samples; several go a unit of their blocks at a time.
+        qint64 units = 0;
+        std::vector<std::pair<const Component *, int>> unit;
+        if (m_scan.size() == 1) {
+            const Component &only = m_scan.front();
+            const qint64 width = blocksAcross(qint64(m_width) * only.horizontal, widest);
+            const qint64 height = blocksAcross(qint64(m_height) * only.vertical, tallest);
+            units = blocksAcross(width, 8) * blocksAcross(height, 8);
+            unit.emplace_back(&only, 1);
+        } else {
+            units = blocksAcross(m_width, 8 * widest) * blocksAcross(m_height, 8 * tallest);
+            for (const Component &each : m_scan)
+                unit.emplace_back(&each, each.horizontal * each.vertical);
+        }
+        ScanBits bits(m_bytes, data);
+        for (qint64 index = 0; index < units; ++index) {
+            if (m_restartInterval > 0 && index > 0 && index % m_restartInterval == 0 && !bits.restart())
+                return false;
+            for (const auto &[component, blocks] : unit) {
+                for (int block = 0; block < blocks; ++block) {
+                    if (!codedBlock(bits, *component))
+                        return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    // Follows one block's codes: its DC difference, then its AC runs to the end of the block.
+    bool codedBlock(ScanBits &bits, const Component &component) const
+    {
+        const int size = bits.symbol(m_tables[0][component.dcTable]);
+        if (size < 0 || size > 16 || !bits.skip(size))
+            return false;
+        for (int coefficient = 1; coefficient < 64;) {
+            const int run = bits.symbol(m_tables[1][component.acTable]);
+            if (run < 0)
+                return false;
+            if ((run & 15) == 0) {
+                if (run != 0xf0)
+                    return true; // the end of the block
+                coefficient += 16;
+                continue;
+            }
+            coefficient += (run >> 4) + 1;
+            if (coefficient > 64 || !bits.skip(run & 15))
+                return false;
+        }
+        return true;
+    }
+
+    BlockCursor &m_bytes;
+    int m_frame = 0;
+    int m_width = 0;
+    int m_height = 0;
+    int m_restartInterval = 0;
+    std::vector<Component> m_components;
+    std::vector<Component> m_scan;
+    QSet<int> m_scanned;
+    HuffmanTable m_tables[2][4];
+};
 
 // Whether a WebP file holds all its container says it holds.
 bool webpIsWhole(BlockCursor &bytes)
@@ -213,21 +471,229 @@ bool webpIsWhole(BlockCursor &bytes)
     return length && 8 + qint64(*length) <= bytes.size();
 }
 
-// Why a picture the header took is not whole (as PictureRead::failure): PNG, JPEG and WebP are followed to their end
-// without decoding a pixel (the other kinds are judged by their header alone); empty when it is whole.
-QString endRefusal(QIODevice &device, const QByteArray &format)
+// Whether a GIF's blocks run to its trailer: its colour tables, each extension's and picture's data blocks.
+bool gifIsWhole(BlockCursor &bytes)
+{
+    // Past a colour table of the size `flags` state, when they state one.
+    const auto colourTable = [](int flags) { return (flags & 0x80) ? 3 * (qint64(1) << ((flags & 7) + 1)) : 0; };
+    // Past a run of data blocks, each led by its length, to the empty one that ends it.
+    const auto dataBlocks = [&bytes](qint64 &offset) {
+        for (;;) {
+            const int length = bytes.at(offset);
+            if (length < 0)
+                return false;
+            offset += 1 + length;
+            if (length == 0)
+                return true;
+        }
+    };
+    const int screen = bytes.at(10);
+    if (screen < 0)
+        return false;
+    for (qint64 offset = 13 + colourTable(screen);;) {
+        switch (bytes.at(offset)) {
+        case 0x3b: // the trailer
+            return true;
+        case 0x21: // an extension: its label, then its data
+            offset += 2;
+            if (!dataBlocks(offset))
+                return false;
+            break;
+        case 0x2c: { // a picture: where it lies, its own colours, the code size of its data, then its data
+            const int flags = bytes.at(offset + 9);
+            if (flags < 0)
+                return false;
+            offset += 10 + colourTable(flags) + 1;
+            if (!dataBlocks(offset))
+                return false;
+            break;
+        }
+        default:
+            return false;
+        }
+    }
+}
+
+// Whether a BMP file is as long as its header says, and holds every row of pixels its header states (an RLE
+// picture's runs are followed to their end).
+bool bmpIsWhole(BlockCursor &bytes)
+{
+    const std::optional<quint64> stated = bytes.number(2, 4, false);
+    const std::optional<quint64> pixels = bytes.number(10, 4, false);
+    const std::optional<quint64> header = bytes.number(14, 4, false);
+    if (!stated || !pixels || !header || qint64(*stated) > bytes.size())
+        return false;
+    qint64 width = 0;
+    qint64 height = 0;
+    quint64 bits = 0;
+    quint64 compression = 0;
+    quint64 imageSize = 0;
+    if (*header == 12) {
+        width = qint64(bytes.number(18, 2, false).value_or(0));
+        height = qint64(bytes.number(20, 2, false).value_or(0));
+        bits = bytes.number(24, 2, false).value_or(0);
+    } else if (*header >= 40) {
+        width = qint32(bytes.number(18, 4, false).value_or(0));
+        height = qint32(bytes.number(22, 4, false).value_or(0));
+        bits = bytes.number(28, 2, false).value_or(0);
+        compression = bytes.number(30, 4, false).value_or(0);
+        imageSize = bytes.number(34, 4, false).value_or(0);
+    } else {
+        return false;
+    }
+    if (width <= 0 || height == 0 || bits == 0 || bits > 64)
+        return false;
+    const qint64 rows = height < 0 ? -height : height;
+    const qint64 start = qint64(*pixels);
+    switch (compression) {
+    case 0: // plain rows, each padded to four bytes
+    case 3: // the same, with masks of its channels
+    case 6: {
+        const qint64 row = (width * qint64(bits) + 31) / 32 * 4;
+        return start + row * rows <= bytes.size();
+    }
+    case 1: // runs of bytes
+    case 2: { // runs of half bytes
+        for (qint64 offset = start;;) {
+            const int count = bytes.at(offset);
+            const int value = bytes.at(offset + 1);
+            if (count < 0 || value < 0)
+                return false;
+            offset += 2;
+            if (count > 0 || value == 0) // a run, or the end of a row
+                continue;
+            if (value == 1) // the end of the picture
+                return true;
+            if (value == 2) { // a move over pixels
+                offset += 2;
+                continue;
+            }
+            // Pixels as they are, padded to two bytes.
+            const qint64 length = compression == 1 ? value : (value + 1) / 2;
+            offset += (length + 1) / 2 * 2;
+            if (offset > bytes.size())
+                return false;
+        }
+    }
+    default: // a JPEG or PNG inside: as long as its header says
+        return imageSize > 0 && start + qint64(imageSize) <= bytes.size();
+    }
+}
+
+// Whether every strip or tile of a TIFF's pictures lies within the file, as its directories state them (classic and
+// big TIFF, either byte order).
+bool tiffIsWhole(BlockCursor &bytes)
+{
+    const bool bigEndian = bytes.at(0) == 'M';
+    const std::optional<quint64> version = bytes.number(2, 2, bigEndian);
+    if (!version || (*version != 42 && *version != 43))
+        return false;
+    const bool big = *version == 43;
+    const int offsetBytes = big ? 8 : 4;
+    const int countBytes = big ? 8 : 2;
+    const int entryBytes = big ? 20 : 12;
+    std::optional<quint64> directory = bytes.number(big ? 8 : 4, offsetBytes, bigEndian);
+    QSet<quint64> seen;
+    // The values of one directory entry, each as wide as its type; none where they do not lie within the file.
+    const auto values = [&](qint64 entry) -> std::optional<std::vector<quint64>> {
+        const quint64 type = bytes.number(entry + 2, 2, bigEndian).value_or(0);
+        const int width = type == 3 ? 2 : type == 4 ? 4 : type == 16 ? 8 : 0;
+        const std::optional<quint64> count = bytes.number(entry + 4, big ? 8 : 4, bigEndian);
+        if (width == 0 || !count || *count == 0 || *count > quint64(bytes.size()))
+            return std::nullopt;
+        const qint64 field = entry + 4 + (big ? 8 : 4);
+        qint64 at = field;
+        if (qint64(*count) * width > offsetBytes) {
+            const std::optional<quint64> away = bytes.number(field, offsetBytes, bigEndian);
+            if (!away || qint64(*away) + qint64(*count) * width > bytes.size())
+                return std::nullopt;
+            at = qint64(*away);
+        }
+        std::vector<quint64> read;
+        read.reserve(std::size_t(*count));
+        for (quint64 index = 0; index < *count; ++index) {
+            const std::optional<quint64> value = bytes.number(at + qint64(index) * width, width, bigEndian);
+            if (!value)
+                return std::nullopt;
+            read.push_back(*value);
+        }
+        return read;
+    };
+    if (!directory || *directory == 0)
+        return false;
+    while (directory && *directory != 0) {
+        if (seen.contains(*directory) || qint64(*directory) >= bytes.size())
+            return false;
+        seen.insert(*directory);
+        const qint64 at = qint64(*directory);
+        const std::optional<quint64> entries = bytes.number(at, countBytes, bigEndian);
+        if (!entries || at + countBytes + qint64(*entries) * entryBytes + offsetBytes > bytes.size())
+            return false;
+        std::optional<std::vector<quint64>> offsets;
+        std::optional<std::vector<quint64>> counts;
+        for (quint64 index = 0; index < *entries; ++index) {
+            const qint64 entry = at + countBytes + qint64(index) * entryBytes;
+            const quint64 tag = bytes.number(entry, 2, bigEndian).value_or(0);
+            if (tag == 273 || tag == 324) // where each strip or tile lies
+                offsets = values(entry);
+            else if (tag == 279 || tag == 325) // how long each is
+                counts = values(entry);
+            else
+                continue;
+            if (!(tag == 273 || tag == 324 ? offsets : counts))
+                return false;
+        }
+        if (!offsets || !counts || offsets->size() != counts->size())
+            return false;
+        for (std::size_t index = 0; index < offsets->size(); ++index) {
+            if ((*offsets)[index] + (*counts)[index] > quint64(bytes.size()))
+                return false;
+        }
+        directory = bytes.number(at + countBytes + qint64(*entries) * entryBytes, offsetBytes, bigEndian);
+    }
+    return directory.has_value();
+}
+
+// Whether the whole picture decodes, for the kinds whose structure is not followed here: their decoders fail on
+// data that stops.
+bool decodesWhole(QIODevice &device, const QByteArray &format)
+{
+    const qint64 start = device.pos();
+    // The header was within the limits already: the decoder may take what they allow.
+    QImageReader::setAllocationLimit(kPictureAllocationLimitMegabytes);
+    QImageReader reader(&device, format);
+    const bool read = !reader.read().isNull();
+    device.seek(start);
+    return read;
+}
+
+// Why a picture the header took is not whole (as PictureRead::failure): PNG, JPEG, WebP, GIF, BMP and TIFF are
+// followed to their end without decoding a pixel; with `decodeOthers`, any other kind is decoded whole. Empty when it
+// is whole.
+QString endRefusal(QIODevice &device, const QByteArray &format, bool decodeOthers)
 {
     if (device.isSequential())
         return {};
-    BlockCursor bytes(device);
-    bool whole = true;
-    if (format == "png")
-        whole = pngIsWhole(bytes);
-    else if (format == "jpeg" || format == "jpg")
-        whole = jpegIsWhole(bytes);
-    else if (format == "webp")
-        whole = webpIsWhole(bytes);
-    return whole ? QString() : QStringLiteral("it is cut short");
+    const auto walked = [&device, &format]() -> std::optional<bool> {
+        BlockCursor bytes(device);
+        if (format == "png")
+            return pngIsWhole(bytes);
+        if (format == "jpeg" || format == "jpg")
+            return JpegWalk(bytes).whole();
+        if (format == "webp")
+            return webpIsWhole(bytes);
+        if (format == "gif")
+            return gifIsWhole(bytes);
+        if (format == "bmp")
+            return bmpIsWhole(bytes);
+        if (format == "tif" || format == "tiff")
+            return tiffIsWhole(bytes);
+        return std::nullopt;
+    };
+    const std::optional<bool> whole = walked();
+    if (whole ? *whole : !decodeOthers || decodesWhole(device, format))
+        return {};
+    return QStringLiteral("it is cut short");
 }
 
 // Why a picture's header refuses it (as PictureRead::failure), empty when it is a picture within the limits and
@@ -244,17 +710,30 @@ QString headerRefusal(QIODevice &device, const PictureReadOptions &options)
             return QStringLiteral("this build reads no HEIC pictures");
         return heifHeaderRefusal(device, options);
     }
+    const qint64 start = device.pos();
+    // No reader learns what a TIFF cut before its directory is (most writers put it after the pixels): its signature
+    // and where it says its directory lies tell it was cut short.
+    const auto notAPicture = [&device, &head, start] {
+        const bool tiff = head.startsWith("II*\0") || head.startsWith("MM\0*") || head.startsWith("II+\0")
+            || head.startsWith("MM\0+");
+        if (!tiff || device.isSequential() || !device.seek(start) || endRefusal(device, "tiff", false).isEmpty())
+            return QStringLiteral("it is not a picture");
+        return QStringLiteral("it is cut short");
+    };
     QImageReader reader(&device);
     reader.setDecideFormatFromContent(true);
     if (!reader.canRead())
-        return QStringLiteral("it is not a picture");
+        return notAPicture();
     // A header that states no size is none a reader decodes: a picture's signature over anything else.
     const QSize stated = reader.size();
+    const QByteArray format = reader.format();
+    if (!device.isSequential())
+        device.seek(start);
     if (!stated.isValid())
-        return QStringLiteral("it is not a picture");
+        return notAPicture();
     if (QString refusal = sizeRefusal(stated, options); !refusal.isEmpty())
         return refusal;
-    return endRefusal(device, reader.format());
+    return endRefusal(device, format, true);
 }
 
 // A reader's phrase about a chosen file, as a sentence naming it: "it is …" takes the name, anything else follows
@@ -277,6 +756,14 @@ PictureRead readPicture(QIODevice &device, const PictureReadOptions &options)
     // Qt has no HEIF reader on this system: libheif reads those.
     if (looksLikeHeifPicture(head))
         return readHeif(device, options);
+    if (options.whole && !device.isSequential()) {
+        const qint64 start = device.pos();
+        const QByteArray format = QImageReader::imageFormat(&device);
+        device.seek(start);
+        // The kinds that are not followed are decoded whole below: a decoder that runs out of data fails.
+        if (QString refusal = endRefusal(device, format, false); !refusal.isEmpty())
+            return refused(std::move(refusal));
+    }
     QImageReader::setAllocationLimit(options.allocationLimitMegabytes);
     QImageReader reader(&device);
     reader.setAutoTransform(true);
@@ -322,9 +809,15 @@ PictureRead readPictureFile(const QString &path, const PictureReadOptions &optio
 
 QStringList readablePictureFileTypes()
 {
+    // Qt's XBM, SVG, TGA and MNG readers give a picture for a file that stops short, and its ICNS reader states no
+    // size: they are not offered.
+    static const QSet<QByteArray> judged{"png", "jpeg", "jpg", "webp", "gif", "bmp", "tif", "tiff", "ico", "cur", "pbm",
+        "pgm", "ppm", "wbmp", "xpm"};
     QStringList types;
-    for (const QByteArray &format : QImageReader::supportedImageFormats())
-        types.append(QString::fromLatin1(format).toLower());
+    for (const QByteArray &format : QImageReader::supportedImageFormats()) {
+        if (judged.contains(format.toLower()))
+            types.append(QString::fromLatin1(format).toLower());
+    }
     // libheif reads these (a build without it says so when one is chosen, rather than hiding them).
     types.append({QStringLiteral("heic"), QStringLiteral("heif"), QStringLiteral("avif")});
     // TIFF's short name is as common as its long one.

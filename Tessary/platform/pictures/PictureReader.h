@@ -23,6 +23,9 @@ struct PictureReadOptions {
     int largestSide = 0;
     // A picture that would take more than this many megabytes at its full size (4 bytes a pixel) is refused unread.
     int allocationLimitMegabytes = 256;
+    // Refused ("it is cut short") unless its structure runs whole to its end, as a picture chosen to be sent must:
+    // for readers that must not take the grey or black rows a decoder gives for data that stopped.
+    bool whole = false;
 };
 
 // A picture read, or why it was not.
@@ -40,15 +43,17 @@ struct PictureRead {
 // The same for a file; only a regular file is opened (a FIFO would block the reader for good).
 [[nodiscard]] PictureRead readPictureFile(const QString &path, const PictureReadOptions &options);
 
-// The lower-case name extensions of the pictures these readers take (Qt's readers' and HEIC, HEIF, AVIF), for the
-// file choosers: one list for every chooser of pictures. A name only steers a chooser; the contents decide.
+// The lower-case name extensions of the pictures these readers take and can tell whole or cut (Qt's readers' but those
+// whose decoders give a picture for data that stopped, and HEIC, HEIF, AVIF), for the file choosers: one list for
+// every chooser of pictures. A name only steers a chooser; the contents decide.
 [[nodiscard]] QStringList readablePictureFileTypes();
 
 // A picture chosen to be sent (attached to a message, uploaded), checked before anything of it leaves the computer:
 // its content must be a picture of a kind these readers take (never its name) and its stated size within
 // kMaxPictureSide and kPictureAllocationLimitMegabytes, and the picture whole: a PNG's chunks, a JPEG's segments and
-// coded data, a WebP's container run to their end (a HEIF file's boxes are read, never its picture data). Nothing is
-// decoded. None when it may go; else the sentence naming it by `fileName`: "text.png is not a picture",
+// coded data (to its end marker, or to the last block of its last scan where it has none), a WebP's container, a
+// GIF's blocks to its trailer, a BMP's stated length and rows, a TIFF's strips or tiles are followed to their end
+// without decoding a pixel (a HEIF file's boxes are read, never its picture data); any other kind is decoded whole. None when it may go; else the sentence naming it by `fileName`: "text.png is not a picture",
 // "oversized.png is too large to use (100000 × 100000)", "empty.png could not be read: the file is empty",
 // "cut.png is cut short". Blocking (a JPEG is read through): any thread but the main one.
 [[nodiscard]] std::optional<QString> chosenPictureRefusal(QIODevice &device, const QString &fileName);

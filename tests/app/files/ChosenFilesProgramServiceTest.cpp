@@ -1,7 +1,8 @@
 // Every road a file a person gives enters, through the program as assembled on the stand-in, with the files people
 // give: a 42-byte text named photo.png, an empty empty.png, a PNG whose header states 100000 × 100000, a WAV whose
-// header was zeroed (no channels, no rate), the first 4,096 bytes of a clip written with its index first, a PNG and a
-// JPEG cut after their first 2 KB, ten seconds of silence written by sox, and a real
+// header was zeroed (no channels, no rate), the first 4,096 bytes of a clip written with its index first, a PNG, a
+// JPEG, a GIF and a BMP cut after their first 2 KB (the last two written by ffmpeg, cut by head -c), a TIFF whose
+// directory is whole and whose pixels are cut, ten seconds of silence written by sox, and a real
 // PNG, HEIC (made by libheif's heif-enc), WAV (sox) and MP4 (ffmpeg). Each bad one, and each good one of a kind the
 // road does not take, is refused on its road in the program's words where the file was chosen, with nothing in the
 // stand-in's upload log, nothing priced and no charge; each good one is taken, and where the road uploads it,
@@ -12,12 +13,13 @@
 // each is judged:
 //   Home's composer, the general chat, a trend's photo, Create's attachments and the video inputs panel, a tool
 //   sheet's file fields, the reference slot, the Add reference sheet, the voice from a recording, Music's
-//   inspirations: the tables here. A film's scene card "Upload frame", a scene's detail "Upload video", a board
-//   card's "Upload a replacement", the cast panel's Upload: the film's table. The character's picture (draw panel
+//   inspirations: the tables here. A film's scene card "Upload frame", a scene's detail "Upload video" and "Upload
+//   image", a board card's "Upload a replacement", the cast panel's Upload: the film's table. The character's picture (draw panel
 //   and sheet), the new storyboard's video, the director chat window and the film composer, the director brief's
 //   product photos: the gate in their own tests. Drops onto the composers and Create go to the same judging attach.
 //   The Studio's imports, clips and sounds (chooser and drops), its subtitle and LUT files and the project file are
-//   read by the Studio's own readers, which say why a file cannot be read, and nothing of them is uploaded; the
+//   read by the Studio's own readers, which say why a file cannot be read, and nothing of them is uploaded (its
+//   Import of the pictures here follows the table); the
 //   Studio's voice-over recorder and the dictation recorder write files of their own that are not uploaded. The
 //   browser's file inputs hand the page what was chosen, as a browser does.
 #include "Tessary/app/MainWindow.h"
@@ -25,10 +27,15 @@
 #include "Tessary/app/RootView.h"
 #include "Tessary/chat/screen/GeneralChatController.h"
 #include "Tessary/create/home/HomeComposer.h"
+#include "Tessary/editlab/document/EditLabDocument.h"
+#include "Tessary/editlab/document/EditLabEnvironment.h"
+#include "Tessary/editlab/recipe/EditLabMediaKinds.h"
+#include "Tessary/editstudio/library/MediaImport.h"
 #include "Tessary/create/home/HomeView.h"
 #include "Tessary/create/home/TrendSheet.h"
 #include "Tessary/create/home/TrendSheetModel.h"
 #include "Tessary/create/screen/CreateControls.h"
+#include "Tessary/create/studio/VideoInputsPanel.h"
 #include "Tessary/music/creation/MusicStudioForm.h"
 #include "Tessary/music/tracks/MusicOperations.h"
 #include "Tessary/music/tracks/MusicVoiceCreation.h"
@@ -58,6 +65,7 @@
 #include "tests/support/DamagedMediaFiles.h"
 #include "tests/support/DroppedFiles.h"
 #include "tests/support/ListedPackages.h"
+#include "tests/support/PictureKindFiles.h"
 #include "tests/support/RefusedPictureFiles.h"
 #include "tests/support/ScriptedFileChooser.h"
 
@@ -132,26 +140,26 @@ QString heicPicture(const QTemporaryDir &folder)
     return heic;
 }
 
-// A real recording of two seconds, written by sox.
+// A real recording of 12 seconds (a voice is learnt from 10–30 s of singing), written by sox.
 QString realRecording(const QTemporaryDir &folder)
 {
     const QString path = folder.filePath(QStringLiteral("singing.wav"));
     if (!ranTool(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("22050"),
                                             QStringLiteral("-c"), QStringLiteral("1"), path, QStringLiteral("synth"),
-                                            QStringLiteral("2"), QStringLiteral("sine"), QStringLiteral("220")}))
+                                            QStringLiteral("12"), QStringLiteral("sine"), QStringLiteral("220")}))
         return {};
     return path;
 }
 
-// A real clip of two seconds with a sound, written by ffmpeg.
+// A real clip of 12 seconds with a sound (a voice is learnt from 10–30 s of a filmed song too), written by ffmpeg.
 QString realClip(const QTemporaryDir &folder)
 {
     const QString path = folder.filePath(QStringLiteral("street.mp4"));
     if (!ranTool(QStringLiteral("ffmpeg"),
             {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"),
-                QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc=duration=2:size=160x90:rate=25"),
+                QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc=duration=12:size=160x90:rate=25"),
                 QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                QStringLiteral("sine=frequency=330:duration=2"), QStringLiteral("-c:v"), QStringLiteral("libx264"),
+                QStringLiteral("sine=frequency=330:duration=12"), QStringLiteral("-c:v"), QStringLiteral("libx264"),
                 QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"),
                 QStringLiteral("-shortest"), path}))
         return {};
@@ -169,6 +177,13 @@ std::vector<GivenFile> givenFiles(const QTemporaryDir &folder)
     const QString huge = QStringLiteral("huge.png is too large to use (100000 × 100000)");
     const QString empty = QStringLiteral("empty.png could not be read: the file is empty");
     const QString cut = QStringLiteral("clip.mp4 is cut short");
+    // Pictures written whole by ffmpeg, then cut as a download that stopped.
+    const auto cutByHead = [&folder](const QString &name) {
+        const QString whole = toolPicture(folder.path(), QStringLiteral("whole-") + name);
+        return whole.isEmpty() ? QString() : headOf(whole, folder.path(), name, 2048);
+    };
+    const QByteArray tiff = directoryFirstTiff(64, 48, false);
+    const QByteArray cutTiff = tiff.left(tiff.size() / 2);
     return {
         {QStringLiteral("a text named photo.png"), writtenTestFile(folder.path(), QStringLiteral("photo.png"), text),
             QStringLiteral("photo.png is not a picture"), QStringLiteral("photo.png is not a sound"),
@@ -190,6 +205,15 @@ std::vector<GivenFile> givenFiles(const QTemporaryDir &folder)
         {QStringLiteral("a JPEG cut after 2 KB"), writtenTestFile(folder.path(), QStringLiteral("cut.jpg"), cutPicture("JPEG")),
             QStringLiteral("cut.jpg is cut short"), QStringLiteral("cut.jpg is not a sound"),
             QStringLiteral("cut.jpg is not a video"), QStringLiteral("cut.jpg is cut short")},
+        {QStringLiteral("a GIF cut after 2 KB"), cutByHead(QStringLiteral("cut.gif")),
+            QStringLiteral("cut.gif is cut short"), QStringLiteral("cut.gif is not a sound"),
+            QStringLiteral("cut.gif is not a video"), QStringLiteral("cut.gif is cut short")},
+        {QStringLiteral("a BMP cut after 2 KB"), cutByHead(QStringLiteral("cut.bmp")),
+            QStringLiteral("cut.bmp is cut short"), QStringLiteral("cut.bmp is not a sound"),
+            QStringLiteral("cut.bmp is not a video"), QStringLiteral("cut.bmp is cut short")},
+        {QStringLiteral("a TIFF cut inside its pixels"), writtenTestFile(folder.path(), QStringLiteral("cut.tiff"), cutTiff),
+            QStringLiteral("cut.tiff is cut short"), QStringLiteral("cut.tiff is not a sound"),
+            QStringLiteral("cut.tiff is not a video"), QStringLiteral("cut.tiff is cut short")},
         {QStringLiteral("a WAV of ten seconds of silence"), quietWave(folder.path(), QStringLiteral("silent.wav"), 10),
             QStringLiteral("silent.wav is not a picture"), QStringLiteral("silent.wav holds no sound"),
             QStringLiteral("silent.wav is not a video"), QStringLiteral("silent.wav is not a picture or a video")},
@@ -398,6 +422,23 @@ TEST(ChosenFilesProgramService, EveryRoadAFileEntersJudgesItByItsContentsBeforeA
         {"a drop on Create's Image page", [&](ProgramOnStandIn &, const GivenFile &file) -> Taken {
              return dropOnPrompt(file);
          }},
+        // Create's Video page, its first frame: judged when chosen; it goes with the paid request only.
+        {"Create's Video first frame", [&](ProgramOnStandIn &, const GivenFile &file) -> Taken {
+             if (!open(AppTool::video))
+                 return {QStringLiteral("Create did not open")};
+             auto *panel = root.detail()->findChild<VideoInputsPanel *>();
+             if (!panel)
+                 return {QStringLiteral("no video inputs")};
+             GenerationDraft draft = model.draft();
+             draft.references.clear();
+             model.setDraft(draft);
+             panel->importFiles({QUrl::fromLocalFile(file.path)}, ImportTarget::forRole(ReferenceRole::firstFrame));
+             if (!waitUntil([&] { return !panel->judgingFiles(); }))
+                 return {QStringLiteral("still judging")};
+             if (model.draft().references.empty())
+                 return {panel->problemLabel()->text()};
+             return {};
+         }},
         // All tools → Upscale → its picture field.
         {"a tool sheet's picture field", toolSheetField(u"Upscale", QStringLiteral("image_url"))},
         // All tools → Change the voice → its recording field.
@@ -537,11 +578,45 @@ TEST(ChosenFilesProgramService, EveryRoadAFileEntersJudgesItByItsContentsBeforeA
             }
         }
     }
+
+    // The Studio's Import of the pictures: read by the Studio's own reader of stills, which says on the tile why one
+    // cannot be shown ("cut.gif could not be read: it is cut short") and sends nothing anywhere.
+    QTemporaryDir studio;
+    const QString projectFile = QDir(studio.path()).filePath(QStringLiteral("film.editlab.json"));
+    {
+        QFile project(projectFile);
+        ASSERT_TRUE(project.open(QIODevice::WriteOnly));
+        project.write(R"({"segments": []})");
+    }
+    editlab::EditLabEnvironment environment = editlab::EditLabEnvironment::forModel(model);
+    environment.chooser = chooser;
+    const std::unique_ptr<editlab::EditLabDocument> document = editlab::EditLabDocument::open(projectFile, environment);
+    ASSERT_NE(document, nullptr);
+    for (const GivenFile &file : files) {
+        if (!editlab::isStillImagePath(file.path))
+            continue;
+        SCOPED_TRACE("the Studio's Import, " + file.name.toStdString());
+        const Traffic before = trafficOf(standIn);
+        chooser->fileListAnswers = {QStringList{file.path}};
+        run(editstudio::importChosenMedia(document.get(), chooser, FileChooserRequest{}));
+        const QString path = document->recipePathFor(file.path);
+        ASSERT_TRUE(waitUntil([&] {
+            return document->unreadableMedia().contains(path) || !document->thumbnails().value(path).isEmpty();
+        }, std::chrono::seconds(20)));
+        // The tile's words: "<name> could not be read: " and what the gate says of it.
+        const QString name = QFileInfo(file.path).fileName();
+        QString said = file.asPicture;
+        if (said.startsWith(name + QStringLiteral(" is ")))
+            said = name + QStringLiteral(" could not be read: it") + said.mid(name.size());
+        EXPECT_EQ(document->unreadableMedia().value(path), said);
+        EXPECT_EQ(trafficOf(standIn).received.size(), before.received.size()) << "nothing sent";
+        EXPECT_EQ(trafficOf(standIn).uploadSlots.size(), before.uploadSlots.size()) << "nothing sent";
+    }
 }
 
 // The roads a file enters in an open film ("Rainy Street" on the stand-in), where the refusal was never said on the
 // screen the file was chosen from: a scene card's "Upload frame" on the Frames step, a scene's detail "Upload
-// video", a board card's "Upload a replacement" in the References step's inspector, and the cast panel's Upload of a
+// video" and "Upload image", a board card's "Upload a replacement" in the References step's inspector, and the cast panel's Upload of a
 // character. Each bad file, and each of a kind the road does not take, is refused where it was chosen, in the gate's
 // words, with nothing uploaded or charged; a real one goes up whole.
 TEST(ChosenFilesProgramService, EveryRoadOfAFilmSaysWhyAFileWasRefusedWhereItWasChosen)
@@ -599,6 +674,24 @@ TEST(ChosenFilesProgramService, EveryRoadOfAFilmSaysWhyAFileWasRefusedWhereItWas
         std::function<Taken(const GivenFile &)> give;
         RoadKind kind = RoadKind::picture;
     };
+    // A scene's detail (its sheet or inspector tab) → "Upload video" or "Upload image" of the third scene.
+    const auto sceneUpload = [&](const GivenFile &file, StoryboardMediaType type) -> Taken {
+        const std::vector<StoryboardScene> scenes = StoryboardProjects::of(model)->storyboardScenes();
+        const auto scene = std::find_if(scenes.begin(), scenes.end(),
+            [](const StoryboardScene &each) { return each.id == u"scene-street-3"; });
+        if (scene == scenes.end())
+            return {QStringLiteral("no scene")};
+        SceneDetailModel::Setup setup;
+        setup.scene = *scene;
+        setup.project = street;
+        SceneDetailModel detail(setup, SceneDetailModel::Services::of(model));
+        const qsizetype before = received().size();
+        chooser->answers = {file.path};
+        run(detail.upload(type));
+        if (detail.uploadRefusal())
+            return {*detail.uploadRefusal()};
+        return outcome(before, QString(), [] { return QString(); });
+    };
     const std::vector<FilmRoad> roads{
         // Frames → the second scene's card → ⋯ → "Upload frame…".
         {"a scene card's Upload frame", [&](const GivenFile &file) -> Taken {
@@ -624,24 +717,10 @@ TEST(ChosenFilesProgramService, EveryRoadOfAFilmSaysWhyAFileWasRefusedWhereItWas
              menu->rows().front()->click();
              return outcome(before, stale, shown);
          }},
-        // A scene's detail (its sheet or inspector tab) → "Upload video".
-        {"a scene's Upload video", [&](const GivenFile &file) -> Taken {
-             const std::vector<StoryboardScene> scenes = StoryboardProjects::of(model)->storyboardScenes();
-             const auto scene = std::find_if(scenes.begin(), scenes.end(),
-                 [](const StoryboardScene &each) { return each.id == u"scene-street-3"; });
-             if (scene == scenes.end())
-                 return {QStringLiteral("no scene")};
-             SceneDetailModel::Setup setup;
-             setup.scene = *scene;
-             setup.project = street;
-             SceneDetailModel detail(setup, SceneDetailModel::Services::of(model));
-             const qsizetype before = received().size();
-             chooser->answers = {file.path};
-             run(detail.upload(StoryboardMediaType::video));
-             if (detail.uploadRefusal())
-                 return {*detail.uploadRefusal()};
-             return outcome(before, QString(), [] { return QString(); });
-         }, RoadKind::video},
+        // A scene's detail (its sheet or inspector tab) → "Upload video", and "Upload image".
+        {"a scene's Upload video", [&](const GivenFile &file) { return sceneUpload(file, StoryboardMediaType::video); },
+            RoadKind::video},
+        {"a scene's Upload image", [&](const GivenFile &file) { return sceneUpload(file, StoryboardMediaType::image); }},
         // References → the bakery's card → its inspector → "Upload a replacement".
         {"a board card's Upload a replacement", [&](const GivenFile &file) -> Taken {
              showStage(QStringLiteral("references"));

@@ -308,6 +308,23 @@ const ReadNode *named(const std::vector<ReadNode> &tree, const QString &name, co
     return nullptr;
 }
 
+QString namesOf(const std::vector<ReadNode> &tree);
+
+// Waits for a node of `name` that takes input under `program` (and is `also`, when given) and presses it by its first
+// action, as a screen reader does; `tree` is the walk it was found in.
+void pressNamed(const AccessibilityBus &bus, const BusNode &program, const QString &name, std::vector<ReadNode> &tree,
+    const std::function<bool(const ReadNode &)> &also = {})
+{
+    const ReadNode *found = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        tree = bus.walk(program);
+        return (found = named(tree, name, [&also](const ReadNode &node) { return node.enabled && (!also || also(node)); }))
+            != nullptr;
+    }, 60s)) << name.toStdString() << "\n" << namesOf(tree).toStdString();
+    const QString pressed = bus.press(found->node);
+    ASSERT_TRUE(pressed.isEmpty()) << describe(*found).toStdString() << ": " << pressed.toStdString();
+}
+
 QString namesOf(const std::vector<ReadNode> &tree)
 {
     QStringList names;
@@ -560,17 +577,8 @@ TEST(AccessibilityBusProgramService, TheAddServiceFormFollowsFieldsFilledThrough
         GTEST_SKIP() << onBus.skipped.toStdString();
     const AccessibilityBus &bus = *onBus.bus;
     std::vector<ReadNode> tree;
-    const auto pressNamed = [&](const QString &name) {
-        const ReadNode *found = nullptr;
-        ASSERT_TRUE(waitUntil([&] {
-            tree = bus.walk(onBus.program);
-            return (found = named(tree, name, [](const ReadNode &node) { return node.enabled; })) != nullptr;
-        }, 60s)) << name.toStdString() << "\n" << namesOf(tree).toStdString();
-        const QString pressed = bus.press(found->node);
-        ASSERT_TRUE(pressed.isEmpty()) << describe(*found).toStdString() << ": " << pressed.toStdString();
-    };
-    ASSERT_NO_FATAL_FAILURE(pressNamed(QStringLiteral("Connect manually with a key…")));
-    ASSERT_NO_FATAL_FAILURE(pressNamed(QStringLiteral("Add service")));
+    ASSERT_NO_FATAL_FAILURE(pressNamed(bus, onBus.program, QStringLiteral("Connect manually with a key…"), tree));
+    ASSERT_NO_FATAL_FAILURE(pressNamed(bus, onBus.program, QStringLiteral("Add service"), tree));
     const auto field = [&](const QString &name) {
         return named(tree, name, [](const ReadNode &node) { return node.editable; });
     };
@@ -597,6 +605,27 @@ TEST(AccessibilityBusProgramService, TheAddServiceFormFollowsFieldsFilledThrough
         return testAndAdd && testAndAdd->enabled;
     }, 30s)) << namesOf(tree).toStdString();
     EXPECT_EQ(bus.text(field(QStringLiteral("Web address"))->node, "Name"), QStringLiteral("Web address"));
+}
+
+// Home's "Make the same" and a trend of its picker, "Dance", pressed by their actions as a screen reader presses them:
+// the trend's own sheet opens, as it does for a click on the card's picture.
+TEST(AccessibilityBusProgramService, MakeTheSameAndATrendOfItsPickerOpenByTheirActions)
+{
+    ProgramOnTheBus onBus;
+    ASSERT_NO_FATAL_FAILURE(onBus.start());
+    if (!onBus.skipped.isEmpty())
+        GTEST_SKIP() << onBus.skipped.toStdString();
+    ASSERT_NO_FATAL_FAILURE(onBus.answerUsageQuestion());
+    const AccessibilityBus &bus = *onBus.bus;
+    std::vector<ReadNode> tree;
+    ASSERT_NO_FATAL_FAILURE(pressNamed(bus, onBus.program, QStringLiteral("Make the same"), tree));
+    // The picker's card, in its sheet (Home's shelf behind it has a "Dance" card too).
+    ASSERT_NO_FATAL_FAILURE(pressNamed(bus, onBus.program, QStringLiteral("Dance"), tree,
+        [](const ReadNode &node) { return node.above.contains(dialogRole); }));
+    EXPECT_TRUE(waitUntil([&] {
+        tree = bus.walk(onBus.program);
+        return named(tree, QStringLiteral("Your photo dances.")) != nullptr;
+    }, 60s)) << namesOf(tree).toStdString();
 }
 
 // The child of the cases here (skipped in any other run): the program as main() starts it, signed in to the seeded

@@ -167,13 +167,14 @@ public:
     }
     void fill(RoadProgram &program) override
     {
-        // A real recording (a second of a tone, made by ffmpeg): the upload judges a recording by its contents.
+        // A real recording (12 s of a tone, made by ffmpeg; a voice is learnt from 10–30 s): the upload judges a
+        // recording by its contents.
         ASSERT_LISTED_INSTALLED("ffmpeg");
         const QString recording = program.files.filePath(QStringLiteral("singing.wav"));
         QProcess ffmpeg;
         ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
                                                 QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                                QStringLiteral("sine=frequency=220:duration=1"), QStringLiteral("-ac"),
+                                                QStringLiteral("sine=frequency=220:duration=12"), QStringLiteral("-ac"),
                                                 QStringLiteral("1"), QStringLiteral("-ar"), QStringLiteral("16000"), recording});
         ASSERT_TRUE(ffmpeg.waitForFinished(60'000) && ffmpeg.exitCode() == 0) << ffmpeg.readAllStandardError().toStdString();
         program.chooser->standing = recording;

@@ -19,6 +19,7 @@
 #include "tests/support/ScriptedFileChooser.h"
 #include "tests/support/TestCATrustingNetwork.h"
 
+#include <QAccessible>
 #include <QImage>
 #include <QJsonArray>
 #include <QPushButton>
@@ -147,6 +148,26 @@ TEST(HomeProgramService, ASignedInProgramOpensOnHomeWhoseMessageGoesToTheChatAnd
         return false;
     }));
     EXPECT_EQ(CatalogueService::of(model)->showingTrend(), QStringLiteral("hug"));
+    CatalogueService::of(model)->setShowingTrend(std::nullopt);
+    // A screen reader opens a card the same way: "Dance" by its press action, with no pointer anywhere.
+    ASSERT_TRUE(waitUntil([&] { return !program.window().findChild<TrendPickerSheet *>(); }));
+    home->toolTile(QStringLiteral("effects"))->click();
+    ASSERT_TRUE(waitUntil([&] {
+        picker = program.window().findChild<TrendPickerSheet *>();
+        return picker && picker->isVisible() && !picker->cards().empty();
+    }));
+    ShelfCard *dance = nullptr;
+    for (ShelfCard *card : picker->cards()) {
+        if (card->accessibleName() == u"Dance")
+            dance = card;
+    }
+    ASSERT_NE(dance, nullptr);
+    QAccessibleInterface *pressed = QAccessible::queryAccessibleInterface(dance);
+    ASSERT_TRUE(pressed && pressed->actionInterface());
+    EXPECT_EQ(pressed->role(), QAccessible::Button);
+    EXPECT_TRUE(pressed->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    pressed->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(waitUntil([&] { return CatalogueService::of(model)->showingTrend() == QStringLiteral("dance"); }));
     CatalogueService::of(model)->setShowingTrend(std::nullopt);
 
     ASSERT_TRUE(waitUntil([&] { return !home->directorCards().empty(); }, std::chrono::seconds(20)));

@@ -290,6 +290,18 @@ TEST(CreateControlsWidget, AnUnreadablePriceShowsTheNoticeAndTryAgainAsksOnce)
     fixture.settle();
     EXPECT_EQ(fixture.quoteCalls, 3);
     EXPECT_TRUE(controls.priceNotice()->isVisibleTo(&controls));
+
+    // A refusal before the price is all the page says: no unknown price and no Try again beside it, which would ask
+    // for the same refused draft; once it is mended, the notice is back.
+    fixture.editDraft([](GenerationDraft &draft) { draft.negativePrompt = QStringLiteral("text, watermarks"); });
+    fixture.settle();
+    EXPECT_EQ(controls.problemLabel()->text(),
+        QStringLiteral("This engine takes no “Avoid” words: remove them or choose another engine."));
+    EXPECT_FALSE(controls.priceNotice()->isVisibleTo(&controls));
+    fixture.editDraft([](GenerationDraft &draft) { draft.negativePrompt.clear(); });
+    fixture.settle();
+    EXPECT_TRUE(controls.problemLabel()->text().isEmpty());
+    EXPECT_TRUE(controls.priceNotice()->isVisibleTo(&controls));
 }
 
 TEST(CreateControlsWidget, AFailedRunOffersTheWayToFixItAndTheButtonGoesThere)

@@ -76,8 +76,9 @@ TEST(EditLabMediaFacts, FilesThatCannotBeReadSaySoInsteadOfAThumbnail)
         {write("text.png", "not a picture at all"), "text.png could not be read: it is not a picture"},
         {write("oversized.png", tessary::test::pngHeaderOnly(100'000, 100'000, true)),
          "oversized.png could not be read: it is too large to use (100000 × 100000)"},
+        // Its chunks stop after the header: no grey picture of what is missing.
         {write("header.png", tessary::test::pngHeaderOnly(100'000, 100'000)),
-         "header.png could not be read: the picture in it is damaged or cut short"},
+         "header.png could not be read: it is cut short"},
         {write("broken.heic", QByteArray("\0\0\0\x18" "ftypheic", 12) + QByteArray(40, 'x')),
          "broken.heic could not be read: its HEIC picture cannot be decoded"},
         {folder.filePath(QStringLiteral("missing.png")), "missing.png could not be found."},

@@ -230,7 +230,7 @@ TEST(InterchangeExport, ACancelledPanelOrATrackWithoutClipsWritesNothing)
 
 TEST(InterchangeExport, StillsAreKnownByTheirExtension)
 {
-    for (const char *still : {"a.png", "b.JPG", "c.jpeg", "d.heic", "e.gif", "f.tiff", "g.webp", "h.bmp"})
+    for (const char *still : {"a.png", "b.JPG", "c.jpeg", "d.heic", "e.gif", "f.tiff", "g.webp", "h.bmp", "i.tif", "j.TIF"})
         EXPECT_TRUE(InterchangeExport::isStill(QString::fromUtf8(still))) << still;
     for (const char *clip : {"a.mp4", "b.mov", "png", "c.png.mp4", "d"})
         EXPECT_FALSE(InterchangeExport::isStill(QString::fromUtf8(clip))) << clip;

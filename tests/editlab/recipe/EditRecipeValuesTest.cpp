@@ -428,6 +428,7 @@ TEST(EditLabMediaKinds, ExtensionsOfTheLastComponentLowerCased)
     EXPECT_EQ(editlab::lowercasedExtension(u"x.tar.GZ"), QStringLiteral("gz"));
     EXPECT_EQ(editlab::lowercasedExtension(u"stills/a.png/"), QStringLiteral("png"));
     EXPECT_TRUE(editlab::isStillImagePath(u"~/Pictures/A.JPEG"));
+    EXPECT_TRUE(editlab::isStillImagePath(u"scans/front.tif"));
     EXPECT_FALSE(editlab::isStillImagePath(u"png"));
     EXPECT_TRUE(editlab::isMoviePath(u"/abs/x.qt"));
     EXPECT_TRUE(editlab::isSoundPath(u"voice/take.AIFF"));

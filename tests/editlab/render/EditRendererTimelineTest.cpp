@@ -169,6 +169,13 @@ TEST(RenderTimeline, StillsLastTheirSpanAndClipsTheirRangeOverTheirSpeed)
         EXPECT_TRUE(timeline.segments[0].isStill());
         EXPECT_EQ(timeline.segments[0].size, QSize(800, 600));
     }
+    // A TIFF under its short name is a still too, never a clip to open.
+    media.picture(QStringLiteral("scan.tif"));
+    EditRecipe scanned;
+    scanned.segments = {timelineSegment(QStringLiteral("scan.tif"))};
+    const Timeline scan = buildWith(media, scanned);
+    EXPECT_TRUE(scan.segments[0].isStill());
+    EXPECT_DOUBLE_EQ(seconds(scan.duration), 3);
     const struct {
         std::optional<double> speed;
         double length;

@@ -12,6 +12,7 @@
 #include "tests/editlab/support/TestMediaKit.h"
 #include "tests/support/DamagedMediaFiles.h"
 #include "tests/support/PictureFiles.h"
+#include "tests/support/PictureKindFiles.h"
 #include "tests/support/ScriptedFileChooser.h"
 #include "tests/support/TestSupport.h"
 
@@ -22,6 +23,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace tessary::editstudio {
 namespace {
@@ -202,6 +205,19 @@ TEST(MediaPanel, ATileSaysWhenItsFileCannotBeReadOrIsMissingAndAHeicPictureShows
     const QString heic = testmedia::heicImage(red);
     ASSERT_FALSE(heic.isEmpty());
     QFile::copy(heic, rig.path(QStringLiteral("photo.heic")));
+    // Red stills written by ffmpeg, whole or as head -c leaves their first 2 KB (half of one smaller than 4 KB).
+    const QString here = QFileInfo(rig.path(QStringLiteral("F.editlab.json"))).path();
+    const auto redStill = [&](const char *name) {
+        return tessary::test::toolPicture(here, QString::fromLatin1(name), {}, {},
+            QStringLiteral("color=red:size=160x90"));
+    };
+    const auto cutOf = [&](const char *name) {
+        const QString whole = redStill(name);
+        return tessary::test::headOf(whole, here, QStringLiteral("cut.") + QFileInfo(whole).suffix(),
+            std::min<qint64>(2048, QFileInfo(whole).size() / 2));
+    };
+    const QByteArray tiff = tessary::test::directoryFirstTiff(64, 48, false);
+    const QByteArray cutTiff = tiff.left(tiff.size() / 2);
     const struct {
         QString file;
         const char *reason; // what the tooltip says after the path; empty for a file that is read
@@ -214,6 +230,13 @@ TEST(MediaPanel, ATileSaysWhenItsFileCannotBeReadOrIsMissingAndAHeicPictureShows
         {tessary::test::zeroedWave(QFileInfo(rig.path(QStringLiteral("zeros.wav"))).path(), QStringLiteral("zeros.wav")),
          "zeros.wav could not be read: it holds no sound that can be played."},
         {rig.path(QStringLiteral("photo.heic")), ""},
+        // Pictures cut short: a decoder gives grey or black rows for what is missing, the Studio says it cannot be
+        // read; a whole TIFF under its short name is a still like any other.
+        {write("cut.jpg", tessary::test::cutPicture("JPEG")), "cut.jpg could not be read: it is cut short"},
+        {cutOf("front.gif"), "cut.gif could not be read: it is cut short"},
+        {cutOf("front.bmp"), "cut.bmp could not be read: it is cut short"},
+        {write("cut.tiff", cutTiff), "cut.tiff could not be read: it is cut short"},
+        {redStill("front.tif"), ""},
         {rig.path(QStringLiteral("Text to speech/Welcome to the harbour 59AC.caf")),
          "Welcome to the harbour 59AC.caf could not be found."},
         {rig.path(QStringLiteral("gone.mp4")), "gone.mp4 could not be found."},
@@ -231,8 +254,8 @@ TEST(MediaPanel, ATileSaysWhenItsFileCannotBeReadOrIsMissingAndAHeicPictureShows
     emit document->preview().buildFailed();
     ASSERT_TRUE(test::waitUntil([&] { return panel.shown().size() == qsizetype(std::size(files)); }));
     ASSERT_TRUE(test::waitUntil([&] {
-        // The five unreadable files, and the missing clip whose pictures could not be read either.
-        return document->unreadableMedia().size() == 6 && document->missingMedia().size() == 2
+        // The nine unreadable files, and the missing clip whose pictures could not be read either.
+        return document->unreadableMedia().size() == 10 && document->missingMedia().size() == 2
             && !document->thumbnails().value(document->recipePathFor(files[5].file)).isEmpty();
     })) << document->unreadableMedia().keys().join(u' ').toStdString() << " | "
         << document->missingMedia().keys().join(u' ').toStdString();

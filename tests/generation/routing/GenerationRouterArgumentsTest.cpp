@@ -3,6 +3,7 @@
 #include "Tessary/generation/routing/GenerationRouter.h"
 
 #include <QFile>
+#include <QLocale>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -516,4 +517,57 @@ TEST(GenerationRouterArguments, EveryInputAToolHasNoPlaceForIsNamedNeverLeftOut)
         for (const auto &[key, value] : *carried.asObject())
             EXPECT_EQ(sent.count(key) ? sent.at(key) : JSONValue(), value) << c.input << " " << key.toStdString();
     }
+}
+
+// A song's engine takes the styles to leave out and the "Avoid" words joined as one text of at most 1,000
+// characters: one that comes to more is refused before the price in words that name it, never sent cut; at the
+// limit it goes whole.
+TEST(GenerationRouterArguments, ExcludedStylesAndAvoidWordsPastTheEnginesLimitAreNeverSentCut)
+{
+    const GenerationRouter router(argumentsRouting(), {});
+    const MCPTool tool = argumentsTool(R"({"properties":{"prompt":{},"negative_tags":{}}})");
+    const auto song = [](MusicMode mode, qsizetype styles, qsizetype avoid) {
+        GenerationDraft draft = draftOf(CreationKind::music);
+        draft.musicMode = mode;
+        draft.prompt = QStringLiteral("a song");
+        draft.negativeTags = QString(styles, u's');
+        draft.negativePrompt = QString(avoid, u'a');
+        return draft;
+    };
+    const struct {
+        const char *name;
+        GenerationDraft draft;
+        const char *refusal; // empty: sent whole
+    } cases[] = {
+        // 600, a comma and a space, and 398: 1,000.
+        {"both at the limit", song(MusicMode::advanced, 600, 398), ""},
+        {"both past it", song(MusicMode::advanced, 600, 399),
+            "The “Avoid” words and styles to leave out come to 1,001 characters; this engine takes 1,000: shorten them."},
+        {"the Avoid words alone past it", song(MusicMode::simple, 0, 1200),
+            "The “Avoid” words come to 1,200 characters; this engine takes 1,000: shorten them."},
+        {"the styles alone past it", song(MusicMode::advanced, 1001, 0),
+            "The styles to leave out come to 1,001 characters; this engine takes 1,000: shorten them."},
+    };
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<RouterError> refused;
+        try {
+            router.checkArguments(c.draft, tool);
+        } catch (const RouterError &error) {
+            refused = error;
+        }
+        if (*c.refusal != '\0') {
+            ASSERT_TRUE(refused);
+            EXPECT_EQ(refused->errorCase(), RouterError::Case::textTooLong);
+            EXPECT_EQ(refused->message(), QString::fromUtf8(c.refusal));
+            EXPECT_EQ(argumentsError(router, c.draft, tool), refused);
+            continue;
+        }
+        EXPECT_FALSE(refused) << refused->message().toStdString();
+        const JSONValue::Object sent = router.arguments(c.draft, tool, {});
+        EXPECT_EQ(sent.at(QStringLiteral("negative_tags")).asString().value_or(QString()).size(), 1000);
+    }
+    QLocale::setDefault(before);
 }

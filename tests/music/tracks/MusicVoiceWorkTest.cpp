@@ -28,16 +28,16 @@ JSONValue::Object object(const char *json)
     return *JSONValue::parse(QByteArray(json)).asObject();
 }
 
-// A real recording (a second of a tone, written by sox) in the test's folder: a recording is judged by its contents
-// before it is uploaded.
-QString recording(const char *name)
+// A real recording (12 s of a tone, written by sox: a voice is learnt from 10–30 s of it) in the test's folder, or
+// one of `seconds`: a recording is judged by its contents before it is uploaded.
+QString recording(const char *name, double seconds = 12)
 {
     static QTemporaryDir folder;
     const QString path = QDir(folder.path()).filePath(QString::fromLatin1(name));
     if (!QFile::exists(path)
         && !ranTool(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("16000"),
                                                QStringLiteral("-c"), QStringLiteral("1"), path, QStringLiteral("synth"),
-                                               QStringLiteral("1"), QStringLiteral("sine"), QStringLiteral("330")}))
+                                               QString::number(seconds), QStringLiteral("sine"), QStringLiteral("330")}))
         return {};
     return path;
 }
@@ -183,6 +183,51 @@ TEST(MusicVoiceCreation, ATrackVoiceIsOnePlainCallAndARecordingIsUploadedOnceAcr
     EXPECT_EQ(service.uploads.last(), recording("other.wav"));
     EXPECT_EQ(service.uploads.size(), 3);
     EXPECT_EQ(again.stage(), (MusicVoiceCreation::Stage{Case::quoted, 12, std::nullopt, {}}));
+}
+
+// The stretch of singing follows the recording chosen: the sheet's 0 to 20 s never goes for a recording of 10 s, a
+// stretch that lies within the recording stays as it was typed, and one too short to learn a voice from sends nothing.
+TEST(MusicVoiceCreation, TheStretchOfSingingFollowsTheRecordingsLength)
+{
+    ASSERT_LISTED_INSTALLED("sox");
+    const struct {
+        const char *file;
+        double seconds;
+        const char *start; // as typed before the recording is chosen
+        const char *end;
+        const char *sentStart; // empty: nothing is sent
+        const char *sentEnd;
+    } rows[] = {
+        {"ten.wav", 10, "0", "20", "0", "10"},
+        {"long.wav", 40, "0", "20", "0", "20"},
+        {"typed.wav", 40, "5", "25", "5", "25"},
+        {"past.wav", 24, "5", "25", "0", "24"},
+        {"longest.wav", 45, "20", "60", "0", "30"},
+        {"short.wav", 6, "0", "20", "", ""},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.file);
+        FakeVoiceService service;
+        service.replies = {R"({"confirm_required":true,"cost_credits":12})"};
+        MusicVoiceForm form = filledForm(MusicVoiceForm::Source::recording);
+        form.recording.reset();
+        form.start = QString::fromLatin1(row.start);
+        form.end = QString::fromLatin1(row.end);
+        MusicVoiceCreation creation(service.services(), form);
+        run(creation.chooseRecording(recording(row.file, row.seconds)));
+        ASSERT_EQ(creation.form().recording, recording(row.file, row.seconds));
+        run(creation.begin());
+        if (*row.sentStart == '\0') {
+            EXPECT_EQ(missingField(creation.form()), QString::fromUtf8("10–30 seconds of singing"));
+            EXPECT_TRUE(service.uploads.isEmpty());
+            EXPECT_TRUE(service.calls.empty());
+            continue;
+        }
+        ASSERT_EQ(service.calls.size(), 1u);
+        EXPECT_EQ(service.calls[0].arguments.at(QStringLiteral("vocal_start")), JSONValue(QString::fromLatin1(row.sentStart).toDouble()));
+        EXPECT_EQ(service.calls[0].arguments.at(QStringLiteral("vocal_end")), JSONValue(QString::fromLatin1(row.sentEnd).toDouble()));
+        EXPECT_EQ(creation.stage().which, Case::quoted);
+    }
 }
 
 TEST(MusicVoiceCreation, ARecordingThatHoldsNoSoundIsRefusedWhenChosenAndNeverUploadedOrPriced)
