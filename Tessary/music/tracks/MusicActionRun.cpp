@@ -230,11 +230,9 @@ QCoro::Task<> MusicActionRun::start()
     }
     const JSONValue::Object reply = answer.reply;
     // A new price: nothing started; the person confirms the new one, under the new quote's operation id.
-    if (replyIsTrue(reply, "confirm_required")) {
-        if (const std::optional<MusicConfirmation> quote = musicConfirmation(reply)) {
-            setStage(Stage{Case::quoted, quote->cost, quote->opID, {}, {}});
-            co_return;
-        }
+    if (const std::optional<MusicConfirmation> quote = musicNewPrice(reply)) {
+        setStage(Stage{Case::quoted, quote->cost, quote->opID, {}, {}});
+        co_return;
     }
     const std::optional<QString> jobID = replyText(reply, "job_id");
     if (!jobID) {
