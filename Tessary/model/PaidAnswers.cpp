@@ -129,7 +129,9 @@ const std::vector<std::pair<QString, PaidAnswerRule>> &ruleTable()
         {QStringLiteral("tool"), namedBy({QStringLiteral("run_id"), QStringLiteral("ready")})},
         {QStringLiteral("trend"), namedBy({QStringLiteral("job_id")})},
         {QStringLiteral("music.action"), namedBy({QStringLiteral("job_id")})},
-        {QStringLiteral("music.voice"), namedBy({QStringLiteral("id"), QStringLiteral("voice_id")})},
+        // A voice in training is watched by its id or, where the answer names none, found by its name: an answer
+        // saying how it stands names it.
+        {QStringLiteral("music.voice"), namedBy({QStringLiteral("id"), QStringLiteral("voice_id"), QStringLiteral("status")})},
         {QStringLiteral("music.lyrics"), namedBy({QStringLiteral("task_id")})},
         {QStringLiteral("chat.send"), namedBy({QStringLiteral("turn_id"), QStringLiteral("message_id")}, false)},
         {QStringLiteral("chat.proposal"), namedBy({QStringLiteral("job_id"), QStringLiteral("started")}, false)},

@@ -819,6 +819,8 @@ TEST(PaidCallPieces, EveryRoadReadsTheFiveAnswersByOneRule)
         SCOPED_TRACE(road.toStdString());
         ASSERT_TRUE(taken.count(road)) << "every road of the table has its own answer here";
         const bool startedOnly = paidAnswerRule(road).work == PaidAnswerRule::Work::startedOnly;
+        // A voice in training is found by its name: its status names it.
+        const bool statusNamesWork = paidAnswerRule(road).members.contains(QStringLiteral("status"));
         const struct {
             const char *answer;
             Expected expected;
@@ -826,7 +828,8 @@ TEST(PaidCallPieces, EveryRoadReadsTheFiveAnswersByOneRule)
             {taken.at(road), {Said::tookIt, {}}},
             {R"({})", startedOnly ? Expected{Said::notStarted, notStartedText} : Expected{Said::unreadable, heldText}},
             {R"({"status":"accepted"})",
-                startedOnly ? Expected{Said::notStarted, notStartedText} : Expected{Said::unreadable, heldText}},
+                startedOnly ? Expected{Said::notStarted, notStartedText}
+                            : statusNamesWork ? Expected{Said::tookIt, {}} : Expected{Said::unreadable, heldText}},
             {R"({"status":"failed","error":"the engine refused the prompt"})",
                 startedOnly ? Expected{Said::notStarted, notStartedText} : Expected{Said::failed, failedText}},
             {R"({"accepted":false})", {Said::notStarted, notStartedText}},
