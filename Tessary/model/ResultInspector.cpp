@@ -907,6 +907,9 @@ std::optional<GenerationQuote> ResultInspector::newPrice(const MCPCallResult &re
     std::optional<GenerationQuote> quote = inspector.quote(tool, arguments, routing.confirmation);
     if (!quote || quote->expectedCost)
         return quote;
+    // Asked in the service's own members, or in the words the configuration names.
+    if (inspector.values({QStringLiteral("confirm_required"), QStringLiteral("price_changed")}).contains(QStringLiteral("true")))
+        return quote;
     const QString readable = inspector.text();
     const auto &terms = routing.confirmation.signalTerms;
     const bool signalled = std::any_of(terms.begin(), terms.end(),

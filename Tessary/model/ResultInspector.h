@@ -64,8 +64,8 @@ public:
     [[nodiscard]] static std::optional<GenerationQuote> quote(const MCPCallResult &result, const MCPTool &tool,
         const JSONValue::Object &arguments, const RoutingConfiguration &routing);
     // The new price a confirmed call was answered with instead of its work: a quote (above) that names a price or
-    // says in so many words that it asks for a confirmation. An operation id alone names the call's own operation,
-    // never a new price.
+    // asks for a confirmation ("confirm_required" or "price_changed" true, or a signal term). An operation id alone
+    // names the call's own operation, never a new price.
     [[nodiscard]] static std::optional<GenerationQuote> newPrice(const MCPCallResult &result, const MCPTool &tool,
         const JSONValue::Object &arguments, const RoutingConfiguration &routing);
 
