@@ -85,7 +85,8 @@ std::optional<QString> failure(const JSONValue::Object &answer)
     const bool failedStatus = said == QLatin1String("failed") || said == QLatin1String("error")
         || said == QLatin1String("refused") || said == QLatin1String("rejected");
     std::optional<QString> reason = sentence(member(answer, "error"));
-    if (!reason && !failedStatus)
+    // An error member that says nothing is no failure by itself.
+    if (!failedStatus && (!reason || reason->isEmpty()))
         return std::nullopt;
     if (!reason || reason->isEmpty()) {
         for (const char *name : {"detail", "message", "reason"}) {

@@ -872,4 +872,5 @@ TEST(PaidCallPieces, EveryRoadReadsTheFiveAnswersByOneRule)
     }
     EXPECT_EQ(paidCallFailedText(QString()), QStringLiteral("It did not go through."));
     EXPECT_EQ(readPaidAnswer(sent, object(R"({"error":"DUPLICATE","run_id":"r-1"})")).said, Said::tookIt);
+    EXPECT_EQ(readPaidAnswer(sent, object(R"({"error":"","run_id":"r-1"})")).said, Said::tookIt);
 }
