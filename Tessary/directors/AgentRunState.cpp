@@ -2,6 +2,7 @@
 
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/mcp/MCPTexts.h"
+#include "Tessary/model/PaidAnswers.h"
 #include "Tessary/model/PaidCall.h"
 #include "Tessary/platform/DefaultsKey.h"
 #include "Tessary/platform/TextForms.h"
@@ -431,9 +432,12 @@ QCoro::Task<> AgentRunState::start(QString storyboardID, Quote expected, Workspa
                 co_return;
             throw PaidCallRefusal(actionFailureMessage(std::current_exception()));
         }
-        if (!isTrue(reply, "started"))
+        // Read by the road's one rule, as Activity reads it: a start that did not happen is a changed price here; an
+        // answer that says neither that it started nor that it did not stays held.
+        const PaidAnswerReading reading = readPaidAnswer(receipt, reply);
+        if (reading.said == PaidAnswerReading::Said::notStarted || reading.said == PaidAnswerReading::Said::priceMoved)
             throw PaidCallRefusal(mcp::clientText("The price changed and nothing was started. Check the new price."));
-        checkPaidAnswer(reply, receipt.operationID, receipt.expectedCost);
+        endUnlessTaken(reading);
     };
     PaidCallEnd end = PaidCallEnd::refused;
     bool settledByStatus = false;

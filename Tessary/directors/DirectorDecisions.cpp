@@ -11,6 +11,7 @@
 #include "Tessary/platform/async/Cancellation.h"
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/model/LocalStores.h"
+#include "Tessary/model/PaidAnswers.h"
 #include "Tessary/model/PaidCall.h"
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/storyboard/actions/StoryChatActionProtocol.h"
@@ -448,8 +449,15 @@ QCoro::Task<JSONValue> DirectorDecisions::sendPaidResolution(Card card, int opti
                 answer = JSONValue(co_await std::move(sending));
                 // Another request's answer is not this decision's. Its charge is not checked: the turn it starts
                 // may cost more than its estimate.
-                if (const JSONValue::Object *members = answer.asObject())
-                    checkPaidAnswer(*members, receipt.operationID, std::nullopt);
+                // Read by the road's one rule, as Activity reads it: a decision not taken, a moved price or a failure
+                // is said as it is; one naming no turn stays held (below).
+                if (const JSONValue::Object *members = answer.asObject()) {
+                    ConfirmedCallReceipt read = receipt;
+                    read.expectedCost.reset();
+                    const PaidAnswerReading reading = readPaidAnswer(read, *members);
+                    if (reading.said != PaidAnswerReading::Said::unreadable)
+                        endUnlessTaken(reading);
+                }
                 turn = answer["turn_id"].plainText();
             } catch (const StoryChatRemoteError &error) {
                 // The service already took this op_id: the turn it names is followed. Any other error answer took

@@ -1,18 +1,28 @@
 #include "Tessary/model/PaidAnswers.h"
 
+#include "Tessary/config/AppLanguage.h"
 #include "Tessary/config/LocalizedText.h"
 #include "Tessary/model/PaidCall.h"
+#include "Tessary/platform/CreditFigures.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace tessary {
 
 namespace {
 
+const JSONValue *member(const JSONValue::Object &object, const QString &name)
+{
+    const auto found = object.find(name);
+    return found == object.end() || found->second.isNull() ? nullptr : &found->second;
+}
+
 const JSONValue *member(const JSONValue::Object &object, const char *name)
 {
-    const auto found = object.find(QString::fromLatin1(name));
-    return found == object.end() || found->second.isNull() ? nullptr : &found->second;
+    return member(object, QString::fromLatin1(name));
 }
 
 // A figure a price answer names (a number, or a text that reads as one).
@@ -36,63 +46,232 @@ std::optional<double> namedPrice(const JSONValue::Object &answer)
     return std::nullopt;
 }
 
-// The roads whose answer takes the call only when it says so in so many words ("started": true): a start of a scene's
-// frame or clip, a scene's preparation. Anything else started nothing.
-bool saysStartedOnly(const std::optional<QString> &road)
+// Whether a member names something: any value but false and an empty text (null is no value).
+bool names(const JSONValue::Object &answer, const QString &name)
 {
-    return road == QLatin1String("scene.start") || road == QLatin1String("scene.prepare");
+    const JSONValue *value = member(answer, name);
+    if (!value || value->asBool() == false)
+        return false;
+    if (const std::optional<QString> text = value->asString())
+        return !text->trimmed().isEmpty();
+    return true;
 }
 
-// The roads whose call is taken as a turn of the film's thread: an answer names the turn ("turn_id"), or it took
-// nothing that could be followed.
-bool answersWithTurn(const std::optional<QString> &road)
+// The service's own sentence of a failure, from a text or an object's message.
+std::optional<QString> sentence(const JSONValue *value)
 {
-    return road == QLatin1String("scene.paid");
+    if (!value)
+        return std::nullopt;
+    if (const std::optional<QString> text = value->asString())
+        return text->trimmed();
+    if (const JSONValue::Object *object = value->asObject()) {
+        for (const char *name : {"message", "detail", "error"}) {
+            if (const std::optional<QString> text = sentence(member(*object, name)); text && !text->isEmpty())
+                return text;
+        }
+        return QString();
+    }
+    return std::nullopt;
+}
+
+// Whether the answer says the work failed (a failed status, an error member), with the service's reason (empty when
+// it gave none). An operation id taken before ("DUPLICATE") is no failure: the call went through then.
+std::optional<QString> failure(const JSONValue::Object &answer)
+{
+    if (paidCallTakenBefore(answer))
+        return std::nullopt;
+    const JSONValue *status = member(answer, "status");
+    const QString said = status ? status->asString().value_or(QString()).trimmed().toLower() : QString();
+    const bool failedStatus = said == QLatin1String("failed") || said == QLatin1String("error")
+        || said == QLatin1String("refused") || said == QLatin1String("rejected");
+    std::optional<QString> reason = sentence(member(answer, "error"));
+    // An error member that says nothing is no failure by itself.
+    if (!failedStatus && (!reason || reason->isEmpty()))
+        return std::nullopt;
+    if (!reason || reason->isEmpty()) {
+        for (const char *name : {"detail", "message", "reason"}) {
+            if (std::optional<QString> text = sentence(member(answer, name)); text && !text->isEmpty())
+                return text;
+        }
+    }
+    return reason.value_or(QString());
+}
+
+PaidAnswerRule namedBy(QStringList members, bool takesMedia = true)
+{
+    return PaidAnswerRule{PaidAnswerRule::Work::named, std::move(members), takesMedia};
+}
+
+// The members that name a road's work where the road names no others of its own.
+QStringList usualWorkMembers()
+{
+    return {QStringLiteral("job_id"), QStringLiteral("run_id"), QStringLiteral("task_id"), QStringLiteral("ticket"),
+        QStringLiteral("ticket_id"), QStringLiteral("generation_id"), QStringLiteral("turn_id"),
+        QStringLiteral("message_id"), QStringLiteral("media_id"), QStringLiteral("url"), QStringLiteral("result"),
+        QStringLiteral("started")};
+}
+
+// One row per paid road: what its answer names when it took the call.
+const std::vector<std::pair<QString, PaidAnswerRule>> &ruleTable()
+{
+    using Work = PaidAnswerRule::Work;
+    const QStringList turn{QStringLiteral("turn_id")};
+    static const std::vector<std::pair<QString, PaidAnswerRule>> table{
+        // Turns of a film's thread: a production action (the assembly, narration, a reference draw, a scene's tool),
+        // a message to the film's director, the director's decision.
+        {QStringLiteral("scene.paid"), {Work::turn, turn, false}},
+        {QStringLiteral("storychat.message"), {Work::turn, turn, false}},
+        {QStringLiteral("director.stop"), {Work::turn, turn, false}},
+        // Starts that say in so many words that they started.
+        {QStringLiteral("scene.start"), {Work::startedOnly, {}, false}},
+        {QStringLiteral("scene.prepare"), {Work::startedOnly, {}, false}},
+        {QStringLiteral("agent.run"), {Work::started, {}, false}},
+        // Work followed by the id the answer names, or a result it holds.
+        {QStringLiteral("tool"), namedBy({QStringLiteral("run_id"), QStringLiteral("ready")})},
+        {QStringLiteral("trend"), namedBy({QStringLiteral("job_id")})},
+        {QStringLiteral("music.action"), namedBy({QStringLiteral("job_id")})},
+        // A voice in training is watched by its id or, where the answer names none, found by its name: an answer
+        // saying how it stands names it.
+        {QStringLiteral("music.voice"), namedBy({QStringLiteral("id"), QStringLiteral("voice_id"), QStringLiteral("status")})},
+        {QStringLiteral("music.lyrics"), namedBy({QStringLiteral("task_id")})},
+        {QStringLiteral("chat.send"), namedBy({QStringLiteral("turn_id"), QStringLiteral("message_id")}, false)},
+        {QStringLiteral("chat.proposal"), namedBy({QStringLiteral("job_id"), QStringLiteral("started")}, false)},
+        {QStringLiteral("storyboard.create"), namedBy({QStringLiteral("storyboard_id")}, false)},
+        {QStringLiteral("create.improvePrompt"), namedBy({QStringLiteral("enhanced_prompt")})},
+        {QStringLiteral("scene.shoot"), namedBy(usualWorkMembers())},
+        {QStringLiteral("plan"), namedBy({QStringLiteral("action"), QStringLiteral("checkout_url"), QStringLiteral("note"),
+            QStringLiteral("plan")}, false)},
+    };
+    return table;
+}
+
+std::optional<double> sentCost(const JSONValue::Object &sent)
+{
+    const auto found = sent.find(QStringLiteral("expected_cost"));
+    return found == sent.end() ? std::nullopt : found->second.doubleValue();
 }
 
 } // namespace
 
+const PaidAnswerRule &paidAnswerRule(const std::optional<QString> &road)
+{
+    static const PaidAnswerRule usual = namedBy(usualWorkMembers());
+    if (!road)
+        return usual;
+    for (const auto &[name, rule] : ruleTable()) {
+        if (name == *road)
+            return rule;
+    }
+    return usual;
+}
+
+QStringList paidAnswerRoads()
+{
+    QStringList roads;
+    for (const auto &row : ruleTable())
+        roads << row.first;
+    return roads;
+}
+
 PaidAnswerReading readPaidAnswer(const ConfirmedCallReceipt &sent, const std::optional<JSONValue::Object> &answer)
 {
     using Said = PaidAnswerReading::Said;
-    if (!answer) {
-        // Media or words: only a road whose work is a turn or a start needs its answer to name it.
-        return {answersWithTurn(sent.road) || saysStartedOnly(sent.road) ? Said::unreadable : Said::tookIt, {}};
-    }
+    using Work = PaidAnswerRule::Work;
+    const PaidAnswerRule &rule = paidAnswerRule(sent.road);
+    if (!answer)
+        return {rule.takesMedia ? Said::tookIt : Said::unreadable, {}, {}};
     checkPaidAnswer(*answer, sent.operationID, sent.expectedCost);
     const auto isTrue = [&answer](const char *name) {
         const JSONValue *value = member(*answer, name);
         return value && value->asBool() == true;
     };
+    const auto namesWork = [&] {
+        return std::any_of(rule.members.begin(), rule.members.end(),
+            [&](const QString &name) { return names(*answer, name); });
+    };
     const std::optional<double> figure = namedPrice(*answer);
     const bool priceAsked = isTrue("price_changed") || isTrue("confirm_required");
-    if (answersWithTurn(sent.road)) {
+    const std::optional<QString> failed = failure(*answer);
+    if (rule.work == Work::turn) {
         // A moved price with the figure to confirm; else the turn it names is followed (its end says what came of
         // it). A price answer without a usable figure cannot be read: held, asked again under the same op_id.
         if (isTrue("price_changed") && figure)
-            return {Said::priceMoved, figure};
-        const JSONValue *turn = member(*answer, "turn_id");
-        const std::optional<QString> named = turn ? turn->plainText() : std::nullopt;
-        if (named && !named->isEmpty())
-            return {Said::tookIt, {}};
+            return {Said::priceMoved, figure, {}};
+        if (namesWork())
+            return {Said::tookIt, {}, {}};
         if (!priceAsked && paidAnswerDeclined(*answer))
-            return {Said::notStarted, {}};
-        return {Said::unreadable, {}};
+            return {Said::notStarted, {}, {}};
+        if (!priceAsked && failed)
+            return {Said::failed, {}, *failed};
+        return {Said::unreadable, {}, {}};
     }
     if (priceAsked)
-        return {Said::priceMoved, figure};
-    if (saysStartedOnly(sent.road))
-        return {isTrue("started") ? Said::tookIt : Said::notStarted, {}};
+        return {Said::priceMoved, figure, {}};
+    if (rule.work == Work::startedOnly)
+        return {isTrue("started") ? Said::tookIt : Said::notStarted, {}, {}};
     if (paidAnswerDeclined(*answer))
-        return {Said::notStarted, {}};
-    // Any other road: an answer that names nothing at all took nothing that can be shown, and may have been charged.
-    return {answer->empty() ? Said::unreadable : Said::tookIt, {}};
+        return {Said::notStarted, {}, {}};
+    if (failed)
+        return {Said::failed, {}, *failed};
+    if (rule.work == Work::started ? isTrue("started") : namesWork())
+        return {Said::tookIt, {}, {}};
+    // No work named and no word that nothing started: it may have been taken and charged.
+    return {Said::unreadable, {}, {}};
 }
 
-QString paidCallPriceMovedText()
+PaidAnswerReading readPaidAnswer(const QString &road, const JSONValue::Object &sentArguments,
+    const std::optional<JSONValue::Object> &answer)
 {
+    ConfirmedCallReceipt sent;
+    sent.road = road;
+    const auto opID = sentArguments.find(QStringLiteral("op_id"));
+    sent.operationID = opID == sentArguments.end() ? std::nullopt : opID->second.plainText();
+    sent.expectedCost = sentCost(sentArguments);
+    return readPaidAnswer(sent, answer);
+}
+
+void endUnlessTaken(const PaidAnswerReading &reading)
+{
+    using Said = PaidAnswerReading::Said;
+    switch (reading.said) {
+    case Said::tookIt:
+        return;
+    case Said::notStarted:
+        throw PaidCallRefusal(paidCallNotStartedText(), true);
+    case Said::priceMoved:
+        throw PaidCallRefusal(paidCallPriceMovedText(reading.newPrice), true);
+    case Said::failed:
+        throw PaidCallRefusal(paidCallFailedText(reading.reason), true);
+    case Said::unreadable:
+        break;
+    }
+    throw PaidAnswerMismatch(paidAnswerNamesNothingText());
+}
+
+QString paidCallPriceMovedText(const std::optional<double> &newPrice)
+{
+    if (newPrice)
+        return applicationText(QStringLiteral("Vemaris did not start it; nothing was charged. Its price is now %1 cr: "
+                                              "its button asks for it before anything is charged."))
+            .arg(formatCredits(*newPrice, AppLanguage::current()));
     return applicationText(QStringLiteral("Vemaris did not start it; nothing was charged. Its price changed: its button "
                                           "asks the new price before anything is charged."));
+}
+
+QString paidCallFailedText(const QString &reason)
+{
+    QString said = reason.trimmed();
+    if (said.isEmpty())
+        return applicationText(QStringLiteral("It did not go through."));
+    if (!said.endsWith(u'.') && !said.endsWith(u'!') && !said.endsWith(u'?'))
+        said += u'.';
+    return applicationText(QStringLiteral("It did not go through: %1")).arg(said);
+}
+
+QString paidAnswerNamesNothingText()
+{
+    return applicationText(QStringLiteral("Vemaris answered without naming the work it started. It may have been "
+                                          "charged; Check again asks for it without paying twice."));
 }
 
 } // namespace tessary

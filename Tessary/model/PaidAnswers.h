@@ -4,11 +4,13 @@
 #include "Tessary/mcp/JSONValue.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
-// How the answer to a confirmed paid call is read: one rule per road, the same for the road's own sender and for
-// every other place that sends the road's kept call (Activity's Check again).
+// How the answer to a confirmed paid call is read: one rule per road, kept in one table (paidAnswerRule), the same
+// for the road's own sender, for Activity's Check again and for every other place that sends or reads the road's kept
+// call. Only an answer that names the road's work (its job, ticket, turn, media or started run) took the call.
 namespace tessary {
 
 // What the answer said.
@@ -22,13 +24,43 @@ struct PaidAnswerReading {
         // Nothing was started: the price moved ("price_changed", or the confirmation asked for again). `newPrice` is the
         // figure it named, when it named one; the road's button prices it again.
         priceMoved,
-        // No work named and no word that nothing started (an empty object, a job without its id): the call may have
-        // been taken and charged, so it stays held.
+        // The service says the work failed (a failed status, an error member): it did not go through; `reason` is the
+        // service's own sentence, when it gave one.
+        failed,
+        // No work named and no word that nothing started (an empty object, a status alone): the call may have been
+        // taken and charged, so it stays held and is asked for again under its operation id.
         unreadable,
     };
     Said said = Said::tookIt;
     std::optional<double> newPrice;
+    QString reason;
 };
+
+// One road's rule: how its answer names the work it took.
+struct PaidAnswerRule {
+    enum class Work {
+        // A member naming the work (`members`): a job, a ticket, a result.
+        named,
+        // A turn of a thread ("turn_id"): followed even when the answer says no more; a moved price only with its
+        // figure.
+        turn,
+        // "started": true, and only that; any other answer started nothing (a scene's start or preparation).
+        startedOnly,
+        // "started": true names the run; an answer that says neither that it started nor that it did not is held.
+        started,
+    };
+    Work work = Work::named;
+    // The members that name the work (any value but null, false and an empty text).
+    QStringList members;
+    // An answer that is no JSON object (media, words) took the call.
+    bool takesMedia = true;
+};
+
+// The rule of `road` (none: the Create screen's, which reads its answers by the Create road's rule; an unknown road
+// gets the rule of work named by any of the usual members).
+[[nodiscard]] const PaidAnswerRule &paidAnswerRule(const std::optional<QString> &road);
+// Every road the table names, in its order.
+[[nodiscard]] QStringList paidAnswerRoads();
 
 // Reads the answer to `sent`, a kept call of its road (`sent.road`; none: the Create screen's), as that road reads it.
 // `answer` is the answer's JSON object; none when it is no object (media, plain text), which only a road that takes such
@@ -36,9 +68,21 @@ struct PaidAnswerReading {
 // than the one confirmed. An error result is no answer to read here: the caller reads it as a refusal.
 [[nodiscard]] PaidAnswerReading readPaidAnswer(const ConfirmedCallReceipt &sent,
     const std::optional<JSONValue::Object> &answer);
+// The same for a road's sender that has the call's road and its arguments as sent (operation id, cost).
+[[nodiscard]] PaidAnswerReading readPaidAnswer(const QString &road, const JSONValue::Object &sentArguments,
+    const std::optional<JSONValue::Object> &answer);
+
+// Throws what a reading that did not take the call ends the call with: a refusal that says all there is to say (a
+// moved price, nothing started, a failure: settled, nothing charged) or, for an answer naming nothing, a mismatch that
+// keeps the call held. Returns for an answer that took it.
+void endUnlessTaken(const PaidAnswerReading &reading);
 
 // What is said of a kept call whose price moved before it started: nothing was charged, and its road's button asks the
-// new price.
-[[nodiscard]] QString paidCallPriceMovedText();
+// new price (named, when the answer named it).
+[[nodiscard]] QString paidCallPriceMovedText(const std::optional<double> &newPrice = std::nullopt);
+// What is said of a call whose work the service says failed: its reason, and nothing of a charge.
+[[nodiscard]] QString paidCallFailedText(const QString &reason);
+// What is said of an answer that named no work: it may have been charged and stays held.
+[[nodiscard]] QString paidAnswerNamesNothingText();
 
 } // namespace tessary

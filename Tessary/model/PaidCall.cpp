@@ -19,9 +19,10 @@ PaidAnswerMismatch::PaidAnswerMismatch(const QString &message)
 {
 }
 
-PaidCallRefusal::PaidCallRefusal(const QString &message)
+PaidCallRefusal::PaidCallRefusal(const QString &message, bool saysAll)
     : std::runtime_error(message.toStdString())
     , m_message(message)
+    , m_saysAll(saysAll)
 {
 }
 

@@ -50,13 +50,17 @@ private:
 };
 
 // Thrown by a road's sender for an answer that refuses the call for sure (an error result): the receipt goes.
+// `saysAll`: the message is the whole sentence of what came of the call (nothing started, a moved price, the work
+// failed), said as it is wherever the call's end is told.
 class PaidCallRefusal final : public std::runtime_error {
 public:
-    explicit PaidCallRefusal(const QString &message);
+    explicit PaidCallRefusal(const QString &message, bool saysAll = false);
     [[nodiscard]] const QString &message() const { return m_message; }
+    [[nodiscard]] bool saysAll() const { return m_saysAll; }
 
 private:
     QString m_message;
+    bool m_saysAll = false;
 };
 
 // The end of a sender that returned (none) or threw `failure`: a mismatch, a refusal, an answer of the service

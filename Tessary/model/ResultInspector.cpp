@@ -900,6 +900,23 @@ std::optional<GenerationQuote> ResultInspector::quote(const MCPCallResult &resul
     return inspector.quote(tool, arguments, routing.confirmation);
 }
 
+std::optional<GenerationQuote> ResultInspector::newPrice(const MCPCallResult &result, const MCPTool &tool,
+    const JSONValue::Object &arguments, const RoutingConfiguration &routing)
+{
+    const ResultInspector inspector(result.payload, result.text(), routing.results, routing.media);
+    std::optional<GenerationQuote> quote = inspector.quote(tool, arguments, routing.confirmation);
+    if (!quote || quote->expectedCost)
+        return quote;
+    // Asked in the service's own members, or in the words the configuration names.
+    if (inspector.values({QStringLiteral("confirm_required"), QStringLiteral("price_changed")}).contains(QStringLiteral("true")))
+        return quote;
+    const QString readable = inspector.text();
+    const auto &terms = routing.confirmation.signalTerms;
+    const bool signalled = std::any_of(terms.begin(), terms.end(),
+        [&](const QString &term) { return !term.isEmpty() && readable.contains(term, Qt::CaseInsensitive); });
+    return signalled ? quote : std::nullopt;
+}
+
 QStringList uniqued(const QStringList &texts)
 {
     QStringList result;

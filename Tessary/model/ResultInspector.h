@@ -63,6 +63,11 @@ public:
         const ConfirmationConfiguration &confirmation) const;
     [[nodiscard]] static std::optional<GenerationQuote> quote(const MCPCallResult &result, const MCPTool &tool,
         const JSONValue::Object &arguments, const RoutingConfiguration &routing);
+    // The new price a confirmed call was answered with instead of its work: a quote (above) that names a price or
+    // asks for a confirmation ("confirm_required" or "price_changed" true, or a signal term). An operation id alone
+    // names the call's own operation, never a new price.
+    [[nodiscard]] static std::optional<GenerationQuote> newPrice(const MCPCallResult &result, const MCPTool &tool,
+        const JSONValue::Object &arguments, const RoutingConfiguration &routing);
 
 private:
     struct Parses;

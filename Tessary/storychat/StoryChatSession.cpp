@@ -2,6 +2,7 @@
 
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/mcp/MCPTexts.h"
+#include "Tessary/model/PaidAnswers.h"
 #include "Tessary/model/PaidCall.h"
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/Defaults.h"
@@ -198,7 +199,13 @@ QCoro::Task<QString> StoryChatSession::deliverMessage(StoryChatIntent asked, QSt
         }
         // Another request's answer is not this one's delivery. Its charge is not checked: a reply is charged from
         // the estimate on, the work it does may cost more.
-        checkPaidAnswer(delivered, sent.operationID, std::nullopt);
+        ConfirmedCallReceipt read = sent;
+        read.expectedCost.reset();
+        // Read by the road's one rule, as Activity reads it: a message not taken, a moved price or a failure is said
+        // as it is; one naming no turn stays held (below).
+        const PaidAnswerReading reading = readPaidAnswer(read, delivered);
+        if (reading.said != PaidAnswerReading::Said::unreadable)
+            endUnlessTaken(reading);
         std::optional<QString> turn = memberText(delivered, "turn_id");
         if (!turn)
             throw MCPClientError::invalidResponse();

@@ -13,6 +13,8 @@
 
 #include <QDir>
 
+#include <map>
+
 using namespace tessary;
 using namespace tessary::test;
 
@@ -788,9 +790,9 @@ TEST(PaidCallOutcomes, ALostCallThatIsNeverSentAgainIsLookedForInMyWorkAndPutAwa
 }
 
 // One reading of a confirmed call's answer per road, whoever sends the road's call (its own sender, Activity): only an
-// answer that took the call goes through; a moved price or "accepted": false started nothing; an answer naming no work
-// may have been charged and keeps the call held. A turn road needs its turn (or a moved price with its figure), a start
-// road its "started".
+// answer that names the road's work goes through; a moved price or "accepted": false started nothing; a failed status
+// did not go through; an answer naming no work may have been charged and keeps the call held. A turn road needs its
+// turn (or a moved price with its figure), a start road its "started".
 TEST(PaidCallPieces, EachRoadReadsAnAnswerByItsOwnRule)
 {
     using Said = PaidAnswerReading::Said;
@@ -799,7 +801,7 @@ TEST(PaidCallPieces, EachRoadReadsAnAnswerByItsOwnRule)
         const char *answer;
         Said production; // a film's production action ("scene.paid"), a turn of its thread
         Said sceneStart; // a scene's frame or clip ("scene.start")
-        Said tool;       // a tool run, and every road that takes any answer naming its work
+        Said tool;       // a tool run, named by its run or its result
         std::optional<double> newPrice;
     } cases[] = {
         {R"({"price_changed":true,"estimated_credits":20})", Said::priceMoved, Said::priceMoved, Said::priceMoved, 20},
@@ -811,9 +813,13 @@ TEST(PaidCallPieces, EachRoadReadsAnAnswerByItsOwnRule)
         // A turn it names is followed: its end says what came of it.
         {R"({"started":false,"turn_id":"t-1"})", Said::tookIt, Said::notStarted, Said::notStarted, std::nullopt},
         {R"({})", Said::unreadable, Said::notStarted, Said::unreadable, std::nullopt},
-        {R"({"turn_id":"t-1"})", Said::tookIt, Said::notStarted, Said::tookIt, std::nullopt},
-        {R"({"turn_id":null,"status":"queued"})", Said::unreadable, Said::notStarted, Said::tookIt, std::nullopt},
-        {R"({"started":true})", Said::unreadable, Said::tookIt, Said::tookIt, std::nullopt},
+        // A tool run is named by its run or its result, never by a turn.
+        {R"({"turn_id":"t-1"})", Said::tookIt, Said::notStarted, Said::unreadable, std::nullopt},
+        // A status alone names no work: it may have been charged.
+        {R"({"turn_id":null,"status":"queued"})", Said::unreadable, Said::notStarted, Said::unreadable, std::nullopt},
+        {R"({"started":true})", Said::unreadable, Said::tookIt, Said::unreadable, std::nullopt},
+        {R"({"status":"failed","error":"the engine refused the prompt"})", Said::failed, Said::notStarted, Said::failed,
+            std::nullopt},
         {R"({"run_id":"r-1","status":"running"})", Said::unreadable, Said::notStarted, Said::tookIt, std::nullopt},
     };
     ConfirmedCallReceipt sent;
@@ -838,4 +844,100 @@ TEST(PaidCallPieces, EachRoadReadsAnAnswerByItsOwnRule)
     // An answer for another request or another charge is no reading of this one.
     EXPECT_THROW((void)readPaidAnswer(sent, object(R"({"turn_id":"t-1","op_id":"op-2"})")), PaidAnswerMismatch);
     EXPECT_THROW((void)readPaidAnswer(sent, object(R"({"turn_id":"t-1","charged_credits":20})")), PaidAnswerMismatch);
+}
+
+// Every road of the table against the five answers a service may give instead of the work, and against the answer
+// its own tool gives when it took the call (as the stand-in answers it): the reading, and how the call ends by it
+// (the words said wherever it is read, held or settled).
+TEST(PaidCallPieces, EveryRoadReadsTheFiveAnswersByOneRule)
+{
+    using Said = PaidAnswerReading::Said;
+    const auto object = [](const char *json) { return *JSONValue::parse(QByteArray(json)).asObject(); };
+    // What each road's tool answers when it took the call.
+    const std::map<QString, const char *> taken{
+        {QStringLiteral("scene.paid"), R"({"accepted":true,"turn_id":"t-1"})"},
+        {QStringLiteral("storychat.message"), R"({"accepted":true,"turn_id":"t-1","op_id":"op-1"})"},
+        {QStringLiteral("director.stop"), R"({"turn_id":"t-1"})"},
+        {QStringLiteral("scene.start"), R"({"started":true})"},
+        {QStringLiteral("scene.prepare"), R"({"started":true})"},
+        {QStringLiteral("agent.run"), R"({"started":true,"op_id":"op-1"})"},
+        {QStringLiteral("tool"), R"({"run_id":"r-1","status":"running"})"},
+        {QStringLiteral("trend"), R"({"job_id":"j-1"})"},
+        {QStringLiteral("music.action"), R"({"job_id":"j-1","status":"pending"})"},
+        {QStringLiteral("music.voice"), R"({"id":"voice-3","status":"training"})"},
+        {QStringLiteral("music.lyrics"), R"({"task_id":"k-1","status":"pending"})"},
+        {QStringLiteral("chat.send"), R"({"turn_id":"t-1","message_id":"m-2","status":"running"})"},
+        {QStringLiteral("chat.proposal"), R"({"started":true,"job_id":"job-1"})"},
+        {QStringLiteral("storyboard.create"), R"({"storyboard_id":"sb-1"})"},
+        {QStringLiteral("create.improvePrompt"), R"({"enhanced_prompt":"A heron at dawn"})"},
+        {QStringLiteral("scene.shoot"), R"({"job_id":"j-1"})"},
+        {QStringLiteral("plan"), R"({"action":"upgrade","note":"Upgraded"})"},
+    };
+    const QString failedText = QStringLiteral("It did not go through: the engine refused the prompt.");
+    const QString heldText = paidAnswerNamesNothingText();
+    const QString notStartedText = paidCallNotStartedText();
+    const QString movedText = QStringLiteral("Vemaris did not start it; nothing was charged. Its price is now 15 cr: its "
+                                             "button asks for it before anything is charged.");
+    struct Expected {
+        Said said;
+        QString text; // the refusal's whole sentence, or the held call's
+    };
+    for (const QString &road : paidAnswerRoads()) {
+        SCOPED_TRACE(road.toStdString());
+        ASSERT_TRUE(taken.count(road)) << "every road of the table has its own answer here";
+        const bool startedOnly = paidAnswerRule(road).work == PaidAnswerRule::Work::startedOnly;
+        // A voice in training is found by its name: its status names it.
+        const bool statusNamesWork = paidAnswerRule(road).members.contains(QStringLiteral("status"));
+        const struct {
+            const char *answer;
+            Expected expected;
+        } cases[] = {
+            {taken.at(road), {Said::tookIt, {}}},
+            {R"({})", startedOnly ? Expected{Said::notStarted, notStartedText} : Expected{Said::unreadable, heldText}},
+            {R"({"status":"accepted"})",
+                startedOnly ? Expected{Said::notStarted, notStartedText}
+                            : statusNamesWork ? Expected{Said::tookIt, {}} : Expected{Said::unreadable, heldText}},
+            {R"({"status":"failed","error":"the engine refused the prompt"})",
+                startedOnly ? Expected{Said::notStarted, notStartedText} : Expected{Said::failed, failedText}},
+            {R"({"accepted":false})", {Said::notStarted, notStartedText}},
+            {R"({"price_changed":true,"estimated_credits":15})", {Said::priceMoved, movedText}},
+        };
+        ConfirmedCallReceipt sent;
+        sent.road = road;
+        sent.operationID = QStringLiteral("op-1");
+        sent.expectedCost = 12;
+        for (const auto &testCase : cases) {
+            SCOPED_TRACE(testCase.answer);
+            const PaidAnswerReading reading = readPaidAnswer(sent, object(testCase.answer));
+            EXPECT_EQ(reading.said, testCase.expected.said);
+            QString said;
+            bool held = false;
+            try {
+                endUnlessTaken(reading);
+            } catch (const PaidCallRefusal &refusal) {
+                EXPECT_TRUE(refusal.saysAll());
+                said = refusal.message();
+            } catch (const PaidAnswerMismatch &mismatch) {
+                said = mismatch.message();
+                held = true;
+            }
+            EXPECT_EQ(said, testCase.expected.text);
+            EXPECT_EQ(held, testCase.expected.said == Said::unreadable) << "only an answer naming nothing stays held";
+        }
+    }
+    // A failure's reason is the service's own, from its error object or its detail; without one the sentence stands
+    // alone. A repeat of an operation id taken before is no failure.
+    ConfirmedCallReceipt sent;
+    sent.road = QStringLiteral("tool");
+    for (const auto &[answer, reason] : {std::pair{R"({"status":"FAILED","detail":"Out of capacity"})", "Out of capacity"},
+             std::pair{R"({"error":{"message":"No faces found"}})", "No faces found"},
+             std::pair{R"({"status":"failed"})", ""}}) {
+        SCOPED_TRACE(answer);
+        const PaidAnswerReading reading = readPaidAnswer(sent, object(answer));
+        EXPECT_EQ(reading.said, Said::failed);
+        EXPECT_EQ(reading.reason, QString::fromUtf8(reason));
+    }
+    EXPECT_EQ(paidCallFailedText(QString()), QStringLiteral("It did not go through."));
+    EXPECT_EQ(readPaidAnswer(sent, object(R"({"error":"DUPLICATE","run_id":"r-1"})")).said, Said::tookIt);
+    EXPECT_EQ(readPaidAnswer(sent, object(R"({"error":"","run_id":"r-1"})")).said, Said::tookIt);
 }

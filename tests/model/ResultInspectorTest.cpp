@@ -207,6 +207,34 @@ TEST(ResultInspectorQuote, DetectionTable)
     EXPECT_FALSE(ResultInspector::quote(MCPCallResult::fromPayload(JSONValue::parse(R"({"a": "b"})")), tool, arguments, blank));
 }
 
+// After a confirmed call an answer is a new price only when it names one or asks for a confirmation: its operation
+// id alone names the call's own operation (a Create answer naming op_id with no job or media is no price to confirm).
+TEST(ResultInspectorQuote, AConfirmedCallsAnswerIsANewPriceOnlyWhenItNamesOne)
+{
+    const RoutingConfiguration routing = inspectorRouting();
+    const MCPTool tool{QStringLiteral("make_video"), std::nullopt, JSONValue::object({})};
+    const JSONValue::Object arguments{{QStringLiteral("prompt"), JSONValue("a cat")}, {QStringLiteral("op_id"), JSONValue("op-1")}};
+    const struct {
+        const char *json;
+        bool price;
+    } cases[] = {
+        {R"({"op_id": "op-1"})", false},
+        {R"({"op_id": "op-1", "status": "accepted"})", false},
+        {R"({"op_id": "op-2", "cost": 15})", true},
+        {R"({"op_id": "op-1", "confirm_required": true})", true},
+        {R"({"note": "Confirm to proceed", "cost": 15})", true},
+        {R"({"op_id": "op-1", "job_id": "j-1"})", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.json);
+        const MCPCallResult result = MCPCallResult::fromPayload(JSONValue::parse(c.json));
+        EXPECT_EQ(ResultInspector::newPrice(result, tool, arguments, routing).has_value(), c.price);
+        // Before the confirmation the same answers are read as quotes whenever they name an operation id.
+        if (!c.price && QByteArray(c.json).contains("op_id") && !QByteArray(c.json).contains("job_id"))
+            EXPECT_TRUE(ResultInspector::quote(result, tool, arguments, routing).has_value());
+    }
+}
+
 TEST(ResultInspectorWalk, EmbeddedTextsReadAsTheirValues)
 {
     // Texts holding JSON are read without building their values; the walk must still be the one those values give:

@@ -13,6 +13,7 @@
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/ModelBrowsing.h"
 #include "Tessary/model/ModelRules.h"
+#include "Tessary/model/PaidAnswers.h"
 #include "Tessary/model/PaidCall.h"
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/model/ProviderConnections.h"
@@ -567,8 +568,11 @@ QCoro::Task<> ChatSendController::deliver(QUuid pendingID)
             throw PaidCallRefusal(classifyFailure(*thrown).message);
         }
         // An answer naming another request is no delivery of this one. Its charge is not checked: the price is a
-        // range from the quote's low.
-        checkPaidAnswer(answer, receipt.operationID, std::nullopt);
+        // range from the quote's low. Read by the road's one rule, as Activity reads it: a message the service did
+        // not take stays in the chat unsent (its words kept, Send again), one whose answer names nothing stays held.
+        ConfirmedCallReceipt sent = receipt;
+        sent.expectedCost.reset();
+        endUnlessTaken(readPaidAnswer(sent, answer));
     };
     PaidCallEnd end = PaidCallEnd::answered;
     if (paid.isLost()) {

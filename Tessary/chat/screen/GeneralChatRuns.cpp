@@ -7,6 +7,7 @@
 
 #include "Tessary/config/LocalizedText.h"
 #include "Tessary/generation/routing/GenerationFailure.h"
+#include "Tessary/model/PaidAnswers.h"
 #include "Tessary/model/PaidCall.h"
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/storychat/ChatServices.h"
@@ -117,8 +118,9 @@ QCoro::Task<std::optional<QString>> GeneralChatController::sendConfirmedRun(Retr
     const CallTool call = m_services.callTool;
     const PaidCall::Sender sender = [call](const ConfirmedCallReceipt &receipt) -> QCoro::Task<> {
         const JSONValue::Object answer = co_await call(receipt.toolName, receipt.arguments, ChatToolTimeouts::confirmed);
-        // An answer for another request or cost is no answer to this one.
-        checkPaidAnswer(answer, receipt.operationID, receipt.expectedCost);
+        // An answer for another request or cost is no answer to this one; any other is read by the road's one
+        // rule, as Activity reads it: only one naming its started run took it, one naming nothing stays held.
+        endUnlessTaken(readPaidAnswer(receipt, answer));
     };
     PaidCallEnd end = PaidCallEnd::answered;
     if (paid.isLost()) {

@@ -238,6 +238,9 @@ QString keptCallOutcomeText(PaidCallEnd end, const std::exception_ptr &failure, 
             if (failure)
                 std::rethrow_exception(failure);
         } catch (const PaidCallRefusal &refusal) {
+            // What came of it, said whole by the road's rule of answers.
+            if (refusal.saysAll())
+                return refusal.message();
             reason = refusal.message();
         } catch (const MCPClientError &error) {
             reason = error.message();

@@ -16,6 +16,7 @@
 #include "Tessary/model/LocalStores.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/model/ResultInspector.h"
+#include "Tessary/model/PaidAnswers.h"
 #include "Tessary/model/PaidCall.h"
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/TextForms.h"
@@ -703,7 +704,10 @@ QCoro::Task<std::pair<QString, std::optional<double>>> GenerationRuns::improvePr
         if (result.isError)
             throw PaidCallRefusal(refusalText(result.text()));
         const JSONValue::Object object = storyboardObject(result);
-        checkPaidAnswer(object, receipt.operationID, receipt.expectedCost);
+        // Read by the road's one rule, as Activity reads it: an improvement not taken, a moved price or a failure is
+        // said as it is; one naming no better prompt stays held (below).
+        if (const PaidAnswerReading reading = readPaidAnswer(receipt, object); reading.said != PaidAnswerReading::Said::unreadable)
+            endUnlessTaken(reading);
         const std::optional<QString> text = improved(object);
         if (!text)
             throw PaidAnswerMismatch(noImprovement);

@@ -103,7 +103,7 @@ QCoro::Task<PaidCallOutcome> GenerationRuns::sendConfirmedCall(ConfirmedCallRece
             // An answer for another request or cost is no answer to this one (a new price is taken in as one).
             const MCPCallResult &answer = **result;
             const RoutingConfiguration &routing = self->model().configuration().routing;
-            if (answer.isError || ResultInspector::quote(answer, tool, sent.arguments, routing))
+            if (answer.isError || ResultInspector::newPrice(answer, tool, sent.arguments, routing))
                 co_return;
             checkPaidAnswer(answerMembers(answer), sent.operationID, sent.expectedCost);
             switch (readCreateStartAnswer(answer, followsJobs, routing)) {
@@ -160,7 +160,7 @@ QCoro::Task<PaidCallOutcome> GenerationRuns::sendConfirmedCall(ConfirmedCallRece
         if ((*result)->isError)
             throw MCPClientError::transport(0, (*result)->text());
         const RoutingConfiguration &routing = model().configuration().routing;
-        if (auto again = ResultInspector::quote(**result, tool, receipt.arguments, routing)) {
+        if (auto again = ResultInspector::newPrice(**result, tool, receipt.arguments, routing)) {
             again->storyboardTarget = context.target;
             again->providerID = context.providerID;
             again->draft = context.draft;
@@ -325,20 +325,9 @@ QCoro::Task<QString> GenerationRuns::checkKeptCall(QUuid receiptID)
                 // sentence rather than its raw answer.
                 throw PaidCallRefusal(refusalText(answer.text()));
             }
-            // Read by the road's own rule: only an answer that took the call went through.
-            switch (readPaidAnswer(sent, answerObject(answer)).said) {
-            case PaidAnswerReading::Said::tookIt:
-                co_return;
-            case PaidAnswerReading::Said::notStarted:
-                throw PaidCallRefusal(paidCallNotStartedText());
-            case PaidAnswerReading::Said::priceMoved:
-                throw PaidCallRefusal(paidCallPriceMovedText());
-            case PaidAnswerReading::Said::unreadable:
-                break;
-            }
-            throw PaidAnswerMismatch(applicationText(QStringLiteral(
-                "Vemaris answered without naming the work it started. It may have been charged; Check again asks for "
-                "it without paying twice.")));
+            // Read by the road's own rule, as its own sender reads it: only an answer that names the work went
+            // through; one naming nothing stays held.
+            endUnlessTaken(readPaidAnswer(sent, answerObject(answer)));
         };
         auto sending = sendPaidReceipt(&savedWork, receipt, sender);
         outcome = co_await std::move(sending);

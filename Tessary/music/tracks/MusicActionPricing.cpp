@@ -1,6 +1,7 @@
 #include "Tessary/music/tracks/MusicActionPricing.h"
 
 #include "Tessary/config/AppLanguage.h"
+#include "Tessary/model/PaidAnswers.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -74,6 +75,25 @@ std::optional<MusicConfirmation> musicConfirmation(const JSONValue::Object &quot
     return confirmation;
 }
 
+std::optional<MusicConfirmation> musicNewPrice(const JSONValue::Object &reply)
+{
+    if (replyIsTrue(reply, "confirm_required"))
+        return musicConfirmation(reply);
+    if (!replyIsTrue(reply, "price_changed"))
+        return std::nullopt;
+    for (const char *name : {"estimated_credits", "cost_credits"}) {
+        const auto figure = reply.find(QString::fromLatin1(name));
+        const std::optional<double> price = figure == reply.end() ? std::nullopt : musicPrice(figure->second);
+        if (!price)
+            continue;
+        MusicConfirmation confirmation{*price, std::nullopt};
+        if (std::optional<QString> id = replyText(reply, "op_id"); id && !id->isEmpty())
+            confirmation.opID = std::move(*id);
+        return confirmation;
+    }
+    return std::nullopt;
+}
+
 JSONValue::Object musicCallArguments(JSONValue::Object arguments, bool confirmed)
 {
     if (confirmed)
@@ -110,13 +130,12 @@ QCoro::Task<MusicPaidAnswer> sendMusicPaidCall(PaidCall &paid, QString toolName,
         // The call goes exactly as its receipt holds it.
         auto calling = call(receipt.arguments, sent);
         *reply = co_await std::move(calling);
-        // A new price names the new quote's operation id: nothing started, nothing to check.
-        if (replyIsTrue(*reply, "confirm_required"))
+        // A new price with its figure names the new quote (and its operation id): nothing started, the road asks it.
+        if (musicNewPrice(*reply))
             co_return;
-        checkPaidAnswer(*reply, sent.opID, sent.cost);
-        // Said in so many words that nothing started: nothing was charged, and nothing is held.
-        if (paidAnswerDeclined(*reply))
-            throw PaidCallRefusal(paidCallNotStartedText());
+        // Any other answer by the road's one rule, as Activity reads it: only one naming its job, voice or lyrics
+        // took the call; one naming nothing stays held, asked for again under the same operation id.
+        endUnlessTaken(readPaidAnswer(receipt, *reply));
     };
     PaidCallEnd end;
     if (paid.isLost()) {

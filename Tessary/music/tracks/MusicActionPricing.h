@@ -41,6 +41,11 @@ struct MusicConfirmation {
 // 12345 is "12345" in every locale). None when the price is unreadable: nothing is confirmed at a guessed price.
 [[nodiscard]] std::optional<MusicConfirmation> musicConfirmation(const JSONValue::Object &quote);
 
+// The new price a confirmed call was answered with instead of starting: a quote asked again ("confirm_required",
+// read as musicConfirmation) or a changed price naming its figure ("price_changed" with estimated_credits or
+// cost_credits), with the operation id it names. None for any other answer.
+[[nodiscard]] std::optional<MusicConfirmation> musicNewPrice(const JSONValue::Object &reply);
+
 // A music call's arguments as they go: a price request (not confirmed) carries the caller's keys only (any confirm,
 // expected_cost or op_id of theirs taken out, so that it can never start the work); a confirmed call goes as the
 // paid road built it (its receipt's arguments), nothing added.

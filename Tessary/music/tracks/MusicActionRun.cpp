@@ -38,8 +38,10 @@ MusicActionRun::MusicActionRun(GeneratedAsset track, MusicTrackAction action, Se
           m_track.id.toString(QUuid::WithoutBraces) + u'|' + m_action.rawValue()))
 {
     // Its lost start settled or put away elsewhere (Activity): back to the form.
+    // Settled elsewhere (Activity's Check again): the form again. While it is on its way there, or held after it, the
+    // sheet keeps it held.
     connect(m_paid.get(), &PaidCall::followedElsewhere, this, [this] {
-        if (m_stage.which == Stage::Case::lost && !m_busy && !m_paid->isLost())
+        if (m_stage.which == Stage::Case::lost && !m_busy && !m_paid->isLost() && !m_paid->isSending())
             setStage(Stage{});
     });
     // A start of this action on this track whose answer was lost before: the sheet checks on it.
@@ -230,11 +232,9 @@ QCoro::Task<> MusicActionRun::start()
     }
     const JSONValue::Object reply = answer.reply;
     // A new price: nothing started; the person confirms the new one, under the new quote's operation id.
-    if (replyIsTrue(reply, "confirm_required")) {
-        if (const std::optional<MusicConfirmation> quote = musicConfirmation(reply)) {
-            setStage(Stage{Case::quoted, quote->cost, quote->opID, {}, {}});
-            co_return;
-        }
+    if (const std::optional<MusicConfirmation> quote = musicNewPrice(reply)) {
+        setStage(Stage{Case::quoted, quote->cost, quote->opID, {}, {}});
+        co_return;
     }
     const std::optional<QString> jobID = replyText(reply, "job_id");
     if (!jobID) {

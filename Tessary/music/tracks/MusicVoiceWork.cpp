@@ -413,11 +413,9 @@ QCoro::Task<> MusicVoiceCreation::confirm(std::optional<MusicConfirmation> quote
         }
         reply = std::move(started.answer);
     }
-    if (replyIsTrue(reply, "confirm_required")) {
-        if (const std::optional<MusicConfirmation> again = musicConfirmation(reply)) {
-            setStage(Stage{Case::quoted, again->cost, again->opID});
-            co_return;
-        }
+    if (const std::optional<MusicConfirmation> again = musicNewPrice(reply)) {
+        setStage(Stage{Case::quoted, again->cost, again->opID});
+        co_return;
     }
     setStage(Stage{Case::waiting});
     if (m_services.watch) {
@@ -572,11 +570,9 @@ QCoro::Task<> MusicLyricsRun::confirm()
         co_return;
     }
     const JSONValue::Object reply = answer.reply;
-    if (replyIsTrue(reply, "confirm_required")) {
-        if (const std::optional<MusicConfirmation> again = musicConfirmation(reply)) {
-            setStage(Stage{Case::quoted, again->cost, again->opID});
-            co_return;
-        }
+    if (const std::optional<MusicConfirmation> again = musicNewPrice(reply)) {
+        setStage(Stage{Case::quoted, again->cost, again->opID});
+        co_return;
     }
     const std::optional<QString> taskID = replyText(reply, "task_id");
     if (!taskID) {

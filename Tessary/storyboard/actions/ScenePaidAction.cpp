@@ -224,7 +224,9 @@ QCoro::Task<> sendConfirmedAction(ConfirmedCallReceipt receipt, WorkspaceToolCal
                 answer->newPrice = reading.newPrice;
                 co_return;
             case PaidAnswerReading::Said::notStarted:
-                throw PaidCallRefusal(paidCallNotStartedText());
+            case PaidAnswerReading::Said::failed:
+                endUnlessTaken(reading);
+                break;
             case PaidAnswerReading::Said::unreadable:
                 throw PaidAnswerMismatch(MCPClientError::invalidResponse().message());
             case PaidAnswerReading::Said::tookIt:

@@ -8,6 +8,7 @@
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/ModelRules.h"
 #include "Tessary/model/OpenStoryboard.h"
+#include "Tessary/model/PaidAnswers.h"
 #include "Tessary/model/PaidCall.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/model/SavedWork.h"
@@ -653,7 +654,12 @@ QCoro::Task<bool> StoryboardProjects::createStoryboard(JSONValue::Object argumen
         auto confirming = self->call(std::move(client), StoryboardToolCall{receipt.toolName, receipt.arguments});
         const MCPCallResult confirmed = co_await confirming;
         JSONValue::Object object = storyboardObject(confirmed);
-        checkPaidAnswer(object, receipt.operationID, std::nullopt);
+        ConfirmedCallReceipt read = receipt;
+        read.expectedCost.reset();
+        // Read by the road's one rule, as Activity reads it: a film not taken, a moved price or a failure is said as
+        // it is; one naming no film stays held (below).
+        if (const PaidAnswerReading reading = readPaidAnswer(read, object); reading.said != PaidAnswerReading::Said::unreadable)
+            endUnlessTaken(reading);
         // A film made without its id cannot be opened: the call stays held, so Check again asks for it.
         if (!sj::text(object, u"storyboard_id").value_or(QString()).isEmpty())
             *answer = std::move(object);

@@ -415,29 +415,6 @@ QCoro::Task<JSONValue::Object> CatalogueService::spendingCall(ServiceCall call)
     co_return std::move(*answer);
 }
 
-namespace {
-
-// What a confirmed call's arguments say of the request: its operation id and the cost it was sent at.
-ConfirmedCallReceipt sentRequest(const JSONValue::Object &sent, QString road = {})
-{
-    ConfirmedCallReceipt asked;
-    if (!road.isEmpty())
-        asked.road = std::move(road);
-    const auto sentOpID = sent.find(QStringLiteral("op_id"));
-    asked.operationID = sentOpID == sent.end() ? std::nullopt : sentOpID->second.asString();
-    const auto sentCost = sent.find(QStringLiteral("expected_cost"));
-    asked.expectedCost = sentCost == sent.end() ? std::nullopt : sentCost->second.doubleValue();
-    return asked;
-}
-
-} // namespace
-
-void CatalogueService::checkSentAnswer(const JSONValue::Object &answer, const JSONValue::Object &sent)
-{
-    // An answer for another request or cost is no answer to this one.
-    const ConfirmedCallReceipt asked = sentRequest(sent);
-    checkPaidAnswer(answer, asked.operationID, asked.expectedCost);
-}
 
 QCoro::Task<ToolOutcome> CatalogueService::paidRun(QString tool, JSONValue::Object arguments)
 {
@@ -446,16 +423,11 @@ QCoro::Task<ToolOutcome> CatalogueService::paidRun(QString tool, JSONValue::Obje
     const JSONValue::Object sent = arguments;
     auto calling = spendingCall({std::move(tool), std::move(arguments), catalogue::kRunSeconds, false});
     const JSONValue::Object answer = co_await calling;
-    // Read by the road's one rule, as Activity reads it: a moved price or a run not accepted started nothing.
-    switch (readPaidAnswer(sentRequest(sent, QStringLiteral("tool")), answer).said) {
-    case PaidAnswerReading::Said::priceMoved:
-        throw PaidCallRefusal(paidCallPriceMovedText());
-    case PaidAnswerReading::Said::notStarted:
-        throw PaidCallRefusal(paidCallNotStartedText());
-    case PaidAnswerReading::Said::unreadable:
-    case PaidAnswerReading::Said::tookIt:
-        break;
-    }
+    // Read by the road's one rule, as Activity reads it: a moved price or a run not accepted started nothing, a
+    // failed run did not go through; one naming no run or result is held below.
+    const PaidAnswerReading reading = readPaidAnswer(QStringLiteral("tool"), sent, answer);
+    if (reading.said != PaidAnswerReading::Said::unreadable)
+        endUnlessTaken(reading);
     try {
         co_return toolOutcome(answer, std::nullopt, std::nullopt);
     } catch (const MCPClientError &) {
@@ -696,7 +668,10 @@ QCoro::Task<QString> CatalogueService::runTrend(JSONValue::Object arguments)
     const JSONValue::Object sent = arguments;
     auto calling = spendingCall({QString::fromLatin1(catalogue::kRunTrend), std::move(arguments), catalogue::kRunSeconds, false});
     const JSONValue::Object answer = co_await calling;
-    checkSentAnswer(answer, sent);
+    // Read by the road's one rule, as Activity reads it; an answer naming no job is held below.
+    const PaidAnswerReading reading = readPaidAnswer(QStringLiteral("trend"), sent, answer);
+    if (reading.said != PaidAnswerReading::Said::unreadable)
+        endUnlessTaken(reading);
     const std::optional<QString> jobID = catalogText(JSONValue(answer)[u"job_id"]);
     // No job to follow: the service may still have started the trend and charged it.
     if (!jobID || jobID->isEmpty())

@@ -201,9 +201,6 @@ private:
     QCoro::Task<JSONValue::Object> spendingCall(ServiceCall call);
     QCoro::Task<ToolQuote> quoteEntry(CatalogEntryKind kind, QString id, JSONValue::Object params);
     QCoro::Task<ToolOutcome> paidRun(QString tool, JSONValue::Object arguments);
-    // Every confirmed answer is checked the same way: one that names another operation id, or another charge, than
-    // the `sent` arguments throws PaidAnswerMismatch.
-    static void checkSentAnswer(const JSONValue::Object &answer, const JSONValue::Object &sent);
     [[nodiscard]] std::vector<MCPTool> workspaceTools() const;
     [[nodiscard]] QString language() const;
     [[nodiscard]] QDateTime now() const;

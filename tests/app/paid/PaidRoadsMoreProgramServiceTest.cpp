@@ -20,6 +20,7 @@
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/library/ui/AssetViewer.h"
 #include "Tessary/model/PaidCall.h"
+#include "Tessary/model/SavedWork.h"
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/music/tracks/MusicOperations.h"
 #include "Tessary/music/tracks/MusicVoiceCreation.h"
@@ -312,6 +313,8 @@ public:
     bool settledAtLaunch() const override { return true; }
     size_t confirmedCallsAfterRelaunch() const override { return 1; }
     std::vector<Charge> charges() override { return listedCharges(*program, "/__director-runs", "started", "cost"); }
+    // The film's director's run as the status panel follows it.
+    [[nodiscard]] const AgentRunState &runState() const { return run(); }
 
 private:
     static constexpr char kFerry[] = "6789a1c0f1e2d3c4b5a6978a";
@@ -536,6 +539,65 @@ const std::vector<RoadRow> &morePaidRoads()
 } // namespace
 
 TESSARY_PAID_ROADS_TABLE(PaidRoadsMoreProgramService, morePaidRoads);
+
+// The general chat's paid message answered that the service did not take it: the message stays in the chat with its
+// words and its failure, read again with the thread, nothing charged or held; Retry asks the price again and the
+// message goes once, charged once.
+TEST(PaidRoadsMoreAnswers, AChatMessageTheServiceDidNotTakeStaysWithItsWords)
+{
+    MorePaidChatSendRoad road;
+    RoadProgram program;
+    ASSERT_NO_FATAL_FAILURE(openRoad(road, program, [&](QAService &qa) { road.steer(qa); }));
+    GeneralChat::GeneralChatController *chat = GeneralChat::GeneralChatController::of(program.model());
+    ASSERT_NE(chat, nullptr);
+    program.qa().setScenario(QJsonObject{{QStringLiteral("answerConfirmedCallWith"),
+        QJsonObject{{QStringLiteral("accepted"), false}}}});
+    ASSERT_NO_FATAL_FAILURE(road.press());
+    const auto notSent = [&] {
+        const std::vector<PendingChatMessage> &pending = chat->drafts().pending();
+        return pending.size() == 1u && pending.front().failure == paidCallNotStartedText() && !pending.front().checkAgain
+            && !pending.front().sent && pending.front().content == QStringLiteral("A film about the tide");
+    };
+    ASSERT_TRUE(waitUntil(notSent, 30s));
+    EXPECT_EQ(confirmedCallsOf(program, road.tool()).size(), 1u);
+    EXPECT_TRUE(road.charges().empty()) << "nothing was charged";
+    EXPECT_TRUE(program.model().savedWork().confirmedCallReceipts().empty()) << "nothing is held";
+
+    // The thread read again keeps the message that was never sent.
+    ASSERT_TRUE(run(chat->loadThread({})));
+    EXPECT_TRUE(notSent());
+
+    ASSERT_TRUE(road.pricedAgain()) << "Retry asks the price again";
+    ASSERT_NO_FATAL_FAILURE(road.press());
+    ASSERT_TRUE(road.answered());
+    ASSERT_EQ(confirmedCallsOf(program, road.tool()).size(), 2u);
+    ASSERT_TRUE(waitUntil([&] { return road.charges().size() == 1u; }, 20s));
+    EXPECT_DOUBLE_EQ(road.charges().front().credits, 250);
+}
+
+// The director's run answered with a status alone, without "started": it may have been taken, so it stays held and
+// says so on the film page and in Activity; no run started and nothing was charged.
+TEST(PaidRoadsMoreAnswers, ADirectorsRunAnsweredWithAStatusAloneStaysHeld)
+{
+    MorePaidShootAllRoad road;
+    RoadProgram program;
+    ASSERT_NO_FATAL_FAILURE(openRoad(road, program, [&](QAService &qa) { road.steer(qa); }));
+    program.qa().setScenario(QJsonObject{{QStringLiteral("answerConfirmedCallWith"),
+        QJsonObject{{QStringLiteral("status"), QStringLiteral("queued")}}}});
+    ASSERT_NO_FATAL_FAILURE(road.press());
+    const QString held = QStringLiteral("Vemaris answered without naming the work it started. It may have been charged; "
+                                        "Check again asks for it without paying twice.");
+    // Its lost line under Check again, once the film's status is read again after the start.
+    EXPECT_TRUE(waitUntil([&] { return !road.runState().starting() && !road.runState().loading()
+                                   && road.runState().hasLostStart() && road.runState().error() == held; }, 30s))
+        << road.runState().error().value_or(QString()).toStdString();
+    EXPECT_TRUE(road.runState().hasLostStart());
+    EXPECT_FALSE(road.runState().isRunning());
+    EXPECT_EQ(confirmedCallsOf(program, road.tool()).size(), 1u);
+    EXPECT_TRUE(road.charges().empty()) << "no run started, nothing charged";
+    ASSERT_EQ(program.model().savedWork().confirmedCallReceipts().size(), 1u) << "held, listed in Activity";
+    EXPECT_EQ(program.model().savedWork().confirmedCallReceipts().front().road, QStringLiteral("agent.run"));
+}
 
 const std::vector<RoadRow> &tessary::test::heldButtonRoadsOfTheMoreTable()
 {

@@ -443,12 +443,21 @@ TEST(UnansweredCallsService, ActivitysCheckAgainSendsAPaidRoadsKeptCallItselfAnd
         // Answers that started nothing: nothing more was charged, and the card goes (its road prices anew).
         {"its price changed", QJsonObject{{QStringLiteral("answerConfirmedCallWith"),
              QJsonObject{{QStringLiteral("price_changed"), true}, {QStringLiteral("estimated_credits"), 20}}}},
-            QStringLiteral("Vemaris did not start it; nothing was charged. Its price changed: its button asks the new "
-                           "price before anything is charged."), 0},
+            QStringLiteral("Vemaris did not start it; nothing was charged. Its price is now 20 cr: its button asks for "
+                           "it before anything is charged."), 0},
         {"not accepted", QJsonObject{{QStringLiteral("answerConfirmedCallWith"), QJsonObject{{QStringLiteral("accepted"), false}}}},
             QStringLiteral("Vemaris did not start it; nothing was charged."), 0},
-        // An answer that names nothing may still have been charged: the call stays held.
+        // A failed status did not go through: its reason, and nothing of a charge.
+        {"a failed status", QJsonObject{{QStringLiteral("answerConfirmedCallWith"),
+             QJsonObject{{QStringLiteral("status"), QStringLiteral("failed")},
+                 {QStringLiteral("error"), QStringLiteral("the engine refused the prompt")}}}},
+            QStringLiteral("It did not go through: the engine refused the prompt."), 0},
+        // An answer that names nothing (a status alone) may still have been charged: the call stays held.
         {"an empty answer", QJsonObject{{QStringLiteral("answerConfirmedCallWith"), QJsonObject{}}},
+            QStringLiteral("Vemaris answered without naming the work it started. It may have been charged; Check "
+                           "again asks for it without paying twice."), 1},
+        {"a status alone", QJsonObject{{QStringLiteral("answerConfirmedCallWith"),
+             QJsonObject{{QStringLiteral("status"), QStringLiteral("queued")}}}},
             QStringLiteral("Vemaris answered without naming the work it started. It may have been charged; Check "
                            "again asks for it without paying twice."), 1},
     };

@@ -6,6 +6,7 @@
 #include "Tessary/music/tracks/MusicActionForm.h"
 #include "Tessary/music/tracks/MusicActionRun.h"
 #include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/model/PaidAnswers.h"
 #include "Tessary/platform/async/TestSleeper.h"
 #include "tests/support/TestSupport.h"
 
@@ -197,14 +198,35 @@ TEST(MusicActionRun, ANewPriceAtTheStartIsConfirmedAgainUnderItsOwnOperationID)
     EXPECT_EQ(service.actionCalls[2].confirmation, (MusicConfirmation{15.0, QStringLiteral("op-2")}));
     EXPECT_EQ(job.stage().which, Case::waiting);
 
-    // A start that names no job fails with its text.
-    FakeMusicService nothing;
-    nothing.actionReplies = {R"({"cost_credits": 12})", R"({"status": "queued"})"};
-    MusicActionRun idle(nothing.track(), MusicTrackAction::cover, nothing.services());
-    run(idle.askPrice(coverArguments()));
-    run(idle.start());
-    EXPECT_EQ(idle.stage().which, Case::failed);
-    EXPECT_EQ(idle.stage().text, QStringLiteral("The server started nothing and did not say why"));
+    // A start whose answer names no job may have been taken and charged: it stays held, and Check again asks for it
+    // under the same confirmation, never as a new start.
+    for (const char *unnamed : {R"({"status": "queued"})", R"({})"}) {
+        SCOPED_TRACE(unnamed);
+        FakeMusicService nothing;
+        nothing.actionReplies = {R"({"cost_credits": 12, "op_id": "op-7"})", unnamed, R"({"job_id": "j-1"})"};
+        MusicActionRun idle(nothing.track(), MusicTrackAction::cover, nothing.services());
+        run(idle.askPrice(coverArguments()));
+        run(idle.start());
+        EXPECT_EQ(idle.stage().which, Case::lost);
+        EXPECT_EQ(idle.stage().text, paidAnswerNamesNothingText());
+        EXPECT_EQ(idle.heldButton(), HeldCallButton::checkAgain);
+        run(idle.start());
+        ASSERT_EQ(nothing.actionCalls.size(), 3u);
+        EXPECT_EQ(nothing.actionCalls[2].confirmation, nothing.actionCalls[1].confirmation);
+        EXPECT_EQ(nothing.actionCalls[2].confirmation, (MusicConfirmation{12.0, QStringLiteral("op-7")}));
+        EXPECT_EQ(idle.stage().which, Case::waiting);
+    }
+
+    // A changed price naming its figure is asked again at that figure, under the operation id it names.
+    FakeMusicService moved;
+    moved.actionReplies = {R"({"cost_credits": 12})", R"({"price_changed": true, "estimated_credits": 15, "op_id": "op-3"})"};
+    MusicActionRun repriced(moved.track(), MusicTrackAction::extend, moved.services());
+    run(repriced.askPrice(coverArguments()));
+    run(repriced.start());
+    ASSERT_EQ(repriced.stage().which, Case::quoted);
+    EXPECT_EQ(repriced.stage().cost, 15.0);
+    EXPECT_EQ(repriced.stage().opID, QStringLiteral("op-3"));
+    EXPECT_EQ(repriced.heldButton(), HeldCallButton::none);
 
     // A start the service says it did not take, in either word: nothing started or charged, nothing held.
     for (const char *declined : {R"({"accepted": false})", R"({"started": false})"}) {
