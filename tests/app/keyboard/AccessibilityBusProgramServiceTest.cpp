@@ -979,6 +979,8 @@ TEST(AccessibilityBusProgramService, EveryMenuButtonOpensItsNamedMenuByItsAction
     ASSERT_NO_FATAL_FAILURE(open("Music"));
     openAndRead(QStringLiteral("Inspo"), Rows::actions);
     openAndRead(QStringLiteral("Voice"), Rows::actions);
+    // A track's own menu (Download…, Create…) under its row.
+    openAndRead(QStringLiteral("More"), Rows::actions);
     ASSERT_NO_FATAL_FAILURE(open("My work"));
     openAndRead(QStringLiteral("All services"), Rows::actions);
     // The order is a choice: the order in force checked on the tree, as the menu draws it.
