@@ -1005,6 +1005,13 @@ TEST(AccessibilityBusProgramService, EveryMenuButtonOpensItsNamedMenuByItsAction
     ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Edit")));
     openAndRead(QStringLiteral("Image model"), Rows::oneChecked);
     ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Close")));
+    // A scene's sheet, from the step's scenes: its media's picture model, one of the storyboard's image sources.
+    ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Frames")));
+    ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Open scene")));
+    ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Open scene details")));
+    ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Media")));
+    openAndRead(QStringLiteral("Image model"), Rows::oneChecked);
+    ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Close")));
     ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Back to Home")));
     // The chat: the model's access, its menu filled as it first opens, at the window's foot; a chat's own "…".
     ASSERT_NO_FATAL_FAILURE(open("Chat"));

@@ -39,6 +39,13 @@ struct ViewsFixture : ConnectionsCardFixture {
         for (int turn = 0; turn < 8; ++turn)
             QCoreApplication::processEvents();
     }
+    // The view at the Connections tab's size, shown and laid out.
+    void show(ConnectionsView &view)
+    {
+        view.resize(660, 560);
+        view.show();
+        settle();
+    }
     QUuid own(const char *name, const char *address, std::optional<ConnectionStatus> status,
         MCPProvider::Authentication::Kind kind = MCPProvider::Authentication::Kind::bearer)
     {
@@ -79,9 +86,7 @@ TEST(ConnectionsViews, TheTabLandsOnDiscoverWithoutOwnServicesAndServesARequestO
     std::erase_if(list, [](const MCPProvider &each) { return !each.isBuiltIn; });
     fixture.model->setProviders(list);
     ConnectionsView view(*fixture.model);
-    view.resize(660, 560);
-    view.show();
-    fixture.settle();
+    fixture.show(view);
     EXPECT_EQ(view.tab(), ConnectionsView::Tab::discover);
     saveUiScreenshot(view, QStringLiteral("connections-discover"));
 
@@ -129,9 +134,7 @@ TEST(ConnectionsViews, RowsOfferWhatTheStatusAllowsAndAskBeforeRemovingAConnecte
         MCPProvider::Authentication::Kind::oauth);
     const QUuid connected = fixture.own("Notes", "https://notes.example.com/mcp", ConnectionStatus::connected(4));
     ConnectionsView view(*fixture.model);
-    view.resize(660, 560);
-    view.show();
-    fixture.settle();
+    fixture.show(view);
     ASSERT_EQ(view.tab(), ConnectionsView::Tab::yours);
     std::map<QUuid, ProviderRow *> rows;
     for (ProviderRow *row : view.rows())
@@ -191,9 +194,7 @@ TEST(ConnectionsViews, AConnectedServicesRowNamesTheToolsLeftOut)
     info.leftOut = {{QStringLiteral("broken"), MCPLeftOutTool::Reason::noInputSchema}, {QString(), MCPLeftOutTool::Reason::noName}};
     connections->setServerInfo(notes, info);
     ConnectionsView view(*fixture.model);
-    view.resize(660, 560);
-    view.show();
-    fixture.settle();
+    fixture.show(view);
     ProviderRow *notesRow = rowOf(view, notes);
     ProviderRow *filmsRow = rowOf(view, films);
     ASSERT_TRUE(notesRow && filmsRow);
@@ -222,9 +223,7 @@ TEST(ConnectionsViews, AServiceWithoutSignInThatIsDownAtLaunchReadsNotAnsweringA
     ASSERT_EQ(fixture.model->connectionStatus().at(open).state, ConnectionStatus::State::failed);
 
     ConnectionsView view(*fixture.model);
-    view.resize(660, 560);
-    view.show();
-    fixture.settle();
+    fixture.show(view);
     ProviderRow *row = rowOf(view, open);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->statusLabel()->text(), QStringLiteral("Not answering"));
@@ -280,9 +279,7 @@ TEST(ConnectionsViews, AServiceWhoseServerFailsReadsServerErrorWhateverItsSignIn
         ASSERT_EQ(server.requests().size(), 1) << "a server's error is not a lost connection to send again";
 
         ConnectionsView view(*fixture.model);
-        view.resize(660, 560);
-        view.show();
-        fixture.settle();
+        fixture.show(view);
         ProviderRow *row = rowOf(view, id);
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(row->statusLabel()->text(), QStringLiteral("Server error"));
@@ -322,9 +319,7 @@ TEST(ConnectionsViews, AServiceWithoutSignInThatIsLaterRefusedIsOfferedTheBrowse
     ASSERT_EQ(fixture.model->connectionStatus().at(id).state, ConnectionStatus::State::failed);
 
     ConnectionsView view(*fixture.model);
-    view.resize(660, 560);
-    view.show();
-    fixture.settle();
+    fixture.show(view);
     ProviderRow *row = rowOf(view, id);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->statusLabel()->text(), QStringLiteral("Needs sign-in"));
@@ -382,9 +377,7 @@ TEST(ConnectionsViews, TheRemoveQuestionOutlivesARebuildAndRemovesOnlyWhatIsStil
         ViewsFixture fixture;
         const QUuid notes = fixture.own("Notes", "https://notes.example.com/mcp", ConnectionStatus::connected(4));
         ConnectionsView view(*fixture.model);
-        view.resize(660, 560);
-        view.show();
-        fixture.settle();
+        fixture.show(view);
         ProviderRow *row = rowOf(view, notes);
         ASSERT_NE(row, nullptr);
         const QPointer<ProviderRow> asked(row);
