@@ -110,14 +110,19 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Tessary signs in to Vemaris, shows each pr
 charged, follows long work to its end, keeps what is made in a local library
 and cuts it in its own video editor.")
 # What the program uses without linking it. Playback of MP4 and H.264 clips (GStreamer's good plugins and its
-# FFmpeg decoders), WebP and TIFF stills (Qt's image format plugins) and the voices of spoken titles are main roads;
-# dictation's English model, the other GStreamer plugins and the colour emoji font are recommended.
+# FFmpeg decoders), WebP and TIFF stills (Qt's image format plugins), the voices of spoken titles and a native window
+# on a Wayland desktop (Qt's Wayland platform) are main roads; dictation's English model, the other GStreamer
+# plugins and the colour emoji font are recommended.
 set(TESSARY_PACKAGE_RUNTIME_DEPENDS gstreamer1.0-plugins-good gstreamer1.0-libav qt6-image-formats-plugins
-  espeak-ng-data)
+  espeak-ng-data qt6-wayland)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gstreamer1.0-plugins-bad, pocketsphinx-en-us, fonts-noto-color-emoji")
-# The version is read again when the package is made: a tree with local changes says so ("+dirty").
+# The version is read again when the package is made: a tree with local changes says so ("+dirty"). Every file,
+# archive and member of the package is dated by the commit, as its changelog is, never by the time of the build: two
+# packages of one commit are the same.
 set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_BINARY_DIR}/TessaryPackageVersion.cmake")
 file(WRITE "${CMAKE_BINARY_DIR}/TessaryPackageVersion.cmake" "
+set(SOURCE \"${CMAKE_SOURCE_DIR}\")
+include(\"${CMAKE_SOURCE_DIR}/cmake/TessarySourceDate.cmake\")
 execute_process(COMMAND git -C \"${CMAKE_SOURCE_DIR}\" status --porcelain --untracked-files=no
   OUTPUT_VARIABLE changes RESULT_VARIABLE failed ERROR_QUIET)
 if(NOT failed AND NOT changes STREQUAL \"\")

@@ -28,9 +28,15 @@ QString commandLineUsage()
     return lines.join(u'\n') + u'\n';
 }
 
-bool asksForUsage(const QStringList &arguments)
+PrintAsked printAsked(const QStringList &arguments)
 {
-    return arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"));
+    for (const QString &argument : arguments) {
+        if (argument == QStringLiteral("--help") || argument == QStringLiteral("-h"))
+            return PrintAsked::usage;
+        if (argument == QStringLiteral("--version"))
+            return PrintAsked::version;
+    }
+    return PrintAsked::nothing;
 }
 
 bool namesWindowSystem(const QStringList &arguments, const QProcessEnvironment &environment)

@@ -12,6 +12,7 @@
 #include "Tessary/platform/DataFolderLock.h"
 #include "Tessary/platform/FreedMemory.h"
 #include "Tessary/platform/HelperProgram.h"
+#include "Tessary/ui/WindowSystemOpening.h"
 
 #include <QApplication>
 #include <QProcessEnvironment>
@@ -27,23 +28,27 @@ int main(int argc, char *argv[])
     // Before anything is allocated: large replies are read again and again, and memory the allocator keeps for a
     // while is not faulted in anew for each.
     tessary::keepFreedMemoryForReuse();
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("%s %s\n", tessary::kApplicationName, tessary::buildinfo::kVersion);
-        return 0;
-    }
-    // The film render of the command line: no window, no second-instance handoff.
+    // The film render of the command line: no window, no second-instance handoff; it reads its own options.
     if (argc >= 2 && std::strcmp(argv[1], tessary::editlab::kFilmRenderCommand) == 0)
         return tessary::editlab::filmRenderMain(argc, argv, 2, "tessary editlab-render");
-    // The rest of the command line is read before any window system is opened: the usage is printed anywhere, and
-    // a launch with no display to open on says so and ends instead of letting the window system abort it.
+    // The rest of the command line is read before any window system is opened: the usage and the version are printed
+    // wherever they are asked, and a launch with no display to open on says so and ends instead of letting the window
+    // system abort it.
     QStringList arguments;
     for (int index = 1; index < argc; ++index)
         arguments.append(QString::fromLocal8Bit(argv[index]));
-    if (tessary::asksForUsage(arguments)) {
+    switch (tessary::printAsked(arguments)) {
+    case tessary::PrintAsked::usage:
         std::fputs(qUtf8Printable(tessary::commandLineUsage()), stdout);
         return 0;
+    case tessary::PrintAsked::version:
+        std::printf("%s %s\n", tessary::kApplicationName, tessary::buildinfo::kVersion);
+        return 0;
+    case tessary::PrintAsked::nothing:
+        break;
     }
-    if (!tessary::namesWindowSystem(arguments, QProcessEnvironment::systemEnvironment())) {
+    const QProcessEnvironment launchEnvironment = QProcessEnvironment::systemEnvironment();
+    if (!tessary::namesWindowSystem(arguments, launchEnvironment)) {
         std::fprintf(stderr, "%s\n", qUtf8Printable(tessary::noDisplayMessage()));
         return 1;
     }
@@ -53,7 +58,11 @@ int main(int argc, char *argv[])
         qputenv("QT_MEDIA_BACKEND", "gstreamer");
     // The built-in browser's web views share the program's GL contexts; this must be set before the application.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // A display that is named but cannot be opened (an X server gone with the ssh login that named it, a Wayland
+    // socket without its compositor, a window system not installed) is said in one sentence, and the launch ends.
+    std::optional<tessary::WindowSystemOpening> opening(std::in_place, arguments, launchEnvironment);
     QApplication application(argc, argv);
+    opening.reset();
     QApplication::setApplicationName(QString::fromLatin1(tessary::kApplicationName));
     // Window titles name their screen; the desktop shows them as "Screen — Tessary".
     QApplication::setApplicationDisplayName(QString::fromLatin1(tessary::kApplicationName));

@@ -292,6 +292,11 @@ QWidget *AgentPassportView::entryCard(bool lesson, const QString &id)
     }
     top->addStretch(1);
     auto *remove = new TessaryButton(ButtonKind::quiet, entry.removed ? text("Undo removal") : text("Remove"), card);
+    // Every entry's button reads the same on the sheet: a screen reader hears which entry it takes out or back.
+    if (lesson)
+        remove->setAccessibleName((entry.removed ? text("Undo removal of lesson %1") : text("Remove lesson %1")).arg(place));
+    else
+        remove->setAccessibleName((entry.removed ? text("Undo removal of rule %1") : text("Remove rule %1")).arg(place));
     connect(remove, &QPushButton::clicked, this, [this, lesson, id] { m_editor->toggleEntryRemoved(lesson, id); });
     top->addWidget(remove);
     column->addLayout(top);

@@ -38,6 +38,31 @@ void endProbeSession(QNetworkAccessManager &network, const QUrl &endpoint, const
     QObject::connect(ending, &QNetworkReply::finished, ending, &QObject::deleteLater);
 }
 
+// How the probe lets its reply go once its status is read. A refusal other than an event stream (a whole body, or
+// one in chunks from a gateway) ends on its own, and the error the network stack files it under is on its way by
+// then: aborting it as well would end it twice. One that keeps coming is stopped once the probe's limit has passed
+// again (its error is filed only when its body ends). Anything else (a stream that may never end) is stopped at once.
+struct LetGo {
+    std::chrono::milliseconds bound;
+
+    void operator()(QNetworkReply *finished) const
+    {
+        const QVariant status = finished->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        const QByteArray type = finished->header(QNetworkRequest::ContentTypeHeader).toByteArray().trimmed().toLower();
+        const bool endsOnItsOwn = status.isValid() && status.toInt() >= 400 && !type.startsWith("text/event-stream");
+        if (finished->isRunning() && endsOnItsOwn) {
+            QObject::connect(finished, &QNetworkReply::finished, finished, &QObject::deleteLater);
+            QTimer::singleShot(bound, finished, [finished] {
+                if (finished->isRunning())
+                    finished->abort();
+            });
+            return;
+        }
+        finished->abort();
+        finished->deleteLater();
+    }
+};
+
 } // namespace
 
 QCoro::Task<std::optional<bool>> probeRequiresAuthorization(QNetworkAccessManager &network, const QUrl &endpoint,
@@ -51,21 +76,7 @@ QCoro::Task<std::optional<bool>> probeRequiresAuthorization(QNetworkAccessManage
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setTransferTimeout(int(timeout.count()));
 
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(network.post(request, authorizationProbeBody()),
-        [](QNetworkReply *finished) {
-            // A refusal of a whole length ends on its own, with the error the network stack files it under already on
-            // its way: aborting it as well would end it twice. Its own limit bounds it. Anything else (a stream that
-            // may never end) is stopped at once.
-            const QVariant status = finished->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-            const bool endsOnItsOwn = status.isValid() && status.toInt() >= 400
-                && finished->hasRawHeader(QByteArrayLiteral("Content-Length"));
-            if (finished->isRunning() && endsOnItsOwn) {
-                QObject::connect(finished, &QNetworkReply::finished, finished, &QObject::deleteLater);
-                return;
-            }
-            finished->abort();
-            finished->deleteLater();
-        });
+    std::unique_ptr<QNetworkReply, LetGo> reply(network.post(request, authorizationProbeBody()), LetGo{timeout});
 
     // The answer is its status line: decided as soon as the headers are in, whatever follows them (a server may
     // keep a stream open for ever), and within one overall limit (a trickle of bytes never trips the idle one).

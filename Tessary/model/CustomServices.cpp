@@ -10,6 +10,8 @@
 
 #include <QNetworkAccessManager>
 
+#include <algorithm>
+
 #include <stdexcept>
 
 namespace tessary {
@@ -164,13 +166,7 @@ QCoro::Task<> CustomServices::saveProvider(QString name, QString address,
             = signInChallengeOf(*m_connections, provider.id, chosen == Kind::none);
             challenge && !given && authentication.type == Kind::none) {
             provider.authentication.type = Kind::oauth;
-            std::vector<MCPProvider> list = m_model->providers();
-            for (MCPProvider &entry : list)
-                if (entry.id == provider.id)
-                    entry.authentication = provider.authentication;
-            m_model->setProviders(std::move(list));
-            m_model->generationSourcesMemo().clear();
-            co_await m_connections->authorizeWithOAuth(provider.id, token, challenge);
+            co_await signInThroughBrowser(provider.id, challenge, token);
         }
     }
     if (!self || !m_model || !m_connections)
@@ -222,6 +218,31 @@ QCoro::Task<> CustomServices::connectCatalogEntry(ConnectorsCatalogConfiguration
     if (!entry.canConnect() || !entry.url)
         throw MCPClientError::invalidEndpoint();
     co_await addProvider(entry.url->url, entry.name, token);
+}
+
+QCoro::Task<> CustomServices::signInWhereAsked(QUuid providerID, CancellationToken token)
+{
+    if (!m_model || !m_connections)
+        co_return;
+    const std::vector<MCPProvider> &listed = m_model->providers();
+    const auto found = std::find_if(listed.begin(), listed.end(), [&](const MCPProvider &each) { return each.id == providerID; });
+    if (found == listed.end() || found->isBuiltIn || found->authentication.type != MCPProvider::Authentication::Kind::none)
+        co_return;
+    // Asked for by the person, a refusal of the opening counts too.
+    const std::optional<OAuthChallenge> challenge = signInChallengeOf(*m_connections, providerID, false);
+    co_await signInThroughBrowser(providerID, challenge, std::move(token));
+}
+
+QCoro::Task<> CustomServices::signInThroughBrowser(QUuid providerID, std::optional<OAuthChallenge> challenge,
+    CancellationToken token)
+{
+    std::vector<MCPProvider> list = m_model->providers();
+    for (MCPProvider &entry : list)
+        if (entry.id == providerID)
+            entry.authentication.type = MCPProvider::Authentication::Kind::oauth;
+    m_model->setProviders(std::move(list));
+    m_model->generationSourcesMemo().clear();
+    co_await m_connections->authorizeWithOAuth(providerID, std::move(token), std::move(challenge));
 }
 
 void CustomServices::removeProvider(const MCPProvider &provider)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tessary/auth/OAuthChallenge.h"
 #include "Tessary/config/ConnectorsCatalog.h"
 #include "Tessary/mcp/MCPProvider.h"
 #include "Tessary/mcp/MCPStoredCredential.h"
@@ -53,6 +54,10 @@ public:
     QCoro::Task<> connectCatalogEntry(ConnectorsCatalogConfiguration::Entry entry, CancellationToken token = {});
     // Removes a provider the person added (built-in ones stay), signing it out first.
     void removeProvider(const MCPProvider &provider);
+    // A service the person added without sign-in whose server has since asked for one (its connection refused): it
+    // becomes one signed in through the browser, with what the server's challenge said, and that sign-in starts
+    // (ProviderConnections::authorizeWithOAuth). Nothing for any other service. Never throws.
+    QCoro::Task<> signInWhereAsked(QUuid providerID, CancellationToken token = {});
 
     // The state a catalogue entry shows: connected when one of the person's providers on the entry's host is,
     // signing in when one is connecting, else not connected.
@@ -67,6 +72,8 @@ private:
     CustomServices(AppModel &model, ProviderConnections &connections);
 
     void removeFromList(const QUuid &id);
+    // Makes a provider one signed in through the browser and signs it in, with a server's challenge where it gave one.
+    QCoro::Task<> signInThroughBrowser(QUuid providerID, std::optional<OAuthChallenge> challenge, CancellationToken token);
     // Signs a provider out and takes it off the list; the first provider becomes selected when it was.
     void forgetProvider(const QUuid &id);
 

@@ -292,6 +292,10 @@ PromptSpotlight::PromptSpotlight(QWidget *field, QString section, QString hint, 
     else if (auto *plain = qobject_cast<QPlainTextEdit *>(field))
         connect(plain, &QPlainTextEdit::textChanged, this, &PromptSpotlight::noteTyping);
     field->installEventFilter(this);
+    // What holds the field moves it too (a scroll area scrolled, a layout above it grown): the ring and the bubble
+    // follow.
+    for (QWidget *around = field->parentWidget(); around && !around->isWindow(); around = around->parentWidget())
+        around->installEventFilter(this);
     if (field->isVisible())
         begin();
 }
@@ -373,6 +377,8 @@ bool PromptSpotlight::eventFilter(QObject *watched, QEvent *event)
         default:
             break;
         }
+    } else if (event->type() == QEvent::Move || event->type() == QEvent::Resize) {
+        place();
     }
     return QObject::eventFilter(watched, event);
 }
@@ -464,6 +470,11 @@ void PromptSpotlight::place()
     const QRect field(m_field->mapTo(host, QPoint(0, 0)), m_field->size());
     const int margin = SpotlightRing::kGlowMargin;
     m_ring->setGeometry(field.adjusted(-margin, -margin, margin, margin));
+    // Its place is looked for only while it is shown.
+    if (!m_bubbleShown) {
+        m_bubble->hide();
+        return;
+    }
     const int shadow = SpotlightBubble::kShadowMargin;
     const bool rightToLeft = m_field->layoutDirection() == Qt::RightToLeft;
     // The bubble's body at `width` (shadow and all) on a side of the field, from its leading corner, its trailing
@@ -518,7 +529,12 @@ void PromptSpotlight::place()
         m_bubble->setGeometry(body.x() - shadow, body.y() - shadow, natural, body.height() + 2 * shadow);
     }
     m_bubble->setAttribute(Qt::WA_TransparentForMouseEvents, !placed);
-    m_bubble->setVisible(m_bubbleShown);
+    // It stands by the field only while the whole field is in view: by a field scrolled out of its view, wholly or in
+    // part, it would stand over whatever lies there instead. It comes back as the field is scrolled into view.
+    QRect inView = field;
+    for (QWidget *around = m_field->parentWidget(); around && around != host; around = around->parentWidget())
+        inView = inView.intersected(QRect(around->mapTo(host, QPoint(0, 0)), around->size()));
+    m_bubble->setVisible(m_bubbleShown && inView == field);
     if (m_bubble->isVisible())
         m_bubble->raise();
 }

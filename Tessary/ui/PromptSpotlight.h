@@ -138,7 +138,8 @@ public:
     // from its trailing one, else with its arrow by the trailing corner and its body beyond the field, else on the
     // other side the same way: at the first place inside the window that lies over no control, at its natural width
     // or else narrower (its text on more lines). It never covers the field; with no such place it stands on the asked
-    // side from the leading corner and lets every click through.
+    // side from the leading corner and lets every click through. While the field is not wholly in view (scrolled
+    // out of its view), the bubble waits hidden; it follows the field as what holds the field moves.
     void setBubbleBelow(bool below);
 
     [[nodiscard]] bool isGlowing() const { return m_glowing; }

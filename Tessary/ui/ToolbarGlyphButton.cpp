@@ -43,6 +43,8 @@ void ToolbarGlyphButton::setSymbol(const QString &symbol)
 
 void ToolbarGlyphButton::setOn(bool on)
 {
+    setCheckable(true);
+    setChecked(on);
     if (m_on == on)
         return;
     m_on = on;

@@ -15,7 +15,9 @@ namespace tessary {
 [[nodiscard]] std::optional<QColor> toolbarGlyphFill(bool hovering, bool enabled, ColorScheme scheme);
 
 // The small symbol button of the window's top bar and of other bars: a 15 px symbol centred in 28 × 28, a rounded
-// fill (radius 6) under the pointer. Clicks behave as any button's; `on` only changes the colour.
+// fill (radius 6) under the pointer. Clicks behave as any button's. A button given `on` is a toggle of something its
+// owner holds: the colour says whether it is on, and so does its checked state to a screen reader; a click leaves that
+// state to the owner, who sets it again.
 class ToolbarGlyphButton final : public QAbstractButton {
     Q_OBJECT
 
@@ -38,6 +40,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void nextCheckState() override {}
 
 private:
     QString m_symbol;

@@ -25,6 +25,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <tuple>
+
 using namespace tessary;
 using namespace tessary::test;
 
@@ -138,6 +140,22 @@ TEST(RootTopBar, ButtonsFollowTheNavigator)
     EXPECT_FALSE(bar.filmActions()->isHidden());
     auto *newFilm = bar.filmActions()->findChild<ToolbarGlyphButton *>(QStringLiteral("topBar.newFilm"));
     EXPECT_EQ(newFilm->toolTip(), QStringLiteral("Start a new film (Ctrl+Shift+N)"));
+    // The inspector's toggle says whether the inspector is on, as drawn and as a screen reader hears it, and a click
+    // leaves that to the request it makes.
+    auto *inspector = bar.filmActions()->findChild<ToolbarGlyphButton *>(QStringLiteral("topBar.inspector"));
+    ASSERT_NE(inspector, nullptr);
+    ShellRequests *requests = ShellRequests::of(*shell.model);
+    const auto said = [&] {
+        const QAccessible::State state = QAccessible::queryAccessibleInterface(inspector)->state();
+        return std::tuple{bool(state.checkable), bool(state.checked), inspector->isOn()};
+    };
+    ASSERT_TRUE(requests->inspectorVisible());
+    EXPECT_EQ(said(), std::tuple(true, true, true));
+    inspector->click();
+    EXPECT_FALSE(requests->inspectorVisible());
+    EXPECT_EQ(said(), std::tuple(true, false, false));
+    requests->setInspectorVisible(true);
+    EXPECT_EQ(said(), std::tuple(true, true, true));
     newFilm->click();
     EXPECT_EQ(shell.root->detailID(), QStringLiteral("films"));
     EXPECT_LE(bar.filmSwitcher()->maximumWidth(), RootTopBar::kFilmSwitcherMaximumWidth);

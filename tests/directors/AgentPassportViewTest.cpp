@@ -86,6 +86,27 @@ TEST(AgentPassportView, EditingTeachingAndClosing)
     for (const QCheckBox *box : fixture.view->sectionContent()->findChildren<QCheckBox *>())
         switches << box->accessibleName();
     EXPECT_EQ(switches, (QStringList{QStringLiteral("Use rule 1"), QStringLiteral("Use rule 2")}));
+    // So are their buttons, which all read "Remove", and the one that takes a removal back.
+    const auto removalButtons = [&] {
+        QList<QPushButton *> buttons;
+        for (QPushButton *button : fixture.view->sectionContent()->findChildren<QPushButton *>()) {
+            if (button->text() == QStringLiteral("Remove") || button->text() == QStringLiteral("Undo removal"))
+                buttons << button;
+        }
+        return buttons;
+    };
+    const auto removals = [&] {
+        QStringList names;
+        for (const QPushButton *button : removalButtons())
+            names << button->text() + QStringLiteral(": ") + button->accessibleName();
+        return names;
+    };
+    EXPECT_EQ(removals(), (QStringList{QStringLiteral("Remove: Remove rule 1"), QStringLiteral("Remove: Remove rule 2")}));
+    removalButtons().at(1)->click();
+    ASSERT_TRUE(waitUntil([&] { return fixture.view->editor().draft()->rules[1].removed && fixture.cardEditors().size() == 1; }));
+    EXPECT_EQ(removals(), (QStringList{QStringLiteral("Remove: Remove rule 1"), QStringLiteral("Undo removal: Undo removal of rule 2")}));
+    removalButtons().at(1)->click();
+    ASSERT_TRUE(waitUntil([&] { return !fixture.view->editor().draft()->rules[1].removed && fixture.cardEditors().size() == 2; }));
     EXPECT_TRUE(fixture.view->teachButton()->isEnabled());
     EXPECT_FALSE(fixture.view->saveButton()->isEnabled());
 

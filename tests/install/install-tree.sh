@@ -3,7 +3,8 @@
 # helpers in libexec/tessary with bin/tessary linking to it, the desktop entry, the launcher icons and the AppStream
 # metainfo, each valid; the installed program prints its version and starts offscreen without naming a missing
 # helper. Then the package CPack makes of the same tree: its name, version, dependencies (those read from the
-# binaries and the package of every library the program loads itself), files, and lintian's word on it.
+# binaries and the package of every library the program loads itself), files and their dates, and lintian's word on
+# it.
 # Usage: install-tree.sh <build folder> <bundle id> <version>
 set -euo pipefail
 build=$1; id=$2; version=$3
@@ -62,7 +63,7 @@ for soname in $sonames; do
   [ -n "$owner" ] || fail "no Debian package has $soname"
   grep -qxF "$owner" <<<"$depends" || { echo "$info" >&2; fail "the package does not depend on $owner ($soname)"; }
 done
-for package in gstreamer1.0-plugins-good gstreamer1.0-libav qt6-image-formats-plugins; do
+for package in gstreamer1.0-plugins-good gstreamer1.0-libav qt6-image-formats-plugins qt6-wayland; do
   grep -qxF "$package" <<<"$depends" || fail "the package does not depend on $package"
 done
 grep -Eq '^ Recommends: .*pocketsphinx-en-us' <<<"$info" || fail "the package does not recommend the speech model"
@@ -85,6 +86,14 @@ epoch=${SOURCE_DATE_EPOCH:-$(git -C "$source" log -1 --format=%ct 2>/dev/null ||
 dated=$(gzip -dc "$prefix/share/doc/vemaris/changelog.gz" | sed -n 's/^ -- .*>  //p')
 [ "$dated" = "$(LC_ALL=C date -u -d "@$epoch" '+%a, %d %b %Y %H:%M:%S +0000')" ] \
   || fail "the changelog is dated $dated, not by the commit ($(LC_ALL=C date -u -d "@$epoch" -R))"
+# So is every file of the package, its two archives and their members.
+when=$(LC_ALL=C date -u -d "@$epoch" '+%Y-%m-%d %H:%M:%S')
+for part in --fsys-tarfile --ctrl-tarfile; do
+  undated=$(dpkg-deb "$part" "$deb" | TZ=UTC tar -tv --full-time | grep -vF " $when " || true)
+  [ -z "$undated" ] || { echo "$undated" >&2; fail "files of the package ($part) are not dated $when"; }
+done
+undated=$(LC_ALL=C TZ=UTC ar tv "$deb" | grep -vF " $(LC_ALL=C date -u -d "@$epoch" '+%b %e %H:%M %Y') " || true)
+[ -z "$undated" ] || { echo "$undated" >&2; fail "members of the package are not dated $when"; }
 # What Debian asks of a package: no lintian error, but for the uncompressed data of this test's package. Its
 # warnings are not checked here: this is the test build, sanitized, not hardened.
 lintian --fail-on error --suppress-tags uses-no-compression-for-data-tarball "$deb" >"$work/lintian.log" 2>&1 \

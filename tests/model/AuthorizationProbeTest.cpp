@@ -17,12 +17,14 @@ using namespace tessary;
 
 namespace {
 
-// Answers every request with one fixed status line and headers, after reading the whole request.
+// Answers every request with one fixed status line and headers, after reading the whole request: a short body of
+// its announced length, or with `chunked` the same body in chunks, the last one included.
 class OneAnswerServer : public QObject {
 public:
-    explicit OneAnswerServer(QByteArray statusLine, QByteArray headers = {})
+    explicit OneAnswerServer(QByteArray statusLine, QByteArray headers = {}, bool chunked = false)
         : m_statusLine(std::move(statusLine))
         , m_headers(std::move(headers))
+        , m_chunked(chunked)
     {
         m_server.listen(QHostAddress::LocalHost, 0);
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
@@ -36,7 +38,11 @@ public:
                     const qsizetype length = lengthAt < 0 ? 0 : m_request.mid(lengthAt + 15, m_request.indexOf("\r\n", lengthAt) - lengthAt - 15).trimmed().toLongLong();
                     if (m_request.size() < end + 4 + length)
                         return;
-                    socket->write(m_statusLine + "\r\n" + m_headers + "Content-Length: 7\r\nConnection: close\r\n\r\n{\"a\":1}");
+                    if (m_chunked)
+                        socket->write(m_statusLine + "\r\n" + m_headers
+                            + "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n4\r\n{\"a\"\r\n3\r\n:1}\r\n0\r\n\r\n");
+                    else
+                        socket->write(m_statusLine + "\r\n" + m_headers + "Content-Length: 7\r\nConnection: close\r\n\r\n{\"a\":1}");
                     socket->disconnectFromHost();
                 });
             }
@@ -51,9 +57,37 @@ private:
     QByteArray m_statusLine;
     QByteArray m_headers;
     QByteArray m_request;
+    bool m_chunked = false;
+};
+
+// Qt's lines while it lives.
+struct QtLines {
+    QtLines() { previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &line) { lines << line; }); }
+    ~QtLines() { qInstallMessageHandler(previous); }
+    static inline QStringList lines;
+    QtMessageHandler previous = nullptr;
 };
 
 } // namespace
+
+// A refusal, whole or in chunks, is read by its status and let end on its own: the network stack ends it once, with
+// nothing said of an error reported twice.
+TEST(AuthorizationProbe, ARefusalEndsOnce)
+{
+    QNetworkAccessManager network;
+    for (const char *statusLine : {"HTTP/1.1 503 Service Unavailable", "HTTP/1.1 429 Too Many Requests", "HTTP/1.1 502 Bad Gateway"}) {
+        for (const bool chunked : {false, true}) {
+            SCOPED_TRACE(std::string(statusLine) + (chunked ? ", chunked" : ", of a whole length"));
+            OneAnswerServer server(statusLine, "Content-Type: application/json\r\n", chunked);
+            QtLines said;
+            QtLines::lines.clear();
+            EXPECT_EQ(test::run(probeRequiresAuthorization(network, server.url())), false);
+            // The reply let go ends and is deleted; its queued work is done by then.
+            ASSERT_TRUE(test::waitUntil([&] { return network.findChildren<QNetworkReply *>().isEmpty(); }));
+            EXPECT_EQ(QtLines::lines.join(u'\n').toStdString(), "");
+        }
+    }
+}
 
 TEST(AuthorizationProbe, ReadsOnlyTheStatus)
 {

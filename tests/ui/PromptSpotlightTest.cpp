@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
@@ -345,6 +347,76 @@ TEST(PromptSpotlight, TheBubbleStandsWhereItCoversNoControlAndNeverOverItsField)
         EXPECT_FALSE(checkBoxClicks.intersects(body));
         EXPECT_FALSE(counterWords.intersects(body)) << "the counter's words are read, not covered";
     }
+}
+
+// A field in a scroll area, below two buttons and scrolled out of view as a small window first shows the Music form:
+// the bubble waits hidden rather than standing over the buttons, stands by the field once it is scrolled into view,
+// follows it as the area scrolls on, and waits again once it is out of view.
+TEST(PromptSpotlight, TheBubbleWaitsForItsFieldToBeInViewAndFollowsItsScrolling)
+{
+    MemoryDefaults defaults;
+    TestClock clock;
+    TestSleeper sleeper{clock, TestSleeper::Mode::Manual};
+    installApplicationUi(false);
+    QWidget window;
+    window.resize(600, 300);
+    auto *column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *area = new QScrollArea(&window);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    column->addWidget(area);
+    auto *content = new QWidget;
+    auto *inside = new QVBoxLayout(content);
+    inside->setContentsMargins(40, 20, 40, 20);
+    inside->setSpacing(10);
+    inside->addSpacing(400);
+    auto *inspo = new QPushButton(QStringLiteral("+ Inspo"));
+    inspo->setFixedWidth(400);
+    inside->addWidget(inspo, 0, Qt::AlignLeft);
+    auto *field = new QLineEdit;
+    field->setFixedSize(400, 110);
+    inside->addWidget(field);
+    inside->addSpacing(600);
+    area->setWidget(content);
+    PromptSpotlight spotlight(field, QStringLiteral("music"), QStringLiteral("Describe the song here"), defaults, sleeper);
+    spotlight.setBubbleBelow(false);
+    window.show();
+    drainSpotlightEvents();
+    sleeper.advance(350ms);
+    drainSpotlightEvents();
+    ASSERT_TRUE(spotlight.isBubbleShown());
+    const auto inWindow = [&](const QWidget *widget) { return QRect(widget->mapTo(&window, QPoint(0, 0)), widget->size()); };
+    const auto body = [&] { return spotlight.bubble()->bodyRect().translated(spotlight.bubble()->pos()); };
+    EXPECT_FALSE(spotlight.bubble()->isVisible()) << "the field lies below the view";
+
+    // Scrolled until the field lies 120 px down the view, the button above it 44 px down.
+    area->verticalScrollBar()->setValue(field->y() - 120);
+    drainSpotlightEvents();
+    ASSERT_TRUE(spotlight.isBubbleShown());
+    EXPECT_TRUE(spotlight.bubble()->isVisible());
+    EXPECT_FALSE(body().intersects(inWindow(inspo))) << "the button above the field stays in view";
+    EXPECT_FALSE(body().intersects(inWindow(field)));
+    EXPECT_TRUE(window.rect().contains(body()));
+    const QRect ringAt = spotlight.ring()->geometry();
+    EXPECT_EQ(ringAt.adjusted(SpotlightRing::kGlowMargin, SpotlightRing::kGlowMargin, -SpotlightRing::kGlowMargin,
+                  -SpotlightRing::kGlowMargin),
+        inWindow(field));
+
+    // Scrolled a little on, the field still in view: the bubble and the ring go with it.
+    const int offset = body().top() - inWindow(field).top();
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->value() + 30);
+    drainSpotlightEvents();
+    EXPECT_TRUE(spotlight.bubble()->isVisible());
+    EXPECT_EQ(body().top() - inWindow(field).top(), offset);
+    EXPECT_EQ(spotlight.ring()->geometry().adjusted(SpotlightRing::kGlowMargin, SpotlightRing::kGlowMargin,
+                  -SpotlightRing::kGlowMargin, -SpotlightRing::kGlowMargin),
+        inWindow(field));
+
+    area->verticalScrollBar()->setValue(0);
+    drainSpotlightEvents();
+    EXPECT_TRUE(spotlight.isBubbleShown());
+    EXPECT_FALSE(spotlight.bubble()->isVisible()) << "the field is out of view again";
 }
 
 // A press on the bubble's body puts the keyboard in the field and leaves the bubble; only its close button closes it.

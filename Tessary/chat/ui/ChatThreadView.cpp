@@ -866,14 +866,13 @@ QWidget *ChatThreadView::makeBubble(const Message &message, QWidget *parent)
         stack->addWidget(makeMediaGrid(message.uploaded, bubble));
     if (!message.content.isEmpty()) {
         if (fromPerson) {
-            QLabel *label = chatPlainLabel(message.content, bubble);
+            // As wide as its longest line, up to the bubble's width: a short message is not wrapped early, and a
+            // column narrower than the line wraps it.
+            auto *label = new WrappingLabel(kUserWidth - 32, bubble);
+            label->setText(message.content);
+            label->setTextInteractionFlags(Qt::TextSelectableByMouse);
             label->setObjectName(QStringLiteral("chat.thread.text"));
             label->setFont(uiFont(kAnswerFontSize));
-            // As wide as its longest line, up to the bubble's width: a short message is not wrapped early.
-            int longest = 0;
-            for (const QString &line : message.content.split(u'\n'))
-                longest = std::max(longest, label->fontMetrics().horizontalAdvance(line) + 2);
-            label->setMinimumWidth(std::min(longest, kUserWidth - 32));
             stack->addWidget(label);
         } else {
             auto *markdown = new MarkdownView(m_services.markdown, bubble);

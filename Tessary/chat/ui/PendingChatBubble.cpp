@@ -1,5 +1,7 @@
 #include "Tessary/chat/ui/PendingChatBubble.h"
 
+#include "Tessary/chat/ui/ChatPlainLabel.h"
+
 #include "Tessary/media/CachedImageView.h"
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/ui/Appearance.h"
@@ -29,32 +31,6 @@ constexpr qreal kFailedOpacity = 0.7;
 constexpr qreal kThumbnailRadius = 8;
 constexpr double kThumbnailMaxPixel = 240;
 constexpr qreal kSmallTextSize = 11;
-
-// A label that wraps its text but asks for the width of its longest line, up to a limit, so a short message makes
-// a small bubble and a long one wraps at the limit.
-class WrappingLabel final : public QLabel {
-public:
-    WrappingLabel(int widthLimit, QWidget *parent)
-        : QLabel(parent), m_widthLimit(widthLimit)
-    {
-        setTextFormat(Qt::PlainText);
-        setWordWrap(true);
-    }
-
-    [[nodiscard]] QSize sizeHint() const override
-    {
-        const QFontMetrics metrics(font());
-        int longest = 0;
-        for (const QString &line : text().split(u'\n'))
-            longest = std::max(longest, metrics.horizontalAdvance(line));
-        const QMargins margins = contentsMargins();
-        const int width = std::min(longest + 2 + margins.left() + margins.right(), m_widthLimit);
-        return {width, heightForWidth(width)};
-    }
-
-private:
-    int m_widthLimit;
-};
 
 // The rounded fill of the bubble: the tint at a low opacity.
 class BubbleSurface final : public QWidget {

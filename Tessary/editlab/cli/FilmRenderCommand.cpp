@@ -12,6 +12,7 @@
 #include "Tessary/editlab/render/RenderScratch.h"
 #include "Tessary/editlab/render/TitleRenderer.h"
 #include "Tessary/platform/KeptFiles.h"
+#include "Tessary/ui/WindowSystemOpening.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -22,6 +23,7 @@
 #include <csignal>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include <pthread.h>
@@ -30,11 +32,23 @@ namespace tessary::editlab {
 
 namespace {
 
+constexpr const char *kUsageLine = "usage: %s PROJECT --output FILE.mp4 [--report FILE.json] [--verbose]\n";
+
 int usage(std::FILE *errors, const char *command, const char *problem)
 {
-    std::fprintf(errors, "%s\nusage: %s PROJECT --output FILE.mp4 [--report FILE.json] [--verbose]\n", problem,
-                 command);
+    std::fprintf(errors, "%s\n", problem);
+    std::fprintf(errors, kUsageLine, command);
     return 2;
+}
+
+// Asked with --help or -h: the usage and what the command does, on `out`.
+int help(std::FILE *out, const char *command)
+{
+    std::fprintf(out, kUsageLine, command);
+    std::fputs("Renders a Studio project to an MP4 film without a window. The stages and warnings go to stderr, the\n"
+               "report to the report file or, without one, to stdout as JSON; --verbose adds the log.\n",
+        out);
+    return 0;
 }
 
 // Log lines of the program, Qt and FFmpeg: on stderr after the category's name with --verbose, else dropped, so
@@ -55,6 +69,8 @@ void logMessage(QtMsgType, const QMessageLogContext &context, const QString &mes
 int runFilmRenderCommand(const QStringList &arguments, std::FILE *out, std::FILE *errors, const char *command,
                          const CancellationToken &cancel)
 {
+    if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h")))
+        return help(out, command);
     QString project;
     QString output;
     QString reportFile;
@@ -174,7 +190,13 @@ int filmRenderMain(int argc, char *argv[], int firstArgument, const char *comman
         QLoggingCategory::setFilterRules(QStringLiteral("tessary.*=true"));
     int result = 0;
     {
+        // A window system chosen in the environment that cannot be opened is said, not aborted on.
+        QStringList arguments;
+        for (int index = firstArgument; index < argc; ++index)
+            arguments.append(QString::fromLocal8Bit(argv[index]));
+        std::optional<WindowSystemOpening> opening(std::in_place, arguments, QProcessEnvironment::systemEnvironment());
         const QGuiApplication application(argc, argv);
+        opening.reset();
         result = runFilmRenderCommand(QGuiApplication::arguments().mid(firstArgument), stdout, stderr, command,
                                       stop.token());
     }

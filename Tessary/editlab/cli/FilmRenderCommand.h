@@ -17,7 +17,8 @@ inline constexpr const char *kFilmRenderCommand = "editlab-render";
 // counts as confirmed (the project's own `output.file` is not used; one of the project's media is refused), writes
 // the stages and a "Warning: " line for each source cut short to `errors` and the report as JSON to the report file
 // or, without one, to `out`; a warning the timeline knows (a segment past its source) is written before the render
-// starts. Returns 0, 1 when the render fails, 2 for a usage error, kFilmRenderStopped when `cancel` stopped it
+// starts. `--help` or `-h` writes the usage and what the command does to `out` instead. Returns 0, 1 when the
+// render fails, 2 for a usage error, kFilmRenderStopped when `cancel` stopped it
 // ("The render was stopped.", its files removed); `command` is how the usage line names the command. Needs a
 // QGuiApplication for the titles (offscreen is enough).
 inline constexpr int kFilmRenderStopped = 3;

@@ -73,6 +73,24 @@ QString pluralWord(const QString &word)
     return word + u's';
 }
 
+// The title a property gives itself. A definition it reaches by reference, alone or among a union's members, names
+// its type ("Address"), which two fields of one form may share: never the field, which is then named by its own name.
+std::optional<QString> ownTitle(const JSONValue &written, const JSONValue &resolved)
+{
+    if (std::optional<QString> title = written["title"].plainText())
+        return title;
+    const auto isReference = [](const JSONValue &schema) { return schema.find("$ref") != nullptr; };
+    if (isReference(written))
+        return std::nullopt;
+    for (const char *members : {"anyOf", "oneOf", "allOf"}) {
+        if (const JSONValue::Array *listed = written[members].asArray()) {
+            if (std::any_of(listed->begin(), listed->end(), isReference))
+                return std::nullopt;
+        }
+    }
+    return resolved["title"].plainText();
+}
+
 // A property name in the person's words, as a sentence: "aspect_ratio" -> "Aspect ratio", "messageType" -> "Message
 // type" (blanks for "_" and where a capital starts a word inside a name). A link or an id at the end stands for what
 // it names: "reference_image_urls" -> "Reference images", "voice_id" -> "Voice"; elsewhere a link is one ("imageURLPath"
@@ -431,7 +449,7 @@ std::vector<ToolFormField> parseToolFormFields(const JSONValue &schema, const QS
         ToolFormField field;
         field.nullable = resolved.nullable;
         field.name = name;
-        field.title = AppLanguage::localized(property["title"].plainText().value_or(titleFromName(name)));
+        field.title = AppLanguage::localized(ownTitle(properties.at(name), property).value_or(titleFromName(name)));
         readKind(field, schema, resolved, name);
         field.required = required.contains(name);
         if (const auto *defaultValue = property.find("default"))

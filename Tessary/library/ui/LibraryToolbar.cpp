@@ -105,10 +105,13 @@ LibraryKindSegment::LibraryKindSegment(LibraryKindFilter kind, QWidget *parent)
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+    // The chosen kind is checked to a screen reader too; a click leaves it to the query, which the picker follows.
+    setCheckable(true);
 }
 
 void LibraryKindSegment::setSelected(bool selected)
 {
+    setChecked(selected);
     if (selected == m_selected)
         return;
     m_selected = selected;

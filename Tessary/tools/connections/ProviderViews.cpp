@@ -173,7 +173,10 @@ ProviderConnectionView::ProviderConnectionView(AppModel &model, QUuid providerID
     column->addLayout(header);
 
     const Kind kind = m_provider.authentication.type;
-    if (kind == Kind::oauth) {
+    // A service added without sign-in whose server has since asked for one is offered the browser's sign-in.
+    const bool signInAsked
+        = kind == Kind::none && rowStateOf(model, m_provider).status == connections::RowState::Status::needsSignIn;
+    if (kind == Kind::oauth || signInAsked) {
         auto *panel = new QWidget(this);
         panel->setObjectName(QStringLiteral("ProviderConnectionView.browser"));
         auto *inside = new QVBoxLayout(panel);
@@ -243,7 +246,7 @@ ProviderConnectionView::ProviderConnectionView(AppModel &model, QUuid providerID
     buttons->addWidget(notNow);
     m_connect = new TessaryButton(ButtonKind::primary, words("Connect"), this);
     m_connect->setObjectName(QStringLiteral("ProviderConnectionView.connect"));
-    m_connect->setDefault(kind != Kind::oauth);
+    m_connect->setDefault(kind != Kind::oauth && !signInAsked);
     connect(m_connect, &QPushButton::clicked, this, &ProviderConnectionView::connectProvider);
     buttons->addWidget(m_connect);
     column->addLayout(buttons);
@@ -309,6 +312,12 @@ void ProviderConnectionView::signInInBrowser()
         return;
     // A sign-in of its own: only this view's token, should it be asked again.
     m_signIn = std::make_unique<CancellationSource>();
+    const std::optional<MCPProvider> listed = providerOf(*m_model, m_provider.id);
+    if (CustomServices *services = CustomServices::of(*m_model);
+        services && listed && listed->authentication.type == Kind::none) {
+        services->signInWhereAsked(m_provider.id, m_signIn->token());
+        return;
+    }
     connections->authorizeWithOAuth(m_provider.id, m_signIn->token());
 }
 

@@ -1008,6 +1008,8 @@ TEST(AccessibilityBusProgramService, EveryMenuButtonOpensItsNamedMenuByItsAction
     ASSERT_NO_FATAL_FAILURE(open("Music"));
     openAndRead(QStringLiteral("Inspo"), Rows::actions);
     openAndRead(QStringLiteral("Voice"), Rows::actions);
+    // A track's own menu (Download…, Create…) under its row.
+    openAndRead(QStringLiteral("More"), Rows::actions);
     ASSERT_NO_FATAL_FAILURE(open("My work"));
     openAndRead(QStringLiteral("All services"), Rows::actions);
     // The order is a choice: the order in force checked on the tree, as the menu draws it.
@@ -1030,6 +1032,13 @@ TEST(AccessibilityBusProgramService, EveryMenuButtonOpensItsNamedMenuByItsAction
     ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Characters")));
     ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Ada")));
     ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Edit")));
+    openAndRead(QStringLiteral("Image model"), Rows::oneChecked);
+    ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Close")));
+    // A scene's sheet, from the step's scenes: its media's picture model, one of the storyboard's image sources.
+    ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Frames")));
+    ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Open scene")));
+    ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Open scene details")));
+    ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Media")));
     openAndRead(QStringLiteral("Image model"), Rows::oneChecked);
     ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Close")));
     ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Back to Home")));

@@ -15,6 +15,9 @@
 #include "Tessary/ui/WindowMetrics.h"
 #include "Tessary/chat/screen/GeneralChatController.h"
 #include "Tessary/chat/ui/ChatCards.h"
+#include "Tessary/chat/ui/ChatThreadView.h"
+#include "Tessary/chat/ui/GeneralChatComposer.h"
+#include "Tessary/chat/ui/GeneralChatView.h"
 #include "Tessary/films/FilmHandoffCard.h"
 #include "Tessary/storyboard/ui/production/ProductionFrames.h"
 #include "Tessary/storychat/StoryChatValues.h"
@@ -24,6 +27,7 @@
 #include "Tessary/storychat/workspace/StoryChatWorkspaceView.h"
 #include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
 #include "Tessary/ui/ShellRequests.h"
+#include "tests/app/journeys/ProgramInRealTime.h"
 #include "tests/app/service/ProgramOnStandIn.h"
 #include "tests/support/UiScreenshot.h"
 
@@ -37,6 +41,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -338,8 +343,8 @@ void settle()
 } // namespace
 
 // On an 800 × 600 screen every place below keeps what it shows within the window, no control over another: a film's
-// Frames, Video and Assembly steps with their side panel, a chat's film script card, and the Music page with its
-// tracks and its first-run bubble.
+// Frames, Video and Assembly steps with their side panel, a chat's film script card, a new chat's first exchange, and
+// the Music page with its tracks and its first-run bubble.
 TEST(ProgramOnScreens, OnASmallScreenEveryPlacesControlsLieWithinTheWindowAndApart)
 {
     const QRect space = QGuiApplication::primaryScreen()->availableGeometry();
@@ -432,4 +437,30 @@ TEST(ProgramOnScreens, OnASmallScreenEveryPlacesControlsLieWithinTheWindowAndApa
         return !chat->loadingThread() && card && card->isVisible();
     }, 30s));
     check(QStringLiteral("chat-film"));
+
+    // A new chat's first exchange, as a person has it: Chat › New chat, one ordinary sentence, Return. The message,
+    // the answer and its film card wrap to the column.
+    auto *view = root.detail() ? root.detail()->findChild<GeneralChat::GeneralChatView *>() : nullptr;
+    ASSERT_NE(view, nullptr);
+    auto *newChat = view->findChild<QAbstractButton *>(QStringLiteral("generalChat.newChat"));
+    ASSERT_NE(newChat, nullptr);
+    QTest::mouseClick(newChat, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return chat->isDraft() && !chat->selected(); }, 10s));
+    // The free model: nothing is asked before the message goes.
+    ASSERT_NO_FATAL_FAILURE(journeys::chooseFromChipMenu(*view->composer()->modelMenu(), QStringLiteral("Open ")));
+    ASSERT_TRUE(waitUntil([&] { return chat->modelID() == QStringLiteral("open"); }, 5s));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QPlainTextEdit *field = view->composer()->field();
+    QTest::mouseClick(field->viewport(), Qt::LeftButton);
+    QTest::keyClicks(field, QStringLiteral("Make a film of a lighthouse keeper who waits in the fog for the last boat."));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] {
+        if (chat->messages().empty() || chat->messages().back().role != u"assistant" || !chat->messages().back().filmHandoff)
+            return false;
+        QWidget *answer = view->threadView()->row(chat->messages().back().id);
+        auto *card = answer ? answer->findChild<FilmHandoffCard *>() : nullptr;
+        return !chat->loadingThread() && card && card->isVisible();
+    }, 30s));
+    check(QStringLiteral("chat-new"));
 }

@@ -1,13 +1,17 @@
-// The program's command line is read before any window system is opened: the usage anywhere, and a launch with no
-// display (a terminal over ssh, a service) ends with a sentence instead of the window system's abort. The program
-// runs as a child with an empty environment, as such a launch has it.
+// The program's command line is read before any window system is opened: the usage and the version anywhere, and a
+// launch with no display (a terminal over ssh, a service), or with one it cannot open (an X server gone, a Wayland
+// socket without its compositor, a window system not installed), ends with a sentence instead of the window system's
+// abort. The program runs as a child with an empty environment, as such a launch has it.
 #include "Tessary/app/CommandLine.h"
 #include "Tessary/platform/BuildInfo.h"
+#include "Tessary/ui/WindowSystemOpening.h"
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 
 #include <utility>
 #include <vector>
@@ -23,11 +27,12 @@ struct Ended {
     QString errors;
 };
 
-// The program started by `env -i`: not one variable of this test's reaches it.
-Ended runWithEmptyEnvironment(const QStringList &arguments)
+// The program started by `env -i`: not one variable of this test's reaches it, only `variables` ("NAME=value").
+Ended runWithEmptyEnvironment(const QStringList &arguments, const QStringList &variables = {})
 {
     QProcess program;
-    program.start(QStringLiteral("/usr/bin/env"), QStringList{QStringLiteral("-i"), QStringLiteral(TESSARY_PROGRAM)} + arguments);
+    program.start(QStringLiteral("/usr/bin/env"),
+        QStringList{QStringLiteral("-i")} + variables + QStringList{QStringLiteral(TESSARY_PROGRAM)} + arguments);
     Ended ended;
     // Started and waited for at once: no event loop runs between, so its end is this wait's to see.
     if (!program.waitForFinished(60'000)) {
@@ -41,6 +46,17 @@ Ended runWithEmptyEnvironment(const QStringList &arguments)
     ended.out = QString::fromUtf8(program.readAllStandardOutput());
     ended.errors = QString::fromUtf8(program.readAllStandardError());
     return ended;
+}
+
+// An X display that no server of this machine holds: neither its socket nor its lock is there (a server listens at
+// both, its abstract socket among them).
+QString unheldDisplay()
+{
+    for (int number = 57;; ++number) {
+        if (!QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number))
+            && !QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
+            return QStringLiteral(":%1").arg(number);
+    }
 }
 
 } // namespace
@@ -103,6 +119,12 @@ TEST(CommandLine, TheProgramReadsItBeforeAnyWindowSystemIsOpened)
         // A browser's hand-off with no display is refused the same way, before any hand-off is tried.
         {"a sign-in URL", {QStringLiteral("vemaris-tessary://auth/done?state=n")}, 1, QString(), refused},
         {"--version", {QStringLiteral("--version")}, 0, version, QString()},
+        // Wherever it is asked, and before any window system is opened.
+        {"--version before a platform", {QStringLiteral("--version"), QStringLiteral("-platform"), QStringLiteral("offscreen")},
+         0, version, QString()},
+        {"--version after a platform", {QStringLiteral("-platform"), QStringLiteral("xcb"), QStringLiteral("--version")}, 0,
+         version, QString()},
+        {"the first of --help and --version", {QStringLiteral("--help"), QStringLiteral("--version")}, 0, usage, QString()},
     };
     for (const Case &c : cases) {
         const Ended ended = runWithEmptyEnvironment(c.arguments);
@@ -111,5 +133,116 @@ TEST(CommandLine, TheProgramReadsItBeforeAnyWindowSystemIsOpened)
         EXPECT_EQ(ended.status, c.status) << c.name << ": " << ended.errors.toStdString();
         EXPECT_EQ(ended.out, c.out) << c.name;
         EXPECT_EQ(ended.errors, c.errors) << c.name;
+    }
+}
+
+// A display that is named but cannot be opened: one sentence naming it on stderr, status 1, no abort and no core, and
+// none of Qt's own lines about its platform.
+TEST(CommandLine, AWindowSystemNamedButNotOpenedIsSaidInOneSentence)
+{
+    const QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    const QString display = unheldDisplay();
+    const QString displayVariable = QStringLiteral("DISPLAY=") + display;
+    const QString runtimeVariable = QStringLiteral("XDG_RUNTIME_DIR=") + runtime.path();
+    const QString noCompositor = QStringLiteral("WAYLAND_DISPLAY=wayland-57");
+    // Qt's Wayland platform comes with the package, not with every machine the tests run on: without it the
+    // sentence says so, with it that no compositor answers. Either names Wayland.
+    const QString wayland = QStringLiteral("ayland");
+    struct Case {
+        const char *name;
+        QStringList variables;
+        QStringList arguments;
+        // The whole sentence, or, where it depends on what this machine has installed, a part of it.
+        QString sentence;
+        QString names;
+    };
+    const QString x = QStringLiteral("Tessary cannot open its window: no X server answers on the display %1.").arg(display);
+    const Case cases[] = {
+        {"an X display without its server", {displayVariable}, {}, x, display},
+        {"an X display without its server, for a sign-in", {displayVariable},
+         {QStringLiteral("vemaris-tessary://auth/done?state=n")}, x, display},
+        {"xcb chosen without a display", {QStringLiteral("QT_QPA_PLATFORM=xcb")}, {},
+         QStringLiteral("Tessary cannot open its window: the window system \"xcb\" needs an X display, and DISPLAY names none."),
+         QStringLiteral("xcb")},
+        {"-platform xcb on a display without its server", {displayVariable},
+         {QStringLiteral("-platform"), QStringLiteral("xcb")}, x, display},
+        {"a platform that does not exist", {displayVariable}, {QStringLiteral("-platform"), QStringLiteral("nosuch")},
+         QStringLiteral("Tessary cannot open its window: the window system \"nosuch\" is not installed."),
+         QStringLiteral("nosuch")},
+        {"a Wayland display without its compositor", {noCompositor, runtimeVariable}, {}, QString(), wayland},
+        {"-platform wayland without a compositor", {noCompositor, runtimeVariable},
+         {QStringLiteral("-platform"), QStringLiteral("wayland")}, QString(), wayland},
+        {"-platform wayland with an X display", {displayVariable, runtimeVariable},
+         {QStringLiteral("--platform"), QStringLiteral("wayland")}, QString(), wayland},
+    };
+    for (const Case &c : cases) {
+        const Ended ended = runWithEmptyEnvironment(c.arguments, c.variables);
+        EXPECT_EQ(ended.how, QProcess::NormalExit) << c.name;
+        EXPECT_EQ(ended.status, 1) << c.name << ": " << ended.errors.toStdString();
+        EXPECT_EQ(ended.out, QString()) << c.name;
+        if (!c.sentence.isEmpty())
+            EXPECT_EQ(ended.errors, c.sentence + u'\n') << c.name;
+        EXPECT_EQ(ended.errors.count(u'\n'), 1) << c.name << ": " << ended.errors.toStdString();
+        EXPECT_TRUE(ended.errors.startsWith(QStringLiteral("Tessary cannot open its window"))) << c.name;
+        EXPECT_TRUE(ended.errors.contains(c.names)) << c.name << ": " << ended.errors.toStdString();
+    }
+}
+
+// The sentence as the launch named its window system, one case for each way of naming it.
+TEST(CommandLine, TheSentenceNamesWhatTheLaunchNamed)
+{
+    struct Case {
+        const char *name;
+        QStringList arguments;
+        std::vector<std::pair<QString, QString>> variables;
+        QStringList notInstalled;
+        QString sentence;
+    };
+    const QString prefix = QStringLiteral("Tessary cannot open its window: ");
+    const Case cases[] = {
+        {"the session's X display", {}, {{QStringLiteral("DISPLAY"), QStringLiteral(":57")}}, {},
+         QStringLiteral("no X server answers on the display :57.")},
+        // A Wayland desktop names its X server as well: the X display is the one a failed start speaks of.
+        {"the session's X and Wayland displays", {},
+         {{QStringLiteral("DISPLAY"), QStringLiteral(":1")}, {QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-1")}},
+         {QStringLiteral("wayland")}, QStringLiteral("no X server answers on the display :1.")},
+        {"the session's Wayland display", {}, {{QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-1")}}, {},
+         QStringLiteral("no Wayland compositor answers on the display wayland-1.")},
+        {"the session's Wayland display without Qt's plugin", {}, {{QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-1")}},
+         {QStringLiteral("wayland")}, QStringLiteral("the window system \"wayland\" is not installed.")},
+        {"wayland chosen with no display named", {QStringLiteral("-platform"), QStringLiteral("wayland")}, {}, {},
+         QStringLiteral("no Wayland compositor answers on the display wayland-0.")},
+        // The last option counts, as Qt reads it, over the environment's choice.
+        {"the last -platform", {QStringLiteral("-platform"), QStringLiteral("wayland"), QStringLiteral("--platform"), QStringLiteral("xcb")},
+         {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland")}, {QStringLiteral("DISPLAY"), QStringLiteral(":3")}}, {},
+         QStringLiteral("no X server answers on the display :3.")},
+        {"the first of a list, without its options", {},
+         {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("eglfs:size=800x600;xcb")}}, {},
+         QStringLiteral("the window system \"eglfs\" could not be started.")},
+        {"xcb without a display", {}, {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")}}, {},
+         QStringLiteral("the window system \"xcb\" needs an X display, and DISPLAY names none.")},
+        {"a platform Qt found no plugin for", {QStringLiteral("-platform"), QStringLiteral("nosuch")}, {},
+         {QStringLiteral("nosuch")}, QStringLiteral("the window system \"nosuch\" is not installed.")},
+    };
+    for (const Case &c : cases) {
+        QProcessEnvironment environment;
+        for (const auto &[name, value] : c.variables)
+            environment.insert(name, value);
+        EXPECT_EQ(windowSystemFailureMessage(c.arguments, environment, c.notInstalled), prefix + c.sentence) << c.name;
+    }
+}
+
+// The film render of the command line reads its own options: its usage on stdout, with no window system named.
+TEST(CommandLine, TheFilmRenderCommandPrintsItsUsage)
+{
+    for (const char *option : {"--help", "-h"}) {
+        const Ended ended = runWithEmptyEnvironment({QStringLiteral("editlab-render"), QString::fromLatin1(option)});
+        EXPECT_EQ(ended.how, QProcess::NormalExit) << option;
+        EXPECT_EQ(ended.status, 0) << option << ": " << ended.errors.toStdString();
+        EXPECT_TRUE(ended.out.startsWith(QStringLiteral(
+            "usage: tessary editlab-render PROJECT --output FILE.mp4 [--report FILE.json] [--verbose]\n")))
+            << ended.out.toStdString();
+        EXPECT_EQ(ended.errors, QString()) << option;
     }
 }

@@ -306,6 +306,27 @@ TEST(ToolFormFields, TheAuthorsOrderLaysOutTheFormWhereItIsKnown)
 // What a reference, a union or titled single values stand for decides the control, as for a schema written in place:
 // items by reference make the same multiple choice, titled single values label the options, a union is an object
 // only when every branch is one (with or without null beside them).
+// A definition's title names its type, which several fields may share: each field is named by its own title, else by
+// its own name, never by what its reference leads to.
+TEST(ToolFormFields, AFieldGivenByReferenceIsNamedByItsOwnTitleOrName)
+{
+    const auto fields = parseToolFormFields(JSONValue::parse(QByteArray(R"({"properties":{
+        "home_address":{"$ref":"#/$defs/Address"},
+        "work_address":{"$ref":"#/$defs/Address"},
+        "billing":{"$ref":"#/$defs/Address","title":"Where the bill goes"},
+        "postal":{"anyOf":[{"$ref":"#/$defs/Address"},{"type":"null"}]},
+        "legal":{"allOf":[{"$ref":"#/$defs/Address"}],"title":"Registered office"},
+        "tone":{"anyOf":[{"type":"string","title":"Tone of voice"},{"type":"null"}]}},
+        "$defs":{"Address":{"type":"object","title":"Address","properties":{"street":{"type":"string"}}}}})")));
+    QStringList titles;
+    for (const ToolFormField &field : fields)
+        titles << field.name + QStringLiteral(": ") + field.title;
+    titles.sort();
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("billing: Where the bill goes"), QStringLiteral("home_address: Home address"),
+                          QStringLiteral("legal: Registered office"), QStringLiteral("postal: Postal"),
+                          QStringLiteral("tone: Tone of voice"), QStringLiteral("work_address: Work address")}));
+}
+
 TEST(ToolFormFields, ReferencesAndUnionsReadAsWhatTheyStandFor)
 {
     const auto fieldIn = [](const char *property) {

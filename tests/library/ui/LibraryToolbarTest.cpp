@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -102,11 +103,27 @@ TEST_F(LibraryToolbarTest, SegmentsAndMenusSetTheQuery)
     for (LibraryKindSegment *segment : segments)
         titles << segment->text();
     EXPECT_EQ(titles, (QStringList{"All", "Images", "Videos", "Audio"}));
+    // The chosen kind as drawn and as a screen reader hears it: the one segment checked.
+    const auto checked = [&] {
+        QList<bool> marks;
+        for (LibraryKindSegment *segment : segments) {
+            const QAccessible::State state = QAccessible::queryAccessibleInterface(segment)->state();
+            EXPECT_TRUE(state.checkable) << segment->text().toStdString();
+            EXPECT_EQ(bool(state.checked), segment->isSelected()) << segment->text().toStdString();
+            marks << bool(state.checked);
+        }
+        return marks;
+    };
     EXPECT_TRUE(segments[0]->isSelected());
+    EXPECT_EQ(checked(), (QList<bool>{true, false, false, false}));
     QTest::mouseClick(segments[3], Qt::LeftButton);
     EXPECT_EQ(query.selectedKind(), LibraryKindFilter::audio);
     EXPECT_TRUE(segments[3]->isSelected());
     EXPECT_FALSE(segments[0]->isSelected());
+    EXPECT_EQ(checked(), (QList<bool>{false, false, false, true}));
+    // A click on the chosen one keeps it chosen.
+    QTest::mouseClick(segments[3], Qt::LeftButton);
+    EXPECT_EQ(checked(), (QList<bool>{false, false, false, true}));
     EXPECT_EQ(query.visibleAssets().size(), 1u);
     QTest::mouseClick(segments[0], Qt::LeftButton);
 

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+
 #include <QCoreApplication>
 #include <QLabel>
 #include <QRegularExpression>
@@ -219,6 +221,19 @@ TEST(MusicTrackList, OnlyServiceTracksOfferActionsAndRemixNeedsOneOfItsActionsPr
                           QStringLiteral("Mashup (disabled)"), QStringLiteral("Use voice \u00B7 10 cr")}));
     EXPECT_NE(service->findChild<QWidget *>(QStringLiteral("MusicTrackRow.more")), nullptr);
     EXPECT_EQ(service->contextMenuPolicy(), Qt::DefaultContextMenu);
+    // Each of its menus opens by its accessible action, as a screen reader presses it.
+    for (const char *name : {"MusicTrackRow.more", "MusicTrackRow.remix", "MusicTrackRow.share"}) {
+        SCOPED_TRACE(name);
+        auto *menu = service->findChild<PopoverMenu *>(QString::fromLatin1(name));
+        ASSERT_NE(menu, nullptr);
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(menu);
+        ASSERT_TRUE(face && face->actionInterface());
+        const QString press = QAccessibleActionInterface::pressAction();
+        EXPECT_TRUE(face->actionInterface()->actionNames().contains(press)) << face->actionInterface()->actionNames().join(u',').toStdString();
+        face->actionInterface()->doAction(press);
+        EXPECT_TRUE(test::waitUntil([&] { return menu->isOpen() && !menu->rows().isEmpty(); }));
+        menu->setOpen(false);
+    }
 
     // A song not on the service (no service id): no menus, no context menu; it is rated under its own id.
     const GeneratedAsset kept = list->tracks().at(1);

@@ -3,6 +3,7 @@
 // connection sheet that trims the key, keeps its fields on failure and closes on a change to connected, and
 // Discover's Cancel, which ends only this view's sign-in.
 #include "Tessary/auth/KeychainStore.h"
+#include "Tessary/auth/MCPAuthorizationError.h"
 #include "Tessary/model/CustomServices.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/tools/connections/ConnectionsView.h"
@@ -37,6 +38,13 @@ struct ViewsFixture : ConnectionsCardFixture {
     {
         for (int turn = 0; turn < 8; ++turn)
             QCoreApplication::processEvents();
+    }
+    // The view at the Connections tab's size, shown and laid out.
+    void show(ConnectionsView &view)
+    {
+        view.resize(660, 560);
+        view.show();
+        settle();
     }
     QUuid own(const char *name, const char *address, std::optional<ConnectionStatus> status,
         MCPProvider::Authentication::Kind kind = MCPProvider::Authentication::Kind::bearer)
@@ -78,9 +86,7 @@ TEST(ConnectionsViews, TheTabLandsOnDiscoverWithoutOwnServicesAndServesARequestO
     std::erase_if(list, [](const MCPProvider &each) { return !each.isBuiltIn; });
     fixture.model->setProviders(list);
     ConnectionsView view(*fixture.model);
-    view.resize(660, 560);
-    view.show();
-    fixture.settle();
+    fixture.show(view);
     EXPECT_EQ(view.tab(), ConnectionsView::Tab::discover);
     saveUiScreenshot(view, QStringLiteral("connections-discover"));
 
@@ -128,9 +134,7 @@ TEST(ConnectionsViews, RowsOfferWhatTheStatusAllowsAndAskBeforeRemovingAConnecte
         MCPProvider::Authentication::Kind::oauth);
     const QUuid connected = fixture.own("Notes", "https://notes.example.com/mcp", ConnectionStatus::connected(4));
     ConnectionsView view(*fixture.model);
-    view.resize(660, 560);
-    view.show();
-    fixture.settle();
+    fixture.show(view);
     ASSERT_EQ(view.tab(), ConnectionsView::Tab::yours);
     std::map<QUuid, ProviderRow *> rows;
     for (ProviderRow *row : view.rows())
@@ -190,9 +194,7 @@ TEST(ConnectionsViews, AConnectedServicesRowNamesTheToolsLeftOut)
     info.leftOut = {{QStringLiteral("broken"), MCPLeftOutTool::Reason::noInputSchema}, {QString(), MCPLeftOutTool::Reason::noName}};
     connections->setServerInfo(notes, info);
     ConnectionsView view(*fixture.model);
-    view.resize(660, 560);
-    view.show();
-    fixture.settle();
+    fixture.show(view);
     ProviderRow *notesRow = rowOf(view, notes);
     ProviderRow *filmsRow = rowOf(view, films);
     ASSERT_TRUE(notesRow && filmsRow);
@@ -221,9 +223,7 @@ TEST(ConnectionsViews, AServiceWithoutSignInThatIsDownAtLaunchReadsNotAnsweringA
     ASSERT_EQ(fixture.model->connectionStatus().at(open).state, ConnectionStatus::State::failed);
 
     ConnectionsView view(*fixture.model);
-    view.resize(660, 560);
-    view.show();
-    fixture.settle();
+    fixture.show(view);
     ProviderRow *row = rowOf(view, open);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->statusLabel()->text(), QStringLiteral("Not answering"));
@@ -279,9 +279,7 @@ TEST(ConnectionsViews, AServiceWhoseServerFailsReadsServerErrorWhateverItsSignIn
         ASSERT_EQ(server.requests().size(), 1) << "a server's error is not a lost connection to send again";
 
         ConnectionsView view(*fixture.model);
-        view.resize(660, 560);
-        view.show();
-        fixture.settle();
+        fixture.show(view);
         ProviderRow *row = rowOf(view, id);
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(row->statusLabel()->text(), QStringLiteral("Server error"));
@@ -303,6 +301,72 @@ TEST(ConnectionsViews, AServiceWhoseServerFailsReadsServerErrorWhateverItsSignIn
     }
 }
 
+// A service added without sign-in whose server has since asked for one (401 with its challenge): the row reads "Needs
+// sign-in", and the sheet it opens offers the browser's sign-in, which makes the service one signed in that way and
+// starts it at the server the challenge names.
+TEST(ConnectionsViews, AServiceWithoutSignInThatIsLaterRefusedIsOfferedTheBrowsersSignIn)
+{
+    using Kind = MCPProvider::Authentication::Kind;
+    test::ScriptedServer server([](const test::ScriptedRequest &request) {
+        if (request.head.startsWith("GET /.well-known/"))
+            return std::optional(test::ScriptedServer::json(R"({"error":"not here"})", 404));
+        return std::optional(test::ScriptedServer::json(R"({"error":"unauthorized"})", 401,
+            "WWW-Authenticate: Bearer resource_metadata=\"http://127.0.0.1:1/.well-known/oauth-protected-resource\"\r\n"));
+    });
+    ViewsFixture fixture;
+    const QUuid id = fixture.own("Workbench", server.url().toString().toUtf8().constData(), std::nullopt, Kind::none);
+    run(fixture.model->hooks().restoreProviderConnections());
+    ASSERT_EQ(fixture.model->connectionStatus().at(id).state, ConnectionStatus::State::failed);
+
+    ConnectionsView view(*fixture.model);
+    fixture.show(view);
+    ProviderRow *row = rowOf(view, id);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->statusLabel()->text(), QStringLiteral("Needs sign-in"));
+    row->actionButton()->click();
+    ProviderConnectionView *sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget *each : QApplication::allWidgets()) {
+            if (auto *shown = qobject_cast<ProviderConnectionView *>(each); shown && shown->isVisible())
+                sheet = shown;
+        }
+        return sheet != nullptr;
+    }));
+    EXPECT_TRUE(sheet->failureLabel()->text().startsWith(QStringLiteral("This service asks for a sign-in")))
+        << sheet->failureLabel()->text().toStdString();
+    ASSERT_NE(sheet->browserButton(), nullptr) << "a sign-in asked for and none offered";
+    ASSERT_TRUE(sheet->browserButton()->isVisible());
+    ASSERT_TRUE(sheet->browserButton()->isEnabled());
+    EXPECT_EQ(sheet->keyField(), nullptr);
+
+    // The browser's part of the sign-in, as this test's desktop would play it: refused there.
+    std::vector<std::pair<Kind, std::optional<OAuthChallenge>>> signIns;
+    ProviderConnections::of(*fixture.model)->oauthSignIn = [&signIns](MCPProvider provider,
+        std::optional<OAuthChallenge> challenge, CancellationToken) -> QCoro::Task<MCPStoredCredential> {
+        signIns.emplace_back(provider.authentication.type, challenge);
+        throw MCPAuthorizationError::oauthBrowserFailed();
+        co_return MCPStoredCredential();
+    };
+    sheet->browserButton()->click();
+    const auto kindNow = [&] {
+        const std::vector<MCPProvider> &listed = fixture.model->providers();
+        const auto found = std::find_if(listed.begin(), listed.end(), [&](const MCPProvider &each) { return each.id == id; });
+        return found == listed.end() ? std::nullopt : std::optional(found->authentication.type);
+    };
+    EXPECT_EQ(kindNow(), Kind::oauth);
+    // The sign-in runs once, with the server's challenge, and ends failed in its own words: nothing is connected,
+    // and the service stays one signed in through the browser.
+    ASSERT_TRUE(waitUntil([&] { return !ProviderConnections::of(*fixture.model)->authenticationPhase().count(id); }));
+    ASSERT_EQ(signIns.size(), 1u);
+    EXPECT_EQ(signIns[0].first, Kind::oauth);
+    ASSERT_TRUE(signIns[0].second.has_value());
+    EXPECT_EQ(signIns[0].second->resourceMetadataURL,
+        QUrl(QStringLiteral("http://127.0.0.1:1/.well-known/oauth-protected-resource")));
+    EXPECT_EQ(fixture.model->connectionStatus().at(id).state, ConnectionStatus::State::failed);
+    EXPECT_EQ(fixture.model->connectionStatus().at(id).message, QStringLiteral("Vemaris could not open the authorization page."));
+    EXPECT_EQ(kindNow(), Kind::oauth);
+}
+
 // The question before a connected service goes is put over the window without a loop of its own: the list of
 // services rebuilt while it is open (another service added, the row deleted) costs nothing, "Remove" then removes
 // that service once, and a service no longer listed by then is left alone.
@@ -313,9 +377,7 @@ TEST(ConnectionsViews, TheRemoveQuestionOutlivesARebuildAndRemovesOnlyWhatIsStil
         ViewsFixture fixture;
         const QUuid notes = fixture.own("Notes", "https://notes.example.com/mcp", ConnectionStatus::connected(4));
         ConnectionsView view(*fixture.model);
-        view.resize(660, 560);
-        view.show();
-        fixture.settle();
+        fixture.show(view);
         ProviderRow *row = rowOf(view, notes);
         ASSERT_NE(row, nullptr);
         const QPointer<ProviderRow> asked(row);
