@@ -693,6 +693,11 @@ ThirdPartyToolSheet::ThirdPartyToolSheet(MCPProvider provider, MCPTool tool, Ser
         form->addWidget(plainWrappedLabel(text("This tool takes no parameters."), 11, content, QFont::Normal, true));
     for (const ToolFormField &field : m_fields)
         form->addWidget(fieldRow(field, content));
+    m_uncheckedLine = plainWrappedLabel(text("These values are not checked here: the server will judge them when the tool runs."),
+        11, content, QFont::Normal, true);
+    m_uncheckedLine->setObjectName(QStringLiteral("ThirdPartyToolSheet.unchecked"));
+    m_uncheckedLine->hide();
+    form->addWidget(m_uncheckedLine);
     m_asked = plainWrappedLabel(QString(), 11, content, QFont::Normal, true);
     m_asked->setObjectName(QStringLiteral("ThirdPartyToolSheet.asked"));
     m_asked->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -877,7 +882,11 @@ void ThirdPartyToolSheet::checkArguments()
 {
     m_faults.clear();
     m_argumentsFault.reset();
-    for (const ToolArgumentsFault &found : checkToolArguments(m_tool.inputSchema, arguments())) {
+    if (!m_check)
+        m_check = std::make_unique<ToolArgumentsCheck>(m_tool.inputSchema);
+    const ToolArgumentsCheck::Outcome outcome = m_check->check(arguments());
+    m_unchecked = outcome.unchecked;
+    for (const ToolArgumentsFault &found : outcome.faults) {
         if (found.argument.isEmpty()) {
             if (!m_argumentsFault)
                 m_argumentsFault = found.fault;
@@ -1192,6 +1201,7 @@ void ThirdPartyToolSheet::refresh()
     checkArguments();
     for (const auto &sync : m_syncs)
         sync();
+    m_uncheckedLine->setVisible(m_unchecked);
     const QString waiting = waitingReason();
     m_missing->setText(waiting);
     m_missing->setVisible(!waiting.isEmpty());

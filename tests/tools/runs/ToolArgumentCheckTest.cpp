@@ -4,6 +4,7 @@
 #include "Tessary/tools/runs/ToolArgumentCheck.h"
 
 #include "Tessary/generation/data/GenerationDraft.h"
+#include "tests/tools/runs/HostileSchemas.h"
 
 #include <gtest/gtest.h>
 
@@ -207,4 +208,43 @@ TEST(ToolArgumentCheck, TheWholeArgumentsAreCheckedAtEveryLevelInTheSameWords)
     EXPECT_EQ(limitOf(R"({"type":"string"})"), kMaxPromptLength);
     EXPECT_EQ(limitOf(R"({"$ref":"#/$defs/Short"})"), 5);
     EXPECT_EQ(limitOf(R"({"type":"array","items":{"$ref":"#/$defs/Short"}})"), 5);
+}
+
+// Schemas a server may send that no validator could finish with: references that lead round in a loop at the bottom of
+// a deep object, and a union whose branches lead to further unions, whose every branch a wrong value fails (the uses
+// double at each level). Each check ends by its own bound and says it checked nothing; a schema of the same kind
+// within the bound, and a long chain of references that leads somewhere, are checked as written. A check made once
+// serves every check of the arguments after it.
+TEST(ToolArgumentCheck, EveryCheckEndsWithinItsBoundWhateverTheSchema)
+{
+    struct Case {
+        const char *shape;
+        QByteArray schema;
+        const char *arguments;
+        bool unchecked;
+        // The faults found, as "argument: fault".
+        std::vector<QString> texts;
+    };
+    const QString notInteger = QStringLiteral("owner: does not fit what the tool takes.");
+    const Case cases[] = {
+        {"a loop at the bottom of 33 levels", test::deepReferenceLoop(33), R"({"owner":{"n":{}}})", true, {}},
+        {"a loop at the bottom of 70 levels", test::deepReferenceLoop(70), R"({"owner":{"n":{"n":{}}}})", true, {}},
+        {"unions chained 40 deep, a value no branch takes", test::chainedUnion(40), R"({"owner":"x"})", true, {}},
+        {"unions chained 40 deep, a value the first branches take", test::chainedUnion(40), R"({"owner":3})", false, {}},
+        {"unions chained 8 deep, a value no branch takes", test::chainedUnion(8), R"({"owner":"x"})", false, {notInteger}},
+        {"300 references in a chain", test::referenceChain(300), R"({"owner":"x"})", false, {notInteger}},
+        {"300 references in a chain, a value that fits", test::referenceChain(300), R"({"owner":3})", false, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.shape);
+        const ToolArgumentsCheck check(JSONValue::parse(c.schema));
+        for (int again = 0; again < 3; ++again) {
+            const ToolArgumentsCheck::Outcome outcome = check.check(*JSONValue::parse(c.arguments).asObject());
+            EXPECT_EQ(outcome.unchecked, c.unchecked);
+            std::vector<QString> texts;
+            for (const ToolArgumentsFault &each : outcome.faults)
+                texts.push_back(each.fault.textAfter(each.argument));
+            EXPECT_EQ(texts, c.texts);
+        }
+    }
 }
