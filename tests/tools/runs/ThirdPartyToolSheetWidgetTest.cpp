@@ -9,6 +9,7 @@
 #include "tests/support/ScriptedFileChooser.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiScreenshot.h"
+#include "tests/tools/runs/HostileSchemas.h"
 
 #include <gtest/gtest.h>
 
@@ -1332,5 +1333,50 @@ TEST(ThirdPartyToolSheet, ReferencesThatLeadRoundInALoopCheckNothing)
         EXPECT_EQ(reading.probes.front().note, QString());
         EXPECT_EQ(reading.probes.front().sent, QStringLiteral(R"({"owner":"Ana","title":"Deed"})"));
         EXPECT_TRUE(checkToolArguments(JSONValue::parse(schema), *JSONValue::parse(R"({"owner":3})").asObject()).empty());
+    }
+}
+
+// A schema no check could finish with opens its sheet all the same, and each check of what is typed ends by its own
+// bound: references that lead round in a loop at the bottom of an object 33 or 70 levels deep, and unions chained 40
+// deep by reference with a value no branch takes. The sheet then says that the server will judge the values and runs
+// the tool with them as typed; the same union 8 deep is checked and its fault said.
+TEST(ThirdPartyToolSheet, ASchemaNoCheckCouldFinishOpensAndSaysTheServerJudges)
+{
+    struct Case {
+        const char *shape;
+        QByteArray schema;
+        QString typed;
+        bool unchecked;
+        // What the note under the field says, and what is sent when the tool runs (nothing when it cannot).
+        QString note;
+        QString sent;
+    };
+    const Case cases[] = {
+        {"a loop at the bottom of 33 levels", test::deepReferenceLoop(33), QStringLiteral(R"({"n":{"n":{}}})"), true, {},
+            QStringLiteral(R"({"owner":{"n":{"n":{}}},"title":"Deed"})")},
+        {"a loop at the bottom of 70 levels", test::deepReferenceLoop(70), QStringLiteral(R"({"n":{}})"), true, {},
+            QStringLiteral(R"({"owner":{"n":{}},"title":"Deed"})")},
+        {"unions chained 40 deep", test::chainedUnion(40), QStringLiteral("x"), true, {},
+            QStringLiteral(R"({"owner":"x","title":"Deed"})")},
+        {"unions chained 8 deep", test::chainedUnion(8), QStringLiteral("x"), false,
+            QStringLiteral("Does not fit what the tool takes."), {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.shape);
+        SheetFixture fixture(c.schema.constData());
+        ASSERT_NE(fixture.sheet->fieldControl(QStringLiteral("owner")), nullptr);
+        typeInto(fixture, c.typed);
+        const auto *line = fixture.sheet->findChild<QLabel *>(QStringLiteral("ThirdPartyToolSheet.unchecked"));
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->isVisibleTo(fixture.sheet.get()), c.unchecked);
+        EXPECT_EQ(line->text(), QStringLiteral("These values are not checked here: the server will judge them when the tool runs."));
+        const QLabel *note = fixture.sheet->fieldNote(QStringLiteral("owner"));
+        EXPECT_EQ(note && note->isVisibleTo(fixture.sheet.get()) ? note->text() : QString(), c.note);
+        EXPECT_EQ(fixture.sheet->runButton()->isEnabled(), !c.sent.isEmpty()) << fixture.sheet->waitingReason().toStdString();
+        if (c.sent.isEmpty())
+            continue;
+        fixture.runConfirmed();
+        ASSERT_EQ(fixture.calls.size(), 1u);
+        EXPECT_EQ(QString::fromUtf8(fixture.calls.front().arguments.serialized()), c.sent);
     }
 }
