@@ -9,7 +9,7 @@
 #include "tests/support/ScriptedFileChooser.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiScreenshot.h"
-#include "tests/tools/runs/HostileSchemas.h"
+#include "tests/support/HostileSchemas.h"
 
 #include <gtest/gtest.h>
 

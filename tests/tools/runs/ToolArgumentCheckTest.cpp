@@ -4,7 +4,7 @@
 #include "Tessary/tools/runs/ToolArgumentCheck.h"
 
 #include "Tessary/generation/data/GenerationDraft.h"
-#include "tests/tools/runs/HostileSchemas.h"
+#include "tests/support/HostileSchemas.h"
 
 #include <gtest/gtest.h>
 
