@@ -135,8 +135,6 @@ std::optional<DeepToolsCut> cutDeepTools(const QByteArray &answer)
             }
         } else if (c == '{' || c == '[') {
             const std::size_t depth = levels.size() + 1;
-            if (depth == 2 && c == '{' && levels.back().opened == '{' && levels.back().lastName == "result")
-                inTools = false;
             const bool toolsList = depth == 3 && c == '[' && levels[0].lastName == "result" && levels[1].lastName == "tools";
             if (depth == kToolLevel && inTools)
                 tool = Tool{at, 0, toolPlace, {}, false};

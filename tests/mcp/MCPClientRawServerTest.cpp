@@ -607,6 +607,25 @@ QStringList handshakeLines(const ScriptedServer &server)
     return lines;
 }
 
+// A server that opens a session as `opening` answers "initialize" (given the message and its id), accepts the
+// notifications, ends a session when asked and lists the tools `tools` (a JSON list).
+ScriptedServer::Script sessionScript(std::function<ScriptedServer::Answer(const JSONValue &, const QByteArray &)> opening,
+    QByteArray tools)
+{
+    return [opening = std::move(opening), tools = std::move(tools)](const ScriptedRequest &request)
+               -> std::optional<ScriptedServer::Answer> {
+        if (request.requestLine().startsWith("DELETE "))
+            return ScriptedServer::Answer{"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"};
+        const JSONValue message = request.json();
+        const QByteArray id = QByteArray::number(qint64(message[u"id"].asNumber().value_or(0)));
+        if (message[u"method"].asString() == u"initialize")
+            return opening(message, id);
+        if (!message.find(u"id"))
+            return ScriptedServer::Answer{"HTTP/1.1 202 Accepted\r\nContent-Length: 0\r\n\r\n"};
+        return ScriptedServer::json(R"({"jsonrpc":"2.0","id":)" + id + R"(,"result":{"tools":)" + tools + "}}");
+    };
+}
+
 } // namespace
 
 // What a server answers to "initialize" decides whether a session opens: only in a protocol version the client speaks.
@@ -666,23 +685,13 @@ TEST_F(MCPClientRawServerTest, ASessionOpensOnlyInAProtocolVersionTheClientSpeak
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ScriptedServer server([&](const ScriptedRequest &request) -> std::optional<ScriptedServer::Answer> {
-            if (request.requestLine().startsWith("DELETE "))
-                return ScriptedServer::Answer{"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"};
-            const JSONValue message = request.json();
-            const QByteArray id = QByteArray::number(qint64(message[u"id"].asNumber().value_or(0)));
-            const QString method = message[u"method"].asString().value_or(QString());
-            if (method == u"initialize") {
-                const bool again = message[u"params"][u"protocolVersion"].asString() != u"2025-11-25";
-                QByteArray body = again ? c.askedAgain : c.answer;
-                body.replace("$ID", id);
-                // A session comes with an answer that opens one.
-                return ScriptedServer::json(body, again ? 200 : c.status, body.contains("\"result\"") ? "Mcp-Session-Id: s1\r\n" : "");
-            }
-            if (!message.find(u"id"))
-                return ScriptedServer::Answer{"HTTP/1.1 202 Accepted\r\nContent-Length: 0\r\n\r\n"};
-            return ScriptedServer::json(R"({"jsonrpc":"2.0","id":)" + id + R"(,"result":{"tools":[]}})");
-        });
+        ScriptedServer server(sessionScript([&](const JSONValue &message, const QByteArray &id) {
+            const bool again = message[u"params"][u"protocolVersion"].asString() != u"2025-11-25";
+            QByteArray body = again ? c.askedAgain : c.answer;
+            body.replace("$ID", id);
+            // A session comes with an answer that opens one.
+            return ScriptedServer::json(body, again ? 200 : c.status, body.contains("\"result\"") ? "Mcp-Session-Id: s1\r\n" : "");
+        }, "[]"));
         auto client = makeClient(server.url(), Kind::none, std::nullopt, freshAccount());
         try {
             (void)test::run(client->initializeSession());
@@ -958,20 +967,11 @@ TEST_F(MCPClientRawServerTest, AToolNestedTooDeeplyIsLeftOutAndTheOthersOffered)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ScriptedServer server([&](const ScriptedRequest &request) -> std::optional<ScriptedServer::Answer> {
-            if (request.requestLine().startsWith("DELETE "))
-                return ScriptedServer::Answer{"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"};
-            const JSONValue message = request.json();
-            const QByteArray id = QByteArray::number(qint64(message[u"id"].asNumber().value_or(0)));
-            const QString method = message[u"method"].asString().value_or(QString());
-            if (method == u"initialize")
-                return ScriptedServer::json(R"({"jsonrpc":"2.0","id":)" + id
-                        + R"(,"result":{"protocolVersion":"2025-11-25","capabilities":{"tools":{}},"serverInfo":{"name":"raw"}}})",
-                    200, "Mcp-Session-Id: s1\r\n");
-            if (!message.find(u"id"))
-                return ScriptedServer::Answer{"HTTP/1.1 202 Accepted\r\nContent-Length: 0\r\n\r\n"};
-            return ScriptedServer::json(R"({"jsonrpc":"2.0","id":)" + id + R"(,"result":{"tools":[)" + c.tools + "]}}");
-        });
+        ScriptedServer server(sessionScript([](const JSONValue &, const QByteArray &id) {
+            return ScriptedServer::json(R"({"jsonrpc":"2.0","id":)" + id
+                    + R"(,"result":{"protocolVersion":"2025-11-25","capabilities":{"tools":{}},"serverInfo":{"name":"raw"}}})",
+                200, "Mcp-Session-Id: s1\r\n");
+        }, "[" + c.tools + "]"));
         auto client = makeClient(server.url(), Kind::none, std::nullopt, freshAccount());
         const MCPServerInfo info = test::run(client->initializeSession());
         QStringList offered;

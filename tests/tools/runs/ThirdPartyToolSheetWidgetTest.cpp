@@ -10,6 +10,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiScreenshot.h"
 #include "tests/support/HostileSchemas.h"
+#include "tests/tools/runs/SheetTyping.h"
 
 #include <gtest/gtest.h>
 
@@ -1125,17 +1126,7 @@ void PrintTo(const OwnerReading &reading, std::ostream *out)
 // by its value.
 void typeInto(SheetFixture &fixture, const QString &typed)
 {
-    QWidget *control = fixture.sheet->fieldControl(QStringLiteral("owner"));
-    if (auto *box = qobject_cast<QPlainTextEdit *>(control))
-        box->setPlainText(typed);
-    else if (auto *number = qobject_cast<ProviderNumberField *>(control))
-        number->editor()->setText(typed);
-    else if (auto *list = qobject_cast<ProviderListField *>(control))
-        list->lines().front()->setText(typed);
-    else if (auto *menu = qobject_cast<QComboBox *>(control))
-        menu->setCurrentIndex(menu->findData(typed));
-    else if (auto *line = qobject_cast<QLineEdit *>(control))
-        line->setText(typed);
+    typeIntoField(*fixture.sheet, QStringLiteral("owner"), typed);
     fixture.settle();
 }
 
