@@ -487,8 +487,8 @@ JSONValue counted(const JSONValue &schema)
     return JSONValue(std::move(object));
 }
 
-// Whether every reference of a counted document leads to a counted schema (or to none, which the validator refuses):
-// a reference into a value ("#/properties/a/default") would be followed uncounted.
+// Whether every reference of a counted document stays within it and leads to a counted schema (or to none, which the
+// validator refuses): a reference into a value ("#/properties/a/default") would be followed uncounted.
 bool everyReferenceCounted(const JSONValue &document)
 {
     std::vector<const JSONValue *> waiting{&document};
@@ -497,6 +497,10 @@ bool everyReferenceCounted(const JSONValue &document)
         waiting.pop_back();
         if (const JSONValue::Object *members = value->asObject()) {
             if (const std::optional<QString> reference = (*value)[u"$ref"].asString()) {
+                // A reference to another document (or to this one by its address) is one the loop search cannot
+                // follow; the validator could fetch nothing for it anyway.
+                if (!reference->startsWith(u'#'))
+                    return false;
                 const std::optional<PlacedSchema> target = referencedSchema(document, *reference);
                 if (target && target->schema->isObject() && !countsUses(*target->schema))
                     return false;
