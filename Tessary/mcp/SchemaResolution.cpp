@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace tessary {
@@ -92,9 +93,9 @@ std::optional<ResolvedSchema> stepInside(const JSONValue &root, const ResolvedSc
     return std::nullopt;
 }
 
-// Every schema of the document that refers to another, at every depth (walked with a list of its own, not the
-// stack: a schema may nest as deeply as the reader takes).
-std::vector<const JSONValue *> collectReferences(const JSONValue &root)
+// Every object of the document (`referring`: only those that refer to another), at every depth, walked with a list
+// of its own, not the stack: a schema may nest as deeply as the reader takes.
+std::vector<const JSONValue *> collectObjects(const JSONValue &root, bool referring)
 {
     std::vector<const JSONValue *> found;
     std::vector<const JSONValue *> waiting{&root};
@@ -102,7 +103,7 @@ std::vector<const JSONValue *> collectReferences(const JSONValue &root)
         const JSONValue *value = waiting.back();
         waiting.pop_back();
         if (const JSONValue::Object *members = value->asObject()) {
-            if ((*value)[u"$ref"].isString())
+            if (!referring || (*value)[u"$ref"].isString())
                 found.push_back(value);
             for (const auto &[name, member] : *members)
                 waiting.push_back(&member);
@@ -141,40 +142,49 @@ std::vector<const JSONValue *> sameValueSchemas(const JSONValue &root, const JSO
     return next;
 }
 
-// Whether, from `start`, the schemas applied to one value lead back to one on the way. Each schema is walked once by
-// its address in the document: `done` holds those already seen to lead nowhere, whichever reference reached them
-// first. The way is kept in a list of its own, so that a chain of any length is followed to its end.
-bool leadsRound(const JSONValue &root, const JSONValue *start, std::unordered_set<const JSONValue *> &done)
+// The longest way from `start` through the schemas applied to one value, counted in schemas (`start` itself
+// included); none when the way leads back to a schema on it. Each schema is walked once by its address in the
+// document: `lengths` holds the longest way of each already walked, whichever way reached it first. The way is kept
+// in a list of its own, so that a chain of any length is followed to its end.
+std::optional<std::size_t> longestWay(const JSONValue &root, const JSONValue *start,
+    std::unordered_map<const JSONValue *, std::size_t> &lengths)
 {
     struct Visit {
         const JSONValue *schema;
         std::vector<const JSONValue *> next;
         std::size_t taken = 0;
+        std::size_t longest = 0;
     };
+    if (const auto known = lengths.find(start); known != lengths.end())
+        return known->second;
     std::unordered_set<const JSONValue *> onTheWay;
     std::vector<Visit> way;
     const auto enter = [&](const JSONValue *schema) {
         onTheWay.insert(schema);
         way.push_back(Visit{schema, sameValueSchemas(root, *schema)});
     };
-    if (done.count(start))
-        return false;
     enter(start);
+    std::size_t finished = 0;
     while (!way.empty()) {
         Visit &at = way.back();
         if (at.taken == at.next.size()) {
+            finished = at.longest + 1;
             onTheWay.erase(at.schema);
-            done.insert(at.schema);
+            lengths.emplace(at.schema, finished);
             way.pop_back();
+            if (!way.empty())
+                way.back().longest = std::max(way.back().longest, finished);
             continue;
         }
         const JSONValue *next = at.next[at.taken++];
         if (onTheWay.count(next))
-            return true;
-        if (!done.count(next))
+            return std::nullopt;
+        if (const auto known = lengths.find(next); known != lengths.end())
+            at.longest = std::max(at.longest, known->second);
+        else
             enter(next);
     }
-    return false;
+    return finished;
 }
 
 } // namespace
@@ -286,12 +296,25 @@ std::optional<QString> resolvedType(const JSONValue &root, const ResolvedSchema 
 bool hasReferenceLoop(const JSONValue &root)
 {
     // The document itself is a tree: a loop goes through a reference.
-    std::unordered_set<const JSONValue *> done;
-    for (const JSONValue *start : collectReferences(root)) {
-        if (leadsRound(root, start, done))
+    std::unordered_map<const JSONValue *, std::size_t> lengths;
+    for (const JSONValue *start : collectObjects(root, true)) {
+        if (!longestWay(root, start, lengths))
             return true;
     }
     return false;
+}
+
+std::optional<std::size_t> longestSameValueChain(const JSONValue &root)
+{
+    std::unordered_map<const JSONValue *, std::size_t> lengths;
+    std::size_t longest = 0;
+    for (const JSONValue *start : collectObjects(root, false)) {
+        const std::optional<std::size_t> length = longestWay(root, start, lengths);
+        if (!length)
+            return std::nullopt;
+        longest = std::max(longest, *length);
+    }
+    return longest;
 }
 
 } // namespace tessary

@@ -56,5 +56,10 @@ struct ResolvedSchema {
 // own union ("a": {"anyOf": [{"$ref": "#/$defs/a"}, ...]}). A validator would follow it for ever. References are
 // found at every depth of the document and each schema is walked once, by its address, whatever leads to it.
 [[nodiscard]] bool hasReferenceLoop(const JSONValue &root);
+// How many schemas a validator applies to one value one within another at most, following references, the branches
+// schemas combine, conditions and dependencies: the depth its checking of one value reaches (a reference to the first
+// of unions chained d0 … d40, each two references to the next, leads through 82). None when the references lead
+// round in a loop.
+[[nodiscard]] std::optional<std::size_t> longestSameValueChain(const JSONValue &root);
 
 } // namespace tessary

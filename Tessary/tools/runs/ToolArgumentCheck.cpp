@@ -391,6 +391,9 @@ constexpr char kCountedKey[] = "x-tessary-counted-use";
 // keeps every fault of every branch tried and hands each up through every union around it, and so is held to far
 // fewer uses. Past either bound the check stops and the server judges the value.
 constexpr std::size_t kMostSchemaUses = 20000;
+// The most schemas applied to one value one within another (references, the branches of unions) that a check
+// follows.
+constexpr std::size_t kLongestChain = 256;
 constexpr std::size_t kMostSchemaUsesNamingFaults = 2000;
 
 // Thrown by the counted use past the bound: the check under way ends there, keeping nothing.
@@ -540,7 +543,13 @@ std::unique_ptr<PreparedToolSchema> prepared(JSONValue schema)
 {
     auto read = std::make_unique<PreparedToolSchema>();
     read->schema = std::move(schema);
-    if (!read->schema.isObject() || hasReferenceLoop(read->schema))
+    if (!read->schema.isObject())
+        return read;
+    // References that lead round in a loop name no schema: the validator would follow them for ever. A chain of
+    // schemas applied to one value is followed by the validator one within another, on the stack: a longer one than
+    // any generator writes is not checked.
+    const std::optional<std::size_t> chain = longestSameValueChain(read->schema);
+    if (!chain || *chain > kLongestChain)
         return read;
     try {
         const JSONValue countedSchema = counted(read->schema);

@@ -232,8 +232,11 @@ TEST(ToolArgumentCheck, EveryCheckEndsWithinItsBoundWhateverTheSchema)
         {"unions chained 40 deep, a value no branch takes", test::chainedUnion(40), R"({"owner":"x"})", true, {}},
         {"unions chained 40 deep, a value the first branches take", test::chainedUnion(40), R"({"owner":3})", false, {}},
         {"unions chained 8 deep, a value no branch takes", test::chainedUnion(8), R"({"owner":"x"})", false, {notInteger}},
-        {"300 references in a chain", test::referenceChain(300), R"({"owner":"x"})", false, {notInteger}},
-        {"300 references in a chain, a value that fits", test::referenceChain(300), R"({"owner":3})", false, {}},
+        {"200 references in a chain", test::referenceChain(200), R"({"owner":"x"})", false, {notInteger}},
+        {"200 references in a chain, a value that fits", test::referenceChain(200), R"({"owner":3})", false, {}},
+        // A validator follows a chain of references one within another: past any generator's, it is not followed.
+        {"2,000 references in a chain", test::referenceChain(2000), R"({"owner":3})", true, {}},
+        {"unions chained 2,000 deep", test::chainedUnion(2000), R"({"owner":3})", true, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.shape);
