@@ -79,7 +79,13 @@ int main(int argc, char **argv)
     };
     MCPProvider provider{QUuid::createUuid(), QStringLiteral("Hostile"), QUrl(QStringLiteral("https://hostile.example.com/mcp")),
         MCPProvider::Authentication(MCPProvider::Authentication::Kind::none), false};
+    // SCHEMA_BENCH_SHAPE=<words of a name>: that shape alone; SCHEMA_BENCH_CHECK_ALONE=1: the check without a sheet
+    // (for a profiler).
+    const QString only = qEnvironmentVariable("SCHEMA_BENCH_SHAPE");
+    const bool checkAlone = qEnvironmentVariableIntValue("SCHEMA_BENCH_CHECK_ALONE") == 1;
     for (const Shape &shape : shapes) {
+        if (!only.isEmpty() && !QString::fromUtf8(shape.name).contains(only))
+            continue;
         MCPTool tool{QStringLiteral("hostile"), std::nullopt, JSONValue::parse(shape.schema)};
         tool.schemaMemberOrders = memberOrdersAsWritten(shape.schema);
         if (const auto properties = tool.schemaMemberOrders.find(QStringLiteral("/properties"));
@@ -89,7 +95,10 @@ int main(int argc, char **argv)
         malloc_trim(0);
         const qint64 before = bench::restingResidentKilobytes();
         std::unique_ptr<ThirdPartyToolSheet> sheet;
-        const double open = bench::medianMilliseconds(rounds, [&] {
+        double open = 0;
+        double check = 0;
+        if (!checkAlone) {
+        open = bench::medianMilliseconds(rounds, [&] {
             sheet.reset();
             settle();
         }, [&] {
@@ -98,10 +107,11 @@ int main(int argc, char **argv)
             settle();
         });
         int turn = 0;
-        const double check = bench::medianMilliseconds(rounds, [] {}, [&] {
+        check = bench::medianMilliseconds(rounds, [] {}, [&] {
             test::typeIntoField(*sheet, QStringLiteral("owner"), shape.typed[turn++ % 2]);
             settle();
         });
+        }
         const qint64 open_ = bench::restingResidentKilobytes();
         sheet.reset();
         settle();
@@ -117,7 +127,7 @@ int main(int argc, char **argv)
         std::printf("%s (%lld kB of schema): open %.1f ms, a typed value checked %.1f ms; the check alone: read %.1f ms, "
                     "one check %.2f ms%s; resident %+lld kB open, %+lld kB kept after closing\n",
             shape.name, static_cast<long long>(shape.schema.size() / 1024), open, check, read, alone,
-            unchecked ? " (stopped at its bound: the server judges)" : "", static_cast<long long>(open_ - before),
+            unchecked ? " (nothing checked: the server judges)" : "", static_cast<long long>(open_ - before),
             static_cast<long long>(after - before));
         std::fflush(stdout);
     }

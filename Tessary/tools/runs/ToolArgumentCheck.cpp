@@ -425,6 +425,56 @@ public:
     valijson::constraints::Constraint *make(const valijson::adapters::Adapter &) const override { return new CountedUse; }
 };
 
+// A long list of allowed texts ("enum" of thousands of names) is looked up by hash instead of compared value by value
+// with each (the validator's own way, about 100 ms for 250,000 texts at each check): the counted document names it
+// under this member.
+constexpr char kTextChoicesKey[] = "x-tessary-text-choices";
+constexpr std::size_t kLongestComparedChoices = 64;
+
+class TextChoices : public valijson::constraints::PolyConstraint {
+public:
+    explicit TextChoices(std::shared_ptr<const QSet<QString>> texts) : m_texts(std::move(texts)) {}
+    bool validate(const valijson::adapters::Adapter &target, const std::vector<std::string> &context,
+        valijson::ValidationResults *results) const override
+    {
+        std::string text;
+        if (target.isString() && target.getString(text) && m_texts->contains(QString::fromStdString(text)))
+            return true;
+        // The validator's own words for it, which the program's words are read from.
+        if (results)
+            results->pushError(context, "Failed to match against any enum values.");
+        return false;
+    }
+
+private:
+    Constraint *cloneInto(void *place) const override { return new (place) TextChoices(*this); }
+    std::size_t sizeOf() const override { return sizeof(TextChoices); }
+    std::shared_ptr<const QSet<QString>> m_texts;
+};
+
+class TextChoicesBuilder : public valijson::ConstraintBuilder {
+public:
+    valijson::constraints::Constraint *make(const valijson::adapters::Adapter &choices) const override
+    {
+        auto texts = std::make_shared<QSet<QString>>();
+        choices.applyToArray([&](const valijson::adapters::Adapter &choice) {
+            std::string text;
+            if (choice.getString(text))
+                texts->insert(QString::fromStdString(text));
+            return true;
+        });
+        return new TextChoices(std::move(texts));
+    }
+};
+
+// Whether an "enum" is a long list of texts alone.
+bool isLongTextList(const JSONValue &choices)
+{
+    const JSONValue::Array *list = choices.asArray();
+    return list && list->size() > kLongestComparedChoices
+        && std::all_of(list->begin(), list->end(), [](const JSONValue &each) { return each.isString(); });
+}
+
 // Members whose values are values the schema names ("enum": [{"a": 1}]), not schemas.
 bool holdsValues(const QString &key)
 {
@@ -438,10 +488,11 @@ bool namesSchemas(const QString &key)
         || key == u"dependencies";
 }
 
-// The schema that counts a use.
+// The first member of each schema's "allOf": a reference to the one schema that counts a use, kept in the document
+// under the counted member (the validator reads a schema referred to many times once).
 const JSONValue &countingSchema()
 {
-    static const JSONValue counting = JSONValue::object({{QString::fromLatin1(kCountedKey), true}});
+    static const JSONValue counting = JSONValue::object({{QStringLiteral("$ref"), JSONValue(u"#/" + QString::fromLatin1(kCountedKey))}});
     return counting;
 }
 
@@ -483,6 +534,11 @@ JSONValue counted(const JSONValue &schema)
         }
     }
     JSONValue::Object object = JSONValue::Object::fromSorted(std::move(read));
+    if (const auto choices = object.find(QStringView(u"enum")); choices != object.end() && isLongTextList(choices->second)) {
+        JSONValue texts = choices->second;
+        object.erase(choices);
+        object.insert_or_assign(QString::fromLatin1(kTextChoicesKey), std::move(texts));
+    }
     JSONValue::Array all{countingSchema()};
     if (const auto written = object.find(QStringView(u"allOf")); written != object.end() && written->second.isArray())
         all.insert(all.end(), written->second.asArray()->begin(), written->second.asArray()->end());
@@ -504,6 +560,8 @@ bool everyReferenceCounted(const JSONValue &document)
                 // follow; the validator could fetch nothing for it anyway.
                 if (!reference->startsWith(u'#'))
                     return false;
+                if (*value == countingSchema())
+                    continue;
                 const std::optional<PlacedSchema> target = referencedSchema(document, *reference);
                 if (target && target->schema->isObject() && !countsUses(*target->schema))
                     return false;
@@ -552,13 +610,16 @@ std::unique_ptr<PreparedToolSchema> prepared(JSONValue schema)
     if (!chain || *chain > kLongestChain)
         return read;
     try {
-        const JSONValue countedSchema = counted(read->schema);
+        JSONValue::Object countedMembers = *counted(read->schema).asObject();
+        countedMembers.insert_or_assign(QString::fromLatin1(kCountedKey), JSONValue::object({{QString::fromLatin1(kCountedKey), true}}));
+        const JSONValue countedSchema(std::move(countedMembers));
         if (!everyReferenceCounted(countedSchema))
             return read;
         const QJsonValue schemaJSON = qtJSON(countedSchema);
         auto parsed = std::make_unique<valijson::Schema>();
         valijson::SchemaParser parser(valijson::SchemaParser::kDraft7);
         parser.addConstraintBuilder(kCountedKey, new CountedUseBuilder);
+        parser.addConstraintBuilder(kTextChoicesKey, new TextChoicesBuilder);
         const valijson::adapters::QtJsonAdapter schemaAdapter(schemaJSON);
         parser.populateSchema(schemaAdapter, *parsed);
         read->parsed = std::move(parsed);

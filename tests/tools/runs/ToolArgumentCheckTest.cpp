@@ -18,6 +18,13 @@ const char kPerson[] = R"({"type":"object","required":["name","age"],"properties
 const char kParties[] = R"("$defs":{
     "Person":{"type":"object","required":["name"],"properties":{"name":{"type":"string"}}},
     "Company":{"type":"object","required":["company"],"properties":{"company":{"type":"string"},"vat":{"type":"string"}}}})";
+// A text of 100 allowed names, n0 … n99.
+const QByteArray kManyNames = []() -> QByteArray {
+    QByteArray names;
+    for (int index = 0; index < 100; ++index)
+        names += (index ? ",\"n" : "\"n") + QByteArray::number(index) + '"';
+    return R"({"type":"object","properties":{"name":{"type":"string","enum":[)" + names + "]}}}";
+}();
 const QByteArray kUnion = QByteArray(R"({"anyOf":[{"$ref":"#/$defs/Person"},{"$ref":"#/$defs/Company"}],)") + kParties + "}";
 
 } // namespace
@@ -42,6 +49,11 @@ TEST(ToolArgumentCheck, FaultsAtAnyDepthAreNamedByTheirPath)
             R"({"people":[{"name":"Ana"},{}]})", {QStringLiteral("people[2] needs its member “name”.")}},
         {R"({"type":"object","properties":{"size":{"type":"integer","enum":[1,2]}}})", R"({"size":3})",
             {QStringLiteral("size must be one of the values the tool names.")}},
+        // A long list of texts is looked up, not compared one by one, and reads the same.
+        {kManyNames, R"({"name":"n99"})", {}},
+        {kManyNames, R"({"name":"n100"})", {QStringLiteral("name must be one of the values the tool names.")}},
+        {kManyNames, R"({"name":99})",
+            {QStringLiteral("name must be a text."), QStringLiteral("name must be one of the values the tool names.")}},
         // A reference to another document cannot be read here: the server judges.
         {R"({"$ref":"https://schemas.example.com/person.json"})", R"({"age":"34"})", {}},
         // Nor can references that lead round in a loop, naming no schema.
