@@ -83,6 +83,15 @@ int main(int argc, char **argv)
     // (for a profiler).
     const QString only = qEnvironmentVariable("SCHEMA_BENCH_SHAPE");
     const bool checkAlone = qEnvironmentVariableIntValue("SCHEMA_BENCH_CHECK_ALONE") == 1;
+    // A first sheet fills the process's lasting caches (fonts, styles): what a closed sheet keeps is measured after it.
+    {
+        ThirdPartyToolSheet first(provider, MCPTool{QStringLiteral("first"), std::nullopt, JSONValue::parse(test::hostileInputSchema("{}"))},
+            ThirdPartyToolSheet::Services{});
+        first.show();
+        settle();
+        test::typeIntoField(first, QStringLiteral("owner"), QStringLiteral("{}"));
+        settle();
+    }
     for (const Shape &shape : shapes) {
         if (!only.isEmpty() && !QString::fromUtf8(shape.name).contains(only))
             continue;

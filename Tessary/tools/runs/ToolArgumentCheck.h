@@ -61,8 +61,8 @@ public:
     struct Outcome {
         std::vector<ToolArgumentsFault> faults;
         // Nothing was checked: the schema cannot be read (no object, references that lead round in a loop or out
-        // of the document) or the check reached its bound. The server is the judge of the arguments; a form says
-        // so.
+        // of the document, more than 256 schemas applied to one value one within another) or the check reached its
+        // bound. The server is the judge of the arguments; a form says so.
         bool unchecked = false;
     };
     [[nodiscard]] Outcome check(const JSONValue::Object &arguments) const;
