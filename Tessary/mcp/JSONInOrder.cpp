@@ -16,9 +16,15 @@ void collectWrittenMemberOrders(PullReader::Value &value, const QString &place, 
 {
     if (value.kind() == JSONValue::Kind::Object) {
         QStringList names;
+        // A repeated name takes the place of its last writing; the names seen are kept apart, so that an object of
+        // thousands of members (a schema's properties) is read in one pass rather than searched at each member.
+        QSet<QString> seen;
         value.members([&](std::string_view name, PullReader::Value &member) {
             const QString text = QString::fromUtf8(name.data(), qsizetype(name.size()));
-            names.removeAll(text);
+            if (seen.contains(text))
+                names.removeAll(text);
+            else
+                seen.insert(text);
             names << text;
             collectWrittenMemberOrders(member, place + u'/' + text, orders);
         });
