@@ -882,8 +882,25 @@ void ThirdPartyToolSheet::checkArguments()
 {
     m_faults.clear();
     m_argumentsFault.reset();
+    m_unchecked = false;
+    if (!m_check && !m_readingSchema) {
+        if (ToolArgumentsCheck::readsAtOnce(m_tool.inputSchema)) {
+            m_check = std::make_shared<const ToolArgumentsCheck>(m_tool.inputSchema);
+        } else {
+            m_readingSchema = true;
+            using Read = std::shared_ptr<const ToolArgumentsCheck>;
+            auto *watcher = new QFutureWatcher<Read>(this);
+            connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+                watcher->deleteLater();
+                m_check = watcher->result();
+                m_readingSchema = false;
+                refresh();
+            });
+            watcher->setFuture(QtConcurrent::run([schema = m_tool.inputSchema] { return Read(std::make_shared<const ToolArgumentsCheck>(schema)); }));
+        }
+    }
     if (!m_check)
-        m_check = std::make_unique<ToolArgumentsCheck>(m_tool.inputSchema);
+        return;
     const ToolArgumentsCheck::Outcome outcome = m_check->check(arguments());
     m_unchecked = outcome.unchecked;
     for (const ToolArgumentsFault &found : outcome.faults) {
@@ -1178,6 +1195,8 @@ QWidget *ThirdPartyToolSheet::fieldRow(const ToolFormField &field, QWidget *pare
 
 QString ThirdPartyToolSheet::waitingReason() const
 {
+    if (m_readingSchema)
+        return text("Reading what the tool takes…");
     std::vector<ToolFormField> missing = missingRequiredFields(m_values, m_fields);
     std::erase_if(missing, [](const ToolFormField &field) { return !providerFieldIsNeeded(field); });
     // A typed value that cannot be sent is named before a missing one: it is what the person just did.

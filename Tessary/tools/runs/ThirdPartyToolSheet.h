@@ -304,9 +304,11 @@ private:
     // object itself; refreshed with every change.
     std::map<QString, ToolArgumentFault> m_faults;
     std::optional<ToolArgumentFault> m_argumentsFault;
-    // The check of the arguments, its schema read once for the sheet (made with the first check), and the line that
-    // says when it checked nothing (the server judges the values then).
-    std::unique_ptr<ToolArgumentsCheck> m_check;
+    // The check of the arguments, its schema read once for the sheet (made with the first check; a large schema is
+    // read on a worker, Run waiting meanwhile), and the line that says when it checked nothing (the server judges
+    // the values then).
+    std::shared_ptr<const ToolArgumentsCheck> m_check;
+    bool m_readingSchema = false;
     bool m_unchecked = false;
     QLabel *m_uncheckedLine = nullptr;
     // The cut of what was pasted into a text field, as its control tells it, by the field's name.

@@ -796,6 +796,30 @@ ToolArgumentsCheck::Outcome ToolArgumentsCheck::check(const JSONValue::Object &a
         validation.unchecked};
 }
 
+bool ToolArgumentsCheck::readsAtOnce(const JSONValue &inputSchema)
+{
+    constexpr std::size_t kMostValuesReadAtOnce = 20000;
+    std::size_t values = 0;
+    std::vector<const JSONValue *> waiting{&inputSchema};
+    while (!waiting.empty()) {
+        const JSONValue *value = waiting.back();
+        waiting.pop_back();
+        if (++values > kMostValuesReadAtOnce)
+            return false;
+        if (const JSONValue::Object *members = value->asObject()) {
+            for (const auto &[name, member] : *members)
+                waiting.push_back(&member);
+        } else if (const JSONValue::Array *elements = value->asArray()) {
+            values += elements->size();
+            for (const JSONValue &element : *elements) {
+                if (element.isObject() || element.isArray())
+                    waiting.push_back(&element);
+            }
+        }
+    }
+    return true;
+}
+
 std::vector<ToolArgumentsFault> checkToolArguments(const JSONValue &inputSchema, const JSONValue::Object &arguments)
 {
     return ToolArgumentsCheck(inputSchema).check(arguments).faults;

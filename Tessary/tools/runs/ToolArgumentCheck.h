@@ -66,6 +66,10 @@ public:
         bool unchecked = false;
     };
     [[nodiscard]] Outcome check(const JSONValue::Object &arguments) const;
+    // Whether a schema is read for the check at once (a few milliseconds): one of more than 20,000 values (a
+    // generated schema of thousands of properties, a list of thousands of choices) is read on a worker, the check
+    // made for it there.
+    [[nodiscard]] static bool readsAtOnce(const JSONValue &inputSchema);
 
 private:
     std::unique_ptr<PreparedToolSchema> m_prepared;

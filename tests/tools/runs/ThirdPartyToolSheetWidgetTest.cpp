@@ -1371,3 +1371,26 @@ TEST(ThirdPartyToolSheet, ASchemaNoCheckCouldFinishOpensAndSaysTheServerJudges)
         EXPECT_EQ(QString::fromUtf8(fixture.calls.front().arguments.serialized()), c.sent);
     }
 }
+
+// A schema of many thousands of values is read for the check on a worker: Run waits meanwhile and says why, and once
+// it is read every value typed is checked as a small schema's is.
+TEST(ThirdPartyToolSheet, ALargeSchemaIsReadForTheCheckOnAWorker)
+{
+    QByteArray defs = "{";
+    for (int index = 0; index < 25000; ++index)
+        defs += (index ? ",\"t" : "\"t") + QByteArray::number(index) + R"(":{"type":"string"})";
+    defs += "}";
+    const QByteArray schema
+        = test::hostileInputSchema(R"({"type":"object","required":["name"],"properties":{"name":{"type":"string"}}})", defs);
+    ASSERT_FALSE(ToolArgumentsCheck::readsAtOnce(JSONValue::parse(schema)));
+    ASSERT_TRUE(ToolArgumentsCheck::readsAtOnce(JSONValue::parse(test::chainedUnion(40))));
+    SheetFixture fixture(schema.constData());
+    EXPECT_EQ(fixture.sheet->waitingReason(), QStringLiteral("Reading what the tool takes…"));
+    EXPECT_FALSE(fixture.sheet->runButton()->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return fixture.sheet->runButton()->isEnabled(); }, std::chrono::seconds(60)))
+        << fixture.sheet->waitingReason().toStdString();
+    typeInto(fixture, QStringLiteral("{}"));
+    EXPECT_EQ(fixture.sheet->waitingReason(), QStringLiteral("Owner: needs its member “name”."));
+    typeInto(fixture, QStringLiteral(R"({"name":"Ana"})"));
+    EXPECT_TRUE(fixture.sheet->runButton()->isEnabled()) << fixture.sheet->waitingReason().toStdString();
+}
