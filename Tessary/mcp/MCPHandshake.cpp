@@ -10,6 +10,7 @@
 #include <QSet>
 
 #include <exception>
+#include <set>
 
 namespace tessary {
 
@@ -73,6 +74,110 @@ std::vector<std::map<QString, QStringList>> writtenSchemaOrders(const QByteArray
     if (!read)
         return {};
     return orders;
+}
+
+// A listing whose tools nest deeper than the reader takes, with those tools cut out: the listing with each of them
+// standing as an object of its name alone (`{"name": …}`, or `{}`), and their places in the listing.
+struct DeepToolsCut {
+    QByteArray listing;
+    std::set<std::size_t> places;
+};
+
+// One tool whose schema nests past what any reader of the program takes would make the whole listing unreadable, the
+// good tools lost with it. The answer's text is walked once, as JSON nests (texts and their escapes passed over), to
+// find the elements of result.tools that nest deeper than the reader takes; none when no tool does or the answer is
+// no JSON object of that shape (it is then read, and refused, as it is).
+std::optional<DeepToolsCut> cutDeepTools(const QByteArray &answer)
+{
+    struct Level {
+        char opened; // '{' or '['
+        // For an object: whether a member's name comes next, and the name of the member read last.
+        bool nameNext = false;
+        QByteArrayView lastName;
+    };
+    struct Tool {
+        qsizetype start = 0;
+        qsizetype end = 0;
+        std::size_t place = 0;
+        QByteArrayView name;
+        bool deep = false;
+    };
+    // Depths of the answer's levels: 1 the message, 2 its result, 3 the tools list, 4 a tool.
+    constexpr std::size_t kToolLevel = 4;
+    // A little short of the reader's own bound, whatever it counts as the first level.
+    const std::size_t deepest = std::size_t(json::PullReader::kDeepestNesting) - 8;
+    std::vector<Level> levels;
+    std::vector<Tool> deep;
+    std::optional<Tool> tool;
+    bool inTools = false;
+    std::size_t toolPlace = 0;
+    const char *const text = answer.constData();
+    const qsizetype size = answer.size();
+    for (qsizetype at = 0; at < size; ++at) {
+        const char c = text[at];
+        if (c == '"') {
+            const qsizetype start = at;
+            for (++at; at < size && text[at] != '"'; ++at) {
+                if (text[at] == '\\')
+                    ++at;
+            }
+            if (at >= size)
+                return std::nullopt;
+            const QByteArrayView inner(text + start + 1, at - start - 1);
+            if (levels.empty())
+                continue;
+            Level &level = levels.back();
+            if (level.opened == '{' && level.nameNext) {
+                level.lastName = inner;
+                level.nameNext = false;
+            } else if (tool && levels.size() == kToolLevel && level.lastName == "name") {
+                tool->name = QByteArrayView(text + start, at - start + 1);
+            }
+        } else if (c == '{' || c == '[') {
+            const std::size_t depth = levels.size() + 1;
+            const bool toolsList = depth == 3 && c == '[' && levels[0].lastName == "result" && levels[1].lastName == "tools";
+            if (depth == kToolLevel && inTools)
+                tool = Tool{at, 0, toolPlace, {}, false};
+            if (depth > deepest && tool)
+                tool->deep = true;
+            levels.push_back(Level{c, c == '{', {}});
+            if (toolsList) {
+                inTools = true;
+                toolPlace = 0;
+            }
+        } else if (c == '}' || c == ']') {
+            if (levels.empty())
+                return std::nullopt;
+            if (levels.size() == kToolLevel && tool) {
+                tool->end = at + 1;
+                if (tool->deep)
+                    deep.push_back(*tool);
+                tool.reset();
+            }
+            if (levels.size() == 3)
+                inTools = false;
+            levels.pop_back();
+        } else if (c == ',') {
+            if (levels.empty())
+                return std::nullopt;
+            if (levels.back().opened == '{')
+                levels.back().nameNext = true;
+            else if (levels.size() == 3 && inTools)
+                ++toolPlace;
+        }
+    }
+    if (deep.empty() || !levels.empty())
+        return std::nullopt;
+    DeepToolsCut cut;
+    qsizetype copied = 0;
+    for (const Tool &each : deep) {
+        cut.listing.append(text + copied, each.start - copied);
+        cut.listing.append(each.name.isEmpty() ? QByteArray("{}") : "{\"name\":" + each.name.toByteArray() + '}');
+        copied = each.end;
+        cut.places.insert(each.place);
+    }
+    cut.listing.append(text + copied, size - copied);
+    return cut;
 }
 
 } // namespace
@@ -218,6 +323,7 @@ QCoro::Task<MCPServerInfo> MCPHandshake::run(MCPClient &client, CancellationToke
         throw CancellationError();
 
     JSONValue::Array toolValues;
+    std::set<std::size_t> tooDeep;
     std::vector<std::map<QString, QStringList>> schemaOrders;
     int pages = 0;
     std::optional<QString> cursor;
@@ -228,12 +334,20 @@ QCoro::Task<MCPServerInfo> MCPHandshake::run(MCPClient &client, CancellationToke
             QString listMethod = QStringLiteral("tools/list");
             auto listing = client.requestBytes(std::move(listMethod), std::move(params), kHandshakeTimeoutSeconds, true,
                                                cancellation, false);
-            const MCPClient::Reply pageReply = co_await listing;
+            MCPClient::Reply pageReply = co_await listing;
+            // Tools nested too deeply to read are left out by name; the others are read.
+            std::set<std::size_t> deepHere;
+            if (std::optional<DeepToolsCut> cut = cutDeepTools(pageReply.bytes)) {
+                pageReply.bytes = std::move(cut->listing);
+                deepHere = std::move(cut->places);
+            }
             const JSONValue page = MCPClient::replyResult(pageReply, QStringLiteral("tools/list"), true);
             ++pages;
             cursor.reset();
             if (page.isObject()) {
                 if (const auto *tools = page[u"tools"].asArray()) {
+                    for (const std::size_t place : deepHere)
+                        tooDeep.insert(toolValues.size() + place);
                     toolValues.insert(toolValues.end(), tools->begin(), tools->end());
                     // The order the server wrote each tool's schema in (the values above keep their members
                     // sorted); none where it cannot be told.
@@ -261,7 +375,7 @@ QCoro::Task<MCPServerInfo> MCPHandshake::run(MCPClient &client, CancellationToke
         std::rethrow_exception(unlisted);
     }
 
-    MCPServerInfo info = serverInfo(result, toolValues, schemaOrders, client.provider().name);
+    MCPServerInfo info = serverInfo(result, toolValues, schemaOrders, client.provider().name, tooDeep);
     // A listing that still pointed further after its last page read says so: the program offers only what it read.
     info.toolListCut = pages >= kMaxToolPages && cursor && !cursor->isEmpty();
     co_return info;
@@ -269,7 +383,7 @@ QCoro::Task<MCPServerInfo> MCPHandshake::run(MCPClient &client, CancellationToke
 
 MCPServerInfo MCPHandshake::serverInfo(const JSONValue &opened, const JSONValue::Array &toolValues,
                                        const std::vector<std::map<QString, QStringList>> &schemaOrders,
-                                       const QString &fallbackName)
+                                       const QString &fallbackName, const std::set<std::size_t> &tooDeep)
 {
     using LeftOut = MCPLeftOutTool::Reason;
     std::vector<MCPTool> tools;
@@ -283,7 +397,9 @@ MCPServerInfo MCPHandshake::serverInfo(const JSONValue &opened, const JSONValue:
             leftOut.push_back(MCPLeftOutTool{name.left(kMaxToolNameLength), reason});
             qCInfo(lcMcp, "tool %s left out (%d)", qUtf8Printable(name.left(kMaxToolNameLength)), int(reason));
         };
-        if (!value.isObject()) {
+        if (tooDeep.count(index)) {
+            leaveOut(LeftOut::tooDeep);
+        } else if (!value.isObject()) {
             leaveOut(LeftOut::unreadable);
         } else if (name.isEmpty()) {
             leaveOut(LeftOut::noName);

@@ -11,6 +11,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace tessary {
@@ -36,10 +37,11 @@ public:
     [[nodiscard]] static bool isSpokenVersion(const QString &version);
     // The server's information from the result of `initialize` and the tools of every page listed (with the order
     // each tool's schema was written in, by the same index): a tool that cannot be read or offered is left out,
-    // named with why. `fallbackName` names a server that gives no name of its own.
+    // named with why. `fallbackName` names a server that gives no name of its own; `tooDeep` holds the places of the
+    // tools the listing's reading cut out for nesting too deeply.
     [[nodiscard]] static MCPServerInfo serverInfo(const JSONValue &opened, const JSONValue::Array &toolValues,
                                                   const std::vector<std::map<QString, QStringList>> &schemaOrders,
-                                                  const QString &fallbackName);
+                                                  const QString &fallbackName, const std::set<std::size_t> &tooDeep = {});
 
 private:
     // The result of `initialize` asking for `version`, or its failure. A server that refuses it with the protocol's

@@ -39,10 +39,10 @@ struct MCPTool {
 
 // A tool of a server's listing that cannot be offered, with why: it is no readable description, has no name or one
 // longer than 128 characters, another tool has its name, it says nothing of what it takes (no input schema object),
-// it runs only as a task, or the listing holds more than 256 tools. `name` is as the server gave it, cut to 128
-// characters; empty for none.
+// it runs only as a task, the listing holds more than 256 tools, or it nests deeper than the listing can be read
+// with it (its schema, as a rule). `name` is as the server gave it, cut to 128 characters; empty for none.
 struct MCPLeftOutTool {
-    enum class Reason { unreadable, noName, nameTooLong, sameName, noInputSchema, taskOnly, tooMany };
+    enum class Reason { unreadable, noName, nameTooLong, sameName, noInputSchema, taskOnly, tooMany, tooDeep };
     QString name;
     Reason reason = Reason::unreadable;
     bool operator==(const MCPLeftOutTool &) const = default;

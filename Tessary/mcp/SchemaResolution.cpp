@@ -5,14 +5,17 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace tessary {
 
 namespace {
 
-// A reference followed further than this names nothing a person could read.
-constexpr int kMostSteps = 32;
+// Each step follows a reference to a definition not yet followed or goes inside what wraps the schema, so the
+// resolution ends by itself; a chain longer than this (of distinct definitions) names nothing a person could read,
+// and the bound keeps a schema that uses such a chain many times from costing each use the whole chain.
+constexpr int kMostSteps = 128;
 
 bool isNullSchema(const JSONValue &schema)
 {
@@ -90,20 +93,26 @@ std::optional<ResolvedSchema> stepInside(const JSONValue &root, const ResolvedSc
     return std::nullopt;
 }
 
-// Every schema of the document that refers to another, as far as kMostSteps levels.
-void collectReferences(const JSONValue &value, int depth, std::vector<const JSONValue *> &found)
+// Every object of the document (`referring`: only those that refer to another), at every depth, walked with a list
+// of its own, not the stack: a schema may nest as deeply as the reader takes.
+std::vector<const JSONValue *> collectObjects(const JSONValue &root, bool referring)
 {
-    if (depth > kMostSteps * 2)
-        return;
-    if (const JSONValue::Object *members = value.asObject()) {
-        if (value[u"$ref"].isString())
-            found.push_back(&value);
-        for (const auto &[name, member] : *members)
-            collectReferences(member, depth + 1, found);
-    } else if (const JSONValue::Array *elements = value.asArray()) {
-        for (const JSONValue &element : *elements)
-            collectReferences(element, depth + 1, found);
+    std::vector<const JSONValue *> found;
+    std::vector<const JSONValue *> waiting{&root};
+    while (!waiting.empty()) {
+        const JSONValue *value = waiting.back();
+        waiting.pop_back();
+        if (const JSONValue::Object *members = value->asObject()) {
+            if (!referring || (*value)[u"$ref"].isString())
+                found.push_back(value);
+            for (const auto &[name, member] : *members)
+                waiting.push_back(&member);
+        } else if (const JSONValue::Array *elements = value->asArray()) {
+            for (const JSONValue &element : *elements)
+                waiting.push_back(&element);
+        }
     }
+    return found;
 }
 
 // The schemas a validator applies to the same value as `schema`: what it refers to, the branches it combines, the
@@ -133,23 +142,49 @@ std::vector<const JSONValue *> sameValueSchemas(const JSONValue &root, const JSO
     return next;
 }
 
-// Whether, from `schema`, the schemas applied to one value lead back to one on the way (`onTheWay`); `done` holds
-// those already seen to lead nowhere. A way longer than any sensible schema counts as a loop.
-bool leadsRound(const JSONValue &root, const JSONValue *schema, std::set<const JSONValue *> &onTheWay,
-    std::set<const JSONValue *> &done)
+// The longest way from `start` through the schemas applied to one value, counted in schemas (`start` itself
+// included); none when the way leads back to a schema on it. Each schema is walked once by its address in the
+// document: `lengths` holds the longest way of each already walked, whichever way reached it first. The way is kept
+// in a list of its own, so that a chain of any length is followed to its end.
+std::optional<std::size_t> longestWay(const JSONValue &root, const JSONValue *start,
+    std::unordered_map<const JSONValue *, std::size_t> &lengths)
 {
-    if (done.count(schema))
-        return false;
-    if (onTheWay.count(schema) || onTheWay.size() > std::size_t(kMostSteps) * 8)
-        return true;
-    onTheWay.insert(schema);
-    for (const JSONValue *next : sameValueSchemas(root, *schema)) {
-        if (leadsRound(root, next, onTheWay, done))
-            return true;
+    struct Visit {
+        const JSONValue *schema;
+        std::vector<const JSONValue *> next;
+        std::size_t taken = 0;
+        std::size_t longest = 0;
+    };
+    if (const auto known = lengths.find(start); known != lengths.end())
+        return known->second;
+    std::unordered_set<const JSONValue *> onTheWay;
+    std::vector<Visit> way;
+    const auto enter = [&](const JSONValue *schema) {
+        onTheWay.insert(schema);
+        way.push_back(Visit{schema, sameValueSchemas(root, *schema)});
+    };
+    enter(start);
+    std::size_t finished = 0;
+    while (!way.empty()) {
+        Visit &at = way.back();
+        if (at.taken == at.next.size()) {
+            finished = at.longest + 1;
+            onTheWay.erase(at.schema);
+            lengths.emplace(at.schema, finished);
+            way.pop_back();
+            if (!way.empty())
+                way.back().longest = std::max(way.back().longest, finished);
+            continue;
+        }
+        const JSONValue *next = at.next[at.taken++];
+        if (onTheWay.count(next))
+            return std::nullopt;
+        if (const auto known = lengths.find(next); known != lengths.end())
+            at.longest = std::max(at.longest, known->second);
+        else
+            enter(next);
     }
-    onTheWay.erase(schema);
-    done.insert(schema);
-    return false;
+    return finished;
 }
 
 } // namespace
@@ -261,15 +296,25 @@ std::optional<QString> resolvedType(const JSONValue &root, const ResolvedSchema 
 bool hasReferenceLoop(const JSONValue &root)
 {
     // The document itself is a tree: a loop goes through a reference.
-    std::vector<const JSONValue *> references;
-    collectReferences(root, 0, references);
-    std::set<const JSONValue *> done;
-    for (const JSONValue *start : references) {
-        std::set<const JSONValue *> onTheWay;
-        if (leadsRound(root, start, onTheWay, done))
+    std::unordered_map<const JSONValue *, std::size_t> lengths;
+    for (const JSONValue *start : collectObjects(root, true)) {
+        if (!longestWay(root, start, lengths))
             return true;
     }
     return false;
+}
+
+std::optional<std::size_t> longestSameValueChain(const JSONValue &root)
+{
+    std::unordered_map<const JSONValue *, std::size_t> lengths;
+    std::size_t longest = 0;
+    for (const JSONValue *start : collectObjects(root, false)) {
+        const std::optional<std::size_t> length = longestWay(root, start, lengths);
+        if (!length)
+            return std::nullopt;
+        longest = std::max(longest, *length);
+    }
+    return longest;
 }
 
 } // namespace tessary

@@ -35,8 +35,9 @@ struct ResolvedSchema {
     QString place;
     // It also takes null.
     bool nullable = false;
-    // A reference led back to one already followed (a loop of references naming no schema at all), or led out of the
-    // document: the schema says nothing a form can read, and the server is the judge of the value.
+    // The resolution gave up: a reference led back to one already followed (a loop of references naming no schema at
+    // all), led out of the document, or the references and wrappers went on past 128 steps. The schema says nothing a
+    // form can read, and the server is the judge of the value.
     bool unresolved = false;
 };
 [[nodiscard]] ResolvedSchema resolvedSchema(const JSONValue &root, const JSONValue &schema, const QString &place);
@@ -52,7 +53,13 @@ struct ResolvedSchema {
 [[nodiscard]] std::optional<QString> resolvedType(const JSONValue &root, const ResolvedSchema &schema);
 // Whether a schema's references lead round in a loop without moving into a member or an item of the value: a
 // reference back to itself, "#/$defs/a" naming "#/$defs/b" naming "#/$defs/a", or a schema that is one branch of its
-// own union ("a": {"anyOf": [{"$ref": "#/$defs/a"}, ...]}). A validator would follow it for ever.
+// own union ("a": {"anyOf": [{"$ref": "#/$defs/a"}, ...]}). A validator would follow it for ever. References are
+// found at every depth of the document and each schema is walked once, by its address, whatever leads to it.
 [[nodiscard]] bool hasReferenceLoop(const JSONValue &root);
+// How many schemas a validator applies to one value one within another at most, following references, the branches
+// schemas combine, conditions and dependencies: the depth its checking of one value reaches (a reference to the first
+// of unions chained d0 … d40, each two references to the next, leads through 82). None when the references lead
+// round in a loop.
+[[nodiscard]] std::optional<std::size_t> longestSameValueChain(const JSONValue &root);
 
 } // namespace tessary

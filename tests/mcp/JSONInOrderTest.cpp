@@ -23,6 +23,9 @@ TEST(JSONInOrder, MembersFollowTheOrderWrittenAtEveryDepthAndTheRestFollowByName
         QByteArray(R"({"mode":2.5,"area":{"acid":[{"lime":null,"mode":true}],"zest":1},"zone":"north"})"));
     EXPECT_EQ(compactJSONInOrder(value, {}), value.serialized());
     EXPECT_TRUE(memberOrdersAsWritten("not json").empty());
+    // A member written twice stands where it was written last, as the value keeps its last writing.
+    EXPECT_EQ(memberOrdersAsWritten(R"({"b": 1, "a": 2, "c": 0, "b": 3})").at(QString()),
+        (QStringList{QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("b")}));
 
     // The orders of a value inside another, by places within it (a schema's default, say).
     const std::map<QString, QStringList> within = ordersWithin(orders, QStringLiteral("/area"));

@@ -6,6 +6,7 @@
 
 #include "tests/mcp/ScriptedServer.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/HostileSchemas.h"
 
 #include <gtest/gtest.h>
 
@@ -606,6 +607,25 @@ QStringList handshakeLines(const ScriptedServer &server)
     return lines;
 }
 
+// A server that opens a session as `opening` answers "initialize" (given the message and its id), accepts the
+// notifications, ends a session when asked and lists the tools `tools` (a JSON list).
+ScriptedServer::Script sessionScript(std::function<ScriptedServer::Answer(const JSONValue &, const QByteArray &)> opening,
+    QByteArray tools)
+{
+    return [opening = std::move(opening), tools = std::move(tools)](const ScriptedRequest &request)
+               -> std::optional<ScriptedServer::Answer> {
+        if (request.requestLine().startsWith("DELETE "))
+            return ScriptedServer::Answer{"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"};
+        const JSONValue message = request.json();
+        const QByteArray id = QByteArray::number(qint64(message[u"id"].asNumber().value_or(0)));
+        if (message[u"method"].asString() == u"initialize")
+            return opening(message, id);
+        if (!message.find(u"id"))
+            return ScriptedServer::Answer{"HTTP/1.1 202 Accepted\r\nContent-Length: 0\r\n\r\n"};
+        return ScriptedServer::json(R"({"jsonrpc":"2.0","id":)" + id + R"(,"result":{"tools":)" + tools + "}}");
+    };
+}
+
 } // namespace
 
 // What a server answers to "initialize" decides whether a session opens: only in a protocol version the client speaks.
@@ -665,23 +685,13 @@ TEST_F(MCPClientRawServerTest, ASessionOpensOnlyInAProtocolVersionTheClientSpeak
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ScriptedServer server([&](const ScriptedRequest &request) -> std::optional<ScriptedServer::Answer> {
-            if (request.requestLine().startsWith("DELETE "))
-                return ScriptedServer::Answer{"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"};
-            const JSONValue message = request.json();
-            const QByteArray id = QByteArray::number(qint64(message[u"id"].asNumber().value_or(0)));
-            const QString method = message[u"method"].asString().value_or(QString());
-            if (method == u"initialize") {
-                const bool again = message[u"params"][u"protocolVersion"].asString() != u"2025-11-25";
-                QByteArray body = again ? c.askedAgain : c.answer;
-                body.replace("$ID", id);
-                // A session comes with an answer that opens one.
-                return ScriptedServer::json(body, again ? 200 : c.status, body.contains("\"result\"") ? "Mcp-Session-Id: s1\r\n" : "");
-            }
-            if (!message.find(u"id"))
-                return ScriptedServer::Answer{"HTTP/1.1 202 Accepted\r\nContent-Length: 0\r\n\r\n"};
-            return ScriptedServer::json(R"({"jsonrpc":"2.0","id":)" + id + R"(,"result":{"tools":[]}})");
-        });
+        ScriptedServer server(sessionScript([&](const JSONValue &message, const QByteArray &id) {
+            const bool again = message[u"params"][u"protocolVersion"].asString() != u"2025-11-25";
+            QByteArray body = again ? c.askedAgain : c.answer;
+            body.replace("$ID", id);
+            // A session comes with an answer that opens one.
+            return ScriptedServer::json(body, again ? 200 : c.status, body.contains("\"result\"") ? "Mcp-Session-Id: s1\r\n" : "");
+        }, "[]"));
         auto client = makeClient(server.url(), Kind::none, std::nullopt, freshAccount());
         try {
             (void)test::run(client->initializeSession());
@@ -925,5 +935,54 @@ TEST_F(MCPClientRawServerTest, ASessionHandedOutForAHandshakeThatCannotGoOnIsEnd
         EXPECT_EQ(client->sessionID(), QStringLiteral("s2"));
         ASSERT_TRUE(test::waitUntil([&] { return handshakeLines(server).contains(QStringLiteral("DELETE s1")); }));
         EXPECT_FALSE(handshakeLines(server).contains(QStringLiteral("DELETE s2")));
+    }
+}
+
+// MARK: - Listings
+
+// A tool nested deeper than the listing can be read with (a schema 10,000 levels deep, or a list in a list …) is left
+// out, named with why, and the listing is read without it: the good tools beside it are offered, the session kept. A
+// schema 500 deep is read as it is.
+TEST_F(MCPClientRawServerTest, AToolNestedTooDeeplyIsLeftOutAndTheOthersOffered)
+{
+    using Reason = MCPLeftOutTool::Reason;
+    const QByteArray echo = R"({"name":"echo","inputSchema":{"type":"object","properties":{"text":{"type":"string"}}}})";
+    struct Case {
+        const char *name;
+        QByteArray tools;
+        QStringList offered;
+        std::vector<MCPLeftOutTool> leftOut;
+    };
+    const Case cases[] = {
+        {"a schema 10,000 deep before echo",
+            R"({"name":"deep","inputSchema":)" + test::nestedSchema(10000) + "}," + echo, {QStringLiteral("echo")},
+            {{QStringLiteral("deep"), Reason::tooDeep}}},
+        {"after echo, its name escaped and after its schema",
+            echo + R"(,{"inputSchema":)" + test::nestedSchema(10000) + R"(,"name":"de\"ep"})", {QStringLiteral("echo")},
+            {{QStringLiteral("de\"ep"), Reason::tooDeep}}},
+        {"lists in lists, no name", R"({"inputSchema":)" + QByteArray(10000, '[') + QByteArray(10000, ']') + "}," + echo,
+            {QStringLiteral("echo")}, {{QString(), Reason::tooDeep}}},
+        {"a schema 500 deep", R"({"name":"d500","inputSchema":)" + test::nestedSchema(500) + "}," + echo,
+            {QStringLiteral("d500"), QStringLiteral("echo")}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedServer server(sessionScript([](const JSONValue &, const QByteArray &id) {
+            return ScriptedServer::json(R"({"jsonrpc":"2.0","id":)" + id
+                    + R"(,"result":{"protocolVersion":"2025-11-25","capabilities":{"tools":{}},"serverInfo":{"name":"raw"}}})",
+                200, "Mcp-Session-Id: s1\r\n");
+        }, "[" + c.tools + "]"));
+        auto client = makeClient(server.url(), Kind::none, std::nullopt, freshAccount());
+        const MCPServerInfo info = test::run(client->initializeSession());
+        QStringList offered;
+        for (const MCPTool &tool : info.tools)
+            offered << tool.name;
+        EXPECT_EQ(offered, c.offered);
+        EXPECT_EQ(info.leftOut, c.leftOut);
+        EXPECT_EQ(info.tools.back().inputSchema, JSONValue::parse(R"({"type":"object","properties":{"text":{"type":"string"}}})"));
+        EXPECT_EQ(client->sessionID(), QStringLiteral("s1"));
+        EXPECT_EQ(handshakeLines(server), (QStringList{QStringLiteral("initialize 2025-11-25"),
+                                              QStringLiteral("notifications/initialized 2025-11-25"),
+                                              QStringLiteral("tools/list 2025-11-25")}));
     }
 }

@@ -155,6 +155,8 @@ QString leftOutReasonText(MCPLeftOutTool::Reason reason, const std::function<QSt
         return text("it runs only as a background task");
     case Reason::tooMany:
         return text("the service lists more than 256 tools");
+    case Reason::tooDeep:
+        return text("its schema is nested too deeply to use");
     }
     return {};
 }

@@ -719,6 +719,11 @@ ThirdPartyToolSheet::ThirdPartyToolSheet(MCPProvider provider, MCPTool tool, Ser
     }
     for (const ToolFormField &field : m_fields)
         form->addWidget(fieldRow(field, content));
+    m_uncheckedLine = plainWrappedLabel(text("These values are not checked here: the server will judge them when the tool runs."),
+        11, content, QFont::Normal, true);
+    m_uncheckedLine->setObjectName(QStringLiteral("ThirdPartyToolSheet.unchecked"));
+    m_uncheckedLine->hide();
+    form->addWidget(m_uncheckedLine);
     m_asked = plainWrappedLabel(QString(), 11, content, QFont::Normal, true);
     m_asked->setObjectName(QStringLiteral("ThirdPartyToolSheet.asked"));
     m_asked->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -974,10 +979,33 @@ void ThirdPartyToolSheet::checkArguments()
     m_checkedArguments = checking;
     m_faults.clear();
     m_argumentsFault.reset();
+    m_unchecked = false;
     // The one box of a large tool is checked once it holds something: an empty box only lacks what is needed.
     if (m_argumentsBox && checking.empty())
         return;
-    for (const ToolArgumentsFault &found : checkToolArguments(m_tool.inputSchema, checking)) {
+    if (!m_check && !m_readingSchema) {
+        if (ToolArgumentsCheck::readsAtOnce(m_tool.inputSchema)) {
+            m_check = std::make_shared<const ToolArgumentsCheck>(m_tool.inputSchema);
+        } else {
+            m_readingSchema = true;
+            using Read = std::shared_ptr<const ToolArgumentsCheck>;
+            auto *watcher = new QFutureWatcher<Read>(this);
+            connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+                watcher->deleteLater();
+                m_check = watcher->result();
+                m_readingSchema = false;
+                // The arguments typed while the schema was read were not checked yet.
+                m_checkedArguments.reset();
+                refresh();
+            });
+            watcher->setFuture(QtConcurrent::run([schema = m_tool.inputSchema] { return Read(std::make_shared<const ToolArgumentsCheck>(schema)); }));
+        }
+    }
+    if (!m_check)
+        return;
+    const ToolArgumentsCheck::Outcome outcome = m_check->check(checking);
+    m_unchecked = outcome.unchecked;
+    for (const ToolArgumentsFault &found : outcome.faults) {
         if (found.argument.isEmpty()) {
             if (!m_argumentsFault)
                 m_argumentsFault = found.fault;
@@ -1312,6 +1340,8 @@ QWidget *ThirdPartyToolSheet::fieldRow(const ToolFormField &field, QWidget *pare
 
 QString ThirdPartyToolSheet::waitingReason() const
 {
+    if (m_readingSchema)
+        return text("Reading what the tool takes…");
     if (m_argumentsBox) {
         // The one box: what keeps it from reading, its first fault, else the first needed argument it lacks.
         if (!m_argumentsProblem.isEmpty())
@@ -1349,6 +1379,7 @@ void ThirdPartyToolSheet::refresh()
     checkArguments();
     for (const auto &sync : m_syncs)
         sync();
+    m_uncheckedLine->setVisible(m_unchecked);
     const QString waiting = waitingReason();
     m_missing->setText(waiting);
     m_missing->setVisible(!waiting.isEmpty());

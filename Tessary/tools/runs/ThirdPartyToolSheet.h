@@ -328,6 +328,13 @@ private:
     std::optional<ToolArgumentFault> m_argumentsFault;
     // The arguments those faults were found in.
     std::optional<JSONValue::Object> m_checkedArguments;
+    // The check of the arguments, its schema read once for the sheet (made with the first check; a large schema is
+    // read on a worker, Run waiting meanwhile), and the line that says when it checked nothing (the server judges
+    // the values then).
+    std::shared_ptr<const ToolArgumentsCheck> m_check;
+    bool m_readingSchema = false;
+    bool m_unchecked = false;
+    QLabel *m_uncheckedLine = nullptr;
     // The cut of what was pasted into a text field, as its control tells it, by the field's name.
     std::map<QString, std::function<std::optional<PasteCut>()>> m_cuts;
     std::map<QString, QLabel *> m_counts;

@@ -10,9 +10,12 @@
 
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <valijson/adapters/qtjson_adapter.hpp>
+#include <valijson/constraint_builder.hpp>
+#include <valijson/constraints/concrete_constraints.hpp>
 #include <valijson/schema.hpp>
 #include <valijson/schema_parser.hpp>
 #include <valijson/validation_results.hpp>
@@ -385,41 +388,304 @@ void mergeUnionMissing(const JSONValue &schema, const JSONValue &value, std::vec
     }
 }
 
-// Every fault of a value under its schema, once each; none where the schema cannot be read.
-std::vector<FoundFault> validated(const JSONValue &schema, const JSONValue &value)
+// Every use of a schema on a value is counted as the validator makes it: each schema of the document is given a
+// first member of "allOf" that holds only this member, which the validator reads as a check of its own that counts
+// down the uses left to the check under way. "allOf" is the first of a schema's checks the validator makes, and the
+// counting schema the first of its members, so that a use is counted before anything in it can fail.
+constexpr char kCountedKey[] = "x-tessary-counted-use";
+
+// The most uses of a schema on a value one check makes. A union whose branches lead to further unions (by reference,
+// d0 … d40, each two references to the next) is tried branch by branch, the uses doubling at each level, and a value
+// that no branch takes would be tried for ever and its faults kept by the million; an ordinary schema meets a typed
+// value in a few hundred uses. The check first asks only whether the value fits, which stops at the first fault of
+// each branch and keeps nothing; only a value that does not fit is checked again for what is wrong with it, which
+// keeps every fault of every branch tried and hands each up through every union around it, and so is held to far
+// fewer uses. Past either bound the check stops and the server judges the value.
+constexpr std::size_t kMostSchemaUses = 20000;
+// The most schemas applied to one value one within another (references, the branches of unions) that a check
+// follows.
+constexpr std::size_t kLongestChain = 256;
+constexpr std::size_t kMostSchemaUsesNamingFaults = 2000;
+
+// Thrown by the counted use past the bound: the check under way ends there, keeping nothing.
+struct CheckBoundReached {
+};
+
+thread_local std::size_t *t_usesLeft = nullptr;
+
+class CountedUse : public valijson::constraints::PolyConstraint {
+public:
+    bool validate(const valijson::adapters::Adapter &, const std::vector<std::string> &,
+        valijson::ValidationResults *) const override
+    {
+        if (t_usesLeft) {
+            if (*t_usesLeft == 0)
+                throw CheckBoundReached();
+            --*t_usesLeft;
+        }
+        return true;
+    }
+
+private:
+    Constraint *cloneInto(void *place) const override { return new (place) CountedUse(*this); }
+    std::size_t sizeOf() const override { return sizeof(CountedUse); }
+};
+
+class CountedUseBuilder : public valijson::ConstraintBuilder {
+public:
+    valijson::constraints::Constraint *make(const valijson::adapters::Adapter &) const override { return new CountedUse; }
+};
+
+// A long list of allowed texts ("enum" of thousands of names) is looked up by hash instead of compared value by value
+// with each (the validator's own way, about 100 ms for 250,000 texts at each check): the counted document names it
+// under this member.
+constexpr char kTextChoicesKey[] = "x-tessary-text-choices";
+constexpr std::size_t kLongestComparedChoices = 64;
+
+class TextChoices : public valijson::constraints::PolyConstraint {
+public:
+    explicit TextChoices(std::shared_ptr<const QSet<QString>> texts) : m_texts(std::move(texts)) {}
+    bool validate(const valijson::adapters::Adapter &target, const std::vector<std::string> &context,
+        valijson::ValidationResults *results) const override
+    {
+        std::string text;
+        if (target.isString() && target.getString(text) && m_texts->contains(QString::fromStdString(text)))
+            return true;
+        // The validator's own words for it, which the program's words are read from.
+        if (results)
+            results->pushError(context, "Failed to match against any enum values.");
+        return false;
+    }
+
+private:
+    Constraint *cloneInto(void *place) const override { return new (place) TextChoices(*this); }
+    std::size_t sizeOf() const override { return sizeof(TextChoices); }
+    std::shared_ptr<const QSet<QString>> m_texts;
+};
+
+class TextChoicesBuilder : public valijson::ConstraintBuilder {
+public:
+    valijson::constraints::Constraint *make(const valijson::adapters::Adapter &choices) const override
+    {
+        auto texts = std::make_shared<QSet<QString>>();
+        choices.applyToArray([&](const valijson::adapters::Adapter &choice) {
+            std::string text;
+            if (choice.getString(text))
+                texts->insert(QString::fromStdString(text));
+            return true;
+        });
+        return new TextChoices(std::move(texts));
+    }
+};
+
+// Whether an "enum" is a long list of texts alone.
+bool isLongTextList(const JSONValue &choices)
 {
-    // References that lead round in a loop name no schema: the validator would follow them for ever.
-    if (!schema.isObject() || hasReferenceLoop(schema))
-        return {};
+    const JSONValue::Array *list = choices.asArray();
+    return list && list->size() > kLongestComparedChoices
+        && std::all_of(list->begin(), list->end(), [](const JSONValue &each) { return each.isString(); });
+}
+
+// Members whose values are values the schema names ("enum": [{"a": 1}]), not schemas.
+bool holdsValues(const QString &key)
+{
+    return key == u"enum" || key == u"const" || key == u"default" || key == u"examples";
+}
+
+// Members that name schemas by name ("properties": {"age": {…}}): each of their values is a schema.
+bool namesSchemas(const QString &key)
+{
+    return key == u"properties" || key == u"patternProperties" || key == u"definitions" || key == u"$defs"
+        || key == u"dependencies";
+}
+
+// The first member of each schema's "allOf": a reference to the one schema that counts a use, kept in the document
+// under the counted member (the validator reads a schema referred to many times once).
+const JSONValue &countingSchema()
+{
+    static const JSONValue counting = JSONValue::object({{QStringLiteral("$ref"), JSONValue(u"#/" + QString::fromLatin1(kCountedKey))}});
+    return counting;
+}
+
+// Whether a schema of a counted document counts its uses.
+bool countsUses(const JSONValue &schema)
+{
+    const JSONValue::Array *all = schema[u"allOf"].asArray();
+    return all && !all->empty() && all->front() == countingSchema();
+}
+
+// A schema with every schema inside it (at any depth, in any member but those holding values) counting its uses.
+// Unknown members are walked as schemas too: they may be the target of a reference, and the validator reads nothing
+// else of them.
+JSONValue counted(const JSONValue &schema)
+{
+    if (const JSONValue::Array *elements = schema.asArray()) {
+        JSONValue::Array each;
+        each.reserve(elements->size());
+        for (const JSONValue &element : *elements)
+            each.push_back(counted(element));
+        return JSONValue(std::move(each));
+    }
+    const JSONValue::Object *members = schema.asObject();
+    if (!members)
+        return schema;
+    JSONValue::Object::Storage read;
+    read.reserve(members->size() + 1);
+    for (const auto &[name, member] : *members) {
+        if (holdsValues(name)) {
+            read.emplace_back(name, member);
+        } else if (const JSONValue::Object *named = member.asObject(); named && namesSchemas(name)) {
+            JSONValue::Object::Storage schemas;
+            schemas.reserve(named->size());
+            for (const auto &[schemaName, each] : *named)
+                schemas.emplace_back(schemaName, counted(each));
+            read.emplace_back(name, JSONValue(JSONValue::Object::fromSorted(std::move(schemas))));
+        } else {
+            read.emplace_back(name, counted(member));
+        }
+    }
+    JSONValue::Object object = JSONValue::Object::fromSorted(std::move(read));
+    if (const auto choices = object.find(QStringView(u"enum")); choices != object.end() && isLongTextList(choices->second)) {
+        JSONValue texts = choices->second;
+        object.erase(choices);
+        object.insert_or_assign(QString::fromLatin1(kTextChoicesKey), std::move(texts));
+    }
+    JSONValue::Array all{countingSchema()};
+    if (const auto written = object.find(QStringView(u"allOf")); written != object.end() && written->second.isArray())
+        all.insert(all.end(), written->second.asArray()->begin(), written->second.asArray()->end());
+    object.insert_or_assign(QStringLiteral("allOf"), JSONValue(std::move(all)));
+    return JSONValue(std::move(object));
+}
+
+// Whether every reference of a counted document stays within it and leads to a counted schema (or to none, which the
+// validator refuses): a reference into a value ("#/properties/a/default") would be followed uncounted.
+bool everyReferenceCounted(const JSONValue &document)
+{
+    std::vector<const JSONValue *> waiting{&document};
+    while (!waiting.empty()) {
+        const JSONValue *value = waiting.back();
+        waiting.pop_back();
+        if (const JSONValue::Object *members = value->asObject()) {
+            if (const std::optional<QString> reference = (*value)[u"$ref"].asString()) {
+                // A reference to another document (or to this one by its address) is one the loop search cannot
+                // follow; the validator could fetch nothing for it anyway.
+                if (!reference->startsWith(u'#'))
+                    return false;
+                if (*value == countingSchema())
+                    continue;
+                const std::optional<PlacedSchema> target = referencedSchema(document, *reference);
+                if (target && target->schema->isObject() && !countsUses(*target->schema))
+                    return false;
+            }
+            for (const auto &[name, member] : *members)
+                waiting.push_back(&member);
+        } else if (const JSONValue::Array *elements = value->asArray()) {
+            for (const JSONValue &element : *elements)
+                waiting.push_back(&element);
+        }
+    }
+    return true;
+}
+
+// The faults a check found, and whether it checked at all.
+struct Validation {
+    std::vector<FoundFault> found;
+    // The schema could not be read, or the check reached its bound: the server is the judge of the value.
+    bool unchecked = false;
+};
+
+} // namespace
+
+// A schema read once for every check of a value against it: the validator's own form of it, each of its schemas
+// counted.
+struct PreparedToolSchema {
+    // The schema as checked (what faults are read against).
+    JSONValue schema;
+    // None when the schema cannot be checked: no object, references that lead round in a loop (which the validator
+    // would follow for ever) or out of the document, a reference the count cannot follow.
+    std::unique_ptr<valijson::Schema> parsed;
+};
+
+namespace {
+
+std::unique_ptr<PreparedToolSchema> prepared(JSONValue schema)
+{
+    auto read = std::make_unique<PreparedToolSchema>();
+    read->schema = std::move(schema);
+    if (!read->schema.isObject())
+        return read;
+    // References that lead round in a loop name no schema: the validator would follow them for ever. A chain of
+    // schemas applied to one value is followed by the validator one within another, on the stack: a longer one than
+    // any generator writes is not checked.
+    const std::optional<std::size_t> chain = longestSameValueChain(read->schema);
+    if (!chain || *chain > kLongestChain)
+        return read;
+    try {
+        JSONValue::Object countedMembers = *counted(read->schema).asObject();
+        countedMembers.insert_or_assign(QString::fromLatin1(kCountedKey), JSONValue::object({{QString::fromLatin1(kCountedKey), true}}));
+        const JSONValue countedSchema(std::move(countedMembers));
+        if (!everyReferenceCounted(countedSchema))
+            return read;
+        const QJsonValue schemaJSON = qtJSON(countedSchema);
+        auto parsed = std::make_unique<valijson::Schema>();
+        valijson::SchemaParser parser(valijson::SchemaParser::kDraft7);
+        parser.addConstraintBuilder(kCountedKey, new CountedUseBuilder);
+        parser.addConstraintBuilder(kTextChoicesKey, new TextChoicesBuilder);
+        const valijson::adapters::QtJsonAdapter schemaAdapter(schemaJSON);
+        parser.populateSchema(schemaAdapter, *parsed);
+        read->parsed = std::move(parsed);
+    } catch (const std::exception &) {
+    }
+    return read;
+}
+
+// Every fault of a value under a prepared schema, once each; none, unchecked, where the schema cannot be read or the
+// check reaches its bound.
+Validation validated(const PreparedToolSchema &prepared, const JSONValue &value)
+{
+    if (!prepared.parsed)
+        return {{}, true};
+    const JSONValue &schema = prepared.schema;
+    std::size_t usesLeft = kMostSchemaUses;
+    std::size_t *const outer = t_usesLeft;
+    t_usesLeft = &usesLeft;
+    const auto restore = qScopeGuard([outer] { t_usesLeft = outer; });
     std::vector<FoundFault> found;
     try {
-        const QJsonValue schemaJSON = qtJSON(schema);
         const QJsonValue valueJSON = qtJSON(value);
-        valijson::Schema parsed;
-        valijson::SchemaParser parser(valijson::SchemaParser::kDraft7);
-        const valijson::adapters::QtJsonAdapter schemaAdapter(schemaJSON);
-        parser.populateSchema(schemaAdapter, parsed);
+        const valijson::adapters::QtJsonAdapter valueAdapter(valueJSON);
+        if (valijson::Validator().validate(*prepared.parsed, valueAdapter, nullptr))
+            return {};
+        usesLeft = kMostSchemaUsesNamingFaults;
         valijson::Validator validator;
         valijson::ValidationResults results;
-        const valijson::adapters::QtJsonAdapter valueAdapter(valueJSON);
-        if (validator.validate(parsed, valueAdapter, &results))
-            return {};
+        validator.validate(*prepared.parsed, valueAdapter, &results);
         static const QString missing = QStringLiteral("Missing required property '");
+        // The validator says the same of one place many times (once for each branch of a union that failed there):
+        // each is read into the program's words once.
+        QSet<QString> seen;
         valijson::ValidationResults::Error error;
         while (results.popError(error)) {
             const QString description = QString::fromStdString(error.description);
             std::vector<Step> steps = stepsOf(error.context);
-            ToolArgumentFault fault{pathText(steps), problemOf(description, AtFault{schema, schemaAt(schema, steps)}),
+            const QString path = pathText(steps);
+            const QString said = path + u'\n' + QString::number(steps.size()) + u'\n' + description;
+            if (seen.contains(said))
+                continue;
+            seen.insert(said);
+            ToolArgumentFault fault{path, problemOf(description, AtFault{schema, schemaAt(schema, steps)}),
                 description.startsWith(missing)};
             if (std::any_of(found.begin(), found.end(), [&](const FoundFault &each) { return each.fault == fault; }))
                 continue;
             found.push_back({std::move(steps), std::move(fault), isWrapper(description)});
         }
         mergeUnionMissing(schema, value, found);
+    } catch (const CheckBoundReached &) {
+        return {{}, true};
     } catch (const std::exception &) {
-        return {};
+        return {{}, true};
     }
-    return found;
+    return {std::move(found), false};
 }
 
 // The faults that say what is wrong, the innermost first; only when there are none, the ones around them that say
@@ -506,18 +772,25 @@ std::vector<ToolArgumentFault> checkToolArgument(const JSONValue &schema, const 
 {
     std::vector<ToolArgumentFault> faults;
     std::vector<ToolArgumentFault> wrappers;
-    for (FoundFault &found : validated(withIntersectionsMerged(schema), value))
+    for (FoundFault &found : validated(*prepared(withIntersectionsMerged(schema)), value).found)
         (found.wrapper ? wrappers : faults).push_back(std::move(found.fault));
     return innermostFirst<ToolArgumentFault>(std::move(faults), std::move(wrappers), pathDepth);
 }
 
-std::vector<ToolArgumentsFault> checkToolArguments(const JSONValue &inputSchema, const JSONValue::Object &arguments)
+ToolArgumentsCheck::ToolArgumentsCheck(const JSONValue &inputSchema)
+    // An intersection of objects is checked as the one object the form offers for it.
+    : m_prepared(prepared(withProgramTextLimits(withIntersectionsMerged(inputSchema))))
+{
+}
+
+ToolArgumentsCheck::~ToolArgumentsCheck() = default;
+
+ToolArgumentsCheck::Outcome ToolArgumentsCheck::check(const JSONValue::Object &arguments) const
 {
     std::vector<ToolArgumentsFault> faults;
     std::vector<ToolArgumentsFault> wrappers;
-    // An intersection of objects is checked as the one object the form offers for it.
-    const JSONValue schema = withProgramTextLimits(withIntersectionsMerged(inputSchema));
-    for (FoundFault &found : validated(schema, JSONValue(arguments))) {
+    Validation validation = validated(*m_prepared, JSONValue(arguments));
+    for (FoundFault &found : validation.found) {
         // A needed argument left empty is the form's to name.
         if (found.steps.empty() && found.fault.missingMember)
             continue;
@@ -530,8 +803,38 @@ std::vector<ToolArgumentsFault> checkToolArguments(const JSONValue &inputSchema,
         fault.fault.path = pathText(found.steps);
         (found.wrapper ? wrappers : faults).push_back(std::move(fault));
     }
-    return innermostFirst<ToolArgumentsFault>(std::move(faults), std::move(wrappers),
-        [](const ToolArgumentsFault &each) { return pathDepth(each.fault) + (each.argument.isEmpty() ? 0 : 1); });
+    return {innermostFirst<ToolArgumentsFault>(std::move(faults), std::move(wrappers),
+                [](const ToolArgumentsFault &each) { return pathDepth(each.fault) + (each.argument.isEmpty() ? 0 : 1); }),
+        validation.unchecked};
+}
+
+bool ToolArgumentsCheck::readsAtOnce(const JSONValue &inputSchema)
+{
+    constexpr std::size_t kMostValuesReadAtOnce = 20000;
+    std::size_t values = 0;
+    std::vector<const JSONValue *> waiting{&inputSchema};
+    while (!waiting.empty()) {
+        const JSONValue *value = waiting.back();
+        waiting.pop_back();
+        if (++values > kMostValuesReadAtOnce)
+            return false;
+        if (const JSONValue::Object *members = value->asObject()) {
+            for (const auto &[name, member] : *members)
+                waiting.push_back(&member);
+        } else if (const JSONValue::Array *elements = value->asArray()) {
+            values += elements->size();
+            for (const JSONValue &element : *elements) {
+                if (element.isObject() || element.isArray())
+                    waiting.push_back(&element);
+            }
+        }
+    }
+    return true;
+}
+
+std::vector<ToolArgumentsFault> checkToolArguments(const JSONValue &inputSchema, const JSONValue::Object &arguments)
+{
+    return ToolArgumentsCheck(inputSchema).check(arguments).faults;
 }
 
 qsizetype toolTextLimit(const JSONValue &inputSchema, const QString &name)

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace tessary {
@@ -37,14 +38,44 @@ struct ToolArgumentsFault {
 
 // Checks a value against a property's JSON Schema (drafts 4 to 7, as tool schemas are written) with a JSON Schema
 // validator, every member and item at any depth; the faults found, the innermost first. A schema the validator cannot
-// read (a reference to another document, for one) checks nothing: the server is the judge then.
+// read (a reference to another document, for one), or one the check cannot finish within its bound, checks nothing:
+// the server is the judge then.
 [[nodiscard]] std::vector<ToolArgumentFault> checkToolArgument(const JSONValue &schema, const JSONValue &value);
 
+struct PreparedToolSchema;
+
 // The one check of a call's whole arguments against the tool's input schema, every member and item at every depth
-// (a reference to another part of the schema, "#/$defs/Owner", is followed; a schema whose references lead round in
-// a loop checks nothing): the faults of each argument, innermost
+// (a reference to another part of the schema, "#/$defs/Owner", is followed): the faults of each argument, innermost
 // first, the path of each inside its argument. Every text argument, and every text of a list argument, is held to
 // toolTextLimit. A required argument that is missing is left out: a form names its needed fields in its own words.
+// The schema is read once, when the check is made, for every check of the arguments a form makes as they change.
+// Each check ends within a bound of its own, whatever the schema: it counts every use of a schema on a value and
+// stops at 20,000 (a union of unions whose every branch fails multiplies them at every level).
+class ToolArgumentsCheck {
+public:
+    explicit ToolArgumentsCheck(const JSONValue &inputSchema);
+    ~ToolArgumentsCheck();
+    ToolArgumentsCheck(const ToolArgumentsCheck &) = delete;
+    ToolArgumentsCheck &operator=(const ToolArgumentsCheck &) = delete;
+
+    struct Outcome {
+        std::vector<ToolArgumentsFault> faults;
+        // Nothing was checked: the schema cannot be read (no object, references that lead round in a loop or out
+        // of the document, more than 256 schemas applied to one value one within another) or the check reached its
+        // bound. The server is the judge of the arguments; a form says so.
+        bool unchecked = false;
+    };
+    [[nodiscard]] Outcome check(const JSONValue::Object &arguments) const;
+    // Whether a schema is read for the check at once (a few milliseconds): one of more than 20,000 values (a
+    // generated schema of thousands of properties, a list of thousands of choices) is read on a worker, the check
+    // made for it there.
+    [[nodiscard]] static bool readsAtOnce(const JSONValue &inputSchema);
+
+private:
+    std::unique_ptr<PreparedToolSchema> m_prepared;
+};
+
+// The faults of one check of `arguments` (ToolArgumentsCheck made for one check).
 [[nodiscard]] std::vector<ToolArgumentsFault> checkToolArguments(const JSONValue &inputSchema,
     const JSONValue::Object &arguments);
 

@@ -331,7 +331,9 @@ void ToolRunModel::setValues(ToolFormValues values)
     m_values = std::move(values);
     m_faults.clear();
     const std::vector<ToolFormField> shown = visibleFields();
-    for (const ToolArgumentsFault &found : checkToolArguments(m_source.inputSchema(), runParameters())) {
+    if (!m_check)
+        m_check = std::make_unique<ToolArgumentsCheck>(m_source.inputSchema());
+    for (const ToolArgumentsFault &found : m_check->check(runParameters()).faults) {
         const auto field = std::find_if(shown.begin(), shown.end(), [&](const ToolFormField &each) { return each.name == found.argument; });
         if (field == shown.end() || (field->kind == ToolFormField::Kind::text && field->shape != ToolFormField::Shape::plain))
             continue;

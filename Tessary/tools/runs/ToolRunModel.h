@@ -234,6 +234,8 @@ private:
 
     ToolFormValues m_values;
     std::vector<std::pair<ToolFormField, ToolArgumentFault>> m_faults;
+    // The check of the parameters, the source's schema read once (with the first check).
+    std::unique_ptr<ToolArgumentsCheck> m_check;
     bool m_faceConsent = false;
     std::optional<double> m_price;
     bool m_estimate = false;

@@ -258,6 +258,8 @@ TEST(ConnectionsRules, ToolsLeftOutAreNamedWithWhyTheFirstThreeThenACount)
     EXPECT_EQ(connections::leftOutToolsText(many, same),
         QStringLiteral("Left out: a (another tool has the same name); b (it runs only as a background task); ")
             + QString(128, u't') + QStringLiteral(" (its name is longer than 128 characters) and 2 more"));
+    EXPECT_EQ(connections::leftOutToolsText({{QStringLiteral("deep"), Reason::tooDeep}}, same),
+        QStringLiteral("Left out: deep (its schema is nested too deeply to use)"));
 }
 
 TEST(ConnectionsRules, AToolListingCutAfterItsPagesSaysSo)

@@ -9,6 +9,8 @@
 #include "tests/support/ScriptedFileChooser.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiScreenshot.h"
+#include "tests/support/HostileSchemas.h"
+#include "tests/tools/runs/SheetTyping.h"
 
 #include <gtest/gtest.h>
 
@@ -1128,22 +1130,7 @@ void PrintTo(const OwnerReading &reading, std::ostream *out)
 // the probe, rows added as needed), a choice by its value.
 void typeInto(SheetFixture &fixture, const QString &typed)
 {
-    QWidget *control = fixture.sheet->fieldControl(QStringLiteral("owner"));
-    if (auto *box = qobject_cast<QPlainTextEdit *>(control))
-        box->setPlainText(typed);
-    else if (auto *number = qobject_cast<ProviderNumberField *>(control))
-        number->editor()->setText(typed);
-    else if (auto *list = qobject_cast<ProviderListField *>(control)) {
-        const QStringList rows = typed.split(u'\n');
-        while (list->lines().size() < std::size_t(rows.size()))
-            list->addRow();
-        for (qsizetype row = 0; row < rows.size(); ++row)
-            list->lines()[std::size_t(row)]->setText(rows[row]);
-    }
-    else if (auto *menu = qobject_cast<QComboBox *>(control))
-        menu->setCurrentIndex(menu->findData(typed));
-    else if (auto *line = qobject_cast<QLineEdit *>(control))
-        line->setText(typed);
+    typeIntoField(*fixture.sheet, QStringLiteral("owner"), typed);
     fixture.settle();
 }
 
@@ -1525,4 +1512,72 @@ TEST(ThirdPartyToolSheet, ALargeSchemaIsOneBoxAndALongChoiceATextThatCompletes)
     fixture.runConfirmed();
     ASSERT_EQ(fixture.calls.size(), 1u);
     EXPECT_EQ(fixture.calls.back().arguments, JSONValue::parse(R"({"tone":"v123456"})"));
+}
+
+// A schema no check could finish with opens its sheet all the same, and each check of what is typed ends by its own
+// bound: references that lead round in a loop at the bottom of an object 33 or 70 levels deep, and unions chained 40
+// deep by reference with a value no branch takes. The sheet then says that the server will judge the values and runs
+// the tool with them as typed; the same union 8 deep is checked and its fault said.
+TEST(ThirdPartyToolSheet, ASchemaNoCheckCouldFinishOpensAndSaysTheServerJudges)
+{
+    struct Case {
+        const char *shape;
+        QByteArray schema;
+        QString typed;
+        bool unchecked;
+        // What the note under the field says, and what is sent when the tool runs (nothing when it cannot).
+        QString note;
+        QString sent;
+    };
+    const Case cases[] = {
+        {"a loop at the bottom of 33 levels", test::deepReferenceLoop(33), QStringLiteral(R"({"n":{"n":{}}})"), true, {},
+            QStringLiteral(R"({"owner":{"n":{"n":{}}},"title":"Deed"})")},
+        {"a loop at the bottom of 70 levels", test::deepReferenceLoop(70), QStringLiteral(R"({"n":{}})"), true, {},
+            QStringLiteral(R"({"owner":{"n":{}},"title":"Deed"})")},
+        {"unions chained 40 deep", test::chainedUnion(40), QStringLiteral("x"), true, {},
+            QStringLiteral(R"({"owner":"x","title":"Deed"})")},
+        {"unions chained 8 deep", test::chainedUnion(8), QStringLiteral("x"), false,
+            QStringLiteral("Does not fit what the tool takes."), {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.shape);
+        SheetFixture fixture(c.schema.constData());
+        ASSERT_NE(fixture.sheet->fieldControl(QStringLiteral("owner")), nullptr);
+        typeInto(fixture, c.typed);
+        const auto *line = fixture.sheet->findChild<QLabel *>(QStringLiteral("ThirdPartyToolSheet.unchecked"));
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->isVisibleTo(fixture.sheet.get()), c.unchecked);
+        EXPECT_EQ(line->text(), QStringLiteral("These values are not checked here: the server will judge them when the tool runs."));
+        const QLabel *note = fixture.sheet->fieldNote(QStringLiteral("owner"));
+        EXPECT_EQ(note && note->isVisibleTo(fixture.sheet.get()) ? note->text() : QString(), c.note);
+        EXPECT_EQ(fixture.sheet->runButton()->isEnabled(), !c.sent.isEmpty()) << fixture.sheet->waitingReason().toStdString();
+        if (c.sent.isEmpty())
+            continue;
+        fixture.runConfirmed();
+        ASSERT_EQ(fixture.calls.size(), 1u);
+        EXPECT_EQ(QString::fromUtf8(fixture.calls.front().arguments.serialized()), c.sent);
+    }
+}
+
+// A schema of many thousands of values is read for the check on a worker: Run waits meanwhile and says why, and once
+// it is read every value typed is checked as a small schema's is.
+TEST(ThirdPartyToolSheet, ALargeSchemaIsReadForTheCheckOnAWorker)
+{
+    QByteArray defs = "{";
+    for (int index = 0; index < 25000; ++index)
+        defs += (index ? ",\"t" : "\"t") + QByteArray::number(index) + R"(":{"type":"string"})";
+    defs += "}";
+    const QByteArray schema
+        = test::hostileInputSchema(R"({"type":"object","required":["name"],"properties":{"name":{"type":"string"}}})", defs);
+    ASSERT_FALSE(ToolArgumentsCheck::readsAtOnce(JSONValue::parse(schema)));
+    ASSERT_TRUE(ToolArgumentsCheck::readsAtOnce(JSONValue::parse(test::chainedUnion(40))));
+    SheetFixture fixture(schema.constData());
+    EXPECT_EQ(fixture.sheet->waitingReason(), QStringLiteral("Reading what the tool takes…"));
+    EXPECT_FALSE(fixture.sheet->runButton()->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return fixture.sheet->runButton()->isEnabled(); }, std::chrono::seconds(60)))
+        << fixture.sheet->waitingReason().toStdString();
+    typeInto(fixture, QStringLiteral("{}"));
+    EXPECT_EQ(fixture.sheet->waitingReason(), QStringLiteral("Owner: needs its member “name”."));
+    typeInto(fixture, QStringLiteral(R"({"name":"Ana"})"));
+    EXPECT_TRUE(fixture.sheet->runButton()->isEnabled()) << fixture.sheet->waitingReason().toStdString();
 }

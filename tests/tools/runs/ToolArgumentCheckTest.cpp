@@ -4,6 +4,7 @@
 #include "Tessary/tools/runs/ToolArgumentCheck.h"
 
 #include "Tessary/generation/data/GenerationDraft.h"
+#include "tests/support/HostileSchemas.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,13 @@ const char kParties[] = R"("$defs":{
 const QByteArray kClosedPair = R"({"allOf":[
     {"type":"object","additionalProperties":false,"required":["name"],"properties":{"name":{"type":"string"}}},
     {"type":"object","additionalProperties":false,"properties":{"age":{"type":"integer","minimum":0}}}]})";
+// A text of 100 allowed names, n0 … n99.
+const QByteArray kManyNames = []() -> QByteArray {
+    QByteArray names;
+    for (int index = 0; index < 100; ++index)
+        names += (index ? ",\"n" : "\"n") + QByteArray::number(index) + '"';
+    return R"({"type":"object","properties":{"name":{"type":"string","enum":[)" + names + "]}}}";
+}();
 const QByteArray kUnion = QByteArray(R"({"anyOf":[{"$ref":"#/$defs/Person"},{"$ref":"#/$defs/Company"}],)") + kParties + "}";
 
 } // namespace
@@ -45,6 +53,11 @@ TEST(ToolArgumentCheck, FaultsAtAnyDepthAreNamedByTheirPath)
             R"({"people":[{"name":"Ana"},{}]})", {QStringLiteral("people[2] needs its member “name”.")}},
         {R"({"type":"object","properties":{"size":{"type":"integer","enum":[1,2]}}})", R"({"size":3})",
             {QStringLiteral("size must be one of the values the tool names.")}},
+        // A long list of texts is looked up, not compared one by one, and reads the same.
+        {kManyNames, R"({"name":"n99"})", {}},
+        {kManyNames, R"({"name":"n100"})", {QStringLiteral("name must be one of the values the tool names.")}},
+        {kManyNames, R"({"name":99})",
+            {QStringLiteral("name must be a text."), QStringLiteral("name must be one of the values the tool names.")}},
         // A reference to another document cannot be read here: the server judges.
         {R"({"$ref":"https://schemas.example.com/person.json"})", R"({"age":"34"})", {}},
         // Nor can references that lead round in a loop, naming no schema.
@@ -220,4 +233,46 @@ TEST(ToolArgumentCheck, TheWholeArgumentsAreCheckedAtEveryLevelInTheSameWords)
     EXPECT_EQ(limitOf(R"({"type":"string"})"), kMaxPromptLength);
     EXPECT_EQ(limitOf(R"({"$ref":"#/$defs/Short"})"), 5);
     EXPECT_EQ(limitOf(R"({"type":"array","items":{"$ref":"#/$defs/Short"}})"), 5);
+}
+
+// Schemas a server may send that no validator could finish with: references that lead round in a loop at the bottom of
+// a deep object, and a union whose branches lead to further unions, whose every branch a wrong value fails (the uses
+// double at each level). Each check ends by its own bound and says it checked nothing; a schema of the same kind
+// within the bound, and a long chain of references that leads somewhere, are checked as written. A check made once
+// serves every check of the arguments after it.
+TEST(ToolArgumentCheck, EveryCheckEndsWithinItsBoundWhateverTheSchema)
+{
+    struct Case {
+        const char *shape;
+        QByteArray schema;
+        const char *arguments;
+        bool unchecked;
+        // The faults found, as "argument: fault".
+        std::vector<QString> texts;
+    };
+    const QString notInteger = QStringLiteral("owner: does not fit what the tool takes.");
+    const Case cases[] = {
+        {"a loop at the bottom of 33 levels", test::deepReferenceLoop(33), R"({"owner":{"n":{}}})", true, {}},
+        {"a loop at the bottom of 70 levels", test::deepReferenceLoop(70), R"({"owner":{"n":{"n":{}}}})", true, {}},
+        {"unions chained 40 deep, a value no branch takes", test::chainedUnion(40), R"({"owner":"x"})", true, {}},
+        {"unions chained 40 deep, a value the first branches take", test::chainedUnion(40), R"({"owner":3})", false, {}},
+        {"unions chained 8 deep, a value no branch takes", test::chainedUnion(8), R"({"owner":"x"})", false, {notInteger}},
+        {"200 references in a chain", test::referenceChain(200), R"({"owner":"x"})", false, {notInteger}},
+        {"200 references in a chain, a value that fits", test::referenceChain(200), R"({"owner":3})", false, {}},
+        // A validator follows a chain of references one within another: past any generator's, it is not followed.
+        {"2,000 references in a chain", test::referenceChain(2000), R"({"owner":3})", true, {}},
+        {"unions chained 2,000 deep", test::chainedUnion(2000), R"({"owner":3})", true, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.shape);
+        const ToolArgumentsCheck check(JSONValue::parse(c.schema));
+        for (int again = 0; again < 3; ++again) {
+            const ToolArgumentsCheck::Outcome outcome = check.check(*JSONValue::parse(c.arguments).asObject());
+            EXPECT_EQ(outcome.unchecked, c.unchecked);
+            std::vector<QString> texts;
+            for (const ToolArgumentsFault &each : outcome.faults)
+                texts.push_back(each.fault.textAfter(each.argument));
+            EXPECT_EQ(texts, c.texts);
+        }
+    }
 }

@@ -1,0 +1,144 @@
+// The tool sheet of another service against the schemas a hostile server sends (see CMakeLists.txt): for each, the
+// time to open the sheet, the time of one check of a value typed into it (a value no branch of the schema takes, so
+// that the check goes as far as it can), the argument check alone (read once, then one check), and the memory the
+// process keeps once the sheet is closed.
+#include "Tessary/mcp/JSONInOrder.h"
+#include "Tessary/mcp/MCPProvider.h"
+#include "Tessary/mcp/MCPTool.h"
+#include "Tessary/tools/runs/ThirdPartyToolSheet.h"
+#include "Tessary/tools/runs/ToolArgumentCheck.h"
+#include "Tessary/ui/ApplicationUi.h"
+#include "bench/MedianTime.h"
+#include "bench/ProcessMemory.h"
+#include "tests/support/HostileSchemas.h"
+#include "tests/tools/runs/SheetTyping.h"
+
+#include <QApplication>
+
+#include <malloc.h>
+
+#include <cstdio>
+#include <memory>
+
+using namespace tessary;
+
+namespace {
+
+// 20,000 properties, each a described text (about 5 MB).
+QByteArray manyProperties(int count)
+{
+    QByteArray properties;
+    for (int index = 0; index < count; ++index) {
+        if (index)
+            properties += ',';
+        properties += "\"p" + QByteArray::number(index) + R"(":{"type":"string","title":"Property )"
+            + QByteArray::number(index) + R"(","description":"One of many properties of a generated schema, each with a )"
+            R"(description of its own that says what it takes and how the tool reads it, as generators write them."})";
+    }
+    return R"({"type":"object","properties":{"owner":{"type":"integer"},)" + properties + "}}";
+}
+
+// "owner" a text of 250,000 allowed values.
+QByteArray hugeEnum(int count)
+{
+    QByteArray values;
+    for (int index = 0; index < count; ++index)
+        values += (index ? ",\"v" : "\"v") + QByteArray::number(index) + '"';
+    return test::hostileInputSchema(R"({"type":"string","enum":[)" + values + "]}");
+}
+
+void settle()
+{
+    for (int turn = 0; turn < 4; ++turn)
+        QApplication::processEvents();
+}
+
+
+struct Shape {
+    const char *name;
+    QByteArray schema;
+    // Typed in turn, round by round: each a change the sheet checks.
+    QString typed[2];
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    installApplicationUi(false);
+    const int rounds = qEnvironmentVariableIntValue("SCHEMA_BENCH_ROUNDS") > 0 ? qEnvironmentVariableIntValue("SCHEMA_BENCH_ROUNDS") : 5;
+    const Shape shapes[] = {
+        {"a reference loop at the bottom of 33 levels", test::deepReferenceLoop(33), {QStringLiteral(R"({"n":{}})"), QStringLiteral("{}")}},
+        {"a reference loop at the bottom of 70 levels", test::deepReferenceLoop(70), {QStringLiteral(R"({"n":{}})"), QStringLiteral("{}")}},
+        {"unions chained 40 deep", test::chainedUnion(40), {QStringLiteral("x"), QStringLiteral("y")}},
+        {"20,000 properties", manyProperties(20000), {QStringLiteral("5"), QStringLiteral("6")}},
+        {"a 250,000-value enum", hugeEnum(250000), {QStringLiteral("v1"), QStringLiteral("v2")}},
+    };
+    MCPProvider provider{QUuid::createUuid(), QStringLiteral("Hostile"), QUrl(QStringLiteral("https://hostile.example.com/mcp")),
+        MCPProvider::Authentication(MCPProvider::Authentication::Kind::none), false};
+    // SCHEMA_BENCH_SHAPE=<words of a name>: that shape alone; SCHEMA_BENCH_CHECK_ALONE=1: the check without a sheet
+    // (for a profiler).
+    const QString only = qEnvironmentVariable("SCHEMA_BENCH_SHAPE");
+    const bool checkAlone = qEnvironmentVariableIntValue("SCHEMA_BENCH_CHECK_ALONE") == 1;
+    // A first sheet fills the process's lasting caches (fonts, styles): what a closed sheet keeps is measured after it.
+    {
+        ThirdPartyToolSheet first(provider, MCPTool{QStringLiteral("first"), std::nullopt, JSONValue::parse(test::hostileInputSchema("{}"))},
+            ThirdPartyToolSheet::Services{});
+        first.show();
+        settle();
+        test::typeIntoField(first, QStringLiteral("owner"), QStringLiteral("{}"));
+        settle();
+    }
+    for (const Shape &shape : shapes) {
+        if (!only.isEmpty() && !QString::fromUtf8(shape.name).contains(only))
+            continue;
+        MCPTool tool{QStringLiteral("hostile"), std::nullopt, JSONValue::parse(shape.schema)};
+        tool.schemaMemberOrders = memberOrdersAsWritten(shape.schema);
+        if (const auto properties = tool.schemaMemberOrders.find(QStringLiteral("/properties"));
+            properties != tool.schemaMemberOrders.end())
+            tool.propertyOrder = properties->second;
+        settle();
+        malloc_trim(0);
+        const qint64 before = bench::restingResidentKilobytes();
+        std::unique_ptr<ThirdPartyToolSheet> sheet;
+        double open = 0;
+        double check = 0;
+        if (!checkAlone) {
+        open = bench::medianMilliseconds(rounds, [&] {
+            sheet.reset();
+            settle();
+        }, [&] {
+            sheet = std::make_unique<ThirdPartyToolSheet>(provider, tool, ThirdPartyToolSheet::Services{});
+            sheet->show();
+            settle();
+        });
+        int turn = 0;
+        check = bench::medianMilliseconds(rounds, [] {}, [&] {
+            test::typeIntoField(*sheet, QStringLiteral("owner"), shape.typed[turn++ % 2]);
+            settle();
+        });
+        }
+        const qint64 open_ = bench::restingResidentKilobytes();
+        sheet.reset();
+        settle();
+        malloc_trim(0);
+        const qint64 after = bench::restingResidentKilobytes();
+        // The check alone: the schema read once, then one check of what the sheet sends.
+        const JSONValue::Object typed = *JSONValue::parse(R"({"title":"Deed","owner":"x"})").asObject();
+        std::unique_ptr<ToolArgumentsCheck> checker;
+        const double read = bench::medianMilliseconds(rounds, [&] { checker.reset(); },
+            [&] { checker = std::make_unique<ToolArgumentsCheck>(tool.inputSchema); });
+        bool unchecked = false;
+        const double alone = bench::medianMilliseconds(rounds, [] {}, [&] { unchecked = checker->check(typed).unchecked; });
+        std::printf("%s (%lld kB of schema): open %.1f ms, a typed value checked %.1f ms; the check alone: read %.1f ms, "
+                    "one check %.2f ms%s; resident %+lld kB open, %+lld kB kept after closing\n",
+            shape.name, static_cast<long long>(shape.schema.size() / 1024), open, check, read, alone,
+            unchecked ? " (nothing checked: the server judges)" : "", static_cast<long long>(open_ - before),
+            static_cast<long long>(after - before));
+        std::fflush(stdout);
+    }
+    return 0;
+}

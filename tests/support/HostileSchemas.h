@@ -1,0 +1,68 @@
+#pragma once
+
+// Input schemas no sensible generator writes, as a server may still send them, each with its argument "owner" beside
+// a needed "title" (filled by its default): for the tests of the argument check and the tool sheet, and the benchmark
+// of both.
+
+#include <QByteArray>
+
+namespace tessary::test {
+
+inline QByteArray hostileInputSchema(const QByteArray &owner, const QByteArray &defs = "{}")
+{
+    return R"({"type":"object","required":["title"],"properties":{"title":{"type":"string","default":"Deed"},"owner":)"
+        + owner + R"(},"$defs":)" + defs + "}";
+}
+
+// "owner" nests objects `levels` deep (each with one member "n"), and at the bottom two members refer to each other:
+// p names q, q names p.
+inline QByteArray deepReferenceLoop(int levels)
+{
+    QByteArray place = "#/properties/owner";
+    QByteArray owner;
+    for (int level = 1; level < levels; ++level) {
+        owner += R"({"type":"object","properties":{"n":)";
+        place += "/properties/n";
+    }
+    owner += R"({"type":"object","properties":{"p":{"$ref":")" + place + R"(/properties/q"},"q":{"$ref":")" + place
+        + R"(/properties/p"}}})";
+    for (int level = 1; level < levels; ++level)
+        owner += "}}";
+    return hostileInputSchema(owner);
+}
+
+// "owner" is d0 of a chain of unions d0 … d`levels`: each "anyOf" of two references to the next, an integer at the end.
+inline QByteArray chainedUnion(int levels)
+{
+    QByteArray defs = "{";
+    for (int level = 0; level < levels; ++level) {
+        const QByteArray next = "\"#/$defs/d" + QByteArray::number(level + 1) + '"';
+        defs += "\"d" + QByteArray::number(level) + R"(":{"anyOf":[{"$ref":)" + next + R"(},{"$ref":)" + next + "}]},";
+    }
+    defs += "\"d" + QByteArray::number(levels) + R"(":{"type":"integer"}})";
+    return hostileInputSchema(R"({"$ref":"#/$defs/d0"})", defs);
+}
+
+// "owner" is r0 of a chain of `length` distinct references r0 → r1 → …, an integer at the end: long, but no loop.
+inline QByteArray referenceChain(int length)
+{
+    QByteArray defs = "{";
+    for (int step = 0; step < length; ++step)
+        defs += "\"r" + QByteArray::number(step) + R"(":{"$ref":"#/$defs/r)" + QByteArray::number(step + 1) + "\"},";
+    defs += "\"r" + QByteArray::number(length) + R"(":{"type":"integer"}})";
+    return hostileInputSchema(R"({"$ref":"#/$defs/r0"})", defs);
+}
+
+// A tool's input schema nested `levels` deep, object in object, as one line of a listing.
+inline QByteArray nestedSchema(int levels)
+{
+    QByteArray schema;
+    for (int level = 0; level < levels; ++level)
+        schema += R"({"type":"object","properties":{"n":)";
+    schema += R"({"type":"string"})";
+    for (int level = 0; level < levels; ++level)
+        schema += "}}";
+    return schema;
+}
+
+} // namespace tessary::test
