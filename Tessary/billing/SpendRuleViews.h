@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <set>
 
 class QCheckBox;
 class QLabel;
@@ -31,6 +32,9 @@ class Credits;
 [[nodiscard]] bool spendRuleToggleShown(std::optional<double> credits);
 // A ceiling typed into the settings, read in the system locale (grouping allowed); none when it is no number.
 [[nodiscard]] std::optional<double> ceilingFromField(const QString &text);
+// Whether a settings field's text says there is no ceiling, though it reads as no number: an empty field, or 0 with
+// its decimal separator typed ("0." on the way to "0.5"). A number of 0 or less says so too.
+[[nodiscard]] bool saysNoCeiling(const QString &text);
 // A ceiling as the settings field shows it: a whole number in the system locale.
 [[nodiscard]] QString ceilingFieldText(double ceiling);
 
@@ -109,6 +113,11 @@ private:
     void rebuild();
     void showCeiling(const Row &row);
     void commit(SpendKind kind, const QString &text);
+    // The field of the kind says no ceiling: the rule ends now, and its row stays until the field's edit ends.
+    void endRule(SpendKind kind);
+    // The field's edit is over (or its words were set whole): a rule it ended goes with its row, any other text is
+    // committed as at any change.
+    void finishEdit(SpendKind kind, const QString &text);
 
     QPointer<SpendRules> m_rules;
     QString m_language;
@@ -117,6 +126,8 @@ private:
     QVBoxLayout *m_rowsLayout;
     QPushButton *m_alwaysAsk;
     std::vector<Row> m_rows;
+    // Kinds whose rule their own field ended while that field is still being edited.
+    std::set<SpendKind> m_ended;
 };
 
 } // namespace tessary
