@@ -80,19 +80,6 @@ std::optional<double> ceilingFromField(const QString &text)
     return value;
 }
 
-bool saysNoCeiling(const QString &text)
-{
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return true;
-    // A number on its way to its fraction ("0." before "0.5") says the number before its separator.
-    const QString separator = QLocale::system().decimalPoint();
-    if (!trimmed.endsWith(separator))
-        return false;
-    const auto whole = ceilingFromField(trimmed.chopped(separator.size()));
-    return whole && *whole <= 0;
-}
-
 QString ceilingFieldText(double ceiling)
 {
     // Read back by ceilingFromField: the system's form, with the ceiling's own fraction (never above what it is).
@@ -320,7 +307,7 @@ void SpendRulesSection::rebuild()
             if (value && *value > 0) {
                 m_ended.erase(rowKind);
                 commit(rowKind, text);
-            } else if (value || saysNoCeiling(text)) {
+            } else if (value || text.trimmed().isEmpty()) {
                 endRule(rowKind);
             } else if (!field->hasFocus()) {
                 finishEdit(rowKind, field->text());

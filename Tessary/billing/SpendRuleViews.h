@@ -32,9 +32,6 @@ class Credits;
 [[nodiscard]] bool spendRuleToggleShown(std::optional<double> credits);
 // A ceiling typed into the settings, read in the system locale (grouping allowed); none when it is no number.
 [[nodiscard]] std::optional<double> ceilingFromField(const QString &text);
-// Whether a settings field's text says there is no ceiling, though it reads as no number: an empty field, or 0 with
-// its decimal separator typed ("0." on the way to "0.5"). A number of 0 or less says so too.
-[[nodiscard]] bool saysNoCeiling(const QString &text);
 // A ceiling as the settings field shows it: a whole number in the system locale.
 [[nodiscard]] QString ceilingFieldText(double ceiling);
 

@@ -56,7 +56,9 @@ TEST(CreatePageKeptProgramService, ASceneRenderedOnAnotherServiceLeavesTheImageP
     auto chooser = std::make_shared<ScriptedFileChooser>();
     chooser->fileListAnswers.push_back(QStringList{poster});
     ProgramOnStandIn::Setup setup = ProgramOnStandIn::inRealTimeChoosingFrom(chooser);
-    setup.scenario = {{QStringLiteral("rawGenerationTools"), true}, {QStringLiteral("generationPrice"), 8}};
+    // A picture's start answers with the picture itself.
+    setup.scenario = {{QStringLiteral("rawGenerationTools"), true}, {QStringLiteral("generationPrice"), 8},
+        {QStringLiteral("generationReply"), QStringLiteral("media")}};
     ProgramOnStandIn standIn(setup);
     standIn.service.seed();
     AppModel &model = *standIn.program->model();
@@ -91,6 +93,7 @@ TEST(CreatePageKeptProgramService, ASceneRenderedOnAnotherServiceLeavesTheImageP
     const GenerationDraft page = model.draft();
     ASSERT_EQ(page.prompt, words);
     ASSERT_EQ(page.references.size(), 1u);
+    ASSERT_TRUE(waitUntil([&] { return controls->shapeChip()->title() == u"1:1"; })) << controls->shapeChip()->title().toStdString();
     const QString engine = controls->engineChip()->title();
     const QString shapeTitle = controls->shapeChip()->title();
 
@@ -137,5 +140,6 @@ TEST(CreatePageKeptProgramService, ASceneRenderedOnAnotherServiceLeavesTheImageP
     const std::vector<QJsonObject> made = confirmedCalls(standIn.service, "generate_image");
     ASSERT_EQ(made.size(), 1u);
     EXPECT_NE(made.front().value(QStringLiteral("prompt")).toString(), words);
-    EXPECT_FALSE(made.front().contains(QStringLiteral("reference_image_urls")));
+    for (const auto &entry : standIn.service.log(0, QStringLiteral("/mcp")))
+        EXPECT_FALSE(entry.body.contains("poster.png")) << "the page's picture went nowhere";
 }
