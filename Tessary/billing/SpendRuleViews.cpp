@@ -230,8 +230,10 @@ SpendRulesSection::SpendRulesSection(SpendRules &rules, QString language, QWidge
     m_alwaysAsk = new TessaryButton(ButtonKind::secondary, applicationText(QStringLiteral("Always ask"), m_language), this);
     layout->addWidget(m_alwaysAsk, 0, Qt::AlignLeft);
     connect(m_alwaysAsk, &QPushButton::clicked, this, [this] {
+        m_ended.clear();
         if (m_rules)
             m_rules->removeAll();
+        rebuild();
     });
     connect(&rules, &SpendRules::limitsChanged, this, &SpendRulesSection::rebuild);
     rebuild();
@@ -241,9 +243,14 @@ void SpendRulesSection::rebuild()
 {
     std::vector<std::pair<QString, SpendKind>> kinds;
     if (m_rules) {
-        for (const auto &[kind, ceiling] : m_rules->limits())
+        for (const auto &[kind, ceiling] : m_rules->limits()) {
+            m_ended.erase(kind);
             kinds.emplace_back(spendKindTitle(kind, m_language), kind);
+        }
     }
+    // A rule its own field ended keeps its row while that field is still being edited.
+    for (const SpendKind kind : m_ended)
+        kinds.emplace_back(spendKindTitle(kind, m_language), kind);
     std::sort(kinds.begin(), kinds.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     // The same kinds: each field shows its ceiling, left alone where its own text already says it (the field being
     // typed in is the one whose change got us here, and keeps its cursor and its draft).
@@ -290,18 +297,28 @@ void SpendRulesSection::rebuild()
         const SpendKind rowKind = kind;
         m_rows.push_back({kind, field, remove});
         showCeiling(m_rows.back());
-        // A ceiling counts as it is typed, set through the text interface or pasted: a usable number is the rule at
-        // once. What is not one yet (a field emptied to type anew, "0" on the way to "0.5") waits for the edit's end,
-        // where 0 removes the rule and anything else goes back to the ceiling in effect.
-        connect(field, &QLineEdit::textChanged, this, [this, rowKind](const QString &text) {
+        // A ceiling counts as it is typed, set through the text interface or pasted: the rule in force is what the
+        // field says at every moment. A usable number is the rule at once; a field that says no ceiling ("0", an
+        // emptied field, "0." on the way to "0.5") ends the rule at once, its row staying for the rest of the edit.
+        // Words that are no number are answered with the ceiling in effect: at once when nobody types in the field
+        // (a screen reader or a paste set it whole), else at the edit's end.
+        connect(field, &QLineEdit::textChanged, this, [this, rowKind, field](const QString &text) {
             const auto value = ceilingFromField(text);
-            if (value && *value > 0)
+            if (value && *value > 0) {
+                m_ended.erase(rowKind);
                 commit(rowKind, text);
+            } else if (value || text.trimmed().isEmpty()) {
+                endRule(rowKind);
+            } else if (!field->hasFocus()) {
+                finishEdit(rowKind, field->text());
+            }
         });
-        connect(field, &QLineEdit::editingFinished, this, [this, rowKind, field] { commit(rowKind, field->text()); });
+        connect(field, &QLineEdit::editingFinished, this, [this, rowKind, field] { finishEdit(rowKind, field->text()); });
         connect(remove, &QPushButton::clicked, this, [this, rowKind] {
+            m_ended.erase(rowKind);
             if (m_rules)
                 m_rules->removeLimit(rowKind);
+            rebuild();
         });
     }
 }
@@ -311,11 +328,34 @@ void SpendRulesSection::showCeiling(const Row &row)
     if (!m_rules)
         return;
     const auto ceiling = m_rules->limits().find(row.kind);
+    // A field that ended its rule says so in its own words ("", "0", "0.") until its edit ends.
+    if (ceiling == m_rules->limits().end() && m_ended.count(row.kind))
+        return;
     const double value = ceiling == m_rules->limits().end() ? 0 : ceiling->second;
     if (ceilingFromField(row.field->text()) == value)
         return;
     const QSignalBlocker quiet(row.field);
     row.field->setText(ceilingFieldText(value));
+}
+
+void SpendRulesSection::endRule(SpendKind kind)
+{
+    m_ended.insert(kind);
+    if (m_rules && m_rules->limits().count(kind))
+        m_rules->removeLimit(kind);
+}
+
+void SpendRulesSection::finishEdit(SpendKind kind, const QString &text)
+{
+    // The edit of a field that ended its rule is over: the row goes with the rule.
+    if (m_ended.erase(kind) && m_rules && !m_rules->limits().count(kind)) {
+        const auto value = ceilingFromField(text);
+        if (!value || *value <= 0) {
+            rebuild();
+            return;
+        }
+    }
+    commit(kind, text);
 }
 
 void SpendRulesSection::commit(SpendKind kind, const QString &text)

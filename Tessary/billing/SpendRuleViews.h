@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <set>
 
 class QCheckBox;
 class QLabel;
@@ -109,6 +110,11 @@ private:
     void rebuild();
     void showCeiling(const Row &row);
     void commit(SpendKind kind, const QString &text);
+    // The field of the kind says no ceiling: the rule ends now, and its row stays until the field's edit ends.
+    void endRule(SpendKind kind);
+    // The field's edit is over (or its words were set whole): a rule it ended goes with its row, any other text is
+    // committed as at any change.
+    void finishEdit(SpendKind kind, const QString &text);
 
     QPointer<SpendRules> m_rules;
     QString m_language;
@@ -117,6 +123,8 @@ private:
     QVBoxLayout *m_rowsLayout;
     QPushButton *m_alwaysAsk;
     std::vector<Row> m_rows;
+    // Kinds whose rule their own field ended while that field is still being edited.
+    std::set<SpendKind> m_ended;
 };
 
 } // namespace tessary

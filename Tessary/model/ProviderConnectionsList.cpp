@@ -122,12 +122,17 @@ std::vector<QUuid> ProviderConnections::reconcileManagedProviders(TessaryRemoteC
 void ProviderConnections::selectProvider(const QUuid &providerID)
 {
     AppModel &model = *m_model;
+    // The engine is a tool of the service chosen before: another service's page starts from its default engine. The
+    // same service chosen again (at launch) keeps the page's engine.
+    const bool another = providerID != model.selectedProviderID();
     model.setSelectedProviderID(providerID);
     if (const auto &defaults = model.environment().defaults)
         defaults->setValue(QString::fromLatin1(kSelectedProviderKey), uuidText(providerID));
     GenerationDraft draft = model.draft();
-    draft.toolName.clear();
-    draft.model.clear();
+    if (another) {
+        draft.toolName.clear();
+        draft.model.clear();
+    }
     model.setDraft(draft);
     if (applySourceSelection)
         applySourceSelection();

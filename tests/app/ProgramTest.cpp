@@ -235,7 +235,7 @@ std::vector<FeatureHooks> hookTable()
         {QStringLiteral("Tessary/storyboard/editing/SceneReferences.h"), {}},
         {QStringLiteral("Tessary/storyboard/rendering/StoryboardRendering.h"),
             {emptyHook("uploadPicture", "the storyboard editing's workspace upload runs"),
-                installedHook("selectSource", &SR::selectSource), installedHook("runGeneration", &SR::runGeneration),
+                installedHook("sourceDraft", &SR::sourceDraft), installedHook("runGeneration", &SR::runGeneration),
                 installedHook("videoCapabilities", &SR::videoCapabilities),
                 emptyHook("downloadStoryboardFrame", "the network fetch runs"),
                 installedHook("rankedTools", &SR::rankedTools), installedHook("modelOptions", &SR::modelOptions),
@@ -436,7 +436,7 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         EXPECT_TRUE(StoryboardRendering::of(model)->publishStoryChatBalance);
         EXPECT_TRUE(StoryboardRendering::of(model)->notifyScenesReady);
         // External scene renders select their source and run through the generation runs.
-        EXPECT_TRUE(StoryboardRendering::of(model)->selectSource);
+        EXPECT_TRUE(StoryboardRendering::of(model)->sourceDraft);
         EXPECT_TRUE(StoryboardRendering::of(model)->runGeneration);
         EXPECT_TRUE(StoryboardRendering::of(model)->videoCapabilities);
         EXPECT_TRUE(StoryboardRendering::of(model)->rankedTools);

@@ -325,8 +325,9 @@ TEST(SpendRulesSection, RowsSortByTitleAndEditsApplyAtOnce)
 }
 
 // A ceiling counts as it changes, typed or set through the text interface (no focus, no edit's end): the rule is
-// the number at once, the row and its field stay (keeping the draft), and what is not a usable number yet waits.
-TEST(SpendRulesSection, ACeilingCountsAsItChangesAndTheFieldKeepsItsDraft)
+// the number at once, and a field that says no ceiling ("", "0", "0." on the way to "0.5") ends the rule at once;
+// the row and its field stay (keeping the words) until the field's edit ends, when a rule ended goes with its row.
+TEST(SpendRulesSection, ACeilingCountsAsItChangesAndAFieldThatSaysNoneEndsTheRule)
 {
     CreditsFixture fixture;
     SpendRules &rules = fixture.credits->spendRules();
@@ -339,23 +340,41 @@ TEST(SpendRulesSection, ACeilingCountsAsItChangesAndTheFieldKeepsItsDraft)
 
     struct Change {
         const char *text;
-        double ceiling;
+        std::optional<double> ceiling; // none: no rule, every picture asks
     };
     // Set whole as the text interface sets it, then typed key by key over an emptied field.
-    const Change changes[] = {{"5", 5}, {"", 5}, {"0", 5}, {"0.", 5}, {"0.5", 0.5}, {"12", 12}};
+    const Change changes[] = {{"5", 5.0}, {"", std::nullopt}, {"0", std::nullopt}, {"0.", std::nullopt},
+        {"0.5", 0.5}, {"12", 12.0}, {"0", std::nullopt}, {"30", 30.0}};
     for (const Change &change : changes) {
         SCOPED_TRACE(change.text);
         field->setText(QString::fromLatin1(change.text));
         spinEvents();
-        EXPECT_EQ(rules.limits(), (std::map<SpendKind, double>{{SpendKind::image, change.ceiling}}));
+        const std::map<SpendKind, double> expected = change.ceiling
+            ? std::map<SpendKind, double>{{SpendKind::image, *change.ceiling}}
+            : std::map<SpendKind, double>{};
+        EXPECT_EQ(rules.limits(), expected);
         ASSERT_EQ(section.rows().size(), 1u);
         EXPECT_EQ(section.rows().front().field, field) << "the row is the same";
-        EXPECT_EQ(field->text(), QString::fromLatin1(change.text)) << "the draft stays as set";
+        EXPECT_EQ(field->text(), QString::fromLatin1(change.text)) << "the words stay as set";
     }
     // A change made elsewhere is shown in the field.
     rules.setLimit(40, SpendKind::image);
     spinEvents();
     EXPECT_EQ(field->text(), ceilingFieldText(40));
+
+    // Words that are no number, set whole, give way to the ceiling in force at once.
+    field->setText(QStringLiteral("forty"));
+    spinEvents();
+    EXPECT_EQ(rules.limits(), (std::map<SpendKind, double>{{SpendKind::image, 40}}));
+    EXPECT_EQ(field->text(), ceilingFieldText(40));
+
+    // An emptied field whose edit ends: the rule stays ended and its row goes.
+    field->setText(QString());
+    emit field->editingFinished();
+    spinEvents();
+    EXPECT_TRUE(rules.limits().empty());
+    EXPECT_TRUE(section.rows().empty());
+    EXPECT_FALSE(section.emptyText()->isHidden());
 }
 
 TEST(SpendRulesSection, AlwaysAskClearsOnlyTheSignedInAccount)

@@ -279,8 +279,8 @@ StudioNumber::StudioNumber(const QString &label, double value, double step, QWid
     connect(m_up, &QAbstractButton::clicked, this, [this] { stepBy(m_step); });
     connect(m_down, &QAbstractButton::clicked, this, [this] { stepBy(-m_step); });
     // A number counts as it changes, typed, set through the text interface (a screen reader, dictation) or pasted;
-    // the edit's end shows it in the field's own form, or the number in effect where the text says none. The field's
-    // own writes are quiet.
+    // the edit's end shows it in the field's own form, or the number in effect where the text says none (at once
+    // where the field was set whole without focus). The field's own writes are quiet.
     connect(m_field, &QLineEdit::textChanged, this, &StudioNumber::commit);
     connect(m_field, &QLineEdit::editingFinished, this, &StudioNumber::showValue);
     retranslate();
@@ -304,6 +304,12 @@ void StudioNumber::showValue()
 void StudioNumber::commit()
 {
     const std::optional<double> typed = studioNumberValue(m_field->text(), interfaceLocale());
+    // Words that say no number, set whole while nobody types in the field, give way to the number in effect at once:
+    // no edit's end comes to put it back.
+    if (!typed && !m_field->hasFocus()) {
+        showValue();
+        return;
+    }
     if (!typed || *typed == m_value)
         return;
     m_value = *typed;

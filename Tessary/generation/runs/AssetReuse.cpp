@@ -245,8 +245,12 @@ void GenerationRuns::useAsReference(const GeneratedAsset &asset)
     if (!url)
         return;
     const bool video = model().draft().kind == CreationKind::video;
-    if (!video && model().draft().kind != CreationKind::image)
+    if (!video && model().draft().kind != CreationKind::image) {
+        // The words are handed over to the picture page with the picture.
+        const QString prompt = model().draft().prompt;
         selectCreationKind(CreationKind::image);
+        updateDraft([&](GenerationDraft &draft) { draft.prompt = prompt; });
+    }
     ReferenceRole role = ReferenceRole::reference;
     if (video) {
         role = takesRole(selectedToolCapabilities(), ReferenceRole::referenceImage) ? ReferenceRole::referenceImage
@@ -333,29 +337,43 @@ void GenerationRuns::openCreate(CreationKind kind, bool attachRequested, std::op
 
 GenerationDraft GenerationRuns::standardDraft(CreationKind kind)
 {
-    const GenerationDraft remembered = model().draft();
-    if (remembered.kind == kind)
-        return remembered;
-    GenerationDraft draft = remembered;
-    draft.kind = kind;
-    draft.model.clear();
-    draft.toolName.clear();
-    const auto &ranges = model().configuration().ui.durationRanges;
-    if (const auto range = ranges.find(rawValue(kind)); range != ranges.end())
-        draft.durationSeconds = range->second.defaultValue;
-    model().setDraft(draft);
-    // The ratios offered for the new kind.
-    const QStringList offered = aspectRatioChoices();
-    if (kind == CreationKind::video && offered.contains(QStringLiteral("16:9")))
-        draft.aspectRatio = QStringLiteral("16:9");
-    else if (!offered.contains(draft.aspectRatio))
-        draft.aspectRatio = offered.isEmpty() ? QString() : offered.front();
-    model().setDraft(draft);
-    conformDraftToEngine();
-    applySourceSelection();
-    GenerationDraft result = model().draft();
-    model().setDraft(remembered);
-    return result;
+    const GenerationDraft &current = model().draft();
+    if (current.kind == kind)
+        return current;
+    // The page's own draft when it was visited, else its first visit's; fitted as a copy, so that neither the page
+    // the person is on nor the service the program works with changes.
+    GenerationDraft draft;
+    const auto kept = m_pageDrafts.find(kind);
+    const bool visited = kept != m_pageDrafts.end();
+    if (visited) {
+        draft = kept->second.draft;
+        // Its engine is a tool of the service it was chosen on.
+        if (kept->second.providerID != model().selectedProviderID()) {
+            draft.toolName.clear();
+            draft.model.clear();
+        }
+    } else {
+        draft = firstVisitDraft(current, kind);
+        // A price is asked with words: those on the page the person is on.
+        draft.prompt = current.prompt;
+        const auto &ranges = model().configuration().ui.durationRanges;
+        if (const auto range = ranges.find(rawValue(kind)); range != ranges.end())
+            draft.durationSeconds = range->second.defaultValue;
+    }
+    const auto stored = visited ? std::nullopt : storedPageSettings(kind);
+    return fitted(std::move(draft), model().selectedProviderID(), [&] {
+        // The ratios offered for the kind.
+        const QStringList offered = aspectRatioChoices();
+        updateDraft([&](GenerationDraft &fitting) {
+            if (!visited && kind == CreationKind::video && offered.contains(QStringLiteral("16:9")))
+                fitting.aspectRatio = QStringLiteral("16:9");
+            else if (!offered.contains(fitting.aspectRatio))
+                fitting.aspectRatio = offered.isEmpty() ? QString() : offered.front();
+            restorePageSettings(fitting, stored);
+        });
+        conformDraftToEngine();
+        applySourceSelection();
+    });
 }
 
 QString GenerationRuns::previewKey(const GenerationDraft &draft) const

@@ -2,9 +2,12 @@
 
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/LibraryState.h"
+#include "Tessary/platform/Defaults.h"
+#include "Tessary/platform/TextForms.h"
 
 #include <QDir>
 #include <QMetaObject>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <set>
@@ -27,22 +30,136 @@ QString mediaKey(const QUrl &url)
 
 } // namespace
 
+namespace {
+
+// Where a Create page's own settings are kept between launches: "create.page.Image.shape" ...
+QString pageKey(CreationKind kind, const char *setting)
+{
+    return QStringLiteral("create.page.") + rawValue(kind) + QLatin1Char('.') + QLatin1String(setting);
+}
+
+} // namespace
+
+std::optional<GenerationRuns::PageSettings> GenerationRuns::storedPageSettings(CreationKind kind) const
+{
+    const auto &defaults = model().environment().defaults;
+    if (!defaults || !defaults->contains(pageKey(kind, "shape")))
+        return std::nullopt;
+    PageSettings settings;
+    settings.providerID = QUuid::fromString(defaults->string(pageKey(kind, "service")));
+    settings.toolName = defaults->string(pageKey(kind, "tool"));
+    settings.model = defaults->string(pageKey(kind, "model"));
+    settings.aspectRatio = defaults->string(pageKey(kind, "shape"));
+    settings.negativePrompt = defaults->string(pageKey(kind, "avoid"));
+    return settings;
+}
+
+void GenerationRuns::storePageSettings()
+{
+    const auto &defaults = model().environment().defaults;
+    if (!defaults || m_switchingPage)
+        return;
+    const GenerationDraft &draft = model().draft();
+    const PageSettings settings{model().selectedProviderID(), draft.toolName, draft.model, draft.aspectRatio,
+        draft.negativePrompt};
+    if (const auto written = m_storedPages.find(draft.kind); written != m_storedPages.end() && written->second == settings)
+        return;
+    m_storedPages[draft.kind] = settings;
+    defaults->setValue(pageKey(draft.kind, "service"), settings.providerID.isNull() ? QString() : uuidText(settings.providerID));
+    defaults->setValue(pageKey(draft.kind, "tool"), settings.toolName);
+    defaults->setValue(pageKey(draft.kind, "model"), settings.model);
+    defaults->setValue(pageKey(draft.kind, "avoid"), settings.negativePrompt);
+    // Written last: a page with its shape stored has all of its settings stored.
+    defaults->setValue(pageKey(draft.kind, "shape"), settings.aspectRatio);
+}
+
+void GenerationRuns::restorePageSettings(GenerationDraft &draft, const std::optional<PageSettings> &stored) const
+{
+    if (!stored)
+        return;
+    if (!stored->aspectRatio.isEmpty())
+        draft.aspectRatio = stored->aspectRatio;
+    draft.negativePrompt = stored->negativePrompt;
+    // An engine is a tool of one service: it comes back on that service only.
+    if (!stored->toolName.isEmpty() && stored->providerID == model().selectedProviderID()) {
+        draft.toolName = stored->toolName;
+        draft.model = stored->model;
+    }
+}
+
+void GenerationRuns::restoreLaunchPage()
+{
+    const CreationKind kind = model().draft().kind;
+    if (const auto stored = storedPageSettings(kind)) {
+        m_storedPages[kind] = *stored;
+        GenerationDraft draft = model().draft();
+        restorePageSettings(draft, stored);
+        model().setDraft(std::move(draft));
+    }
+}
+
+GenerationDraft GenerationRuns::firstVisitDraft(const GenerationDraft &current, CreationKind kind)
+{
+    // The settings only the new kind's page uses (the sizes picked, the music options) carry over; the words, files,
+    // shape, engine and words to avoid of the page before never do.
+    GenerationDraft fresh = current;
+    fresh.kind = kind;
+    fresh.prompt.clear();
+    fresh.negativePrompt.clear();
+    fresh.aspectRatio = GenerationDraft::defaultDraft().aspectRatio;
+    fresh.toolName.clear();
+    fresh.model.clear();
+    fresh.modelOptions.clear();
+    fresh.references.clear();
+    fresh.klingElements.clear();
+    fresh.klingVoices.clear();
+    return fresh;
+}
+
 void GenerationRuns::selectCreationKind(CreationKind kind)
 {
+    // The page's settings are stored once the switch is whole, never the steps on the way.
+    const bool nested = std::exchange(m_switchingPage, true);
+    std::optional<PageSettings> stored;
+    const auto done = qScopeGuard([this, nested] {
+        m_switchingPage = nested;
+        if (!nested)
+            storePageSettings();
+    });
     const auto range = model().configuration().ui.durationRange(kind);
-    updateDraft([&](GenerationDraft &draft) {
-        if (draft.kind != kind) {
-            PageFiles &left = m_pageFiles[draft.kind];
-            left.references = std::exchange(draft.references, {});
-            left.klingElements = std::exchange(draft.klingElements, {});
-            left.klingVoices = std::exchange(draft.klingVoices, {});
-            if (const auto kept = m_pageFiles.find(kind); kept != m_pageFiles.end()) {
-                draft.references = std::move(kept->second.references);
-                draft.klingElements = std::move(kept->second.klingElements);
-                draft.klingVoices = std::move(kept->second.klingVoices);
-                m_pageFiles.erase(kept);
+    const GenerationDraft &current = model().draft();
+    if (current.kind != kind) {
+        // Each page keeps its own draft (its words, files, engine, shape and settings): the page left sets its draft
+        // aside whole, and a page visited before gets its own back, so that no page changes or sends another's.
+        m_pageDrafts[current.kind] = PageDraft{current, model().selectedProviderID()};
+        if (const auto kept = m_pageDrafts.find(kind); kept != m_pageDrafts.end()) {
+            PageDraft back = std::move(kept->second);
+            m_pageDrafts.erase(kept);
+            // Its engine is a tool of the service it was chosen on; on another one the kind's default is taken.
+            const bool sameService = back.providerID == model().selectedProviderID();
+            const bool ownEngine = sameService && !back.draft.toolName.isEmpty();
+            if (!sameService) {
+                back.draft.toolName.clear();
+                back.draft.model.clear();
             }
+            model().setDraft(std::move(back.draft));
+            const QStringList aspects = aspectRatioChoices();
+            updateDraft([&](GenerationDraft &draft) {
+                if (!aspects.contains(draft.aspectRatio))
+                    draft.aspectRatio = aspects.isEmpty() ? QString() : aspects.front();
+            });
+            conformDraftToEngine();
+            applySourceSelection();
+            // A page left without an engine of its own takes the kind's default one.
+            if (!ownEngine)
+                restoreSourceSelection(kind);
+            return;
         }
+        // A page's first visit: the kind's standard draft, with what the person left on it at the last launch.
+        stored = storedPageSettings(kind);
+        model().setDraft(firstVisitDraft(current, kind));
+    }
+    updateDraft([&](GenerationDraft &draft) {
         draft.kind = kind;
         draft.toolName.clear();
         draft.model.clear();
@@ -59,6 +176,11 @@ void GenerationRuns::selectCreationKind(CreationKind kind)
     conformDraftToEngine();
     applySourceSelection();
     restoreSourceSelection(kind);
+    if (stored) {
+        updateDraft([&](GenerationDraft &draft) { restorePageSettings(draft, *stored); });
+        conformDraftToEngine();
+        applySourceSelection();
+    }
     if (kind == CreationKind::video && model().draft().model.isEmpty()) {
         // Updates already queued (a connection that just finished) may bring the families; try once more after them.
         QMetaObject::invokeMethod(this, [this] { applySourceSelection(); }, Qt::QueuedConnection);

@@ -92,7 +92,7 @@ void GenerationRuns::conformDraftToEngine()
         const qint64 upper = ui.maximumImageCount ? std::max<qint64>(*ui.maximumImageCount, 1) : 4;
         draft.imageCount = std::min(std::max<qint64>(draft.imageCount, 1), upper);
     });
-    if (model().draft().kind != CreationKind::image)
+    if (workingDraft().kind != CreationKind::image)
         return;
     const QStringList aspects = aspectRatioChoices();
     updateDraft([&](GenerationDraft &draft) { fit(draft.aspectRatio, aspects); });
@@ -102,15 +102,20 @@ void GenerationRuns::conformDraftToEngine()
 
 void GenerationRuns::applySourceSelection()
 {
-    if (model().draft().kind != CreationKind::video)
+    if (workingDraft().kind != CreationKind::video)
         return;
-    if (model().draft().model.isEmpty()) {
+    if (workingDraft().model.isEmpty()) {
         const auto families = videoModelFamilies();
         if (!families.empty() && !families.front().variants.empty()) {
             const auto &family = families.front();
-            model().setSelectedProviderID(family.providerID);
-            if (const auto &defaults = model().environment().defaults)
-                defaults->setValue(QStringLiteral("tessary.selectedProvider"), uuidText(family.providerID));
+            if (m_working) {
+                // A copy being fitted names its service for its own call; the program's choice stays.
+                m_working->providerID = family.providerID;
+            } else {
+                model().setSelectedProviderID(family.providerID);
+                if (const auto &defaults = model().environment().defaults)
+                    defaults->setValue(QStringLiteral("tessary.selectedProvider"), uuidText(family.providerID));
+            }
             updateDraft([&](GenerationDraft &draft) {
                 draft.toolName = family.toolName;
                 draft.model = family.variants.front().model;
@@ -132,7 +137,7 @@ void GenerationRuns::applySourceSelection()
     });
     if (engine.supportsDuration) {
         const auto &durations = engine.durations;
-        const qint64 current = model().draft().durationSeconds;
+        const qint64 current = workingDraft().durationSeconds;
         if (!durations.empty() && std::find(durations.begin(), durations.end(), current) == durations.end()) {
             updateDraft([&](GenerationDraft &draft) { draft.durationSeconds = durations.front(); });
         } else if (const auto range = durationChoices()) {
@@ -163,7 +168,7 @@ void GenerationRuns::restoreSourceSelection(CreationKind kind)
     const QString stored = defaults ? defaults->string(defaultModelKey(kind)) : QString();
     if (stored.isEmpty())
         return;
-    const QUuid providerID = model().selectedProviderID();
+    const QUuid providerID = workingProviderID();
     const GenerationRouter router = generationRouter(providerID);
     for (const auto &tool : rankedTools(kind, providerID)) {
         if (!router.modelOptions(tool).contains(stored))

@@ -134,17 +134,27 @@ void GenerationRuns::startGeneration(std::optional<double> priceShownOnButton, K
     [](QPointer<GenerationRuns> self, std::optional<double> button, quint64 run, CancellationToken token) -> QCoro::Task<> {
         if (!self)
             co_return;
-        auto running = self->runGeneration(button, run, token);
+        auto running = self->runGeneration(self->model().draft(), self->model().selectedProviderID(), std::nullopt,
+            button, run, token);
         co_await std::move(running);
     }(QPointer<GenerationRuns>(this), priceShownOnButton, run, token);
 }
 
 QCoro::Task<> GenerationRuns::generate(CancellationToken token)
 {
-    return runGeneration(std::nullopt, 0, std::move(token));
+    return runGeneration(model().draft(), model().selectedProviderID(), std::exchange(m_queuedTarget, std::nullopt),
+        std::nullopt, 0, std::move(token));
 }
 
-QCoro::Task<> GenerationRuns::runGeneration(std::optional<double> button, quint64 buttonRun, CancellationToken token)
+QCoro::Task<> GenerationRuns::generate(GenerationDraft draft, QUuid providerID,
+    std::optional<StoryboardAttachmentTarget> target, CancellationToken token)
+{
+    return runGeneration(std::move(draft), providerID, std::move(target), std::nullopt, 0, std::move(token));
+}
+
+QCoro::Task<> GenerationRuns::runGeneration(GenerationDraft draft, QUuid providerID,
+    std::optional<StoryboardAttachmentTarget> target, std::optional<double> button, quint64 buttonRun,
+    CancellationToken token)
 {
     QPointer<GenerationRuns> self(this);
     // However the run ends (a check, a failure, a quote, a start, a cancellation), the button's price goes with
@@ -153,12 +163,11 @@ QCoro::Task<> GenerationRuns::runGeneration(std::optional<double> button, quint6
         if (self && buttonRun != 0 && self->m_buttonRuns == buttonRun)
             self->m_priceShownOnButton.reset();
     });
-    const GenerationDraft draft = model().draft();
-    const std::optional<StoryboardAttachmentTarget> target = std::exchange(m_queuedTarget, std::nullopt);
     if (target)
         model().setGenerationOwner(std::nullopt);
-    const QUuid providerID = model().selectedProviderID();
-    const MCPProvider *provider = selectedProvider();
+    const MCPProvider *provider = model().provider(providerID);
+    if (!provider && providerID == model().selectedProviderID())
+        provider = selectedProvider();
     const QString providerName = provider ? provider->name : QString();
 
     if (textToCheck(draft).trimmed().isEmpty() && draft.videoShots.empty()) {
@@ -172,7 +181,7 @@ QCoro::Task<> GenerationRuns::runGeneration(std::optional<double> button, quint6
         model().setShowingConnection(true);
         co_return;
     }
-    StartContext context{providerID, providerName, selectedTools(), client->second, draft, target};
+    StartContext context{providerID, providerName, providerTools(providerID), client->second, draft, target};
     model().setGenerationState(GenerationState::preparing(
         fillName(model().localized(QStringLiteral("Reading what %@ can do")), providerName)));
     try {

@@ -11,6 +11,8 @@
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/model/SavedWork.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <set>
 
@@ -110,6 +112,9 @@ GenerationRuns *GenerationRuns::attach(AppModel &model)
         feature->setNotices(std::make_shared<CompletionNotices>(
             environment.notifier, environment.defaults, environment.interfaceLanguage, feature));
     QObject::connect(&model, &AppModel::configurationChanged, feature, &GenerationRuns::forgetQueries);
+    // The page the person is on keeps its settings for the next launch as they change.
+    feature->restoreLaunchPage();
+    QObject::connect(&model, &AppModel::generationChanged, feature, &GenerationRuns::storePageSettings);
     // A library write that failed is made again with the next change of the library.
     QObject::connect(&model.library(), &LibraryState::changed, feature, [feature] {
         feature->noteCreateResult();
@@ -199,8 +204,8 @@ void GenerationRuns::forgetQueries() const
 
 GenerationRuns::DraftQueries &GenerationRuns::draftQueries() const
 {
-    const QUuid providerID = model().selectedProviderID();
-    const GenerationDraft &draft = model().draft();
+    const QUuid providerID = workingProviderID();
+    const GenerationDraft &draft = workingDraft();
     if (!m_draftQueries || m_draftQueries->providerID != providerID || m_draftQueries->draft != draft)
         m_draftQueries = DraftQueries{providerID, draft, std::nullopt, std::nullopt};
     return *m_draftQueries;
@@ -208,7 +213,57 @@ GenerationRuns::DraftQueries &GenerationRuns::draftQueries() const
 
 void GenerationRuns::updateDraft(const std::function<void(GenerationDraft &)> &change)
 {
+    if (m_working) {
+        change(m_working->draft);
+        return;
+    }
     editModelDraft(model(), change);
+}
+
+const GenerationDraft &GenerationRuns::workingDraft() const
+{
+    return m_working ? m_working->draft : model().draft();
+}
+
+QUuid GenerationRuns::workingProviderID() const
+{
+    return m_working ? m_working->providerID : model().selectedProviderID();
+}
+
+GenerationDraft GenerationRuns::fitted(GenerationDraft draft, QUuid providerID, const std::function<void()> &fit)
+{
+    // Never nested: the copy's fitting runs to its end without waiting, so nothing else reads it meanwhile.
+    Q_ASSERT(!m_working);
+    m_working = WorkingDraft{std::move(draft), providerID};
+    const auto done = qScopeGuard([this] { m_working.reset(); });
+    fit();
+    return m_working->draft;
+}
+
+GenerationDraft GenerationRuns::sourceDraft(CreationKind kind, const QUuid &providerID, const QString &toolName,
+    const QString &model)
+{
+    GenerationDraft draft = GenerationDraft::defaultDraft();
+    draft.prompt.clear();
+    draft.kind = kind;
+    if (const auto range = this->model().configuration().ui.durationRange(kind))
+        draft.durationSeconds = range->defaultValue;
+    draft.toolName = toolName;
+    draft.model = model;
+    return fitted(std::move(draft), providerID, [this] {
+        conformDraftToEngine();
+        applySourceSelection();
+    });
+}
+
+bool GenerationRuns::takesAvoidWords(const GenerationDraft &draft, const QUuid &providerID) const
+{
+    try {
+        const GenerationRouter router = generationRouter(providerID);
+        return router.takesAvoidWords(router.chooseTool(draft, toolsOf(model(), providerID)), draft.kind);
+    } catch (const RouterError &) {
+        return false;
+    }
 }
 
 // --- Engine queries
@@ -216,7 +271,7 @@ void GenerationRuns::updateDraft(const std::function<void(GenerationDraft &)> &c
 const MCPProvider *GenerationRuns::selectedProvider() const
 {
     const auto &providers = model().providers();
-    if (const auto *selected = model().provider(model().selectedProviderID()))
+    if (const auto *selected = model().provider(workingProviderID()))
         return selected;
     return providers.empty() ? nullptr : &providers.front();
 }
@@ -260,8 +315,13 @@ const MCPServerInfo *GenerationRuns::selectedServerInfo() const
     const auto *connections = ProviderConnections::of(model());
     if (!connections)
         return nullptr;
-    const auto found = connections->serverInfo().find(model().selectedProviderID());
+    const auto found = connections->serverInfo().find(workingProviderID());
     return found == connections->serverInfo().end() ? nullptr : &found->second;
+}
+
+const std::vector<MCPTool> &GenerationRuns::providerTools(const QUuid &providerID) const
+{
+    return toolsOf(model(), providerID);
 }
 
 const std::vector<MCPTool> &GenerationRuns::selectedTools() const
@@ -272,7 +332,7 @@ const std::vector<MCPTool> &GenerationRuns::selectedTools() const
 
 std::vector<MCPTool> GenerationRuns::selectedProviderTools() const
 {
-    return rankedTools(model().draft().kind, model().selectedProviderID());
+    return rankedTools(workingDraft().kind, workingProviderID());
 }
 
 std::vector<MCPTool> GenerationRuns::rankedTools(CreationKind kind, const QUuid &providerID) const
@@ -299,7 +359,7 @@ std::optional<MCPTool> GenerationRuns::selectedTool() const
 
 std::optional<VideoToolCapabilities> GenerationRuns::selectedToolCapabilities() const
 {
-    const auto &draft = model().draft();
+    const auto &draft = workingDraft();
     if (draft.kind != CreationKind::video)
         return std::nullopt;
     auto &kept = draftQueries();
@@ -307,7 +367,7 @@ std::optional<VideoToolCapabilities> GenerationRuns::selectedToolCapabilities() 
         return *kept.capabilities;
     std::optional<VideoToolCapabilities> capabilities;
     if (const auto tool = selectedTool())
-        capabilities = generationRouter(model().selectedProviderID()).capabilities(*tool, draft.model);
+        capabilities = generationRouter(workingProviderID()).capabilities(*tool, draft.model);
     else if (const auto &defaults = model().configuration().ui.videoDefaultCapabilities)
         capabilities = videoToolCapabilities(*defaults);
     draftQueries().capabilities = capabilities;
@@ -316,7 +376,7 @@ std::optional<VideoToolCapabilities> GenerationRuns::selectedToolCapabilities() 
 
 std::optional<qint64> GenerationRuns::multiShotLimit() const
 {
-    const auto &draft = model().draft();
+    const auto &draft = workingDraft();
     if (draft.kind != CreationKind::video)
         return std::nullopt;
     const auto tool = selectedTool();
@@ -334,7 +394,7 @@ std::optional<qint64> GenerationRuns::multiShotLimit() const
 
 std::optional<RelaxedQueueStatus> GenerationRuns::relaxedQueueStatus() const
 {
-    const auto &draft = model().draft();
+    const auto &draft = workingDraft();
     if (!relaxedAllowed() || draft.kind != CreationKind::video)
         return std::nullopt;
     const auto tool = selectedTool();
@@ -420,8 +480,8 @@ QUuid GenerationRuns::builtInProviderID() const
 
 std::optional<VideoModelFamilyOption> GenerationRuns::selectedVideoModelFamily() const
 {
-    const auto &draft = model().draft();
-    const QUuid selected = model().selectedProviderID();
+    const auto &draft = workingDraft();
+    const QUuid selected = workingProviderID();
     std::optional<std::optional<MCPTool>> chosen; // the tool choice, made once when first needed
     for (auto &family : videoModelFamilies()) {
         if (family.providerID != selected)
@@ -454,15 +514,15 @@ std::vector<StudioChoiceConfiguration> GenerationRuns::videoBitrateChoices() con
 
 QString GenerationRuns::modelOrDefault(const MCPTool &tool) const
 {
-    const QString &model = this->model().draft().model;
+    const QString &model = workingDraft().model;
     if (!model.isEmpty())
         return model;
-    return generationRouter(this->model().selectedProviderID()).defaultModel(tool).value_or(QString());
+    return generationRouter(workingProviderID()).defaultModel(tool).value_or(QString());
 }
 
 std::optional<ModelInputs> GenerationRuns::selectedModelInputs() const
 {
-    if (model().draft().kind != CreationKind::image)
+    if (workingDraft().kind != CreationKind::image)
         return std::nullopt;
     const auto tool = selectedTool();
     if (!tool)
@@ -488,7 +548,7 @@ std::optional<qint64> GenerationRuns::referenceImageLimit() const
 QStringList GenerationRuns::aspectRatioChoices() const
 {
     const auto &ui = model().configuration().ui;
-    switch (model().draft().kind) {
+    switch (workingDraft().kind) {
     case CreationKind::video: {
         const auto capabilities = selectedToolCapabilities();
         if (capabilities && !capabilities->supportsAspectRatio)
@@ -518,7 +578,7 @@ std::vector<StudioChoiceConfiguration> GenerationRuns::imageResolutionChoices() 
     const auto inputs = selectedModelInputs();
     if (!inputs)
         return base;
-    const auto allowed = inputs->resolutionChoices(model().draft().aspectRatio);
+    const auto allowed = inputs->resolutionChoices(workingDraft().aspectRatio);
     if (!allowed)
         return base;
     std::vector<StudioChoiceConfiguration> result;
@@ -532,13 +592,13 @@ std::vector<StudioChoiceConfiguration> GenerationRuns::imageResolutionChoices() 
 
 QString GenerationRuns::createHeadline() const
 {
-    return model().configuration().ui.headline(model().draft().kind);
+    return model().configuration().ui.headline(workingDraft().kind);
 }
 
 std::optional<DurationRangeConfiguration> GenerationRuns::durationChoices() const
 {
     const auto &ui = model().configuration().ui;
-    const auto &draft = model().draft();
+    const auto &draft = workingDraft();
     const auto capabilities = selectedToolCapabilities();
     if (draft.kind == CreationKind::video && capabilities && capabilities->supportsDuration) {
         if (!capabilities->durations.empty()) {
@@ -558,13 +618,13 @@ std::optional<DurationRangeConfiguration> GenerationRuns::durationChoices() cons
 bool GenerationRuns::isSelectedProviderConnected() const
 {
     const auto &statuses = model().connectionStatus();
-    const auto found = statuses.find(model().selectedProviderID());
+    const auto found = statuses.find(workingProviderID());
     return found != statuses.end() && found->second.state == ConnectionStatus::State::connected;
 }
 
 bool GenerationRuns::supportsPublicSharing() const
 {
-    if (model().draft().kind != CreationKind::video)
+    if (workingDraft().kind != CreationKind::video)
         return false;
     const auto tool = selectedTool();
     return tool && schemaDeclares(tool->inputSchema, "is_public");
@@ -572,7 +632,7 @@ bool GenerationRuns::supportsPublicSharing() const
 
 std::vector<ModelChoice> GenerationRuns::modelChoices(CreationKind kind) const
 {
-    const QUuid providerID = model().selectedProviderID();
+    const QUuid providerID = workingProviderID();
     const GenerationRouter router = generationRouter(providerID);
     std::vector<ModelChoice> choices;
     for (const auto &tool : rankedTools(kind, providerID)) {
@@ -584,19 +644,19 @@ std::vector<ModelChoice> GenerationRuns::modelChoices(CreationKind kind) const
 
 std::vector<ToolFormField> GenerationRuns::extraOptionFields() const
 {
-    const auto &draft = model().draft();
+    const auto &draft = workingDraft();
     if (draft.kind != CreationKind::image && draft.kind != CreationKind::video)
         return {};
     const auto tool = selectedTool();
     if (!tool)
         return {};
-    return generationRouter(model().selectedProviderID())
+    return generationRouter(workingProviderID())
         .extraOptionFields(*tool, modelOrDefault(*tool), draft.modelOptions);
 }
 
 bool GenerationRuns::supportsReferenceLabels() const
 {
-    const auto &draft = model().draft();
+    const auto &draft = workingDraft();
     if (draft.kind != CreationKind::video)
         return false;
     const auto tool = selectedTool();

@@ -152,6 +152,16 @@ public:
     // One run of the current draft on the selected provider (with the storyboard target queued for it), without a
     // button price. Never throws: every outcome ends in the generation state.
     QCoro::Task<> generate(CancellationToken token = {});
+    // One run of a draft of its own on a service of its own (a scene rendered on another service), for the target:
+    // the Create pages' drafts and the service the program works with are left as the person left them.
+    QCoro::Task<> generate(GenerationDraft draft, QUuid providerID, std::optional<StoryboardAttachmentTarget> target,
+        CancellationToken token = {});
+    // The draft a run on a source starts from, as a copy: the kind's standard settings with the tool and model,
+    // fitted to that engine. No page's draft and not the selected service are read or changed.
+    [[nodiscard]] GenerationDraft sourceDraft(CreationKind kind, const QUuid &providerID, const QString &toolName,
+        const QString &model);
+    // Whether the engine that would run the draft on the provider takes words to avoid.
+    [[nodiscard]] bool takesAvoidWords(const GenerationDraft &draft, const QUuid &providerID) const;
     // Where the next run's result goes in a storyboard; taken by that run.
     void setQueuedStoryboardTarget(std::optional<StoryboardAttachmentTarget> target) { m_queuedTarget = std::move(target); }
     [[nodiscard]] const std::optional<StoryboardAttachmentTarget> &queuedStoryboardTarget() const { return m_queuedTarget; }
@@ -428,9 +438,11 @@ public:
     void removeKlingElementReference(const QUuid &referenceID, const QUuid &elementID);
     void addVoiceSample(const QList<QUrl> &urls);
 
-    // Switches the draft to the kind with its defaults. Each kind's page keeps its own files (references, Kling
-    // elements and voice samples): those of the kind left are set aside and come back with it, so that no page
-    // sends what another page holds.
+    // Switches the draft to the kind's page. Each page keeps its own draft (its words, files, engine, shape and
+    // settings): the draft of the page left is set aside whole and comes back with it, so that no page changes or
+    // sends what another page holds; a page's first visit starts from the kind's defaults with the engine, shape and
+    // words to avoid the person left on it at the last launch. The same kind again resets the page's engine and
+    // length to the kind's defaults.
     void selectCreationKind(CreationKind kind);
     void makeSoundtrack(const QUrl &media, const QString &title, const std::optional<QUrl> &preview);
     // Seams of the music section, which builds later (the program fills them from its music operations). The
@@ -517,6 +529,15 @@ private:
     explicit GenerationRuns(AppModel &model);
 
     [[nodiscard]] const std::vector<MCPTool> &selectedTools() const;
+    // The tools a provider's server lists (none while it is not connected).
+    [[nodiscard]] const std::vector<MCPTool> &providerTools(const QUuid &providerID) const;
+    // The draft and the service the engine queries read and the draft operations change: the model's (the page the
+    // person is on) unless a copy is being fitted (`fitted`).
+    [[nodiscard]] const GenerationDraft &workingDraft() const;
+    [[nodiscard]] QUuid workingProviderID() const;
+    // Runs `fit` (conforming operations) on a copy of a draft for a provider and returns the copy as fitted; the
+    // model's draft and selection are neither read nor changed meanwhile.
+    GenerationDraft fitted(GenerationDraft draft, QUuid providerID, const std::function<void()> &fit);
     // The draft's model, else the tool's default model, else empty.
     [[nodiscard]] QString modelOrDefault(const MCPTool &tool) const;
     void updateDraft(const std::function<void(GenerationDraft &)> &change);
@@ -536,7 +557,8 @@ private:
     };
     // One run; `button` is the price the start button showed for it (none for a run started otherwise) and
     // `buttonRun` the number startGeneration gave it (0 for none).
-    QCoro::Task<> runGeneration(std::optional<double> button, quint64 buttonRun, CancellationToken token);
+    QCoro::Task<> runGeneration(GenerationDraft draft, QUuid providerID, std::optional<StoryboardAttachmentTarget> target,
+        std::optional<double> button, quint64 buttonRun, CancellationToken token);
     // presentQuote with the price shown on the button of the run that quoted.
     void presentQuote(GenerationQuote quote, std::optional<double> priceShownOnButton);
     // Media to the library, a job to the recovery queue, anything else a failure. With `token` cancelled (the
@@ -592,6 +614,11 @@ private:
     mutable std::map<std::pair<CreationKind, QUuid>, std::vector<MCPTool>> m_rankedTools;
     mutable std::optional<std::vector<VideoModelFamilyOption>> m_families;
     mutable std::optional<DraftQueries> m_draftQueries;
+    struct WorkingDraft {
+        GenerationDraft draft;
+        QUuid providerID;
+    };
+    std::optional<WorkingDraft> m_working;
     std::shared_ptr<GenerationCreditsAccess> m_credits;
     std::shared_ptr<GenerationNotices> m_notices;
     QPointer<PaidCall> m_improvement;
@@ -623,13 +650,34 @@ private:
     TaskSlot m_libraryRetry;
     std::optional<QString> m_toolRequest;
     qint64 m_toolRequestSerial = 0;
-    // The files of the kinds the draft is not of now, set aside by selectCreationKind.
-    struct PageFiles {
-        std::vector<ReferenceAsset> references;
-        std::vector<KlingElementDraft> klingElements;
-        std::vector<ReferenceAsset> klingVoices;
+    // The drafts of the pages the person is not on now, set aside whole by selectCreationKind with the service
+    // their engine was chosen on.
+    struct PageDraft {
+        GenerationDraft draft;
+        QUuid providerID;
     };
-    std::map<CreationKind, PageFiles> m_pageFiles;
+    std::map<CreationKind, PageDraft> m_pageDrafts;
+    // What a page keeps between launches: its engine (a tool of one service), its shape and its words to avoid.
+    struct PageSettings {
+        QUuid providerID;
+        QString toolName;
+        QString model;
+        QString aspectRatio;
+        QString negativePrompt;
+
+        bool operator==(const PageSettings &) const = default;
+    };
+    [[nodiscard]] std::optional<PageSettings> storedPageSettings(CreationKind kind) const;
+    // The draft a page starts from on its first visit, made from the draft of the page the person is on.
+    [[nodiscard]] static GenerationDraft firstVisitDraft(const GenerationDraft &current, CreationKind kind);
+    // Puts the stored settings of the draft's page into it (the engine only on the service it was chosen on).
+    void restorePageSettings(GenerationDraft &draft, const std::optional<PageSettings> &stored) const;
+    // Stores the page the person is on, when its settings changed since they were last stored.
+    void storePageSettings();
+    // The page the program starts on gets what the person left on it at the last launch.
+    void restoreLaunchPage();
+    std::map<CreationKind, PageSettings> m_storedPages;
+    bool m_switchingPage = false;
 };
 
 // A value made readable: "_" and "-" as spaces, each word capitalised.

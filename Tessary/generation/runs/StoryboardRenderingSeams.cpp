@@ -27,26 +27,25 @@ void GenerationRuns::serveStoryboardRendering(StoryboardRendering &rendering)
             values.emplace_back(value, router.modelLabel(value, tool));
         return values;
     };
-    rendering.selectSource = [runs](QUuid providerID, QString toolName, QString model) {
-        if (runs)
-            runs->selectSource(providerID, toolName, model);
+    rendering.sourceDraft = [runs](CreationKind kind, QUuid providerID, QString toolName, QString model) {
+        if (!runs) {
+            GenerationDraft draft = GenerationDraft::defaultDraft();
+            draft.kind = kind;
+            draft.toolName = toolName;
+            draft.model = model;
+            return draft;
+        }
+        return runs->sourceDraft(kind, providerID, toolName, model);
     };
-    rendering.runGeneration = [runs](GenerationDraft draft, StoryboardAttachmentTarget target,
+    rendering.runGeneration = [runs](GenerationDraft draft, QUuid providerID, StoryboardAttachmentTarget target,
                                   CancellationToken token) -> QCoro::Task<> {
         if (!runs)
             co_return;
         // What to avoid in a render comes from the storyboard's packet, not from the person: an engine with no place
         // for it renders without it.
-        runs->model().setDraft(draft);
-        if (!draft.negativePrompt.isEmpty()) {
-            const std::optional<MCPTool> tool = runs->selectedTool();
-            if (tool && !runs->generationRouter(runs->model().selectedProviderID()).takesAvoidWords(*tool, draft.kind)) {
-                draft.negativePrompt.clear();
-                runs->model().setDraft(std::move(draft));
-            }
-        }
-        runs->setQueuedStoryboardTarget(std::move(target));
-        auto generating = runs->generate(token);
+        if (!draft.negativePrompt.isEmpty() && !runs->takesAvoidWords(draft, providerID))
+            draft.negativePrompt.clear();
+        auto generating = runs->generate(std::move(draft), providerID, std::move(target), token);
         co_await generating;
     };
     rendering.videoCapabilities = [runs](QUuid providerID, MCPTool tool, QString model) {

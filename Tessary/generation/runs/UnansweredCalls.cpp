@@ -35,16 +35,6 @@ namespace tessary {
 
 namespace {
 
-const std::vector<MCPTool> &providerTools(const AppModel &model, const QUuid &providerID)
-{
-    static const std::vector<MCPTool> none;
-    const auto *connections = ProviderConnections::of(model);
-    if (!connections)
-        return none;
-    const auto found = connections->serverInfo().find(providerID);
-    return found == connections->serverInfo().end() ? none : found->second.tools;
-}
-
 // The members of an answer that is a JSON object; none for another answer (media, plain text).
 JSONValue::Object answerMembers(const MCPCallResult &result)
 {
@@ -200,7 +190,7 @@ QCoro::Task<> GenerationRuns::resendConfirmedCall(ConfirmedCallReceipt receipt, 
         co_return;
     const MCPProvider *provider = model().provider(receipt.providerID);
     StartContext context{receipt.providerID, provider ? provider->name : receipt.providerName,
-        providerTools(model(), receipt.providerID), std::move(client), draftOf(receipt), receipt.storyboardTarget};
+        providerTools(receipt.providerID), std::move(client), draftOf(receipt), receipt.storyboardTarget};
     // The tool as the server lists it now (a new price is read against it); its name alone when it is gone.
     const auto listed = std::find_if(context.tools.begin(), context.tools.end(),
         [&](const MCPTool &candidate) { return candidate.name == receipt.toolName; });
@@ -247,7 +237,7 @@ QCoro::Task<QString> GenerationRuns::checkKeptCall(QUuid receiptID)
             co_return fillName(model().localized(QStringLiteral("Connect %@ to check on the paid request.")), receipt.providerName);
         const MCPProvider *provider = model().provider(receipt.providerID);
         StartContext context{receipt.providerID, provider ? provider->name : receipt.providerName,
-            providerTools(model(), receipt.providerID), client->second, draftOf(receipt), receipt.storyboardTarget};
+            providerTools(receipt.providerID), client->second, draftOf(receipt), receipt.storyboardTarget};
         const auto listed = std::find_if(context.tools.begin(), context.tools.end(),
             [&](const MCPTool &candidate) { return candidate.name == receipt.toolName; });
         MCPTool tool = listed != context.tools.end() ? *listed : MCPTool{receipt.toolName, std::nullopt, JSONValue()};
@@ -283,7 +273,7 @@ QCoro::Task<QString> GenerationRuns::checkKeptCall(QUuid receiptID)
         Caller call;
         if (const auto own = model().clients().find(receipt.providerID);
             !receipt.providerID.isNull() && own != model().clients().end()) {
-            if (!lists(providerTools(model(), receipt.providerID)))
+            if (!lists(providerTools(receipt.providerID)))
                 co_return notHere;
             call = [client = own->second](const ConfirmedCallReceipt &sent) -> QCoro::Task<MCPCallResult> {
                 co_return co_await client->callTool(sent.toolName, sent.arguments);

@@ -928,11 +928,14 @@ QWidget *MusicStudioForm::soundSection(const JSONValue::Object &properties)
         field->setStyleSheet(
             QStringLiteral("QLineEdit { border: none; border-radius: 7px; background: %1; color: %2; }")
                 .arg(rgba(withOpacity(primaryColor(currentColorScheme()), 0.05)), rgba(primaryColor(currentColorScheme()))));
-        // The stored tempo shows once the field is left (a refused number gives way to it then).
-        connect(field, &QLineEdit::textChanged, this, [this](const QString &typed) {
+        // A refused number gives way to the stored tempo once the field is left, or at once when nobody types in it
+        // (a screen reader or a paste set it whole): the field never shows a tempo that is not the one sent.
+        connect(field, &QLineEdit::textChanged, this, [this, field](const QString &typed) {
             const TempoEntry entry = tempoFromText(typed);
             if (entry.accepted)
                 change([&](GenerationDraft &edited) { edited.soundTempo = entry.tempo; });
+            else if (!field->hasFocus())
+                sync();
         });
         connect(field, &QLineEdit::editingFinished, this, &MusicStudioForm::sync);
         QPointer<QLineEdit> held(field);

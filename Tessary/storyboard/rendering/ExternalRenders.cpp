@@ -239,21 +239,29 @@ QCoro::Task<> StoryboardRendering::startExternalRender(ExternalRenderRequest req
             co_return;
     }
     if (!m_model->hasClient(providerID)) {
-        if (auto *connections = ProviderConnections::of(*m_model))
-            connections->selectProvider(providerID);
-        if (m_model->clients().empty())
+        // The service the program works with stays the person's choice; with none connected at all, the connection
+        // sheet opens on the render's.
+        if (m_model->clients().empty()) {
+            if (auto *connections = ProviderConnections::of(*m_model))
+                connections->selectProvider(providerID);
             m_model->setShowingConnection(true);
+        }
         // The sentence is looked up before the name goes in, so a name never changes what is translated.
         const QString text = m_model->localized(QStringLiteral("Connect %@ before generating."))
                                  .replace(QLatin1String("%@"), request.source.providerName);
         m_model->setGenerationState(GenerationState::failed(text));
         co_return;
     }
-    if (selectSource)
-        selectSource(providerID, request.source.toolName, request.source.model);
-
-    GenerationDraft draft = m_model->draft();
-    draft.kind = creationKindOf(request.media);
+    // The render's own draft, never a Create page's: the page keeps its prompt, files, engine and shape.
+    const CreationKind kind = creationKindOf(request.media);
+    GenerationDraft draft;
+    if (sourceDraft) {
+        draft = sourceDraft(kind, providerID, request.source.toolName, request.source.model);
+    } else {
+        draft = GenerationDraft::defaultDraft();
+        draft.kind = kind;
+    }
+    draft.kind = kind;
     draft.prompt = request.prompt;
     draft.negativePrompt.clear();
     draft.aspectRatio = request.aspectRatio;
@@ -360,7 +368,7 @@ QCoro::Task<> StoryboardRendering::startExternalRender(ExternalRenderRequest req
     // From here the generation run owns the item: its failures free it, a start the service took completes it,
     // and a price waiting for the person keeps it.
     batchHold.handOver();
-    auto generating = runGeneration(std::move(draft), std::move(target), token);
+    auto generating = runGeneration(std::move(draft), providerID, std::move(target), token);
     co_await generating;
 }
 

@@ -211,11 +211,14 @@ public:
     // Connects the source, asks the render packet (stopping before any charge on a preflight issue) or fetches
     // the scene's frame, fills the draft and hands it to the generation run. Never throws.
     QCoro::Task<> startExternalRender(ExternalRenderRequest request, CancellationToken token = {});
-    // Seams the generation runs fill. Selects the source for the draft; runs the draft for the target (the run's
-    // failures show in its own state); what a video tool accepts. Empty: nothing is selected, the run fails with
-    // "Generation is not available.", a video tool accepts no frame.
-    std::function<void(QUuid providerID, QString toolName, QString model)> selectSource;
-    std::function<QCoro::Task<>(GenerationDraft draft, StoryboardAttachmentTarget target, CancellationToken token)> runGeneration;
+    // Seams the generation runs fill. The draft a render on a source starts from (a copy of the kind's standard
+    // settings fitted to that engine: the Create pages and the service the program works with are never read or
+    // changed); runs the render's own draft on its own service for the target (the run's failures show in its own
+    // state); what a video tool accepts. Empty: the standard draft as it is, the run fails with "Generation is not
+    // available.", a video tool accepts no frame.
+    std::function<GenerationDraft(CreationKind kind, QUuid providerID, QString toolName, QString model)> sourceDraft;
+    std::function<QCoro::Task<>(GenerationDraft draft, QUuid providerID, StoryboardAttachmentTarget target,
+        CancellationToken token)> runGeneration;
     std::function<VideoToolCapabilities(QUuid providerID, MCPTool tool, QString model)> videoCapabilities;
     // Fetches a frame into a private file (https only, 2xx, an image type, within the upload limit). Empty: the
     // network fetch; tests replace it.

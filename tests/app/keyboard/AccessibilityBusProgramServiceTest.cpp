@@ -1194,8 +1194,8 @@ TEST(AccessibilityBusProgramService, ADirectorIsChosenByItsRowsActionAndByReturn
 // Fields filled through their text interface, as a screen reader or dictation fills them (SetTextContents, no key
 // pressed), on each paid road in turn in one program: a tool sheet's one-line field, the Music form in Advanced mode
 // (its mode chosen by the pill's action) with the model named in the generation settings, a video's shots, the new
-// storyboard's idea and length, a director's brief with its length, a spend rule's ceiling in Settings (the picture
-// after it asked about again). Every road is reached and pressed over the bus;
+// storyboard's idea and length, a director's brief with its length, a spend rule's ceiling in Settings lowered, set to
+// 0 and emptied (the picture after each asked about again). Every road is reached and pressed over the bus;
 // the price asked (where the road asks one before the question) and the confirmed call carry the words set, and a
 // field still on show shows them (its write-back does not put the old ones back).
 TEST(AccessibilityBusProgramService, WordsSetThroughTheTextInterfaceAreWhatIsPricedAndSent)
@@ -1287,6 +1287,21 @@ TEST(AccessibilityBusProgramService, WordsSetThroughTheTextInterfaceAreWhatIsPri
              {Step::set, "Pictures up to, in credits", "5"}, {Step::sidebar, "Image"},
              {Step::press, "Create · 8 cr"}, {Step::press, "Confirm and create"}},
             "generate_image", true, {{"prompt", QStringLiteral("A lighthouse in the fog")}}, 2},
+        // The rule remembered again (up to 20 cr), its ceiling set to "0", then emptied, the same way: each ends the
+        // rule at once, and the next picture at 8 cr is asked about again (a confirmed call each, the fourth and
+        // the sixth of the road's tool).
+        {"a spend rule's ceiling set to 0 in Settings", {{Step::sidebar, "Image"}, {Step::press, "Create · 8 cr"},
+             {Step::toggle, "Don't ask for “Pictures” up to 20 cr"}, {Step::press, "Confirm and create"},
+             {Step::tell, "settings account"},
+             {Step::set, "Pictures up to, in credits", "0"}, {Step::sidebar, "Image"},
+             {Step::press, "Create · 8 cr"}, {Step::press, "Confirm and create"}},
+            "generate_image", true, {{"prompt", QStringLiteral("A lighthouse in the fog")}}, 4},
+        {"a spend rule's ceiling emptied in Settings", {{Step::sidebar, "Image"}, {Step::press, "Create · 8 cr"},
+             {Step::toggle, "Don't ask for “Pictures” up to 20 cr"}, {Step::press, "Confirm and create"},
+             {Step::tell, "settings account"},
+             {Step::set, "Pictures up to, in credits", ""}, {Step::sidebar, "Image"},
+             {Step::press, "Create · 8 cr"}, {Step::press, "Confirm and create"}},
+            "generate_image", true, {{"prompt", QStringLiteral("A lighthouse in the fog")}}, 6},
         {"a director's brief and its length", {{Step::sidebar, "Home"}, {Step::press, "Mirel"},
              {Step::set, "Story idea", "A keeper rows out to a lost buoy"}, {Step::set, "Minutes", "1"},
              {Step::set, "Seconds", "20"}, {Step::press, "Continue"}, {Step::press, "Open the film"},

@@ -31,6 +31,7 @@
 #include "Tessary/storychat/workspace/StoryChatStatusPanel.h"
 #include "Tessary/storyboard/ui/cast/ProjectViewSwitch.h"
 #include "Tessary/films/FilmListSection.h"
+#include <QComboBox>
 #include <QPushButton>
 #include "Tessary/billing/Credits.h"
 #include "Tessary/billing/SpendRules.h"

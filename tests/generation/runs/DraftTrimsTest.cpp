@@ -232,12 +232,15 @@ TEST(DraftTrims, CreationKindSwitch)
     EXPECT_TRUE(fixture.model->draft().toolName.isEmpty());
     EXPECT_TRUE(fixture.model->draft().model.isEmpty());
 
-    fixture.runs->selectCreationKind(CreationKind::image);
-    EXPECT_EQ(fixture.model->draft().aspectRatio, QStringLiteral("4:5")) << "16:9 is not an image choice";
-    EXPECT_EQ(fixture.model->draft().durationSeconds, 6) << "no range for pictures keeps the length";
-    fixture.editDraft([](GenerationDraft &draft) { draft.aspectRatio = QStringLiteral("1:1"); });
+    // Back on the picture page: its own shape, length and engine, whatever the clip page chose.
     fixture.runs->selectCreationKind(CreationKind::image);
     EXPECT_EQ(fixture.model->draft().aspectRatio, QStringLiteral("1:1"));
+    EXPECT_EQ(fixture.model->draft().durationSeconds, 3);
+    EXPECT_EQ(fixture.model->draft().toolName, QStringLiteral("make_image"));
+    EXPECT_EQ(fixture.model->draft().model, QStringLiteral("m1"));
+    fixture.editDraft([](GenerationDraft &draft) { draft.aspectRatio = QStringLiteral("16:9"); });
+    fixture.runs->selectCreationKind(CreationKind::image);
+    EXPECT_EQ(fixture.model->draft().aspectRatio, QStringLiteral("4:5")) << "16:9 is not an image choice";
 
     // The stored default model of the new kind brings its tool back.
     fixture.connectTools({runsTool("make_image", kImageRulesSchema), runsTool("make_video", kVideoModelsSchema)});
@@ -245,6 +248,82 @@ TEST(DraftTrims, CreationKindSwitch)
     fixture.runs->selectCreationKind(CreationKind::video);
     EXPECT_EQ(fixture.model->draft().toolName, QStringLiteral("make_video"));
     EXPECT_EQ(fixture.model->draft().model, QStringLiteral("veo-3"));
+}
+
+// Each Create page keeps its own shape, engine and words to avoid: set on one page, the others read the same after
+// each visit, and every page reads them again after a launch on the same settings. A page first visited starts from
+// the kind's defaults, never from the page visited before it.
+TEST(DraftTrims, EachPageKeepsItsOwnShapeEngineAndWordsToAvoidAcrossVisitsAndALaunch)
+{
+    RunsFixture fixture;
+    const auto shapes = [](TessaryRemoteConfiguration &document) {
+        document.ui.aspectRatios = {QStringLiteral("1:1"), QStringLiteral("16:9"), QStringLiteral("9:16")};
+        document.ui.imageAspectRatios = QStringList{QStringLiteral("4:5"), QStringLiteral("1:1"), QStringLiteral("16:9")};
+        document.routing.aliases.aspectRatio = {QStringLiteral("aspect_ratio")};
+    };
+    fixture.setConfiguration(shapes);
+    // The service kept as a launch finds it.
+    fixture.connections->saveProviders();
+    fixture.connections->selectProvider(fixture.provider.id);
+    const std::vector<MCPTool> tools{runsTool("make_image", kImageRulesSchema),
+        runsTool("make_video", R"({"type":"object","properties":{"prompt":{"type":"string"},
+            "aspect_ratio":{"type":"string","enum":["16:9","9:16"]},"model":{"type":"string","enum":["kling_v2-pro","veo-3"]}}})")};
+    fixture.connectTools(tools);
+
+    const struct Page {
+        CreationKind kind;
+        const char *shape;
+        const char *tool;
+        const char *model;
+        const char *avoid;
+    } pages[] = {{CreationKind::image, "1:1", "make_image", "free", "blur"},
+        {CreationKind::video, "9:16", "make_video", "veo-3", "shaky camera"}};
+    for (const Page &page : pages) {
+        fixture.runs->selectCreationKind(page.kind);
+        fixture.runs->selectSource(fixture.provider.id, QString::fromLatin1(page.tool), QString::fromLatin1(page.model));
+        fixture.editDraft([&](GenerationDraft &draft) {
+            draft.aspectRatio = QString::fromLatin1(page.shape);
+            draft.negativePrompt = QString::fromLatin1(page.avoid);
+        });
+    }
+    const auto reads = [](const AppModel &model, const Page &page) {
+        const GenerationDraft &draft = model.draft();
+        EXPECT_EQ(draft.kind, page.kind);
+        EXPECT_EQ(draft.aspectRatio, QString::fromLatin1(page.shape));
+        EXPECT_EQ(draft.toolName, QString::fromLatin1(page.tool));
+        EXPECT_EQ(draft.model, QString::fromLatin1(page.model));
+        EXPECT_EQ(draft.negativePrompt, QString::fromLatin1(page.avoid));
+    };
+    for (const Page &page : {pages[0], pages[1], pages[0], pages[1]}) {
+        SCOPED_TRACE(rawValue(page.kind).toStdString());
+        fixture.runs->selectCreationKind(page.kind);
+        reads(*fixture.model, page);
+    }
+    // A page visited for the first time takes nothing of the page before it.
+    fixture.runs->selectCreationKind(CreationKind::music);
+    EXPECT_TRUE(fixture.model->draft().negativePrompt.isEmpty());
+    EXPECT_NE(fixture.model->draft().toolName, QStringLiteral("make_video"));
+    fixture.runs->selectCreationKind(CreationKind::image);
+
+    // A launch on the same settings: the page the program starts on, then each page visited.
+    fixture.runs = nullptr;
+    fixture.connections = nullptr;
+    fixture.model.reset();
+    fixture.model = fixture.makeModel();
+    fixture.connections = ProviderConnections::attach(*fixture.model);
+    fixture.runs = GenerationRuns::attach(*fixture.model);
+    ASSERT_EQ(fixture.model->selectedProviderID(), fixture.provider.id);
+    fixture.setConfiguration(shapes);
+    fixture.connectTools(tools);
+    {
+        SCOPED_TRACE("at the launch");
+        reads(*fixture.model, pages[0]);
+    }
+    for (const Page &page : {pages[1], pages[0], pages[1]}) {
+        SCOPED_TRACE(rawValue(page.kind).toStdString() + " after the launch");
+        fixture.runs->selectCreationKind(page.kind);
+        reads(*fixture.model, page);
+    }
 }
 
 TEST(DraftTrims, RestoreSourceSelectionNeedsAnOfferedModel)

@@ -138,6 +138,50 @@ TEST(GenerationSettingsView, ControlsWriteTheDraft)
     EXPECT_EQ(roundedSeconds(-7.5), -8);
 }
 
+// The sheet opened on a page shapes that page's draft only: the frame and the words to avoid chosen on the clip page
+// leave the picture page's as they were, and each page reads its own when it comes back.
+TEST(GenerationSettingsView, TheSheetOpenedOnAPageChangesThatPageOnly)
+{
+    TessaryRemoteConfiguration local = runsConfiguration();
+    local.ui.aspectRatios = {QStringLiteral("1:1"), QStringLiteral("16:9"), QStringLiteral("9:16")};
+    local.ui.imageAspectRatios = QStringList{QStringLiteral("1:1"), QStringLiteral("16:9")};
+    RunsFixture fixture(local);
+    fixture.editDraft([](GenerationDraft &draft) {
+        draft.kind = CreationKind::image;
+        draft.aspectRatio = QStringLiteral("1:1");
+        draft.negativePrompt = QStringLiteral("blur");
+    });
+    fixture.runs->selectCreationKind(CreationKind::video);
+    GenerationSettingsView view(*fixture.runs);
+    const auto tile = [&](const char *ratio) -> QPushButton * {
+        for (QPushButton *each : view.frameTiles()) {
+            if (each->property("ratio").toString() == QLatin1String(ratio))
+                return each;
+        }
+        return nullptr;
+    };
+    ASSERT_NE(tile("16:9"), nullptr);
+    tile("16:9")->click();
+    view.negativePromptField()->setPlainText(QStringLiteral("shaky camera"));
+    EXPECT_EQ(fixture.model->draft().aspectRatio, QStringLiteral("16:9"));
+
+    const struct {
+        CreationKind kind;
+        const char *shape;
+        const char *avoid;
+    } visits[] = {{CreationKind::image, "1:1", "blur"}, {CreationKind::video, "16:9", "shaky camera"},
+        {CreationKind::image, "1:1", "blur"}};
+    for (const auto &visit : visits) {
+        SCOPED_TRACE(rawValue(visit.kind).toStdString());
+        fixture.runs->selectCreationKind(visit.kind);
+        EXPECT_EQ(fixture.model->draft().aspectRatio, QString::fromLatin1(visit.shape));
+        EXPECT_EQ(fixture.model->draft().negativePrompt, QString::fromLatin1(visit.avoid));
+        ASSERT_NE(tile(visit.shape), nullptr);
+        EXPECT_TRUE(tile(visit.shape)->isChecked()) << "the sheet shows the page's own frame";
+        EXPECT_EQ(view.negativePromptField()->toPlainText(), QString::fromLatin1(visit.avoid));
+    }
+}
+
 TEST(GenerationSettingsView, AsASheetItIsFiveHundredBySixHundredTwentyAndItsFormFitsItsWidth)
 {
     // The widest form: a video draft with every section, six frame tiles and a tool and a model of long names.

@@ -127,6 +127,15 @@ TEST(MusicStudioForm, SoundsShowItsSettingsOrTheComingSoonCard)
     EXPECT_EQ(fixture.model->draft().soundTempo, 120);
     form->setTempoText(QStringLiteral("301"));
     EXPECT_EQ(fixture.model->draft().soundTempo, 120);
+    // The field set whole (the text interface, no focus): a refused number gives way to the tempo sent at once.
+    auto *tempoField = form->findChild<QLineEdit *>(QStringLiteral("MusicStudioForm.tempo"));
+    ASSERT_NE(tempoField, nullptr);
+    for (const char *set : {"90", "301"}) {
+        SCOPED_TRACE(set);
+        tempoField->setText(QString::fromLatin1(set));
+        EXPECT_EQ(fixture.model->draft().soundTempo, 90);
+        EXPECT_EQ(tempoField->text(), QStringLiteral("90"));
+    }
     auto *automatic = form->findChild<QAbstractButton *>(QStringLiteral("MusicStudioForm.tempo.auto"));
     ASSERT_NE(automatic, nullptr);
     EXPECT_FALSE(automatic->isChecked());

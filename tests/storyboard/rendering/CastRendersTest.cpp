@@ -49,8 +49,7 @@ struct CastFixture : RenderingFixture {
             run(projects->loadStoryboardProjects());
             server.calls.clear();
         }
-        rendering->selectSource = [](QUuid, QString, QString) {};
-        rendering->runGeneration = [this](GenerationDraft draft, StoryboardAttachmentTarget target,
+        rendering->runGeneration = [this](GenerationDraft draft, QUuid, StoryboardAttachmentTarget target,
                                        CancellationToken token) -> QCoro::Task<> {
             runs.push_back({std::move(draft), std::move(target), token});
             co_return;

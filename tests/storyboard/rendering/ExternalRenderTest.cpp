@@ -33,12 +33,16 @@ struct ExternalFixture : RenderingFixture {
         providers.push_back(alpha);
         model->setProviders(providers);
         connect(alphaID(), {"make_video", "make_image"});
-        rendering->selectSource = [this](QUuid id, QString toolName, QString modelName) {
-            selections.push_back(toolName + QLatin1Char('/') + modelName);
-            (void)id;
+        rendering->sourceDraft = [this](CreationKind kind, QUuid id, QString toolName, QString modelName) {
+            sources.push_back(toolName + QLatin1Char('/') + modelName);
+            EXPECT_EQ(id, alphaID());
+            GenerationDraft draft = GenerationDraft::defaultDraft();
+            draft.kind = kind;
+            return draft;
         };
-        rendering->runGeneration = [this](GenerationDraft draft, StoryboardAttachmentTarget target, CancellationToken) -> QCoro::Task<> {
-            runs.push_back({draft, target});
+        rendering->runGeneration = [this](GenerationDraft draft, QUuid providerID, StoryboardAttachmentTarget target,
+                                       CancellationToken) -> QCoro::Task<> {
+            runs.push_back({draft, providerID, target});
             if (onRun)
                 onRun(draft);
             co_return;
@@ -64,10 +68,11 @@ struct ExternalFixture : RenderingFixture {
 
     struct Run {
         GenerationDraft draft;
+        QUuid providerID;
         StoryboardAttachmentTarget target;
     };
     std::vector<Run> runs;
-    std::vector<QString> selections;
+    std::vector<QString> sources;
     std::function<void(const GenerationDraft &)> onRun;
 };
 
@@ -242,9 +247,19 @@ TEST(ExternalRender, ACleanPacketFillsTheDraftAndTheTarget)
         ++downloads;
         co_return std::nullopt;
     };
+    // The Create page's own words, files and shape, and the service the program works with.
+    GenerationDraft page = fixture.model->draft();
+    page.prompt = QStringLiteral("My poster: a blue bicycle against a yellow wall");
+    page.aspectRatio = QStringLiteral("1:1");
+    page.references = {ReferenceAsset{QUuid::createUuid(), QUrl::fromLocalFile(QStringLiteral("/tmp/poster.png")),
+        ReferenceRole::reference, QString()}};
+    fixture.model->setDraft(page);
+    const QUuid chosen = fixture.model->selectedProviderID();
     ExternalRenderRequest request = fixture.request();
     request.firstFrame = QUrl(QStringLiteral("https://cdn.example.com/frame.png"));
     run(fixture.rendering->startExternalRender(request));
+    EXPECT_EQ(fixture.model->draft(), page) << "the page is left as the person left it";
+    EXPECT_EQ(fixture.model->selectedProviderID(), chosen);
     ASSERT_EQ(fixture.runs.size(), 1u);
     const GenerationDraft &draft = fixture.runs[0].draft;
     EXPECT_EQ(draft.kind, CreationKind::video);
@@ -261,7 +276,8 @@ TEST(ExternalRender, ACleanPacketFillsTheDraftAndTheTarget)
     EXPECT_TRUE(draft.references[1].label.isEmpty());
     EXPECT_EQ(fixture.runs[0].target.renderPacketID, QStringLiteral("rp-2"));
     EXPECT_EQ(downloads, 0);
-    EXPECT_EQ(fixture.selections, (std::vector<QString>{QStringLiteral("make_video/alpha-2")}));
+    EXPECT_EQ(fixture.sources, (std::vector<QString>{QStringLiteral("make_video/alpha-2")}));
+    EXPECT_EQ(fixture.runs[0].providerID, ExternalFixture::alphaID()) << "the render names its own service";
 }
 
 TEST(ExternalRender, ThePlainRouteSendsTheFrameAndRemovesItAfterTheRun)
@@ -361,12 +377,15 @@ TEST(ExternalRender, AVoiceTrackTakesThePlainRouteAndAFailedDownloadIsNotReporte
     EXPECT_TRUE(fixture.model->activityText().isEmpty());
 }
 
-TEST(ExternalRender, AnUnconnectedSourceIsSelectedAndNamed)
+TEST(ExternalRender, AnUnconnectedSourceIsNamedAndChosenOnlyWhereNothingIsConnected)
 {
-    // The connection screen opens only when no provider at all is connected.
+    // The connection screen opens on the source only when no provider at all is connected; otherwise the service
+    // the program works with stays the person's.
     for (const bool workspaceConnected : {true, false}) {
         SCOPED_TRACE(workspaceConnected);
         ExternalFixture fixture;
+        const QUuid chosen = fixture.model->selectedProviderID();
+        ASSERT_NE(chosen, ExternalFixture::alphaID());
         fixture.model->setClient(ExternalFixture::alphaID(), nullptr);
         if (!workspaceConnected)
             fixture.model->setClient(fixture.workspaceProvider(), nullptr);
@@ -374,7 +393,7 @@ TEST(ExternalRender, AnUnconnectedSourceIsSelectedAndNamed)
         fixture.activeBatchItem("s2");
         run(fixture.rendering->startExternalRender(request));
         EXPECT_EQ(fixture.model->generationState(), GenerationState::failed(QStringLiteral("Connect Alpha before generating.")));
-        EXPECT_EQ(fixture.model->selectedProviderID(), ExternalFixture::alphaID());
+        EXPECT_EQ(fixture.model->selectedProviderID(), workspaceConnected ? chosen : ExternalFixture::alphaID());
         EXPECT_EQ(fixture.model->showingConnection(), !workspaceConnected);
         EXPECT_TRUE(fixture.runs.empty());
         EXPECT_FALSE(fixture.model->savedWork().activeStoryboardBatchItemID());
@@ -502,7 +521,8 @@ TEST(ExternalRender, ABatchItemStartsAsASceneStartOnItsSource)
         fixture.runs.clear();
         fixture.model->hooks().generateForScene(scene, CreationKind::video, source, prompt);
         ASSERT_TRUE(waitUntil([&] { return !fixture.runs.empty(); }));
-        const auto &[draft, target] = fixture.runs.front();
+        const auto &[draft, providerID, target] = fixture.runs.front();
+        EXPECT_EQ(providerID, ExternalFixture::alphaID());
         EXPECT_EQ(draft.kind, CreationKind::video);
         EXPECT_EQ(draft.toolName, QStringLiteral("make_video"));
         EXPECT_EQ(draft.prompt, prompt.isEmpty() ? scene.videoPrompt : prompt);

@@ -307,7 +307,7 @@ TEST(SceneRenderService, APreflightStopEndsTheRenderBeforeTheProviderIsAsked)
     RenderServiceFixture fixture;
     (void)fixture.service.controlRequest("POST", QStringLiteral("/__scene-starts"), R"({"packetPreflight": "issues"})");
     int generations = 0;
-    fixture.rendering->runGeneration = [&](GenerationDraft, StoryboardAttachmentTarget, CancellationToken) -> QCoro::Task<> {
+    fixture.rendering->runGeneration = [&](GenerationDraft, QUuid, StoryboardAttachmentTarget, CancellationToken) -> QCoro::Task<> {
         ++generations;
         co_return;
     };
@@ -343,7 +343,7 @@ TEST(SceneRenderService, ACleanPacketReachesTheGenerationWithItsOwnFields)
 {
     RenderServiceFixture fixture;
     std::vector<std::pair<GenerationDraft, StoryboardAttachmentTarget>> generations;
-    fixture.rendering->runGeneration = [&](GenerationDraft draft, StoryboardAttachmentTarget target, CancellationToken) -> QCoro::Task<> {
+    fixture.rendering->runGeneration = [&](GenerationDraft draft, QUuid, StoryboardAttachmentTarget target, CancellationToken) -> QCoro::Task<> {
         generations.emplace_back(std::move(draft), std::move(target));
         co_return;
     };

@@ -65,12 +65,12 @@ struct BatchServiceFixture : ServiceFixture {
         // Each start only notes the batch file as it found it before going on (or, when held back, stopping).
         runs->serveStoryboardRendering(*rendering);
         servedRun = rendering->runGeneration;
-        rendering->runGeneration = [this](GenerationDraft draft, StoryboardAttachmentTarget target,
+        rendering->runGeneration = [this](GenerationDraft draft, QUuid providerID, StoryboardAttachmentTarget target,
                                        CancellationToken token) -> QCoro::Task<> {
             fileAtStart.push_back(batchFile());
             if (!generates)
                 co_return;
-            auto generating = servedRun(std::move(draft), std::move(target), std::move(token));
+            auto generating = servedRun(std::move(draft), providerID, std::move(target), std::move(token));
             co_await generating;
         };
         // The stand-in is the person's provider: the workspace and the image service at once.

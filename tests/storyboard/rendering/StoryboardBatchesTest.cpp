@@ -59,8 +59,7 @@ struct BatchFixture : RenderingFixture {
         answer("list_films", R"({"films": [{"storyboard_id": "sb-1", "title": "Harbour", "aspect_ratio": "16:9"}]})");
         run(projects->loadStoryboardProjects());
         server.calls.clear();
-        rendering->selectSource = [](QUuid, QString, QString) {};
-        rendering->runGeneration = [this](GenerationDraft draft, StoryboardAttachmentTarget target,
+        rendering->runGeneration = [this](GenerationDraft draft, QUuid, StoryboardAttachmentTarget target,
                                        CancellationToken) -> QCoro::Task<> {
             fileAtStart.push_back(batchFile());
             runs.push_back({std::move(draft), std::move(target)});

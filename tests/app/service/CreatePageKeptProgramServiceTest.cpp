@@ -1,0 +1,145 @@
+// What the person left on the Create page stays theirs in the program: a scene of the seeded film rendered through a
+// second connected service leaves the Image page's words, picture, engine and shape, the service the program works
+// with and the films list as they were, while the render waits for its price and after it is made.
+#include "tests/app/service/ProgramOnStandIn.h"
+
+#include "Tessary/app/MainWindow.h"
+#include "Tessary/app/RootNavigator.h"
+#include "Tessary/app/RootView.h"
+#include "Tessary/create/screen/CreateControls.h"
+#include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/storyboard/rendering/StoryboardRendering.h"
+#include "Tessary/storychat/StoryChatLists.h"
+#include "Tessary/ui/ChipButton.h"
+
+#include "tests/support/ScriptedFileChooser.h"
+
+#include <QImage>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tessary;
+using namespace tessary::test;
+
+namespace {
+
+const QString kLighthouseFilm = QStringLiteral("6789a1c0f1e2d3c4b5a69788");
+
+// The confirmed calls of a tool the stand-in received, in order.
+std::vector<QJsonObject> confirmedCalls(const QAService &service, const char *tool)
+{
+    std::vector<QJsonObject> calls;
+    for (const auto &entry : service.log(0, QStringLiteral("/mcp"))) {
+        const QJsonObject body = QJsonDocument::fromJson(entry.body).object();
+        const QJsonObject params = body.value(QStringLiteral("params")).toObject();
+        const QJsonObject arguments = params.value(QStringLiteral("arguments")).toObject();
+        if (body.value(QStringLiteral("method")).toString() == QLatin1String("tools/call")
+            && params.value(QStringLiteral("name")).toString() == QLatin1String(tool)
+            && arguments.value(QStringLiteral("confirm")) == QJsonValue(true))
+            calls.push_back(arguments);
+    }
+    return calls;
+}
+
+} // namespace
+
+TEST(CreatePageKeptProgramService, ASceneRenderedOnAnotherServiceLeavesTheImagePageAndTheChosenServiceAlone)
+{
+    QTemporaryDir pictures;
+    const QString poster = pictures.path() + QStringLiteral("/poster.png");
+    QImage shape(16, 16, QImage::Format_RGB32);
+    shape.fill(Qt::yellow);
+    ASSERT_TRUE(shape.save(poster));
+    auto chooser = std::make_shared<ScriptedFileChooser>();
+    chooser->fileListAnswers.push_back(QStringList{poster});
+    ProgramOnStandIn::Setup setup = ProgramOnStandIn::inRealTimeChoosingFrom(chooser);
+    // A picture's start answers with the picture itself.
+    setup.scenario = {{QStringLiteral("rawGenerationTools"), true}, {QStringLiteral("generationPrice"), 8},
+        {QStringLiteral("generationReply"), QStringLiteral("media")}};
+    ProgramOnStandIn standIn(setup);
+    standIn.service.seed();
+    AppModel &model = *standIn.program->model();
+    useServedGenerationRouting(model, standIn.service);
+    MCPStoredCredential key;
+    key.secret = standIn.service.key();
+    run(ProviderConnections::of(model)->connect(model.selectedProviderID(), key, true, true));
+    const QUuid chosen = model.selectedProviderID();
+    StoryChatLists *lists = StoryChatLists::of(model);
+    ASSERT_NE(lists, nullptr);
+    run(lists->loadStoryChatFilms(false));
+    const std::size_t films = lists->storyChatFilms().size();
+    ASSERT_GT(films, 0u);
+
+    model.setRequiresWelcome(false);
+    model.setShowsFirstFilmIntro(false);
+    MainWindow &window = standIn.program->window();
+    window.show();
+    window.root().navigator().open(AppTool::image);
+    CreateControls *controls = window.root().detail() ? window.root().detail()->findChild<CreateControls *>() : nullptr;
+    ASSERT_NE(controls, nullptr);
+
+    // The person's page: words typed, a picture attached, an engine and a shape of their own.
+    const QString words = QStringLiteral("My poster: a blue bicycle against a yellow wall");
+    controls->promptField()->setFocus();
+    QTest::keyClicks(controls->promptField(), words);
+    controls->attachButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return controls->attachmentChips().size() == 1 && !controls->judgingAttachments(); },
+        std::chrono::seconds(20)));
+    ASSERT_TRUE(chooseChipRow(controls->engineChip(), QStringLiteral("Flux Pro")));
+    ASSERT_TRUE(chooseChipRow(controls->shapeChip(), QStringLiteral("1:1")));
+    const GenerationDraft page = model.draft();
+    ASSERT_EQ(page.prompt, words);
+    ASSERT_EQ(page.references.size(), 1u);
+    ASSERT_TRUE(waitUntil([&] { return controls->shapeChip()->title() == u"1:1"; })) << controls->shapeChip()->title().toStdString();
+    const QString engine = controls->engineChip()->title();
+    const QString shapeTitle = controls->shapeChip()->title();
+
+    // A second service the person connected, whose picture tool renders scene 1 of the seeded film.
+    const MCPProvider workbench = standIn.connectService(QStringLiteral("Workbench"), "/mcp");
+    ASSERT_TRUE(model.hasClient(workbench.id));
+    ASSERT_EQ(model.selectedProviderID(), chosen) << "connecting a service chooses nothing";
+    auto *projects = StoryboardProjects::of(model);
+    run(projects->loadStoryboardProjects());
+    for (const StoryboardProject &project : projects->storyboardProjects()) {
+        if (project.id == kLighthouseFilm)
+            run(projects->selectStoryboard(project));
+    }
+    ASSERT_FALSE(projects->storyboardScenes().empty());
+    const StoryboardScene scene = projects->storyboardScenes().front();
+    StoryboardRendering::of(model)->generateForScene(scene, StoryboardMediaType::image,
+        GenerationSourceOption{workbench.id, workbench.name, QStringLiteral("generate_image"), QString(),
+            QStringLiteral("generate_image")},
+        std::nullopt, {}, {}, {}, false);
+
+    const auto pageIsAsLeft = [&](const char *when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(controls->promptField()->toPlainText(), words);
+        EXPECT_EQ(model.draft(), page);
+        EXPECT_EQ(controls->attachmentChips().size(), 1);
+        EXPECT_EQ(controls->engineChip()->title(), engine);
+        EXPECT_EQ(controls->shapeChip()->title(), shapeTitle);
+        EXPECT_EQ(model.selectedProviderID(), chosen);
+        EXPECT_EQ(lists->storyChatFilms().size(), films);
+    };
+    ASSERT_TRUE(waitUntil([&] { return model.generationState().which == GenerationState::Case::needsConfirmation; },
+        std::chrono::seconds(30)))
+        << model.generationState().text.toStdString();
+    pageIsAsLeft("while the render waits for its price");
+    GenerationRuns::of(model)->confirmQuote();
+    ASSERT_TRUE(waitUntil([&] {
+        const auto state = model.generationState().which;
+        return state == GenerationState::Case::completed || state == GenerationState::Case::failed;
+    }, std::chrono::seconds(30)));
+    ASSERT_EQ(model.generationState(), GenerationState::completed()) << model.generationState().text.toStdString();
+    pageIsAsLeft("after the render");
+
+    // The one picture made is the scene's, on its own words: none of the page's went with it.
+    const std::vector<QJsonObject> made = confirmedCalls(standIn.service, "generate_image");
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_NE(made.front().value(QStringLiteral("prompt")).toString(), words);
+    for (const auto &entry : standIn.service.log(0, QStringLiteral("/mcp")))
+        EXPECT_FALSE(entry.body.contains("poster.png")) << "the page's picture went nowhere";
+}
