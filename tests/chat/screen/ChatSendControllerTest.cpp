@@ -149,6 +149,16 @@ struct SendFixture {
     }
 };
 
+// "Hello" sent at 4 cr under "op-held" and its answer lost: its delivery is held, its receipt kept.
+void holdADelivery(SendFixture &fixture)
+{
+    fixture.estimate = object(R"({"cost_credits": 4, "op_id": "op-held"})");
+    fixture.deliveryFaults.push_back(std::make_exception_ptr(MCPClientError::connectionLost(QStringLiteral("gone"))));
+    fixture.type("Hello");
+    ASSERT_EQ(fixture.controller->drafts().pending().size(), 1u);
+    ASSERT_TRUE(fixture.controller->drafts().pending()[0].checkAgain);
+}
+
 } // namespace
 
 TEST(ChatSendRules, TheArgumentsNameOnlyWhatTheSchemaLists)
@@ -326,12 +336,8 @@ TEST(ChatSendController, AHeldDeliveryTheDiskKeepsIsCheckedWhenTheSameWordsAreSe
     std::unique_ptr<AppModel> app = model.makeModel();
     SavedWork &saved = app->savedWork();
     SendFixture fixture(&saved);
-    fixture.estimate = object(R"({"cost_credits": 4, "op_id": "op-held"})");
-    fixture.deliveryFaults.push_back(std::make_exception_ptr(MCPClientError::connectionLost(QStringLiteral("gone"))));
-    fixture.type("Hello");
+    ASSERT_NO_FATAL_FAILURE(holdADelivery(fixture));
     ChatDraftStore &drafts = fixture.controller->drafts();
-    ASSERT_EQ(drafts.pending().size(), 1u);
-    ASSERT_TRUE(drafts.pending()[0].checkAgain);
     const QUuid id = drafts.pending()[0].id;
     ASSERT_EQ(saved.confirmedCallReceipts().size(), 1u);
 
@@ -370,12 +376,8 @@ TEST(ChatSendController, AHeldDeliveryAnsweredElsewhereIsNeverSentFromTheChat)
     std::unique_ptr<AppModel> app = model.makeModel();
     SavedWork &saved = app->savedWork();
     SendFixture fixture(&saved);
-    fixture.estimate = object(R"({"cost_credits": 4, "op_id": "op-held"})");
-    fixture.deliveryFaults.push_back(std::make_exception_ptr(MCPClientError::connectionLost(QStringLiteral("gone"))));
-    fixture.type("Hello");
+    ASSERT_NO_FATAL_FAILURE(holdADelivery(fixture));
     ChatDraftStore &drafts = fixture.controller->drafts();
-    ASSERT_EQ(drafts.pending().size(), 1u);
-    ASSERT_TRUE(drafts.pending()[0].checkAgain);
     ASSERT_EQ(saved.confirmedCallReceipts().size(), 1u);
 
     int sentElsewhere = 0;

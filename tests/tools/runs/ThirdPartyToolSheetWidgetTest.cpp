@@ -1359,20 +1359,35 @@ TEST(ThirdPartyToolSheet, ASchemaTheSheetCannotFollowIsSentAsTypedJSONForTheServ
 {
     const QByteArray loops = R"({"A":{"$ref":"#/$defs/B"},"B":{"$ref":"#/$defs/A"},
         "C":{"anyOf":[{"$ref":"#/$defs/C"},{"type":"null"}]}})";
-    // An owner reached through 33 references, and a union chained 40 levels deep (each level two references to the
-    // next) that ends in a whole number.
-    QByteArray chain = R"({"Owner":{"type":"object","properties":{"name":{"type":"string"}}})";
-    QByteArray unions = R"({"d40":{"type":"integer"})";
-    for (int link = 0; link < 40; ++link) {
-        if (link < 33)
+    // An owner reached through a chain of references (33 are followed; 130 are past what the resolution follows), and
+    // a union chained 40 levels deep (each level two references to the next) that ends in a whole number.
+    const auto chainOf = [](int links) -> QByteArray {
+        QByteArray chain = R"({"Owner":{"type":"object","properties":{"name":{"type":"string"}}})";
+        for (int link = 0; link < links; ++link)
             chain += QStringLiteral(R"(,"r%1":{"$ref":"#/$defs/%2"})")
                          .arg(link)
-                         .arg(link == 32 ? QStringLiteral("Owner") : QStringLiteral("r%1").arg(link + 1))
+                         .arg(link == links - 1 ? QStringLiteral("Owner") : QStringLiteral("r%1").arg(link + 1))
                          .toUtf8();
+        return chain + "}";
+    };
+    QByteArray unions = R"({"d40":{"type":"integer"})";
+    for (int link = 0; link < 40; ++link) {
         unions += QStringLiteral(R"(,"d%1":{"anyOf":[{"$ref":"#/$defs/d%2"},{"$ref":"#/$defs/d%2"}]})")
                       .arg(link)
                       .arg(link + 1)
                       .toUtf8();
+    }
+    // The chain of 33 reads as the owner written in place.
+    {
+        const OwnerReading chained = readOwner(ownerSchema(R"({"$ref":"#/$defs/r0"})", chainOf(33)), {QStringLiteral(R"({"name":"Ana"})")});
+        const OwnerReading inPlace = readOwner(ownerSchema(R"({"type":"object","properties":{"name":{"type":"string"}}})", "{}"),
+            {QStringLiteral(R"({"name":"Ana"})")});
+        EXPECT_EQ(chained.shape, inPlace.shape);
+        EXPECT_EQ(chained.jsonType, inPlace.jsonType);
+        EXPECT_EQ(chained.members, inPlace.members);
+        ASSERT_EQ(chained.probes.size(), 1u);
+        EXPECT_TRUE(chained.probes[0].runs) << chained.probes[0].waiting.toStdString();
+        EXPECT_EQ(chained.probes[0].sent, QStringLiteral(R"({"owner":{"name":"Ana"},"title":"Deed"})"));
     }
     const struct {
         const char *owner;
@@ -1385,7 +1400,7 @@ TEST(ThirdPartyToolSheet, ASchemaTheSheetCannotFollowIsSentAsTypedJSONForTheServ
         {R"({"$ref":"#/$defs/A"})", loops, R"({"name":"Ana"})", R"({"owner":{"name":"Ana"},"title":"Deed"})", true},
         {R"({"$ref":"#/properties/owner"})", loops, R"("Ana")", R"({"owner":"Ana","title":"Deed"})", true},
         {R"({"$ref":"#/$defs/C"})", loops, "[1, 2]", R"({"owner":[1,2],"title":"Deed"})", true},
-        {R"({"$ref":"#/$defs/r0"})", chain + "}", R"({"name":"Ana"})", R"({"owner":{"name":"Ana"},"title":"Deed"})", false},
+        {R"({"$ref":"#/$defs/r0"})", chainOf(130), R"({"name":"Ana"})", R"({"owner":{"name":"Ana"},"title":"Deed"})", false},
         {R"({"$ref":"#/$defs/d0"})", unions + "}", "7", R"({"owner":7,"title":"Deed"})", false},
         // An intersection whose every member is the intersection itself, ten times over.
         {R"({"$ref":"#/$defs/E"})", QByteArray(R"({"E":{"allOf":[)") + QByteArray(R"({"$ref":"#/$defs/E"},)").repeated(9)
@@ -1454,6 +1469,9 @@ TEST(ThirdPartyToolSheet, ALargeSchemaIsOneBoxAndALongChoiceATextThatCompletes)
             SCOPED_TRACE(probe.typed);
             sheet.argumentsBox()->setPlainText(QString::fromUtf8(probe.typed));
             fixture.settle();
+            // A schema this large is read for the check on a worker, once something is typed.
+            ASSERT_TRUE(waitUntil([&] { return sheet.waitingReason() != QStringLiteral("Reading what the tool takes…"); },
+                std::chrono::seconds(60)));
             EXPECT_EQ(sheet.argumentsNote()->isVisibleTo(&sheet) ? sheet.argumentsNote()->text() : QString(),
                 QString::fromUtf8(probe.note));
             EXPECT_FALSE(sheet.runButton()->isEnabled());
@@ -1501,12 +1519,18 @@ TEST(ThirdPartyToolSheet, ALargeSchemaIsOneBoxAndALongChoiceATextThatCompletes)
     tone->completer()->setCompletionPrefix(QStringLiteral("v12345"));
     EXPECT_EQ(tone->completer()->completionCount(), 11);
     EXPECT_EQ(tone->accessibleName(), QStringLiteral("Tone"));
+    // The schema is read for the check on a worker, once something is typed.
+    const auto settleRead = [&] {
+        fixture.settle();
+        return waitUntil([&] { return sheet.waitingReason() != QStringLiteral("Reading what the tool takes…"); },
+            std::chrono::seconds(60));
+    };
     tone->setText(QStringLiteral("nope"));
-    fixture.settle();
+    ASSERT_TRUE(settleRead());
     EXPECT_EQ(sheet.fieldNote(QStringLiteral("tone"))->text(), QStringLiteral("Must be one of the values the tool names."));
     EXPECT_FALSE(sheet.runButton()->isEnabled());
     tone->setText(QStringLiteral("v123456"));
-    fixture.settle();
+    ASSERT_TRUE(settleRead());
     saveUiScreenshot(sheet, QStringLiteral("ThirdPartyToolSheet-longChoice"));
     EXPECT_TRUE(sheet.runButton()->isEnabled()) << sheet.waitingReason().toStdString();
     fixture.runConfirmed();
@@ -1534,9 +1558,10 @@ TEST(ThirdPartyToolSheet, ASchemaNoCheckCouldFinishOpensAndSaysTheServerJudges)
             QStringLiteral(R"({"owner":{"n":{"n":{}}},"title":"Deed"})")},
         {"a loop at the bottom of 70 levels", test::deepReferenceLoop(70), QStringLiteral(R"({"n":{}})"), true, {},
             QStringLiteral(R"({"owner":{"n":{}},"title":"Deed"})")},
-        {"unions chained 40 deep", test::chainedUnion(40), QStringLiteral("x"), true, {},
+        // Unions chained this deep are past what the form lists: the field is a JSON box, the text typed as JSON.
+        {"unions chained 40 deep", test::chainedUnion(40), QStringLiteral(R"("x")"), true, {},
             QStringLiteral(R"({"owner":"x","title":"Deed"})")},
-        {"unions chained 8 deep", test::chainedUnion(8), QStringLiteral("x"), false,
+        {"unions chained 8 deep", test::chainedUnion(8), QStringLiteral(R"("x")"), false,
             QStringLiteral("Does not fit what the tool takes."), {}},
     };
     for (const Case &c : cases) {
