@@ -467,6 +467,9 @@ void PromptSpotlight::place()
     if (!m_field || !m_ring || !m_bubble)
         return;
     QWidget *host = m_ring->parentWidget();
+    // While a form is rebuilt its field may stand outside the ring's window for a moment: nothing to place against.
+    if (!host || !host->isAncestorOf(m_field))
+        return;
     const QRect field(m_field->mapTo(host, QPoint(0, 0)), m_field->size());
     const int margin = SpotlightRing::kGlowMargin;
     m_ring->setGeometry(field.adjusted(-margin, -margin, margin, margin));

@@ -73,7 +73,11 @@ void makeHeldPictures(RoadProgram &program, HeldPictures &pictures)
     program.qa().setScenario(QJsonObject{{QStringLiteral("cutConfirmedRequests"), 1}});
     controls->createButton()->click();
     ASSERT_NO_FATAL_FAILURE(confirmShownQuote(program));
-    ASSERT_TRUE(waitUntil([&] { return controls->checkAgainButton()->isVisible(); }, 30s));
+    // The kept call's button stands from the moment its receipt is kept, greyed while the call is on its way: the
+    // call is lost once the button can be pressed.
+    ASSERT_TRUE(waitUntil([&] {
+        return controls->checkAgainButton()->isVisible() && controls->checkAgainButton()->isEnabled();
+    }, 30s));
     ASSERT_EQ(confirmedCallsOf(program, tool).size(), 1u);
     pictures.setAside = confirmedCallsOf(program, tool).front().value(QStringLiteral("op_id")).toString();
     ASSERT_FALSE(pictures.setAside.isEmpty());
