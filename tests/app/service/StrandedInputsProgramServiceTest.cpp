@@ -281,16 +281,21 @@ TEST(StrandedInputsProgramService, AnInputTheNewEngineCannotTakeStaysShownIsName
     const char *const avoidSaid = "This engine takes no “Avoid” words: remove them or choose another engine.";
 
     const std::vector<Road> roads{
-        // Written on the Image page, whose engine takes them; the Video page's engines take none.
-        {"the Video page: words to avoid, Imagen 4 → Veo 3",
+        // Each page keeps its own words to avoid (the Image page's never reach the Video page): the Video page's own,
+        // left from an engine that took them, where none of its engines takes them.
+        {"the Video page: words to avoid, then Veo 3",
             [&] {
-                if (!(controls = on.open(AppTool::image)) || !avoid(CreationKind::image, "generate_image", "imagen-4")
-                    || on.runs.validateDraft() || !(controls = on.open(AppTool::video)))
+                if (!(controls = on.open(AppTool::video)))
                     return false;
                 on.runs.selectSource(model.selectedProviderID(), QStringLiteral("generate_video"), QStringLiteral("veo-3"));
                 GenerationDraft clip = model.draft();
                 clip.prompt = QStringLiteral("The keeper lights the lamp");
+                clip.negativePrompt = QStringLiteral("text, watermarks");
                 model.setDraft(clip);
+                settings = std::make_unique<GenerationSettingsView>(on.runs);
+                settings->show();
+                if (!settings->negativePromptField())
+                    return false;
                 return model.draft().kind == CreationKind::video && model.draft().model == u"veo-3"
                     && model.draft().negativePrompt == u"text, watermarks";
             },
