@@ -115,6 +115,17 @@ GenerationRuns *GenerationRuns::attach(AppModel &model)
     // The page the person is on keeps its settings for the next launch as they change.
     feature->restoreLaunchPage();
     QObject::connect(&model, &AppModel::generationChanged, feature, &GenerationRuns::storePageSettings);
+    // Each new prompt of the page the person is on is kept as that page's last words, which the Create screen puts
+    // back when the page shows again. Only words changed on one page count: a page switch brings the page's own
+    // draft, whose words are the ones last kept for it, and leaves what another screen keeps for a page (the voice
+    // page's words) alone.
+    auto seen = std::make_shared<std::pair<CreationKind, QString>>(model.draft().kind, model.draft().prompt);
+    QObject::connect(&model, &AppModel::generationChanged, feature, [feature, seen] {
+        const GenerationDraft &draft = feature->model().draft();
+        if (draft.kind == seen->first && draft.prompt != seen->second)
+            feature->createPrompts[draft.kind] = draft.prompt;
+        *seen = {draft.kind, draft.prompt};
+    });
     // A library write that failed is made again with the next change of the library.
     QObject::connect(&model.library(), &LibraryState::changed, feature, [feature] {
         feature->noteCreateResult();

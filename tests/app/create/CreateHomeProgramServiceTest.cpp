@@ -92,7 +92,8 @@ TEST(CreateHomeProgramService, TheCreationRowsShowTheirPagesWithTheirPromptsAndT
     root.navigator().open(AppTool::video);
     auto *video = qobject_cast<CreateHomeView *>(root.detail());
     ASSERT_NE(video, nullptr);
-    EXPECT_EQ(model.draft().prompt, QString()) << "no clip prompt kept";
+    EXPECT_EQ(model.draft().prompt, QStringLiteral("A harbour at dawn")) << "the clip's words came back on its page";
+    EXPECT_FALSE(model.draft().references.empty()) << "with the picture that starts it";
 
     root.navigator().open(AppTool::films);
     auto *films = qobject_cast<CreateHomeView *>(root.detail());

@@ -1,6 +1,7 @@
 // What the person left on the Create page stays theirs in the program: a scene of the seeded film rendered through a
 // second connected service leaves the Image page's words, picture, engine and shape, the service the program works
-// with and the films list as they were, while the render waits for its price and after it is made.
+// with and the films list as they were, while the render waits for its price and after it is made; and each page's
+// words and pictures come back on it after a visit to another page.
 #include "tests/app/service/ProgramOnStandIn.h"
 
 #include "Tessary/app/MainWindow.h"
@@ -18,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -44,17 +46,114 @@ std::vector<QJsonObject> confirmedCalls(const QAService &service, const char *to
     return calls;
 }
 
+// A file chooser that answers with one picture, "poster.png", written into `pictures`; none when it cannot be written.
+std::shared_ptr<ScriptedFileChooser> posterChooser(const QTemporaryDir &pictures)
+{
+    const QString poster = pictures.path() + QStringLiteral("/poster.png");
+    QImage shape(16, 16, QImage::Format_RGB32);
+    shape.fill(Qt::yellow);
+    if (!shape.save(poster))
+        return nullptr;
+    auto chooser = std::make_shared<ScriptedFileChooser>();
+    chooser->fileListAnswers.push_back(QStringList{poster});
+    return chooser;
+}
+
+// Connects the chosen service with the stand-in's key.
+void connectWithTheStandInsKey(ProgramOnStandIn &standIn)
+{
+    AppModel &model = *standIn.program->model();
+    MCPStoredCredential key;
+    key.secret = standIn.service.key();
+    run(ProviderConnections::of(model)->connect(model.selectedProviderID(), key, true, true));
+}
+
+// The shown Create page of `kind` once the events already posted (the pages' queued refreshes) have run.
+CreateControls *shownCreatePage(MainWindow &window, CreationKind kind)
+{
+    CreateControls *shown = nullptr;
+    waitUntil([&] {
+        QWidget *detail = window.root().detail();
+        for (CreateControls *each : detail ? detail->findChildren<CreateControls *>() : QList<CreateControls *>()) {
+            if (each->isVisible() && each->page() == kind)
+                shown = each;
+        }
+        return shown != nullptr;
+    }, std::chrono::seconds(10));
+    bool settled = false;
+    QTimer::singleShot(0, [&settled] { settled = true; });
+    waitUntil([&] { return settled; });
+    return shown;
+}
+
 } // namespace
+
+// Each Create page keeps what the person left on it: the Image page's words and picture and the Video page's words
+// come back, in the field and in the draft, after the other page was shown, and neither page gets the other's.
+TEST(CreatePageKeptProgramService, EachCreatePageGetsItsOwnWordsAndPictureBackAfterTheOtherWasShown)
+{
+    QTemporaryDir pictures;
+    const std::shared_ptr<ScriptedFileChooser> chooser = posterChooser(pictures);
+    ASSERT_NE(chooser, nullptr);
+    ProgramOnStandIn standIn(ProgramOnStandIn::inRealTimeChoosingFrom(chooser));
+    standIn.service.seed();
+    AppModel &model = *standIn.program->model();
+    connectWithTheStandInsKey(standIn);
+    model.setRequiresWelcome(false);
+    model.setShowsFirstFilmIntro(false);
+    MainWindow &window = standIn.program->window();
+    window.show();
+    RootNavigator &navigator = window.root().navigator();
+
+    navigator.open(AppTool::image);
+    CreateControls *image = shownCreatePage(window, CreationKind::image);
+    ASSERT_NE(image, nullptr);
+    const QString imageWords = QStringLiteral("My poster: a blue bicycle against a yellow wall");
+    image->promptField()->setFocus();
+    QTest::keyClicks(image->promptField(), imageWords);
+    image->attachButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return image->attachmentChips().size() == 1 && !image->judgingAttachments(); },
+        std::chrono::seconds(20)));
+    ASSERT_EQ(model.draft().prompt, imageWords);
+    ASSERT_EQ(model.draft().references.size(), 1u);
+
+    navigator.open(AppTool::video);
+    CreateControls *video = shownCreatePage(window, CreationKind::video);
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(video->promptField()->toPlainText(), QString());
+    EXPECT_EQ(model.draft().prompt, QString());
+    EXPECT_TRUE(model.draft().references.empty());
+    const QString videoWords = QStringLiteral("A slow pan across the harbour at dawn");
+    video->promptField()->setFocus();
+    QTest::keyClicks(video->promptField(), videoWords);
+    ASSERT_EQ(model.draft().prompt, videoWords);
+
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        navigator.open(AppTool::image);
+        image = shownCreatePage(window, CreationKind::image);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->promptField()->toPlainText(), imageWords);
+        EXPECT_EQ(model.draft().kind, CreationKind::image);
+        EXPECT_EQ(model.draft().prompt, imageWords);
+        EXPECT_EQ(model.draft().references.size(), 1u);
+        EXPECT_EQ(image->attachmentChips().size(), 1);
+
+        navigator.open(AppTool::video);
+        video = shownCreatePage(window, CreationKind::video);
+        ASSERT_NE(video, nullptr);
+        EXPECT_EQ(video->promptField()->toPlainText(), videoWords);
+        EXPECT_EQ(model.draft().kind, CreationKind::video);
+        EXPECT_EQ(model.draft().prompt, videoWords);
+        EXPECT_TRUE(model.draft().references.empty());
+    }
+}
 
 TEST(CreatePageKeptProgramService, ASceneRenderedOnAnotherServiceLeavesTheImagePageAndTheChosenServiceAlone)
 {
     QTemporaryDir pictures;
-    const QString poster = pictures.path() + QStringLiteral("/poster.png");
-    QImage shape(16, 16, QImage::Format_RGB32);
-    shape.fill(Qt::yellow);
-    ASSERT_TRUE(shape.save(poster));
-    auto chooser = std::make_shared<ScriptedFileChooser>();
-    chooser->fileListAnswers.push_back(QStringList{poster});
+    const std::shared_ptr<ScriptedFileChooser> chooser = posterChooser(pictures);
+    ASSERT_NE(chooser, nullptr);
     ProgramOnStandIn::Setup setup = ProgramOnStandIn::inRealTimeChoosingFrom(chooser);
     // A picture's start answers with the picture itself.
     setup.scenario = {{QStringLiteral("rawGenerationTools"), true}, {QStringLiteral("generationPrice"), 8},
@@ -63,9 +162,7 @@ TEST(CreatePageKeptProgramService, ASceneRenderedOnAnotherServiceLeavesTheImageP
     standIn.service.seed();
     AppModel &model = *standIn.program->model();
     useServedGenerationRouting(model, standIn.service);
-    MCPStoredCredential key;
-    key.secret = standIn.service.key();
-    run(ProviderConnections::of(model)->connect(model.selectedProviderID(), key, true, true));
+    connectWithTheStandInsKey(standIn);
     const QUuid chosen = model.selectedProviderID();
     StoryChatLists *lists = StoryChatLists::of(model);
     ASSERT_NE(lists, nullptr);
