@@ -1061,26 +1061,38 @@ JSONValue withProgramTextLimits(const JSONValue &inputSchema)
 // How many schemas a document holds once its intersections are merged, as far as `most` and one past it: each object
 // and list once (and each plain value too where `values` is set), a member of an "allOf" that is a reference once
 // more for each intersection that merges it (1,400 properties, each the intersection of one definition of 1,400
-// members and a small object, merge into nearly two million schemas).
+// members and a small object, merge into nearly two million schemas). As the merge does, an intersection is followed
+// into the definitions it names a few levels deep, and never into one it is already inside.
 std::size_t mergedSize(const JSONValue &root, std::size_t most, bool values)
 {
-    std::size_t count = 0;
-    std::vector<const JSONValue *> waiting{&root};
-    const auto take = [&](const JSONValue &value) {
-        if (value.isObject() || value.isArray())
-            waiting.push_back(&value);
-        else if (values)
-            ++count;
+    constexpr int kDeepestFollowed = 8;
+    // The definitions an intersection was followed into on the way to a schema, the innermost first.
+    struct Followed {
+        const JSONValue *definition;
+        std::shared_ptr<const Followed> outer;
+        int depth;
     };
+    struct Waiting {
+        const JSONValue *value;
+        std::shared_ptr<const Followed> followed;
+    };
+    std::size_t count = 0;
+    std::vector<Waiting> waiting{{&root, nullptr}};
     while (!waiting.empty() && count <= most) {
-        const JSONValue *value = waiting.back();
+        const Waiting at = waiting.back();
         waiting.pop_back();
         ++count;
-        if (const JSONValue::Object *members = value->asObject()) {
+        const auto take = [&](const JSONValue &value, std::shared_ptr<const Followed> followed) {
+            if (value.isObject() || value.isArray())
+                waiting.push_back({&value, std::move(followed)});
+            else if (values)
+                ++count;
+        };
+        if (const JSONValue::Object *members = at.value->asObject()) {
             for (const auto &[name, member] : *members)
-                take(member);
-            const JSONValue::Array *all = (*value)[u"allOf"].asArray();
-            if (!all || all->size() < 2)
+                take(member, at.followed);
+            const JSONValue::Array *all = (*at.value)[u"allOf"].asArray();
+            if (!all || all->size() < 2 || (at.followed && at.followed->depth >= kDeepestFollowed))
                 continue;
             for (const JSONValue &member : *all) {
                 // A chain of references leads to what is merged; one that leads nowhere merges nothing.
@@ -1092,12 +1104,19 @@ std::size_t mergedSize(const JSONValue &root, std::size_t most, bool values)
                     const std::optional<PlacedSchema> placed = referencedSchema(root, *reference);
                     target = placed ? placed->schema : nullptr;
                 }
-                if (target && target != &member)
-                    take(*target);
+                if (!target || target == &member)
+                    continue;
+                bool inside = false;
+                for (const Followed *outer = at.followed.get(); outer && !inside; outer = outer->outer.get())
+                    inside = outer->definition == target;
+                if (!inside) {
+                    take(*target, std::make_shared<const Followed>(
+                                      Followed{target, at.followed, at.followed ? at.followed->depth + 1 : 1}));
+                }
             }
-        } else if (const JSONValue::Array *elements = value->asArray()) {
+        } else if (const JSONValue::Array *elements = at.value->asArray()) {
             for (const JSONValue &element : *elements)
-                take(element);
+                take(element, at.followed);
         }
     }
     return count;
