@@ -1137,7 +1137,17 @@ std::unique_ptr<PreparedToolSchema> preparedMerged(const JSONValue &schema, bool
     }
     // An intersection of objects is checked as the one object the form offers for it.
     const JSONValue merged = withIntersectionsMerged(schema);
-    return prepared(programTextLimits ? withProgramTextLimits(merged) : merged);
+    if (!programTextLimits)
+        return prepared(merged);
+    // The arguments' own needed members are the form's to name, never the check's: they are not checked again at
+    // every change (a list of 100,000 names would be).
+    JSONValue arguments = withProgramTextLimits(merged);
+    if (const JSONValue::Object *members = arguments.asObject(); members && members->find(QStringView(u"required")) != members->end()) {
+        JSONValue::Object withoutNeeded = *members;
+        withoutNeeded.erase(QStringLiteral("required"));
+        arguments = JSONValue(std::move(withoutNeeded));
+    }
+    return prepared(std::move(arguments));
 }
 
 } // namespace
