@@ -89,6 +89,19 @@ inline QByteArray longRequiredList(int count)
         + R"(],"properties":{"title":{"type":"string","default":"Deed"},"owner":{"type":"integer"}}})";
 }
 
+// "owner" the intersection of two objects, each needing `count` members of its own besides "n", a whole number.
+inline QByteArray longRequiredIntersection(int count)
+{
+    QByteArray member[2];
+    for (int side = 0; side < 2; ++side) {
+        QByteArray names = R"("n")";
+        for (int index = 0; index < count; ++index)
+            names += ",\"" + QByteArray(1, char('a' + side)) + QByteArray::number(index) + '"';
+        member[side] = R"({"type":"object","required":[)" + names + R"(],"properties":{"n":{"type":"integer"}}})";
+    }
+    return hostileInputSchema(R"({"allOf":[)" + member[0] + ',' + member[1] + "]}");
+}
+
 // "owner" a whole number whose description is `bytes` letters long.
 inline QByteArray longDescription(int bytes)
 {

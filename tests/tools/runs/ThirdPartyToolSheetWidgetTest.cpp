@@ -1606,14 +1606,19 @@ TEST(ThirdPartyToolSheet, ASchemaNoCheckCouldFinishOpensAndSaysTheServerJudges)
 TEST(ThirdPartyToolSheet, ADescriptionOrASchemaPastItsBoundIsShownCutOrLeftToTheServer)
 {
     {
+        // The tool's description and its field's, each 10 MB.
         const QString description(10 * 1024 * 1024, u'd');
-        SheetFixture fixture(test::hostileInputSchema(R"({"type":"string"})").constData(), description);
-        const QList<QLabel *> labels = fixture.sheet->findChildren<QLabel *>();
-        const auto shown = std::find_if(labels.begin(), labels.end(), [](const QLabel *label) { return label->text().startsWith(u"ddd"); });
-        ASSERT_NE(shown, labels.end());
-        EXPECT_EQ((*shown)->text(), shownToolText(description));
-        EXPECT_EQ((*shown)->text().size(), kLongestShownToolText);
-        EXPECT_TRUE((*shown)->text().endsWith(u'…'));
+        SheetFixture fixture(test::longDescription(10 * 1024 * 1024).constData(), description);
+        int shown = 0;
+        for (const QLabel *label : fixture.sheet->findChildren<QLabel *>()) {
+            if (!label->text().startsWith(u"ddd"))
+                continue;
+            ++shown;
+            EXPECT_EQ(label->text(), shownToolText(description));
+            EXPECT_EQ(label->text().size(), kLongestShownToolText);
+            EXPECT_TRUE(label->text().endsWith(u'…'));
+        }
+        EXPECT_EQ(shown, 2);
     }
     const QByteArray schema = test::sharedIntersections(1400, 1400);
     EXPECT_FALSE(ToolArgumentsCheck::readsAtOnce(JSONValue::parse(schema)));

@@ -292,6 +292,8 @@ TEST(ToolArgumentCheck, EveryCheckEndsWithinItsBoundWhateverTheSchema)
             test::hostileInputSchema(R"({"type":"object","patternProperties":{"^(a+)+$":{"type":"integer"}},"additionalProperties":false})"),
             R"({"owner":{")" + QByteArray(40, 'a') + R"(!":"x"}})", true, {}},
         {"a required list of 100,000 names", test::longRequiredList(100000), R"({"owner":"x"})", false, {notWhole}},
+        {"an intersection of two objects each needing 50,000 members", test::longRequiredIntersection(50000),
+            R"({"owner":"x"})", false, {QStringLiteral("owner: must be an object.")}},
         {"a description of 10 MB", test::longDescription(10 * 1024 * 1024), R"({"owner":"x"})", false, {notWhole}},
         // Merged, 1,400 copies of a definition of 1,400 members: past the bound of what is read, the server judges.
         {"1,400 intersections of one definition of 1,400 texts", test::sharedIntersections(1400, 1400),
