@@ -3,6 +3,8 @@
 #include "Tessary/mcp/JSONMembers.h"
 #include "Tessary/mcp/SchemaResolution.h"
 
+#include <algorithm>
+
 namespace tessary {
 
 namespace {
@@ -20,6 +22,16 @@ QStringList plainTexts(const JSONValue &list)
 }
 
 } // namespace
+
+QString shownToolText(const QString &text, qsizetype longest)
+{
+    if (text.size() <= longest)
+        return text;
+    qsizetype cut = std::max<qsizetype>(longest - 1, 0);
+    if (cut > 0 && text[cut - 1].isHighSurrogate())
+        --cut;
+    return text.left(cut) + u'…';
+}
 
 MCPTool MCPTool::fromJSON(const JSONValue &json)
 {

@@ -37,6 +37,14 @@ struct MCPTool {
     [[nodiscard]] JSONValue toJSON() const;
 };
 
+// The most characters of a server's own text (a tool's description, a field's title, help or choice) a view shows: a
+// listing may hold a description of megabytes, which a label would lay out for many seconds at every showing.
+inline constexpr qsizetype kLongestShownToolText = 2000;
+
+// A server's text as a view shows it: as written up to `longest` characters, else cut there (never inside a
+// character) and ended with "…".
+[[nodiscard]] QString shownToolText(const QString &text, qsizetype longest = kLongestShownToolText);
+
 // A tool of a server's listing that cannot be offered, with why: it is no readable description, has no name or one
 // longer than 128 characters, another tool has its name, it says nothing of what it takes (no input schema object),
 // it runs only as a task, the listing holds more than 256 tools, or it nests deeper than the listing can be read

@@ -2,6 +2,7 @@
 
 #include "Tessary/mcp/MCPTool.h"
 
+#include <QSet>
 #include <QStringList>
 
 #include <algorithm>
@@ -96,6 +97,8 @@ ResolvedSchema shaped(const JSONValue &root, const ResolvedSchema &resolved, int
     const JSONValue::Object *ownProperties = resolved.schema[u"properties"].asObject();
     JSONValue::Object properties = ownProperties ? *ownProperties : JSONValue::Object();
     QStringList required = requiredProperties(resolved.schema);
+    // Looked up, never searched: a member may need 100,000 names.
+    QSet<QString> needed(required.begin(), required.end());
     // Members none of them names are left out where any of them leaves them out, as a member of the merged object
     // (zod writes each side of `A & B` as a closed object: each closed to the other's members, the two would take no
     // value at all).
@@ -128,8 +131,10 @@ ResolvedSchema shaped(const JSONValue &root, const ResolvedSchema &resolved, int
             }
         }
         for (const QString &name : requiredProperties(member.schema)) {
-            if (!required.contains(name))
+            if (!needed.contains(name)) {
+                needed.insert(name);
                 required << name;
+            }
         }
         if (const JSONValue *own = member.schema.find(u"additionalProperties")) {
             // Closed wins over open; of two schemas for the extra members, the first.

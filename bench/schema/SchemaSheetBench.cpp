@@ -14,11 +14,13 @@
 #include "tests/tools/runs/SheetTyping.h"
 
 #include <QApplication>
+#include <QPlainTextEdit>
 
 #include <malloc.h>
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 using namespace tessary;
 
@@ -57,9 +59,27 @@ void settle()
 struct Shape {
     const char *name;
     QByteArray schema;
-    // Typed in turn, round by round: each a change the sheet checks.
+    // Typed in turn, round by round: each a change the sheet checks (into "owner", or the whole arguments where the
+    // sheet is one box).
     QString typed[2];
+    // The tool's description.
+    std::optional<QString> description = std::nullopt;
+    // What the check alone is given.
+    QByteArray checkedAlone = R"({"title":"Deed","owner":"x"})";
 };
+
+QByteArray ownerText(const QString &text)
+{
+    return R"({"title":"Deed","owner":")" + text.toUtf8() + R"("})";
+}
+
+void typeInto(ThirdPartyToolSheet &sheet, const QString &typed)
+{
+    if (sheet.argumentsBox())
+        sheet.argumentsBox()->setPlainText(typed);
+    else
+        test::typeIntoField(sheet, QStringLiteral("owner"), typed);
+}
 
 } // namespace
 
@@ -76,6 +96,21 @@ int main(int argc, char **argv)
         {"unions chained 40 deep", test::chainedUnion(40), {QStringLiteral("x"), QStringLiteral("y")}},
         {"20,000 properties", manyProperties(20000), {QStringLiteral("5"), QStringLiteral("6")}},
         {"a 250,000-value enum", hugeEnum(250000), {QStringLiteral("v1"), QStringLiteral("v2")}},
+        {"^(a+)+$, 40 letters and a mark", test::patternedText("^(a+)+$"),
+            {QString(40, u'a') + u'!', QString(41, u'a') + u'!'}, std::nullopt, ownerText(QString(40, u'a') + u'!')},
+        {"a common e-mail pattern, a mistyped address",
+            test::patternedText(R"(^([a-zA-Z0-9_.+-])+@(([a-zA-Z0-9-])+\\.)+([a-zA-Z0-9]{2,4})+$)"),
+            {QStringLiteral("ana@") + QString(50, u'b') + u'!', QStringLiteral("ana@") + QString(51, u'b') + u'!'}, std::nullopt,
+            ownerText(QStringLiteral("ana@") + QString(50, u'b') + u'!')},
+        {"40,000 nested groups", test::patternedText(test::nestedGroups(40000)), {QStringLiteral("b"), QStringLiteral("c")}},
+        {"100,000 letters under ^[a-z ]*$", test::patternedText("^[a-z ]*$"), {QString(100000, u'a'), QString(100000, u'b')},
+            std::nullopt, ownerText(QString(100000, u'a') + u'!')},
+        {"a required list of 100,000 names", test::longRequiredList(100000), {QStringLiteral("5"), QStringLiteral("6")}},
+        {"a description of 10 MB", test::hostileInputSchema(R"({"type":"string"})"), {QStringLiteral("x"), QStringLiteral("y")},
+            QString(10 * 1024 * 1024, u'd')},
+        {"1,400 intersections of one definition of 1,400 texts", test::sharedIntersections(1400, 1400),
+            {QStringLiteral(R"({"title":"Deed","owner":{"own0":"x"}})"), QStringLiteral(R"({"title":"Deed","owner":{"own0":"y"}})")},
+            std::nullopt, R"({"title":"Deed","owner":{"own0":"x"}})"},
     };
     MCPProvider provider{QUuid::createUuid(), QStringLiteral("Hostile"), QUrl(QStringLiteral("https://hostile.example.com/mcp")),
         MCPProvider::Authentication(MCPProvider::Authentication::Kind::none), false};
@@ -95,7 +130,7 @@ int main(int argc, char **argv)
     for (const Shape &shape : shapes) {
         if (!only.isEmpty() && !QString::fromUtf8(shape.name).contains(only))
             continue;
-        MCPTool tool{QStringLiteral("hostile"), std::nullopt, JSONValue::parse(shape.schema)};
+        MCPTool tool{QStringLiteral("hostile"), shape.description, JSONValue::parse(shape.schema)};
         tool.schemaMemberOrders = memberOrdersAsWritten(shape.schema);
         if (const auto properties = tool.schemaMemberOrders.find(QStringLiteral("/properties"));
             properties != tool.schemaMemberOrders.end())
@@ -117,7 +152,7 @@ int main(int argc, char **argv)
         });
         int turn = 0;
         check = bench::medianMilliseconds(rounds, [] {}, [&] {
-            test::typeIntoField(*sheet, QStringLiteral("owner"), shape.typed[turn++ % 2]);
+            typeInto(*sheet, shape.typed[turn++ % 2]);
             settle();
         });
         }
@@ -127,7 +162,7 @@ int main(int argc, char **argv)
         malloc_trim(0);
         const qint64 after = bench::restingResidentKilobytes();
         // The check alone: the schema read once, then one check of what the sheet sends.
-        const JSONValue::Object typed = *JSONValue::parse(R"({"title":"Deed","owner":"x"})").asObject();
+        const JSONValue::Object typed = *JSONValue::parse(shape.checkedAlone).asObject();
         std::unique_ptr<ToolArgumentsCheck> checker;
         const double read = bench::medianMilliseconds(rounds, [&] { checker.reset(); },
             [&] { checker = std::make_unique<ToolArgumentsCheck>(tool.inputSchema); });

@@ -220,6 +220,20 @@ TEST(MCPTool, SchemaReadersGivePlainTextsAndNeverFail)
     QLocale::setDefault(QLocale::c());
 }
 
+// A server's text of megabytes is shown as far as a view lays it out at once: cut with an ellipsis, never inside a
+// character written as two UTF-16 units.
+TEST(MCPTool, AServersLongTextIsShownCutNeverInsideACharacter)
+{
+    EXPECT_EQ(shownToolText(QStringLiteral("A tool.")), QStringLiteral("A tool."));
+    const QString whole(kLongestShownToolText, u'a');
+    EXPECT_EQ(shownToolText(whole), whole);
+    EXPECT_EQ(shownToolText(whole + u'b'), QString(kLongestShownToolText - 1, u'a') + u'…');
+    const QString emoji = QString(kLongestShownToolText - 2, u'a') + QStringLiteral("\U0001F600") + QStringLiteral("bc");
+    EXPECT_EQ(shownToolText(emoji), QString(kLongestShownToolText - 2, u'a') + u'…');
+    EXPECT_EQ(shownToolText(QString(10 * 1024 * 1024, u'd')).size(), kLongestShownToolText);
+    EXPECT_EQ(shownToolText(QStringLiteral("abcdef"), 4), QStringLiteral("abc…"));
+}
+
 TEST(RPCErrorPayload, NeedsAnIntegerCodeAndAMessage)
 {
     const RPCErrorPayload payload = RPCErrorPayload::fromJSON(parsedJson(R"({"code":-32001,"message":"No","data":{"x":1}})"));

@@ -65,4 +65,64 @@ inline QByteArray nestedSchema(int levels)
     return schema;
 }
 
+// "owner" a text held to `pattern` (written into the schema as a JSON text: its backslashes doubled), with room for
+// a text of 200,000 characters.
+inline QByteArray patternedText(const QByteArray &pattern)
+{
+    return hostileInputSchema(R"({"type":"string","maxLength":200000,"pattern":")" + pattern + R"("})");
+}
+
+// A pattern of `depth` groups one within another around one letter: "((((a))))".
+inline QByteArray nestedGroups(int depth)
+{
+    return QByteArray(depth, '(') + 'a' + QByteArray(depth, ')');
+}
+
+// The arguments' own "required" list names "title" and `count` more members the schema does not name, beside
+// "owner", a whole number.
+inline QByteArray longRequiredList(int count)
+{
+    QByteArray names = R"("title")";
+    for (int index = 0; index < count; ++index)
+        names += ",\"m" + QByteArray::number(index) + '"';
+    return R"({"type":"object","required":[)" + names
+        + R"(],"properties":{"title":{"type":"string","default":"Deed"},"owner":{"type":"integer"}}})";
+}
+
+// "owner" the intersection of two objects, each needing `count` members of its own besides "n", a whole number.
+inline QByteArray longRequiredIntersection(int count)
+{
+    QByteArray member[2];
+    for (int side = 0; side < 2; ++side) {
+        QByteArray names = R"("n")";
+        for (int index = 0; index < count; ++index)
+            names += ",\"" + QByteArray(1, char('a' + side)) + QByteArray::number(index) + '"';
+        member[side] = R"({"type":"object","required":[)" + names + R"(],"properties":{"n":{"type":"integer"}}})";
+    }
+    return hostileInputSchema(R"({"allOf":[)" + member[0] + ',' + member[1] + "]}");
+}
+
+// "owner" a whole number whose description is `bytes` letters long.
+inline QByteArray longDescription(int bytes)
+{
+    return hostileInputSchema(R"({"type":"integer","description":")" + QByteArray(bytes, 'd') + R"("})");
+}
+
+// `count` properties p0 …, each the intersection of one definition of `members` texts and a small object of its own
+// ("owner" among them): merged, every property holds a copy of the whole definition.
+inline QByteArray sharedIntersections(int count, int members)
+{
+    QByteArray shared;
+    for (int index = 0; index < members; ++index)
+        shared += (index ? ",\"s" : "\"s") + QByteArray::number(index) + R"(":{"type":"string"})";
+    QByteArray properties;
+    for (int index = 0; index < count; ++index) {
+        properties += ",\"" + (index ? "p" + QByteArray::number(index) : QByteArray("owner"))
+            + R"(":{"allOf":[{"$ref":"#/$defs/Shared"},{"type":"object","properties":{"own)" + QByteArray::number(index)
+            + R"(":{"type":"integer"}}}]})";
+    }
+    return R"({"type":"object","required":["title"],"properties":{"title":{"type":"string","default":"Deed"})" + properties
+        + R"(},"$defs":{"Shared":{"type":"object","properties":{)" + shared + "}}}}";
+}
+
 } // namespace tessary::test

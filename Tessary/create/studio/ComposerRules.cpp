@@ -4,6 +4,7 @@
 #include "Tessary/create/screen/CreateRules.h"
 #include "Tessary/generation/routing/VideoModelValues.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/mcp/MCPTool.h"
 #include "Tessary/model/AppModel.h"
 
 #include <QPointer>
@@ -502,7 +503,7 @@ std::vector<ModelPickerGroup> modelPickerGroups(const GenerationRuns &runs, cons
             if (draft.kind == CreationKind::video)
                 return modeLabels(router.capabilities(tool, model));
             if (tool.description)
-                return *tool.description;
+                return shownToolText(*tool.description);
             return texts(QStringLiteral("Available through ")) + provider.name;
         };
         ModelPickerGroup group{provider.id, provider.name, {}};

@@ -4,6 +4,7 @@
 #include "Tessary/config/LocalizedText.h"
 #include "Tessary/generation/routing/MusicEngineWording.h"
 #include "Tessary/generation/routing/SchemaReading.h"
+#include "Tessary/mcp/MCPTool.h"
 #include "Tessary/mcp/SchemaResolution.h"
 #include "Tessary/mcp/SchemaShapes.h"
 #include "Tessary/storyboard/data/StoryboardReading.h"
@@ -153,8 +154,10 @@ QString titleFromName(const QString &name)
 // its wording.
 QString shownText(const QString &text, bool engineWording, const QString &language)
 {
-    const QString found = applicationText(text, language);
-    const QString localized = found.isEmpty() ? text : found;
+    // A server's title, help or choice of megabytes is shown as far as a view lays it out in good time.
+    const QString written = shownToolText(text);
+    const QString found = applicationText(written, language);
+    const QString localized = found.isEmpty() ? written : found;
     return engineWording ? musicEngineWording(localized) : localized;
 }
 

@@ -529,7 +529,7 @@ void AllToolsView::rebuildTools()
         servicesLayout->addWidget(heading);
         Grid grid{addGrid(servicesLayout), {}, kToolColumn, kToolSpacing};
         for (const MCPTool &tool : allTools::shownProviderTools(tools, m_query)) {
-            auto *tile = new AllToolsTile(std::nullopt, identifierWords(tool.name), tool.description.value_or(QString()), std::nullopt,
+            auto *tile = new AllToolsTile(std::nullopt, identifierWords(tool.name), shownToolText(tool.description.value_or(QString())), std::nullopt,
                 false, grid.layout->parentWidget());
             tile->setObjectName(QStringLiteral("allTools.serviceTool.") + tool.name);
             connect(tile, &QAbstractButton::clicked, this, [this, provider = provider, tool] {

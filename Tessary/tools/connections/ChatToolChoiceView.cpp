@@ -1,5 +1,6 @@
 #include "Tessary/tools/connections/ChatToolChoiceView.h"
 
+#include "Tessary/mcp/MCPTool.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/storychat/ServiceTools.h"
 #include "Tessary/tools/connections/ConnectionsText.h"
@@ -109,7 +110,7 @@ void ChatToolChoiceView::rebuild()
                 box->setObjectName(QStringLiteral("ChatToolChoiceView.tool"));
                 box->setFont(uiFont(12));
                 if (tool.description)
-                    box->setToolTip(*tool.description);
+                    box->setToolTip(shownToolText(*tool.description));
                 const QUuid provider = candidate.providerID;
                 const QString name = tool.name;
                 connect(box, &QCheckBox::toggled, this, [this, provider, name](bool ticked) {

@@ -166,18 +166,31 @@ QString leftOutToolsText(const std::vector<MCPLeftOutTool> &leftOut, const std::
     if (leftOut.empty())
         return {};
     constexpr std::size_t kNamed = 3;
+    // The tools past the listing's bound share one reason: they are counted once, after the others.
+    std::vector<const MCPLeftOutTool *> others;
+    qint64 tooMany = 0;
+    for (const MCPLeftOutTool &tool : leftOut) {
+        if (tool.reason == MCPLeftOutTool::Reason::tooMany)
+            ++tooMany;
+        else
+            others.push_back(&tool);
+    }
     QStringList named;
-    for (std::size_t index = 0; index < leftOut.size() && index < kNamed; ++index) {
-        const MCPLeftOutTool &tool = leftOut[index];
+    for (std::size_t index = 0; index < others.size() && index < kNamed; ++index) {
+        const MCPLeftOutTool &tool = *others[index];
         const QString name = tool.name.trimmed().isEmpty() ? text("a tool without a name") : tool.name;
         named << name + QStringLiteral(" (") + leftOutReasonText(tool.reason, text) + u')';
     }
-    QString line = text("Left out: %@").replace(QLatin1String("%@"), named.join(QStringLiteral("; ")));
-    if (leftOut.size() > kNamed) {
+    QString line = named.join(QStringLiteral("; "));
+    if (others.size() > kNamed) {
         line += u' '
-            + text("and %lld more").replace(QLatin1String("%lld"), QString::number(qint64(leftOut.size() - kNamed)));
+            + text("and %lld more").replace(QLatin1String("%lld"), QString::number(qint64(others.size() - kNamed)));
     }
-    return line;
+    if (tooMany > 0) {
+        line += (line.isEmpty() ? QString() : QStringLiteral("; ")) + toolCountText(tooMany, text) + QStringLiteral(" (")
+            + leftOutReasonText(MCPLeftOutTool::Reason::tooMany, text) + u')';
+    }
+    return text("Left out: %@").replace(QLatin1String("%@"), line);
 }
 
 QString toolListCutText(const MCPServerInfo &info, const std::function<QString(const char *)> &text)

@@ -57,8 +57,9 @@ enum class FailureReason { refused, signInAsked, notAnswering, sessionEnded, ser
 // Why a tool of a service's listing was left out, as a phrase after its name ("it has no input schema").
 [[nodiscard]] QString leftOutReasonText(MCPLeftOutTool::Reason reason, const std::function<QString(const char *)> &text);
 // The line under a connected service that names the tools it lists but the program cannot offer: "Left out: tool_a
-// (it has no input schema); a tool without a name (it has no name)", the first three named, then "and 4 more"; empty
-// for none.
+// (it has no input schema); a tool without a name (it has no name)", the first three named, then "and 4 more"; the
+// tools past the listing's bound counted once, last ("4744 tools (the service lists more than 256 tools)"); empty for
+// none.
 [[nodiscard]] QString leftOutToolsText(const std::vector<MCPLeftOutTool> &leftOut,
     const std::function<QString(const char *)> &text);
 

@@ -698,7 +698,7 @@ ThirdPartyToolSheet::ThirdPartyToolSheet(MCPProvider provider, MCPTool tool, Ser
     header->addWidget(close, 0, Qt::AlignTop);
     column->addLayout(header);
     if (m_tool.description && !m_tool.description->isEmpty())
-        column->addWidget(plainWrappedLabel(*m_tool.description, 11.5, this, QFont::Normal, true));
+        column->addWidget(plainWrappedLabel(shownToolText(*m_tool.description), 11.5, this, QFont::Normal, true));
 
     auto *scroll = new QScrollArea(this);
     m_scroll = scroll;

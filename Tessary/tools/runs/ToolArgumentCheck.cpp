@@ -10,8 +10,13 @@
 
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
+
+#include <re2/re2.h>
+
+#include "lazy/tessary_tools_re2.h"
 
 #include <valijson/adapters/qtjson_adapter.hpp>
 #include <valijson/constraint_builder.hpp>
@@ -25,7 +30,10 @@
 #include <cmath>
 #include <exception>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <optional>
+#include <string>
 
 namespace tessary {
 
@@ -218,6 +226,9 @@ QString bounded(const char *words, const AtFault &at, const char16_t *key, const
     return QString::fromUtf8(words) + u' ' + written + counted;
 }
 
+// The longest pattern a fault's sentence quotes: a generated one may run to pages.
+constexpr qsizetype kLongestQuotedPattern = 80;
+
 // The program's sentence for one of the validator's constraints, or none for one it does not name.
 std::optional<QString> constraintProblem(const QString &description, const AtFault &at)
 {
@@ -227,7 +238,7 @@ std::optional<QString> constraintProblem(const QString &description, const AtFau
     const bool exclusiveMaximum = constraint(at, u"exclusiveMaximum").has_value();
     if (says("'pattern' constraint")) {
         const std::optional<QString> pattern = constraint(at, u"pattern");
-        return pattern ? QStringLiteral("must match the pattern %1").arg(*pattern)
+        return pattern ? QStringLiteral("must match the pattern %1").arg(shownToolText(*pattern, kLongestQuotedPattern))
                        : QStringLiteral("must match the pattern the tool names");
     }
     // The bounds: what the validator says, the program's words, the schema's bound and what stands for it unnamed.
@@ -351,9 +362,12 @@ const JSONValue *valueAt(const JSONValue &value, const std::vector<Step> &steps)
 // were needed). Where a branch misses nothing, what is wrong lies elsewhere and the faults stay.
 void mergeUnionMissing(const JSONValue &schema, const JSONValue &value, std::vector<FoundFault> &found)
 {
+    // Each place once, however many members it lacks.
+    QSet<QString> read;
     for (std::size_t index = 0; index < found.size(); ++index) {
-        if (!found[index].fault.missingMember)
+        if (!found[index].fault.missingMember || read.contains(found[index].fault.path))
             continue;
+        read.insert(found[index].fault.path);
         const std::vector<Step> steps = found[index].steps;
         const std::optional<ResolvedSchema> at = schemaAt(schema, steps);
         const JSONValue *object = valueAt(value, steps);
@@ -486,6 +500,237 @@ bool isLongTextList(const JSONValue &choices)
         && std::all_of(list->begin(), list->end(), [](const JSONValue &each) { return each.isString(); });
 }
 
+// A server's "pattern" is never handed to the validator, whose matcher (the standard library's) backtracks without
+// bound ("^(a+)+$" doubles its time with each letter) and recurses once per character of the text (100,000 letters
+// under "^[a-z ]*$" overflow the stack). The counted document names a pattern the check can match under this member,
+// matched by RE2: time linear in the text, no recursion, whatever the pattern.
+constexpr char kPatternKey[] = "x-tessary-pattern";
+// A pattern the check cannot match the way the server does (lookaround and backreferences, which RE2 does not have;
+// groups nested deeper than kDeepestPatternGroups; a pattern longer than kLongestPattern; RE2 not installed) is left
+// to the server: the counted document names it under this member, and a text that meets it is not checked here.
+constexpr char kPatternLeftKey[] = "x-tessary-pattern-left";
+// The validator matches "patternProperties" with its own matcher too: they are left to the server (with the
+// "additionalProperties" beside them, which depend on what they match), and an object that meets them is not checked
+// here.
+constexpr char kPatternPropertiesLeftKey[] = "x-tessary-pattern-properties-left";
+// The dates and times of "format", which the validator matches with its own matcher as well.
+constexpr char kFormatKey[] = "x-tessary-format";
+constexpr int kDeepestPatternGroups = 100;
+constexpr qsizetype kLongestPattern = 10000;
+
+// A pattern as JSON Schema writes it (ECMA-262) in RE2's syntax, where the two write the same thing differently
+// ("\u00e9" is "\x{00e9}" there); none for one the check does not match (too long, its groups nested too deep).
+std::optional<std::string> re2Syntax(const QString &pattern)
+{
+    if (pattern.size() > kLongestPattern)
+        return std::nullopt;
+    QString written;
+    written.reserve(pattern.size() + 8);
+    int depth = 0;
+    bool inClass = false;
+    const auto hexDigits = [&](qsizetype from) {
+        if (from + 4 > pattern.size())
+            return false;
+        for (qsizetype at = from; at < from + 4; ++at) {
+            if (!isxdigit(pattern[at].unicode()) || pattern[at].unicode() > 0x7f)
+                return false;
+        }
+        return true;
+    };
+    for (qsizetype at = 0; at < pattern.size(); ++at) {
+        const QChar each = pattern[at];
+        if (each == u'\\' && at + 1 < pattern.size()) {
+            if (pattern[at + 1] == u'u' && hexDigits(at + 2)) {
+                written += QStringLiteral("\\x{") + pattern.mid(at + 2, 4) + u'}';
+                at += 5;
+            } else {
+                written += each;
+                written += pattern[++at];
+            }
+            continue;
+        }
+        if (inClass) {
+            inClass = each != u']';
+        } else if (each == u'[') {
+            inClass = true;
+        } else if (each == u'(') {
+            if (++depth > kDeepestPatternGroups)
+                return std::nullopt;
+        } else if (each == u')') {
+            depth = std::max(depth - 1, 0);
+        }
+        written += each;
+    }
+    return written.toStdString();
+}
+
+// A server's pattern compiled once: whether the check matches it, and whether a text holds a match (anywhere in it,
+// as JSON Schema reads a pattern).
+class PatternMatcher {
+public:
+    explicit PatternMatcher(const QString &pattern)
+    {
+        if (tessary_lazy_tessary_tools_re2_missing())
+            return;
+        const std::optional<std::string> syntax = re2Syntax(pattern);
+        if (!syntax)
+            return;
+        re2::RE2::Options options;
+        options.set_log_errors(false);
+        options.set_never_capture(true);
+        auto compiled = std::make_unique<const re2::RE2>(re2::StringPiece(*syntax), options);
+        if (compiled->ok())
+            m_expression = std::move(compiled);
+    }
+    [[nodiscard]] bool checks() const { return m_expression != nullptr; }
+    [[nodiscard]] bool found(const std::string &text) const
+    {
+        return m_expression->Match(text, 0, text.size(), re2::RE2::UNANCHORED, nullptr, 0);
+    }
+
+private:
+    std::unique_ptr<const re2::RE2> m_expression;
+};
+
+// The patterns of one schema, each compiled once however often the schema names it.
+class PatternMatchers {
+public:
+    std::shared_ptr<const PatternMatcher> matcher(const QString &pattern)
+    {
+        const std::lock_guard lock(m_mutex);
+        std::shared_ptr<const PatternMatcher> &compiled = m_compiled[pattern];
+        if (!compiled)
+            compiled = std::make_shared<const PatternMatcher>(pattern);
+        return compiled;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::map<QString, std::shared_ptr<const PatternMatcher>> m_compiled;
+};
+
+class PatternConstraint : public valijson::constraints::PolyConstraint {
+public:
+    explicit PatternConstraint(std::shared_ptr<const PatternMatcher> matcher) : m_matcher(std::move(matcher)) {}
+    bool validate(const valijson::adapters::Adapter &target, const std::vector<std::string> &context,
+        valijson::ValidationResults *results) const override
+    {
+        std::string text;
+        if (!target.isString() || !target.getString(text) || m_matcher->found(text))
+            return true;
+        // The validator's own words for it, which the program's words are read from.
+        if (results)
+            results->pushError(context, "Failed to match regex specified by 'pattern' constraint.");
+        return false;
+    }
+
+private:
+    Constraint *cloneInto(void *place) const override { return new (place) PatternConstraint(*this); }
+    std::size_t sizeOf() const override { return sizeof(PatternConstraint); }
+    std::shared_ptr<const PatternMatcher> m_matcher;
+};
+
+class PatternBuilder : public valijson::ConstraintBuilder {
+public:
+    explicit PatternBuilder(std::shared_ptr<PatternMatchers> matchers) : m_matchers(std::move(matchers)) {}
+    valijson::constraints::Constraint *make(const valijson::adapters::Adapter &pattern) const override
+    {
+        std::string text;
+        pattern.getString(text);
+        return new PatternConstraint(m_matchers->matcher(QString::fromStdString(text)));
+    }
+
+private:
+    std::shared_ptr<PatternMatchers> m_matchers;
+};
+
+// Set while a check runs: whether the value met a part of the schema left to the server.
+thread_local bool *t_leftToServer = nullptr;
+
+// A pattern, or pattern properties, left to the server: a value of the kind they apply to is not checked here.
+class LeftToServer : public valijson::constraints::PolyConstraint {
+public:
+    explicit LeftToServer(bool objects) : m_objects(objects) {}
+    bool validate(const valijson::adapters::Adapter &target, const std::vector<std::string> &,
+        valijson::ValidationResults *) const override
+    {
+        if (t_leftToServer && (m_objects ? target.isObject() : target.isString()))
+            *t_leftToServer = true;
+        return true;
+    }
+
+private:
+    Constraint *cloneInto(void *place) const override { return new (place) LeftToServer(*this); }
+    std::size_t sizeOf() const override { return sizeof(LeftToServer); }
+    bool m_objects;
+};
+
+class LeftToServerBuilder : public valijson::ConstraintBuilder {
+public:
+    explicit LeftToServerBuilder(bool objects) : m_objects(objects) {}
+    valijson::constraints::Constraint *make(const valijson::adapters::Adapter &) const override
+    {
+        return new LeftToServer(m_objects);
+    }
+
+private:
+    bool m_objects;
+};
+
+// Whether a text is a date, a time or a date and time as the validator reads "format" ("2026-03-10",
+// "12:00:00Z", "2026-03-10T12:00:00+02:00"), a day within its month; any text for another format.
+bool fitsFormat(const std::string &format, const QString &text)
+{
+    static const QString dateForm = QStringLiteral("([0-9]+)-(0[1-9]|1[012])-(0[1-9]|[12][0-9]|3[01])");
+    static const QString timeForm
+        = QStringLiteral(R"(([01][0-9]|2[0-3]):([0-5][0-9]):([0-5][0-9]|60)(\.[0-9]+)?(([Zz])|([\+|\-]([01][0-9]|2[0-3]):[0-5][0-9])))");
+    static const QRegularExpression date(QRegularExpression::anchoredPattern(dateForm));
+    static const QRegularExpression time(QRegularExpression::anchoredPattern(timeForm));
+    static const QRegularExpression dateTime(QRegularExpression::anchoredPattern(dateForm + QStringLiteral("[Tt]") + timeForm));
+    const auto withinMonth = [](const QRegularExpressionMatch &match) {
+        constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        return match.hasMatch() && match.captured(3).toInt() <= kDays[match.captured(2).toInt() - 1];
+    };
+    if (format == "date")
+        return withinMonth(date.match(text));
+    if (format == "time")
+        return time.match(text).hasMatch();
+    if (format == "date-time")
+        return withinMonth(dateTime.match(text));
+    return true;
+}
+
+class FormatConstraint : public valijson::constraints::PolyConstraint {
+public:
+    explicit FormatConstraint(std::string format) : m_format(std::move(format)) {}
+    bool validate(const valijson::adapters::Adapter &target, const std::vector<std::string> &context,
+        valijson::ValidationResults *results) const override
+    {
+        std::string text;
+        if (!target.isString() || !target.getString(text) || fitsFormat(m_format, QString::fromStdString(text)))
+            return true;
+        // The validator's own words for it.
+        if (results)
+            results->pushError(context, "String should be a valid " + m_format);
+        return false;
+    }
+
+private:
+    Constraint *cloneInto(void *place) const override { return new (place) FormatConstraint(*this); }
+    std::size_t sizeOf() const override { return sizeof(FormatConstraint); }
+    std::string m_format;
+};
+
+class FormatBuilder : public valijson::ConstraintBuilder {
+public:
+    valijson::constraints::Constraint *make(const valijson::adapters::Adapter &format) const override
+    {
+        std::string text;
+        format.getString(text);
+        return new FormatConstraint(std::move(text));
+    }
+};
+
 // Members whose values are values the schema names ("enum": [{"a": 1}]), not schemas.
 bool holdsValues(const QString &key)
 {
@@ -514,16 +759,26 @@ bool countsUses(const JSONValue &schema)
     return all && !all->empty() && all->front() == countingSchema();
 }
 
-// A schema with every schema inside it (at any depth, in any member but those holding values) counting its uses.
+// What the counting of a document needs and finds beyond the schemas themselves.
+struct Counting {
+    // The document's patterns, each compiled once.
+    std::shared_ptr<PatternMatchers> patterns;
+    // A part left to the server lies where letting a value through could refuse it instead ("not", the condition of
+    // "if", a branch of "oneOf", which takes a value that exactly one branch takes): the document is not checked.
+    bool unreadable = false;
+};
+
+// A schema with every schema inside it (at any depth, in any member but those holding values) counting its uses,
+// its patterns and formats matched by the program's own matchers, what the check cannot match left to the server.
 // Unknown members are walked as schemas too: they may be the target of a reference, and the validator reads nothing
-// else of them.
-JSONValue counted(const JSONValue &schema)
+// else of them. `exact`: the schema lies where a part left to the server makes the document unreadable.
+JSONValue counted(const JSONValue &schema, Counting &counting, bool exact = false)
 {
     if (const JSONValue::Array *elements = schema.asArray()) {
         JSONValue::Array each;
         each.reserve(elements->size());
         for (const JSONValue &element : *elements)
-            each.push_back(counted(element));
+            each.push_back(counted(element, counting, exact));
         return JSONValue(std::move(each));
     }
     const JSONValue::Object *members = schema.asObject();
@@ -531,20 +786,41 @@ JSONValue counted(const JSONValue &schema)
         return schema;
     JSONValue::Object::Storage read;
     read.reserve(members->size() + 1);
+    // Members of the program's own, set after the sorted ones.
+    std::vector<std::pair<QString, JSONValue>> own;
+    bool extrasLeft = false;
     for (const auto &[name, member] : *members) {
         if (holdsValues(name)) {
             read.emplace_back(name, member);
-        } else if (const JSONValue::Object *named = member.asObject(); named && namesSchemas(name)) {
+        } else if (name == u"pattern" && member.isString()) {
+            if (counting.patterns->matcher(*member.asString())->checks()) {
+                own.emplace_back(QString::fromLatin1(kPatternKey), member);
+            } else {
+                counting.unreadable = counting.unreadable || exact;
+                own.emplace_back(QString::fromLatin1(kPatternLeftKey), JSONValue(true));
+            }
+        } else if (name == u"format" && member.isString()) {
+            own.emplace_back(QString::fromLatin1(kFormatKey), member);
+        } else if (const JSONValue::Object *named = member.asObject();
+                   name == u"patternProperties" && named && !named->empty()) {
+            counting.unreadable = counting.unreadable || exact;
+            own.emplace_back(QString::fromLatin1(kPatternPropertiesLeftKey), JSONValue(true));
+            extrasLeft = true;
+        } else if (named && namesSchemas(name)) {
             JSONValue::Object::Storage schemas;
             schemas.reserve(named->size());
             for (const auto &[schemaName, each] : *named)
-                schemas.emplace_back(schemaName, counted(each));
+                schemas.emplace_back(schemaName, counted(each, counting, exact));
             read.emplace_back(name, JSONValue(JSONValue::Object::fromSorted(std::move(schemas))));
         } else {
-            read.emplace_back(name, counted(member));
+            read.emplace_back(name, counted(member, counting, exact || name == u"not" || name == u"if" || name == u"oneOf"));
         }
     }
     JSONValue::Object object = JSONValue::Object::fromSorted(std::move(read));
+    for (auto &[name, value] : own)
+        object.insert_or_assign(name, std::move(value));
+    if (extrasLeft)
+        object.erase(QStringLiteral("additionalProperties"));
     if (const auto choices = object.find(QStringView(u"enum")); choices != object.end() && isLongTextList(choices->second)) {
         JSONValue texts = choices->second;
         object.erase(choices);
@@ -621,7 +897,10 @@ std::unique_ptr<PreparedToolSchema> prepared(JSONValue schema)
     if (!chain || *chain > kLongestChain)
         return read;
     try {
-        JSONValue::Object countedMembers = *counted(read->schema).asObject();
+        Counting counting{std::make_shared<PatternMatchers>()};
+        JSONValue::Object countedMembers = *counted(read->schema, counting).asObject();
+        if (counting.unreadable)
+            return read;
         countedMembers.insert_or_assign(QString::fromLatin1(kCountedKey), JSONValue::object({{QString::fromLatin1(kCountedKey), true}}));
         const JSONValue countedSchema(std::move(countedMembers));
         if (!everyReferenceCounted(countedSchema))
@@ -631,6 +910,10 @@ std::unique_ptr<PreparedToolSchema> prepared(JSONValue schema)
         valijson::SchemaParser parser(valijson::SchemaParser::kDraft7);
         parser.addConstraintBuilder(kCountedKey, new CountedUseBuilder);
         parser.addConstraintBuilder(kTextChoicesKey, new TextChoicesBuilder);
+        parser.addConstraintBuilder(kPatternKey, new PatternBuilder(counting.patterns));
+        parser.addConstraintBuilder(kPatternLeftKey, new LeftToServerBuilder(false));
+        parser.addConstraintBuilder(kPatternPropertiesLeftKey, new LeftToServerBuilder(true));
+        parser.addConstraintBuilder(kFormatKey, new FormatBuilder);
         const valijson::adapters::QtJsonAdapter schemaAdapter(schemaJSON);
         parser.populateSchema(schemaAdapter, *parsed);
         read->parsed = std::move(parsed);
@@ -649,21 +932,29 @@ Validation validated(const PreparedToolSchema &prepared, const JSONValue &value)
     std::size_t usesLeft = kMostSchemaUses;
     std::size_t *const outer = t_usesLeft;
     t_usesLeft = &usesLeft;
-    const auto restore = qScopeGuard([outer] { t_usesLeft = outer; });
+    bool leftToServer = false;
+    bool *const outerLeft = t_leftToServer;
+    t_leftToServer = &leftToServer;
+    const auto restore = qScopeGuard([outer, outerLeft] {
+        t_usesLeft = outer;
+        t_leftToServer = outerLeft;
+    });
     std::vector<FoundFault> found;
     try {
         const QJsonValue valueJSON = qtJSON(value);
         const valijson::adapters::QtJsonAdapter valueAdapter(valueJSON);
         if (valijson::Validator().validate(*prepared.parsed, valueAdapter, nullptr))
-            return {};
+            return {{}, leftToServer};
         usesLeft = kMostSchemaUsesNamingFaults;
         valijson::Validator validator;
         valijson::ValidationResults results;
         validator.validate(*prepared.parsed, valueAdapter, &results);
         static const QString missing = QStringLiteral("Missing required property '");
         // The validator says the same of one place many times (once for each branch of a union that failed there):
-        // each is read into the program's words once.
+        // each is read into the program's words once. An object may lack thousands of needed members (a "required"
+        // list of 100,000 names): each fault is looked up, never compared with every one found before it.
         QSet<QString> seen;
+        QSet<QString> kept;
         valijson::ValidationResults::Error error;
         while (results.popError(error)) {
             const QString description = QString::fromStdString(error.description);
@@ -673,10 +964,16 @@ Validation validated(const PreparedToolSchema &prepared, const JSONValue &value)
             if (seen.contains(said))
                 continue;
             seen.insert(said);
-            ToolArgumentFault fault{path, problemOf(description, AtFault{schema, schemaAt(schema, steps)}),
-                description.startsWith(missing)};
-            if (std::any_of(found.begin(), found.end(), [&](const FoundFault &each) { return each.fault == fault; }))
+            const bool lacksMember = description.startsWith(missing);
+            // A missing member is named as such wherever it lies: the schema at its place is not read for it.
+            ToolArgumentFault fault{path,
+                lacksMember ? problemOf(description, AtFault{schema, std::nullopt})
+                            : problemOf(description, AtFault{schema, schemaAt(schema, steps)}),
+                lacksMember};
+            const QString key = fault.path + u'\n' + fault.problem + (fault.missingMember ? u'+' : u'-');
+            if (kept.contains(key))
                 continue;
+            kept.insert(key);
             found.push_back({std::move(steps), std::move(fault), isWrapper(description)});
         }
         mergeUnionMissing(schema, value, found);
@@ -685,7 +982,7 @@ Validation validated(const PreparedToolSchema &prepared, const JSONValue &value)
     } catch (const std::exception &) {
         return {{}, true};
     }
-    return {std::move(found), false};
+    return {std::move(found), leftToServer};
 }
 
 // The faults that say what is wrong, the innermost first; only when there are none, the ones around them that say
@@ -761,6 +1058,98 @@ JSONValue withProgramTextLimits(const JSONValue &inputSchema)
     return JSONValue(std::move(schema));
 }
 
+// How many schemas a document holds once its intersections are merged, as far as `most` and one past it: each object
+// and list once (and each plain value too where `values` is set), a member of an "allOf" that is a reference once
+// more for each intersection that merges it (1,400 properties, each the intersection of one definition of 1,400
+// members and a small object, merge into nearly two million schemas). As the merge does, an intersection is followed
+// into the definitions it names a few levels deep, and never into one it is already inside.
+std::size_t mergedSize(const JSONValue &root, std::size_t most, bool values)
+{
+    constexpr int kDeepestFollowed = 8;
+    // The definitions an intersection was followed into on the way to a schema, the innermost first.
+    struct Followed {
+        const JSONValue *definition;
+        std::shared_ptr<const Followed> outer;
+        int depth;
+    };
+    struct Waiting {
+        const JSONValue *value;
+        std::shared_ptr<const Followed> followed;
+    };
+    std::size_t count = 0;
+    std::vector<Waiting> waiting{{&root, nullptr}};
+    while (!waiting.empty() && count <= most) {
+        const Waiting at = waiting.back();
+        waiting.pop_back();
+        ++count;
+        const auto take = [&](const JSONValue &value, std::shared_ptr<const Followed> followed) {
+            if (value.isObject() || value.isArray())
+                waiting.push_back({&value, std::move(followed)});
+            else if (values)
+                ++count;
+        };
+        if (const JSONValue::Object *members = at.value->asObject()) {
+            for (const auto &[name, member] : *members)
+                take(member, at.followed);
+            const JSONValue::Array *all = (*at.value)[u"allOf"].asArray();
+            if (!all || all->size() < 2 || (at.followed && at.followed->depth >= kDeepestFollowed))
+                continue;
+            for (const JSONValue &member : *all) {
+                // A chain of references leads to what is merged; one that leads nowhere merges nothing.
+                const JSONValue *target = &member;
+                for (int step = 0; target && step < 16; ++step) {
+                    const std::optional<QString> reference = (*target)[u"$ref"].asString();
+                    if (!reference)
+                        break;
+                    const std::optional<PlacedSchema> placed = referencedSchema(root, *reference);
+                    target = placed ? placed->schema : nullptr;
+                }
+                if (!target || target == &member)
+                    continue;
+                bool inside = false;
+                for (const Followed *outer = at.followed.get(); outer && !inside; outer = outer->outer.get())
+                    inside = outer->definition == target;
+                if (!inside) {
+                    take(*target, std::make_shared<const Followed>(
+                                      Followed{target, at.followed, at.followed ? at.followed->depth + 1 : 1}));
+                }
+            }
+        } else if (const JSONValue::Array *elements = at.value->asArray()) {
+            for (const JSONValue &element : *elements)
+                take(element, at.followed);
+        }
+    }
+    return count;
+}
+
+// The most schemas a document the check reads holds once merged: past it, reading it would take seconds and
+// gigabytes, and the server judges the arguments.
+constexpr std::size_t kMostMergedSchemas = 100000;
+
+// The schema read for a check of a call's whole arguments (or of one value), its intersections merged; nothing to
+// check with where merged it would hold more than kMostMergedSchemas schemas.
+std::unique_ptr<PreparedToolSchema> preparedMerged(const JSONValue &schema, bool programTextLimits)
+{
+    if (mergedSize(schema, kMostMergedSchemas, false) > kMostMergedSchemas) {
+        auto unread = std::make_unique<PreparedToolSchema>();
+        unread->schema = schema;
+        return unread;
+    }
+    // An intersection of objects is checked as the one object the form offers for it.
+    const JSONValue merged = withIntersectionsMerged(schema);
+    if (!programTextLimits)
+        return prepared(merged);
+    // The arguments' own needed members are the form's to name, never the check's: they are not checked again at
+    // every change (a list of 100,000 names would be).
+    JSONValue arguments = withProgramTextLimits(merged);
+    if (const JSONValue::Object *members = arguments.asObject(); members && members->find(QStringView(u"required")) != members->end()) {
+        JSONValue::Object withoutNeeded = *members;
+        withoutNeeded.erase(QStringLiteral("required"));
+        arguments = JSONValue(std::move(withoutNeeded));
+    }
+    return prepared(std::move(arguments));
+}
+
 } // namespace
 
 QString ToolArgumentFault::textAfter(const QString &title) const
@@ -772,14 +1161,13 @@ std::vector<ToolArgumentFault> checkToolArgument(const JSONValue &schema, const 
 {
     std::vector<ToolArgumentFault> faults;
     std::vector<ToolArgumentFault> wrappers;
-    for (FoundFault &found : validated(*prepared(withIntersectionsMerged(schema)), value).found)
+    for (FoundFault &found : validated(*preparedMerged(schema, false), value).found)
         (found.wrapper ? wrappers : faults).push_back(std::move(found.fault));
     return innermostFirst<ToolArgumentFault>(std::move(faults), std::move(wrappers), pathDepth);
 }
 
 ToolArgumentsCheck::ToolArgumentsCheck(const JSONValue &inputSchema)
-    // An intersection of objects is checked as the one object the form offers for it.
-    : m_prepared(prepared(withProgramTextLimits(withIntersectionsMerged(inputSchema))))
+    : m_prepared(preparedMerged(inputSchema, true))
 {
 }
 
@@ -811,25 +1199,7 @@ ToolArgumentsCheck::Outcome ToolArgumentsCheck::check(const JSONValue::Object &a
 bool ToolArgumentsCheck::readsAtOnce(const JSONValue &inputSchema)
 {
     constexpr std::size_t kMostValuesReadAtOnce = 20000;
-    std::size_t values = 0;
-    std::vector<const JSONValue *> waiting{&inputSchema};
-    while (!waiting.empty()) {
-        const JSONValue *value = waiting.back();
-        waiting.pop_back();
-        if (++values > kMostValuesReadAtOnce)
-            return false;
-        if (const JSONValue::Object *members = value->asObject()) {
-            for (const auto &[name, member] : *members)
-                waiting.push_back(&member);
-        } else if (const JSONValue::Array *elements = value->asArray()) {
-            values += elements->size();
-            for (const JSONValue &element : *elements) {
-                if (element.isObject() || element.isArray())
-                    waiting.push_back(&element);
-            }
-        }
-    }
-    return true;
+    return mergedSize(inputSchema, kMostValuesReadAtOnce, true) <= kMostValuesReadAtOnce;
 }
 
 std::vector<ToolArgumentsFault> checkToolArguments(const JSONValue &inputSchema, const JSONValue::Object &arguments)

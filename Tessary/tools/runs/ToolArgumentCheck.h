@@ -50,7 +50,8 @@ struct PreparedToolSchema;
 // toolTextLimit. A required argument that is missing is left out: a form names its needed fields in its own words.
 // The schema is read once, when the check is made, for every check of the arguments a form makes as they change.
 // Each check ends within a bound of its own, whatever the schema: it counts every use of a schema on a value and
-// stops at 20,000 (a union of unions whose every branch fails multiplies them at every level).
+// stops at 20,000 (a union of unions whose every branch fails multiplies them at every level); a server's pattern is
+// matched in time linear in the text, with no recursion (RE2), or left to the server.
 class ToolArgumentsCheck {
 public:
     explicit ToolArgumentsCheck(const JSONValue &inputSchema);
@@ -60,15 +61,17 @@ public:
 
     struct Outcome {
         std::vector<ToolArgumentsFault> faults;
-        // Nothing was checked: the schema cannot be read (no object, references that lead round in a loop or out
-        // of the document, more than 256 schemas applied to one value one within another) or the check reached its
-        // bound. The server is the judge of the arguments; a form says so.
+        // Not all was checked: the schema cannot be read (no object, references that lead round in a loop or out
+        // of the document, more than 256 schemas applied to one value one within another, more than 100,000 schemas
+        // once its intersections are merged), the check reached its bound, or a value met a part of the schema left
+        // to the server (a pattern the program's matcher cannot match as the server does, pattern properties). The
+        // server is the judge of the arguments; a form says so. The faults found are faults all the same.
         bool unchecked = false;
     };
     [[nodiscard]] Outcome check(const JSONValue::Object &arguments) const;
     // Whether a schema is read for the check at once (a few milliseconds): one of more than 20,000 values (a
-    // generated schema of thousands of properties, a list of thousands of choices) is read on a worker, the check
-    // made for it there.
+    // generated schema of thousands of properties, a list of thousands of choices, counted as its intersections
+    // merge them) is read on a worker, the check made for it there.
     [[nodiscard]] static bool readsAtOnce(const JSONValue &inputSchema);
 
 private:

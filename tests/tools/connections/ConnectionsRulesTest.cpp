@@ -257,7 +257,19 @@ TEST(ConnectionsRules, ToolsLeftOutAreNamedWithWhyTheFirstThreeThenACount)
         {QStringLiteral("e"), Reason::tooMany}};
     EXPECT_EQ(connections::leftOutToolsText(many, same),
         QStringLiteral("Left out: a (another tool has the same name); b (it runs only as a background task); ")
-            + QString(128, u't') + QStringLiteral(" (its name is longer than 128 characters) and 2 more"));
+            + QString(128, u't') + QStringLiteral(" (its name is longer than 128 characters); 2 tools (the service lists more than 256 tools)"));
+    std::vector<MCPLeftOutTool> more = many;
+    more.insert(more.begin(), {{QStringLiteral("x"), Reason::noInputSchema}, {QStringLiteral("y"), Reason::noName}});
+    EXPECT_EQ(connections::leftOutToolsText(more, same),
+        QStringLiteral("Left out: x (it does not say what it takes); y (it has no name); a (another tool has the same name) "
+                       "and 2 more; 2 tools (the service lists more than 256 tools)"));
+    // 5,000 tools, of which the first 256 are offered: the reason of the others is said once, with their count.
+    std::vector<MCPLeftOutTool> past;
+    for (int index = 256; index < 5000; ++index)
+        past.push_back({QStringLiteral("t") + QString::number(index), Reason::tooMany});
+    EXPECT_EQ(connections::leftOutToolsText(past, same), QStringLiteral("Left out: 4744 tools (the service lists more than 256 tools)"));
+    EXPECT_EQ(connections::leftOutToolsText({{QStringLiteral("e"), Reason::tooMany}}, same),
+        QStringLiteral("Left out: 1 tool (the service lists more than 256 tools)"));
     EXPECT_EQ(connections::leftOutToolsText({{QStringLiteral("deep"), Reason::tooDeep}}, same),
         QStringLiteral("Left out: deep (its schema is nested too deeply to use)"));
 }

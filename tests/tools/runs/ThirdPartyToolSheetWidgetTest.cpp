@@ -1563,12 +1563,28 @@ TEST(ThirdPartyToolSheet, ASchemaNoCheckCouldFinishOpensAndSaysTheServerJudges)
             QStringLiteral(R"({"owner":"x","title":"Deed"})")},
         {"unions chained 8 deep", test::chainedUnion(8), QStringLiteral(R"("x")"), false,
             QStringLiteral("Does not fit what the tool takes."), {}},
+        // Patterns that a backtracking matcher would follow for days, or past its stack, are matched at once; those
+        // no linear matcher reads as the server does are left to it.
+        {"^(a+)+$, 40 letters and a mark", test::patternedText("^(a+)+$"), QString(40, u'a') + u'!', false,
+            QStringLiteral("Must match the pattern ^(a+)+$."), {}},
+        {"100,000 letters under ^[a-z ]*$", test::patternedText("^[a-z ]*$"), QString(100000, u'a'), false, {},
+            QStringLiteral(R"({"owner":")") + QString(100000, u'a') + QStringLiteral(R"(","title":"Deed"})")},
+        {"40,000 groups one within another", test::patternedText(test::nestedGroups(40000)), QStringLiteral("b"), true, {},
+            QStringLiteral(R"({"owner":"b","title":"Deed"})")},
+        {"a lookahead", test::patternedText("^(?=.*[0-9]).+$"), QStringLiteral("abc"), true, {},
+            QStringLiteral(R"({"owner":"abc","title":"Deed"})")},
+        {"a required list of 100,000 names", test::longRequiredList(100000), QStringLiteral("5"), false, {},
+            QStringLiteral(R"({"owner":5,"title":"Deed"})")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.shape);
         SheetFixture fixture(c.schema.constData());
         ASSERT_NE(fixture.sheet->fieldControl(QStringLiteral("owner")), nullptr);
         typeInto(fixture, c.typed);
+        // A schema of many values (the long "required" list) is read for the check on a worker.
+        ASSERT_TRUE(waitUntil([&] { return fixture.sheet->waitingReason() != QStringLiteral("Reading what the tool takes…"); },
+            std::chrono::seconds(60)));
+        fixture.settle();
         const auto *line = fixture.sheet->findChild<QLabel *>(QStringLiteral("ThirdPartyToolSheet.unchecked"));
         ASSERT_NE(line, nullptr);
         EXPECT_EQ(line->isVisibleTo(fixture.sheet.get()), c.unchecked);
@@ -1582,6 +1598,45 @@ TEST(ThirdPartyToolSheet, ASchemaNoCheckCouldFinishOpensAndSaysTheServerJudges)
         ASSERT_EQ(fixture.calls.size(), 1u);
         EXPECT_EQ(QString::fromUtf8(fixture.calls.front().arguments.serialized()), c.sent);
     }
+}
+
+// A description of 10 MB is shown cut to what a label lays out at once; a schema whose intersections, merged, would
+// copy one definition of 1,400 members into 1,400 places is read on a worker, past the bound of what the check reads:
+// the sheet says the server judges the values, and sends them as typed.
+TEST(ThirdPartyToolSheet, ADescriptionOrASchemaPastItsBoundIsShownCutOrLeftToTheServer)
+{
+    {
+        // The tool's description and its field's, each 10 MB.
+        const QString description(10 * 1024 * 1024, u'd');
+        SheetFixture fixture(test::longDescription(10 * 1024 * 1024).constData(), description);
+        int shown = 0;
+        for (const QLabel *label : fixture.sheet->findChildren<QLabel *>()) {
+            if (!label->text().startsWith(u"ddd"))
+                continue;
+            ++shown;
+            EXPECT_EQ(label->text(), shownToolText(description));
+            EXPECT_EQ(label->text().size(), kLongestShownToolText);
+            EXPECT_TRUE(label->text().endsWith(u'…'));
+        }
+        EXPECT_EQ(shown, 2);
+    }
+    const QByteArray schema = test::sharedIntersections(1400, 1400);
+    EXPECT_FALSE(ToolArgumentsCheck::readsAtOnce(JSONValue::parse(schema)));
+    SheetFixture fixture(schema.constData());
+    ThirdPartyToolSheet &sheet = *fixture.sheet;
+    ASSERT_NE(sheet.argumentsBox(), nullptr);
+    sheet.argumentsBox()->setPlainText(QStringLiteral(R"({"title":"Deed","owner":{"own0":"x"}})"));
+    fixture.settle();
+    ASSERT_TRUE(waitUntil([&] { return sheet.waitingReason() != QStringLiteral("Reading what the tool takes…"); },
+        std::chrono::seconds(60)));
+    fixture.settle();
+    const auto *line = sheet.findChild<QLabel *>(QStringLiteral("ThirdPartyToolSheet.unchecked"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->isVisibleTo(&sheet));
+    ASSERT_TRUE(sheet.runButton()->isEnabled()) << sheet.waitingReason().toStdString();
+    fixture.runConfirmed();
+    ASSERT_EQ(fixture.calls.size(), 1u);
+    EXPECT_EQ(QString::fromUtf8(fixture.calls.front().arguments.serialized()), QStringLiteral(R"({"owner":{"own0":"x"},"title":"Deed"})"));
 }
 
 // A schema of many thousands of values is read for the check on a worker: Run waits meanwhile and says why, and once

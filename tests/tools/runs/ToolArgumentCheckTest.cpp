@@ -4,6 +4,7 @@
 #include "Tessary/tools/runs/ToolArgumentCheck.h"
 
 #include "Tessary/generation/data/GenerationDraft.h"
+#include "Tessary/mcp/MCPTool.h"
 #include "tests/support/HostileSchemas.h"
 
 #include <gtest/gtest.h>
@@ -239,19 +240,66 @@ TEST(ToolArgumentCheck, TheWholeArgumentsAreCheckedAtEveryLevelInTheSameWords)
 // a deep object, and a union whose branches lead to further unions, whose every branch a wrong value fails (the uses
 // double at each level). Each check ends by its own bound and says it checked nothing; a schema of the same kind
 // within the bound, and a long chain of references that leads somewhere, are checked as written. A check made once
-// serves every check of the arguments after it.
+// serves every check of the arguments after it. Patterns that make a backtracking matcher run for ever or recurse
+// past its stack are matched all the same, or left to the server where they cannot be matched as the server would;
+// a "required" list of 100,000 names, a description of 10 MB and a definition merged into 1,400 places end too.
 TEST(ToolArgumentCheck, EveryCheckEndsWithinItsBoundWhateverTheSchema)
 {
     struct Case {
         const char *shape;
         QByteArray schema;
-        const char *arguments;
+        QByteArray arguments;
         bool unchecked;
         // The faults found, as "argument: fault".
         std::vector<QString> texts;
     };
     const QString notInteger = QStringLiteral("owner: does not fit what the tool takes.");
+    const QString notWhole = QStringLiteral("owner: must be a whole number.");
+    const auto text = [](const QByteArray &value) -> QByteArray { return R"({"owner":")" + value + R"("})"; };
+    const auto unmatched = [](const QString &pattern) -> QString { return QStringLiteral("owner: must match the pattern ") + pattern + u'.'; };
+    const QByteArray email = R"(^([a-zA-Z0-9_.+-])+@(([a-zA-Z0-9-])+\\.)+([a-zA-Z0-9]{2,4})+$)";
+    const QByteArray longPattern = "^" + QByteArray("(ab|cd)").repeated(40) + "$";
+    const QByteArray letters(100000, 'a');
     const Case cases[] = {
+        // A backtracking matcher takes twice as long with each letter: days for 40.
+        {"^(a+)+$, 40 letters and a mark", test::patternedText("^(a+)+$"), text(QByteArray(40, 'a') + '!'), false,
+            {unmatched(QStringLiteral("^(a+)+$"))}},
+        {"^(a+)+$, 40 letters", test::patternedText("^(a+)+$"), text(QByteArray(40, 'a')), false, {}},
+        {"a common e-mail pattern, a mistyped address of 55 characters", test::patternedText(email),
+            text("ana@" + QByteArray(50, 'b') + '!'), false,
+            {unmatched(QStringLiteral(R"(^([a-zA-Z0-9_.+-])+@(([a-zA-Z0-9-])+\.)+([a-zA-Z0-9]{2,4})+$)"))}},
+        {"a common e-mail pattern, an address", test::patternedText(email), text("ana@example.com"), false, {}},
+        // A recursive matcher overflows its stack on either.
+        {"40,000 groups one within another", test::patternedText(test::nestedGroups(40000)), text("b"), true, {}},
+        {"100,000 letters under ^[a-z ]*$", test::patternedText("^[a-z ]*$"), text(letters), false, {}},
+        {"100,000 letters and a mark under ^[a-z ]*$", test::patternedText("^[a-z ]*$"), text(letters + '!'), false,
+            {unmatched(QStringLiteral("^[a-z ]*$"))}},
+        {"a date of 100,000 digits", test::hostileInputSchema(R"({"type":"string","maxLength":200000,"format":"date"})"),
+            text(QByteArray(100000, '1')), false, {QStringLiteral("owner: must be a date, such as 2026-03-10.")}},
+        // Written as ECMA-262 writes it, read as RE2 does.
+        {"a character by its code", test::patternedText(R"(^\\u00e9+$)"), text("e"), false, {unmatched(QStringLiteral(R"(^\u00e9+$)"))}},
+        {"a character by its code, matched", test::patternedText(R"(^\\u00e9+$)"), text("\xc3\xa9\xc3\xa9"), false, {}},
+        // A long pattern is quoted as far as a sentence can hold it.
+        {"a pattern of 282 characters", test::patternedText(longPattern), text("x"), false,
+            {unmatched(QString::fromLatin1(longPattern.left(79)) + u'…')}},
+        // Lookaround and backreferences are JavaScript's, not RE2's: the server judges.
+        {"a lookahead", test::patternedText("^(?=.*[0-9]).+$"), text("abc"), true, {}},
+        {"a backreference", test::patternedText(R"(^(a)\\1$)"), text("ab"), true, {}},
+        // Let through under "not", it would be refused: nothing is checked.
+        {"a lookahead under not", test::hostileInputSchema(R"x({"type":"string","not":{"pattern":"^(?=x)"}})x"), R"({"owner":3})",
+            true, {}},
+        {"pattern properties, a name of 40 letters and a mark",
+            test::hostileInputSchema(R"({"type":"object","patternProperties":{"^(a+)+$":{"type":"integer"}},"additionalProperties":false})"),
+            R"({"owner":{")" + QByteArray(40, 'a') + R"(!":"x"}})", true, {}},
+        {"a required list of 100,000 names", test::longRequiredList(100000), R"({"owner":"x"})", false, {notWhole}},
+        {"an intersection of two objects each needing 50,000 members", test::longRequiredIntersection(50000),
+            R"({"owner":"x"})", false, {QStringLiteral("owner: must be an object.")}},
+        {"a description of 10 MB", test::longDescription(10 * 1024 * 1024), R"({"owner":"x"})", false, {notWhole}},
+        // Merged, 1,400 copies of a definition of 1,400 members: past the bound of what is read, the server judges.
+        {"1,400 intersections of one definition of 1,400 texts", test::sharedIntersections(1400, 1400),
+            R"({"owner":{"own0":"x"}})", true, {}},
+        {"3 intersections of one definition of 5 texts", test::sharedIntersections(3, 5), R"({"owner":{"own0":"x"}})", false,
+            {QStringLiteral("owner: own0 must be a whole number.")}},
         {"a loop at the bottom of 33 levels", test::deepReferenceLoop(33), R"({"owner":{"n":{}}})", true, {}},
         {"a loop at the bottom of 70 levels", test::deepReferenceLoop(70), R"({"owner":{"n":{"n":{}}}})", true, {}},
         {"unions chained 40 deep, a value no branch takes", test::chainedUnion(40), R"({"owner":"x"})", true, {}},
@@ -266,6 +314,7 @@ TEST(ToolArgumentCheck, EveryCheckEndsWithinItsBoundWhateverTheSchema)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.shape);
         const ToolArgumentsCheck check(JSONValue::parse(c.schema));
+        ASSERT_TRUE(JSONValue::parse(c.arguments).isObject());
         for (int again = 0; again < 3; ++again) {
             const ToolArgumentsCheck::Outcome outcome = check.check(*JSONValue::parse(c.arguments).asObject());
             EXPECT_EQ(outcome.unchecked, c.unchecked);
