@@ -215,7 +215,7 @@ QWidget *ActivityView::keptCallCard(const ConfirmedCallReceipt &receipt, bool se
         // The Create screen's calls are asked for by the program itself once it is connected (no button waits).
         : !signedIn && heldCallGoesOn(receipt) == HeldCallGoesOn::atNextConnection
         ? text(QStringLiteral("It may have been charged; once Vemaris is connected and signed in again, it asks for it "
-                              "again under its op id without paying twice."))
+                              "again as it was sent, without paying twice."))
         : !signedIn ? text(QStringLiteral("It may have been charged; once Vemaris is connected and signed in again, "
                                           "Check again asks for it without paying twice."))
         : !ownAccount ? text(QStringLiteral("It may have been charged; sign in to that account again to check it without "

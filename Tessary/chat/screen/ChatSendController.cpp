@@ -39,7 +39,7 @@ const char kSendRoad[] = "chat.send";
 QString notDiscardedText()
 {
     return applicationText(QStringLiteral("It could not be discarded: the disk refused the save. It stays held: Check "
-                                          "again asks for it under its op id without paying twice."));
+                                          "again asks for it as it was sent, without paying twice."));
 }
 
 // Awaits the call `start` makes. A failure of it goes to `failed` while the controller lives (`alive`); none when the

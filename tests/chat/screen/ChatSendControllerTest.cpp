@@ -351,7 +351,7 @@ TEST(ChatSendController, AHeldDeliveryTheDiskKeepsIsCheckedWhenTheSameWordsAreSe
     EXPECT_EQ(drafts.pending()[0].id, id);
     EXPECT_TRUE(drafts.pending()[0].checkAgain);
     EXPECT_EQ(drafts.pending()[0].failure, QStringLiteral("It could not be discarded: the disk refused the save. It "
-                                                          "stays held: Check again asks for it under its op id without "
+                                                          "stays held: Check again asks for it as it was sent, without "
                                                           "paying twice."));
     EXPECT_TRUE(fixture.controller->draftText().isEmpty()) << "its words stay with it, not in the composer";
     ASSERT_EQ(saved.confirmedCallReceipts().size(), 1u);

@@ -2,6 +2,8 @@
 #include "Tessary/generation/runs/KeptCalls.h"
 
 #include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/model/PaidAnswers.h"
+#include "Tessary/model/PaidCall.h"
 
 #include <gtest/gtest.h>
 
@@ -217,8 +219,14 @@ TEST(KeptCalls, WhatIsSaidOfAHeldCallIsInThePersonsWords)
     for (const PaidCallEnd end : {PaidCallEnd::answered, PaidCallEnd::refused, PaidCallEnd::lost, PaidCallEnd::mismatched,
              PaidCallEnd::onItsWay})
         said << keptCallOutcomeText(end, nullptr, unrepeatable, en) << keptCallOutcomeText(end, nullptr, plan, en);
+    // What is said when the disk refuses to set a held call aside or put it away, wherever the call goes on.
+    for (const HeldCallGoesOn goesOn :
+        {HeldCallGoesOn::atCheckAgain, HeldCallGoesOn::atNextConnection, HeldCallGoesOn::whenItsChatOpens})
+        said << paidCallNotSetAsideText(goesOn);
+    said << paidCallNotPutAwayText() << paidCallSetAsideText() << paidAnswerNamesNothingText() << paidCallPriceMovedText()
+         << paidCallPriceMovedText(12.5) << paidCallQuoteOfAnotherRequestText();
     for (const QString &text : said) {
-        for (const char *word : {"operation id", "op id", "op_id", "repeat", "{"})
+        for (const char *word : {"operation id", "op id", "op_id", "repeat", "{", "MCP", "recovery queue"})
             EXPECT_FALSE(text.contains(QString::fromLatin1(word), Qt::CaseInsensitive)) << word << " in: " << text.toStdString();
     }
 }
