@@ -13,6 +13,7 @@
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/settings/ActivityView.h"
 #include "Tessary/settings/SettingsPages.h"
+#include "Tessary/ui/KeptCallLinks.h"
 
 #include <gtest/gtest.h>
 
@@ -569,4 +570,47 @@ TEST(ActivityPage, ACallThatIsNeverSentAgainNeverPromisesCheckAgainWhoeverIsSign
                 signedIn == QStringLiteral("account-a"));
         }
     }
+}
+
+// The links beside a kept call that is never sent again (the Create pages' run line, the compact composer and
+// Activity's card place the same links): a Put away the disk refuses says so where it was pressed, not only in
+// Activity's latest update; the next kept call shown starts without that sentence.
+TEST(KeptCallLinksPage, APutAwayTheDiskRefusesIsSaidWhereItWasPressed)
+{
+    ModelFixture fixture;
+    std::unique_ptr<AppModel> model = fixture.makeModel();
+    model->hooks().paidCallAccount = [] { return std::optional<QString>(QStringLiteral("account-a")); };
+    ConfirmedCallReceipt kept;
+    kept.id = QUuid::createUuid();
+    kept.createdAt = QDateTime::currentDateTimeUtc();
+    kept.providerName = QStringLiteral("Vemaris");
+    kept.toolName = QStringLiteral("generate_image");
+    kept.prompt = QStringLiteral("A lighthouse");
+    kept.account = QStringLiteral("account-a");
+    ConfirmedCallReceipt other = kept;
+    other.id = QUuid::createUuid();
+    model->savedWork().setConfirmedCallReceipts({kept, other});
+    KeptCallLinks links(*model, 12, {}, QStringLiteral("create."));
+    links.showFor(kept.id);
+    ASSERT_NE(links.refusalLabel(), nullptr);
+    EXPECT_TRUE(links.refusalLabel()->isHidden());
+
+    const QString receiptsFile = model->savedWork().confirmedCallReceiptStore().fileURL();
+    ASSERT_TRUE(QDir().mkpath(receiptsFile));
+    links.putAwayButton()->click();
+    const QString refused = QStringLiteral("It could not be put away: the disk refused the save. It stays listed.");
+    EXPECT_EQ(model->savedWork().confirmedCallReceipts().size(), 2u) << "still kept";
+    EXPECT_FALSE(links.refusalLabel()->isHidden());
+    EXPECT_EQ(links.refusalLabel()->text(), refused);
+    EXPECT_EQ(model->activityText(), refused);
+    links.showFor(kept.id);
+    EXPECT_EQ(links.refusalLabel()->text(), refused) << "the same call shown again keeps what was said of it";
+
+    // Another kept call: nothing refused of it yet. Put away with the disk writing again: it goes, nothing said.
+    links.showFor(other.id);
+    EXPECT_TRUE(links.refusalLabel()->isHidden());
+    ASSERT_TRUE(QDir(receiptsFile).removeRecursively());
+    links.putAwayButton()->click();
+    EXPECT_EQ(model->savedWork().receiptWithID(other.id), nullptr);
+    EXPECT_TRUE(links.refusalLabel()->isHidden());
 }
