@@ -312,8 +312,12 @@ void ActivityView::rebuild()
         layout->setSpacing(4);
         layout->addWidget(new RunningTile(pending,
             [clock] { return clock ? clock->currentDateTime() : QDateTime::currentDateTimeUtc(); }, language, holder));
-        auto *detail = textLabel(text(pending.providerName) + text(QStringLiteral(" · waiting for the provider")), 10,
-            QFont::Normal, holder, true);
+        // Work for a film names its film.
+        QString waiting = text(pending.providerName) + text(QStringLiteral(" · waiting for the provider"));
+        if (pending.storyboardTarget && !pending.storyboardTarget->storyboardTitle.trimmed().isEmpty())
+            waiting += QStringLiteral(" · ") + pending.storyboardTarget->storyboardTitle.trimmed();
+        auto *detail = textLabel(waiting, 10, QFont::Normal, holder, true);
+        detail->setObjectName(QStringLiteral("activity.pendingDetail"));
         detail->setContentsMargins(10, 0, 0, 0);
         layout->addWidget(detail);
         m_cards->addWidget(holder);

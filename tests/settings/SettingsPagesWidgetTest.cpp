@@ -352,11 +352,22 @@ TEST(ActivityPage, CardsFollowTheModelsQueues)
     // A generation both running and saved shows two cards; needsConfirmation shows none for the run.
     model->setGenerationState(GenerationState::running(QStringLiteral("Drawing"), 0.4));
     const PendingGeneration first = pendingGeneration("a red kite");
-    model->savedWork().setPendingGenerations({first, pendingGeneration("a blue boat")});
+    // Work for a film names its film.
+    PendingGeneration forFilm = pendingGeneration("a blue boat");
+    StoryboardAttachmentTarget sceneOfFilm;
+    sceneOfFilm.storyboardID = QStringLiteral("sb-1");
+    sceneOfFilm.storyboardTitle = QStringLiteral("Harbour Lights");
+    forFilm.storyboardTarget = sceneOfFilm;
+    model->savedWork().setPendingGenerations({first, forFilm});
     ASSERT_EQ(view.cards(QStringLiteral("activity.current")).size(), 1);
     EXPECT_EQ(view.cards(QStringLiteral("activity.pending")).size(), 2);
     EXPECT_EQ(view.cards(QStringLiteral("activity.pending"))[0]->property("pendingID").toString(),
         first.id.toString(QUuid::WithoutBraces));
+    const auto pendingDetail = [&](int index) {
+        return view.cards(QStringLiteral("activity.pending"))[index]->findChild<QLabel *>(QStringLiteral("activity.pendingDetail"))->text();
+    };
+    EXPECT_FALSE(pendingDetail(0).contains(QStringLiteral("Harbour Lights")));
+    EXPECT_TRUE(pendingDetail(1).endsWith(QStringLiteral(" · Harbour Lights"))) << pendingDetail(1).toStdString();
     EXPECT_EQ(view.detailLabel()->text(), QStringLiteral("Work is saved and will resume automatically"));
     model->setGenerationState(GenerationState::failed(QStringLiteral("No")));
     EXPECT_TRUE(view.cards(QStringLiteral("activity.current")).isEmpty());

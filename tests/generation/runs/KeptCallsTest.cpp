@@ -90,6 +90,9 @@ TEST(KeptCalls, ACallIsNamedByTheWorkItMakes)
             roadReceipt("scene.paid", {{QStringLiteral("action"), JSONValue(QStringLiteral("export_film"))},
                 {QStringLiteral("parameters"), JSONValue(JSONValue::Object{{QStringLiteral("without_narration"), JSONValue(true)}})}}),
             QStringLiteral("Assemble without narration")},
+        {"Animate All, as its button reads",
+            roadReceipt("scene.paid", {{QStringLiteral("action"), JSONValue(QStringLiteral("generate_all"))}}),
+            QStringLiteral("Animate All")},
         {"a tool run, by its tool", named("tool", "Upscale"), QStringLiteral("Tool run · Upscale")},
         {"a music action, by itself and its track", named("music.action", "Cover · Harbour Lights"),
             QStringLiteral("Cover · Harbour Lights")},
@@ -144,6 +147,17 @@ TEST(KeptCalls, TheFilmOfTheWorkIsNamedWhereTheCallNamesIt)
     EXPECT_EQ(keptCallFilmTitle(inThread, films), std::optional<QString>(QStringLiteral("The Lighthouse Keeper")));
     EXPECT_EQ(keptCallFilmTitle(elsewhere, films), std::nullopt);
     EXPECT_EQ(keptCallFilmTitle(gone, films), std::nullopt);
+    // A director's decision is placed in its film's story-chat thread.
+    ConfirmedCallReceipt decision = roadReceipt("director.stop");
+    decision.film = QStringLiteral("thread-1");
+    EXPECT_EQ(keptCallFilmTitle(decision, films), std::optional<QString>(QStringLiteral("The Lighthouse Keeper")));
+    // Before the films are read (after a launch), a storyboard target names the film it was made for.
+    ConfirmedCallReceipt titled = portrait;
+    titled.storyboardTarget->storyboardTitle = QStringLiteral("Harbour Lights");
+    EXPECT_EQ(keptCallFilmTitle(titled, {}), std::optional<QString>(QStringLiteral("Harbour Lights")));
+    EXPECT_EQ(keptCallFilmTitle(titled, films), std::optional<QString>(QStringLiteral("The Lighthouse Keeper")))
+        << "the film as it is called now, once read";
+    EXPECT_EQ(keptCallFilmTitle(portrait, {}), std::nullopt);
     EXPECT_EQ(keptCallTitle(portrait, QStringLiteral("en"), nullptr, keptCallFilmTitle(portrait, films)),
         QStringLiteral("Portrait · Anna · The Lighthouse Keeper"));
 }
