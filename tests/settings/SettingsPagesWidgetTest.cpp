@@ -451,6 +451,14 @@ TEST(ActivityPage, AKeptCallIsNamedByItsWorkAndOfferedForCheckAgainOnlyToItsAcco
             detail += label->text() + u'\n';
         EXPECT_TRUE(detail.contains(QString::fromLatin1(testCase.said))) << detail.toStdString();
         EXPECT_FALSE(detail.contains(QString::fromLatin1(testCase.notSaid))) << detail.toStdString();
+        // In the person's words: no word of the code on either card.
+        for (const QWidget *card : cards) {
+            for (const QLabel *label : card->findChildren<QLabel *>()) {
+                for (const char *word : {"op id", "op_id", "operation id", "MCP"})
+                    EXPECT_FALSE(label->text().contains(QLatin1String(word), Qt::CaseInsensitive))
+                        << word << " in: " << label->text().toStdString();
+            }
+        }
         // The Create screen's picture is asked for by the program once its account is connected: with no button here,
         // its card never promises one.
         EXPECT_FALSE(detail.contains(QStringLiteral("Check again"))) << detail.toStdString();

@@ -425,13 +425,19 @@ TEST(ChatSendController, ADeliveryAnsweredWhileTheDiskRefusedShowsOnceAfterARest
     test::ModelFixture model;
     std::unique_ptr<AppModel> app = model.makeModel();
     QString receipts;
+    QByteArray onDisk;
     QDateTime sentAt;
     {
         SendFixture fixture(&app->savedWork());
         receipts = app->savedWork().confirmedCallReceiptStore().fileURL();
-        // The receipt is written before the delivery goes; the disk refuses from then on (the file's place taken).
+        // The receipt is written before the delivery goes; the disk refuses from then on (the file's place taken by
+        // a folder), and what it held stays as it was: a refused whole-file write leaves the old file whole.
         fixture.beforeDeliveryAnswers = [&] {
             sentAt = app->savedWork().confirmedCallReceipts().front().createdAt;
+            QFile file(receipts);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            onDisk = file.readAll();
+            file.close();
             ASSERT_TRUE(QFile::remove(receipts));
             ASSERT_TRUE(QDir().mkpath(receipts));
         };
@@ -445,6 +451,11 @@ TEST(ChatSendController, ADeliveryAnsweredWhileTheDiskRefusedShowsOnceAfterARest
         EXPECT_EQ(fixture.sends(true).size(), 1u);
     }
     ASSERT_TRUE(QDir(receipts).removeRecursively());
+    {
+        QFile file(receipts);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(onDisk), onDisk.size());
+    }
     app.reset();
 
     // Started again on the same folders: the receipt in the file comes back as a held delivery.
