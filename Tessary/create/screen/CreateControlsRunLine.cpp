@@ -172,9 +172,13 @@ RunLineInputs createRunLineInputs(const AppModel &model, CreationKind page, bool
     if (!runs)
         return inputs;
     inputs.state = model.generationState();
-    // The state of another page's run, or of the storyboard's work (a scene's frame or clip), is not this page's.
-    if (!model.generationStateIsOfPage(page))
-        inputs.state = GenerationState::idle();
+    // The state of another page's run, or of the storyboard's work (a scene's frame or clip), is not this page's:
+    // while it runs, the line says only why the page waits.
+    if (!model.generationStateIsOfPage(page)) {
+        const QString waiting = createProgressLineText(model.generationState(), false,
+            model.generationStateIsStoryboardWork(), [&model](const QString &key) { return model.localized(key); });
+        inputs.state = waiting.isEmpty() ? GenerationState::idle() : GenerationState::preparing(waiting);
+    }
     // What is said of a lost call comes from the page's own held call only: another page's is not this one's, and
     // once the call is settled or set aside its line goes.
     if (inputs.state.which == GenerationState::Case::failed && runs->isKeptCallText(inputs.state.text))
