@@ -846,6 +846,9 @@ void ChatSendController::settleDeliveredHeld()
         m_tasks.cancel(id.toString());
         m_chat.drafts().removePending(id);
     }
+    // Its answer, when still under way, is followed as a delivery's is.
+    if (!delivered.empty() && m_chat.turn() && m_chat.turn()->isInProgress())
+        start(delivered.front(), [this] { return followTurn(); });
 }
 
 void ChatSendController::pickUpLostDeliveries()
