@@ -41,7 +41,7 @@ QString fixedMessage(MCPAuthorizationError::Case errorCase)
     case Case::oauthTokenResponseInvalid:
         return authText("The authorization server returned an unreadable token response.");
     case Case::oauthRefreshFailed:
-        return authText("The MCP authorization expired and could not be refreshed. Connect the service again.");
+        return authText("The sign-in to the service expired and could not be renewed. Connect the service again.");
     case Case::oauthTimedOut:
         return authText("Authorization timed out. Connect the service again.");
     case Case::oauthSignInPlaceUnsaid:

@@ -24,7 +24,7 @@ using Case = ProviderAuthenticationError::Case;
 constexpr HTTPExchangeLimits kAccountLimits{std::chrono::seconds(30), std::chrono::seconds(60)};
 
 constexpr char kInvalidLogin[] = "Invalid email or password.";
-constexpr char kMissingKey[] = "The provider did not return an MCP key.";
+constexpr char kMissingKey[] = "The provider did not return an access key for the service.";
 // These three go through the application's language tables.
 constexpr char kInvalidEmail[] = "Please enter a valid email address.";
 constexpr char kResetSent[] = "If an account uses this email, a link to set a new password is on its way.";

@@ -104,6 +104,19 @@ QString changeOutcomeText(const SubscriptionPlan &plan, const QString &action, s
     return mcp::fillFormat(text("Upgraded to %@", language), {name});
 }
 
+QString planChangeNotMadeText(const SubscriptionPlan &plan, const std::optional<QString> &inForce,
+    const QString &language)
+{
+    const QString name = shownName(plan, language);
+    if (inForce)
+        return mcp::fillFormat(text("The change to %@ did not go through: your plan is still %@, and nothing was "
+                                    "charged for the change. You can choose a plan again.", language),
+            {name, *inForce});
+    return mcp::fillFormat(text("The change to %@ did not go through, and nothing was charged for the change. You can "
+                                "choose a plan again.", language),
+        {name});
+}
+
 // --- PlanPurchase
 
 PlanPurchase::PlanPurchase(AppModel &model, QObject *parent)
@@ -438,7 +451,8 @@ QCoro::Task<> PlanPurchase::checkAfterLostChange()
     if (!accountRead || !offer) {
         // Nothing is known yet: the old offer stays out of reach until a read shows the old plan still in force.
         m_checkFailed = true;
-        m_checking = text("Checking your plan… The plan could not be read; Check again reads it once more.", m_language);
+        m_checking = text("Checking your plan… The answer to the change was lost, so it may have been charged. The plan "
+                          "could not be read; Check again reads it once more.", m_language);
         emit changed();
         co_return;
     }
@@ -449,19 +463,22 @@ QCoro::Task<> PlanPurchase::checkAfterLostChange()
     m_pendingPlan.reset();
     m_checking.reset();
     m_planBefore = offer->currentPlanKey;
-    if (current)
-        m_done = changeOutcomeText(plan, plan.action, std::nullopt, m_language);
-    // What the account said, where the check was asked for (Activity's latest update): the plan in force now.
-    if (m_model) {
-        std::optional<QString> inForce = current ? std::optional(shownName(plan, m_language)) : std::nullopt;
-        for (const SubscriptionPlan &each : offer->plans) {
-            if (!inForce && offer->currentPlanKey && each.id == *offer->currentPlanKey)
-                inForce = shownName(each, m_language);
-        }
-        if (inForce)
-            m_model->setActivityText(mcp::fillFormat(
-                text(current ? "Your plan is now %@." : "Your plan is still %@.", m_language), {*inForce}));
+    std::optional<QString> inForce = current ? std::optional(shownName(plan, m_language)) : std::nullopt;
+    for (const SubscriptionPlan &each : offer->plans) {
+        if (!inForce && offer->currentPlanKey && each.id == *offer->currentPlanKey)
+            inForce = shownName(each, m_language);
     }
+    if (current) {
+        m_done = changeOutcomeText(plan, plan.action, std::nullopt, m_language);
+    } else {
+        // The request never reached the service, or it refused it: the plans are offered again, saying what came of
+        // the change (a change is charged only when it is made).
+        m_failure = planChangeNotMadeText(plan, inForce, m_language);
+    }
+    // What the account said, where the check was asked for (Activity's latest update): the plan in force now.
+    if (m_model && inForce)
+        m_model->setActivityText(mcp::fillFormat(
+            text(current ? "Your plan is now %@." : "Your plan is still %@.", m_language), {*inForce}));
     emit changed();
 }
 

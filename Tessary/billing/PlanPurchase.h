@@ -57,6 +57,12 @@ struct PlanChangeTerms {
 [[nodiscard]] QString changeOutcomeText(const SubscriptionPlan &plan, const QString &action,
     std::optional<double> creditsAdded, const QString &language);
 
+// What the sheet says once a confirmed change whose answer was lost is read as not made (the account still shows
+// the plan in force, named when the offer names it): it did not go through, nothing was charged for it, and the plans
+// can be chosen again.
+[[nodiscard]] QString planChangeNotMadeText(const SubscriptionPlan &plan, const std::optional<QString> &inForce,
+    const QString &language);
+
 // The state of one plans sheet, made anew for each presentation and owned by it. Requests go through the credits
 // feature; their answers reach the state only while the sheet is open (a checkout page that arrives after it closed
 // is not opened). Main thread only.

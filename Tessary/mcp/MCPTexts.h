@@ -55,7 +55,7 @@ inline constexpr char kDeadlineExpired[] = "Vemaris did not answer in %lld secon
 inline constexpr char kNoConfirmedCreditQuote[] =
     "The server did not return a confirmed credit quote. Retry or choose another image model. Nothing was generated.";
 // Shown as it is, never translated: a reader of storyboard results names the service it came from.
-inline constexpr char kUnreadableStoryboardResponse[] = "The storyboard MCP returned an unreadable response.";
+inline constexpr char kUnreadableStoryboardResponse[] = "The storyboard service's answer could not be read.";
 
 } // namespace tessary::mcp::texts
 

@@ -367,6 +367,11 @@ bool AppModel::generationStateIsOfPage(CreationKind page) const
     return !m_generationOwner.has_value() || *m_generationOwner == std::optional<CreationKind>(page);
 }
 
+bool AppModel::generationStateIsStoryboardWork() const
+{
+    return m_generationOwner.has_value() && !m_generationOwner->has_value();
+}
+
 std::optional<WorkspaceConfiguration> storyboardWorkspace(const TessaryRemoteConfiguration &configuration)
 {
     if (configuration.workspaces) {

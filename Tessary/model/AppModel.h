@@ -169,6 +169,8 @@ public:
     void setGenerationOwner(std::optional<CreationKind> createPage);
     // Whether the Create page of `page` shows the generation state as its own.
     [[nodiscard]] bool generationStateIsOfPage(CreationKind page) const;
+    // Whether the generation state tells of the storyboard's own work (a run named itself so).
+    [[nodiscard]] bool generationStateIsStoryboardWork() const;
 
     // --- Restore and resume
     // The first launch task: the earlier build's data, the library snapshot, the three queues, one refresh, the

@@ -140,7 +140,7 @@ QCoro::Task<> CustomServices::saveProvider(QString name, QString address,
     provider.id = QUuid::createUuid();
     provider.name = !name.trimmed().isEmpty() ? name.trimmed()
         : !endpoint.host().isEmpty()          ? endpoint.host()
-                                              : QStringLiteral("MCP service");
+                                              : QStringLiteral("Connected service");
     provider.endpoint = endpoint;
     provider.authentication = authentication;
     provider.isBuiltIn = false;

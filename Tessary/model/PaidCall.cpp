@@ -716,11 +716,11 @@ QString paidCallNotSetAsideText(HeldCallGoesOn goesOn)
         break;
     case HeldCallGoesOn::atNextConnection:
         return applicationText(QStringLiteral("It could not be set aside: the disk refused the save. Nothing new was sent. "
-                                              "It stays held: Vemaris asks for it again under its op id when it next starts "
+                                              "It stays held: Vemaris asks for it again, as it was sent, when it next starts "
                                               "and connects; it is charged once if it was never made."));
     case HeldCallGoesOn::whenItsChatOpens:
         return applicationText(QStringLiteral("It could not be set aside: the disk refused the save. Nothing new was sent. "
-                                              "It stays held: Vemaris asks for it again under its op id when this film's "
+                                              "It stays held: Vemaris asks for it again, as it was sent, when this film's "
                                               "chat next opens; it is charged once if it was never made."));
     }
     return applicationText(QStringLiteral("It could not be set aside: the disk refused the save. Nothing new was sent."));

@@ -187,9 +187,12 @@ void SavedWork::forgetReceipt(const QUuid &id)
     setConfirmedCallReceipts(receipts);
     try {
         m_confirmedCallReceiptStore->save(receipts);
+        // The file holds the list as it is now: every settling refused before is written too.
+        m_unwrittenSettlings.clear();
     } catch (const LocalStoreError &error) {
         // The call would be sent again at the next launch; its operation id keeps that from charging twice.
         qCWarning(lcGeneration) << "an answered paid request stays in the receipts file:" << error.message();
+        m_unwrittenSettlings.insert(id);
     }
 }
 

@@ -62,6 +62,9 @@ public:
     // Its answer was read: the receipt goes (a file that cannot be written keeps it for the next launch, where its
     // operation id keeps it from charging twice).
     void forgetReceipt(const QUuid &id);
+    // Whether the receipt was forgotten here but the file refused to let it go: the next launch finds it again as a
+    // held call (its operation id keeps that from charging twice) unless a later write of the file lands first.
+    [[nodiscard]] bool settlingUnwritten(const QUuid &id) const { return m_unwrittenSettlings.contains(id); }
     // The person put the receipt away: the file without it is written first, then it goes from the list; a file
     // that cannot be written keeps it listed (it would be back at the next launch). Throws LocalStoreError.
     void dropReceipt(const QUuid &id);
@@ -157,6 +160,7 @@ private:
     std::vector<ConfirmedCallReceipt> m_receipts;
     // Restored receipts not sent again yet in this run of the program.
     QSet<QUuid> m_restoredReceiptIDs;
+    QSet<QUuid> m_unwrittenSettlings;
     QSet<QUuid> m_sendingReceiptIDs;
     QSet<QUuid> m_sentReceiptIDs;
     // Read from their file at the first use (a call may go before the launch restores the queues): a write never

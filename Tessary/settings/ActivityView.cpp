@@ -215,7 +215,7 @@ QWidget *ActivityView::keptCallCard(const ConfirmedCallReceipt &receipt, bool se
         // The Create screen's calls are asked for by the program itself once it is connected (no button waits).
         : !signedIn && heldCallGoesOn(receipt) == HeldCallGoesOn::atNextConnection
         ? text(QStringLiteral("It may have been charged; once Vemaris is connected and signed in again, it asks for it "
-                              "again under its op id without paying twice."))
+                              "again as it was sent, without paying twice."))
         : !signedIn ? text(QStringLiteral("It may have been charged; once Vemaris is connected and signed in again, "
                                           "Check again asks for it without paying twice."))
         : !ownAccount ? text(QStringLiteral("It may have been charged; sign in to that account again to check it without "
@@ -312,8 +312,12 @@ void ActivityView::rebuild()
         layout->setSpacing(4);
         layout->addWidget(new RunningTile(pending,
             [clock] { return clock ? clock->currentDateTime() : QDateTime::currentDateTimeUtc(); }, language, holder));
-        auto *detail = textLabel(text(pending.providerName) + text(QStringLiteral(" · waiting for the provider")), 10,
-            QFont::Normal, holder, true);
+        // Work for a film names its film.
+        QString waiting = text(pending.providerName) + text(QStringLiteral(" · waiting for the provider"));
+        if (pending.storyboardTarget && !pending.storyboardTarget->storyboardTitle.trimmed().isEmpty())
+            waiting += QStringLiteral(" · ") + pending.storyboardTarget->storyboardTitle.trimmed();
+        auto *detail = textLabel(waiting, 10, QFont::Normal, holder, true);
+        detail->setObjectName(QStringLiteral("activity.pendingDetail"));
         detail->setContentsMargins(10, 0, 0, 0);
         layout->addWidget(detail);
         m_cards->addWidget(holder);

@@ -32,7 +32,7 @@ constexpr char kListThreads[] = "storychat_list_threads";
 // One sentence with the tool name as its only placeholder, so that a translation may place it anywhere.
 QString missingReadToolText(const QString &name)
 {
-    return applicationText(QStringLiteral("The server does not provide %@ yet. An MCP update is required."))
+    return applicationText(QStringLiteral("The service does not provide %@ yet: it needs an update."))
         .replace(QLatin1String("%@"), name);
 }
 

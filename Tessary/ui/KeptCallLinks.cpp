@@ -7,9 +7,11 @@
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "Tessary/ui/TessaryButton.h"
+#include "Tessary/ui/WrappedLabel.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QToolButton>
 
 namespace tessary {
@@ -59,6 +61,12 @@ KeptCallLinks::KeptCallLinks(AppModel &model, qreal fontSize, const std::functio
     m_look = link("lookInMyWork", model.localized(heldCallButtonTitle(HeldCallButton::lookInMyWork)),
         model.localized(QStringLiteral("Opens My work, where what the request made arrives")));
     m_putAway = link("putAway", model.localized(QStringLiteral("Put away")), model.localized(putAwayHelpText()));
+    m_refusal = plainWrappedLabel(uiFont(fontSize), this, nullptr);
+    m_refusal->setObjectName(objectPrefix + QStringLiteral("putAwayRefusal"));
+    if (ink)
+        ink(m_refusal, namedColor(NamedColor::appCoral));
+    m_refusal->hide();
+    row->addWidget(m_refusal, 1, Qt::AlignVCenter);
     connect(m_look, &QAbstractButton::clicked, this, [this] {
         if (m_model)
             lookInMyWork(*m_model, this);
@@ -66,16 +74,29 @@ KeptCallLinks::KeptCallLinks(AppModel &model, qreal fontSize, const std::functio
     connect(m_putAway, &QAbstractButton::clicked, this, [this] {
         if (!m_model || !m_receipt)
             return;
-        // Refused by the disk, it stays where it is listed: the latest update says why.
+        // Refused by the disk, it stays where it is listed: the page it was pressed on says why, and so does the
+        // latest update.
         QString refusal;
-        if (!putAwayPaidReceipt(&m_model->savedWork(), *m_receipt, &refusal) && !refusal.isEmpty())
-            m_model->setActivityText(refusal);
+        const QPointer<KeptCallLinks> self(this);
+        const QPointer<AppModel> model = m_model;
+        if (!putAwayPaidReceipt(&model->savedWork(), *m_receipt, &refusal) && !refusal.isEmpty()) {
+            if (self) {
+                m_refusal->setText(refusal);
+                m_refusal->show();
+            }
+            if (model)
+                model->setActivityText(refusal);
+        }
     });
     hide();
 }
 
 void KeptCallLinks::showFor(const std::optional<QUuid> &receipt)
 {
+    if (receipt != m_receipt) {
+        m_refusal->clear();
+        m_refusal->hide();
+    }
     m_receipt = receipt;
     setVisible(receipt.has_value());
 }

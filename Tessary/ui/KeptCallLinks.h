@@ -9,6 +9,7 @@
 
 class QAbstractButton;
 class QColor;
+class QLabel;
 
 namespace tessary {
 
@@ -27,7 +28,8 @@ void lookInMyWork(AppModel &model, QWidget *from = nullptr);
 
 // Beside a line that speaks of a kept call that is never sent again (the Create pages' run line, the compact
 // screen's composer, Activity's card): "Look in My work", which opens My work, and "Put away", which forgets its
-// receipt once the person has looked. In place of a Check again that would check nothing.
+// receipt once the person has looked. In place of a Check again that would check nothing. A Put away the disk refuses
+// says so beside the buttons, on the page where it was pressed (and in Activity's latest update).
 class KeptCallLinks final : public QWidget {
     Q_OBJECT
 
@@ -37,17 +39,20 @@ public:
     KeptCallLinks(AppModel &model, qreal fontSize, const std::function<void(QWidget *, const QColor &)> &ink,
         const QString &objectPrefix, QWidget *parent = nullptr);
 
-    // Shown for that receipt; hidden without one.
+    // Shown for that receipt; hidden without one. Another receipt clears what a refused Put away said.
     void showFor(const std::optional<QUuid> &receipt);
 
     [[nodiscard]] QAbstractButton *lookButton() const { return m_look; }
     [[nodiscard]] QAbstractButton *putAwayButton() const { return m_putAway; }
+    // What a refused Put away said; hidden while nothing was refused.
+    [[nodiscard]] QLabel *refusalLabel() const { return m_refusal; }
 
 private:
     QPointer<AppModel> m_model;
     std::optional<QUuid> m_receipt;
     QAbstractButton *m_look = nullptr;
     QAbstractButton *m_putAway = nullptr;
+    QLabel *m_refusal = nullptr;
 };
 
 } // namespace tessary

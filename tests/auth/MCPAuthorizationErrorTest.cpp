@@ -36,7 +36,7 @@ TEST(MCPAuthorizationErrorMessage, EveryCaseHasItsFixedText)
         {Error::oauthTokenResponseInvalid(),
          QStringLiteral("The authorization server returned an unreadable token response.")},
         {Error::oauthRefreshFailed(),
-         QStringLiteral("The MCP authorization expired and could not be refreshed. Connect the service again.")},
+         QStringLiteral("The sign-in to the service expired and could not be renewed. Connect the service again.")},
         {Error::oauthTimedOut(), QStringLiteral("Authorization timed out. Connect the service again.")},
     };
     for (const Case &c : cases) {

@@ -269,7 +269,7 @@ TEST(CreditsAccountTool, ErrorsOfTheRoad)
     };
     EXPECT_EQ(failure("delete_account"), QStringLiteral("Not allowed now."));
     fixture.answer("report_content", "oops");
-    EXPECT_EQ(failure("report_content"), QStringLiteral("The storyboard MCP returned an unreadable response."));
+    EXPECT_EQ(failure("report_content"), QStringLiteral("The storyboard service's answer could not be read."));
 
     // A configuration without a storyboard workspace: nothing is sent.
     CreditsFixture bare(configuration("1"));

@@ -572,7 +572,11 @@ TEST(PlanPurchase, ALostAnswerKeepsThePlansDisabledOnlyAfterAConfirmedChange)
             EXPECT_FALSE(usable.front());
             EXPECT_EQ(fixture.offerReads, offersBefore + 1);
             EXPECT_GE(fixture.profileReads, profilesBefore + 1);
-            EXPECT_FALSE(purchase.failure());
+            // The old plan read as still in force: the sheet says that the change was not made, not charged.
+            ASSERT_TRUE(purchase.failure());
+            EXPECT_TRUE(purchase.failure()->startsWith(QStringLiteral("The change to Pro did not go through")))
+                << purchase.failure()->toStdString();
+            EXPECT_TRUE(purchase.failure()->contains(QStringLiteral("nothing was charged for the change")));
         } else {
             EXPECT_TRUE(usable.front());
             EXPECT_EQ(fixture.offerReads, offersBefore);
@@ -617,6 +621,15 @@ TEST(PlanPurchase, ALostChangeIsSettledOnlyByReadsThatAnswer)
         EXPECT_EQ(purchase.done().has_value(), check.done);
         const bool settled = check.done || check.pressable;
         EXPECT_EQ(purchase.checking().has_value(), !settled);
+        // Each ending says what it means for a charge: made (done), not made and not charged, or not known yet and so
+        // perhaps charged.
+        EXPECT_EQ(purchase.failure().has_value(), check.pressable);
+        if (check.pressable)
+            EXPECT_EQ(*purchase.failure(), planChangeNotMadeText(fixture.plan("pro"), QStringLiteral("Creator"),
+                                               QStringLiteral("en")));
+        if (!settled)
+            EXPECT_TRUE(purchase.checking()->contains(QStringLiteral("may have been charged")))
+                << purchase.checking()->toStdString();
         EXPECT_EQ(purchase.canCheckAgain(), !settled);
         if (check.done) {
             // The offer read afresh: the plan asked for is the current one.

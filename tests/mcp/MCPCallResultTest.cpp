@@ -35,7 +35,7 @@ std::string outcome(const std::function<double()> &call)
 
 const char kNoQuote[] =
     "The server did not return a confirmed credit quote. Retry or choose another image model. Nothing was generated.";
-const char kUnreadable[] = "The storyboard MCP returned an unreadable response.";
+const char kUnreadable[] = "The storyboard service's answer could not be read.";
 
 } // namespace
 

@@ -13,6 +13,7 @@
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/settings/ActivityView.h"
 #include "Tessary/settings/SettingsPages.h"
+#include "Tessary/ui/KeptCallLinks.h"
 
 #include <gtest/gtest.h>
 
@@ -351,11 +352,22 @@ TEST(ActivityPage, CardsFollowTheModelsQueues)
     // A generation both running and saved shows two cards; needsConfirmation shows none for the run.
     model->setGenerationState(GenerationState::running(QStringLiteral("Drawing"), 0.4));
     const PendingGeneration first = pendingGeneration("a red kite");
-    model->savedWork().setPendingGenerations({first, pendingGeneration("a blue boat")});
+    // Work for a film names its film.
+    PendingGeneration forFilm = pendingGeneration("a blue boat");
+    StoryboardAttachmentTarget sceneOfFilm;
+    sceneOfFilm.storyboardID = QStringLiteral("sb-1");
+    sceneOfFilm.storyboardTitle = QStringLiteral("Harbour Lights");
+    forFilm.storyboardTarget = sceneOfFilm;
+    model->savedWork().setPendingGenerations({first, forFilm});
     ASSERT_EQ(view.cards(QStringLiteral("activity.current")).size(), 1);
     EXPECT_EQ(view.cards(QStringLiteral("activity.pending")).size(), 2);
     EXPECT_EQ(view.cards(QStringLiteral("activity.pending"))[0]->property("pendingID").toString(),
         first.id.toString(QUuid::WithoutBraces));
+    const auto pendingDetail = [&](int index) {
+        return view.cards(QStringLiteral("activity.pending"))[index]->findChild<QLabel *>(QStringLiteral("activity.pendingDetail"))->text();
+    };
+    EXPECT_FALSE(pendingDetail(0).contains(QStringLiteral("Harbour Lights")));
+    EXPECT_TRUE(pendingDetail(1).endsWith(QStringLiteral(" · Harbour Lights"))) << pendingDetail(1).toStdString();
     EXPECT_EQ(view.detailLabel()->text(), QStringLiteral("Work is saved and will resume automatically"));
     model->setGenerationState(GenerationState::failed(QStringLiteral("No")));
     EXPECT_TRUE(view.cards(QStringLiteral("activity.current")).isEmpty());
@@ -439,6 +451,14 @@ TEST(ActivityPage, AKeptCallIsNamedByItsWorkAndOfferedForCheckAgainOnlyToItsAcco
             detail += label->text() + u'\n';
         EXPECT_TRUE(detail.contains(QString::fromLatin1(testCase.said))) << detail.toStdString();
         EXPECT_FALSE(detail.contains(QString::fromLatin1(testCase.notSaid))) << detail.toStdString();
+        // In the person's words: no word of the code on either card.
+        for (const QWidget *card : cards) {
+            for (const QLabel *label : card->findChildren<QLabel *>()) {
+                for (const char *word : {"op id", "op_id", "operation id", "MCP"})
+                    EXPECT_FALSE(label->text().contains(QLatin1String(word), Qt::CaseInsensitive))
+                        << word << " in: " << label->text().toStdString();
+            }
+        }
         // The Create screen's picture is asked for by the program once its account is connected: with no button here,
         // its card never promises one.
         EXPECT_FALSE(detail.contains(QStringLiteral("Check again"))) << detail.toStdString();
@@ -569,4 +589,47 @@ TEST(ActivityPage, ACallThatIsNeverSentAgainNeverPromisesCheckAgainWhoeverIsSign
                 signedIn == QStringLiteral("account-a"));
         }
     }
+}
+
+// The links beside a kept call that is never sent again (the Create pages' run line, the compact composer and
+// Activity's card place the same links): a Put away the disk refuses says so where it was pressed, not only in
+// Activity's latest update; the next kept call shown starts without that sentence.
+TEST(KeptCallLinksPage, APutAwayTheDiskRefusesIsSaidWhereItWasPressed)
+{
+    ModelFixture fixture;
+    std::unique_ptr<AppModel> model = fixture.makeModel();
+    model->hooks().paidCallAccount = [] { return std::optional<QString>(QStringLiteral("account-a")); };
+    ConfirmedCallReceipt kept;
+    kept.id = QUuid::createUuid();
+    kept.createdAt = QDateTime::currentDateTimeUtc();
+    kept.providerName = QStringLiteral("Vemaris");
+    kept.toolName = QStringLiteral("generate_image");
+    kept.prompt = QStringLiteral("A lighthouse");
+    kept.account = QStringLiteral("account-a");
+    ConfirmedCallReceipt other = kept;
+    other.id = QUuid::createUuid();
+    model->savedWork().setConfirmedCallReceipts({kept, other});
+    KeptCallLinks links(*model, 12, {}, QStringLiteral("create."));
+    links.showFor(kept.id);
+    ASSERT_NE(links.refusalLabel(), nullptr);
+    EXPECT_TRUE(links.refusalLabel()->isHidden());
+
+    const QString receiptsFile = model->savedWork().confirmedCallReceiptStore().fileURL();
+    ASSERT_TRUE(QDir().mkpath(receiptsFile));
+    links.putAwayButton()->click();
+    const QString refused = QStringLiteral("It could not be put away: the disk refused the save. It stays listed.");
+    EXPECT_EQ(model->savedWork().confirmedCallReceipts().size(), 2u) << "still kept";
+    EXPECT_FALSE(links.refusalLabel()->isHidden());
+    EXPECT_EQ(links.refusalLabel()->text(), refused);
+    EXPECT_EQ(model->activityText(), refused);
+    links.showFor(kept.id);
+    EXPECT_EQ(links.refusalLabel()->text(), refused) << "the same call shown again keeps what was said of it";
+
+    // Another kept call: nothing refused of it yet. Put away with the disk writing again: it goes, nothing said.
+    links.showFor(other.id);
+    EXPECT_TRUE(links.refusalLabel()->isHidden());
+    ASSERT_TRUE(QDir(receiptsFile).removeRecursively());
+    links.putAwayButton()->click();
+    EXPECT_EQ(model->savedWork().receiptWithID(other.id), nullptr);
+    EXPECT_TRUE(links.refusalLabel()->isHidden());
 }

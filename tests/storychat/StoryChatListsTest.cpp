@@ -89,7 +89,7 @@ TEST(StoryChatLists, ReadGatewayRefusesAndDropsAnswersOfAnotherAccount)
         kUnreadableAnswer);
     fixture.setTools(fixture.workspaceProvider(), {"list_films", "read_scenes", "film_status"});
     EXPECT_EQ(failureText([&] { (void)run(fixture.lists->callStoryChatReadTool(QStringLiteral("storychat_read_thread"), {})); }),
-        QStringLiteral("The server does not provide storychat_read_thread yet. An MCP update is required."));
+        QStringLiteral("The service does not provide storychat_read_thread yet: it needs an update."));
     EXPECT_TRUE(fixture.server.calls.empty());
 
     fixture.setTools(fixture.workspaceProvider(), {"list_films", "read_scenes", "film_status", "storychat_list_threads"});

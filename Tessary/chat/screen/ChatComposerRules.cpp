@@ -43,6 +43,13 @@ QString composerStatusText(const std::optional<Turn> &turn, bool messageOnItsWay
     return {};
 }
 
+bool messageOnItsWay(std::span<const PendingChatMessage> shown, const std::optional<QUuid> &confirming)
+{
+    return std::any_of(shown.begin(), shown.end(), [&confirming](const PendingChatMessage &message) {
+        return !message.failure && message.id != confirming;
+    });
+}
+
 QString freeChatShortText(const FreeChat &freeChat)
 {
     if (const std::optional<int> percent = freeChat.percentLeft())

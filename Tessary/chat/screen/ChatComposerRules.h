@@ -2,10 +2,14 @@
 
 #include "Tessary/chat/core/ChatMessages.h"
 #include "Tessary/chat/core/ChatModels.h"
+#include "Tessary/chat/core/PendingChatMessage.h"
 
 #include <QString>
 
+#include <QUuid>
+
 #include <optional>
+#include <span>
 #include <vector>
 
 // What the composer's status line and model menu say about the chosen model: the weekly free chat's texts, the
@@ -16,6 +20,10 @@ namespace tessary::GeneralChat {
 // The status line beside the model: "Answering…" while the open chat's turn is under way or a message of it is on
 // its way, "Answer stopped" once its last answer was stopped (the turn "cancelled"), else nothing.
 [[nodiscard]] QString composerStatusText(const std::optional<Turn> &turn, bool messageOnItsWay);
+// Whether a message of the open chat is on its way to an answer: one shown that neither failed (declined, refused,
+// held after a lost answer: the service answers none of them until the person acts) nor waits for the person's
+// answer to its price (`confirming`).
+[[nodiscard]] bool messageOnItsWay(std::span<const PendingChatMessage> shown, const std::optional<QUuid> &confirming);
 
 // "Free chat · 13% left" while a share left is known, else "Free chat this week".
 [[nodiscard]] QString freeChatShortText(const FreeChat &freeChat);

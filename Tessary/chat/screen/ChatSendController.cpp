@@ -39,7 +39,15 @@ const char kSendRoad[] = "chat.send";
 QString notDiscardedText()
 {
     return applicationText(QStringLiteral("It could not be discarded: the disk refused the save. It stays held: Check "
-                                          "again asks for it under its op id without paying twice."));
+                                          "again asks for it as it was sent, without paying twice."));
+}
+
+// A delivery answered while the disk refused to note it: it is settled here, but its receipt stays in the file.
+QString answeredNotNotedText()
+{
+    return applicationText(QStringLiteral("Your message was answered, but the disk refused to note it. Nothing more "
+                                          "is charged for it; if Vemaris closes before it can note it, Activity lists "
+                                          "it as waiting until this chat is opened again."));
 }
 
 // Awaits the call `start` makes. A failure of it goes to `failed` while the controller lives (`alive`); none when the
@@ -259,8 +267,9 @@ ChatSendController::ChatSendController(GeneralChatController &chat, Services ser
         if (self)
             co_await self->send();
     };
-    // Every read of the thread registers the jobs its messages announce.
+    // Every read of the thread registers the jobs its messages announce, and settles the held deliveries it shows.
     connect(&m_chat, &GeneralChatController::threadChanged, this, &ChatSendController::trackChatJobs);
+    connect(&m_chat, &GeneralChatController::threadChanged, this, &ChatSendController::settleDeliveredHeld);
     // A delivery lost before a quit comes back as its pending message once the saved work is read.
     if (m_services.savedWork)
         connect(m_services.savedWork.data(), &SavedWork::changed, this, &ChatSendController::pickUpLostDeliveries);
@@ -555,7 +564,9 @@ QCoro::Task<> ChatSendController::deliver(QUuid pendingID)
     // chat's rule says which failures leave the outcome unknown.
     PaidCall &paid = paidSend(pendingID);
     const auto thrown = std::make_shared<std::exception_ptr>();
-    const auto call = [this, alive, thrown](const ConfirmedCallReceipt &receipt) -> QCoro::Task<> {
+    const auto sentID = std::make_shared<QUuid>();
+    const auto call = [this, alive, thrown, sentID](const ConfirmedCallReceipt &receipt) -> QCoro::Task<> {
+        *sentID = receipt.id;
         if (alive.expired())
             throw MCPClientError::connectionLost(QStringLiteral("The chat closed."));
         JSONValue::Object answer;
@@ -615,6 +626,9 @@ QCoro::Task<> ChatSendController::deliver(QUuid pendingID)
         co_return;
     }
     m_paidSends.erase(pendingID);
+    // Settled in memory only when the disk refused to let its receipt go: the person is told what that means.
+    if (m_services.savedWork && m_services.savedWork->settlingUnwritten(*sentID))
+        m_chat.showFailure(answeredNotNotedText());
     const std::optional<QString> model = text(*arguments, u"model");
     if (m_services.recordEvent)
         m_services.recordEvent(QStringLiteral("chat_message_sent"), {{QStringLiteral("model"), model.value_or(QString())}});
@@ -806,6 +820,35 @@ bool ChatSendController::letLostDeliveryGo(const QUuid &id)
         m_chat.drafts().updatePending(*pending);
     }
     return true;
+}
+
+void ChatSendController::settleDeliveredHeld()
+{
+    const std::optional<QString> chatID = m_chat.selected() ? std::optional(m_chat.selected()->id) : std::nullopt;
+    if (!chatID)
+        return;
+    std::vector<QUuid> delivered;
+    for (const PendingChatMessage &pending : m_chat.drafts().pendingShownIn(chatID, m_chat.messages())) {
+        const auto paid = m_paidSends.find(pending.id);
+        if (pending.checkAgain && paid != m_paidSends.end() && paid->second->isLost()
+            && pending.isDelivered(m_chat.messages()))
+            delivered.push_back(pending.id);
+    }
+    for (const QUuid &id : delivered) {
+        // The thread shows the service's copy of a held delivery (its answer lost, or settled before a quit while the
+        // disk refused to note it): the service took it, once. Its receipt goes, and the message shows once, as the
+        // thread's; nothing is sent again.
+        const auto paid = m_paidSends.find(id);
+        if (paid == m_paidSends.end())
+            continue;
+        paid->second->settle();
+        m_paidSends.erase(paid);
+        m_tasks.cancel(id.toString());
+        m_chat.drafts().removePending(id);
+    }
+    // Its answer, when still under way, is followed as a delivery's is.
+    if (!delivered.empty() && m_chat.turn() && m_chat.turn()->isInProgress())
+        start(delivered.front(), [this] { return followTurn(); });
 }
 
 void ChatSendController::pickUpLostDeliveries()

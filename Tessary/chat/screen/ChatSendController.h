@@ -190,6 +190,9 @@ public:
     // Puts back the pending messages whose delivery's answer was lost before (also before a quit), each failed with
     // the lost text and Check again. Called when the saved work changes.
     void pickUpLostDeliveries();
+    // Settles each held delivery of the open chat whose copy its thread shows now (PendingChatMessage::isDelivered):
+    // the service took it, so it is neither shown twice nor asked for again. Called when the thread is read.
+    void settleDeliveredHeld();
 
 private:
     // Closes the price question: the message it asked about, none when it asked about none (nothing else changes

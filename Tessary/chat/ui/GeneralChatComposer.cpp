@@ -307,11 +307,10 @@ void GeneralChatComposer::refresh()
     m_count->setStyleSheet(textColorRule(tooLong ? namedColor(NamedColor::appCoral, currentColorScheme())
                                                  : tertiaryColor(currentColorScheme())));
     m_send->setToolTip(tooLong ? *tooLong : canSend() ? text("Send · Return") : text("Enter a prompt"));
-    const QString status = composerStatusText(m_controller->turn(),
-        !m_controller->drafts()
-             .pendingShownIn(m_controller->selected() ? std::optional(m_controller->selected()->id) : std::nullopt,
-                 m_controller->messages())
-             .empty());
+    const std::vector<PendingChatMessage> shown = m_controller->drafts().pendingShownIn(
+        m_controller->selected() ? std::optional(m_controller->selected()->id) : std::nullopt, m_controller->messages());
+    const QString status
+        = composerStatusText(m_controller->turn(), messageOnItsWay(shown, m_controller->drafts().confirmingID()));
     m_status->setText(status);
     m_status->setVisible(!status.isEmpty());
     m_modelMenu->setTitle(modelMenuTitle(m_controller->models(), m_controller->modelID()));

@@ -517,9 +517,12 @@ void CreateControls::refresh()
     // is spent before it.
     const std::optional<double> shownPrice = inputs.status.price();
     const bool pressSpends = shownPrice && m_runs->pressSpendsWithoutAsking(draft.kind, *shownPrice);
-    m_create->setToolTip(problem ? m_model->localized(*problem)
-            : pressSpends        ? text("Pressing starts it and spends this price without another question")
-                                 : text("Nothing is spent until you confirm this price"));
+    // Greyed while another run is under way: it says whose, never that run's own words as if they were the page's.
+    const std::optional<QString> elsewhere = createBusyElsewhereText(inputs);
+    m_create->setToolTip(elsewhere ? m_model->localized(*elsewhere)
+            : problem              ? m_model->localized(*problem)
+            : pressSpends          ? text("Pressing starts it and spends this price without another question")
+                                   : text("Nothing is spent until you confirm this price"));
     // A paste that was cut says so before the prompt's limit: the count is of what was kept, not of what was pasted.
     std::optional<PasteCut> cut = pasteCutOf(m_prompt);
     if (!cut)

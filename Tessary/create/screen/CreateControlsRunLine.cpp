@@ -172,9 +172,14 @@ RunLineInputs createRunLineInputs(const AppModel &model, CreationKind page, bool
     if (!runs)
         return inputs;
     inputs.state = model.generationState();
-    // The state of another page's run, or of the storyboard's work (a scene's frame or clip), is not this page's.
-    if (!model.generationStateIsOfPage(page))
+    // The state of another page's run, or of the storyboard's work (a scene's frame or clip), is not this page's:
+    // while it runs, a line that would say nothing else says why the page waits (below).
+    QString waiting;
+    if (!model.generationStateIsOfPage(page)) {
+        waiting = createProgressLineText(model.generationState(), false, model.generationStateIsStoryboardWork(),
+            [&model](const QString &key) { return model.localized(key); });
         inputs.state = GenerationState::idle();
+    }
     // What is said of a lost call comes from the page's own held call only: another page's is not this one's, and
     // once the call is settled or set aside its line goes.
     if (inputs.state.which == GenerationState::Case::failed && runs->isKeptCallText(inputs.state.text))
@@ -211,6 +216,9 @@ RunLineInputs createRunLineInputs(const AppModel &model, CreationKind page, bool
                 + usualDurationText(pending.kind, language);
         }
     }
+    if (!waiting.isEmpty() && !inputs.keptCallText && !inputs.stalledWork && !inputs.libraryWriteFailure
+        && !inputs.makingText)
+        inputs.state = GenerationState::preparing(waiting);
     return inputs;
 }
 

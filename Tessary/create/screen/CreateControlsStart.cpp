@@ -114,6 +114,7 @@ CreateButtonInputs createButtonInputs(const AppModel &model, const CreateQuotes 
     const bool running = isBusy(model.generationState());
     inputs.busy = running && model.generationStateIsOfPage(draft.kind);
     inputs.busyElsewhere = running && !inputs.busy;
+    inputs.busyWithFilm = inputs.busyElsewhere && model.generationStateIsStoryboardWork();
     inputs.invalid = runs->validateDraft().has_value();
     inputs.hasTool = runs->selectedTool().has_value();
     inputs.kind = draft.kind;

@@ -5,6 +5,7 @@
 
 #include "Tessary/create/screen/CreateControls.h"
 #include "Tessary/create/screen/CreateHome.h"
+#include "Tessary/create/screen/CreateRules.h"
 #include "Tessary/directors/DirectorsHome.h"
 #include "Tessary/directors/SectionIntro.h"
 #include "Tessary/directors/StyleShelf.h"
@@ -503,11 +504,13 @@ void CreateHomeView::refresh()
         return;
     const ColorScheme scheme = Appearance::instance().colorScheme();
     if (QLabel *progress = progressLine()) {
-        const GenerationState &state = m_model->generationState();
-        using Case = GenerationState::Case;
-        const bool working = state.which == Case::preparing || state.which == Case::quoting || state.which == Case::running;
-        progress->setText(working ? state.text : QString());
-        progress->setVisible(working && !state.text.isEmpty());
+        // Another run's words (a scene of a film, another page's) are never said as this page's: the line says why
+        // the page waits instead.
+        const QString shown = createProgressLineText(m_model->generationState(),
+            m_model->generationStateIsOfPage(m_model->draft().kind), m_model->generationStateIsStoryboardWork(),
+            [this](const QString &key) { return text(key.toUtf8().constData()); });
+        progress->setText(shown);
+        progress->setVisible(!shown.isEmpty());
     }
     if (QToolButton *chip = filmChip()) {
         StoryChatLists *lists = StoryChatLists::of(*m_model);

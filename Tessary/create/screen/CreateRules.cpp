@@ -281,6 +281,27 @@ QString createButtonTitle(const CreateButtonInputs &inputs, const CreateTexts &t
     return texts(generate ? QStringLiteral("Generate") : QStringLiteral("Create"));
 }
 
+std::optional<QString> createBusyElsewhereText(const CreateButtonInputs &inputs)
+{
+    if (!inputs.busyElsewhere)
+        return std::nullopt;
+    return inputs.busyWithFilm ? QStringLiteral("A scene of a film is being made: Create can start once it is done.")
+                               : QStringLiteral("Another page’s work is being made: Create can start once it is done.");
+}
+
+QString createProgressLineText(const GenerationState &state, bool ofThisPage, bool storyboardWork, const CreateTexts &texts)
+{
+    if (!state.isBusy())
+        return {};
+    if (ofThisPage)
+        return state.text;
+    CreateButtonInputs waiting;
+    waiting.busyElsewhere = true;
+    waiting.busyWithFilm = storyboardWork;
+    const QString key = createBusyElsewhereText(waiting).value_or(QString());
+    return texts ? texts(key) : key;
+}
+
 QString anotherVariantTitle(const CreateButtonInputs &inputs, const CreateTexts &texts, const QString &language)
 {
     if (relaxedFree(inputs))

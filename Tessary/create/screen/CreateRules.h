@@ -131,6 +131,8 @@ struct CreateButtonInputs {
     // Another page's run or the storyboard's is under way: no start now (one run at a time), but the button tells
     // nothing of that run as its own.
     bool busyElsewhere = false;
+    // That run is the storyboard's (a scene of a film being made), not another page's.
+    bool busyWithFilm = false;
     // The draft's check (validateDraft) found a problem.
     bool invalid = false;
     // A tool serves the draft.
@@ -159,6 +161,14 @@ using CreateTexts = std::function<QString(const QString &key)>;
 enum class ButtonVerb { create, generate };
 [[nodiscard]] QString createButtonTitle(const CreateButtonInputs &inputs, const CreateTexts &texts, const QString &language,
     ButtonVerb verb = ButtonVerb::create);
+// Why the button cannot start while another run is under way (one run at a time), a text key: a film's scene being
+// made, or another page's work; none while nothing else runs.
+[[nodiscard]] std::optional<QString> createBusyElsewhereText(const CreateButtonInputs &inputs);
+// The Create screen's progress line while a run prepares, quotes or runs: that run's own words when it is the page's
+// (`ofThisPage`), else why the page waits (createBusyElsewhereText, a text key, for the storyboard's work when
+// `storyboardWork`); empty while nothing runs.
+[[nodiscard]] QString createProgressLineText(const GenerationState &state, bool ofThisPage, bool storyboardWork,
+    const CreateTexts &texts);
 // The label of "one more with the same settings".
 [[nodiscard]] QString anotherVariantTitle(const CreateButtonInputs &inputs, const CreateTexts &texts, const QString &language);
 

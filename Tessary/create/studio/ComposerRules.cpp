@@ -529,7 +529,7 @@ std::vector<ModelPickerGroup> modelPickerGroups(const GenerationRuns &runs, cons
             const bool connected = status != app.connectionStatus().end()
                 && status->second.state == ConnectionStatus::State::connected;
             group.rows.push_back({ModelPickerRow::Case::empty,
-                texts(connected ? QStringLiteral("Video generation isn’t exposed by this MCP") : QStringLiteral("Connect to discover models")),
+                texts(connected ? QStringLiteral("This service doesn’t make videos") : QStringLiteral("Connect to discover models")),
                 {}, {}, {}, false, connected});
         }
         groups.push_back(std::move(group));

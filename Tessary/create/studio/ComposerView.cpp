@@ -634,7 +634,9 @@ void ComposerView::refreshGenerate()
     if (problem)
         problem = afterPasteCut(m_model->localized(*problem), pasteCutOf(m_prompt),
             m_model->localized(QString::fromUtf8(kPasteCutFormat)), language);
-    m_generate->setToolTip(composerGenerateHelp(inputs.busy, problem, m_model->draft().kind, texts()));
+    const std::optional<QString> elsewhere = createBusyElsewhereText(inputs);
+    m_generate->setToolTip(elsewhere ? text(*elsewhere)
+                                     : composerGenerateHelp(inputs.busy, problem, m_model->draft().kind, texts()));
     m_stop->setVisible(inputs.busy);
     m_generate->updateGeometry();
 }

@@ -123,7 +123,7 @@ QString RouterError::message() const
             .arg(named);
     }
     case Case::missingRequiredFields:
-        return QStringLiteral("The MCP tool also requires: %1.").arg(m_names.join(QStringLiteral(", ")));
+        return QStringLiteral("The service's tool also needs: %1.").arg(m_names.join(QStringLiteral(", ")));
     case Case::picturesOnlyReferences:
         return QStringLiteral("%1 takes only pictures as references: %2 cannot be used.")
             .arg(m_name.isEmpty() ? QStringLiteral("This engine") : m_name, m_names.join(QStringLiteral(", ")));

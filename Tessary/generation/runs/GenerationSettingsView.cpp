@@ -157,7 +157,7 @@ QString GenerationSettingsView::subtitle() const
         return fillFirst(localizedText(QStringLiteral("Connect %@ to discover its capabilities"), &configuration), name);
     const auto tools = runs.selectedProviderTools();
     if (tools.empty())
-        return localizedText(QStringLiteral("Waiting for a compatible MCP capability"), &configuration);
+        return localizedText(QStringLiteral("Waiting for a service that can make this"), &configuration);
     QString format = localizedText(QStringLiteral("%lld compatible %@ tools found"), &configuration);
     format = fillFirst(format, QString::number(tools.size()), QLatin1String("%lld"));
     return fillFirst(format, kindWord());
@@ -298,7 +298,7 @@ void GenerationSettingsView::rebuild()
             row->addWidget(m_toolWarning, 1);
             body = panel;
         }
-        m_form->addWidget(section(QStringLiteral("MCP tool"), body));
+        m_form->addWidget(section(QStringLiteral("Service tool"), body));
     }
     if (sections.model) {
         QWidget *body = nullptr;

@@ -239,9 +239,9 @@ void GenerationRuns::saveRecoveryQueue()
         ++m_queueSaves;
     } catch (const LocalStoreError &error) {
         qCWarning(lcGeneration) << "the recovery queue could not be saved:" << error.message();
-        model().setActivityText(QStringLiteral("Vemaris could not save its recovery queue: ") + error.personMessage() + u'.');
+        model().setActivityText(QStringLiteral("Vemaris could not save the list of work it is waiting for: ") + error.personMessage() + u'.');
     } catch (const std::exception &error) {
-        model().setActivityText(QStringLiteral("Vemaris could not save its recovery queue: ") + QString::fromUtf8(error.what()));
+        model().setActivityText(QStringLiteral("Vemaris could not save the list of work it is waiting for: ") + QString::fromUtf8(error.what()));
     }
 }
 

@@ -27,7 +27,7 @@ QString actionTitle(const QString &action, const QString &language)
 {
     static const std::pair<const char *, const char *> names[] = {{"translate_project", "Translation"},
         {"generate_reference", "Reference"}, {"prepare_scene", "Scene preparation"},
-        {"regenerate_script", "New script"}, {"generate_all", "Whole film"}, {"narration", "Narration"},
+        {"regenerate_script", "New script"}, {"generate_all", "Animate All"}, {"narration", "Narration"},
         {"generate_narration", "Narration"}, {"voice_over", "Voice-over"}};
     for (const auto &[name, title] : names) {
         if (action == QLatin1String(name))
@@ -195,10 +195,15 @@ std::optional<QString> keptCallFilmTitle(const ConfirmedCallReceipt &receipt, co
         film = receipt.storyboardTarget->storyboardID;
     const auto thread = receipt.arguments.find(QStringLiteral("thread_id"));
     const std::optional<QString> threadID = thread == receipt.arguments.end() ? std::nullopt : thread->second.plainText();
+    // A director's decision names its film by the story-chat thread it was made in.
     for (const StoryboardProject &each : films) {
-        if ((film && each.id == *film) || (!film && threadID && each.storychatThreadID == threadID))
+        const bool named = film && (each.id == *film || (each.storychatThreadID && each.storychatThreadID == film));
+        if (named || (!film && threadID && each.storychatThreadID == threadID))
             return each.title.trimmed().isEmpty() ? std::nullopt : std::optional(each.title.trimmed());
     }
+    // Films not read yet (after a launch): a storyboard target carries the title it was made for.
+    if (receipt.storyboardTarget && !receipt.storyboardTarget->storyboardTitle.trimmed().isEmpty())
+        return receipt.storyboardTarget->storyboardTitle.trimmed();
     return std::nullopt;
 }
 

@@ -286,7 +286,7 @@ QString ScenePreparation::message(const std::exception_ptr &failure)
     } catch (...) {
     }
     if (named.contains(QLatin1String("NO_BUDGET")))
-        return mcp::clientText("This key has no spending budget. The owner sets it in the MCP access settings.");
+        return mcp::clientText("This key has no spending budget. The owner sets it in the key's access settings.");
     if (named.contains(QLatin1String("ALREADY_RUNNING")))
         return mcp::clientText("This scene is already being prepared or shot.");
     return description;

@@ -127,7 +127,7 @@ QCoro::Task<StoryboardVoicePage> StoryboardEditing::storyboardVoicePage(QString 
         throw MCPClientError::invalidResponse();
     const QString toolName = storyboardToolName(*workspace, *found->catalogToolRole, QStringLiteral("list_voices"));
     if (!listedTool(workspace->providerId, toolName))
-        throw MCPClientError::transport(0, QStringLiteral("This MCP has not exposed its voice library yet."));
+        throw MCPClientError::transport(0, QStringLiteral("This service does not offer its voice library yet."));
     StoryboardToolCall call{toolName, voicePageArguments(provider, language, gender, query, mineOnly, offset, limit),
         std::nullopt, false, false};
 

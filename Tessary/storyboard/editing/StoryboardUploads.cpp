@@ -200,7 +200,7 @@ QCoro::Task<StoryboardEditing::UploadedPicture> StoryboardEditing::uploadReferen
     const auto imageID = text("uploaded_image_id");
     if (!imageID || imageID->isEmpty())
         refuse(m_model->localized(
-            QStringLiteral("The server did not return an image to attach. An MCP update is required.")));
+            QStringLiteral("The service did not return an image to attach: it needs an update.")));
     UploadedPicture uploaded{*imageID, std::nullopt};
     const auto imageURL = reply.find(QStringLiteral("image_url"));
     if (imageURL != reply.end()) {

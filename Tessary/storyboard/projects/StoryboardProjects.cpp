@@ -241,11 +241,11 @@ QCoro::Task<std::shared_ptr<MCPClient>> StoryboardProjects::storyboardClient(Wor
             missing = missingRequiredTools(workspace, serverInfo());
         }
         if (!missing.isEmpty())
-            throw failure(u"The storyboard MCP is missing: " + missing.join(u", ") + u'.');
+            throw failure(u"The storyboard service is missing: " + missing.join(u", ") + u'.');
         const auto &clients = m_model->clients();
         if (const auto found = clients.find(providerID); found != clients.end())
             co_return found->second;
-        throw failure(u"The " + workspace.title + u" MCP connection could not be refreshed.");
+        throw failure(u"The " + workspace.title + u" connection could not be refreshed.");
     }
 
     const auto &failures = m_connections->connectionFailures();
@@ -259,7 +259,7 @@ QCoro::Task<std::shared_ptr<MCPClient>> StoryboardProjects::storyboardClient(Wor
         m_model->setSelectedProviderID(providerID);
     if (m_model->clients().empty())
         m_model->setShowingConnection(true);
-    throw failure(u"Connect the " + workspace.title + u" MCP service first.");
+    throw failure(u"Connect the " + workspace.title + u" service first.");
 }
 
 bool StoryboardProjects::storyboardCredentialSaved() const

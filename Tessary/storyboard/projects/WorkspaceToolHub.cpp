@@ -30,9 +30,9 @@ constexpr qint64 kEnsuredThreadLifetimeMs = 600 * 1000;
 constexpr qint64 kActionSchemaLifetimeMs = 1800 * 1000;
 constexpr double kSharedReadTimeout = 20;
 
-constexpr char kUnavailableSuffix[] = " is unavailable. Refresh the MCP connection.";
+constexpr char kUnavailableSuffix[] = " is unavailable. Refresh the connection to the service.";
 constexpr char kNoDirectorAssignment[] =
-    "The server does not support assigning a director. The project has not started; refresh the MCP connection.";
+    "The server does not support assigning a director. The project has not started; refresh the connection to the service.";
 
 const QSet<QString> &sharedReads()
 {

@@ -46,7 +46,7 @@ JSONValue::Object importAnswer(const MCPCallResult &result)
         return *object;
     const auto parsed = JSONValue::tryParse(result.text().toUtf8());
     if (!parsed || !parsed->asObject())
-        throw MCPClientError::transport(0, QStringLiteral("The storyboard MCP returned an unreadable response."));
+        throw MCPClientError::transport(0, QStringLiteral("The storyboard service's answer could not be read."));
     return *parsed->asObject();
 }
 
@@ -94,10 +94,10 @@ QCoro::Task<QUrl> StoryboardRendering::uploadGeneratedMedia(GeneratedAsset asset
         throw MCPClientError::transport(0, file.errorString());
     // Checked before reading, so an oversize file is never held in memory.
     if (file.size() > kInlineMediaLimit)
-        throw MCPClientError::transport(0, m_model->localized(QStringLiteral("The generated file is too large for MCP transfer.")));
+        throw MCPClientError::transport(0, m_model->localized(QStringLiteral("The generated file is too large to be passed on to the service.")));
     const QByteArray bytes = file.read(kInlineMediaLimit + 1);
     if (bytes.size() > kInlineMediaLimit)
-        throw MCPClientError::transport(0, m_model->localized(QStringLiteral("The generated file is too large for MCP transfer.")));
+        throw MCPClientError::transport(0, m_model->localized(QStringLiteral("The generated file is too large to be passed on to the service.")));
     if (file.error() != QFileDevice::NoError)
         throw MCPClientError::transport(0, file.errorString());
 

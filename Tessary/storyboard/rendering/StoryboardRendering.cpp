@@ -359,7 +359,7 @@ QCoro::Task<> StoryboardRendering::runProjectEngineRender(StoryboardScene scene,
 
         const auto tool = startTool();
         if (!tool)
-            throw MCPClientError::transport(0, m_model->localized(QStringLiteral("The Vemaris MCP does not expose native scene generation.")));
+            throw MCPClientError::transport(0, m_model->localized(QStringLiteral("This Vemaris service does not make scenes itself.")));
 
         // The pricing call says so itself: a server whose default is to start must not charge here.
         const JSONValue::Object arguments{

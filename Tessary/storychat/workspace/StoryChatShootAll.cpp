@@ -140,6 +140,21 @@ static QString shootAllPrice(double credits, const QString &language)
     return paidPriceText(PaidCallQuote{credits, std::nullopt, std::nullopt}, language);
 }
 
+QString shootAllHint(const AgentRunState &run)
+{
+    if (const std::optional<QString> block = run.blockReason())
+        return *block;
+    if (run.hasLostStart())
+        return storyChatText("Asks Vemaris about the run that was started before, as it was sent: nothing new is shot "
+                             "or charged.");
+    return storyChatText("The agent shoots every scripted scene. You will see the server price first.");
+}
+
+QString shootAllTitle(const AgentRunState &run)
+{
+    return run.hasLostStart() ? storyChatText("Check again") : storyChatText("Shoot all");
+}
+
 std::optional<QString> shootAllEstimate(const AgentRunState &run, const QString &language)
 {
     if (!run.remainingCredits() || !run.pendingScenes() || *run.pendingScenes() <= 0)

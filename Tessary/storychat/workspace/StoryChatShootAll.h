@@ -64,6 +64,13 @@ struct ShotProgress {
 // are known.
 [[nodiscard]] std::optional<QString> shootAllEstimate(const AgentRunState &run, const QString &language);
 
+// What Shoot all says of itself: why it cannot be pressed; over a run whose start's answer was lost (its button reads
+// Check again), that it asks for that start as it was sent, charging nothing new (it neither shoots anew nor asks a
+// price); else that the director shoots every scripted scene once the price is shown.
+[[nodiscard]] QString shootAllHint(const AgentRunState &run);
+// The button's title: "Check again" over a lost start, else "Shoot all".
+[[nodiscard]] QString shootAllTitle(const AgentRunState &run);
+
 // The question before a run, as the dialog shows it.
 struct ShootAllQuestion {
     QString title;

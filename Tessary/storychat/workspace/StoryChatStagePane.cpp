@@ -125,12 +125,11 @@ std::optional<StepSummaryBarModel::Action> shootAllAction(StoryChatWorkspaceStat
         return std::nullopt;
     StepSummaryBarModel::Action action;
     action.id = QStringLiteral("shoot.all");
-    action.label = storyChatText("Shoot all");
-    if (const std::optional<QString> estimate = shootAllEstimate(run, AppLanguage::current()))
+    action.label = shootAllTitle(run);
+    if (const std::optional<QString> estimate = shootAllEstimate(run, AppLanguage::current()); estimate && !run.hasLostStart())
         action.price = QStringLiteral("\u00b7 ") + *estimate;
     const std::optional<QString> block = run.blockReason();
-    action.hint =
-        block.value_or(storyChatText("The agent shoots every scripted scene. You will see the server price first."));
+    action.hint = shootAllHint(run);
     action.disabled = block.has_value() || !state.agent() || !state.navigationState()->threadID();
     action.busy = run.quoting() || run.starting();
     QPointer<StoryChatWorkspaceState> owner(&state);

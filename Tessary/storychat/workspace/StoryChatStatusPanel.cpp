@@ -222,14 +222,12 @@ void StoryChatStatusPanel::refresh()
         m_next->setKind(ButtonKind::primary);
         const std::optional<QString> estimate = shootAllEstimate(run, language);
         // A start whose answer was lost: the button asks for it again, without paying twice.
-        label = run.hasLostStart() ? storyChatText("Check again")
-            : estimate             ? storyChatText("Shoot all") + QStringLiteral("  ") + *estimate
-                                   : storyChatText("Shoot all");
+        label = !run.hasLostStart() && estimate ? shootAllTitle(run) + QStringLiteral("  ") + *estimate
+                                                : shootAllTitle(run);
         symbol = QStringLiteral("play.fill");
         const std::optional<QString> block = run.blockReason();
         const StoryChatShootAll *shootAll = StoryChatShootAll::of(state);
-        hint =
-            block.value_or(storyChatText("The agent shoots every scripted scene. You will see the server price first."));
+        hint = shootAllHint(run);
         enabled = !block && agent && !run.quoting() && !run.starting() && state.navigationState()->threadID()
             && !(shootAll && shootAll->asking());
     }

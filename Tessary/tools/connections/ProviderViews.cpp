@@ -182,7 +182,7 @@ ProviderConnectionView::ProviderConnectionView(AppModel &model, QUuid providerID
         auto *inside = new QVBoxLayout(panel);
         inside->setContentsMargins(0, 0, 0, 0);
         inside->setSpacing(10);
-        inside->addWidget(label(words("Secure MCP authorization"), 15, panel, QFont::Medium));
+        inside->addWidget(label(words("Secure sign-in"), 15, panel, QFont::Medium));
         inside->addWidget(label(words("Vemaris discovers this service’s authorization server, opens its consent page in your "
                                       "browser, and keeps the resulting token only in the system keyring."),
             12, panel, QFont::Normal, true));
@@ -816,7 +816,7 @@ ProviderManagerView::ProviderManagerView(AppModel &model, QWidget *parent)
     auto *titles = new QVBoxLayout;
     titles->setSpacing(4);
     titles->addWidget(label(words("Creative engines"), 24, header, QFont::Medium));
-    titles->addWidget(label(words("Vemaris discovers each service through MCP."), 12, header, QFont::Normal, true));
+    titles->addWidget(label(words("Vemaris finds what each service offers when it connects."), 12, header, QFont::Normal, true));
     row->addLayout(titles, 1);
     m_add = new TessaryButton(ButtonKind::secondary, words("Add service"), header);
     m_add->setObjectName(QStringLiteral("ProviderManagerView.add"));

@@ -665,6 +665,11 @@ TEST(PaidRoadsSeamsProgramService, ShootAllsCheckAgainWithoutOperationIDReadsThe
         }, 30s)) << next->text().toStdString();
         ASSERT_EQ(startsSent().size(), 1u);
         EXPECT_FALSE(startsSent().front().contains(QStringLiteral("op_id")));
+        // The held run's Check again says what it does: it asks for that start, neither shooting anew nor pricing.
+        EXPECT_TRUE(next->toolTip().contains(QStringLiteral("Asks Vemaris about the run that was started before, as it "
+                                                            "was sent: nothing new is shot or charged.")))
+            << next->toolTip().toStdString();
+        EXPECT_FALSE(next->toolTip().contains(QStringLiteral("server price"))) << next->toolTip().toStdString();
 
         // Check again: the run is read first (reads answer again, or still fail).
         if (!c.readFails)

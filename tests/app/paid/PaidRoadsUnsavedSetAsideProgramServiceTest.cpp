@@ -66,12 +66,12 @@ const std::vector<UnsavedSetAsideRow> &unsavedSetAsideRows()
     static const std::vector<UnsavedSetAsideRow> rows{
         {heldButtonRoadsOfTheFirstTable()[0], true,
             "It could not be set aside: the disk refused the save. Nothing new was sent. It stays held: Vemaris asks for "
-            "it again under its op id when it next starts and connects; it is charged once if it was never made."},
+            "it again, as it was sent, when it next starts and connects; it is charged once if it was never made."},
         {heldButtonRoadsOfTheFirstTable()[1], false, kWaitsForCheckAgain},
         {productionActionRoadOfTheStoryboardTable(), false, kWaitsForCheckAgain},
         {storyChatMessageRoadOfItsTable(), true,
             "It could not be set aside: the disk refused the save. Nothing new was sent. It stays held: Vemaris asks for "
-            "it again under its op id when this film's chat next opens; it is charged once if it was never made."},
+            "it again, as it was sent, when this film's chat next opens; it is charged once if it was never made."},
     };
     return rows;
 }

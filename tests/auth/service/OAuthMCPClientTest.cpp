@@ -238,7 +238,7 @@ TEST_F(OAuthMCPClient, FailedRenewalKeepsTheStoredCredential)
     } catch (const MCPAuthorizationError &error) {
         EXPECT_EQ(error.errorCase(), MCPAuthorizationError::Case::oauthRefreshFailed);
         EXPECT_EQ(error.message(),
-                  QStringLiteral("The MCP authorization expired and could not be refreshed. Connect the service again."));
+                  QStringLiteral("The sign-in to the service expired and could not be renewed. Connect the service again."));
     }
     EXPECT_TRUE(qa.log(since, QStringLiteral("/mcp-oauth")).isEmpty()) << "nothing is sent with an expiring token";
     EXPECT_EQ(client->credential(), signedIn);

@@ -81,6 +81,44 @@ TEST(ChatComposerRules, TheStatusLineSaysWhetherTheAnswerRunsOrWasStopped)
     }
 }
 
+// Only a message nothing holds back is on its way: one the service declined or refused, one held after a lost answer
+// and one whose price waits for the person's answer are answered by nothing, and the foot does not say "Answering…"
+// over them.
+TEST(ChatComposerRules, OnlyAMessageNothingHoldsBackIsOnItsWay)
+{
+    const auto message = [](std::optional<const char *> failure, bool checkAgain = false) {
+        PendingChatMessage pending = PendingChatMessage::make(QStringLiteral("Hello"));
+        if (failure)
+            pending.failure = QString::fromUtf8(*failure);
+        pending.checkAgain = checkAgain;
+        return pending;
+    };
+    const PendingChatMessage sending = message(std::nullopt);
+    const PendingChatMessage declined = message("Vemaris did not take it; nothing was charged.");
+    const PendingChatMessage held = message("It may have been charged; Check again asks for it without paying twice.", true);
+    const PendingChatMessage asking = message(std::nullopt);
+    struct Case {
+        const char *name;
+        std::vector<PendingChatMessage> shown;
+        bool onItsWay;
+    };
+    const Case cases[] = {
+        {"none shown", {}, false},
+        {"one on its way", {sending}, true},
+        {"declined", {declined}, false},
+        {"held after a lost answer", {held}, false},
+        {"its price asked of the person", {asking}, false},
+        {"a held one beside one on its way", {held, sending}, true},
+        {"declined, held and asked", {declined, held, asking}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool onItsWay = messageOnItsWay(c.shown, asking.id);
+        EXPECT_EQ(onItsWay, c.onItsWay);
+        EXPECT_EQ(composerStatusText(std::nullopt, onItsWay), QString::fromUtf8(c.onItsWay ? "Answering…" : ""));
+    }
+}
+
 TEST(ChatComposerRules, TheStatusLineSaysWhatTheChosenModelUses)
 {
     const QDateTime resets(QDate(2026, 3, 16), QTime(12, 0), Qt::UTC);

@@ -49,8 +49,12 @@ struct SendFixture {
     // Answers of the next confirmed sends that are not the usual one, in order.
     std::deque<JSONValue::Object> deliveryAnswers;
     QString turnStatus = QStringLiteral("complete");
-    // The thread holds the person's "Hello" after the first one (a delivery the service took).
+    // The thread holds the person's "Hello" after the first one (a delivery the service took), written at
+    // `helloWrittenAt` when one is given.
     bool threadHoldsHello = false;
+    std::optional<QDateTime> helloWrittenAt;
+    // Runs as a confirmed send arrives, before it is answered (the disk starts refusing, say).
+    std::function<void()> beforeDeliveryAnswers;
     int reads = 0;
     std::optional<std::function<void()>> beforeCreateAnswers;
     std::unique_ptr<GeneralChatController> controller;
@@ -74,6 +78,14 @@ struct SendFixture {
                     ? object(R"({"messages": [{"id": "m1", "role": "user", "content": "Hi"},
                           {"id": "m2", "role": "user", "content": "Hello"}]})")
                     : object(R"({"messages": [{"id": "m1", "role": "user", "content": "Hi"}]})");
+                if (threadHoldsHello && helloWrittenAt) {
+                    JSONValue::Array messages = *page.at(QStringLiteral("messages")).asArray();
+                    JSONValue::Object hello = *messages[1].asObject();
+                    hello.insert_or_assign(QStringLiteral("created_at"),
+                        JSONValue(helloWrittenAt->toUTC().toString(Qt::ISODateWithMs)));
+                    messages[1] = JSONValue(hello);
+                    page.insert_or_assign(QStringLiteral("messages"), JSONValue(messages));
+                }
                 JSONValue::Object turn{{QStringLiteral("id"), JSONValue(QStringLiteral("t1"))},
                     {QStringLiteral("status"), JSONValue(turnStatus)}};
                 page.emplace(QStringLiteral("turn"), JSONValue(turn));
@@ -87,6 +99,8 @@ struct SendFixture {
             if (name == QLatin1String("chat_send")) {
                 if (!arguments.contains(QStringLiteral("confirm")))
                     co_return JSONValue::Object(estimate);
+                if (beforeDeliveryAnswers)
+                    beforeDeliveryAnswers();
                 if (!deliveryFaults.empty()) {
                     const std::exception_ptr fault = deliveryFaults.front();
                     deliveryFaults.pop_front();
@@ -351,7 +365,7 @@ TEST(ChatSendController, AHeldDeliveryTheDiskKeepsIsCheckedWhenTheSameWordsAreSe
     EXPECT_EQ(drafts.pending()[0].id, id);
     EXPECT_TRUE(drafts.pending()[0].checkAgain);
     EXPECT_EQ(drafts.pending()[0].failure, QStringLiteral("It could not be discarded: the disk refused the save. It "
-                                                          "stays held: Check again asks for it under its op id without "
+                                                          "stays held: Check again asks for it as it was sent, without "
                                                           "paying twice."));
     EXPECT_TRUE(fixture.controller->draftText().isEmpty()) << "its words stay with it, not in the composer";
     ASSERT_EQ(saved.confirmedCallReceipts().size(), 1u);
@@ -401,6 +415,81 @@ TEST(ChatSendController, AHeldDeliveryAnsweredElsewhereIsNeverSentFromTheChat)
         << "the thread shows the service's copy";
     EXPECT_FALSE(fixture.sending->deliveryOpID(drafts.pending()[0].id));
     EXPECT_EQ(fixture.sends(true).size(), 1u) << "sent from the chat only the first time";
+}
+
+// A delivery answered while the disk refuses to let its receipt go is settled in memory only: the chat says so; after
+// a restart on the same folders its receipt is found again as a held delivery, and once the thread shows the
+// service's copy the message shows once, as the thread's, its receipt settled and nothing sent again.
+TEST(ChatSendController, ADeliveryAnsweredWhileTheDiskRefusedShowsOnceAfterARestart)
+{
+    test::ModelFixture model;
+    std::unique_ptr<AppModel> app = model.makeModel();
+    QString receipts;
+    QByteArray onDisk;
+    QDateTime sentAt;
+    {
+        SendFixture fixture(&app->savedWork());
+        receipts = app->savedWork().confirmedCallReceiptStore().fileURL();
+        // The receipt is written before the delivery goes; the disk refuses from then on (the file's place taken by
+        // a folder), and what it held stays as it was: a refused whole-file write leaves the old file whole.
+        fixture.beforeDeliveryAnswers = [&] {
+            sentAt = app->savedWork().confirmedCallReceipts().front().createdAt;
+            QFile file(receipts);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            onDisk = file.readAll();
+            file.close();
+            ASSERT_TRUE(QFile::remove(receipts));
+            ASSERT_TRUE(QDir().mkpath(receipts));
+        };
+        fixture.type("Hello");
+        waitUntil([&] { return fixture.controller->drafts().pending().empty(); }, std::chrono::seconds(5));
+        EXPECT_TRUE(app->savedWork().confirmedCallReceipts().empty()) << "settled here";
+        EXPECT_EQ(fixture.controller->error(), QStringLiteral("Your message was answered, but the disk refused to note "
+                                                              "it. Nothing more is charged for it; if Vemaris closes "
+                                                              "before it can note it, Activity lists it as waiting "
+                                                              "until this chat is opened again."));
+        EXPECT_EQ(fixture.sends(true).size(), 1u);
+    }
+    ASSERT_TRUE(QDir(receipts).removeRecursively());
+    {
+        QFile file(receipts);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(onDisk), onDisk.size());
+    }
+    app.reset();
+
+    // Started again on the same folders: the receipt in the file comes back as a held delivery.
+    std::unique_ptr<AppModel> again = model.makeModel();
+    again->savedWork().restoreQueues();
+    ASSERT_EQ(again->savedWork().confirmedCallReceipts().size(), 1u) << "the file kept it";
+    ASSERT_TRUE(sentAt.isValid());
+    {
+        SendFixture after(&again->savedWork());
+        const auto shown = [&] {
+            const std::optional<QString> chat = after.controller->selected()
+                ? std::optional(after.controller->selected()->id)
+                : std::nullopt;
+            return after.controller->drafts().pendingShownIn(chat, after.controller->messages());
+        };
+        ASSERT_EQ(shown().size(), 1u) << "held while the thread does not show it";
+        EXPECT_TRUE(shown().front().checkAgain);
+        after.threadHoldsHello = true;
+        after.helloWrittenAt = sentAt.addSecs(1);
+        (void)test::run(after.controller->loadThread({}));
+        turns();
+        EXPECT_TRUE(shown().empty()) << "shown once, as the thread's";
+        EXPECT_TRUE(again->savedWork().confirmedCallReceipts().empty()) << "settled, and written now";
+        EXPECT_TRUE(after.sends(true).empty()) << "nothing sent again";
+    }
+
+    // A held delivery the thread does not show stays held with Check again.
+    SendFixture held(&again->savedWork());
+    ASSERT_NO_FATAL_FAILURE(holdADelivery(held));
+    (void)test::run(held.controller->loadThread({}));
+    turns();
+    ASSERT_EQ(held.controller->drafts().pending().size(), 1u);
+    EXPECT_TRUE(held.controller->drafts().pending()[0].checkAgain);
+    EXPECT_EQ(again->savedWork().confirmedCallReceipts().size(), 1u);
 }
 
 TEST(ChatSendController, AnAnswerNamingAnotherRequestIsHeldForCheckAgainUnderTheSentOpId)

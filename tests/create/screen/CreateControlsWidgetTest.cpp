@@ -650,6 +650,15 @@ TEST(CreateControlsWidget, EachPageShowsOnlyItsOwnRunAndNotTheStoryboardsWork)
         EXPECT_EQ(controls.createButton()->text() == QStringLiteral("Creating"), testCase.shown && busy)
             << controls.createButton()->text().toStdString();
         EXPECT_EQ(controls.createButton()->isEnabled(), !busy) << "one run at a time, the page's or not";
+        if (busy && !testCase.shown) {
+            // Greyed, it says why, never the other run's words as the page's own.
+            const QString why = testCase.owner
+                ? QStringLiteral("Another page’s work is being made: Create can start once it is done.")
+                : QStringLiteral("A scene of a film is being made: Create can start once it is done.");
+            EXPECT_EQ(controls.createButton()->toolTip(), why);
+            EXPECT_TRUE(controls.runLine()->isVisibleTo(&controls));
+            EXPECT_EQ(controls.runLineLabel()->text(), why);
+        }
         model.setGenerationState(GenerationState::idle());
         fixture.settle();
         EXPECT_FALSE(controls.runLine()->isVisibleTo(&controls));

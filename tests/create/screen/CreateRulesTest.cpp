@@ -184,6 +184,44 @@ TEST(CreateButton, TitleAndPressForEveryState)
     EXPECT_EQ(anotherVariantTitle(inputs, kSame, QStringLiteral("en")), QStringLiteral("Another variant · free, relaxed"));
 }
 
+// While another run is under way the page's Create is greyed and says why, never that run's words as its own: a
+// scene of a film being made (its render is still "Checking cost and availability" of its own price) or another
+// page's work. The page's own run keeps its words.
+TEST(CreateButton, WhileAnotherRunIsUnderWayThePageSaysWhyItWaits)
+{
+    struct Case {
+        const char *name;
+        GenerationState state;
+        bool ofThisPage;
+        bool storyboardWork;
+        const char *line;
+    };
+    const GenerationState quoting = GenerationState::quoting(QStringLiteral("Checking cost and availability"));
+    const char *film = "A scene of a film is being made: Create can start once it is done.";
+    const char *otherPage = "Another page’s work is being made: Create can start once it is done.";
+    const Case cases[] = {
+        {"the page's own run", quoting, true, false, "Checking cost and availability"},
+        {"a scene render", quoting, false, true, film},
+        {"a scene render running", GenerationState::running(QStringLiteral("Rendering scene 2"), 0.4), false, true, film},
+        {"another page's run", quoting, false, false, otherPage},
+        {"nothing runs", GenerationState::idle(), false, true, ""},
+        {"a failure elsewhere", GenerationState::failed(QStringLiteral("It failed")), false, true, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(createProgressLineText(c.state, c.ofThisPage, c.storyboardWork, kSame), QString::fromUtf8(c.line));
+        CreateButtonInputs inputs;
+        inputs.hasTool = true;
+        inputs.status = PriceStatus::priced(12);
+        inputs.busy = c.state.isBusy() && c.ofThisPage;
+        inputs.busyElsewhere = c.state.isBusy() && !c.ofThisPage;
+        inputs.busyWithFilm = inputs.busyElsewhere && c.storyboardWork;
+        EXPECT_EQ(createBusyElsewhereText(inputs), inputs.busyElsewhere ? std::optional<QString>(QString::fromUtf8(c.line))
+                                                                        : std::nullopt);
+        EXPECT_EQ(canSubmit(inputs), !c.state.isBusy());
+    }
+}
+
 TEST(CreateEngineOptions, EveryProviderRankedToolAndModelWithQuotableFlag)
 {
     RunsFixture fixture;

@@ -355,7 +355,7 @@ TEST(ComposerRules, ModelPickerSearchSelectionAndCount)
     // A connected provider whose name matches but none of whose tools does says the tools are not offered.
     fixture.connections->setServerInfo(other.id, MCPServerInfo{QStringLiteral("two"), std::nullopt, std::nullopt, {}});
     fixture.model->setConnectionStatus(other.id, ConnectionStatus::connected(0));
-    EXPECT_EQ(titles(QStringLiteral("Two")), (QStringList{"# Studio Two", "Video generation isn’t exposed by this MCP"}));
+    EXPECT_EQ(titles(QStringLiteral("Two")), (QStringList{"# Studio Two", "This service doesn’t make videos"}));
     EXPECT_EQ(connectedProviderCount(*fixture.runs), 2);
     fixture.model->setConnectionStatus(other.id, ConnectionStatus::disconnected());
     EXPECT_EQ(connectedProviderCount(*fixture.runs), 1);

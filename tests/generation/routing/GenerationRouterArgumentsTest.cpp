@@ -185,7 +185,7 @@ TEST(GenerationRouterArguments, ExtraModelOptionsAndConfirmationFieldsNeverSent)
     const auto requiresConfirmation = argumentsError(router, draft,
         argumentsTool(R"({"required":["approved","expected_cost","user_id"],"properties":{"expected_cost":{"enum":["1"],"default":"1","x-show-when":{"model":"pro"}}}})"));
     ASSERT_TRUE(requiresConfirmation);
-    EXPECT_EQ(requiresConfirmation->message(), "The MCP tool also requires: expected_cost.");
+    EXPECT_EQ(requiresConfirmation->message(), "The service's tool also needs: expected_cost.");
 }
 
 TEST(GenerationRouterArguments, ReferencesAndTheirErrors)

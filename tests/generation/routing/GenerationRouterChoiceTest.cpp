@@ -172,7 +172,7 @@ TEST(GenerationRouterChoice, ErrorTextsTable)
             "This engine takes no first frame: remove it or choose another engine."},
         {RouterError::unsupportedReferences("t", {"reference videos", "first frame", "last frame"}, false),
             "This engine takes no reference videos, first frame or last frame: remove them or choose another engine."},
-        {RouterError::missingRequiredFields({"seed", "style"}), "The MCP tool also requires: seed, style."},
+        {RouterError::missingRequiredFields({"seed", "style"}), "The service's tool also needs: seed, style."},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(c.error.message(), QString::fromUtf8(c.text));
@@ -203,7 +203,7 @@ TEST(GenerationRouterChoice, AToolThatNeedsInputsTheDraftNeverGivesDoesNotMakeNe
         (void)router.arguments(draft, operation, {});
         ADD_FAILURE() << "the operation's own inputs are missing";
     } catch (const RouterError &error) {
-        EXPECT_EQ(error.message(), "The MCP tool also requires: action, track_id.");
+        EXPECT_EQ(error.message(), "The service's tool also needs: action, track_id.");
     }
     // The person's own choice of tool stands.
     draft.toolName = QStringLiteral("music_action");

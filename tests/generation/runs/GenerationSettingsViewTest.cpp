@@ -38,10 +38,10 @@ TEST(GenerationSettingsView, SectionsFollowTheKind)
         CreationKind kind;
         QStringList sections;
     } cases[] = {
-        {CreationKind::image, {"MCP tool", "Model or engine", "Frame", "Avoid"}},
-        {CreationKind::video, {"MCP tool", "Model or engine", "Frame", "Duration", "Avoid"}},
-        {CreationKind::music, {"MCP tool", "Model or engine", "Duration", "Composition", "Avoid"}},
-        {CreationKind::speech, {"MCP tool", "Model or engine", "Frame", "Duration", "Avoid"}},
+        {CreationKind::image, {"Service tool", "Model or engine", "Frame", "Avoid"}},
+        {CreationKind::video, {"Service tool", "Model or engine", "Frame", "Duration", "Avoid"}},
+        {CreationKind::music, {"Service tool", "Model or engine", "Duration", "Composition", "Avoid"}},
+        {CreationKind::speech, {"Service tool", "Model or engine", "Frame", "Duration", "Avoid"}},
     };
     for (const auto &item : cases) {
         setKind(fixture, item.kind);
@@ -61,7 +61,7 @@ TEST(GenerationSettingsView, TextsByConnectionState)
 
     // Connected, but nothing fits a music draft.
     fixture.connectTools({runsTool("make_video"), runsTool("make_image")});
-    EXPECT_EQ(view.subtitle(), QStringLiteral("Waiting for a compatible MCP capability"));
+    EXPECT_EQ(view.subtitle(), QStringLiteral("Waiting for a service that can make this"));
     ASSERT_NE(view.toolWarningLabel(), nullptr);
     EXPECT_EQ(view.toolWarningLabel()->text(), QStringLiteral("Own does not currently advertise a music generation tool."));
     EXPECT_EQ(view.toolCountText(), QStringLiteral("2 tools discovered live"));
@@ -208,7 +208,7 @@ TEST(GenerationSettingsView, AsASheetItIsFiveHundredBySixHundredTwentyAndItsForm
     SheetDialog sheet(&window, view);
     sheet.show();
     QCoreApplication::processEvents();
-    ASSERT_EQ(view->sectionLabels(), (QStringList{"MCP tool", "Model or engine", "Frame", "Duration", "Avoid"}));
+    ASSERT_EQ(view->sectionLabels(), (QStringList{"Service tool", "Model or engine", "Frame", "Duration", "Avoid"}));
     ASSERT_NE(view->modelPicker(), nullptr);
     ASSERT_EQ(view->frameTiles().size(), 6);
     ASSERT_NE(view->durationSlider(), nullptr);

@@ -2,6 +2,8 @@
 #include "Tessary/generation/runs/KeptCalls.h"
 
 #include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/model/PaidAnswers.h"
+#include "Tessary/model/PaidCall.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +90,9 @@ TEST(KeptCalls, ACallIsNamedByTheWorkItMakes)
             roadReceipt("scene.paid", {{QStringLiteral("action"), JSONValue(QStringLiteral("export_film"))},
                 {QStringLiteral("parameters"), JSONValue(JSONValue::Object{{QStringLiteral("without_narration"), JSONValue(true)}})}}),
             QStringLiteral("Assemble without narration")},
+        {"Animate All, as its button reads",
+            roadReceipt("scene.paid", {{QStringLiteral("action"), JSONValue(QStringLiteral("generate_all"))}}),
+            QStringLiteral("Animate All")},
         {"a tool run, by its tool", named("tool", "Upscale"), QStringLiteral("Tool run · Upscale")},
         {"a music action, by itself and its track", named("music.action", "Cover · Harbour Lights"),
             QStringLiteral("Cover · Harbour Lights")},
@@ -142,6 +147,17 @@ TEST(KeptCalls, TheFilmOfTheWorkIsNamedWhereTheCallNamesIt)
     EXPECT_EQ(keptCallFilmTitle(inThread, films), std::optional<QString>(QStringLiteral("The Lighthouse Keeper")));
     EXPECT_EQ(keptCallFilmTitle(elsewhere, films), std::nullopt);
     EXPECT_EQ(keptCallFilmTitle(gone, films), std::nullopt);
+    // A director's decision is placed in its film's story-chat thread.
+    ConfirmedCallReceipt decision = roadReceipt("director.stop");
+    decision.film = QStringLiteral("thread-1");
+    EXPECT_EQ(keptCallFilmTitle(decision, films), std::optional<QString>(QStringLiteral("The Lighthouse Keeper")));
+    // Before the films are read (after a launch), a storyboard target names the film it was made for.
+    ConfirmedCallReceipt titled = portrait;
+    titled.storyboardTarget->storyboardTitle = QStringLiteral("Harbour Lights");
+    EXPECT_EQ(keptCallFilmTitle(titled, {}), std::optional<QString>(QStringLiteral("Harbour Lights")));
+    EXPECT_EQ(keptCallFilmTitle(titled, films), std::optional<QString>(QStringLiteral("The Lighthouse Keeper")))
+        << "the film as it is called now, once read";
+    EXPECT_EQ(keptCallFilmTitle(portrait, {}), std::nullopt);
     EXPECT_EQ(keptCallTitle(portrait, QStringLiteral("en"), nullptr, keptCallFilmTitle(portrait, films)),
         QStringLiteral("Portrait · Anna · The Lighthouse Keeper"));
 }
@@ -217,8 +233,14 @@ TEST(KeptCalls, WhatIsSaidOfAHeldCallIsInThePersonsWords)
     for (const PaidCallEnd end : {PaidCallEnd::answered, PaidCallEnd::refused, PaidCallEnd::lost, PaidCallEnd::mismatched,
              PaidCallEnd::onItsWay})
         said << keptCallOutcomeText(end, nullptr, unrepeatable, en) << keptCallOutcomeText(end, nullptr, plan, en);
+    // What is said when the disk refuses to set a held call aside or put it away, wherever the call goes on.
+    for (const HeldCallGoesOn goesOn :
+        {HeldCallGoesOn::atCheckAgain, HeldCallGoesOn::atNextConnection, HeldCallGoesOn::whenItsChatOpens})
+        said << paidCallNotSetAsideText(goesOn);
+    said << paidCallNotPutAwayText() << paidCallSetAsideText() << paidAnswerNamesNothingText() << paidCallPriceMovedText()
+         << paidCallPriceMovedText(12.5) << paidCallQuoteOfAnotherRequestText();
     for (const QString &text : said) {
-        for (const char *word : {"operation id", "op id", "op_id", "repeat", "{"})
+        for (const char *word : {"operation id", "op id", "op_id", "repeat", "{", "MCP", "recovery queue"})
             EXPECT_FALSE(text.contains(QString::fromLatin1(word), Qt::CaseInsensitive)) << word << " in: " << text.toStdString();
     }
 }

@@ -255,7 +255,7 @@ TEST(ScenePaidActionService, APreparationIsPricedAndStartedOncePerScene)
     ScenePreparation unfunded;
     run(unfunded.quote(QStringLiteral("film-1"), QStringLiteral("5"), tools, fixture.caller()));
     run(unfunded.start(QStringLiteral("film-1"), QStringLiteral("5"), 30, fixture.caller()));
-    EXPECT_EQ(unfunded.error(), QStringLiteral("This key has no spending budget. The owner sets it in the MCP access settings."));
+    EXPECT_EQ(unfunded.error(), QStringLiteral("This key has no spending budget. The owner sets it in the key's access settings."));
 
     const QJsonObject state = fixture.paidState();
     EXPECT_EQ(state[QStringLiteral("prepared")].toObject().keys(), QStringList{QStringLiteral("film-1|4")});

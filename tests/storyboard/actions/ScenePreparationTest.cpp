@@ -196,7 +196,7 @@ TEST(ScenePreparation, StartOutcomes)
     EXPECT_EQ(fixture.log.size(), 1);
 
     const QString changed = QStringLiteral("The price changed and nothing was started. Check the new price.");
-    const QString noBudget = QStringLiteral("This key has no spending budget. The owner sets it in the MCP access settings.");
+    const QString noBudget = QStringLiteral("This key has no spending budget. The owner sets it in the key's access settings.");
     const QString running = QStringLiteral("This scene is already being prepared or shot.");
     struct Case {
         const char *name;

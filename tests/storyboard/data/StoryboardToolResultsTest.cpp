@@ -59,7 +59,7 @@ TEST(StoryboardObject, EveryOtherResultIsTheUnreadableResponseError)
         } catch (const MCPClientError &error) {
             EXPECT_EQ(error.errorCase(), MCPClientError::Case::transport);
             EXPECT_EQ(error.statusCode(), 0);
-            EXPECT_EQ(error.message(), "The storyboard MCP returned an unreadable response.");
+            EXPECT_EQ(error.message(), "The storyboard service's answer could not be read.");
         }
     }
 }

@@ -212,7 +212,7 @@ TEST(StoryboardCastEditing, LoadFullCharacterReplacesTheLoadedOneInPlace)
     fixture.server.handlers[QStringLiteral("read_characters")] = [](const StoryboardToolCall &) { return textResult(QStringLiteral("not json")); };
     EXPECT_EQ(run(fixture.editing->loadFullCharacter(cast[1])), cast[1]);
     EXPECT_EQ(fixture.model->activityText(),
-        QStringLiteral("Could not load the full character: The storyboard MCP returned an unreadable response."));
+        QStringLiteral("Could not load the full character: The storyboard service's answer could not be read."));
 }
 
 TEST(StoryboardCastEditing, UploadsGoFirstAndNameTheirFailure)

@@ -155,7 +155,7 @@ TEST(StoryboardVoicePage, Refusals)
     EXPECT_EQ(page("elevenlabs"), QStringLiteral("catalogue offline"));
 
     fixture.offer({});
-    EXPECT_EQ(page("elevenlabs"), QStringLiteral("This MCP has not exposed its voice library yet."));
+    EXPECT_EQ(page("elevenlabs"), QStringLiteral("This service does not offer its voice library yet."));
     EXPECT_EQ(fixture.server.calls.size(), 1u);
 }
 

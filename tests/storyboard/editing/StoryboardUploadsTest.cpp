@@ -366,8 +366,8 @@ TEST(WorkspaceUploadOperations, InlinePictureArgumentsAndReplies)
         {R"({"uploaded_image_id": "a", "image_url": "HTTPS://cdn/a.png"})", nullptr, std::nullopt},
         {R"({"uploaded_image_id": "a", "image_url": "http://cdn/a.png"})", nullptr, std::nullopt},
         {R"({"uploaded_image_id": "", "image_url": "https://cdn/a.png"})",
-            "The server did not return an image to attach. An MCP update is required.", std::nullopt},
-        {R"({"image_url": "https://cdn/a.png"})", "The server did not return an image to attach. An MCP update is required.",
+            "The service did not return an image to attach: it needs an update.", std::nullopt},
+        {R"({"image_url": "https://cdn/a.png"})", "The service did not return an image to attach: it needs an update.",
             std::nullopt},
     };
     for (const Case &c : cases) {

@@ -75,9 +75,9 @@ TEST(StoryboardClient, RefusesWithTheMissingToolsInRequiredOrder)
         const char *expected;
     };
     const Case cases[] = {
-        {"one missing", {"list_films", "read_scenes"}, true, "The storyboard MCP is missing: film_status."},
-        {"two missing", {"read_scenes"}, true, "The storyboard MCP is missing: list_films, film_status."},
-        {"no tool list", {}, false, "The storyboard MCP is missing: list_films, read_scenes, film_status."},
+        {"one missing", {"list_films", "read_scenes"}, true, "The storyboard service is missing: film_status."},
+        {"two missing", {"read_scenes"}, true, "The storyboard service is missing: list_films, film_status."},
+        {"no tool list", {}, false, "The storyboard service is missing: list_films, read_scenes, film_status."},
     };
     for (const auto &testCase : cases) {
         SCOPED_TRACE(testCase.what);
@@ -100,7 +100,7 @@ TEST(StoryboardClient, WithoutAClientAsksForTheConnectionAndSelectsTheWorkspaceP
     {
         StoryboardFixture fixture;
         fixture.model->setSelectedProviderID(QUuid());
-        EXPECT_EQ(clientFailure(fixture), QStringLiteral("Connect the Storyboards MCP service first."));
+        EXPECT_EQ(clientFailure(fixture), QStringLiteral("Connect the Storyboards service first."));
         EXPECT_EQ(fixture.model->selectedProviderID(), fixture.workspaceProvider());
         EXPECT_TRUE(fixture.model->showingConnection());
     }
@@ -110,7 +110,7 @@ TEST(StoryboardClient, WithoutAClientAsksForTheConnectionAndSelectsTheWorkspaceP
         const QUuid other = QUuid::createUuid();
         fixture.connect(other, {"echo"});
         fixture.model->setSelectedProviderID(other);
-        EXPECT_EQ(clientFailure(fixture), QStringLiteral("Connect the Storyboards MCP service first."));
+        EXPECT_EQ(clientFailure(fixture), QStringLiteral("Connect the Storyboards service first."));
         EXPECT_EQ(fixture.model->selectedProviderID(), other);
         EXPECT_FALSE(fixture.model->showingConnection());
     }
@@ -121,7 +121,7 @@ TEST(StoryboardClient, WithoutAClientAsksForTheConnectionAndSelectsTheWorkspaceP
         const QUuid other = QUuid::createUuid();
         fixture.storeCredential(other, QStringLiteral("key-other"));
         fixture.model->setSelectedProviderID(other);
-        EXPECT_EQ(clientFailure(fixture), QStringLiteral("Connect the Storyboards MCP service first."));
+        EXPECT_EQ(clientFailure(fixture), QStringLiteral("Connect the Storyboards service first."));
         EXPECT_EQ(fixture.model->selectedProviderID(), other);
     }
 }
@@ -148,7 +148,7 @@ TEST(StoryboardClient, ReconnectsOnceWhenTheKeptCredentialChanged)
         fixture.connect(fixture.workspaceProvider(), {"list_films"}, old);
         fixture.storeCredential(fixture.workspaceProvider(), QStringLiteral("new"));
         fixture.onReconnect = [&](const QUuid &id) { fixture.setTools(id, {"list_films", "read_scenes"}); };
-        EXPECT_EQ(clientFailure(fixture), QStringLiteral("The storyboard MCP is missing: film_status."));
+        EXPECT_EQ(clientFailure(fixture), QStringLiteral("The storyboard service is missing: film_status."));
         EXPECT_EQ(fixture.reconnects.size(), 1u);
     }
     // The reconnect drops the client.
@@ -160,13 +160,13 @@ TEST(StoryboardClient, ReconnectsOnceWhenTheKeptCredentialChanged)
             fixture.setTools(id, {"list_films", "read_scenes", "film_status"});
             fixture.model->setClient(id, nullptr);
         };
-        EXPECT_EQ(clientFailure(fixture), QStringLiteral("The Storyboards MCP connection could not be refreshed."));
+        EXPECT_EQ(clientFailure(fixture), QStringLiteral("The Storyboards connection could not be refreshed."));
     }
     // A provider without authentication is never reconnected.
     {
         StoryboardFixture fixture(storyboardConfiguration(MCPProvider::Authentication::Kind::none));
         fixture.storeCredential(fixture.workspaceProvider(), QStringLiteral("key-1"));
-        EXPECT_EQ(clientFailure(fixture), QStringLiteral("Connect the Storyboards MCP service first."));
+        EXPECT_EQ(clientFailure(fixture), QStringLiteral("Connect the Storyboards service first."));
         EXPECT_TRUE(fixture.reconnects.empty());
     }
     // Disconnected, the credential changed and the last attempt failed: that failure, unchanged.
@@ -176,7 +176,7 @@ TEST(StoryboardClient, ReconnectsOnceWhenTheKeptCredentialChanged)
         fixture.projects->reconnectProvider = {};
         fixture.features.connections->setServerInfo(fixture.workspaceProvider(), std::nullopt);
         // No recorded failure: the plain refusal.
-        EXPECT_EQ(clientFailure(fixture), QStringLiteral("Connect the Storyboards MCP service first."));
+        EXPECT_EQ(clientFailure(fixture), QStringLiteral("Connect the Storyboards service first."));
     }
 }
 
@@ -322,7 +322,7 @@ TEST(StoryboardProjectList, FailuresCancellationAndNoWorkspace)
         fixture.server.handlers[QStringLiteral("list_films")] = [](const StoryboardToolCall &) { return textResult(QStringLiteral("[1]")); };
         run(fixture.projects->loadStoryboardProjects());
         EXPECT_EQ(fixture.projects->storyboardState(),
-            StoryboardWorkspaceState::failed(QStringLiteral("The storyboard MCP returned an unreadable response.")));
+            StoryboardWorkspaceState::failed(QStringLiteral("The storyboard service's answer could not be read.")));
     }
     {
         StoryboardFixture fixture(configuration("1"));

@@ -101,10 +101,10 @@ TEST(WorkspaceToolHubService, AServerThatLacksToolsIsRefusedAndPurposeIsDropped)
         }
         return QStringLiteral("(no failure)");
     };
-    EXPECT_EQ(failure("agent_log", {}), QStringLiteral("agent_log is unavailable. Refresh the MCP connection."));
+    EXPECT_EQ(failure("agent_log", {}), QStringLiteral("agent_log is unavailable. Refresh the connection to the service."));
     EXPECT_EQ(failure("storychat_production_action", {{QStringLiteral("action"), JSONValue("create_storychat_project")}}),
-        QStringLiteral("The server does not support assigning a director. The project has not started; refresh the MCP "
-                       "connection."));
+        QStringLiteral("The server does not support assigning a director. The project has not started; refresh the "
+                       "connection to the service."));
     EXPECT_EQ(fixture.toolCalls("agent_log") + fixture.toolCalls("storychat_production_action"), 0);
 
     const auto thread = fixture.call("storychat_ensure_thread",

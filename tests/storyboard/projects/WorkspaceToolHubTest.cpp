@@ -150,10 +150,10 @@ TEST(WorkspaceToolHub, RefusesBeforeSendingAnything)
     fixture.offer({tool("list_agents"), tool("echo"), tool("storychat_production_action")});
     EXPECT_EQ(fixture.failure("echo"), kUnreadable);
     EXPECT_EQ(fixture.failure("list_agents", "{}", QString(64, u'0')), kUnreadable);
-    EXPECT_EQ(fixture.failure("read_agent"), QStringLiteral("read_agent is unavailable. Refresh the MCP connection."));
+    EXPECT_EQ(fixture.failure("read_agent"), QStringLiteral("read_agent is unavailable. Refresh the connection to the service."));
     EXPECT_EQ(fixture.failure("storychat_production_action", R"({"action": "create_storychat_project"})"),
         QStringLiteral("The server does not support assigning a director. The project has not started; refresh the "
-                       "MCP connection."));
+                       "connection to the service."));
     EXPECT_TRUE(fixture.server.calls.empty());
 
     // Another action, or a server that can assign a director, goes through.
@@ -310,7 +310,7 @@ TEST(WorkspaceToolHub, ErrorAnswersAndAnswersOfAnotherAccount)
     };
     EXPECT_EQ(fixture.failure("storychat_send_message"), QStringLiteral("Thread is busy"));
     fixture.answer("list_agents", "[1, 2]");
-    EXPECT_EQ(fixture.failure("list_agents"), QStringLiteral("The storyboard MCP returned an unreadable response."));
+    EXPECT_EQ(fixture.failure("list_agents"), QStringLiteral("The storyboard service's answer could not be read."));
 
     // The account changes while the answer is on its way: a cancellation, and nothing cached.
     fixture.server.handlers[QStringLiteral("storychat_action_schema")] = [&fixture](const auto &) {

@@ -204,7 +204,7 @@ TEST(ExternalRender, APacketThatCannotBeUsedEndsTheRenderAndOneThatPassesGoesOn)
         const char *failure; // nullptr: the render goes on
     } cases[] = {
         {"error result", "The scene is locked.", true, "The scene is locked."},
-        {"unreadable", "not json", false, "The storyboard MCP returned an unreadable response."},
+        {"unreadable", "not json", false, "The storyboard service's answer could not be read."},
         {"incomplete", R"({"prompt":"Packet prompt."})", false, "Vemaris returned an incomplete scene render packet."},
         {"unverified", R"({"render_packet_id":"rp","prompt":"p","preflight":{"ok":false}})", false,
             "Vemaris could not verify the scene continuity packet."},

@@ -346,7 +346,7 @@ TEST(ProjectEngineRender, FailuresShowAndNothingIsQuoted)
         {"no price", R"({"confirm_required":true})", true, "Vemaris did not return the scene price."},
         {"error reply", nullptr, true, "Engine offline."},
         {"not listed", R"({"confirm_required":true,"cost_credits":4})", false,
-            "The Vemaris MCP does not expose native scene generation."},
+            "This Vemaris service does not make scenes itself."},
     };
     for (const auto &each : cases) {
         SCOPED_TRACE(each.name);

@@ -171,7 +171,7 @@ TEST(GeneratedMediaUpload, RefusalsAndTheExactSizeLimit)
         QUrl(QStringLiteral("https://cdn.vemaris.test/u/2.png")));
     const QString over = writeFile(fixture.files, QStringLiteral("over.png"), kInlineMediaLimit + 1);
     EXPECT_EQ(importFailure(fixture.rendering->uploadGeneratedMedia(fileAsset(over, MediaKind::image), client, workspace)),
-        QStringLiteral("The generated file is too large for MCP transfer."));
+        QStringLiteral("The generated file is too large to be passed on to the service."));
     EXPECT_EQ(fixture.server.calls.size(), 1u);
 
     GeneratedAsset nowhere;
@@ -279,7 +279,7 @@ TEST(StoryboardImportFollow, FailuresNeedAttention)
         {"failed with error", R"({"status":"failed","error":"Bad codec."})", "Bad codec.", false},
         {"failed without error", R"({"status":"failed"})", "Storyboard media import failed.", false},
         {"error result", "!Unknown import.", "Unknown import.", true},
-        {"unreadable", "not json", "The storyboard MCP returned an unreadable response.", true},
+        {"unreadable", "not json", "The storyboard service's answer could not be read.", true},
     };
     for (const auto &each : cases) {
         SCOPED_TRACE(each.name);

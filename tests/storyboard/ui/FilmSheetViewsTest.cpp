@@ -72,7 +72,7 @@ TEST(StoryboardSourcePicker, EmptyIsDisabledAndAChoiceInTheMenuIsTheOnlyWrite)
     filmSheetLook();
     StoryboardSourcePicker picker(QStringLiteral("Image model"), QStringLiteral("sparkles"));
     EXPECT_FALSE(picker.isEnabled());
-    EXPECT_EQ(picker.menuModel().summary, QStringLiteral("Connect a compatible MCP"));
+    EXPECT_EQ(picker.menuModel().summary, QStringLiteral("Connect a compatible service"));
 
     const auto zeta = filmSheetSource("Zeta", "Fast", "{00000000-0000-0000-0000-00000000000a}");
     const auto alpha = filmSheetSource("alpha", "Fine", "{00000000-0000-0000-0000-00000000000b}");

@@ -470,7 +470,7 @@ TEST(SceneDetailDialog, AudioTabShowsTheVoiceTrackOfTheEditedLines)
     ASSERT_NE(audio->voiceoverButton(), nullptr);
     EXPECT_FALSE(audio->voiceoverButton()->isEnabled());
     ASSERT_NE(audio->hint(), nullptr);
-    EXPECT_EQ(audio->hint()->text(), QStringLiteral("Connect a speech MCP to render this voiceover, or upload a finished track."));
+    EXPECT_EQ(audio->hint()->text(), QStringLiteral("Connect a speech service to render this voiceover, or upload a finished track."));
     EXPECT_TRUE(audio->uploadButton()->isEnabled());
     ASSERT_TRUE(waitUntil([&] { return audio->lineCount()->isVisible(); }));
     saveUiScreenshot(sheet, QStringLiteral("SceneDetailDialog-Audio"));

@@ -28,7 +28,7 @@ TEST(SourcePicker, WithoutSourcesItIsDisabledAndAsksForAService)
     const SourcePickerMenu menu = sourcePickerMenu({}, QStringLiteral("anything"));
     EXPECT_FALSE(menu.enabled);
     EXPECT_TRUE(menu.sections.empty());
-    EXPECT_EQ(menu.summary, QStringLiteral("Connect a compatible MCP"));
+    EXPECT_EQ(menu.summary, QStringLiteral("Connect a compatible service"));
     EXPECT_EQ(currentSource({}, QString()), std::nullopt);
 }
 

@@ -691,10 +691,11 @@ void StoryboardTranslateSheet::sync()
         m_languages->setCurrentIndex(index);
     }
     const bool heldHere = operation && operation->lost() && m_state->heldLanguage() == m_state->language();
-    QString heldLabel = m_state->language();
+    // Named as the picker names it, never by its bare tag ("es-ES").
+    QString heldLabel = FilmLanguage::name({m_state->language(), {}});
     for (const FilmLanguage &offered : m_state->languages()) {
         if (offered.code == m_state->language())
-            heldLabel = offered.label;
+            heldLabel = FilmLanguage::name(offered);
     }
     const QString usually = heldHere
         ? uiText("The translation into %@ was sent before and its answer was lost.").replace(QStringLiteral("%@"), heldLabel)

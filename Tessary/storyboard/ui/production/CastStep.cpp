@@ -305,7 +305,7 @@ void CastStep::refresh()
     }
     m_flow->addWidget(m_addTile);
     const bool canAdd = projects->storyboardHasTool(QStringLiteral("addCharacter"), QStringLiteral("add_character"));
-    m_addSubtitle->setText(canAdd ? text("Create a new cast member") : text("Not available on this MCP"));
+    m_addSubtitle->setText(canAdd ? text("Create a new cast member") : text("Not available on this service"));
     if (m_change) {
         QMenu *menu = m_change->menu();
         menu->clear();

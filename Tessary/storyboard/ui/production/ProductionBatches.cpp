@@ -202,7 +202,7 @@ StepSummaryBarModel::Action frameBatchAction(std::optional<double> estimate, con
     else
         label = lookup(QStringLiteral("Every frame is drawn"));
     StepSummaryBarModel::Action action = batchAction("draw", std::move(label),
-        "Generate missing media with the selected MCP. Provider confirmations remain explicit.", estimate, state, source,
+        "Generate missing media with the selected service. Provider confirmations remain explicit.", estimate, state, source,
         lookup, locale);
     if (!state.batchQueued && count == 0)
         action.disabled = true;

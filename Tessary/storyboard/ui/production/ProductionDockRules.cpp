@@ -7,7 +7,7 @@ namespace tessary {
 
 namespace {
 
-constexpr char kMediaHint[] = "Generate missing media with the selected MCP. Provider confirmations remain explicit.";
+constexpr char kMediaHint[] = "Generate missing media with the selected service. Provider confirmations remain explicit.";
 
 } // namespace
 
@@ -17,7 +17,7 @@ std::optional<DockRows> dockRows(const QString &activeStage)
     if (activeStage == u"characters")
         return DockRows{QStringLiteral("Portraits"), QStringLiteral("photo"), Sources::providerImages, false,
             QStringLiteral("person.2.crop.square.stack"), QStringLiteral("Generate characters"),
-            QStringLiteral("Generate missing portraits with the selected image MCP and attach each result to its "
+            QStringLiteral("Generate missing portraits with the selected image service and attach each result to its "
                            "character."),
             false};
     if (activeStage == u"frames")

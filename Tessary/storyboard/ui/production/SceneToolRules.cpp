@@ -120,7 +120,7 @@ std::vector<SceneToolButton> clipToolGrid(const StoryboardScene &scene, const Sc
     // Paid clip editing needs the server's quote, which this action has none of: the cell stays disabled.
     SceneToolButton editClip = opener(Id::editClipUnavailable, "Edit clip · price unavailable", "film");
     editClip.enabled = false;
-    editClip.toolTip = QStringLiteral("The MCP action does not provide a credit quote. No paid request can be confirmed here.");
+    editClip.toolTip = QStringLiteral("This service gives no price in credits for it. No paid request can be confirmed here.");
     SceneToolButton watch = opener(Id::watch, "Watch", "play");
     watch.enabled = scene.hasVideo || scene.hasImage;
     SceneToolButton clip = clipButton(scene, inputs, "arrow.clockwise");

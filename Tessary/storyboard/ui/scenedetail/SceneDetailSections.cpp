@@ -1025,7 +1025,7 @@ void SceneAudioPage::rebuild()
         actions->setContentsMargins(0, 0, 0, 0);
         m_column->addWidget(holder);
         if (!spoken.empty() && !m_model.selectedSpeechSource()) {
-            m_hint = noteLabel(sectionText("Connect a speech MCP to render this voiceover, or upload a finished track."), this);
+            m_hint = noteLabel(sectionText("Connect a speech service to render this voiceover, or upload a finished track."), this);
             m_column->addWidget(m_hint);
         }
         break;

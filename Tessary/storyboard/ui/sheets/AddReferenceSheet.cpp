@@ -164,7 +164,7 @@ AddReferenceSheet::Services AddReferenceSheet::Services::of(AppModel &model)
 AddReferenceSheet::AddReferenceSheet(std::vector<GenerationSourceOption> sources, QString selectedSourceID,
     Services services, SheetOperation *operation, QWidget *parent)
     : EditingSheet(kSheetSize, sheetText("Add reference"),
-          sheetText("Choose from your library, upload an image, or create one with any connected MCP."),
+          sheetText("Choose from your library, upload an image, or create one with any connected service."),
           QStringLiteral("Add to board"), operation, parent)
     , m_sources(std::move(sources))
     , m_services(std::move(services))

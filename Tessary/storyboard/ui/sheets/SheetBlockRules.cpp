@@ -43,7 +43,7 @@ SourcePickerMenu sourcePickerMenu(const std::vector<GenerationSourceOption> &sou
         menu.sections.push_back(std::move(section));
     }
     menu.summary = current ? current->providerName + QStringLiteral(" \u00B7 ") + current->label
-                           : AppLanguage::localized(QStringLiteral("Connect a compatible MCP"));
+                           : AppLanguage::localized(QStringLiteral("Connect a compatible service"));
     return menu;
 }
 

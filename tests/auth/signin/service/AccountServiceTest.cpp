@@ -238,7 +238,7 @@ TEST_F(AccountService, ProvisioningReadsNumbersPlainlyAndExplainsAMissingKey)
     const Row rows[] = {
         {"pathErrors", QStringLiteral("Key limit reached., Delete a key first.")},
         {"topErrors", QStringLiteral("Keys are disabled.")},
-        {"nothing", QStringLiteral("The provider did not return an MCP key.")},
+        {"nothing", QStringLiteral("The provider did not return an access key for the service.")},
     };
     for (const Row &row : rows) {
         EXPECT_EQ(failureOf(api.provisionAPIKey(token, test::provisioningSettings(base(), QString::fromLatin1(row.shape)))).message(),
