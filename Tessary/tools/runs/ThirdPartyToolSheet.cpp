@@ -7,6 +7,7 @@
 #include "Tessary/generation/data/GenerationDraft.h"
 #include "Tessary/mcp/JSONInOrder.h"
 #include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/mcp/SchemaShapes.h"
 #include "Tessary/media/CachedImageView.h"
 #include "Tessary/media/ImagePipeline.h"
 #include "Tessary/media/QtPlayerEngine.h"
@@ -83,6 +84,43 @@ QString valueText(const JSONValue &value)
     if (const auto flag = value.asBool())
         return *flag ? QStringLiteral("true") : QStringLiteral("false");
     return {};
+}
+
+// A tool whose input schema is an intersection of objects ("allOf" of several, as a generator writes a model made
+// of several) as the one object they make, for the sheet to lay out and check: the members' properties and needed
+// names joined (shapedSchema), the properties in the members' order, and the orders the members wrote their objects
+// in moved to the places those objects take in the one object. Any other tool as it is.
+MCPTool toolAsOneObject(MCPTool tool)
+{
+    const ResolvedSchema whole = resolvedSchema(tool.inputSchema, tool.inputSchema, QString());
+    const std::vector<ResolvedSchema> members = intersectedObjects(tool.inputSchema, whole);
+    if (members.empty())
+        return tool;
+    ResolvedSchema merged = shapedSchema(tool.inputSchema, whole);
+    if (merged.unresolved || !merged.schema[u"properties"].isObject())
+        return tool;
+    QStringList order = tool.propertyOrder;
+    QSet<QString> placed(order.begin(), order.end());
+    std::map<QString, QStringList> orders = tool.schemaMemberOrders;
+    for (const ResolvedSchema &member : members) {
+        const QString properties = member.place + QStringLiteral("/properties");
+        if (const auto written = tool.schemaMemberOrders.find(properties); written != tool.schemaMemberOrders.end()) {
+            for (const QString &name : written->second) {
+                if (!placed.contains(name)) {
+                    placed.insert(name);
+                    order << name;
+                }
+            }
+        }
+        const QString within = properties + u'/';
+        for (auto inner = tool.schemaMemberOrders.lower_bound(within);
+             inner != tool.schemaMemberOrders.end() && inner->first.startsWith(within); ++inner)
+            orders.try_emplace(QStringLiteral("/properties/") + inner->first.mid(within.size()), inner->second);
+    }
+    tool.inputSchema = std::move(merged.schema);
+    tool.propertyOrder = std::move(order);
+    tool.schemaMemberOrders = std::move(orders);
+    return tool;
 }
 
 // The parameters a tool's input schema names.
@@ -192,6 +230,23 @@ QString providerNumberNote(const ToolFormField &field, ProviderNumberProblem pro
 
 namespace {
 
+// Whether a union box takes a value as it is: its type is one the union names (a whole number is also a number).
+bool unionTakes(const ToolFormField &field, const JSONValue &value)
+{
+    const auto takes = [&](const char *type) { return field.jsonTypes.contains(QLatin1String(type)); };
+    if (value.isObject())
+        return takes("object");
+    if (value.isArray())
+        return takes("array");
+    if (value.isString())
+        return takes("string");
+    if (value.isBool())
+        return takes("boolean");
+    if (const std::optional<double> number = value.asNumber())
+        return takes("number") || (takes("integer") && std::trunc(*number) == *number);
+    return false;
+}
+
 // An item of a list as the item type takes it; none when it does not read so.
 std::optional<JSONValue> listItem(const QString &itemType, const JSONValue &item)
 {
@@ -230,6 +285,21 @@ JSONValue optionValue(const ToolFormField &field, const JSONValue &stored)
 
 } // namespace
 
+QString providerUnionWords(const ToolFormField &field)
+{
+    QStringList words;
+    for (const QString &type : field.jsonTypes) {
+        const char *word = type == u"object" ? "an object"
+            : type == u"array"               ? "a list"
+            : type == u"string"              ? "a text"
+            : type == u"integer"             ? "a whole number"
+            : type == u"boolean"             ? "true or false"
+                                             : "a number";
+        words << applicationText(QString::fromLatin1(word));
+    }
+    return words.join(applicationText(QStringLiteral(" or ")));
+}
+
 ProviderFieldReading readProviderList(const ToolFormField &field, const QStringList &rows)
 {
     JSONValue::Array items;
@@ -264,6 +334,15 @@ ProviderFieldReading readProviderJSON(const ToolFormField &field, const QString 
         if (!read)
             return {std::nullopt, applicationText(QStringLiteral("Enter a value in JSON, such as {\"name\": \"value\"}, [1, 2], 3 or \"text\"."))};
         return {*read, QString()};
+    }
+    if (field.jsonType == QLatin1String("union")) {
+        // JSON of a type the union takes is sent as that value, an object as an object; anything else as the text
+        // typed, where the union takes a text.
+        if (read && unionTakes(field, *read))
+            return {*read, QString()};
+        if (field.jsonTypes.contains(QLatin1String("string")))
+            return {JSONValue(text), QString()};
+        return {std::nullopt, applicationText(QStringLiteral("Enter %1 in JSON.")).arg(providerUnionWords(field))};
     }
     const bool object = field.jsonType != QLatin1String("array");
     if (!read || (object ? !read->isObject() : !read->isArray())) {
@@ -328,6 +407,8 @@ std::optional<JSONValue> providerSentValue(const ToolFormField &field, const JSO
     case ToolFormField::Shape::json:
         if (field.jsonType == QLatin1String("any"))
             return value;
+        if (field.jsonType == QLatin1String("union"))
+            return unionTakes(field, value) ? std::optional(value) : std::nullopt;
         if (field.jsonType == QLatin1String("array") ? value.isArray() : value.isObject())
             return value;
         return std::nullopt;
@@ -662,7 +743,7 @@ QCoro::Task<> ToolResultMedia::save()
 ThirdPartyToolSheet::ThirdPartyToolSheet(MCPProvider provider, MCPTool tool, Services services, QWidget *parent)
     : QWidget(parent)
     , m_provider(std::move(provider))
-    , m_tool(std::move(tool))
+    , m_tool(toolAsOneObject(std::move(tool)))
     , m_services(std::move(services))
     // A schema of more parameters than a form lays out is not read into fields at all.
     , m_fields(parameterCount(m_tool) > kMostSheetFields ? std::vector<ToolFormField>()
@@ -1006,6 +1087,9 @@ void ThirdPartyToolSheet::checkArguments()
     const ToolArgumentsCheck::Outcome outcome = m_check->check(checking);
     m_unchecked = outcome.unchecked;
     for (const ToolArgumentsFault &found : outcome.faults) {
+        // A value the sheet says it cannot follow is the server's to judge: the check refuses nothing of it.
+        if (const ToolFormField *field = fieldNamed(found.argument); field && field->schemaUnread)
+            continue;
         if (found.argument.isEmpty()) {
             if (!m_argumentsFault)
                 m_argumentsFault = found.fault;
@@ -1102,10 +1186,19 @@ QWidget *ThirdPartyToolSheet::fieldRow(const ToolFormField &field, QWidget *pare
         control = editor;
         // The members the schema names, the needed ones first, under the box; for a schema the sheet cannot follow,
         // that the server judges what is typed.
-        const QString members = field.schemaUnread
-            ? text("This sheet cannot follow the tool's schema for this value: what you type is sent as JSON, and the "
-                   "server judges it.")
-            : toolSchemaMembersText(m_tool.inputSchema, field.name, m_tool.schemaMemberOrders);
+        // A union of objects or lists and plain values: the types it takes, and how what is typed is sent.
+        QString members;
+        if (field.schemaUnread)
+            members = text("This sheet cannot follow the tool's schema for this value: what you type is sent as JSON, and "
+                           "the server judges it.");
+        else if (field.jsonType == QLatin1String("union"))
+            members = (field.jsonTypes.contains(QLatin1String("string"))
+                    ? text("Takes %1. What reads as JSON of one of them is sent as it is; anything else is sent as the text "
+                           "typed.")
+                    : text("Takes %1, typed in JSON."))
+                          .arg(providerUnionWords(field));
+        else
+            members = toolSchemaMembersText(m_tool.inputSchema, field.name, m_tool.schemaMemberOrders);
         if (!members.isEmpty()) {
             editor->setAccessibleDescription(members);
             QLabel *named = plainWrappedLabel(members, 10.5, row, QFont::Normal, true);

@@ -68,7 +68,8 @@ enum class ProviderNumberProblem { none, notANumber, notWhole, outOfRange };
 // What a list field's rows or a JSON field's text send: a value of the type the schema asks for, or the problem
 // that keeps Run waiting. Empty rows are skipped and an empty text sends nothing; items are read by the item type (a
 // number strictly, as a number field reads it; a truth value as "true" or "false"), and the first item that does not
-// read is named by its place ("Item 2 is not a number."). JSON text must read as the object or list the field takes.
+// read is named by its place ("Item 2 is not a number."). JSON text must read as the object or list the field takes;
+// a union box's text as JSON of a type the union takes, else as the text typed where it takes a text.
 struct ProviderFieldReading {
     std::optional<JSONValue> value;
     QString problem;
@@ -76,6 +77,8 @@ struct ProviderFieldReading {
 };
 [[nodiscard]] ProviderFieldReading readProviderList(const ToolFormField &field, const QStringList &rows);
 [[nodiscard]] ProviderFieldReading readProviderJSON(const ToolFormField &field, const QString &text);
+// The types a union box takes, in words: "an object or a text".
+[[nodiscard]] QString providerUnionWords(const ToolFormField &field);
 // A stored value as the field's schema takes it, or none where it is of no type the field takes (never a value of
 // the wrong type): a number given as a text sends the number, a chosen option the schema's own value (1, not "1"),
 // a list its items of the item type.
