@@ -130,6 +130,20 @@ std::size_t parameterCount(const MCPTool &tool)
     return properties ? properties->size() : 0;
 }
 
+// Whether a tool takes arguments its input schema names no property for, in a shape a form cannot lay out (a union
+// of objects for the whole arguments, an intersection holding a union, a reference): the sheet gives one box for the
+// whole arguments then, never "no parameters".
+bool takesUnlistedArguments(const MCPTool &tool)
+{
+    if (parameterCount(tool) != 0)
+        return false;
+    for (const char16_t *key : {u"allOf", u"anyOf", u"oneOf", u"$ref"}) {
+        if (tool.inputSchema.find(QStringView(key)))
+            return true;
+    }
+    return false;
+}
+
 bool storesList(const ToolFormField &field)
 {
     return field.kind == ToolFormField::Kind::mediaList || field.kind == ToolFormField::Kind::multiChoice;
@@ -746,8 +760,9 @@ ThirdPartyToolSheet::ThirdPartyToolSheet(MCPProvider provider, MCPTool tool, Ser
     , m_tool(toolAsOneObject(std::move(tool)))
     , m_services(std::move(services))
     // A schema of more parameters than a form lays out is not read into fields at all.
-    , m_fields(parameterCount(m_tool) > kMostSheetFields ? std::vector<ToolFormField>()
-                                                         : parseToolFormFields(m_tool.inputSchema, m_tool.propertyOrder))
+    , m_fields(parameterCount(m_tool) > kMostSheetFields || takesUnlistedArguments(m_tool)
+              ? std::vector<ToolFormField>()
+              : parseToolFormFields(m_tool.inputSchema, m_tool.propertyOrder))
     , m_values(providerInitialValues(m_fields))
     , m_files(std::make_unique<ToolResultFiles>())
 {
@@ -792,8 +807,9 @@ ThirdPartyToolSheet::ThirdPartyToolSheet(MCPProvider provider, MCPTool tool, Ser
     auto *form = new QVBoxLayout(content);
     form->setContentsMargins(0, 0, 8, 0);
     form->setSpacing(12);
-    if (const std::size_t parameters = parameterCount(m_tool); parameters > kMostSheetFields) {
-        // More fields than a form can lay out (or build in good time): the whole arguments are one JSON object.
+    if (const std::size_t parameters = parameterCount(m_tool); parameters > kMostSheetFields || takesUnlistedArguments(m_tool)) {
+        // More fields than a form can lay out (or build in good time), or arguments it cannot lay out at all: the
+        // whole arguments are one JSON object.
         form->addWidget(argumentsRow(parameters, content));
     } else if (m_fields.empty()) {
         form->addWidget(plainWrappedLabel(text("This tool takes no parameters."), 11, content, QFont::Normal, true));
@@ -911,9 +927,12 @@ QWidget *ThirdPartyToolSheet::argumentsRow(std::size_t parameters, QWidget *pare
     column->setSpacing(5);
     const QString title = text("Arguments");
     column->addWidget(plainWrappedLabel(title, 12, row, QFont::Medium));
-    const QString about = text("This tool takes %1 parameters, more than this sheet lays out as fields. Write them here "
-                               "as one JSON object, such as {\"name\": \"value\"}: it is checked against the tool's schema.")
-                              .arg(localeformat::wholeNumber(double(parameters), AppLanguage::current()));
+    const QString about = parameters == 0
+        ? text("This sheet cannot lay out what this tool takes as fields. Write its arguments here as one JSON object, "
+               "such as {\"name\": \"value\"}: it is checked against the tool's schema.")
+        : text("This tool takes %1 parameters, more than this sheet lays out as fields. Write them here as one JSON "
+               "object, such as {\"name\": \"value\"}: it is checked against the tool's schema.")
+              .arg(localeformat::wholeNumber(double(parameters), AppLanguage::current()));
     QLabel *aboutLabel = plainWrappedLabel(about, 10.5, row, QFont::Normal, true);
     aboutLabel->setObjectName(QStringLiteral("ThirdPartyToolSheet.arguments.about"));
     column->addWidget(aboutLabel);
@@ -1061,8 +1080,9 @@ void ThirdPartyToolSheet::checkArguments()
     m_faults.clear();
     m_argumentsFault.reset();
     m_unchecked = false;
-    // The one box of a large tool is checked once it holds something: an empty box only lacks what is needed.
-    if (m_argumentsBox && checking.empty())
+    // The one box of a large tool is checked once it holds something: an empty box only lacks what is needed. The
+    // box of arguments the schema names no property for is checked empty too: nothing else says what they lack.
+    if (m_argumentsBox && checking.empty() && !takesUnlistedArguments(m_tool))
         return;
     if (!m_check && !m_readingSchema) {
         if (ToolArgumentsCheck::readsAtOnce(m_tool.inputSchema)) {

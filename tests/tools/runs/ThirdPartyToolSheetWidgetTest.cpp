@@ -1817,6 +1817,24 @@ TEST(ThirdPartyToolSheet, AnInputSchemaThatIsAnIntersectionOfObjectsReadsAsTheOn
     EXPECT_EQ(many.probes[1].waiting, QStringLiteral("p0: must be at least 0."));
     ASSERT_TRUE(many.probes[2].runs) << many.probes[2].waiting.toStdString();
     EXPECT_EQ(JSONValue::parse(many.probes[2].sent.toUtf8()), JSONValue::parse(QByteArray(QByteArray("{") + all + "}")));
+
+    // Whole arguments the form cannot lay out (a union of objects, an intersection holding one) are one box checked
+    // against the schema, never a tool that takes no parameters.
+    const QByteArray person = R"({"type":"object","required":["name"],"properties":{"name":{"type":"string"}}})";
+    const QByteArray company = R"({"type":"object","required":["company"],"properties":{"company":{"type":"string"}}})";
+    for (const QByteArray &schema : std::vector<QByteArray>{"{\"anyOf\":[" + person + "," + company + "]}",
+             "{\"allOf\":[" + person + ",{\"anyOf\":[" + company + ",{\"type\":\"object\"}]}]}"}) {
+        SCOPED_TRACE(schema.toStdString());
+        const SheetReading whole = readSheet(schema,
+            {{}, {{QString(), typedText(R"({"name":3})")}}, {{QString(), typedText(R"({"name":"Ana","company":"Acme"})")}}});
+        EXPECT_TRUE(whole.oneBox);
+        EXPECT_FALSE(whole.noParameters);
+        ASSERT_EQ(whole.probes.size(), 3u);
+        EXPECT_FALSE(whole.probes[0].runs) << "the schema takes no empty arguments";
+        EXPECT_FALSE(whole.probes[1].runs);
+        ASSERT_TRUE(whole.probes[2].runs) << whole.probes[2].waiting.toStdString();
+        EXPECT_EQ(whole.probes[2].sent, QStringLiteral(R"({"company":"Acme","name":"Ana"})"));
+    }
 }
 
 // A union of objects (or lists) and plain values, as zod writes z.union([z.object(…), z.literal(…)]), is a JSON box
