@@ -254,22 +254,6 @@ std::vector<ToolFormField::Option> constOptions(const std::vector<ResolvedSchema
     return options;
 }
 
-// The JSON type of a value as a schema names it ("integer" for a whole number).
-QString valueType(const JSONValue &value)
-{
-    if (value.isObject())
-        return QStringLiteral("object");
-    if (value.isArray())
-        return QStringLiteral("array");
-    if (value.isBool())
-        return QStringLiteral("boolean");
-    if (const std::optional<double> number = value.asNumber())
-        return std::trunc(*number) == *number ? QStringLiteral("integer") : QStringLiteral("number");
-    if (value.isString())
-        return QStringLiteral("string");
-    return QStringLiteral("null");
-}
-
 // The types one schema of a union takes: its type or type list, the types of its single values, "object" for one
 // that names members; none when it names no type (it takes any value).
 QStringList takenTypes(const JSONValue &root, const ResolvedSchema &schema)
@@ -285,11 +269,11 @@ QStringList takenTypes(const JSONValue &root, const ResolvedSchema &schema)
     if (const std::optional<QString> type = shapedType(root, schema))
         return {*type};
     if (const JSONValue *value = schema.schema.find(u"const"))
-        return {valueType(*value)};
+        return {schemaTypeOf(*value)};
     if (const JSONValue::Array *values = schema.schema[u"enum"].asArray()) {
         QStringList types;
         for (const JSONValue &value : *values)
-            types << valueType(value);
+            types << schemaTypeOf(value);
         return types;
     }
     return {};
@@ -547,6 +531,21 @@ std::vector<ToolFormField> parseToolFormFields(const JSONValue &schema, const QS
         fields.push_back(std::move(field));
     }
     return fields;
+}
+
+QString schemaTypeOf(const JSONValue &value)
+{
+    if (value.isObject())
+        return QStringLiteral("object");
+    if (value.isArray())
+        return QStringLiteral("array");
+    if (value.isBool())
+        return QStringLiteral("boolean");
+    if (const std::optional<double> number = value.asNumber())
+        return std::trunc(*number) == *number ? QStringLiteral("integer") : QStringLiteral("number");
+    if (value.isString())
+        return QStringLiteral("string");
+    return QStringLiteral("null");
 }
 
 std::optional<QString> currentToolFormText(const QString &name, const std::vector<ToolFormField> &fields,

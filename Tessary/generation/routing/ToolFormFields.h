@@ -120,6 +120,9 @@ struct ToolFormField {
 // names instead, the properties it does not name last by name: another service's form as its schema lays it out.
 [[nodiscard]] std::vector<ToolFormField> parseToolFormFields(const JSONValue &schema,
     const QStringList &writtenOrder = {});
+// The JSON Schema type of a value: "object", "array", "boolean", "integer" for a whole number, "number", "string" or
+// "null".
+[[nodiscard]] QString schemaTypeOf(const JSONValue &value);
 // The plain text of a field's current value: its entry in `values`, else the default of the first field of that
 // name; none when neither is there or the value has no text (an object, an array, null).
 [[nodiscard]] std::optional<QString> currentToolFormText(const QString &name, const std::vector<ToolFormField> &fields,

@@ -156,18 +156,9 @@ namespace {
 // Whether a union box takes a value as it is: its type is one the union names (a whole number is also a number).
 bool unionTakes(const ToolFormField &field, const JSONValue &value)
 {
-    const auto takes = [&](const char *type) { return field.jsonTypes.contains(QLatin1String(type)); };
-    if (value.isObject())
-        return takes("object");
-    if (value.isArray())
-        return takes("array");
-    if (value.isString())
-        return takes("string");
-    if (value.isBool())
-        return takes("boolean");
-    if (const std::optional<double> number = value.asNumber())
-        return takes("number") || (takes("integer") && std::trunc(*number) == *number);
-    return false;
+    const QString type = schemaTypeOf(value);
+    return field.jsonTypes.contains(type)
+        || (type == QLatin1String("integer") && field.jsonTypes.contains(QLatin1String("number")));
 }
 
 // An item of a list as the item type takes it; none when it does not read so.

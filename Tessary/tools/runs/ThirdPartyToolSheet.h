@@ -136,7 +136,8 @@ inline constexpr std::size_t kMostSheetFields = 150;
 inline constexpr std::size_t kMostListedChoices = 200;
 
 // Runs one tool of another connected service from a form made from the tool's own input schema (540 × 560): every
-// field shown, with its default (or, past kMostSheetFields, one JSON box for the whole arguments); "Run" asks first,
+// field shown, with its default (or, past kMostSheetFields or for whole arguments it names no property for, one JSON
+// box for the whole arguments); an intersection of objects is laid out as the one object. "Run" asks first,
 // every time, naming the service and the tool with the whole arguments, since such a server names no price; then the
 // call, and its text and media, or the failure's text.
 // Closing the sheet stops a call under way (the server is told); its written media go with it.
@@ -203,8 +204,9 @@ public:
     [[nodiscard]] QLabel *failureLabel() const { return m_failureLabel; }
     // The control of a field, by its name.
     [[nodiscard]] QWidget *fieldControl(const QString &name) const;
-    // The one JSON box that stands for the whole arguments of a tool that takes more than kMostSheetFields, and the
-    // note under it (null for a tool whose fields are laid out).
+    // The one JSON box that stands for the whole arguments of a tool that takes more than kMostSheetFields (or whose
+    // whole arguments its schema names no property for), and the note under it (null for a tool whose fields are laid
+    // out).
     [[nodiscard]] QPlainTextEdit *argumentsBox() const;
     [[nodiscard]] QLabel *argumentsNote() const;
 
