@@ -16,8 +16,9 @@ namespace {
 constexpr int kDeepestShape = 8;
 // A union of unions lists at most this many branches.
 constexpr std::size_t kMostBranches = 64;
-// An intersection (with the intersections inside it) reads at most this many members: members that each name the
-// same intersection again would otherwise be read over and over.
+// An intersection reads at most this many members of the intersections inside it: members that each name the same
+// intersection again would otherwise be read over and over. The members of the outermost one are read each once,
+// however many it has (a generator writes a model made of hundreds of objects so).
 constexpr int kMostMembers = 256;
 
 bool namesObject(const JSONValue &schema)
@@ -50,8 +51,8 @@ std::optional<std::vector<ResolvedSchema>> objectMembers(const JSONValue &root, 
     std::vector<ResolvedSchema> members;
     bool anObject = namesObject(schema.schema);
     for (std::size_t index = 0; index < all->size(); ++index) {
-        // Past the budget a member counts as one the resolution could not read.
-        if (--budget < 0) {
+        // Past the budget a member of an inner intersection counts as one the resolution could not read.
+        if (depth > 0 && --budget < 0) {
             ResolvedSchema unread = schema;
             unread.unresolved = true;
             members.push_back(unread);

@@ -254,6 +254,60 @@ std::vector<ToolFormField::Option> constOptions(const std::vector<ResolvedSchema
     return options;
 }
 
+// The types one schema of a union takes: its type or type list, the types of its single values, "object" for one
+// that names members; none when it names no type (it takes any value).
+QStringList takenTypes(const JSONValue &root, const ResolvedSchema &schema)
+{
+    if (const JSONValue::Array *listed = schema.schema[u"type"].asArray()) {
+        QStringList types;
+        for (const JSONValue &type : *listed) {
+            if (const std::optional<QString> name = type.asString(); name && *name != u"null")
+                types << *name;
+        }
+        return types;
+    }
+    if (const std::optional<QString> type = shapedType(root, schema))
+        return {*type};
+    if (const JSONValue *value = schema.schema.find(u"const"))
+        return {schemaTypeOf(*value)};
+    if (const JSONValue::Array *values = schema.schema[u"enum"].asArray()) {
+        QStringList types;
+        for (const JSONValue &value : *values)
+            types << schemaTypeOf(value);
+        return types;
+    }
+    return {};
+}
+
+// The types of a schema that takes objects or lists beside plain values (a union of them, or a type list), each
+// once in the schema's order; empty for any other schema (one type, a union of objects, of plain values alone, or one
+// with a branch that takes any value).
+QStringList mixedTypes(const JSONValue &root, const ResolvedSchema &schema)
+{
+    QStringList types;
+    if (schema.schema[u"type"].isArray()) {
+        types = takenTypes(root, schema);
+    } else {
+        const std::vector<ResolvedSchema> branches = flattenedBranches(root, schema).value_or(std::vector<ResolvedSchema>());
+        if (branches.size() < 2)
+            return {};
+        for (const ResolvedSchema &branch : branches) {
+            const QStringList taken = takenTypes(root, branch);
+            if (taken.isEmpty() || branch.unresolved)
+                return {};
+            types << taken;
+        }
+    }
+    types.removeDuplicates();
+    // A whole number is a number: a union of both takes any number.
+    if (types.contains(QStringLiteral("number")))
+        types.removeAll(QStringLiteral("integer"));
+    const bool structured = types.contains(QStringLiteral("object")) || types.contains(QStringLiteral("array"));
+    if (!structured || types.size() < 2)
+        return {};
+    return types;
+}
+
 // Fills the field's kind and the details that go with it, from the property's schema resolved within `root`.
 void readKind(ToolFormField &field, const JSONValue &root, const ResolvedSchema &resolved, const QString &name)
 {
@@ -280,6 +334,14 @@ void readKind(ToolFormField &field, const JSONValue &root, const ResolvedSchema 
         field.options = std::move(options);
         return;
     }
+    // Objects or lists beside plain values: JSON of any of their types.
+    if (QStringList types = mixedTypes(root, resolved); !types.isEmpty()) {
+        field.kind = Kind::text;
+        field.shape = ToolFormField::Shape::json;
+        field.jsonType = QStringLiteral("union");
+        field.jsonTypes = std::move(types);
+        return;
+    }
     const QString type = shapedType(root, resolved).value_or(QStringLiteral("string"));
     if (type == QLatin1String("array")) {
         static const QStringList plainTypes{QStringLiteral("string"), QStringLiteral("number"), QStringLiteral("integer"),
@@ -294,7 +356,10 @@ void readKind(ToolFormField &field, const JSONValue &root, const ResolvedSchema 
             const QString restType = rest ? shapedType(root, *rest).value_or(QStringLiteral("string")) : QStringLiteral("string");
             const bool plain = std::all_of(types.begin(), types.end(), [](const QString &each) { return plainTypes.contains(each); })
                 && plainTypes.contains(restType)
-                && std::none_of(places.begin(), places.end(), [&](const ResolvedSchema &place) { return formGivesUp(root, place); });
+                && std::none_of(places.begin(), places.end(), [&](const ResolvedSchema &place) {
+                       return formGivesUp(root, place) || !mixedTypes(root, place).isEmpty();
+                   })
+                && (!rest || mixedTypes(root, *rest).isEmpty());
             if (plain) {
                 field.shape = ToolFormField::Shape::list;
                 field.itemTypes = types;
@@ -345,7 +410,7 @@ void readKind(ToolFormField &field, const JSONValue &root, const ResolvedSchema 
             // Items of one plain type make a list of rows; anything else (objects, lists, items whose schema cannot
             // be followed) is written as JSON.
             const QString itemType = shapedType(root, resolvedItems).value_or(QStringLiteral("string"));
-            if (plainTypes.contains(itemType) && !formGivesUp(root, resolvedItems)) {
+            if (plainTypes.contains(itemType) && !formGivesUp(root, resolvedItems) && mixedTypes(root, resolvedItems).isEmpty()) {
                 field.shape = ToolFormField::Shape::list;
                 field.itemType = itemType;
             } else {
@@ -466,6 +531,21 @@ std::vector<ToolFormField> parseToolFormFields(const JSONValue &schema, const QS
         fields.push_back(std::move(field));
     }
     return fields;
+}
+
+QString schemaTypeOf(const JSONValue &value)
+{
+    if (value.isObject())
+        return QStringLiteral("object");
+    if (value.isArray())
+        return QStringLiteral("array");
+    if (value.isBool())
+        return QStringLiteral("boolean");
+    if (const std::optional<double> number = value.asNumber())
+        return std::trunc(*number) == *number ? QStringLiteral("integer") : QStringLiteral("number");
+    if (value.isString())
+        return QStringLiteral("string");
+    return QStringLiteral("null");
 }
 
 std::optional<QString> currentToolFormText(const QString &name, const std::vector<ToolFormField> &fields,

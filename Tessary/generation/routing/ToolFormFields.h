@@ -85,8 +85,14 @@ struct ToolFormField {
     QString itemType;
     // list: a tuple's type of each place, first to last (the items after them are of itemType).
     QStringList itemTypes;
-    // json: what the text must read as ("object", "array", or "any" JSON value).
+    // json: what the text must read as ("object", "array", "any" JSON value, or "union": a value of one of
+    // jsonTypes).
     QString jsonType;
+    // json "union": the types a union of objects or lists and plain values takes (z.union([z.object(…),
+    // z.literal(…)]), or a type list such as ["object", "string"]), in the schema's order: "object", "array",
+    // "string", "number", "integer", "boolean". A text typed that reads as JSON of none of them is sent as the text
+    // where one of them is "string".
+    QStringList jsonTypes;
     // The schema leads where the form cannot follow it (references chained past its reach, in a loop or to another
     // document, unions of unions without end): what is typed is sent as the JSON it reads as, and the server is the
     // judge of it.
@@ -105,7 +111,8 @@ struct ToolFormField {
 // others, then required ones, then the rest (each group by name), a required long text moved to the front.
 // Each property is read as resolved (resolvedSchema): a reference, an "allOf" of one member and a union with null
 // read as the schema they stand for, a property that may also be null as its other type (nullable); a union of
-// objects is an object, a union of single values ("const", by their titles) a choice. Properties that are not objects
+// objects is an object, a union of single values ("const", by their titles) a choice, a union of objects or lists
+// and plain values JSON of any of their types (jsonType "union"). Properties that are not objects
 // and those marked "x-hidden" give no field; a schema that is not an object with a "properties" object gives none. Titles, help texts, labels and hints pass through the application's string
 // tables (help, labels and hints of single choices also through the music engine's wording); option previews are
 // kept only with https. Never fails.
@@ -113,6 +120,9 @@ struct ToolFormField {
 // names instead, the properties it does not name last by name: another service's form as its schema lays it out.
 [[nodiscard]] std::vector<ToolFormField> parseToolFormFields(const JSONValue &schema,
     const QStringList &writtenOrder = {});
+// The JSON Schema type of a value: "object", "array", "boolean", "integer" for a whole number, "number", "string" or
+// "null".
+[[nodiscard]] QString schemaTypeOf(const JSONValue &value);
 // The plain text of a field's current value: its entry in `values`, else the default of the first field of that
 // name; none when neither is there or the value has no text (an object, an array, null).
 [[nodiscard]] std::optional<QString> currentToolFormText(const QString &name, const std::vector<ToolFormField> &fields,

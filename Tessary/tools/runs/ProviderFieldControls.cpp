@@ -11,6 +11,7 @@
 #include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPalette>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -380,6 +381,14 @@ void ProviderListField::renumber()
         m_lines[index].remove->setToolTip(removeName);
     }
     m_add->setAccessibleName(text("Add an item to %1").arg(m_field.title));
+}
+
+void setProviderInk(QWidget *widget, const QColor &color)
+{
+    QPalette palette = widget->palette();
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text})
+        palette.setColor(role, color);
+    widget->setPalette(palette);
 }
 
 } // namespace tessary

@@ -4,6 +4,7 @@
 #include "Tessary/ui/SentTextField.h"
 
 #include <QAbstractSpinBox>
+#include <QColor>
 #include <QStringList>
 #include <QVariant>
 #include <QWidget>
@@ -96,5 +97,8 @@ private:
     };
     std::vector<Row> m_lines;
 };
+
+// Sets the colour of a control's or a note's text.
+void setProviderInk(QWidget *widget, const QColor &color);
 
 } // namespace tessary

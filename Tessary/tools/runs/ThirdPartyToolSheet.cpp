@@ -17,6 +17,7 @@
 #include "Tessary/platform/KeptFiles.h"
 #include "Tessary/platform/LocaleFormat.h"
 #include "Tessary/tools/runs/ProviderFieldControls.h"
+#include "Tessary/tools/runs/ToolArgumentsBox.h"
 #include "Tessary/tools/runs/ToolFieldTitle.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Divider.h"
@@ -64,39 +65,6 @@ namespace {
 constexpr int kSheetWidth = 540;
 constexpr int kSheetHeight = 560;
 
-void setInk(QWidget *widget, const QColor &color)
-{
-    QPalette palette = widget->palette();
-    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text})
-        palette.setColor(role, color);
-    widget->setPalette(palette);
-}
-
-// A value's text as a control shows it: a string as it is, a number in the locale's form, a bool as "true" or
-// "false"; nothing for anything else.
-QString valueText(const JSONValue &value)
-{
-    if (const auto string = value.asString())
-        return *string;
-    if (const auto number = value.asNumber())
-        return QLocale().toString(*number, 'g', 15);
-    if (const auto flag = value.asBool())
-        return *flag ? QStringLiteral("true") : QStringLiteral("false");
-    return {};
-}
-
-// The parameters a tool's input schema names.
-std::size_t parameterCount(const MCPTool &tool)
-{
-    const JSONValue::Object *properties = tool.inputSchema[u"properties"].asObject();
-    return properties ? properties->size() : 0;
-}
-
-bool storesList(const ToolFormField &field)
-{
-    return field.kind == ToolFormField::Kind::mediaList || field.kind == ToolFormField::Kind::multiChoice;
-}
-
 QString errorText(const std::exception &error)
 {
     if (const auto *client = dynamic_cast<const MCPClientError *>(&error))
@@ -105,23 +73,6 @@ QString errorText(const std::exception &error)
 }
 
 } // namespace
-
-std::optional<double> readProviderNumber(const QString &text)
-{
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    if (const auto plain = strictNumber(trimmed))
-        return plain;
-    // The language's own decimal sign ("3,5" where "," is one); a grouping sign is never read.
-    const QString decimal = QLocale().decimalPoint();
-    if (decimal != QLatin1String(".") && !trimmed.contains(u'.') && trimmed.count(decimal) == 1) {
-        QString swapped = trimmed;
-        swapped.replace(decimal, QStringLiteral("."));
-        return strictNumber(swapped);
-    }
-    return std::nullopt;
-}
 
 QString refusedServerRequestText(const QString &method)
 {
@@ -142,311 +93,12 @@ QString toolProgressText(const MCPClient::Progress &progress)
     return progress.text();
 }
 
-QString providerNumberText(double value)
-{
-    return MCPClient::numberText(value);
-}
-
-ProviderNumberProblem providerNumberProblem(const ToolFormField &field, const QString &text)
-{
-    if (text.trimmed().isEmpty())
-        return ProviderNumberProblem::none;
-    const std::optional<double> number = readProviderNumber(text);
-    if (!number)
-        return ProviderNumberProblem::notANumber;
-    if (field.isInteger && std::trunc(*number) != *number)
-        return ProviderNumberProblem::notWhole;
-    if ((field.minimum && *number < *field.minimum) || (field.maximum && *number > *field.maximum))
-        return ProviderNumberProblem::outOfRange;
-    return ProviderNumberProblem::none;
-}
-
-QString providerNumberNote(const ToolFormField &field, ProviderNumberProblem problem)
-{
-    switch (problem) {
-    case ProviderNumberProblem::none:
-        return {};
-    case ProviderNumberProblem::notANumber:
-        return QStringLiteral("Enter a number.");
-    case ProviderNumberProblem::notWhole:
-        return QStringLiteral("Enter a whole number.");
-    case ProviderNumberProblem::outOfRange:
-        break;
-    }
-    // A bound at the safe-integer limit (2^53 - 1, what a schema writes for "any whole number") says nothing a
-    // person needs to read.
-    constexpr double kSafeInteger = 9007199254740991.0;
-    const std::optional<double> minimum = field.minimum && *field.minimum > -kSafeInteger ? field.minimum : std::nullopt;
-    const std::optional<double> maximum = field.maximum && *field.maximum < kSafeInteger ? field.maximum : std::nullopt;
-    const QString low = minimum ? providerNumberText(*minimum) : QString();
-    const QString high = maximum ? providerNumberText(*maximum) : QString();
-    const QString kind = field.isInteger ? QStringLiteral("a whole number") : QStringLiteral("a number");
-    if (minimum && maximum)
-        return QStringLiteral("Enter %1 from %2 to %3.").arg(kind, low, high);
-    if (minimum)
-        return QStringLiteral("Enter %1 of at least %2.").arg(kind, low);
-    if (maximum)
-        return QStringLiteral("Enter %1 of at most %2.").arg(kind, high);
-    return QStringLiteral("Enter %1.").arg(kind);
-}
-
-namespace {
-
-// An item of a list as the item type takes it; none when it does not read so.
-std::optional<JSONValue> listItem(const QString &itemType, const JSONValue &item)
-{
-    if (itemType == QLatin1String("number") || itemType == QLatin1String("integer")) {
-        std::optional<double> number = item.asNumber();
-        if (!number && item.asString())
-            number = readProviderNumber(*item.asString());
-        if (!number || !std::isfinite(*number) || (itemType == QLatin1String("integer") && std::trunc(*number) != *number))
-            return std::nullopt;
-        return JSONValue(*number);
-    }
-    if (itemType == QLatin1String("boolean")) {
-        if (item.isBool())
-            return item;
-        const QString said = item.asString().value_or(QString()).trimmed().toLower();
-        if (said == QLatin1String("true") || said == QLatin1String("false"))
-            return JSONValue(said == QLatin1String("true"));
-        return std::nullopt;
-    }
-    const auto plain = item.plainText();
-    return plain ? std::optional(JSONValue(*plain)) : std::nullopt;
-}
-
-// The option a stored text names, as the schema wrote it.
-JSONValue optionValue(const ToolFormField &field, const JSONValue &stored)
-{
-    const auto chosen = stored.plainText();
-    if (!chosen)
-        return stored;
-    for (const ToolFormField::Option &option : field.options) {
-        if (option.value == *chosen)
-            return option.json.isNull() ? JSONValue(option.value) : option.json;
-    }
-    return stored;
-}
-
-} // namespace
-
-ProviderFieldReading readProviderList(const ToolFormField &field, const QStringList &rows)
-{
-    JSONValue::Array items;
-    int place = 0;
-    for (const QString &row : rows) {
-        ++place;
-        if (row.trimmed().isEmpty())
-            continue;
-        // Read by the type of the place it is sent at (a tuple's places may differ).
-        const QString itemType = field.itemTypeAt(qsizetype(items.size()));
-        const QString typed = itemType == QLatin1String("string") ? row : row.trimmed();
-        const std::optional<JSONValue> item = listItem(itemType, JSONValue(typed));
-        if (!item) {
-            const char *what = itemType == QLatin1String("boolean") ? "Item %1 is not true or false."
-                : itemType == QLatin1String("integer") && readProviderNumber(typed) ? "Item %1 is not a whole number."
-                                                                                     : "Item %1 is not a number.";
-            return {std::nullopt, applicationText(QString::fromUtf8(what)).arg(place)};
-        }
-        items.push_back(*item);
-    }
-    if (items.empty())
-        return {};
-    return {JSONValue(std::move(items)), QString()};
-}
-
-ProviderFieldReading readProviderJSON(const ToolFormField &field, const QString &text)
-{
-    if (text.trimmed().isEmpty())
-        return {};
-    const std::optional<JSONValue> read = JSONValue::tryParse(text.toUtf8());
-    if (field.jsonType == QLatin1String("any")) {
-        if (!read)
-            return {std::nullopt, applicationText(QStringLiteral("Enter a value in JSON, such as {\"name\": \"value\"}, [1, 2], 3 or \"text\"."))};
-        return {*read, QString()};
-    }
-    const bool object = field.jsonType != QLatin1String("array");
-    if (!read || (object ? !read->isObject() : !read->isArray())) {
-        return {std::nullopt, applicationText(object ? QStringLiteral("Enter an object in JSON, such as {\"name\": \"value\"}.")
-                                                     : QStringLiteral("Enter a list in JSON, such as [1, 2]."))};
-    }
-    return {*read, QString()};
-}
-
-std::optional<JSONValue> providerSentValue(const ToolFormField &field, const JSONValue &value)
-{
-    using Kind = ToolFormField::Kind;
-    switch (field.kind) {
-    case Kind::number: {
-        std::optional<double> number = value.asNumber();
-        if (!number && value.asString())
-            number = strictNumber(*value.asString());
-        if (!number || !std::isfinite(*number) || (field.isInteger && std::trunc(*number) != *number))
-            return std::nullopt;
-        return JSONValue(*number);
-    }
-    case Kind::toggle:
-        return listItem(QStringLiteral("boolean"), value);
-    case Kind::choice:
-        return optionValue(field, value);
-    case Kind::multiChoice: {
-        const auto *chosen = value.asArray();
-        if (!chosen)
-            return std::nullopt;
-        JSONValue::Array sent;
-        for (const JSONValue &each : *chosen)
-            sent.push_back(optionValue(field, each));
-        return JSONValue(std::move(sent));
-    }
-    case Kind::media:
-        return value.isString() ? std::optional(value) : std::nullopt;
-    case Kind::mediaList:
-        if (value.isArray())
-            return value;
-        return value.isString() ? std::optional(JSONValue(JSONValue::Array{value})) : std::nullopt;
-    case Kind::text:
-        break;
-    }
-    switch (field.shape) {
-    case ToolFormField::Shape::plain: {
-        const auto plain = value.plainText();
-        return plain ? std::optional(JSONValue(*plain)) : std::nullopt;
-    }
-    case ToolFormField::Shape::list: {
-        const auto *items = value.asArray();
-        if (!items)
-            return std::nullopt;
-        JSONValue::Array sent;
-        for (const JSONValue &item : *items) {
-            const std::optional<JSONValue> read = listItem(field.itemTypeAt(qsizetype(sent.size())), item);
-            if (!read)
-                return std::nullopt;
-            sent.push_back(*read);
-        }
-        return JSONValue(std::move(sent));
-    }
-    case ToolFormField::Shape::json:
-        if (field.jsonType == QLatin1String("any"))
-            return value;
-        if (field.jsonType == QLatin1String("array") ? value.isArray() : value.isObject())
-            return value;
-        return std::nullopt;
-    }
-    return std::nullopt;
-}
-
-std::map<QString, QStringList> providerArgumentOrders(const std::vector<ToolFormField> &fields,
-    const std::map<QString, QString> &typedJSON)
-{
-    std::map<QString, QStringList> orders;
-    QStringList &top = orders[QString()];
-    for (const ToolFormField &field : fields) {
-        top << field.name;
-        const auto typed = typedJSON.find(field.name);
-        if (typed == typedJSON.end())
-            continue;
-        for (auto &[place, names] : memberOrdersAsWritten(typed->second.toUtf8()))
-            orders[u'/' + field.name + place] = std::move(names);
-    }
-    return orders;
-}
-
-JSONValue::Object providerArguments(const std::vector<ToolFormField> &fields, const ToolFormValues &values)
-{
-    JSONValue::Object arguments;
-    for (const auto &[name, value] : values) {
-        const auto field = std::find_if(fields.begin(), fields.end(), [&](const ToolFormField &each) { return each.name == name; });
-        if (field == fields.end())
-            continue;
-        if (std::optional<JSONValue> sent = providerSentValue(*field, value))
-            arguments.insert_or_assign(name, std::move(*sent));
-    }
-    for (const ToolFormField &field : fields) {
-        if (arguments.count(field.name))
-            continue;
-        // A switch always has a value, unless it may be left unset; a required field that takes null and was left
-        // empty sends null.
-        if (field.kind == ToolFormField::Kind::toggle && !providerToggleMayBeUnset(field))
-            arguments.emplace(field.name, JSONValue(false));
-        else if (field.required && field.nullable)
-            arguments.emplace(field.name, JSONValue());
-    }
-    return arguments;
-}
-
-ToolFormValues providerInitialValues(const std::vector<ToolFormField> &fields)
-{
-    ToolFormValues values = initialToolFormValues(fields);
-    for (const ToolFormField &field : fields) {
-        if (field.kind != ToolFormField::Kind::toggle)
-            continue;
-        const auto stored = values.find(field.name);
-        if (stored != values.end() && listItem(QStringLiteral("boolean"), stored->second))
-            continue;
-        if (providerToggleMayBeUnset(field))
-            values.erase(field.name);
-        else
-            values.insert_or_assign(field.name, JSONValue(false));
-    }
-    return values;
-}
-
-bool providerToggleMayBeUnset(const ToolFormField &field)
-{
-    return field.kind == ToolFormField::Kind::toggle && field.nullable && !field.required;
-}
-
-bool providerFieldIsNeeded(const ToolFormField &field)
-{
-    return field.kind != ToolFormField::Kind::toggle && !field.nullable;
-}
-
 QString toolResultMediaExtension(const QString &mimeType)
 {
     const QMimeType type = QMimeDatabase().mimeTypeForName(mimeType);
     if (type.isValid() && !type.preferredSuffix().isEmpty())
         return type.preferredSuffix();
     return mimeType.startsWith(QLatin1String("image/")) ? QStringLiteral("png") : QStringLiteral("bin");
-}
-
-QString providerFieldText(const ToolFormValues &values, const ToolFormField &field)
-{
-    const auto found = values.find(field.name);
-    if (found == values.end())
-        return {};
-    if (storesList(field)) {
-        const auto *list = found->second.asArray();
-        return list && !list->empty() ? valueText(list->front()) : QString();
-    }
-    return valueText(found->second);
-}
-
-void setProviderFieldText(ToolFormValues &values, const ToolFormField &field, const QString &text)
-{
-    if (text.isEmpty()) {
-        values.erase(field.name);
-        return;
-    }
-    values[field.name] = storesList(field) ? JSONValue(JSONValue::Array{JSONValue(text)}) : JSONValue(text);
-}
-
-void setProviderFieldChoice(ToolFormValues &values, const ToolFormField &field, const QString &value)
-{
-    // One option at a time, even for a multiple choice; a choice is never taken back to none.
-    values[field.name] = storesList(field) ? JSONValue(JSONValue::Array{JSONValue(value)}) : JSONValue(value);
-}
-
-double providerFieldNumber(const ToolFormValues &values, const ToolFormField &field)
-{
-    if (const auto found = values.find(field.name); found != values.end()) {
-        if (const auto number = found->second.asNumber())
-            return *number;
-        if (const auto string = found->second.asString()) {
-            if (const auto read = strictNumber(*string))
-                return *read;
-        }
-    }
-    return field.minimum.value_or(0);
 }
 
 QWidget *makeToolResultPlayer(const QUrl &url, bool video, QWidget *parent)
@@ -615,7 +267,7 @@ ToolResultMedia::ToolResultMedia(MCPCallResult::Media media, ToolResultFiles &fi
         column->addWidget(m_save, 0, Qt::AlignLeft);
         m_saveFailure = plainWrappedLabel(QString(), 11, this);
         m_saveFailure->setObjectName(QStringLiteral("ToolResultMedia.saveFailure"));
-        setInk(m_saveFailure, namedColor(NamedColor::appCoral, Appearance::instance().colorScheme()));
+        setProviderInk(m_saveFailure, namedColor(NamedColor::appCoral, Appearance::instance().colorScheme()));
         m_saveFailure->hide();
         column->addWidget(m_saveFailure);
     }
@@ -662,11 +314,12 @@ QCoro::Task<> ToolResultMedia::save()
 ThirdPartyToolSheet::ThirdPartyToolSheet(MCPProvider provider, MCPTool tool, Services services, QWidget *parent)
     : QWidget(parent)
     , m_provider(std::move(provider))
-    , m_tool(std::move(tool))
+    , m_tool(toolAsOneObject(std::move(tool)))
     , m_services(std::move(services))
     // A schema of more parameters than a form lays out is not read into fields at all.
-    , m_fields(parameterCount(m_tool) > kMostSheetFields ? std::vector<ToolFormField>()
-                                                         : parseToolFormFields(m_tool.inputSchema, m_tool.propertyOrder))
+    , m_fields(toolParameterCount(m_tool) > kMostSheetFields || toolTakesUnlistedArguments(m_tool)
+              ? std::vector<ToolFormField>()
+              : parseToolFormFields(m_tool.inputSchema, m_tool.propertyOrder))
     , m_values(providerInitialValues(m_fields))
     , m_files(std::make_unique<ToolResultFiles>())
 {
@@ -711,8 +364,9 @@ ThirdPartyToolSheet::ThirdPartyToolSheet(MCPProvider provider, MCPTool tool, Ser
     auto *form = new QVBoxLayout(content);
     form->setContentsMargins(0, 0, 8, 0);
     form->setSpacing(12);
-    if (const std::size_t parameters = parameterCount(m_tool); parameters > kMostSheetFields) {
-        // More fields than a form can lay out (or build in good time): the whole arguments are one JSON object.
+    if (const std::size_t parameters = toolParameterCount(m_tool); parameters > kMostSheetFields || toolTakesUnlistedArguments(m_tool)) {
+        // More fields than a form can lay out (or build in good time), or arguments it cannot lay out at all: the
+        // whole arguments are one JSON object.
         form->addWidget(argumentsRow(parameters, content));
     } else if (m_fields.empty()) {
         form->addWidget(plainWrappedLabel(text("This tool takes no parameters."), 11, content, QFont::Normal, true));
@@ -823,59 +477,21 @@ const ToolFormField *ThirdPartyToolSheet::fieldNamed(const QString &name) const
 
 QWidget *ThirdPartyToolSheet::argumentsRow(std::size_t parameters, QWidget *parent)
 {
-    auto *row = new QWidget(parent);
-    row->setObjectName(QStringLiteral("ThirdPartyToolSheet.arguments"));
-    auto *column = new QVBoxLayout(row);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(5);
-    const QString title = text("Arguments");
-    column->addWidget(plainWrappedLabel(title, 12, row, QFont::Medium));
-    const QString about = text("This tool takes %1 parameters, more than this sheet lays out as fields. Write them here "
-                               "as one JSON object, such as {\"name\": \"value\"}: it is checked against the tool's schema.")
-                              .arg(localeformat::wholeNumber(double(parameters), AppLanguage::current()));
-    QLabel *aboutLabel = plainWrappedLabel(about, 10.5, row, QFont::Normal, true);
-    aboutLabel->setObjectName(QStringLiteral("ThirdPartyToolSheet.arguments.about"));
-    column->addWidget(aboutLabel);
-    m_argumentsBox = new QPlainTextEdit(row);
-    m_argumentsBox->setObjectName(QStringLiteral("ThirdPartyToolSheet.arguments.box"));
-    m_argumentsBox->setAccessibleName(title);
-    m_argumentsBox->setAccessibleDescription(about);
-    m_argumentsBox->setFont(monospaceFont(11.5));
-    m_argumentsBox->setMinimumHeight(180);
-    m_argumentsBox->setTabChangesFocus(true);
-    m_argumentsBox->setPlaceholderText(QStringLiteral("{ }"));
-    column->addWidget(m_argumentsBox);
-    m_argumentsNote = plainWrappedLabel(QString(), 10.5, row);
-    m_argumentsNote->setObjectName(QStringLiteral("ThirdPartyToolSheet.arguments.note"));
-    setInk(m_argumentsNote, namedColor(NamedColor::appCoral, Appearance::instance().colorScheme()));
-    m_argumentsNote->hide();
-    column->addWidget(m_argumentsNote);
-    // Read as it changes: an object is what is sent, anything else keeps Run waiting with a note.
-    connect(m_argumentsBox, &QPlainTextEdit::textChanged, this, [this] {
-        const QString typed = m_argumentsBox->toPlainText();
-        m_typedArguments.reset();
-        m_argumentsProblem.clear();
-        if (!typed.trimmed().isEmpty()) {
-            const std::optional<JSONValue> read = JSONValue::tryParse(typed.toUtf8());
-            if (read && read->isObject())
-                m_typedArguments = *read->asObject();
-            else
-                m_argumentsProblem = applicationText(QStringLiteral("Enter an object in JSON, such as {\"name\": \"value\"}."));
-        }
-        edit([](ToolFormValues &) {}, m_argumentsBox);
-    });
-    m_syncs.push_back([this] {
-        QString shown = m_argumentsProblem;
-        if (shown.isEmpty()) {
-            if (const auto first = m_faults.begin(); first != m_faults.end())
-                shown = first->second.textAfter(first->first);
-            else if (m_argumentsFault)
-                shown = m_argumentsFault->text();
-        }
-        m_argumentsNote->setText(shown);
-        m_argumentsNote->setVisible(!shown.isEmpty());
-    });
-    return row;
+    m_argumentsBox = new ToolArgumentsBox(parameters, parent);
+    connect(m_argumentsBox, &ToolArgumentsBox::typedChanged, this,
+        [this] { edit([](ToolFormValues &) {}, m_argumentsBox->editor()); });
+    m_syncs.push_back([this] { m_argumentsBox->showFaults(m_faults, m_argumentsFault); });
+    return m_argumentsBox;
+}
+
+QPlainTextEdit *ThirdPartyToolSheet::argumentsBox() const
+{
+    return m_argumentsBox ? m_argumentsBox->editor() : nullptr;
+}
+
+QLabel *ThirdPartyToolSheet::argumentsNote() const
+{
+    return m_argumentsBox ? m_argumentsBox->note() : nullptr;
 }
 
 void ThirdPartyToolSheet::stop()
@@ -980,8 +596,9 @@ void ThirdPartyToolSheet::checkArguments()
     m_faults.clear();
     m_argumentsFault.reset();
     m_unchecked = false;
-    // The one box of a large tool is checked once it holds something: an empty box only lacks what is needed.
-    if (m_argumentsBox && checking.empty())
+    // The one box of a large tool is checked once it holds something: an empty box only lacks what is needed. The
+    // box of arguments the schema names no property for is checked empty too: nothing else says what they lack.
+    if (m_argumentsBox && checking.empty() && !toolTakesUnlistedArguments(m_tool))
         return;
     if (!m_check && !m_readingSchema) {
         if (ToolArgumentsCheck::readsAtOnce(m_tool.inputSchema)) {
@@ -1006,6 +623,9 @@ void ThirdPartyToolSheet::checkArguments()
     const ToolArgumentsCheck::Outcome outcome = m_check->check(checking);
     m_unchecked = outcome.unchecked;
     for (const ToolArgumentsFault &found : outcome.faults) {
+        // A value the sheet says it cannot follow is the server's to judge: the check refuses nothing of it.
+        if (const ToolFormField *field = fieldNamed(found.argument); field && field->schemaUnread)
+            continue;
         if (found.argument.isEmpty()) {
             if (!m_argumentsFault)
                 m_argumentsFault = found.fault;
@@ -1047,7 +667,7 @@ QWidget *ThirdPartyToolSheet::fieldRow(const ToolFormField &field, QWidget *pare
             return;
         auto *note = plainWrappedLabel(QString(), 10.5, row);
         note->setObjectName(QStringLiteral("ThirdPartyToolSheet.note.") + field.name);
-        setInk(note, namedColor(NamedColor::appCoral, Appearance::instance().colorScheme()));
+        setProviderInk(note, namedColor(NamedColor::appCoral, Appearance::instance().colorScheme()));
         note->hide();
         m_notes[field.name] = note;
         m_syncs.push_back([this, name = field.name, note] {
@@ -1102,10 +722,19 @@ QWidget *ThirdPartyToolSheet::fieldRow(const ToolFormField &field, QWidget *pare
         control = editor;
         // The members the schema names, the needed ones first, under the box; for a schema the sheet cannot follow,
         // that the server judges what is typed.
-        const QString members = field.schemaUnread
-            ? text("This sheet cannot follow the tool's schema for this value: what you type is sent as JSON, and the "
-                   "server judges it.")
-            : toolSchemaMembersText(m_tool.inputSchema, field.name, m_tool.schemaMemberOrders);
+        // A union of objects or lists and plain values: the types it takes, and how what is typed is sent.
+        QString members;
+        if (field.schemaUnread)
+            members = text("This sheet cannot follow the tool's schema for this value: what you type is sent as JSON, and "
+                           "the server judges it.");
+        else if (field.jsonType == QLatin1String("union"))
+            members = (field.jsonTypes.contains(QLatin1String("string"))
+                    ? text("Takes %1. What reads as JSON of one of them is sent as it is; anything else is sent as the text "
+                           "typed.")
+                    : text("Takes %1, typed in JSON."))
+                          .arg(providerUnionWords(field));
+        else
+            members = toolSchemaMembersText(m_tool.inputSchema, field.name, m_tool.schemaMemberOrders);
         if (!members.isEmpty()) {
             editor->setAccessibleDescription(members);
             QLabel *named = plainWrappedLabel(members, 10.5, row, QFont::Normal, true);
@@ -1142,7 +771,7 @@ QWidget *ThirdPartyToolSheet::fieldRow(const ToolFormField &field, QWidget *pare
             const std::optional<QString> shown = counted.countText(AppLanguage::current());
             count->setText(shown.value_or(QString()));
             count->setAccessibleName(shown ? text("Characters") + u' ' + *shown : QString());
-            setInk(count, counted.holds() ? secondaryColor(Appearance::instance().colorScheme())
+            setProviderInk(count, counted.holds() ? secondaryColor(Appearance::instance().colorScheme())
                                           : namedColor(NamedColor::appCoral, Appearance::instance().colorScheme()));
             count->setVisible(shown.has_value());
         });
@@ -1344,17 +973,8 @@ QString ThirdPartyToolSheet::waitingReason() const
         return text("Reading what the tool takes…");
     if (m_argumentsBox) {
         // The one box: what keeps it from reading, its first fault, else the first needed argument it lacks.
-        if (!m_argumentsProblem.isEmpty())
-            return text("Arguments") + QStringLiteral(": ") + m_argumentsProblem;
-        if (const auto first = m_faults.begin(); first != m_faults.end())
-            return first->second.textAfter(first->first);
-        if (m_argumentsFault)
-            return m_argumentsFault->text();
-        for (const QString &name : requiredProperties(m_tool.inputSchema)) {
-            if (!m_typedArguments || !m_typedArguments->count(name))
-                return configured("%@ is needed").replace(QLatin1String("%@"), name);
-        }
-        return {};
+        return m_argumentsBox->waitingReason(m_faults, m_argumentsFault, requiredProperties(m_tool.inputSchema),
+            configured("%@ is needed"));
     }
     std::vector<ToolFormField> missing = missingRequiredFields(m_values, m_fields);
     std::erase_if(missing, [](const ToolFormField &field) { return !providerFieldIsNeeded(field); });
@@ -1402,7 +1022,7 @@ void ThirdPartyToolSheet::askToRun()
             typed[field.name] = box->toPlainText();
     }
     const std::map<QString, QStringList> orders = m_argumentsBox
-        ? memberOrdersAsWritten(m_argumentsBox->toPlainText().toUtf8())
+        ? memberOrdersAsWritten(m_argumentsBox->editor()->toPlainText().toUtf8())
         : providerArgumentOrders(m_fields, typed);
     m_questionArguments->setPlainText(m_tool.name + QStringLiteral("\n") + prettyJSONInOrder(JSONValue(arguments()), orders));
     m_question->show();
@@ -1413,7 +1033,7 @@ void ThirdPartyToolSheet::askToRun()
 JSONValue::Object ThirdPartyToolSheet::arguments() const
 {
     if (m_argumentsBox)
-        return m_typedArguments.value_or(JSONValue::Object());
+        return m_argumentsBox->typed().value_or(JSONValue::Object());
     return providerArguments(m_fields, m_values);
 }
 
@@ -1574,7 +1194,7 @@ void ThirdPartyToolSheet::rebuildResults()
         m_failureLabel = plainWrappedLabel(*m_failure, 11.5, m_results);
         m_failureLabel->setObjectName(QStringLiteral("ThirdPartyToolSheet.failure"));
         m_failureLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        setInk(m_failureLabel, namedColor(NamedColor::appCoral, scheme));
+        setProviderInk(m_failureLabel, namedColor(NamedColor::appCoral, scheme));
         m_resultsLayout->addWidget(m_failureLabel);
     }
     m_results->setVisible(m_resultsLayout->count() > 0);

@@ -5,6 +5,7 @@
 #include "Tessary/mcp/MCPClient.h"
 #include "Tessary/mcp/MCPProvider.h"
 #include "Tessary/mcp/MCPTool.h"
+#include "Tessary/tools/runs/ThirdPartyToolSchema.h"
 #include "Tessary/tools/runs/ToolArgumentCheck.h"
 #include "Tessary/tools/runs/ToolFormValues.h"
 #include "Tessary/ui/SentTextField.h"
@@ -33,69 +34,18 @@ class QVBoxLayout;
 namespace tessary {
 
 class FileChooser;
+class ToolArgumentsBox;
 
 // The file extension of a result's MIME type: the desktop's preferred one for that type, else "png" for any other
 // picture type and "bin" for anything else.
 [[nodiscard]] QString toolResultMediaExtension(const QString &mimeType);
 
-// The form of another service's tool, read and written as its controls show it: every kind as one text, a list of
-// files or of choices as its first element (an edit stores a list of that one text), a number as itself or a text
-// that reads strictly (else the minimum, else 0), a switch as a stored bool. An empty text removes the value; a
-// chosen option is always stored.
-[[nodiscard]] QString providerFieldText(const ToolFormValues &values, const ToolFormField &field);
-void setProviderFieldText(ToolFormValues &values, const ToolFormField &field, const QString &text);
-void setProviderFieldChoice(ToolFormValues &values, const ToolFormField &field, const QString &value);
-[[nodiscard]] double providerFieldNumber(const ToolFormValues &values, const ToolFormField &field);
-// A number field's text as the number it sends: the whole text (blanks around it aside) as a plain number, with "."
-// or the language's decimal sign and never a digit grouping; none when it does not read so.
-[[nodiscard]] std::optional<double> readProviderNumber(const QString &text);
 // The footer's line for a progress notice of a running call: "Working… 3 of 10", or the server's own words with the
 // amount after them ("Rendering frames (3 of 10)").
 [[nodiscard]] QString toolProgressText(const MCPClient::Progress &progress);
 // What a server asked the program back for during a call and was refused (a method it does not offer), as the sheet
 // says it: "The server asked for the folders it may use (roots/list), which this app does not offer; it was told so."
 [[nodiscard]] QString refusedServerRequestText(const QString &method);
-// A number as a number field writes it after a step: its shortest plain form ("2.5", "1234567", "-3").
-[[nodiscard]] QString providerNumberText(double value);
-// What keeps a number field's text from being sent: not a number, not whole for an integer field, or outside the
-// field's own bounds (a field without bounds has none). An empty text is no problem: it sends nothing.
-enum class ProviderNumberProblem { none, notANumber, notWhole, outOfRange };
-[[nodiscard]] ProviderNumberProblem providerNumberProblem(const ToolFormField &field, const QString &text);
-// The note under a number field for its problem ("Enter a number.", "Enter a whole number.", "Enter a number from
-// 1 to 5.", "… of at least 1.", "… of at most 5."); empty for none.
-[[nodiscard]] QString providerNumberNote(const ToolFormField &field, ProviderNumberProblem problem);
-
-// What a list field's rows or a JSON field's text send: a value of the type the schema asks for, or the problem
-// that keeps Run waiting. Empty rows are skipped and an empty text sends nothing; items are read by the item type (a
-// number strictly, as a number field reads it; a truth value as "true" or "false"), and the first item that does not
-// read is named by its place ("Item 2 is not a number."). JSON text must read as the object or list the field takes.
-struct ProviderFieldReading {
-    std::optional<JSONValue> value;
-    QString problem;
-    bool operator==(const ProviderFieldReading &) const = default;
-};
-[[nodiscard]] ProviderFieldReading readProviderList(const ToolFormField &field, const QStringList &rows);
-[[nodiscard]] ProviderFieldReading readProviderJSON(const ToolFormField &field, const QString &text);
-// A stored value as the field's schema takes it, or none where it is of no type the field takes (never a value of
-// the wrong type): a number given as a text sends the number, a chosen option the schema's own value (1, not "1"),
-// a list its items of the item type.
-[[nodiscard]] std::optional<JSONValue> providerSentValue(const ToolFormField &field, const JSONValue &value);
-// The arguments a call sends: every stored value as providerSentValue makes it; a switch without one false, a
-// required field that takes null and holds nothing null.
-[[nodiscard]] JSONValue::Object providerArguments(const std::vector<ToolFormField> &fields, const ToolFormValues &values);
-// The order "What will be sent" shows the arguments in (places as prettyJSONInOrder takes them): the form's fields
-// as laid out, and inside what a JSON box holds the members as the person typed them (`typedJSON`: a box's text by
-// its field's name).
-[[nodiscard]] std::map<QString, QStringList> providerArgumentOrders(const std::vector<ToolFormField> &fields,
-    const std::map<QString, QString> &typedJSON);
-// An optional switch that also takes null (["boolean", "null"]): the sheet offers "Not set" beside true and false,
-// and sends nothing for it.
-[[nodiscard]] bool providerToggleMayBeUnset(const ToolFormField &field);
-// The values a form starts with: the schema's defaults, and every switch its default or false (it always has one,
-// unless it may be left unset).
-[[nodiscard]] ToolFormValues providerInitialValues(const std::vector<ToolFormField> &fields);
-// Whether a required field keeps Run waiting while empty: not a switch (never empty) nor one that takes null.
-[[nodiscard]] bool providerFieldIsNeeded(const ToolFormField &field);
 
 // The player of a result: a clip with its picture, anything else as sound alone (the player's bar).
 [[nodiscard]] QWidget *makeToolResultPlayer(const QUrl &url, bool video, QWidget *parent);
@@ -186,7 +136,8 @@ inline constexpr std::size_t kMostSheetFields = 150;
 inline constexpr std::size_t kMostListedChoices = 200;
 
 // Runs one tool of another connected service from a form made from the tool's own input schema (540 × 560): every
-// field shown, with its default (or, past kMostSheetFields, one JSON box for the whole arguments); "Run" asks first,
+// field shown, with its default (or, past kMostSheetFields or for whole arguments it names no property for, one JSON
+// box for the whole arguments); an intersection of objects is laid out as the one object. "Run" asks first,
 // every time, naming the service and the tool with the whole arguments, since such a server names no price; then the
 // call, and its text and media, or the failure's text.
 // Closing the sheet stops a call under way (the server is told); its written media go with it.
@@ -253,10 +204,11 @@ public:
     [[nodiscard]] QLabel *failureLabel() const { return m_failureLabel; }
     // The control of a field, by its name.
     [[nodiscard]] QWidget *fieldControl(const QString &name) const;
-    // The one JSON box that stands for the whole arguments of a tool that takes more than kMostSheetFields, and the
-    // note under it (null for a tool whose fields are laid out).
-    [[nodiscard]] QPlainTextEdit *argumentsBox() const { return m_argumentsBox; }
-    [[nodiscard]] QLabel *argumentsNote() const { return m_argumentsNote; }
+    // The one JSON box that stands for the whole arguments of a tool that takes more than kMostSheetFields (or whose
+    // whole arguments its schema names no property for), and the note under it (null for a tool whose fields are laid
+    // out).
+    [[nodiscard]] QPlainTextEdit *argumentsBox() const;
+    [[nodiscard]] QLabel *argumentsNote() const;
 
     // Run: asks the question (nothing is called yet).
     void askToRun();
@@ -298,12 +250,8 @@ private:
     Services m_services;
     std::vector<ToolFormField> m_fields;
     ToolFormValues m_values;
-    // A tool of more than kMostSheetFields parameters: its arguments as the one box reads them (none while it reads
-    // as no object), and why not.
-    QPlainTextEdit *m_argumentsBox = nullptr;
-    QLabel *m_argumentsNote = nullptr;
-    std::optional<JSONValue::Object> m_typedArguments;
-    QString m_argumentsProblem;
+    // The one box for the whole arguments of a tool whose fields are not laid out (null otherwise).
+    ToolArgumentsBox *m_argumentsBox = nullptr;
     bool m_running = false;
     std::optional<QString> m_output;
     std::vector<MCPCallResult::Media> m_outputMedia;

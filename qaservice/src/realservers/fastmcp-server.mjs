@@ -8,6 +8,11 @@
 //   adopt  the shapes zod writes that a form must still read: an intersection of two objects, a union of two
 //          registered unions' worth of objects (a union holding a union) and a tuple of a text and a number;
 //          answers the arguments it got, as JSON
+//   enrol  a model made of two: its whole parameters an intersection of two objects (a name and an age, both
+//          needed), which zod writes as "allOf" of the two; enrol_plain, its twin written as one object
+//   draw   unions of an object and a text: a figure that is an object or the literal "dot", and a label that is an
+//          object or any text; draw_plain, its twin with each written as the object alone
+//   (each answers the arguments it got, as JSON)
 // First: the globals the packages below need on Debian 12's node.
 import '../web-globals.mjs';
 import net from 'node:net';
@@ -42,6 +47,24 @@ server.addTool({
   }),
   execute: async (input) => JSON.stringify(input),
 });
+
+const Named = z.object({ name: z.string() });
+const Aged = z.object({ age: z.number().int().min(0) });
+for (const [name, parameters] of [
+  ['enrol', z.intersection(Named, Aged)],
+  ['enrol_plain', z.object({ name: z.string(), age: z.number().int().min(0) })],
+]) {
+  server.addTool({ name, description: 'Enrols a member', parameters, execute: async (input) => JSON.stringify(input) });
+}
+
+const Circle = z.object({ circle: z.number() });
+const Tagged = z.object({ a: z.string() });
+for (const [name, parameters] of [
+  ['draw', z.object({ figure: z.union([Circle, z.literal('dot')]), label: z.union([Tagged, z.string()]) })],
+  ['draw_plain', z.object({ figure: Circle, label: Tagged })],
+]) {
+  server.addTool({ name, description: 'Draws a figure', parameters, execute: async (input) => JSON.stringify(input) });
+}
 
 // fastmcp listens on the port it is given: a free one, found by listening on port 0 for a moment.
 const port = await new Promise((resolve, reject) => {

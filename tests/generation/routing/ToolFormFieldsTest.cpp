@@ -187,6 +187,7 @@ TEST(ToolFormFields, ListsAndObjectsAreMarkedWithTheJSONTheyStandFor)
         QString itemType;
         QString jsonType;
         QStringList itemTypes = {};
+        QStringList jsonTypes = {};
     } cases[] = {
         {R"({"type":"array","items":{"type":"string"}})", Shape::list, "string", ""},
         {R"({"type":"array"})", Shape::list, "string", ""},
@@ -209,6 +210,16 @@ TEST(ToolFormFields, ListsAndObjectsAreMarkedWithTheJSONTheyStandFor)
         // A schema the resolution gives up on (a reference that leads nowhere) takes any JSON.
         {R"({"$ref":"#/nowhere"})", Shape::json, "", "any"},
         {R"({"type":"array","items":{"$ref":"#/nowhere"}})", Shape::json, "", "array"},
+        // Objects or lists beside plain values (a union, a type list) take JSON of each of their types; plain values
+        // alone stay a text.
+        {R"({"anyOf":[{"type":"object","properties":{"circle":{"type":"number"}}},{"const":"dot"}]})", Shape::json, "",
+            "union", {}, {"object", "string"}},
+        {R"({"type":["object","string","null"]})", Shape::json, "", "union", {}, {"object", "string"}},
+        {R"({"oneOf":[{"type":"array"},{"type":"integer"},{"type":"number"}]})", Shape::json, "", "union", {},
+            {"array", "number"}},
+        {R"({"anyOf":[{"type":"string"},{"type":"number"}]})", Shape::plain, "", ""},
+        {R"({"type":"array","items":{"anyOf":[{"type":"object"},{"type":"string"}]}})", Shape::json, "", "array"},
+        {R"({"type":"array","items":[{"anyOf":[{"type":"object"},{"type":"string"}]}]})", Shape::json, "", "array"},
     };
     for (const auto &entry : cases) {
         const ToolFormField field = fieldOf("value", entry.property);
@@ -216,6 +227,7 @@ TEST(ToolFormFields, ListsAndObjectsAreMarkedWithTheJSONTheyStandFor)
         EXPECT_EQ(field.itemType, entry.itemType) << entry.property;
         EXPECT_EQ(field.jsonType, entry.jsonType) << entry.property;
         EXPECT_EQ(field.itemTypes, entry.itemTypes) << entry.property;
+        EXPECT_EQ(field.jsonTypes, entry.jsonTypes) << entry.property;
         EXPECT_EQ(field.schemaUnread, entry.jsonType == u"any") << entry.property;
         if (entry.shape != Shape::plain)
             EXPECT_EQ(field.kind, Kind::text) << entry.property;
@@ -353,7 +365,8 @@ TEST(ToolFormFields, ReferencesAndUnionsReadAsWhatTheyStandFor)
             {QStringLiteral("Warm light"), QStringLiteral("Cold light")}},
         {R"({"anyOf":[{"$ref":"#/$defs/Person"},{"$ref":"#/$defs/Company"},{"type":"null"}]})", Kind::text,
             ToolFormField::Shape::json, true, {}},
-        {R"({"anyOf":[{"$ref":"#/$defs/Person"},{"type":"string"}]})", Kind::text, ToolFormField::Shape::plain, false, {}},
+        // An object or a text: JSON of either (never an object as a text).
+        {R"({"anyOf":[{"$ref":"#/$defs/Person"},{"type":"string"}]})", Kind::text, ToolFormField::Shape::json, false, {}},
         {R"({"oneOf":[{"const":"warm"},{"type":"string"}]})", Kind::text, ToolFormField::Shape::plain, false, {}},
     };
     for (const auto &entry : cases) {

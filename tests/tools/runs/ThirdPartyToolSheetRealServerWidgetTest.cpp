@@ -7,6 +7,7 @@
 #include "tests/qaservice/RealMCPServer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiScreenshot.h"
+#include "tests/tools/runs/SheetTyping.h"
 
 #include <gtest/gtest.h>
 
@@ -46,12 +47,17 @@ struct FastMCPTool {
         provider.authentication = MCPProvider::Authentication(MCPProvider::Authentication::Kind::none);
         client = clientOf(provider);
         info = test::run(client->initializeSession());
+        tool = toolNamed(toolName);
+    }
+    // Another tool of the same listing (null when it lists none of that name).
+    const MCPTool *toolNamed(const char *toolName) const
+    {
         const auto found = std::find_if(info.tools.begin(), info.tools.end(),
             [&](const MCPTool &each) { return each.name == QString::fromUtf8(toolName); });
-        tool = found == info.tools.end() ? nullptr : &*found;
+        return found == info.tools.end() ? nullptr : &*found;
     }
-    // The sheet of the tool, shown.
-    ThirdPartyToolSheet &open()
+    // The sheet of the tool (or of another of the listing), shown.
+    ThirdPartyToolSheet &open(const MCPTool *other = nullptr)
     {
         ThirdPartyToolSheet::Services services;
         services.callTool = [this](QUuid, QString name, JSONValue::Object arguments, MCPClient::ProgressHandler progress,
@@ -59,7 +65,7 @@ struct FastMCPTool {
             ++calls;
             co_return co_await client->callToolReportingProgress(name, std::move(arguments), 30, std::move(progress), cancellation);
         };
-        sheet = std::make_unique<ThirdPartyToolSheet>(provider, *tool, services);
+        sheet = std::make_unique<ThirdPartyToolSheet>(provider, other ? *other : *tool, services);
         sheet->show();
         settle();
         return *sheet;
@@ -165,4 +171,101 @@ TEST(ThirdPartyToolSheetRealServer, AnIntersectionAUnionOfUnionsAndATupleAreFill
     EXPECT_EQ(served.calls, 1);
     EXPECT_EQ(JSONValue::parse(sheet.output()->toUtf8()),
         JSONValue::parse(R"({"keeper":{"name":"Ana","age":4},"ward":{"leaves":3},"spot":["porch",7]})"));
+}
+
+namespace {
+
+// What a sheet of the fastmcp server shows and sends: its fields (name, kind, shape, needed), for each probe (values
+// typed into the named fields) why Run waits, and what the server read back when it could run.
+struct ServedReading {
+    QStringList fields;
+    std::vector<QString> waiting;
+    std::vector<std::optional<JSONValue>> answers;
+    bool operator==(const ServedReading &) const = default;
+};
+
+void PrintTo(const ServedReading &reading, std::ostream *out)
+{
+    *out << "fields " << reading.fields.join(u',').toStdString();
+    for (std::size_t index = 0; index < reading.waiting.size(); ++index)
+        *out << "\n  waiting «" << reading.waiting[index].toStdString() << "» answer "
+             << (reading.answers[index] ? reading.answers[index]->serialized().toStdString() : std::string("none"));
+}
+
+ServedReading readServed(FastMCPTool &served, const char *toolName,
+    const std::vector<std::vector<std::pair<const char *, const char *>>> &probes)
+{
+    ServedReading reading;
+    const MCPTool *tool = served.toolNamed(toolName);
+    EXPECT_NE(tool, nullptr) << toolName;
+    if (!tool)
+        return reading;
+    ThirdPartyToolSheet &sheet = served.open(tool);
+    for (const ToolFormField &field : sheet.fields())
+        reading.fields << QStringLiteral("%1 %2/%3%4").arg(field.name).arg(int(field.kind)).arg(int(field.shape))
+                              .arg(field.required ? QStringLiteral(" needed") : QString());
+    for (const auto &probe : probes) {
+        for (const auto &[name, typed] : probe)
+            test::typeIntoField(sheet, QString::fromUtf8(name), QString::fromUtf8(typed));
+        settle();
+        reading.waiting.push_back(sheet.waitingReason());
+        if (!sheet.runButton()->isEnabled()) {
+            reading.answers.emplace_back();
+            continue;
+        }
+        served.run();
+        reading.answers.push_back(JSONValue::parse(sheet.output()->toUtf8()));
+    }
+    return reading;
+}
+
+} // namespace
+
+// What zod writes for a model made of two (the tool's whole parameters `A & B`, an "allOf" of two closed objects
+// beside "additionalProperties": false) is laid out as its twin written as one object: the same fields, the same
+// refusal in the program's words, and, filled alike, the same arguments read back by the server.
+TEST(ThirdPartyToolSheetRealServer, AToolWhoseParametersAreAnIntersectionRunsAsItsTwinWrittenAsOneObject)
+{
+    FastMCPTool served("Members", "enrol");
+    ASSERT_NE(served.tool, nullptr);
+    ASSERT_NE(served.tool->inputSchema.find(u"allOf"), nullptr) << served.tool->inputSchema.serialized().toStdString();
+    const std::vector<std::vector<std::pair<const char *, const char *>>> probes{
+        {},
+        {{"name", "Ana"}, {"age", "-1"}},
+        {{"age", "4"}},
+    };
+    const ServedReading intersection = readServed(served, "enrol", probes);
+    EXPECT_EQ(intersection, readServed(served, "enrol_plain", probes));
+    EXPECT_EQ(intersection.fields.size(), 2u);
+    ASSERT_EQ(intersection.waiting.size(), 3u);
+    EXPECT_EQ(intersection.waiting[0], QStringLiteral("Name is needed"));
+    EXPECT_FALSE(intersection.answers[1]);
+    EXPECT_EQ(intersection.answers[2], JSONValue::parse(R"({"name":"Ana","age":4})"));
+    EXPECT_EQ(served.calls, 2);
+}
+
+// zod's z.union([z.object(…), z.literal(…)]) and z.union([z.object(…), z.string()]) are JSON boxes: an object typed
+// is read back by the server as the object, as the twin that takes the object alone sends it, and a text as the
+// text; an object the union does not take keeps Run waiting.
+TEST(ThirdPartyToolSheetRealServer, AUnionOfAnObjectAndATextSendsEachAsItsOwnType)
+{
+    FastMCPTool served("Figures", "draw");
+    ASSERT_NE(served.tool, nullptr);
+    const ServedReading plain = readServed(served, "draw_plain", {{{"figure", R"({"circle":2})"}, {"label", R"({"a":"x"})"}}});
+    ASSERT_EQ(plain.answers.size(), 1u);
+    EXPECT_EQ(plain.answers[0], JSONValue::parse(R"({"figure":{"circle":2},"label":{"a":"x"}})"));
+    const ServedReading unions = readServed(served, "draw",
+        {{{"figure", R"({"circle":2})"}, {"label", R"({"a":"x"})"}}, {{"figure", "dot"}, {"label", "hello"}},
+            {{"figure", R"({"circle":"big"})"}}});
+    for (const char *name : {"figure", "label"}) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(qobject_cast<QPlainTextEdit *>(served.sheet->fieldControl(QString::fromLatin1(name))), nullptr)
+            << "a JSON box, not a line of text";
+    }
+    ASSERT_EQ(unions.answers.size(), 3u);
+    EXPECT_EQ(unions.answers[0], plain.answers[0]);
+    EXPECT_EQ(unions.answers[1], JSONValue::parse(R"({"figure":"dot","label":"hello"})"));
+    EXPECT_FALSE(unions.answers[2]);
+    EXPECT_FALSE(unions.waiting[2].isEmpty());
+    EXPECT_EQ(served.calls, 3);
 }

@@ -1541,7 +1541,8 @@ TEST(ThirdPartyToolSheet, ALargeSchemaIsOneBoxAndALongChoiceATextThatCompletes)
 // A schema no check could finish with opens its sheet all the same, and each check of what is typed ends by its own
 // bound: references that lead round in a loop at the bottom of an object 33 or 70 levels deep, and unions chained 40
 // deep by reference with a value no branch takes. The sheet then says that the server will judge the values and runs
-// the tool with them as typed; the same union 8 deep is checked and its fault said.
+// the tool with them as typed; the same union 8 deep, checked to its end, is past what the form lists all the same:
+// what the sheet says the server judges, it refuses nothing of.
 TEST(ThirdPartyToolSheet, ASchemaNoCheckCouldFinishOpensAndSaysTheServerJudges)
 {
     struct Case {
@@ -1561,8 +1562,8 @@ TEST(ThirdPartyToolSheet, ASchemaNoCheckCouldFinishOpensAndSaysTheServerJudges)
         // Unions chained this deep are past what the form lists: the field is a JSON box, the text typed as JSON.
         {"unions chained 40 deep", test::chainedUnion(40), QStringLiteral(R"("x")"), true, {},
             QStringLiteral(R"({"owner":"x","title":"Deed"})")},
-        {"unions chained 8 deep", test::chainedUnion(8), QStringLiteral(R"("x")"), false,
-            QStringLiteral("Does not fit what the tool takes."), {}},
+        {"unions chained 8 deep", test::chainedUnion(8), QStringLiteral(R"("x")"), false, {},
+            QStringLiteral(R"({"owner":"x","title":"Deed"})")},
         // Patterns that a backtracking matcher would follow for days, or past its stack, are matched at once; those
         // no linear matcher reads as the server does are left to it.
         {"^(a+)+$, 40 letters and a mark", test::patternedText("^(a+)+$"), QString(40, u'a') + u'!', false,
@@ -1660,4 +1661,260 @@ TEST(ThirdPartyToolSheet, ALargeSchemaIsReadForTheCheckOnAWorker)
     EXPECT_EQ(fixture.sheet->waitingReason(), QStringLiteral("Owner: needs its member “name”."));
     typeInto(fixture, QStringLiteral(R"({"name":"Ana"})"));
     EXPECT_TRUE(fixture.sheet->runButton()->isEnabled()) << fixture.sheet->waitingReason().toStdString();
+}
+
+namespace {
+
+// What a person and the server see of a whole sheet: its fields (name, kind, shape, needed), the lines under them,
+// whether it takes no parameters or one box, and for each probe (a value typed into each named field, or into the
+// one box) why Run waits, each field's note and what Run sends.
+struct SheetReading {
+    QStringList fields;
+    QStringList lines;
+    bool noParameters = false;
+    bool oneBox = false;
+    struct Probe {
+        QString waiting;
+        QStringList notes;
+        bool runs = false;
+        QString sent;
+        bool operator==(const Probe &) const = default;
+    };
+    std::vector<Probe> probes;
+    bool operator==(const SheetReading &) const = default;
+};
+
+void PrintTo(const SheetReading &reading, std::ostream *out)
+{
+    *out << "fields " << reading.fields.join(u',').toStdString() << " lines «" << reading.lines.join(u'|').toStdString()
+         << "» none " << reading.noParameters << " box " << reading.oneBox;
+    for (const SheetReading::Probe &probe : reading.probes)
+        *out << "\n  waiting «" << probe.waiting.toStdString() << "» notes «" << probe.notes.join(u'|').toStdString()
+             << "» runs " << probe.runs << " sent " << probe.sent.toStdString();
+}
+
+using SheetProbe = std::vector<std::pair<QString, QString>>;
+
+SheetReading readSheet(const QByteArray &schema, const std::vector<SheetProbe> &probes)
+{
+    SheetFixture fixture(schema.constData());
+    ThirdPartyToolSheet &sheet = *fixture.sheet;
+    SheetReading reading;
+    for (const ToolFormField &field : sheet.fields())
+        reading.fields << QStringLiteral("%1 %2/%3/%4%5").arg(field.name).arg(int(field.kind)).arg(int(field.shape))
+                              .arg(field.jsonType, field.required ? QStringLiteral(" needed") : QString());
+    for (const QLabel *label : sheet.findChildren<QLabel *>()) {
+        if (label->objectName().startsWith(QLatin1String("ThirdPartyToolSheet.members.")))
+            reading.lines << label->text();
+        if (label->text() == QLatin1String("This tool takes no parameters."))
+            reading.noParameters = true;
+    }
+    reading.oneBox = sheet.argumentsBox() != nullptr;
+    for (const SheetProbe &probe : probes) {
+        for (const auto &[name, typed] : probe) {
+            if (name.isEmpty() && sheet.argumentsBox())
+                sheet.argumentsBox()->setPlainText(typed);
+            else
+                typeIntoField(sheet, name, typed);
+        }
+        fixture.settle();
+        EXPECT_TRUE(waitUntil([&] { return sheet.waitingReason() != QStringLiteral("Reading what the tool takes…"); },
+            std::chrono::seconds(60)));
+        SheetReading::Probe seen;
+        seen.waiting = sheet.waitingReason();
+        for (const ToolFormField &field : sheet.fields()) {
+            if (const QLabel *note = sheet.fieldNote(field.name); note && note->isVisibleTo(&sheet))
+                seen.notes << field.name + QStringLiteral(": ") + note->text();
+        }
+        if (sheet.argumentsNote() && sheet.argumentsNote()->isVisibleTo(&sheet))
+            seen.notes << sheet.argumentsNote()->text();
+        seen.runs = sheet.runButton()->isEnabled();
+        if (seen.runs) {
+            fixture.runConfirmed();
+            seen.sent = QString::fromUtf8(fixture.calls.back().arguments.serialized());
+        }
+        reading.probes.push_back(seen);
+    }
+    return reading;
+}
+
+QString typedText(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+} // namespace
+
+// The shapes generators write for a model made of several (a top-level intersection of objects, inline, by
+// reference, of hundreds) read as their twin written as one object: the same fields drawn, the same notes, and the
+// same arguments sent for the same values typed.
+TEST(ThirdPartyToolSheet, AnInputSchemaThatIsAnIntersectionOfObjectsReadsAsTheOneObject)
+{
+    const QByteArray oneObject = R"({"type":"object","required":["name","age"],"properties":{
+        "name":{"type":"string"},"age":{"type":"integer","minimum":0},
+        "home":{"type":"object","properties":{"street":{"type":"string"},"city":{"type":"string"}}}}})";
+    const std::vector<SheetProbe> probes{
+        {},
+        {{QStringLiteral("name"), QStringLiteral("Ana")}, {QStringLiteral("age"), QStringLiteral("-1")}},
+        {{QStringLiteral("age"), QStringLiteral("3")}, {QStringLiteral("home"), typedText(R"({"city":"Oslo","street":2})")}},
+        {{QStringLiteral("home"), typedText(R"({"street":"Main","city":"Oslo"})")}},
+    };
+    const SheetReading expected = readSheet(oneObject, probes);
+    ASSERT_EQ(expected.fields.size(), 3u);
+    EXPECT_EQ(expected.lines, QStringList{QStringLiteral("Members: street, city")});
+    ASSERT_EQ(expected.probes.size(), 4u);
+    EXPECT_EQ(expected.probes[0].waiting, QStringLiteral("Name is needed"));
+    EXPECT_FALSE(expected.probes[1].runs);
+    EXPECT_EQ(expected.probes[2].notes, QStringList{QStringLiteral("home: street must be a text.")});
+    ASSERT_TRUE(expected.probes[3].runs) << expected.probes[3].waiting.toStdString();
+    EXPECT_EQ(expected.probes[3].sent, QStringLiteral(R"({"age":3,"home":{"city":"Oslo","street":"Main"},"name":"Ana"})"));
+
+    const struct {
+        const char *shape;
+        QByteArray schema;
+    } cases[] = {
+        {"two objects written in place", R"({"allOf":[
+            {"type":"object","required":["name"],"properties":{"name":{"type":"string"}}},
+            {"type":"object","required":["age"],"properties":{"age":{"type":"integer","minimum":0},
+                "home":{"type":"object","properties":{"street":{"type":"string"},"city":{"type":"string"}}}}}]})"},
+        {"two closed objects, as zod writes A & B", R"({"type":"object","allOf":[
+            {"type":"object","additionalProperties":false,"required":["name"],"properties":{"name":{"type":"string"}}},
+            {"type":"object","additionalProperties":false,"required":["age"],"properties":{"age":{"type":"integer","minimum":0},
+                "home":{"type":"object","properties":{"street":{"type":"string"},"city":{"type":"string"}}}}}]})"},
+        {"two objects by reference", R"({"allOf":[{"$ref":"#/$defs/Named"},{"$ref":"#/$defs/Aged"}],"$defs":{
+            "Named":{"type":"object","required":["name"],"properties":{"name":{"type":"string"}}},
+            "Aged":{"type":"object","required":["age"],"properties":{"age":{"type":"integer","minimum":0},
+                "home":{"$ref":"#/$defs/Home"}}},
+            "Home":{"type":"object","properties":{"street":{"type":"string"},"city":{"type":"string"}}}}})"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.shape);
+        EXPECT_EQ(readSheet(c.schema, probes), expected);
+    }
+
+    // Of 500 objects of one needed member each: one box for the whole arguments, as for its twin.
+    QByteArray members;
+    QByteArray properties;
+    QByteArray required;
+    for (int index = 0; index < 500; ++index) {
+        const QByteArray name = QStringLiteral("p%1").arg(index).toUtf8();
+        members += QByteArray(index ? "," : "") + R"({"type":"object","required":[")" + name + R"("],"properties":{")" + name
+            + R"(":{"type":"integer","minimum":0}}})";
+        properties += QByteArray(index ? "," : "") + "\"" + name + R"(":{"type":"integer","minimum":0})";
+        required += QByteArray(index ? "," : "") + "\"" + name + "\"";
+    }
+    QByteArray all;
+    for (int index = 0; index < 500; ++index)
+        all += QStringLiteral("%1\"p%2\":%2").arg(index ? QStringLiteral(",") : QString()).arg(index).toUtf8();
+    const std::vector<SheetProbe> boxProbes{
+        {}, {{QString(), typedText(R"({"p0":-1})")}}, {{QString(), QString::fromUtf8("{" + all + "}")}}};
+    const SheetReading many = readSheet("{\"allOf\":[" + members + "]}", boxProbes);
+    EXPECT_EQ(many, readSheet(R"({"type":"object","required":[)" + required + R"(],"properties":{)" + properties + "}}", boxProbes));
+    EXPECT_TRUE(many.oneBox);
+    EXPECT_FALSE(many.noParameters);
+    ASSERT_EQ(many.probes.size(), 3u);
+    EXPECT_EQ(many.probes[0].waiting, QStringLiteral("p0 is needed"));
+    EXPECT_EQ(many.probes[1].waiting, QStringLiteral("p0: must be at least 0."));
+    ASSERT_TRUE(many.probes[2].runs) << many.probes[2].waiting.toStdString();
+    EXPECT_EQ(JSONValue::parse(many.probes[2].sent.toUtf8()), JSONValue::parse(QByteArray(QByteArray("{") + all + "}")));
+
+    // Whole arguments the form cannot lay out (a union of objects, an intersection holding one) are one box checked
+    // against the schema, never a tool that takes no parameters.
+    const QByteArray person = R"({"type":"object","required":["name"],"properties":{"name":{"type":"string"}}})";
+    const QByteArray company = R"({"type":"object","required":["company"],"properties":{"company":{"type":"string"}}})";
+    for (const QByteArray &schema : std::vector<QByteArray>{"{\"anyOf\":[" + person + "," + company + "]}",
+             "{\"allOf\":[" + person + ",{\"anyOf\":[" + company + ",{\"type\":\"object\"}]}]}"}) {
+        SCOPED_TRACE(schema.toStdString());
+        const SheetReading whole = readSheet(schema,
+            {{}, {{QString(), typedText(R"({"name":3})")}}, {{QString(), typedText(R"({"name":"Ana","company":"Acme"})")}}});
+        EXPECT_TRUE(whole.oneBox);
+        EXPECT_FALSE(whole.noParameters);
+        ASSERT_EQ(whole.probes.size(), 3u);
+        EXPECT_FALSE(whole.probes[0].runs) << "the schema takes no empty arguments";
+        EXPECT_FALSE(whole.probes[1].runs);
+        ASSERT_TRUE(whole.probes[2].runs) << whole.probes[2].waiting.toStdString();
+        EXPECT_EQ(whole.probes[2].sent, QStringLiteral(R"({"company":"Acme","name":"Ana"})"));
+    }
+}
+
+// A union of objects (or lists) and plain values, as zod writes z.union([z.object(…), z.literal(…)]), is a JSON box
+// that sends an object typed as the object, as its twin written as the object alone sends it, and a text as the text;
+// never an object as a text. A value the sheet says it cannot follow is the server's to judge: the sheet refuses
+// nothing of it.
+TEST(ThirdPartyToolSheet, AUnionOfObjectsAndPlainValuesSendsEachAsItsOwnType)
+{
+    const QByteArray circle = R"({"type":"object","required":["circle"],"properties":{"circle":{"type":"number"}}})";
+    const QByteArray named = R"({"type":"object","properties":{"a":{"type":"string"}}})";
+    const struct {
+        const char *shape;
+        QByteArray written;
+        QByteArray twin;
+        // An object the union takes, sent as its twin sends it.
+        const char *object;
+        const char *line;
+        // Texts typed, and what each sends (none: Run waits, with that note).
+        std::vector<std::pair<const char *, const char *>> others;
+    } cases[] = {
+        {"an object or a single text", "{\"anyOf\":[" + circle + R"(,{"const":"dot"}]})", circle, R"({"circle":2})",
+            "Takes an object or a text. What reads as JSON of one of them is sent as it is; anything else is sent as the "
+            "text typed.",
+            {{"dot", R"({"owner":"dot","title":"Deed"})"}, {R"("dot")", R"({"owner":"dot","title":"Deed"})"},
+                {R"({"circle":"big"})", nullptr}}},
+        {"an object or any text", "{\"anyOf\":[" + named + R"(,{"type":"string"}]})", named, R"({"a":"x"})",
+            "Takes an object or a text. What reads as JSON of one of them is sent as it is; anything else is sent as the "
+            "text typed.",
+            {{"x", R"({"owner":"x","title":"Deed"})"}, {"3", R"({"owner":"3","title":"Deed"})"}}},
+        {"a type list", R"({"type":["object","string","null"],"properties":{"a":{"type":"string"}}})", named,
+            R"({"a":"x"})",
+            "Takes an object or a text. What reads as JSON of one of them is sent as it is; anything else is sent as the "
+            "text typed.",
+            {{"x", R"({"owner":"x","title":"Deed"})"}}},
+        {"an object or a number", "{\"oneOf\":[" + circle + R"(,{"type":"integer"}]})", circle, R"({"circle":2})",
+            "Takes an object or a whole number, typed in JSON.",
+            {{"4", R"({"owner":4,"title":"Deed"})"}, {"four", nullptr}}},
+        {"a list of objects and texts", "{\"type\":\"array\",\"items\":{\"anyOf\":[" + named + R"(,{"type":"string"}]}})",
+            "{\"type\":\"array\",\"items\":" + named + "}", R"([{"a":"x"}])", "",
+            {{R"([{"a":"x"},"y"])", R"({"owner":[{"a":"x"},"y"],"title":"Deed"})"}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.shape);
+        const OwnerReading twin = readOwner(ownerSchema(c.twin), {QString::fromUtf8(c.object)});
+        std::vector<QString> typed{QString::fromUtf8(c.object)};
+        for (const auto &other : c.others)
+            typed.push_back(QString::fromUtf8(other.first));
+        const OwnerReading written = readOwner(ownerSchema(c.written), typed);
+        EXPECT_EQ(written.kind, ToolFormField::Kind::text);
+        EXPECT_EQ(written.shape, ToolFormField::Shape::json);
+        EXPECT_EQ(written.members, QString::fromUtf8(c.line));
+        ASSERT_EQ(written.probes.size(), typed.size());
+        ASSERT_EQ(twin.probes.size(), 1u);
+        EXPECT_TRUE(written.probes[0].runs) << written.probes[0].waiting.toStdString();
+        EXPECT_EQ(written.probes[0].sent, twin.probes[0].sent);
+        for (std::size_t index = 0; index < c.others.size(); ++index) {
+            const OwnerReading::Probe &probe = written.probes[index + 1];
+            SCOPED_TRACE(c.others[index].first);
+            if (c.others[index].second) {
+                EXPECT_TRUE(probe.runs) << probe.waiting.toStdString();
+                EXPECT_EQ(probe.sent, QString::fromUtf8(c.others[index].second));
+            } else {
+                EXPECT_FALSE(probe.runs);
+                EXPECT_FALSE(probe.note.isEmpty());
+            }
+        }
+    }
+
+    // An integer reached through more references than the form follows: the sheet cannot follow it, and so takes
+    // what is typed as the server's to judge.
+    QByteArray chain = R"({"Count":{"type":"integer","minimum":0})";
+    for (int link = 0; link < 130; ++link)
+        chain += QStringLiteral(R"(,"r%1":{"$ref":"#/$defs/%2"})")
+                     .arg(link)
+                     .arg(link == 129 ? QStringLiteral("Count") : QStringLiteral("r%1").arg(link + 1))
+                     .toUtf8();
+    const OwnerReading unread = readOwner(ownerSchema(R"({"$ref":"#/$defs/r0"})", chain + "}"), {QStringLiteral("-1")});
+    EXPECT_EQ(unread.jsonType, QStringLiteral("any"));
+    ASSERT_EQ(unread.probes.size(), 1u);
+    EXPECT_EQ(unread.probes[0].note, QString());
+    EXPECT_TRUE(unread.probes[0].runs) << unread.probes[0].waiting.toStdString();
+    EXPECT_EQ(unread.probes[0].sent, QStringLiteral(R"({"owner":-1,"title":"Deed"})"));
 }
