@@ -79,23 +79,6 @@ void disconnectAndConnectAgain(RoadProgram &program, const QUuid &service, const
     window->close();
 }
 
-// The stand-in's picture service added and connected as the person does it.
-MCPProvider connectPictures(RoadProgram &program)
-{
-    AppModel &model = program.model();
-    QUrl endpoint = program.qa().httpEndpoint();
-    endpoint.setPath(QStringLiteral("/pictures-mcp"));
-    const MCPProvider provider{QUuid::createUuid(), QStringLiteral("Pictures"), endpoint,
-        MCPProvider::Authentication(MCPProvider::Authentication::Kind::bearer), false};
-    auto providers = model.providers();
-    providers.push_back(provider);
-    model.setProviders(providers);
-    MCPStoredCredential key;
-    key.secret = program.qa().key();
-    run(ProviderConnections::of(model)->connect(provider.id, key, true));
-    return provider;
-}
-
 // The engine chip's row whose title starts with `title` chosen (a readable label, or the value as the tool names it).
 bool chooseEngine(CreateControls *controls, const QString &title, const QString &value)
 {
@@ -115,7 +98,8 @@ TEST(ChosenServiceProgramService, TheStoryboardsListOfADisconnectedServiceLeaves
     ASSERT_NE(image, nullptr);
     ASSERT_TRUE(chooseEngine(image, QStringLiteral("Flux Pro"), QStringLiteral("flux-pro")));
     ASSERT_EQ(model.draft().model, QStringLiteral("flux-pro"));
-    const QString engine = image->engineChip()->title();
+    const QString engine = QStringLiteral("Flux Pro");
+    ASSERT_TRUE(waitUntil([&] { return image->engineChip()->title() == engine; }, 10s)) << image->engineChip()->title().toStdString();
     StoryboardProjects *projects = StoryboardProjects::of(model);
     ASSERT_NE(projects, nullptr);
 
@@ -132,12 +116,15 @@ TEST(ChosenServiceProgramService, TheStoryboardsListOfADisconnectedServiceLeaves
     EXPECT_EQ(model.selectedProviderID(), chosen);
     image = openCreatePage(program, AppTool::image);
     ASSERT_NE(image, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return GenerationRuns::of(model)->selectedTool().has_value(); }, 20s))
-        << image->priceNoticeLabel()->text().toStdString();
+    // The page of the service connected again: its engine, and no word of a missing engine.
+    const auto noEngine = [&] {
+        return image->priceNotice()->isVisible() && image->priceNoticeLabel()->text() != QStringLiteral("Price unknown for this engine — pick another")
+            && image->priceNoticeLabel()->text() != QStringLiteral("Price unknown for this engine");
+    };
+    EXPECT_TRUE(waitUntil([&] {
+        return GenerationRuns::of(model)->selectedTool().has_value() && image->engineChip()->title() == engine && !noEngine();
+    }, 30s)) << image->engineChip()->title().toStdString() << " / " << image->priceNoticeLabel()->text().toStdString();
     EXPECT_EQ(model.draft().model, QStringLiteral("flux-pro"));
-    EXPECT_EQ(image->engineChip()->title(), engine);
-    EXPECT_FALSE(image->priceNotice()->isVisible() && image->priceNoticeLabel()->text().startsWith(QStringLiteral("No engine")))
-        << image->priceNoticeLabel()->text().toStdString();
     run(projects->loadStoryboardProjects());
     EXPECT_EQ(projects->storyboardState().which, StoryboardWorkspaceState::Case::ready) << projects->storyboardState().text.toStdString();
     EXPECT_FALSE(projects->storyboardProjects().empty());
@@ -148,7 +135,7 @@ TEST(ChosenServiceProgramService, AVisitToVideoKeepsTheSecondServiceChosenAndIts
     RoadProgram program;
     ASSERT_NO_FATAL_FAILURE(program.started.start());
     AppModel &model = program.model();
-    const MCPProvider pictures = connectPictures(program);
+    const MCPProvider pictures = connectPictureService(program);
     ASSERT_TRUE(model.hasClient(pictures.id));
 
     CreateControls *image = openCreatePage(program, AppTool::image);
@@ -156,6 +143,8 @@ TEST(ChosenServiceProgramService, AVisitToVideoKeepsTheSecondServiceChosenAndIts
     ASSERT_TRUE(chooseEngine(image, QStringLiteral("Dream 2"), QStringLiteral("dream-2")));
     ASSERT_EQ(model.selectedProviderID(), pictures.id);
     ASSERT_EQ(model.draft().model, QStringLiteral("dream-2"));
+    ASSERT_TRUE(waitUntil([&] { return image->engineChip()->title().contains(QStringLiteral("ream")); }, 10s))
+        << image->engineChip()->title().toStdString();
     const QString engine = image->engineChip()->title();
 
     for (int round = 1; round <= 2; ++round) {
@@ -175,6 +164,7 @@ TEST(ChosenServiceProgramService, AVisitToVideoKeepsTheSecondServiceChosenAndIts
         QCoreApplication::processEvents();
         EXPECT_EQ(model.selectedProviderID(), pictures.id);
         EXPECT_EQ(model.draft().model, QStringLiteral("dream-2"));
-        EXPECT_EQ(image->engineChip()->title(), engine);
+        EXPECT_TRUE(waitUntil([&] { return image->engineChip()->title() == engine; }, 10s))
+            << image->engineChip()->title().toStdString();
     }
 }

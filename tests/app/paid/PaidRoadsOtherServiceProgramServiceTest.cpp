@@ -54,23 +54,6 @@ QuoteConfirmationView *quoteShown(RoadProgram &program)
     return nullptr;
 }
 
-// The other service added and connected as the person does it, with the stand-in's key.
-MCPProvider connectPictures(RoadProgram &program)
-{
-    AppModel &model = program.model();
-    QUrl endpoint = program.qa().httpEndpoint();
-    endpoint.setPath(QStringLiteral("/pictures-mcp"));
-    const MCPProvider provider{QUuid::createUuid(), QStringLiteral("Pictures"), endpoint,
-        MCPProvider::Authentication(MCPProvider::Authentication::Kind::bearer), false};
-    auto providers = model.providers();
-    providers.push_back(provider);
-    model.setProviders(providers);
-    MCPStoredCredential key;
-    key.secret = program.qa().key();
-    run(ProviderConnections::of(model)->connect(provider.id, key, true));
-    return provider;
-}
-
 class OtherServicePaidRoad : public testing::TestWithParam<size_t> {};
 
 } // namespace
@@ -95,7 +78,7 @@ TEST_P(OtherServicePaidRoad, ItsEngineIsAskedAboutAndSentConfirmedAtThePriceAske
         ASSERT_TRUE(waitUntil([&] { return paidAccountScope(program).has_value(); }, 30s));
         credits->spendRules().setLimit(*testCase.firstAccountRule, SpendKind::image);
     }
-    const MCPProvider pictures = connectPictures(program);
+    const MCPProvider pictures = connectPictureService(program);
     ASSERT_TRUE(model.hasClient(pictures.id));
     ASSERT_EQ(model.selectedProviderID(), first) << "connecting a service chooses nothing";
 
