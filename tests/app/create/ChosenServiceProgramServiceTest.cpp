@@ -11,9 +11,12 @@
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
+#include "Tessary/storyboard/ui/creation/StoryboardRecentStrip.h"
+#include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
 #include "Tessary/tools/connections/ConnectionsView.h"
 #include "Tessary/tools/connections/ProviderViews.h"
 #include "Tessary/ui/ChipButton.h"
+#include "Tessary/ui/ShellRequests.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -103,15 +106,32 @@ TEST(ChosenServiceProgramService, TheStoryboardsListOfADisconnectedServiceLeaves
     StoryboardProjects *projects = StoryboardProjects::of(model);
     ASSERT_NE(projects, nullptr);
 
+    // The storyboards page, its films listed.
+    ShellRequests::of(model)->requestTool(AppTool::storyboards);
+    StoryboardWorkspaceView *workspace = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        workspace = qobject_cast<StoryboardWorkspaceView *>(program.root().detail());
+        return workspace && workspace->home() && workspace->home()->isVisible() && !workspace->home()->cards().empty();
+    }, 30s));
+    StoryboardRecentStrip *strip = workspace->home();
+    EXPECT_FALSE(strip->connectButton()->isVisible());
+
     ASSERT_NO_FATAL_FAILURE(disconnectAndConnectAgain(program, chosen, [&] {
-        // Storyboard › Refresh while the chosen service cannot connect.
-        run(projects->loadStoryboardProjects());
-        EXPECT_EQ(projects->storyboardState().which, StoryboardWorkspaceState::Case::failed);
-        EXPECT_FALSE(projects->storyboardState().text.isEmpty()) << "the road says it cannot connect";
+        // Storyboard › Refresh while the chosen service cannot connect: the page says so and offers Connect.
+        strip->refreshButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return projects->storyboardState().which == StoryboardWorkspaceState::Case::failed; }, 20s));
         EXPECT_EQ(model.selectedProviderID(), chosen) << "the chosen service stays chosen";
-        EXPECT_TRUE(model.showingConnection()) << "Connect is offered";
+        ASSERT_TRUE(waitUntil([&] { return strip->connectButton()->isVisible(); }, 10s));
+        const QString said = strip->cards().empty() ? strip->bodyText()->text() : strip->failureLabel()->text();
+        EXPECT_EQ(said, projects->storyboardState().text);
+        EXPECT_FALSE(said.isEmpty()) << "the page says why";
         model.setShowingConnection(false);
+        strip->connectButton()->click();
+        EXPECT_TRUE(model.showingConnection()) << "Connect asks for the chosen service's connection";
+        model.setShowingConnection(false);
+        EXPECT_EQ(model.selectedProviderID(), chosen);
     }));
+    EXPECT_TRUE(waitUntil([&] { return !strip->connectButton()->isVisible(); }, 10s)) << "connected again";
 
     EXPECT_EQ(model.selectedProviderID(), chosen);
     image = openCreatePage(program, AppTool::image);
