@@ -45,6 +45,10 @@ public:
             m_credits->postSpendNotice(kind, credits);
     }
     std::optional<double> balance() const override { return m_credits ? m_credits->storyChatBalance() : std::nullopt; }
+    bool isAccountOf(const QUuid &providerID) const override
+    {
+        return m_credits && m_credits->accountProviderID() == providerID;
+    }
 
 private:
     QPointer<Credits> m_credits;
@@ -159,6 +163,12 @@ QString Credits::language() const
 QDateTime Credits::now() const
 {
     return m_model->now();
+}
+
+std::optional<QUuid> Credits::accountProviderID() const
+{
+    const auto workspace = m_projects ? m_projects->currentStoryboardWorkspace() : std::nullopt;
+    return workspace ? std::optional(workspace->providerId) : std::nullopt;
 }
 
 std::optional<QDateTime> Credits::storyChatBalanceFetchedAt() const

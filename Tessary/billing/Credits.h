@@ -17,6 +17,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
+#include <QUuid>
 
 #include <functional>
 #include <optional>
@@ -89,6 +90,9 @@ public:
     [[nodiscard]] const std::optional<double> &storyChatBalance() const { return m_balance; }
     [[nodiscard]] const std::optional<QString> &storyChatBalanceScope() const { return m_balanceScope; }
     [[nodiscard]] std::optional<QDateTime> storyChatBalanceFetchedAt() const;
+    // The service whose account the balance, the plan and the spend rules are (the storyboard workspace's); none
+    // without a workspace.
+    [[nodiscard]] std::optional<QUuid> accountProviderID() const;
     [[nodiscard]] const std::optional<AccountSubscription> &accountSubscription() const { return m_subscription; }
     [[nodiscard]] bool relaxedAllowed() const { return m_relaxedAllowed; }
     [[nodiscard]] const std::optional<double> &filmCreditsPerSecond() const { return m_filmCreditsPerSecond; }

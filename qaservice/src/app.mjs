@@ -31,6 +31,7 @@ import { cableRoutes } from './cable.mjs';
 import { generalChatRoutes } from './tools/generalchat.mjs';
 import { NOTES_INFO, NOTES_PATH, notesRoutes, registerNoteTools } from './notes.mjs';
 import { POSTCARDS_INFO, POSTCARDS_PATH, postcardsRoutes, registerPostcardTools } from './postcards.mjs';
+import { PICTURES_INFO, PICTURES_PATH, picturesRoutes, registerPictureTools } from './pictures.mjs';
 import { storychatActionRoutes } from './tools/storychatactions.mjs';
 import { storychatSessionRoutes } from './tools/storychatsession.mjs';
 import { directorRunRoutes } from './tools/directorruns.mjs';
@@ -50,6 +51,8 @@ export function createApp({ key, describe = () => ({}), stateDir = null }) {
   const notesMcp = new McpEndpoint({ state, key, register: registerNoteTools, info: NOTES_INFO });
   // A connected service whose tools answer with pictures and sounds.
   const postcardsMcp = new McpEndpoint({ state, key, register: registerPostcardTools, info: POSTCARDS_INFO });
+  // Another service that makes pictures, priced and confirmed in its own way.
+  const picturesMcp = new McpEndpoint({ state, key, register: registerPictureTools, info: PICTURES_INFO });
 
   const app = express();
   app.disable('x-powered-by');
@@ -104,6 +107,14 @@ export function createApp({ key, describe = () => ({}), stateDir = null }) {
       return;
     }
     postcardsMcp.handle(req, res).catch(next);
+  });
+  app.use(picturesRoutes());
+  app.all(PICTURES_PATH, (req, res, next) => {
+    if (!['POST', 'GET', 'DELETE'].includes(req.method)) {
+      res.status(405).set('Allow', 'GET, POST, DELETE').json({ error: 'method_not_allowed' });
+      return;
+    }
+    picturesMcp.handle(req, res).catch(next);
   });
   app.use(directorRunRoutes());
   app.use(rawRouter());

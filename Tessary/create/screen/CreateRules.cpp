@@ -468,8 +468,10 @@ std::optional<QString> promptCountText(qsizetype length, const QString &language
 
 QString priceNoticeText(bool hasTool, bool engineChoice)
 {
+    // The service the person chose makes none of this, while another connected one does: its engine is theirs to pick.
     if (!hasTool)
-        return QStringLiteral("No engine of the connected services makes this");
+        return engineChoice ? QStringLiteral("The chosen service makes none of this — pick an engine")
+                            : QStringLiteral("No engine of the connected services makes this");
     return engineChoice ? QStringLiteral("Price unknown for this engine — pick another")
                         : QStringLiteral("Price unknown for this engine");
 }

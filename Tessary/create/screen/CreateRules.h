@@ -187,8 +187,9 @@ struct SubmitDecision {
 inline constexpr qsizetype kPromptCountFrom = kTextCountFrom;
 [[nodiscard]] std::optional<QString> promptCountText(qsizetype length, const QString &language);
 
-// The line under the prompt when the price of the current key is unknown: with no engine for the draft, that no
-// engine of the connected services makes it; otherwise that the price is unknown, naming another engine only when
+// The line under the prompt when the price of the current key is unknown: with no engine for the draft, that the
+// chosen service makes none of it where the page offers another's engines, else that no engine of the connected
+// services makes it; otherwise that the price is unknown, naming another engine only when
 // the page offers a choice of engines. A text key.
 [[nodiscard]] QString priceNoticeText(bool hasTool, bool engineChoice);
 

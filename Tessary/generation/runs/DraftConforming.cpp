@@ -106,16 +106,19 @@ void GenerationRuns::applySourceSelection()
         return;
     if (workingDraft().model.isEmpty()) {
         const auto families = videoModelFamilies();
-        if (!families.empty() && !families.front().variants.empty()) {
-            const auto &family = families.front();
-            if (m_working) {
-                // A copy being fitted names its service for its own call; the program's choice stays.
+        // The first engine of the service the draft is made on. Only the person chooses the program's service: when
+        // it makes no clip, the page offers the others' engines to pick. A copy being fitted may name another
+        // service for its own call; the program's choice stays.
+        const QUuid providerID = workingProviderID();
+        auto chosen = std::find_if(families.begin(), families.end(), [&](const VideoModelFamilyOption &family) {
+            return family.providerID == providerID && !family.variants.empty();
+        });
+        if (chosen == families.end() && m_working && !families.empty() && !families.front().variants.empty())
+            chosen = families.begin();
+        if (chosen != families.end()) {
+            const auto &family = *chosen;
+            if (m_working)
                 m_working->providerID = family.providerID;
-            } else {
-                model().setSelectedProviderID(family.providerID);
-                if (const auto &defaults = model().environment().defaults)
-                    defaults->setValue(QStringLiteral("tessary.selectedProvider"), uuidText(family.providerID));
-            }
             updateDraft([&](GenerationDraft &draft) {
                 draft.toolName = family.toolName;
                 draft.model = family.variants.front().model;

@@ -197,8 +197,14 @@ QCoro::Task<> GenerationRuns::runGeneration(GenerationDraft draft, QUuid provide
         const JSONValue::Object arguments = router.arguments(draft, tool, uploads);
         model().setGenerationState(GenerationState::quoting(model().localized(QStringLiteral("Checking cost and availability"))));
 
+        // A tool that takes a confirmation is asked its price in so many words: a service that would take a call
+        // naming no confirmation for a yes starts nothing, and the work itself goes only as a confirmed paid call.
+        JSONValue::Object asked = arguments;
+        const QString &confirmField = model().configuration().routing.confirmation.confirmField;
+        if (!confirmField.isEmpty() && schemaDeclaresProperty(tool.inputSchema, confirmField))
+            asked.insert_or_assign(confirmField, JSONValue(false));
         // No cancellation: once sent, the call's answer is read whatever happens to the run.
-        auto calling = context.client->callTool(tool.name, arguments);
+        auto calling = context.client->callTool(tool.name, asked);
         const MCPCallResult result = co_await std::move(calling);
         if (!self)
             co_return;

@@ -63,6 +63,9 @@ public:
     virtual void postSpendNotice(SpendKind, double /*credits*/) {}
     // The last known balance in credits.
     [[nodiscard]] virtual std::optional<double> balance() const { return std::nullopt; }
+    // Whether the balance and the rules above are those of this service's account: a price another service names
+    // is judged by what is known of that service alone.
+    [[nodiscard]] virtual bool isAccountOf(const QUuid & /*providerID*/) const { return true; }
 };
 
 // The desktop notices of the runs. The notifications part installs its own; until then nothing is shown.
@@ -599,6 +602,9 @@ private:
     void forgetStoryChatBalance();
     [[nodiscard]] CancellationToken beginRunTask();
     [[nodiscard]] std::optional<double> knownBalance(const GenerationQuote &quote) const;
+    // Whether the person's rule for the kind lets this cost of this service go on without asking.
+    [[nodiscard]] bool ruleAllows(SpendKind kind, const QUuid &providerID, std::optional<double> cost,
+        std::optional<double> balance) const;
 
     // The draft-bound results, valid while the selected provider and the draft are those kept here.
     struct DraftQueries {

@@ -1,6 +1,7 @@
 // Quotes and their confirmation, the project engine's scene start and the prompt improvement. Money rules: the
-// first call never carries confirmation fields; a quote goes on without asking only within what the person agreed
-// to (paidPriceWithinAgreed); the confirmed call goes to the provider that quoted, with the draft it quoted for,
+// first call never confirms (a tool that takes a confirmation is asked its price with it false); a quote goes on
+// without asking only within what the person agreed to (paidPriceWithinAgreed), judged by the balance and the rules
+// of the service that named it; the confirmed call goes to the provider that quoted, with the draft it quoted for,
 // under the quote's operation id; every confirmed call ends with noteCharge.
 #include "Tessary/generation/runs/GenerationRuns.h"
 
@@ -105,11 +106,20 @@ void GenerationRuns::giveOperationID(GenerationQuote &quote) const
 
 std::optional<double> GenerationRuns::knownBalance(const GenerationQuote &quote) const
 {
-    if (m_credits) {
+    // The account's balance is the service's whose account it is; another service's price is judged by the
+    // balance that service named, or none.
+    if (m_credits && m_credits->isAccountOf(quote.providerID.value_or(model().selectedProviderID()))) {
         if (const auto balance = m_credits->balance())
             return balance;
     }
     return quote.balanceCredits;
+}
+
+bool GenerationRuns::ruleAllows(SpendKind kind, const QUuid &providerID, std::optional<double> cost,
+    std::optional<double> balance) const
+{
+    // The person's rules are those of the account they were set for: they let nothing of another service go.
+    return cost && m_credits && m_credits->isAccountOf(providerID) && m_credits->allowsWithoutAsking(kind, cost, balance);
 }
 
 void GenerationRuns::presentQuote(GenerationQuote quote)
@@ -164,7 +174,7 @@ void GenerationRuns::presentQuote(GenerationQuote quote, std::optional<double> b
     SpendKind kind = spendKindOf(quote.draft ? quote.draft->kind : model().draft().kind);
     if (quote.storyboardTarget)
         kind = quote.storyboardTarget->mediaType == StoryboardMediaType::image ? SpendKind::sceneFrame : SpendKind::sceneAnimate;
-    if (cost && m_credits && m_credits->allowsWithoutAsking(kind, cost, knownBalance(quote))) {
+    if (ruleAllows(kind, quote.providerID.value_or(model().selectedProviderID()), cost, knownBalance(quote))) {
         m_credits->postSpendNotice(kind, *cost);
         confirmQuote();
         return;
@@ -247,8 +257,11 @@ std::optional<ConfirmedCallReceipt> GenerationRuns::heldCharacterPicture(const Q
 
 bool GenerationRuns::pressSpendsWithoutAsking(CreationKind kind, double price) const
 {
-    const std::optional<double> balance = m_credits ? m_credits->balance() : std::nullopt;
-    if (m_credits && m_credits->allowsWithoutAsking(spendKindOf(kind), price, balance))
+    // The press starts a run on the service chosen now: only that service's balance and rules can let it go.
+    const QUuid providerID = model().selectedProviderID();
+    const std::optional<double> balance =
+        m_credits && m_credits->isAccountOf(providerID) ? m_credits->balance() : std::nullopt;
+    if (ruleAllows(spendKindOf(kind), providerID, price, balance))
         return true;
     return smallBesideBalance(price, balance);
 }
@@ -412,7 +425,8 @@ void GenerationRuns::noteCharge(const GenerationQuote &quote)
 {
     forgetBalanceReading();
     const double cost = quote.expectedCost.value_or(0);
-    if (cost <= 0 || !m_credits || !m_notices)
+    // Another service's charge says nothing of this account's balance.
+    if (cost <= 0 || !m_credits || !m_notices || !m_credits->isAccountOf(quote.providerID.value_or(model().selectedProviderID())))
         return;
     if (const std::optional<double> balance = m_credits->balance(); balance && cost > *balance)
         m_notices->notifyLowCredits(*balance, cost);

@@ -141,8 +141,23 @@ std::optional<WorkspaceConfiguration> StoryboardProjects::currentStoryboardWorks
     const QUuid selected = model.selectedProviderID();
     const auto &info = m_connections->serverInfo();
     const auto found = info.find(selected);
-    return followSelectedProvider(storyboardWorkspace(model.configuration()), selected, model.hasClient(selected),
-        found == info.end() ? nullptr : &found->second);
+    std::optional<WorkspaceConfiguration> workspace = followSelectedProvider(storyboardWorkspace(model.configuration()),
+        selected, model.hasClient(selected), found == info.end() ? nullptr : &found->second);
+    // A chosen service that is connected but keeps no films (another service's engine picked on Create) leaves the
+    // films, the account and its paid calls with the connected service that keeps them, not with one that is not
+    // connected at all.
+    if (workspace && workspace->providerId != selected && !workspace->requiredTools.isEmpty() && model.hasClient(selected)
+        && !model.hasClient(workspace->providerId)) {
+        for (const MCPProvider &provider : model.providers()) {
+            const auto listed = info.find(provider.id);
+            if (provider.id != selected && model.hasClient(provider.id) && listed != info.end()
+                && missingRequiredTools(*workspace, &listed->second).isEmpty()) {
+                workspace->providerId = provider.id;
+                break;
+            }
+        }
+    }
+    return workspace;
 }
 
 bool StoryboardProjects::storyboardHasTool(const QString &role, const QString &defaultName) const
@@ -251,11 +266,11 @@ QCoro::Task<std::shared_ptr<MCPClient>> StoryboardProjects::storyboardClient(Wor
     const auto &failures = m_connections->connectionFailures();
     if (const auto found = failures.find(providerID); found != failures.end() && credentialChanged(providerID))
         std::rethrow_exception(found->second);
-    // A selected service still on its way (its connection restoring at launch, or its credential kept) stays
-    // selected: only one that cannot connect by itself gives way to the storyboard service.
+    // Only the person chooses the service the program works with: one that cannot connect now stays chosen (the
+    // page says the road cannot connect, with Connect), and is theirs again once connected. Only where none was
+    // made yet does the storyboard service become the choice.
     const QUuid selected = m_model->selectedProviderID();
-    const bool selectedOnItsWay = m_connections->isAttemptRunning(selected) || m_connections->hasCredential(selected);
-    if (!m_model->hasClient(selected) && !selectedOnItsWay && m_model->provider(providerID))
+    if (selected.isNull() && m_model->provider(providerID))
         m_model->setSelectedProviderID(providerID);
     if (m_model->clients().empty())
         m_model->setShowingConnection(true);

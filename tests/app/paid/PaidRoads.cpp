@@ -275,6 +275,22 @@ const ConfirmedCallReceipt *receiptUnder(RoadProgram &program, const QString &op
     return nullptr;
 }
 
+MCPProvider connectPictureService(RoadProgram &program)
+{
+    AppModel &model = program.model();
+    QUrl endpoint = program.qa().httpEndpoint();
+    endpoint.setPath(QStringLiteral("/pictures-mcp"));
+    const MCPProvider provider{QUuid::createUuid(), QStringLiteral("Pictures"), endpoint,
+        MCPProvider::Authentication(MCPProvider::Authentication::Kind::bearer), false};
+    auto providers = model.providers();
+    providers.push_back(provider);
+    model.setProviders(providers);
+    MCPStoredCredential key;
+    key.secret = program.qa().key();
+    run(ProviderConnections::of(model)->connect(provider.id, key, true));
+    return provider;
+}
+
 void confirmShownQuote(RoadProgram &program)
 {
     QuoteConfirmationView *sheet = nullptr;

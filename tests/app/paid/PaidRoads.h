@@ -193,6 +193,9 @@ void signInAs(RoadProgram &program, const char *account);
 // The program started again on the same folders, as main() starts it (launch tasks and all), once the account
 // signed in is known (fatal failures: call in ASSERT_NO_FATAL_FAILURE).
 void relaunchSignedIn(RoadProgram &program);
+// The stand-in's picture service (/pictures-mcp: another service than the one signed in) added and connected as the
+// person does it, with the stand-in's key.
+MCPProvider connectPictureService(RoadProgram &program);
 // Confirms the quote confirmation once it is shown over the window (fatal failures: call in ASSERT_NO_FATAL_FAILURE).
 void confirmShownQuote(RoadProgram &program);
 // The seeded lighthouse film's references step on the film screen (opened as its side panel opens it), its stage

@@ -541,7 +541,7 @@ TEST(CreatePriceNotice, NamesAnotherEngineOnlyWhereThePageOffersOne)
 {
     EXPECT_EQ(priceNoticeText(true, true), QStringLiteral("Price unknown for this engine — pick another"));
     EXPECT_EQ(priceNoticeText(true, false), QStringLiteral("Price unknown for this engine"));
-    EXPECT_EQ(priceNoticeText(false, true), QStringLiteral("No engine of the connected services makes this"));
+    EXPECT_EQ(priceNoticeText(false, true), QStringLiteral("The chosen service makes none of this — pick an engine"));
     EXPECT_EQ(priceNoticeText(false, false), QStringLiteral("No engine of the connected services makes this"));
 }
 

@@ -201,14 +201,55 @@ TEST(DraftTrims, ValuesOfOneFamilyShareAnOption)
     EXPECT_EQ(families[0].variants[1].label, QStringLiteral("Standard"));
     EXPECT_EQ(families[1].familyID, QStringLiteral("veo-3"));
 
-    // An empty model takes the first family's first variant and stores its provider.
+    // An empty model takes the first family's first variant of the chosen service, which stays chosen.
     fixture.editDraft([](GenerationDraft &draft) { draft.kind = CreationKind::video; });
     fixture.runs->applySourceSelection();
     EXPECT_EQ(fixture.model->draft().model, QStringLiteral("kling_v2-pro"));
     EXPECT_EQ(fixture.model->draft().toolName, QStringLiteral("make_video"));
-    EXPECT_EQ(fixture.environment.defaults->string(QStringLiteral("tessary.selectedProvider")), uuidText(fixture.provider.id));
+    EXPECT_EQ(fixture.model->selectedProviderID(), fixture.provider.id);
     ASSERT_TRUE(fixture.runs->selectedVideoModelFamily());
     EXPECT_EQ(fixture.runs->selectedVideoModelFamily()->familyID, QStringLiteral("kling"));
+}
+
+// With two services connected, a clip draft without an engine takes the first engine of the service the person chose,
+// never another service's: the program's choice of service is the person's alone. A chosen service that makes no clip
+// leaves the engine to pick.
+TEST(DraftTrims, AClipDraftWithoutAnEngineTakesOneOfTheChosenServiceAndLeavesTheChoiceAlone)
+{
+    const struct {
+        const char *name;
+        const char *otherTool;
+        const char *model;
+    } cases[] = {
+        {"the chosen service makes clips", "make_video", "veo-3"},
+        {"the chosen service makes only pictures", "make_image", ""},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        RunsFixture fixture;
+        fixture.connectTools({runsTool("make_video", kVideoModelsSchema)});
+        const MCPProvider other{QUuid::createUuid(), QStringLiteral("Other"), QUrl(QStringLiteral("https://other.example/mcp")),
+            MCPProvider::Authentication(MCPProvider::Authentication::Kind::bearer), false};
+        auto providers = fixture.model->providers();
+        providers.push_back(other);
+        fixture.model->setProviders(providers);
+        const char *otherSchema = QLatin1String(testCase.otherTool) == QLatin1String("make_video")
+            ? R"({"type":"object","properties":{"prompt":{"type":"string"},"model":{"type":"string","enum":["veo-3"]}}})"
+            : R"({"type":"object","properties":{"prompt":{"type":"string"}}})";
+        fixture.connections->setServerInfo(other.id, MCPServerInfo{QStringLiteral("other"), std::nullopt, std::nullopt,
+            {runsTool(testCase.otherTool, otherSchema)}});
+        fixture.model->setConnectionStatus(other.id, ConnectionStatus::connected(1));
+        fixture.model->setSelectedProviderID(other.id);
+        ASSERT_FALSE(fixture.runs->videoModelFamilies().empty());
+
+        fixture.editDraft([](GenerationDraft &draft) {
+            draft.kind = CreationKind::video;
+            draft.model.clear();
+        });
+        fixture.runs->applySourceSelection();
+        EXPECT_EQ(fixture.model->selectedProviderID(), other.id);
+        EXPECT_EQ(fixture.model->draft().model, QString::fromLatin1(testCase.model));
+    }
 }
 
 TEST(DraftTrims, CreationKindSwitch)

@@ -17,12 +17,12 @@ using namespace tessary::test;
 
 namespace {
 
-const QStringList kConfirmationFields{QStringLiteral("confirm"), QStringLiteral("expected_cost"), QStringLiteral("op_id")};
-
+// Whether a call confirms anything: confirm true, or a cost or op id of a confirmed call. A price asked of a tool that
+// takes a confirmation says confirm false.
 bool carriesConfirmation(const QJsonObject &arguments)
 {
-    return std::any_of(kConfirmationFields.begin(), kConfirmationFields.end(),
-        [&](const QString &field) { return arguments.contains(field); });
+    return (arguments.contains(QStringLiteral("confirm")) && arguments.value(QStringLiteral("confirm")) != QJsonValue(false))
+        || arguments.contains(QStringLiteral("expected_cost")) || arguments.contains(QStringLiteral("op_id"));
 }
 
 } // namespace
@@ -42,6 +42,7 @@ TEST(GenerationRunService, VideoQuoteConfirmedLandsInTheQueueWithOneCharge)
     auto calls = runs.toolCalls("generate_video");
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_FALSE(carriesConfirmation(calls[0])) << "the first call only asks the price";
+    EXPECT_EQ(calls[0].value(QStringLiteral("confirm")), QJsonValue(false)) << "in so many words";
 
     runs.runs->confirmQuote();
     runs.runs->confirmQuote();

@@ -124,6 +124,45 @@ TEST(StoryboardClient, WithoutAClientAsksForTheConnectionAndSelectsTheWorkspaceP
         EXPECT_EQ(clientFailure(fixture), QStringLiteral("Connect the Storyboards service first."));
         EXPECT_EQ(fixture.model->selectedProviderID(), other);
     }
+    {
+        // The chosen service is listed but disconnected, with no credential kept (the person disconnected it): the
+        // read fails and says so, Connect is asked for, and the choice stays the person's.
+        StoryboardFixture fixture;
+        const QUuid other = QUuid::createUuid();
+        auto providers = fixture.model->providers();
+        providers.push_back(MCPProvider{other, QStringLiteral("Other"), QUrl(QStringLiteral("https://other.example.com/mcp")),
+            MCPProvider::Authentication(), false});
+        fixture.model->setProviders(providers);
+        fixture.model->setSelectedProviderID(other);
+        EXPECT_EQ(clientFailure(fixture), QStringLiteral("Connect the Storyboards MCP service first."));
+        EXPECT_EQ(fixture.model->selectedProviderID(), other);
+        EXPECT_TRUE(fixture.model->showingConnection());
+    }
+}
+
+// The chosen service connected without the storyboard tools (another service's engine picked on Create): the films
+// stay with the connected service that keeps them, while the configured one is not connected; once it is, or when no
+// connected service keeps them, the configured one.
+TEST(StoryboardClient, AChosenServiceWithoutFilmsLeavesThemWithTheConnectedServiceThatKeepsThem)
+{
+    StoryboardFixture fixture;
+    const QUuid keeper = QUuid::createUuid();
+    const QUuid pictures = QUuid::createUuid();
+    auto providers = fixture.model->providers();
+    for (const QUuid &id : {keeper, pictures})
+        providers.push_back(MCPProvider{id, QStringLiteral("Service"), QUrl(QStringLiteral("https://service.example.com/mcp")),
+            MCPProvider::Authentication(), false});
+    fixture.model->setProviders(providers);
+    fixture.connect(pictures, {"generate_image"});
+    fixture.model->setSelectedProviderID(pictures);
+    EXPECT_EQ(fixture.projects->currentStoryboardWorkspace()->providerId, fixture.workspaceProvider()) << "none keeps them";
+
+    fixture.connect(keeper, {"list_films", "read_scenes", "film_status"});
+    EXPECT_EQ(fixture.projects->currentStoryboardWorkspace()->providerId, keeper);
+    EXPECT_EQ(fixture.model->selectedProviderID(), pictures);
+
+    fixture.connectWorkspace();
+    EXPECT_EQ(fixture.projects->currentStoryboardWorkspace()->providerId, fixture.workspaceProvider());
 }
 
 TEST(StoryboardClient, ReconnectsOnceWhenTheKeptCredentialChanged)

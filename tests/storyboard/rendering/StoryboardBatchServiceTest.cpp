@@ -242,7 +242,7 @@ TEST(StoryboardBatchService, AFrameBatchRendersEachSceneThroughItsPacketOnAnothe
         const QString packet = QStringLiteral("packet-%1").arg(frame + 1);
         const QJsonObject &asked = calls[2 * frame];
         const QJsonObject &started = calls[2 * frame + 1];
-        EXPECT_FALSE(asked.contains(QStringLiteral("confirm")));
+        EXPECT_EQ(asked.value(QStringLiteral("confirm")), false) << "a price asked, never a yes";
         EXPECT_EQ(started.value(QStringLiteral("confirm")), true);
         for (const QJsonObject &sent : {asked, started}) {
             EXPECT_EQ(sent.value(QStringLiteral("prompt")), QStringLiteral("Shot %1. (continuity from the board)").arg(frame + 1));

@@ -97,6 +97,28 @@ std::optional<QString> StoryboardRecentState::listFailure() const
     return projects->storyboardState().text;
 }
 
+std::optional<QString> StoryboardRecentState::readFailure() const
+{
+    const StoryboardProjects *projects = m_model ? StoryboardProjects::of(*m_model) : nullptr;
+    if (!projects || projects->storyboardProjects().empty()
+        || projects->storyboardState().which != StoryboardWorkspaceState::Case::failed)
+        return std::nullopt;
+    return projects->storyboardState().text;
+}
+
+bool StoryboardRecentState::offersConnect() const
+{
+    const StoryboardProjects *projects = m_model ? StoryboardProjects::of(*m_model) : nullptr;
+    return projects && projects->storyboardState().which == StoryboardWorkspaceState::Case::failed
+        && !m_model->hasClient(m_model->selectedProviderID());
+}
+
+void StoryboardRecentState::askToConnect()
+{
+    if (m_model)
+        m_model->setShowingConnection(true);
+}
+
 void StoryboardRecentState::setRenaming(std::optional<StoryboardProject> project)
 {
     m_renaming = std::move(project);

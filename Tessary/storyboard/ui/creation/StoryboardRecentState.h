@@ -41,6 +41,12 @@ public:
     // The list's own state: read for the first time, or failed with nothing listed.
     [[nodiscard]] bool loadingFirst() const;
     [[nodiscard]] std::optional<QString> listFailure() const;
+    // The last read of the list failed while films from before are still listed: its sentence, said beside them.
+    [[nodiscard]] std::optional<QString> readFailure() const;
+    // The list could not be read and the chosen service is not connected: the page offers to connect it.
+    [[nodiscard]] bool offersConnect() const;
+    // Asks for the chosen service's connection (the connection sheet); the choice of service stays.
+    void askToConnect();
 
     [[nodiscard]] const std::optional<QString> &duplicating() const { return m_duplicating; }
     [[nodiscard]] const std::optional<QString> &failure() const { return m_failure; }

@@ -328,8 +328,14 @@ StoryboardRecentStrip::StoryboardRecentStrip(AppModel &model, QWidget *parent)
     m_failure->setTextInteractionFlags(Qt::TextSelectableByMouse);
     setTextColor(m_failure, StoryboardPalette::red());
     column->addWidget(m_failure);
+    m_connect = new TessaryButton(ButtonKind::secondary, this);
+    m_connect->setObjectName(QStringLiteral("storyboardRecentConnect"));
+    column->addWidget(m_connect, 0, Qt::AlignLeft);
 
     connect(m_showHidden, &QAbstractButton::clicked, m_state, &StoryboardRecentState::showHidden);
+    connect(m_connect, &QAbstractButton::clicked, m_state, &StoryboardRecentState::askToConnect);
+    // Connect goes once the chosen service is connected again.
+    connect(&model, &AppModel::connectionStatusChanged, this, &StoryboardRecentStrip::sync);
     connect(m_refresh, &QAbstractButton::clicked, this, [this] { QCoro::connect(m_state->refresh(), this, [] {}); });
     connect(m_row->horizontalScrollBar(), &QScrollBar::valueChanged, this, &StoryboardRecentStrip::pageIfInView);
     connect(m_row->horizontalScrollBar(), &QScrollBar::rangeChanged, this, &StoryboardRecentStrip::pageIfInView);
@@ -414,8 +420,13 @@ void StoryboardRecentStrip::sync()
         m_bodyText->setForegroundRole(QPalette::PlaceholderText);
         m_bodyText->setPalette(QPalette());
     }
-    m_failure->setText(m_state->failure().value_or(QString()));
-    m_failure->setVisible(m_state->failure().has_value());
+    // A copy's failure, else a read that failed over the films listed before (with nothing listed, the body says it).
+    const std::optional<QString> failure = m_state->failure() ? m_state->failure() : m_state->readFailure();
+    m_failure->setText(failure.value_or(QString()));
+    m_failure->setVisible(failure.has_value());
+    m_connect->setText(text("Connect"));
+    setControlName(*m_connect, text("Connect"));
+    m_connect->setVisible(!loading && m_state->offersConnect());
 
     // The cards in the list's order; a card keeps its widget while its project is listed.
     std::map<QString, StoryboardRecentCard *> kept;

@@ -91,6 +91,8 @@ public:
     // The body's text: the list's failure, or "Your storyboards appear here." when nothing is listed.
     [[nodiscard]] QLabel *bodyText() const { return m_bodyText; }
     [[nodiscard]] QLabel *failureLabel() const { return m_failure; }
+    // "Connect", while the list cannot be read because the chosen service is not connected.
+    [[nodiscard]] QAbstractButton *connectButton() const { return m_connect; }
     [[nodiscard]] SheetBinding *renameSheet() const { return m_renameSheet; }
     [[nodiscard]] SheetBinding *translateSheet() const { return m_translateSheet; }
 
@@ -117,6 +119,7 @@ private:
     QHBoxLayout *m_rowLayout;
     QWidget *m_paging;
     QLabel *m_failure;
+    QAbstractButton *m_connect;
     std::map<QString, StoryboardRecentCard *> m_cards;
     SheetBinding *m_renameSheet = nullptr;
     SheetBinding *m_translateSheet = nullptr;
