@@ -13,11 +13,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QPointer>
 #include <QProcess>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
+
+#include <cstdio>
 
 using namespace tessary;
 using namespace tessary::test;
