@@ -38,7 +38,6 @@
 #include "Tessary/create/home/TrendSheet.h"
 #include "Tessary/create/home/TrendSheetModel.h"
 #include "Tessary/create/screen/CreateControls.h"
-#include "Tessary/create/studio/ComposerView.h"
 #include "Tessary/create/studio/VideoInputsPanel.h"
 #include "Tessary/music/creation/MusicStudioForm.h"
 #include "Tessary/music/tracks/MusicOperations.h"
@@ -369,8 +368,8 @@ TEST(ChosenFilesProgramService, EveryRoadAFileEntersJudgesItByItsContentsBeforeA
 
     // A file dropped on the Image page's prompt, as a file manager drops it, on a draft with no files: the refusal
     // shown under the prompt, or nothing once the draft holds the file.
-    const auto dropOnPrompt = [&](const GivenFile &file) -> Taken {
-        if (!open(AppTool::image))
+    const auto dropOnPrompt = [&](const GivenFile &file, AppTool tool) -> Taken {
+        if (!open(tool))
             return {QStringLiteral("Create did not open")};
         auto *controls = root.detail()->findChild<CreateControls *>();
         if (!controls || !waitUntil([&] { return controls->isVisible(); }))
@@ -384,8 +383,13 @@ TEST(ChosenFilesProgramService, EveryRoadAFileEntersJudgesItByItsContentsBeforeA
             return {QStringLiteral("still judging")};
         if (controls->promptField()->toPlainText() != written)
             return {QStringLiteral("the drop went into the prompt as text")};
-        if (model.draft().references.empty())
-            return {controls->attachProblemLabel()->isVisibleTo(controls) ? controls->attachProblemLabel()->text() : QString()};
+        if (model.draft().references.empty()) {
+            if (controls->attachProblemLabel()->isVisibleTo(controls))
+                return {controls->attachProblemLabel()->text()};
+            // The Video page says it under its inputs, where the dropped picture would have gone.
+            auto *panel = root.detail()->findChild<VideoInputsPanel *>();
+            return {panel && panel->problemLabel()->isVisibleTo(panel) ? panel->problemLabel()->text() : QString()};
+        }
         return {};
     };
 
@@ -445,9 +449,10 @@ TEST(ChosenFilesProgramService, EveryRoadAFileEntersJudgesItByItsContentsBeforeA
              QPointer<TrendSheetModel> trend = sheet->sheetModel();
              trend->setPhoto(0, std::nullopt);
              const qsizetype before = trafficOf(standIn).received.size();
-             QMimeData copied;
-             copied.setUrls({QUrl::fromLocalFile(file.path)});
-             QGuiApplication::clipboard()->setMimeData(&copied);
+             // The clipboard owns what it is given.
+             auto *copied = new QMimeData;
+             copied->setUrls({QUrl::fromLocalFile(file.path)});
+             QGuiApplication::clipboard()->setMimeData(copied);
              QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
              QApplication::sendEvent(sheet->photoSlots().front(), &paste);
              QString shown;
@@ -483,26 +488,13 @@ TEST(ChosenFilesProgramService, EveryRoadAFileEntersJudgesItByItsContentsBeforeA
          }},
         // A file dropped on the Image page's prompt, as from a file manager: judged as the attachments' chooser.
         {"a drop on Create's Image page", [&](ProgramOnStandIn &, const GivenFile &file) -> Taken {
-             return dropOnPrompt(file);
+             return dropOnPrompt(file, AppTool::image);
          }},
-        // A file dropped on the Video page's composer, as from a file manager: judged as the video inputs' chooser.
+        // A file dropped on the Video page's prompt, as from a file manager: a picture for the first frame or a clip,
+        // judged as their choosers judge them.
         {"a drop on Create's Video page", [&](ProgramOnStandIn &, const GivenFile &file) -> Taken {
-             if (!open(AppTool::video))
-                 return {QStringLiteral("Create did not open")};
-             auto *panel = root.detail()->findChild<VideoInputsPanel *>();
-             auto *composer = root.detail()->findChild<ComposerView *>();
-             if (!panel || !composer || !waitUntil([&] { return composer->isVisible(); }))
-                 return {QStringLiteral("no video composer")};
-             GenerationDraft draft = model.draft();
-             draft.references.clear();
-             model.setDraft(draft);
-             dropFiles(composer, {QUrl::fromLocalFile(file.path)});
-             if (!waitUntil([&] { return !panel->judgingFiles(); }))
-                 return {QStringLiteral("still judging")};
-             if (model.draft().references.empty())
-                 return {panel->problemLabel()->text()};
-             return {};
-         }},
+             return dropOnPrompt(file, AppTool::video);
+         }, RoadKind::pictureOrVideo},
         // Create's Video page, its first frame: judged when chosen; it goes with the paid request only.
         {"Create's Video first frame", [&](ProgramOnStandIn &, const GivenFile &file) -> Taken {
              if (!open(AppTool::video))
