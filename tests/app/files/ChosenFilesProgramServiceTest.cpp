@@ -17,9 +17,9 @@
 //   inspirations: the tables here. A film's scene card "Upload frame", a scene's detail "Upload video" and "Upload
 //   image", a board card's "Upload a replacement", the cast panel's Upload: the film's table. The character's picture (draw panel
 //   and sheet), the new storyboard's video, the director chat window and the film composer, the director brief's
-//   product photos: the gate in their own tests. Drops onto the composers and Create go to the same judging attach; the drops on the Image and Video
-//   pages, a file pasted on a trend's photo and a drop on a tool sheet's picture field are rows here; the film
-//   composer's drops are judged by the same gate as its chooser.
+//   product photos: the gate in their own tests. Drops onto the composers and Create go to the same judging
+//   attach; the drops on the Image and Video pages, a file pasted on a trend's photo and a drop on a tool sheet's
+//   picture field are rows here; the film composer's drops are judged by the same gate as its chooser.
 //   The Studio's imports, clips and sounds (chooser and drops), its subtitle and LUT files and the project file are
 //   read by the Studio's own readers, which say why a file cannot be read, and nothing of them is uploaded (its
 //   Import of the pictures here follows the table); the
