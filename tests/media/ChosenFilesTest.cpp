@@ -531,6 +531,9 @@ TEST(ChosenFiles, HostileHeadersAreRefusedAfterAWalkBoundedByTheFile)
         }
         EXPECT_FALSE(judged.file);
         EXPECT_EQ(judged.refusal.toStdString(), QString(name + QString::fromUtf8(each.sentence)).toStdString());
+        // A road of pictures or videos says the same of a file that claims a picture.
+        EXPECT_EQ(judgeChosenFile(path, ChosenFileKind::picture | ChosenFileKind::video).refusal.toStdString(),
+            judged.refusal.toStdString());
         EXPECT_TRUE(read.image.isNull());
         EXPECT_FALSE(read.failure.isEmpty());
     }
