@@ -2,8 +2,9 @@
 // give: a 42-byte text named photo.png, an empty empty.png, a PNG whose header states 100000 × 100000, a WAV whose
 // header was zeroed (no channels, no rate), the first 4,096 bytes of a clip written with its index first, a PNG, a
 // JPEG, a GIF and a BMP cut after their first 2 KB (the last two written by ffmpeg, cut by head -c), a TIFF whose
-// directory is whole and whose pixels are cut, an XBM, a TGA (both by ffmpeg) and an SVG of kinds the choosers do not
-// offer, cut short, ten seconds of silence written by sox, and a real
+// directory is whole and whose pixels are cut, a big TIFF of 32 bytes whose directory states 2^62 entries, an XBM, a
+// TGA (both by ffmpeg) and an SVG of kinds the choosers do not offer, cut short, ten seconds of silence written by
+// sox, and a real
 // PNG, HEIC (made by libheif's heif-enc), WAV (sox) and MP4 (ffmpeg). Each bad one, and each good one of a kind the
 // road does not take, is refused on its road in the program's words where the file was chosen, with nothing in the
 // stand-in's upload log, nothing priced and no charge; each good one is taken, and where the road uploads it,
@@ -210,7 +211,13 @@ std::vector<GivenFile> givenFiles(const QTemporaryDir &folder)
     cutTga.path = cutOfKindNotTaken(QStringLiteral("cut.tga"), {QStringLiteral("-rle"), QStringLiteral("0")});
     GivenFile cutSvg = notTaken(QStringLiteral("cut.svg"));
     cutSvg.path = writtenTestFile(folder.path(), QStringLiteral("cut.svg"), svg.left(svg.size() / 2));
+    // A big TIFF of 32 bytes whose directory states 2^62 entries: its walk once never ended.
+    const QString tinyCut = QStringLiteral("tiny.tif is cut short");
     return {
+        {QStringLiteral("a big TIFF of 32 bytes stating 2^62 entries"),
+            writtenTestFile(folder.path(), QStringLiteral("tiny.tif"),
+                QByteArray("II+\0\x08\0\0\0\x10\0\0\0\0\0\0\0\0\0\0\0\0\0\0@\0\0\0\0\0\0\0\0", 32)),
+            tinyCut, QStringLiteral("tiny.tif is not a sound"), QStringLiteral("tiny.tif is not a video"), tinyCut},
         cutXbm,
         cutTga,
         cutSvg,
