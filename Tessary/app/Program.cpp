@@ -65,6 +65,8 @@
 #include "Tessary/ui/DialogFileChooser.h"
 #include "Tessary/ui/LauncherBadge.h"
 #include "Tessary/platform/Notifier.h"
+#include "Tessary/platform/ApplicationObjects.h"
+#include "Tessary/platform/ProcessEnd.h"
 #include "Tessary/media/MediaDownload.h"
 #include "Tessary/media/PocketsphinxTranscriber.h"
 #include "Tessary/app/AppTexts.h"
@@ -823,6 +825,20 @@ int Program::run()
 {
     start();
     return QApplication::exec();
+}
+
+int runProgramToItsEnd(AppEnvironment environment)
+{
+    // The program first (its windows and features), then the shared caches it used, while the application still
+    // runs what their going leaves.
+    const int status = [&] {
+        Program program(std::move(environment));
+        const int ran = program.run();
+        endProcessWithin(kProgramEndBound, ran);
+        return ran;
+    }();
+    releaseApplicationObjects();
+    return status;
 }
 
 } // namespace tessary

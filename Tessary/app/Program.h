@@ -111,4 +111,9 @@ private:
     bool m_settingsWritesHeld = false;
 };
 
+// Builds the program on `environment`, runs it until it is told to end and tears it down, within
+// kProgramEndBound of the end of its event loop whatever its worker threads are still doing; then the shared caches it
+// used. The exit status of its event loop. Main thread only, with the application made.
+int runProgramToItsEnd(AppEnvironment environment);
+
 } // namespace tessary

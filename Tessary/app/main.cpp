@@ -7,7 +7,6 @@
 #include "Tessary/editlab/cli/FilmRenderCommand.h"
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/platform/AppInfo.h"
-#include "Tessary/platform/ApplicationObjects.h"
 #include "Tessary/platform/BuildInfo.h"
 #include "Tessary/platform/DataFolderLock.h"
 #include "Tessary/platform/FreedMemory.h"
@@ -126,13 +125,5 @@ int main(int argc, char *argv[])
              QCoreApplication::applicationDirPath()))
         std::fprintf(stderr, "tessary: %s\n", qUtf8Printable(line));
 
-    tessary::AppEnvironment environment = tessary::AppEnvironment::standard();
-    // The program first (its windows and features), then the shared caches it used, while the application still
-    // runs what their going leaves.
-    const int status = [&] {
-        tessary::Program program(std::move(environment));
-        return program.run();
-    }();
-    tessary::releaseApplicationObjects();
-    return status;
+    return tessary::runProgramToItsEnd(tessary::AppEnvironment::standard());
 }

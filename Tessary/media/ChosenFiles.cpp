@@ -65,9 +65,10 @@ QString pictureType(const QString &path)
     const QString type = typeFromContents(path);
     if (type.startsWith(QLatin1String("image/")))
         return type;
+    // A kind the system names by no picture type (HEIC on some systems): by the reader that takes it.
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) && looksLikeHeifPicture(file.peek(16)) ? QStringLiteral("image/heic")
-                                                                                   : QStringLiteral("image/png");
+    const QString read = file.open(QIODevice::ReadOnly) ? pictureContentType(file) : QString();
+    return read.isEmpty() ? QStringLiteral("application/octet-stream") : read;
 }
 
 // What the media reader finds in the file, for the kinds asked: whether it holds a stream of each (a picture of some

@@ -16,6 +16,8 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <limits>
+
 #include <sys/stat.h>
 
 using namespace tessary;
@@ -379,4 +381,196 @@ TEST(ChosenFiles, AHeicIsJudgedByTheBoxesThatDescribeItWithoutReadingItsPicture)
     }
     EXPECT_EQ(judgeChosenFile(claiming, ChosenFileKind::picture, 1024 * 1024).refusal,
         QStringLiteral("claims.heic is larger than 1 MB"));
+}
+
+namespace {
+
+// Little-endian bytes of `value`, `count` of them.
+QByteArray littleEndian(quint64 value, int count)
+{
+    QByteArray bytes;
+    for (int index = 0; index < count; ++index)
+        bytes.append(char((value >> (8 * index)) & 0xff));
+    return bytes;
+}
+
+// One entry of a TIFF's directory: its tag, type (3: 16 bits, 4: 32 bits, 16: 64 bits), count and value or offset.
+struct TiffEntry {
+    quint16 tag;
+    quint16 type;
+    quint64 count;
+    quint64 value;
+};
+
+// A TIFF header and one directory right after it, little-endian: classic or big; `next` is where the directory says
+// the next one lies; `tail` follows the directory.
+QByteArray tiffWithDirectory(bool big, const std::vector<TiffEntry> &entries, quint64 next = 0, const QByteArray &tail = {})
+{
+    QByteArray tiff = big ? QByteArray(QByteArray("II+\0", 4) + littleEndian(8, 2) + littleEndian(0, 2) + littleEndian(16, 8))
+                          : QByteArray(QByteArray("II*\0", 4) + littleEndian(8, 4));
+    tiff += littleEndian(entries.size(), big ? 8 : 2);
+    for (const TiffEntry &entry : entries) {
+        tiff += littleEndian(entry.tag, 2) + littleEndian(entry.type, 2) + littleEndian(entry.count, big ? 8 : 4)
+            + littleEndian(entry.value, big ? 8 : 4);
+    }
+    return tiff + littleEndian(next, big ? 8 : 4) + tail;
+}
+
+// The entries of a grey picture of 8 × 8 in one strip of 64 bytes at `pixels`, where the strip lies and how long it is
+// in values of `type`.
+std::vector<TiffEntry> greyStrip(quint64 pixels, quint64 length = 64, quint16 type = 4)
+{
+    return {{256, 3, 1, 8}, {257, 3, 1, 8}, {258, 3, 1, 8}, {259, 3, 1, 1}, {262, 3, 1, 1}, {273, type, 1, pixels},
+        {277, 3, 1, 1}, {278, 3, 1, 8}, {279, type, 1, length}};
+}
+
+// A BMP's file header and information header (40 bytes) for `width` × `height` of `bits` bits, its pixels at
+// `pixels`, the file stated `stated` bytes long; `tail` follows the headers.
+QByteArray bmpHeaders(qint32 width, qint32 height, quint16 bits, quint32 compression, quint32 stated, quint32 pixels,
+    const QByteArray &tail = {})
+{
+    return QByteArray("BM") + littleEndian(stated, 4) + littleEndian(0, 4) + littleEndian(pixels, 4)
+        + littleEndian(40, 4) + littleEndian(quint32(width), 4) + littleEndian(quint32(height), 4) + littleEndian(1, 2)
+        + littleEndian(bits, 2) + littleEndian(compression, 4) + littleEndian(0, 4) + littleEndian(2835, 4)
+        + littleEndian(2835, 4) + littleEndian(0, 4) + littleEndian(0, 4) + tail;
+}
+
+// A GIF's header and screen of 10 × 10 with `flags`, then `rest`.
+QByteArray gifWith(quint8 flags, const QByteArray &rest)
+{
+    return QByteArray("GIF89a") + littleEndian(10, 2) + littleEndian(10, 2) + char(flags) + QByteArray(2, '\0') + rest;
+}
+
+} // namespace
+
+// Headers that state counts and offsets at their type's limits, against files of a few bytes: each is refused in a
+// sentence, by the gate and by the reader of stills that must be whole, after a walk bounded by the file (a walk that
+// never ends fails this test by its time-out). A TIFF whose directory leads back to itself is whole: its picture is
+// taken.
+TEST(ChosenFiles, HostileHeadersAreRefusedAfterAWalkBoundedByTheFile)
+{
+    QTemporaryDir folder;
+    const QByteArray grey(64, '\x80');
+    constexpr quint64 kMost64 = std::numeric_limits<quint64>::max();
+    // A chain of directories each leading to the next, more than the walk follows.
+    QByteArray chain = QByteArray("II*\0", 4) + littleEndian(8, 4);
+    constexpr int kChained = 1500;
+    for (int index = 0; index < kChained; ++index) {
+        const quint32 at = quint32(chain.size());
+        const quint32 next = index + 1 < kChained ? at + 2 + 2 * 12 + 4 : 0;
+        chain += littleEndian(2, 2) + littleEndian(273, 2) + littleEndian(4, 2) + littleEndian(1, 4) + littleEndian(0, 4)
+            + littleEndian(279, 2) + littleEndian(4, 2) + littleEndian(1, 4) + littleEndian(1, 4) + littleEndian(next, 4);
+    }
+    // A directory that leads back to itself, its strip whole after it.
+    const std::vector<TiffEntry> looping = greyStrip(8 + 2 + 9 * 12 + 4);
+    const QByteArray selfLooped = tiffWithDirectory(false, looping, 8, grey);
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        const char *sentence; // after the name; empty: taken
+    };
+    const std::vector<Case> cases{
+        // A big TIFF of 32 bytes whose directory states 2^62 entries (× 20 bytes wraps to nothing).
+        {"tiny.tif", QByteArray("II+\0\x08\0\0\0\x10\0\0\0\0\0\0\0\0\0\0\0\0\0\0@\0\0\0\0\0\0\0\0", 32), " is cut short"},
+        {"entries.tif", tiffWithDirectory(false, {}, 0).left(8) + littleEndian(0xffff, 2) + QByteArray(20, '\0'),
+            " is cut short"},
+        {"big-entries.tif", tiffWithDirectory(true, {}, 0).left(16) + littleEndian(kMost64, 8) + QByteArray(40, '\0'),
+            " is cut short"},
+        {"far-directory.tif", QByteArray("II+\0", 4) + littleEndian(8, 2) + littleEndian(0, 2) + littleEndian(kMost64, 8),
+            " is cut short"},
+        {"far-directory-32.tif", QByteArray("II*\0", 4) + littleEndian(0xffffffffu, 4) + QByteArray(16, '\0'),
+            " is cut short"},
+        // Strips: at the last offset with a length that wraps the sum, as many as a count can say, one past the end.
+        {"wrapping-strip.tif", tiffWithDirectory(true, greyStrip(kMost64, 2, 16), 0, grey), " is cut short"},
+        {"wrapping-length.tif", tiffWithDirectory(true, greyStrip(200, kMost64 - 100, 16), 0, grey), " is cut short"},
+        {"counted-strips.tif",
+            tiffWithDirectory(false, {{256, 3, 1, 8}, {257, 3, 1, 8}, {273, 4, 0xffffffffu, 8}, {279, 4, 0xffffffffu, 8}}),
+            " is cut short"},
+        {"big-counted-strips.tif",
+            tiffWithDirectory(true, {{256, 3, 1, 8}, {257, 3, 1, 8}, {273, 16, kMost64 / 8 + 1, 16}, {279, 16, kMost64 / 8 + 1, 16}}),
+            " is cut short"},
+        {"past-end.tif", tiffWithDirectory(false, greyStrip(8 + 2 + 9 * 12 + 4, 65), 0, grey), " is cut short"},
+        {"chained.tif", chain, " cannot be checked: it states too many pictures or parts"},
+        {"self-looped.tif", selfLooped, ""},
+        // A BMP's sizes: larger than a picture is taken, at the largest a header states, rows and lengths past the end.
+        {"huge.bmp", bmpHeaders(100000, 100000, 24, 0, 54, 54), " is too large to use (100000 × 100000)"},
+        {"widest.bmp", bmpHeaders(0x7fffffff, 0x7fffffff, 64, 0, 54, 54), " is too large to use (2147483647 × 2147483647)"},
+        {"topdown.bmp", bmpHeaders(0x7fffffff, -0x7fffffff, 64, 0, 54, 54), " is too large to use (2147483647 × 2147483647)"},
+        {"rows.bmp", bmpHeaders(16000, 16000, 8, 0, 54, 54, QByteArray(1024, '\0')), " is too large to use (16000 × 16000)"},
+        {"short-rows.bmp", bmpHeaders(64, 64, 24, 0, 54 + 64 * 64 * 3, 54, QByteArray(100, '\0')), " is cut short"},
+        {"stated.bmp", bmpHeaders(8, 8, 24, 0, 0xffffffffu, 54, QByteArray(8 * 8 * 3, '\0')), " is cut short"},
+        {"pixels.bmp", bmpHeaders(8, 8, 24, 0, 54 + 192, 0xffffffffu, QByteArray(8 * 8 * 3, '\0')), " is cut short"},
+        // Runs that never reach their end: a file of runs of one pixel, and a literal run of 255 bytes at the end.
+        {"runs.bmp", bmpHeaders(8, 8, 8, 1, 54 + 1024 + 200, 54 + 1024, QByteArray(1024, '\0') + QByteArray(200, '\x01')),
+            " is cut short"},
+        {"literal.bmp", bmpHeaders(8, 8, 8, 1, 54 + 1024 + 4, 54 + 1024, QByteArray(1024, '\0') + QByteArray("\0\xff\x01\x02", 4)),
+            " is cut short"},
+        // A GIF's tables and blocks at their largest: a colour table of 768 bytes past the end, an extension's block
+        // of 255 bytes past the end (Qt's reader finds no size in either), a picture's own table past the end, blocks
+        // without their end.
+        {"table.gif", gifWith(0xf7, QByteArray(20, '\0')), " is not a picture"},
+        {"extension.gif", gifWith(0x00, QByteArray("\x21\xf9\xff", 3) + QByteArray(16, '\0')), " is not a picture"},
+        {"local.gif", gifWith(0x00, QByteArray("\x2c", 1) + QByteArray(8, '\0') + QByteArray("\xff", 1) + QByteArray(16, '\0')),
+            " is cut short"},
+        {"blocks.gif", gifWith(0x00, QByteArray("\x2c", 1) + QByteArray(9, '\0') + QByteArray("\x08", 1)
+                                 + QByteArray(4000, '\x01')),
+            " is cut short"},
+    };
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.name);
+        const QString name = QString::fromLatin1(each.name);
+        const QString path = test::writtenTestFile(folder.path(), name, each.bytes);
+        const ChosenFileJudgement judged = judgeChosenFile(path, ChosenFileKind::picture);
+        PictureReadOptions whole;
+        whole.whole = true;
+        const PictureRead read = readPictureFile(path, whole);
+        if (*each.sentence == '\0') {
+            EXPECT_TRUE(judged.file) << judged.refusal.toStdString();
+            EXPECT_EQ(read.image.size(), QSize(8, 8)) << read.failure.toStdString();
+            continue;
+        }
+        EXPECT_FALSE(judged.file);
+        EXPECT_EQ(judged.refusal.toStdString(), QString(name + QString::fromUtf8(each.sentence)).toStdString());
+        // A road of pictures or videos says the same of a file that claims a picture.
+        EXPECT_EQ(judgeChosenFile(path, ChosenFileKind::picture | ChosenFileKind::video).refusal.toStdString(),
+            judged.refusal.toStdString());
+        EXPECT_TRUE(read.image.isNull());
+        EXPECT_FALSE(read.failure.isEmpty());
+    }
+}
+
+// Pictures of the kinds the choosers do not offer, whose readers give a picture for a file that stops short (XBM,
+// TGA, SVG), made by ffmpeg or written as text: whole or cut, each is refused by its kind, whatever its name, before
+// anything of it is read further.
+TEST(ChosenFiles, PicturesOfKindsTheChoosersDoNotOfferAreRefusedByTheirKind)
+{
+    ASSERT_LISTED_INSTALLED("ffmpeg");
+    QTemporaryDir folder;
+    const QString in = folder.path();
+    const QString xbm = test::toolPicture(in, QStringLiteral("big.xbm"), {QStringLiteral("-pix_fmt"), QStringLiteral("monow")},
+        QStringLiteral("400x300"));
+    // Uncompressed: Qt's reader reads no runs (such a TGA is no picture to it).
+    const QString tga = test::toolPicture(in, QStringLiteral("big.tga"), {QStringLiteral("-rle"), QStringLiteral("0")},
+        QStringLiteral("400x300"));
+    const QString svg = test::writtenTestFile(in, QStringLiteral("big.svg"),
+        QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"400\" height=\"300\">"
+                   "<rect width=\"400\" height=\"300\" fill=\"teal\"/></svg>\n"));
+    for (const QString &whole : {xbm, tga, svg}) {
+        ASSERT_FALSE(whole.isEmpty());
+        const QString suffix = QFileInfo(whole).suffix();
+        const QString cut = test::headOf(whole, in, QStringLiteral("cut-") + QFileInfo(whole).fileName(),
+            std::min<qint64>(2048, QFileInfo(whole).size() / 2));
+        const QString renamed = QDir(in).filePath(QFileInfo(whole).fileName() + QStringLiteral(".png"));
+        ASSERT_TRUE(QFile::copy(whole, renamed));
+        for (const QString &path : {whole, cut, renamed}) {
+            const QString name = QFileInfo(path).fileName();
+            SCOPED_TRACE(name.toStdString());
+            const ChosenFileJudgement judged = judgeChosenFile(path, ChosenFileKind::picture);
+            EXPECT_FALSE(judged.file);
+            EXPECT_EQ(judged.refusal.toStdString(), QString(name + QStringLiteral(": pictures of this kind are not taken here")).toStdString());
+            // A road of pictures or videos says the same: the file claims a picture.
+            EXPECT_EQ(judgeChosenFile(path, ChosenFileKind::picture | ChosenFileKind::video).refusal.toStdString(),
+                judged.refusal.toStdString());
+        }
+    }
 }

@@ -178,6 +178,22 @@ std::optional<QByteArray> readStart(int descriptor, qsizetype most)
     return bytes;
 }
 
+// Why the picture at `descriptor`, named `name`, is not handed to the model, in the choosers' gate's words: cut short,
+// too large, empty ("cut.gif is cut short"); none when it is a whole picture within the limits. A file whose contents
+// are no picture at all is read as a file instead (none as well).
+std::optional<QString> pictureRefusal(int descriptor, const QString &name)
+{
+    if (::lseek(descriptor, 0, SEEK_SET) != 0)
+        return fileUnreadableText;
+    QFile file;
+    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        return fileUnreadableText;
+    std::optional<QString> refusal = chosenPictureRefusal(file, name);
+    if (refusal == name + QStringLiteral(" is not a picture"))
+        return std::nullopt;
+    return refusal;
+}
+
 std::optional<QByteArray> pictureAsJPEG(int descriptor)
 {
     if (::lseek(descriptor, 0, SEEK_SET) != 0)
@@ -212,10 +228,6 @@ LocalToolResult textOf(int descriptor, const QString &name, qint64 fileSize)
             + QStringLiteral(")."));
     return LocalToolResult::success(firstCharacters(text, kMostCharacters));
 }
-
-const QStringList pictureExtensions{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
-    QStringLiteral("heic"), QStringLiteral("heif"), QStringLiteral("gif"), QStringLiteral("tiff"), QStringLiteral("tif"), QStringLiteral("webp"),
-    QStringLiteral("bmp")};
 
 QString extensionOf(const QString &name)
 {
@@ -515,7 +527,10 @@ LocalToolResult readEntry(const OpenedEntry &entry, const QString &name, const P
         if (const std::optional<QString> text = pdfText(entry.descriptor()))
             return LocalToolResult::success(firstCharacters(*text, kMostCharacters));
     }
-    if (pictureExtensions.contains(extension) && size <= kLargestPicture) {
+    if (readablePictureFileTypes().contains(extension) && size <= kLargestPicture) {
+        // Judged whole before it is decoded: a decoder gives grey or black rows for a picture that stops.
+        if (const std::optional<QString> refusal = pictureRefusal(entry.descriptor(), name))
+            return LocalToolResult::failure(*refusal);
         if (const std::optional<QByteArray> jpeg = pictureAsJPEG(entry.descriptor()))
             return LocalToolResult{name, LocalToolResult::Picture{QString::fromLatin1(jpeg->toBase64()), QStringLiteral("image/jpeg")}, false};
     }

@@ -10,6 +10,7 @@
 #include "Tessary/platform/Logging.h"
 #include "Tessary/platform/async/Cancellation.h"
 #include "Tessary/platform/async/Sleeper.h"
+#include "Tessary/platform/pictures/PictureReader.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/tools/catalogue/CatalogueService.h"
 
@@ -558,13 +559,22 @@ void TrendSheetModel::refusePaste()
 
 QCoro::Task<> TrendSheetModel::importImageData(QByteArray data, int slot)
 {
-    // A pasted 4K screenshot takes hundreds of milliseconds to decode and encode: both on the worker, once each.
+    // A pasted 4K screenshot takes hundreds of milliseconds to decode and encode: both on the worker, once each,
+    // after the choosers' gate judged the bytes (a picture too large to use or cut short is said so, not decoded).
     auto importing = importPicture(
-        [data = std::move(data)](const QString &path) {
+        [data = std::move(data), name = localized("The pasted picture")](const QString &path) {
+            QBuffer held;
+            held.setData(data);
+            held.open(QIODevice::ReadOnly);
+            if (const std::optional<QString> refusal = chosenPictureRefusal(held, name)) {
+                if (*refusal == name + QStringLiteral(" is not a picture"))
+                    return PastedPicture{PastedPicture::Outcome::notAPicture, {}};
+                return PastedPicture{PastedPicture::Outcome::refused, *refusal};
+            }
             const QImage image = decodedPicture(data);
             if (image.isNull())
-                return PastedPicture::notAPicture;
-            return writePNG(image, path) ? PastedPicture::written : PastedPicture::notWritten;
+                return PastedPicture{PastedPicture::Outcome::notAPicture, {}};
+            return PastedPicture{writePNG(image, path) ? PastedPicture::Outcome::written : PastedPicture::Outcome::notWritten, {}};
         },
         slot);
     co_await importing;
@@ -575,8 +585,8 @@ QCoro::Task<> TrendSheetModel::importImage(QImage image, int slot)
     auto importing = importPicture(
         [image = std::move(image)](const QString &path) {
             if (image.isNull())
-                return PastedPicture::notAPicture;
-            return writePNG(image, path) ? PastedPicture::written : PastedPicture::notWritten;
+                return PastedPicture{PastedPicture::Outcome::notAPicture, {}};
+            return PastedPicture{writePNG(image, path) ? PastedPicture::Outcome::written : PastedPicture::Outcome::notWritten, {}};
         },
         slot);
     co_await importing;
@@ -602,11 +612,19 @@ QCoro::Task<> TrendSheetModel::importPicture(std::function<PastedPicture(const Q
         QFile::remove(path);
         co_return;
     }
-    if (outcome != PastedPicture::written) {
+    if (outcome.outcome != PastedPicture::Outcome::written) {
         setUploading(slot, false);
-        setFailure(classifyFailureMessage(outcome == PastedPicture::notAPicture
-                ? localized("What was pasted is not a picture.")
-                : localized("The picture could not be saved for the upload.")));
+        QFile::remove(path);
+        switch (outcome.outcome) {
+        case PastedPicture::Outcome::notAPicture:
+            setFailure(classifyFailureMessage(localized("What was pasted is not a picture.")));
+            break;
+        case PastedPicture::Outcome::refused:
+            setFailure(classifyFailureMessage(outcome.refusal));
+            break;
+        default:
+            setFailure(classifyFailureMessage(localized("The picture could not be saved for the upload.")));
+        }
         co_return;
     }
     co_await upload(path, slot);

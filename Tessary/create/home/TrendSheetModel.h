@@ -139,7 +139,12 @@ private:
     void setQuoteState(std::optional<double> price, std::optional<QString> opID);
     // One poll, tried again after 1, 2 and 4 s when it fails; the last failure is thrown.
     QCoro::Task<TrendProgress> pollWithRetries(QString jobID);
-    enum class PastedPicture { written, notAPicture, notWritten };
+    // What became of a pasted picture: written whole; no picture at all; refused by the choosers' gate (its sentence);
+    // not written.
+    struct PastedPicture {
+        enum class Outcome { written, notAPicture, refused, notWritten } outcome = Outcome::notWritten;
+        QString refusal;
+    };
     // Writes the pasted picture with `write` (on a worker) at a path of the temporary folder, then uploads it.
     QCoro::Task<> importPicture(std::function<PastedPicture(const QString &path)> write, int slot);
     [[nodiscard]] QString localized(const char *text) const;

@@ -12,6 +12,7 @@
 #include "Tessary/editlab/render/RenderScratch.h"
 #include "Tessary/editlab/render/TitleRenderer.h"
 #include "Tessary/platform/KeptFiles.h"
+#include "Tessary/platform/ProcessEnd.h"
 #include "Tessary/ui/WindowSystemOpening.h"
 
 #include <QFileInfo>
@@ -171,6 +172,9 @@ int filmRenderMain(int argc, char *argv[], int firstArgument, const char *comman
         while (sigwait(&stopping, &signal) == 0 && !finished.load()) {
             stoppedBy.store(signal);
             stop.cancel();
+            // The render ends at its next step and removes its files; a step that does not come back (a reader
+            // stuck in a file) is not waited for.
+            endProcessWithin(kProgramEndBound, 128 + signal);
         }
     });
     const auto endWatcher = [&] {

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -31,7 +32,8 @@ QString sizeRefusal(QSize stored, const PictureReadOptions &options)
     if (!stored.isValid())
         return {};
     const bool tooLong = options.largestSide > 0 && std::max(stored.width(), stored.height()) > options.largestSide;
-    const bool tooHeavy = qint64(stored.width()) * stored.height() * 4 > options.allocationLimitMegabytes * kMegabyte;
+    // Below 2^62 pixels: their count is compared with the limit's, never multiplied past it.
+    const bool tooHeavy = qint64(stored.width()) * stored.height() > options.allocationLimitMegabytes * kMegabyte / 4;
     if (!tooLong && !tooHeavy)
         return {};
     return QStringLiteral("it is too large to use (%1 × %2)").arg(stored.width()).arg(stored.height());
@@ -236,8 +238,10 @@ public:
             if (next < 0)
                 return -1;
             code = (code << 1) | next;
-            if (code <= table.largest[length])
-                return table.symbols.at(std::size_t(code + table.offsets[length]));
+            if (code <= table.largest[length]) {
+                const int index = code + table.offsets[length];
+                return index >= 0 && std::size_t(index) < table.symbols.size() ? table.symbols[std::size_t(index)] : -1;
+            }
         }
         return -1;
     }
@@ -514,6 +518,49 @@ bool gifIsWhole(BlockCursor &bytes)
     }
 }
 
+// What a walk of a picture's structure found: every part it states lies within the file, a part runs past the end, or
+// the structure states more than can be followed within the walk's bound.
+enum class Walked { whole, cut, unjudged };
+
+Walked walkedOf(bool whole)
+{
+    return whole ? Walked::whole : Walked::cut;
+}
+
+// Whether `length` bytes from `offset` lie within a file of `size` bytes, with no sum that can overflow.
+bool liesWithin(quint64 offset, quint64 length, qint64 size)
+{
+    const quint64 end = quint64(std::max<qint64>(0, size));
+    return offset <= end && length <= end - offset;
+}
+
+// The size a BMP's header states, before any reader is asked (Qt's refuses a large one as no picture); none when the
+// header is not one.
+std::optional<QSize> bmpStatedSize(BlockCursor &bytes)
+{
+    if (bytes.at(0) != 'B' || bytes.at(1) != 'M')
+        return std::nullopt;
+    const std::optional<quint64> header = bytes.number(14, 4, false);
+    if (header == quint64(12)) {
+        const std::optional<quint64> width = bytes.number(18, 2, false);
+        const std::optional<quint64> height = bytes.number(20, 2, false);
+        if (!width || !height)
+            return std::nullopt;
+        return QSize(int(*width), int(*height));
+    }
+    if (!header || *header < 40)
+        return std::nullopt;
+    const std::optional<quint64> width = bytes.number(18, 4, false);
+    const std::optional<quint64> height = bytes.number(22, 4, false);
+    if (!width || !height)
+        return std::nullopt;
+    // A negative height states rows from the top down; the most negative one has no positive twin.
+    const qint32 rows = qint32(quint32(*height));
+    if (qint32(quint32(*width)) <= 0 || rows == 0 || rows == std::numeric_limits<qint32>::min())
+        return std::nullopt;
+    return QSize(qint32(quint32(*width)), rows < 0 ? -rows : rows);
+}
+
 // Whether a BMP file is as long as its header says, and holds every row of pixels its header states (an RLE
 // picture's runs are followed to their end).
 bool bmpIsWhole(BlockCursor &bytes)
@@ -521,40 +568,38 @@ bool bmpIsWhole(BlockCursor &bytes)
     const std::optional<quint64> stated = bytes.number(2, 4, false);
     const std::optional<quint64> pixels = bytes.number(10, 4, false);
     const std::optional<quint64> header = bytes.number(14, 4, false);
-    if (!stated || !pixels || !header || qint64(*stated) > bytes.size())
+    if (!stated || !pixels || !header || !liesWithin(0, *stated, bytes.size()) || !liesWithin(*pixels, 0, bytes.size()))
         return false;
-    qint64 width = 0;
-    qint64 height = 0;
+    const std::optional<QSize> size = bmpStatedSize(bytes);
+    if (!size)
+        return false;
     quint64 bits = 0;
     quint64 compression = 0;
     quint64 imageSize = 0;
     if (*header == 12) {
-        width = qint64(bytes.number(18, 2, false).value_or(0));
-        height = qint64(bytes.number(20, 2, false).value_or(0));
         bits = bytes.number(24, 2, false).value_or(0);
-    } else if (*header >= 40) {
-        width = qint32(bytes.number(18, 4, false).value_or(0));
-        height = qint32(bytes.number(22, 4, false).value_or(0));
+    } else {
         bits = bytes.number(28, 2, false).value_or(0);
         compression = bytes.number(30, 4, false).value_or(0);
         imageSize = bytes.number(34, 4, false).value_or(0);
-    } else {
-        return false;
     }
-    if (width <= 0 || height == 0 || bits == 0 || bits > 64)
+    if (bits == 0 || bits > 64)
         return false;
-    const qint64 rows = height < 0 ? -height : height;
-    const qint64 start = qint64(*pixels);
+    const quint64 rows = quint64(size->height());
+    const quint64 start = *pixels;
     switch (compression) {
     case 0: // plain rows, each padded to four bytes
     case 3: // the same, with masks of its channels
     case 6: {
-        const qint64 row = (width * qint64(bits) + 31) / 32 * 4;
-        return start + row * rows <= bytes.size();
+        // At most 2^31 pixels of 64 bits: a row is below 2^38 bytes, and rows × row is compared by division.
+        const quint64 row = (quint64(size->width()) * bits + 31) / 32 * 4;
+        const quint64 room = quint64(bytes.size()) - start;
+        return row == 0 || rows <= room / row;
     }
     case 1: // runs of bytes
     case 2: { // runs of half bytes
-        for (qint64 offset = start;;) {
+        // Each step moves on by two bytes at least: the walk ends at the end of the file.
+        for (qint64 offset = qint64(start);;) {
             const int count = bytes.at(offset);
             const int value = bytes.at(offset + 1);
             if (count < 0 || value < 0)
@@ -576,82 +621,112 @@ bool bmpIsWhole(BlockCursor &bytes)
         }
     }
     default: // a JPEG or PNG inside: as long as its header says
-        return imageSize > 0 && start + qint64(imageSize) <= bytes.size();
+        return imageSize > 0 && liesWithin(start, imageSize, bytes.size());
     }
 }
 
+// The most directories of a TIFF followed: past them, what its pictures hold is not judged.
+constexpr int kMostTiffDirectories = 1024;
+
 // Whether every strip or tile of a TIFF's pictures lies within the file, as its directories state them (classic and
-// big TIFF, either byte order).
-bool tiffIsWhole(BlockCursor &bytes)
+// big TIFF, either byte order). Every count and offset is checked against the file's size before it is used, and the
+// values read in all are bounded by the file's size: a TIFF that states more than that is not judged. A directory
+// that leads back to one already walked ends the chain: the pictures before it were followed.
+Walked tiffWalk(BlockCursor &bytes)
 {
     const bool bigEndian = bytes.at(0) == 'M';
     const std::optional<quint64> version = bytes.number(2, 2, bigEndian);
     if (!version || (*version != 42 && *version != 43))
-        return false;
+        return Walked::cut;
     const bool big = *version == 43;
     const int offsetBytes = big ? 8 : 4;
     const int countBytes = big ? 8 : 2;
     const int entryBytes = big ? 20 : 12;
-    std::optional<quint64> directory = bytes.number(big ? 8 : 4, offsetBytes, bigEndian);
-    QSet<quint64> seen;
-    // The values of one directory entry, each as wide as its type; none where they do not lie within the file.
-    const auto values = [&](qint64 entry) -> std::optional<std::vector<quint64>> {
+    const quint64 fileSize = quint64(bytes.size());
+    // Each value read costs a step; the file holds at most one value in every byte.
+    quint64 steps = fileSize + 4096;
+    // Where an entry's values lie and how many, each as wide as its type; none where they do not lie within the file.
+    struct Values {
+        qint64 at = 0;
+        quint64 count = 0;
+        int width = 0;
+    };
+    const auto valuesOf = [&](qint64 entry) -> std::optional<Values> {
         const quint64 type = bytes.number(entry + 2, 2, bigEndian).value_or(0);
         const int width = type == 3 ? 2 : type == 4 ? 4 : type == 16 ? 8 : 0;
         const std::optional<quint64> count = bytes.number(entry + 4, big ? 8 : 4, bigEndian);
-        if (width == 0 || !count || *count == 0 || *count > quint64(bytes.size()))
+        if (width == 0 || !count || *count == 0 || *count > fileSize / quint64(width))
             return std::nullopt;
         const qint64 field = entry + 4 + (big ? 8 : 4);
-        qint64 at = field;
-        if (qint64(*count) * width > offsetBytes) {
-            const std::optional<quint64> away = bytes.number(field, offsetBytes, bigEndian);
-            if (!away || qint64(*away) + qint64(*count) * width > bytes.size())
-                return std::nullopt;
-            at = qint64(*away);
-        }
-        std::vector<quint64> read;
-        read.reserve(std::size_t(*count));
-        for (quint64 index = 0; index < *count; ++index) {
-            const std::optional<quint64> value = bytes.number(at + qint64(index) * width, width, bigEndian);
-            if (!value)
-                return std::nullopt;
-            read.push_back(*value);
-        }
-        return read;
+        if (*count * quint64(width) <= quint64(offsetBytes))
+            return Values{field, *count, width};
+        const std::optional<quint64> away = bytes.number(field, offsetBytes, bigEndian);
+        if (!away || !liesWithin(*away, *count * quint64(width), bytes.size()))
+            return std::nullopt;
+        return Values{qint64(*away), *count, width};
     };
+    std::optional<quint64> directory = bytes.number(big ? 8 : 4, offsetBytes, bigEndian);
     if (!directory || *directory == 0)
-        return false;
+        return Walked::cut;
+    QSet<quint64> seen;
     while (directory && *directory != 0) {
-        if (seen.contains(*directory) || qint64(*directory) >= bytes.size())
-            return false;
+        if (seen.contains(*directory))
+            return Walked::whole;
+        if (seen.size() >= kMostTiffDirectories)
+            return Walked::unjudged;
+        if (*directory >= fileSize)
+            return Walked::cut;
         seen.insert(*directory);
         const qint64 at = qint64(*directory);
         const std::optional<quint64> entries = bytes.number(at, countBytes, bigEndian);
-        if (!entries || at + countBytes + qint64(*entries) * entryBytes + offsetBytes > bytes.size())
-            return false;
-        std::optional<std::vector<quint64>> offsets;
-        std::optional<std::vector<quint64>> counts;
+        const quint64 room = fileSize - quint64(at);
+        if (!entries || room < quint64(countBytes + offsetBytes)
+            || *entries > (room - quint64(countBytes + offsetBytes)) / quint64(entryBytes))
+            return Walked::cut;
+        if (*entries > steps)
+            return Walked::unjudged;
+        steps -= *entries;
+        std::optional<Values> offsets;
+        std::optional<Values> counts;
         for (quint64 index = 0; index < *entries; ++index) {
             const qint64 entry = at + countBytes + qint64(index) * entryBytes;
             const quint64 tag = bytes.number(entry, 2, bigEndian).value_or(0);
-            if (tag == 273 || tag == 324) // where each strip or tile lies
-                offsets = values(entry);
-            else if (tag == 279 || tag == 325) // how long each is
-                counts = values(entry);
-            else
+            const bool where = tag == 273 || tag == 324; // where each strip or tile lies
+            if (!where && tag != 279 && tag != 325) // how long each is
                 continue;
-            if (!(tag == 273 || tag == 324 ? offsets : counts))
-                return false;
+            std::optional<Values> &kept = where ? offsets : counts;
+            kept = valuesOf(entry);
+            if (!kept)
+                return Walked::cut;
         }
-        if (!offsets || !counts || offsets->size() != counts->size())
-            return false;
-        for (std::size_t index = 0; index < offsets->size(); ++index) {
-            if ((*offsets)[index] + (*counts)[index] > quint64(bytes.size()))
-                return false;
+        if (!offsets || !counts || offsets->count != counts->count)
+            return Walked::cut;
+        if (offsets->count > steps / 2)
+            return Walked::unjudged;
+        steps -= offsets->count * 2;
+        // A run of offsets, then the run of lengths beside it: the cursor reads each run in a block or a few.
+        constexpr quint64 kRun = 4096;
+        std::vector<quint64> run;
+        for (quint64 first = 0; first < offsets->count; first += kRun) {
+            const quint64 last = std::min(offsets->count, first + kRun);
+            run.clear();
+            for (quint64 index = first; index < last; ++index) {
+                const std::optional<quint64> offset
+                    = bytes.number(offsets->at + qint64(index) * offsets->width, offsets->width, bigEndian);
+                if (!offset)
+                    return Walked::cut;
+                run.push_back(*offset);
+            }
+            for (quint64 index = first; index < last; ++index) {
+                const std::optional<quint64> length
+                    = bytes.number(counts->at + qint64(index) * counts->width, counts->width, bigEndian);
+                if (!length || !liesWithin(run[std::size_t(index - first)], *length, bytes.size()))
+                    return Walked::cut;
+            }
         }
         directory = bytes.number(at + countBytes + qint64(*entries) * entryBytes, offsetBytes, bigEndian);
     }
-    return directory.has_value();
+    return walkedOf(directory.has_value());
 }
 
 // Whether the whole picture decodes, for the kinds whose structure is not followed here: their decoders fail on
@@ -674,26 +749,41 @@ QString endRefusal(QIODevice &device, const QByteArray &format, bool decodeOther
 {
     if (device.isSequential())
         return {};
-    const auto walked = [&device, &format]() -> std::optional<bool> {
+    const auto walked = [&device, &format]() -> std::optional<Walked> {
         BlockCursor bytes(device);
         if (format == "png")
-            return pngIsWhole(bytes);
+            return walkedOf(pngIsWhole(bytes));
         if (format == "jpeg" || format == "jpg")
-            return JpegWalk(bytes).whole();
+            return walkedOf(JpegWalk(bytes).whole());
         if (format == "webp")
-            return webpIsWhole(bytes);
+            return walkedOf(webpIsWhole(bytes));
         if (format == "gif")
-            return gifIsWhole(bytes);
+            return walkedOf(gifIsWhole(bytes));
         if (format == "bmp")
-            return bmpIsWhole(bytes);
+            return walkedOf(bmpIsWhole(bytes));
         if (format == "tif" || format == "tiff")
-            return tiffIsWhole(bytes);
+            return tiffWalk(bytes);
         return std::nullopt;
     };
-    const std::optional<bool> whole = walked();
-    if (whole ? *whole : !decodeOthers || decodesWhole(device, format))
+    const std::optional<Walked> whole = walked();
+    if (whole == Walked::unjudged)
+        return QStringLiteral("it cannot be checked: it states too many pictures or parts");
+    if (whole ? *whole == Walked::whole : !decodeOthers || decodesWhole(device, format))
         return {};
     return QStringLiteral("it is cut short");
+}
+
+// What a chosen picture of a kind the gate cannot tell whole or cut is refused with (Qt's XBM, SVG, TGA and MNG
+// readers give a picture for a file that stops short); the sentence puts its name before it.
+const QString kKindNotTaken = QStringLiteral("pictures of this kind are not taken here");
+
+// The kinds of Qt's readers that are told whole or cut: followed to their end, or decoded whole by a decoder that
+// fails on data that stops. ICNS states no size.
+const QSet<QByteArray> &judgedPictureFormats()
+{
+    static const QSet<QByteArray> judged{"png", "jpeg", "jpg", "webp", "gif", "bmp", "tif", "tiff", "ico", "cur", "pbm",
+        "pgm", "ppm", "wbmp", "xpm"};
+    return judged;
 }
 
 // Why a picture's header refuses it (as PictureRead::failure), empty when it is a picture within the limits and
@@ -711,22 +801,51 @@ QString headerRefusal(QIODevice &device, const PictureReadOptions &options)
         return heifHeaderRefusal(device, options);
     }
     const qint64 start = device.pos();
+    // A BMP's stated size by its own header: Qt's reader takes one too large for it for no picture at all.
+    if (head.startsWith("BM") && !device.isSequential()) {
+        std::optional<QSize> stated;
+        {
+            BlockCursor bytes(device);
+            stated = bmpStatedSize(bytes);
+        }
+        if (stated) {
+            if (QString refusal = sizeRefusal(*stated, options); !refusal.isEmpty())
+                return refusal;
+        }
+    }
     // No reader learns what a TIFF cut before its directory is (most writers put it after the pixels): its signature
     // and where it says its directory lies tell it was cut short.
     const auto notAPicture = [&device, &head, start] {
         const bool tiff = head.startsWith("II*\0") || head.startsWith("MM\0*") || head.startsWith("II+\0")
             || head.startsWith("MM\0+");
-        if (!tiff || device.isSequential() || !device.seek(start) || endRefusal(device, "tiff", false).isEmpty())
+        if (!tiff || device.isSequential() || !device.seek(start))
             return QStringLiteral("it is not a picture");
-        return QStringLiteral("it is cut short");
+        QString refusal = endRefusal(device, "tiff", false);
+        return refusal.isEmpty() ? QStringLiteral("it is not a picture") : refusal;
     };
     QImageReader reader(&device);
     reader.setDecideFormatFromContent(true);
     if (!reader.canRead())
         return notAPicture();
+    const QByteArray format = reader.format();
+    if (!judgedPictureFormats().contains(format.toLower())) {
+        if (!device.isSequential())
+            device.seek(start);
+        return kKindNotTaken;
+    }
+    // An icon file lists one picture at least. The header of a TGA (which has no signature) reads as a cursor file
+    // of none: it is a kind not taken, whether its reader would take it whole or not.
+    if ((format == "ico" || format == "cur") && head.size() >= 6 && quint8(head[4]) == 0 && quint8(head[5]) == 0) {
+        if (!device.isSequential())
+            device.seek(start);
+        const int mapType = quint8(head[1]);
+        const int imageType = quint8(head[2]);
+        const bool tga = mapType <= 1 && (imageType == 1 || imageType == 2 || imageType == 3 || imageType == 9
+                                             || imageType == 10 || imageType == 11);
+        return tga ? kKindNotTaken : QStringLiteral("it is not a picture");
+    }
     // A header that states no size is none a reader decodes: a picture's signature over anything else.
     const QSize stated = reader.size();
-    const QByteArray format = reader.format();
     if (!device.isSequential())
         device.seek(start);
     if (!stated.isValid())
@@ -736,12 +855,14 @@ QString headerRefusal(QIODevice &device, const PictureReadOptions &options)
     return endRefusal(device, format, true);
 }
 
-// A reader's phrase about a chosen file, as a sentence naming it: "it is …" takes the name, anything else follows
-// "<name> could not be read: ".
+// A reader's phrase about a chosen file, as a sentence naming it: "it is …" takes the name, a kind that is not taken
+// follows "<name>: ", anything else follows "<name> could not be read: ".
 QString chosenPictureSentence(const QString &fileName, const QString &refusal)
 {
     if (refusal.startsWith(QLatin1String("it ")))
         return fileName + refusal.mid(2);
+    if (refusal == kKindNotTaken)
+        return fileName + QStringLiteral(": ") + refusal;
     return fileName + QStringLiteral(" could not be read: ") + refusal;
 }
 
@@ -811,11 +932,9 @@ QStringList readablePictureFileTypes()
 {
     // Qt's XBM, SVG, TGA and MNG readers give a picture for a file that stops short, and its ICNS reader states no
     // size: they are not offered.
-    static const QSet<QByteArray> judged{"png", "jpeg", "jpg", "webp", "gif", "bmp", "tif", "tiff", "ico", "cur", "pbm",
-        "pgm", "ppm", "wbmp", "xpm"};
     QStringList types;
     for (const QByteArray &format : QImageReader::supportedImageFormats()) {
-        if (judged.contains(format.toLower()))
+        if (judgedPictureFormats().contains(format.toLower()))
             types.append(QString::fromLatin1(format).toLower());
     }
     // libheif reads these (a build without it says so when one is chosen, rather than hiding them).
@@ -847,6 +966,23 @@ std::optional<QString> chosenPictureFileRefusal(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return chosenPictureSentence(name, file.errorString());
     return chosenPictureRefusal(file, name);
+}
+
+QString pictureContentType(QIODevice &device)
+{
+    if (looksLikeHeifPicture(device.peek(16)))
+        return QStringLiteral("image/heic");
+    const qint64 start = device.pos();
+    const QByteArray format = QImageReader::imageFormat(&device).toLower();
+    if (!device.isSequential())
+        device.seek(start);
+    if (format.isEmpty())
+        return {};
+    for (const QByteArray &type : QImageReader::supportedMimeTypes()) {
+        if (QImageReader::imageFormatsForMimeType(type).contains(format))
+            return QString::fromLatin1(type);
+    }
+    return QStringLiteral("image/") + QString::fromLatin1(format);
 }
 
 } // namespace tessary

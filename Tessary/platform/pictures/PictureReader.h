@@ -60,4 +60,9 @@ struct PictureRead {
 // The same for a file, named by its file name; only a regular file is opened.
 [[nodiscard]] std::optional<QString> chosenPictureFileRefusal(const QString &path);
 
+// The type a picture goes as, by its contents where the system's types do not name it: a HEIF file's by its boxes,
+// any other by the reader that takes it ("image/x-portable-pixmap"); empty when no reader takes it. The device's
+// position is left where it was.
+[[nodiscard]] QString pictureContentType(QIODevice &device);
+
 } // namespace tessary

@@ -142,11 +142,10 @@ UploadFile checkWorkspaceUploadFile(const QString &path, StoryboardMediaType kin
         refuse(QStringLiteral("The file is larger than ") + uploadSizeText(limit) + QLatin1Char('.'));
     struct Family {
         const char *family;
-        const char *fallback;
         const char *wrongType;
     };
-    static const Family families[] = {{"image", "image/jpeg", "Choose an image file."},
-        {"video", "video/mp4", "Choose a video file."}, {"audio", "audio/mpeg", "Choose an audio file."}};
+    static const Family families[] = {{"image", "Choose an image file."}, {"video", "Choose a video file."},
+        {"audio", "Choose an audio file."}};
     const Family &family = families[int(kind)];
     const QString fileName = QFileInfo(path).fileName();
     // Pictures by the picture reader's header check (its sentence says why one is refused); the others by their
@@ -158,10 +157,12 @@ UploadFile checkWorkspaceUploadFile(const QString &path, StoryboardMediaType kin
     std::optional<QMimeType> type = typeOfContents(path);
     QString mimeType = type ? type->name() : QString();
     if (kind == StoryboardMediaType::image && !mimeType.startsWith(QLatin1String("image/"))) {
-        // A picture the reader takes whose type the system does not name by its contents (HEIC on some systems).
+        // A picture the reader takes whose type the system does not name by its contents (HEIC on some systems):
+        // the type of the reader that takes it, never one it is not.
         QFile file(path);
-        mimeType = file.open(QIODevice::ReadOnly) && looksLikeHeifPicture(file.peek(16)) ? QStringLiteral("image/heic")
-                                                                                         : QString::fromLatin1(family.fallback);
+        mimeType = file.open(QIODevice::ReadOnly) ? pictureContentType(file) : QString();
+        if (mimeType.isEmpty())
+            refuse(QString::fromLatin1(family.wrongType));
     } else if (kind == StoryboardMediaType::audio && type && belongsTo(*type, QStringLiteral("video"))) {
         // A sound in a film's box (an .m4a reads as MP4 by its box alone).
         mimeType = QStringLiteral("audio/mp4");

@@ -2,7 +2,9 @@
 // give: a 42-byte text named photo.png, an empty empty.png, a PNG whose header states 100000 × 100000, a WAV whose
 // header was zeroed (no channels, no rate), the first 4,096 bytes of a clip written with its index first, a PNG, a
 // JPEG, a GIF and a BMP cut after their first 2 KB (the last two written by ffmpeg, cut by head -c), a TIFF whose
-// directory is whole and whose pixels are cut, ten seconds of silence written by sox, and a real
+// directory is whole and whose pixels are cut, a big TIFF of 32 bytes whose directory states 2^62 entries, an XBM, a
+// TGA (both by ffmpeg) and an SVG of kinds the choosers do not offer, cut short, ten seconds of silence written by
+// sox, and a real
 // PNG, HEIC (made by libheif's heif-enc), WAV (sox) and MP4 (ffmpeg). Each bad one, and each good one of a kind the
 // road does not take, is refused on its road in the program's words where the file was chosen, with nothing in the
 // stand-in's upload log, nothing priced and no charge; each good one is taken, and where the road uploads it,
@@ -16,7 +18,9 @@
 //   inspirations: the tables here. A film's scene card "Upload frame", a scene's detail "Upload video" and "Upload
 //   image", a board card's "Upload a replacement", the cast panel's Upload: the film's table. The character's picture (draw panel
 //   and sheet), the new storyboard's video, the director chat window and the film composer, the director brief's
-//   product photos: the gate in their own tests. Drops onto the composers and Create go to the same judging attach.
+//   product photos: the gate in their own tests. Drops onto the composers and Create go to the same judging
+//   attach; the drops on the Image and Video pages, a file pasted on a trend's photo and a drop on a tool sheet's
+//   picture field are rows here; the film composer's drops are judged by the same gate as its chooser.
 //   The Studio's imports, clips and sounds (chooser and drops), its subtitle and LUT files and the project file are
 //   read by the Studio's own readers, which say why a file cannot be read, and nothing of them is uploaded (its
 //   Import of the pictures here follows the table); the
@@ -69,7 +73,11 @@
 #include "tests/support/RefusedPictureFiles.h"
 #include "tests/support/ScriptedFileChooser.h"
 
+#include <QClipboard>
 #include <QCryptographicHash>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -184,7 +192,35 @@ std::vector<GivenFile> givenFiles(const QTemporaryDir &folder)
     };
     const QByteArray tiff = directoryFirstTiff(64, 48, false);
     const QByteArray cutTiff = tiff.left(tiff.size() / 2);
+    // Pictures of kinds the choosers do not offer, cut as a download that stopped: an XBM and an uncompressed TGA of
+    // 400 × 300 written by ffmpeg, an SVG; their readers give a picture for what is left.
+    const auto cutOfKindNotTaken = [&folder](const QString &name, const QStringList &arguments) {
+        const QString whole = toolPicture(folder.path(), QStringLiteral("whole-") + name, arguments, QStringLiteral("400x300"));
+        return whole.isEmpty() ? QString() : headOf(whole, folder.path(), name, 2048);
+    };
+    const QByteArray svg("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"400\" height=\"300\">"
+                         "<rect width=\"400\" height=\"300\" fill=\"teal\"/><circle cx=\"200\" cy=\"150\" r=\"90\"/></svg>\n");
+    const auto notTaken = [](const QString &name) {
+        return GivenFile{QStringLiteral("a cut ") + name, {}, name + QStringLiteral(": pictures of this kind are not taken here"),
+            name + QStringLiteral(" is not a sound"), name + QStringLiteral(" is not a video"),
+            name + QStringLiteral(": pictures of this kind are not taken here")};
+    };
+    GivenFile cutXbm = notTaken(QStringLiteral("cut.xbm"));
+    cutXbm.path = cutOfKindNotTaken(QStringLiteral("cut.xbm"), {QStringLiteral("-pix_fmt"), QStringLiteral("monow")});
+    GivenFile cutTga = notTaken(QStringLiteral("cut.tga"));
+    cutTga.path = cutOfKindNotTaken(QStringLiteral("cut.tga"), {QStringLiteral("-rle"), QStringLiteral("0")});
+    GivenFile cutSvg = notTaken(QStringLiteral("cut.svg"));
+    cutSvg.path = writtenTestFile(folder.path(), QStringLiteral("cut.svg"), svg.left(svg.size() / 2));
+    // A big TIFF of 32 bytes whose directory states 2^62 entries: its walk once never ended.
+    const QString tinyCut = QStringLiteral("tiny.tif is cut short");
     return {
+        {QStringLiteral("a big TIFF of 32 bytes stating 2^62 entries"),
+            writtenTestFile(folder.path(), QStringLiteral("tiny.tif"),
+                QByteArray("II+\0\x08\0\0\0\x10\0\0\0\0\0\0\0\0\0\0\0\0\0\0@\0\0\0\0\0\0\0\0", 32)),
+            tinyCut, QStringLiteral("tiny.tif is not a sound"), QStringLiteral("tiny.tif is not a video"), tinyCut},
+        cutXbm,
+        cutTga,
+        cutSvg,
         {QStringLiteral("a text named photo.png"), writtenTestFile(folder.path(), QStringLiteral("photo.png"), text),
             QStringLiteral("photo.png is not a picture"), QStringLiteral("photo.png is not a sound"),
             QStringLiteral("photo.png is not a video"), QStringLiteral("photo.png is not a picture or a video")},
@@ -303,8 +339,8 @@ TEST(ChosenFilesProgramService, EveryRoadAFileEntersJudgesItByItsContentsBeforeA
 
     // All tools → the tool titled `title` → its file field `field`: the file is judged when chosen and, taken,
     // uploaded for the field.
-    const auto toolSheetField = [&](QStringView title, QString field) {
-        return [&, title, field](ProgramOnStandIn &, const GivenFile &file) -> Taken {
+    const auto toolSheetField = [&](QStringView title, QString field, bool dropped = false) {
+        return [&, title, field, dropped](ProgramOnStandIn &, const GivenFile &file) -> Taken {
             if (!open(AppTool::tools))
                 return {QStringLiteral("All tools did not open")};
             auto *view = qobject_cast<AllToolsView *>(root.detail());
@@ -323,8 +359,12 @@ TEST(ChosenFilesProgramService, EveryRoadAFileEntersJudgesItByItsContentsBeforeA
                 return stored != sheet->runModel().values().end() ? stored->second.asString().value_or(QString()) : QString();
             };
             const QString before = address();
-            chooser->answers = {file.path};
-            run(sheet->chooseMedia(field));
+            if (dropped) {
+                run(sheet->dropMedia(field, {QUrl::fromLocalFile(file.path)}));
+            } else {
+                chooser->answers = {file.path};
+                run(sheet->chooseMedia(field));
+            }
             const bool taken = !address().isEmpty() && address() != before;
             const QString shown = taken ? QString() : sheet->uploadFailure(field).value_or(QString());
             sheet->window()->close();
@@ -335,8 +375,8 @@ TEST(ChosenFilesProgramService, EveryRoadAFileEntersJudgesItByItsContentsBeforeA
 
     // A file dropped on the Image page's prompt, as a file manager drops it, on a draft with no files: the refusal
     // shown under the prompt, or nothing once the draft holds the file.
-    const auto dropOnPrompt = [&](const GivenFile &file) -> Taken {
-        if (!open(AppTool::image))
+    const auto dropOnPrompt = [&](const GivenFile &file, AppTool tool) -> Taken {
+        if (!open(tool))
             return {QStringLiteral("Create did not open")};
         auto *controls = root.detail()->findChild<CreateControls *>();
         if (!controls || !waitUntil([&] { return controls->isVisible(); }))
@@ -350,8 +390,13 @@ TEST(ChosenFilesProgramService, EveryRoadAFileEntersJudgesItByItsContentsBeforeA
             return {QStringLiteral("still judging")};
         if (controls->promptField()->toPlainText() != written)
             return {QStringLiteral("the drop went into the prompt as text")};
-        if (model.draft().references.empty())
-            return {controls->attachProblemLabel()->isVisibleTo(controls) ? controls->attachProblemLabel()->text() : QString()};
+        if (model.draft().references.empty()) {
+            if (controls->attachProblemLabel()->isVisibleTo(controls))
+                return {controls->attachProblemLabel()->text()};
+            // The Video page says it under its inputs, where the dropped picture would have gone.
+            auto *panel = root.detail()->findChild<VideoInputsPanel *>();
+            return {panel && panel->problemLabel()->isVisibleTo(panel) ? panel->problemLabel()->text() : QString()};
+        }
         return {};
     };
 
@@ -401,6 +446,36 @@ TEST(ChosenFilesProgramService, EveryRoadAFileEntersJudgesItByItsContentsBeforeA
              (void)waitUntil([&] { return shownSheetView<TrendSheet>(root) == nullptr; });
              return {shown, shown.isEmpty() ? Taken::Upload::put : Taken::Upload::none};
          }},
+        // Home → a trend → its photo slot, the file's address pasted (Ctrl+V) as a file manager copies it.
+        {"a file pasted on a trend's photo", [&](ProgramOnStandIn &, const GivenFile &file) -> Taken {
+             CatalogueService *catalogue = CatalogueService::of(model);
+             catalogue->setShowingTrend(QStringLiteral("hug"));
+             TrendSheet *sheet = nullptr;
+             if (!waitUntil([&] { return (sheet = shownSheetView<TrendSheet>(root)) != nullptr && !sheet->photoSlots().empty(); }))
+                 return {QStringLiteral("no trend sheet")};
+             QPointer<TrendSheetModel> trend = sheet->sheetModel();
+             trend->setPhoto(0, std::nullopt);
+             const qsizetype before = trafficOf(standIn).received.size();
+             // The clipboard owns what it is given.
+             auto *copied = new QMimeData;
+             copied->setUrls({QUrl::fromLocalFile(file.path)});
+             QGuiApplication::clipboard()->setMimeData(copied);
+             QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+             QApplication::sendEvent(sheet->photoSlots().front(), &paste);
+             QString shown;
+             if (!waitUntil([&] {
+                     shown = trend->failure() ? trend->failure()->message : QString();
+                     return trend->photos()[0] || !shown.isEmpty()
+                         || trafficOf(standIn).received.size() > before;
+                 }, std::chrono::seconds(20)))
+                 shown = QStringLiteral("nothing came of the paste");
+             (void)waitUntil([&] { return trend->uploading().empty(); }, std::chrono::seconds(20));
+             if (trend->photos()[0])
+                 shown.clear();
+             catalogue->setShowingTrend(std::nullopt);
+             (void)waitUntil([&] { return shownSheetView<TrendSheet>(root) == nullptr; });
+             return {shown, shown.isEmpty() ? Taken::Upload::put : Taken::Upload::none};
+         }},
         // Create's image page, "Attach a file": judged when chosen; it goes with the paid request only.
         {"Create's attachments", [&](ProgramOnStandIn &, const GivenFile &file) -> Taken {
              if (!open(AppTool::image))
@@ -420,8 +495,13 @@ TEST(ChosenFilesProgramService, EveryRoadAFileEntersJudgesItByItsContentsBeforeA
          }},
         // A file dropped on the Image page's prompt, as from a file manager: judged as the attachments' chooser.
         {"a drop on Create's Image page", [&](ProgramOnStandIn &, const GivenFile &file) -> Taken {
-             return dropOnPrompt(file);
+             return dropOnPrompt(file, AppTool::image);
          }},
+        // A file dropped on the Video page's prompt, as from a file manager: a picture for the first frame or a clip,
+        // judged as their choosers judge them.
+        {"a drop on Create's Video page", [&](ProgramOnStandIn &, const GivenFile &file) -> Taken {
+             return dropOnPrompt(file, AppTool::video);
+         }, RoadKind::pictureOrVideo},
         // Create's Video page, its first frame: judged when chosen; it goes with the paid request only.
         {"Create's Video first frame", [&](ProgramOnStandIn &, const GivenFile &file) -> Taken {
              if (!open(AppTool::video))
@@ -441,6 +521,8 @@ TEST(ChosenFilesProgramService, EveryRoadAFileEntersJudgesItByItsContentsBeforeA
          }},
         // All tools → Upscale → its picture field.
         {"a tool sheet's picture field", toolSheetField(u"Upscale", QStringLiteral("image_url"))},
+        // All tools → Upscale → a file dropped on its picture field.
+        {"a drop on a tool sheet's picture field", toolSheetField(u"Upscale", QStringLiteral("image_url"), true)},
         // All tools → Change the voice → its recording field.
         {"a tool sheet's sound field", toolSheetField(u"Change the voice", QStringLiteral("audio_url")), RoadKind::sound},
         // A film's reference slot, "Upload a picture": judged when chosen, before its upload.

@@ -8,6 +8,8 @@
 #include "tests/chat/core/ChatTestSupport.h"
 #include "tests/editlab/support/TestMediaKit.h"
 #include "tests/support/HostileStoreFiles.h"
+#include "tests/support/ListedPackages.h"
+#include "tests/support/PictureKindFiles.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -530,6 +532,57 @@ TEST(LocalFileTools, ReadingPicturesGivesJPEGWithinAMillionBytes)
     }
     // Not a picture after all: read as a file.
     EXPECT_EQ(tools.read(QStringLiteral("Downloads/broken.png")), LocalToolResult::success(QStringLiteral("not a picture")));
+}
+
+// Pictures of every kind the choosers take, written by ffmpeg (a HEIC by heif-enc) and cut as a download that stopped
+// (head -c), a PNG whose header states 20000 × 20000 and an empty one: the model is handed a whole picture only; any
+// other is answered with an error naming why, in the choosers' words, and nothing of its pixels.
+TEST(LocalFileTools, PicturesAreJudgedWholeBeforeTheModelIsHandedThem)
+{
+    ASSERT_LISTED_INSTALLED("ffmpeg", "heif-enc");
+    FileTree tree;
+    const QString in = tree.downloads;
+    QStringList wholes;
+    for (const char *name : {"front.png", "front.jpg", "front.gif", "front.bmp", "front.tif", "front.webp", "front.ppm"})
+        wholes.append(test::toolPicture(in, QString::fromLatin1(name), {}, QStringLiteral("800x600")));
+    const QString heic = testmedia::heicImage(test::noiseImage(320, 240));
+    ASSERT_FALSE(heic.isEmpty());
+    ASSERT_TRUE(QFile::copy(heic, tree.inDownloads(QStringLiteral("front.heic"))));
+    wholes.append(tree.inDownloads(QStringLiteral("front.heic")));
+    struct Case {
+        QString name;
+        QString refusal; // empty: handed over as a JPEG
+    };
+    std::vector<Case> cases;
+    for (const QString &whole : wholes) {
+        ASSERT_FALSE(whole.isEmpty());
+        const QString name = QFileInfo(whole).fileName();
+        const QString cut = QStringLiteral("cut.") + QFileInfo(whole).suffix();
+        ASSERT_FALSE(test::headOf(whole, in, cut, std::min<qint64>(2048, QFileInfo(whole).size() / 2)).isEmpty());
+        cases.push_back({name, {}});
+        cases.push_back({cut, cut + QStringLiteral(" is cut short")});
+    }
+    test::writtenTestFile(in, QStringLiteral("bomb.png"), test::pngHeaderClaiming(20000, 20000));
+    cases.push_back({QStringLiteral("bomb.png"), QStringLiteral("bomb.png is too large to use (20000 × 20000)")});
+    test::writtenTestFile(in, QStringLiteral("empty.png"), {});
+    cases.push_back({QStringLiteral("empty.png"), QStringLiteral("empty.png could not be read: the file is empty")});
+
+    Tools tools(tree);
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.name.toStdString());
+        const LocalToolResult output = tools.read(QStringLiteral("Downloads/") + each.name);
+        if (each.refusal.isEmpty()) {
+            EXPECT_FALSE(output.isError) << output.text.toStdString();
+            ASSERT_TRUE(output.image);
+            QBuffer buffer;
+            buffer.setData(QByteArray::fromBase64(output.image->base64.toLatin1()));
+            EXPECT_FALSE(QImageReader(&buffer).read().isNull());
+            continue;
+        }
+        EXPECT_TRUE(output.isError);
+        EXPECT_EQ(output.text.toStdString(), each.refusal.toStdString());
+        EXPECT_FALSE(output.image);
+    }
 }
 
 TEST(LocalFileTools, PDFTextComesFromTheHelperAndItsFailuresFallBack)

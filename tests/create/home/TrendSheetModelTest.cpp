@@ -1,5 +1,6 @@
 // The trend sheet's model: the quote for all photos and the quality, the paid start with the quoted price and one
 // operation id across retries, and following the job on the test sleeper into the library and the recovery queue.
+#include "tests/support/RefusedPictureFiles.h"
 #include "tests/tools/catalogue/CatalogueTestSupport.h"
 
 #include "Tessary/create/home/TrendSheetModel.h"
@@ -321,6 +322,24 @@ TEST(TrendSheetModel, PastedPicturesUploadFromAnOwnerOnlyFileThatIsGoneAfterward
     EXPECT_EQ(f.sheet.failure()->message, classifyFailureMessage(QStringLiteral("What was pasted is not a picture.")).message);
     EXPECT_TRUE(f.sheet.uploading().empty());
     EXPECT_EQ(QDir(QFileInfo(seen[0].path).path()).entryList(QDir::Files | QDir::Hidden), before);
+
+    // Bytes of a picture too large to use, or cut short, are said so in the choosers' words, and nothing is decoded,
+    // written or sent.
+    const struct {
+        QByteArray bytes;
+        const char *said;
+    } refused[] = {{test::pngHeaderClaiming(20000, 20000), "The pasted picture is too large to use (20000 × 20000)"},
+        {test::cutPicture("PNG"), "The pasted picture is cut short"}};
+    for (const auto &row : refused) {
+        SCOPED_TRACE(row.said);
+        run(f.sheet.importImageData(row.bytes, 1));
+        EXPECT_EQ(seen.size(), 2u);
+        ASSERT_TRUE(f.sheet.failure());
+        EXPECT_EQ(f.sheet.failure()->message.toStdString(),
+            classifyFailureMessage(QString::fromUtf8(row.said)).message.toStdString());
+        EXPECT_TRUE(f.sheet.uploading().empty());
+        EXPECT_EQ(QDir(QFileInfo(seen[0].path).path()).entryList(QDir::Files | QDir::Hidden), before);
+    }
 }
 
 // A pasted 4K screenshot, as encoded bytes and as an in-memory picture: the slot shows its upload before the picture

@@ -224,6 +224,32 @@ TEST(FilmRenderProgram, RendersAHeicStill)
     EXPECT_LT(right.red(), 60);
 }
 
+// A still whose header states more than the file holds (a big TIFF of 32 bytes whose directory claims 2^62 entries):
+// the render ends, naming the file, instead of walking the directory for ever.
+TEST(FilmRenderProgram, AStillWhoseHeaderStatesMoreThanItHoldsEndsTheRenderNamingIt)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString still = QDir(folder.path()).filePath(QStringLiteral("tiny.tif"));
+    {
+        QFile file(still);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("II+\0\x08\0\0\0\x10\0\0\0\0\0\0\0\0\0\0\0\0\0\0@\0\0\0\0\0\0\0\0", 32));
+    }
+    EditRecipe recipe;
+    EditRecipe::Segment segment;
+    segment.file = still;
+    segment.end = 1.0;
+    recipe.segments = {segment};
+    recipe.output = EditRecipe::Output{qint64(128), qint64(72), qint64(10), {}};
+    const QString project = QDir(folder.path()).filePath(QStringLiteral("tiny.editlab.json"));
+    recipe.writeProjectFile(project);
+    const QString output = QDir(folder.path()).filePath(QStringLiteral("tiny.mp4"));
+
+    const ProgramRun run = runRenderProgram({project, QStringLiteral("--output"), output});
+    EXPECT_TRUE(run.errors.contains(QStringLiteral("tiny.tif"))) << run.errors.toStdString();
+}
+
 QByteArray fileBytes(const QString &path)
 {
     QFile file(path);
