@@ -241,6 +241,9 @@ void CreateStart::submit(std::function<CreateButtonInputs()> inputsNow, std::fun
 
 void CreateControls::submit()
 {
+    // A Create page makes only its own kind.
+    if (!showsOwnDraft())
+        return;
     const QPointer<CreateControls> self(this);
     m_start->submit([self] { return self ? self->buttonInputs() : CreateButtonInputs{}; },
         [self] {
