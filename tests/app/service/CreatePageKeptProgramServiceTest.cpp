@@ -11,6 +11,7 @@
 #include "Tessary/create/screen/CreateControls.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/model/DraftEdit.h"
+#include "Tessary/platform/Defaults.h"
 #include "Tessary/storyboard/rendering/StoryboardRendering.h"
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/ui/ChipButton.h"
@@ -240,6 +241,79 @@ TEST(CreatePageKeptProgramService, EveryWayBetweenTwoPagesShowsAndPricesEachPage
         ASSERT_NO_FATAL_FAILURE(reads(video));
     }
     EXPECT_EQ(standIn.shown("/__generation").value(QStringLiteral("totalCharges")).toInt(-1), 0) << "nothing was charged";
+}
+
+// Each Create page's engine and shape come back after a relaunch, the picture page's as the clip page's: on the page,
+// in the settings file and in the price its first visit asks at the wire; the launch empties no stored choice.
+TEST(CreatePageKeptProgramService, EachPagesEngineAndShapeComeBackAfterARelaunch)
+{
+    ProgramOnStandIn::Setup setup;
+    setup.scenario = {{QStringLiteral("rawGenerationTools"), true}, {QStringLiteral("generationPrice"), 8}};
+    setup.standInID = QUuid::createUuid();
+    ProgramOnStandIn standIn(setup);
+    const auto start = [&]() -> MainWindow * {
+        AppModel &model = *standIn.program->model();
+        useServedGenerationRouting(model, standIn.service);
+        connectWithTheStandInsKey(standIn);
+        if (!standIn.showSignedIn())
+            return nullptr;
+        MainWindow &window = standIn.program->window();
+        if (auto *consent = window.findChild<QMessageBox *>(QStringLiteral("usageConsent")))
+            QTest::mouseClick(consent->escapeButton(), Qt::LeftButton);
+        return &window;
+    };
+    MainWindow *window = start();
+    ASSERT_NE(window, nullptr);
+
+    const struct Page {
+        CreationKind kind;
+        AppTool tool;
+        const char *toolName;
+        const char *engine;
+        const char *model;
+        const char *shape;
+    } pages[] = {{CreationKind::image, AppTool::image, "generate_image", "Flux Pro", "flux-pro", "9:16"},
+        {CreationKind::video, AppTool::video, "generate_video", "Veo 3", "veo-3", "9:16"}};
+    for (const Page &page : pages) {
+        SCOPED_TRACE(rawValue(page.kind).toStdString());
+        window->root().navigator().open(page.tool);
+        CreateControls *controls = shownCreatePage(*window, page.kind);
+        ASSERT_NE(controls, nullptr);
+        ASSERT_TRUE(chooseChipRow(controls->engineChip(), QString::fromUtf8(page.engine)));
+        ASSERT_TRUE(chooseChipRow(controls->shapeChip(), QString::fromUtf8(page.shape)));
+        ASSERT_EQ(standIn.program->model()->draft().model, QString::fromUtf8(page.model));
+    }
+    // The person leaves the program on the picture page, the page it starts on again.
+    window->root().navigator().open(AppTool::image);
+    ASSERT_NE(shownCreatePage(*window, CreationKind::image), nullptr);
+
+    standIn.relaunch(setup);
+    window = start();
+    ASSERT_NE(window, nullptr);
+    AppModel &model = *standIn.program->model();
+    const Defaults &defaults = *model.environment().defaults;
+    for (const Page &page : {pages[0], pages[1], pages[0]}) {
+        SCOPED_TRACE(rawValue(page.kind).toStdString() + " after the relaunch");
+        const std::size_t asked = pricedCalls(standIn.service, QString::fromUtf8(page.toolName)).size();
+        window->root().navigator().open(page.tool);
+        CreateControls *controls = shownCreatePage(*window, page.kind);
+        ASSERT_NE(controls, nullptr);
+        EXPECT_EQ(model.draft().kind, page.kind);
+        EXPECT_EQ(model.draft().model, QString::fromUtf8(page.model));
+        EXPECT_EQ(model.draft().aspectRatio, QString::fromUtf8(page.shape));
+        EXPECT_EQ(controls->engineChip()->title(), QString::fromUtf8(page.engine));
+        EXPECT_TRUE(waitUntil([&] { return controls->createButton()->text().endsWith(QStringLiteral("8 cr")); },
+            std::chrono::seconds(20))) << controls->createButton()->text().toStdString();
+        const std::vector<QJsonObject> priced = pricedCalls(standIn.service, QString::fromUtf8(page.toolName));
+        if (priced.size() > asked) {
+            EXPECT_EQ(priced.back().value(QStringLiteral("model")).toString(), QString::fromUtf8(page.model));
+            EXPECT_EQ(priced.back().value(QStringLiteral("aspect_ratio")).toString(), QString::fromUtf8(page.shape));
+        } else {
+            EXPECT_NE(&page, &pages[0]) << "the picture page's first visit after the relaunch asks its price";
+        }
+        EXPECT_EQ(defaults.string(QStringLiteral("create.page.") + rawValue(page.kind) + QStringLiteral(".model")),
+            QString::fromUtf8(page.model));
+    }
 }
 
 // Each Create page keeps what the person left on it: the Image page's words and picture and the Video page's words
