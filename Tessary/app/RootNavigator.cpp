@@ -131,6 +131,12 @@ void RootNavigator::show(const RootScreen &screen, std::optional<HomeMode> homeM
 
 void RootNavigator::setPoint(NavPoint point)
 {
+    // Every way to a Create page passes here (the sidebar, Back and Forward, the Go menu, Find Anything, a card, a
+    // hand-over): the page left sets its draft aside and the page shown gets its own back before it is shown, priced
+    // or sent, the page already shown too.
+    if (point.screen.which == RootScreen::Case::start && point.homeMode.make && m_model
+        && m_model->draft().kind != *point.homeMode.make && m_services.selectCreationKind)
+        m_services.selectCreationKind(*point.homeMode.make);
     if (point == m_point)
         return;
     const NavPoint from = m_point;
@@ -218,8 +224,7 @@ void RootNavigator::open(AppTool tool)
         return;
     }
     if (const std::optional<CreationKind> kind = creationKind(tool)) {
-        if (m_model && m_model->draft().kind != *kind && m_services.selectCreationKind)
-            m_services.selectCreationKind(*kind);
+        // The page's own draft comes back in show(), as on every other way to it.
         if (m_model) {
             if (const auto &defaults = m_model->environment().defaults)
                 defaults->setValue(QString::fromLatin1(kComposerCollapsedKey), false);

@@ -247,9 +247,15 @@ QString CreateControls::text(const char *key) const
     return m_model ? m_model->localized(source) : source;
 }
 
+bool CreateControls::showsOwnDraft() const
+{
+    return m_model && m_model->draft().kind == m_page;
+}
+
 void CreateControls::editDraft(const std::function<void(GenerationDraft &)> &change)
 {
-    if (m_model)
+    // A page's words and settings change only by an edit on that page, into its own draft.
+    if (showsOwnDraft())
         editModelDraft(*m_model, change);
 }
 
@@ -485,7 +491,7 @@ void CreateControls::refresh()
         return;
     const GenerationDraft &draft = m_model->draft();
     const QString key = settingsKeyNow();
-    if (isVisible())
+    if (isVisible() && showsOwnDraft())
         m_quotes->request(key);
 
     const bool video = draft.kind == CreationKind::video;
@@ -509,7 +515,7 @@ void CreateControls::refresh()
     const QString language = billingview::interfaceLanguage(*m_model);
     const CreateTexts texts = [this](const QString &textKey) { return m_model ? m_model->localized(textKey) : textKey; };
     m_create->setText(createButtonTitle(inputs, texts, language));
-    m_create->setEnabled(canSubmit(inputs));
+    m_create->setEnabled(canSubmit(inputs) && showsOwnDraft());
     m_create->setFree(relaxedFree(inputs));
     m_create->setBusy(inputs.busy || (inputs.status.which == PriceStatus::Case::asking && !inputs.invalid && inputs.hasTool));
     const std::optional<QString> problem = m_runs->validateDraft();

@@ -285,6 +285,9 @@ private:
     void refreshChips(const SettingControls &controls);
     void refreshOptionChips(const SettingControls &controls);
     void refreshMusic();
+    // Whether the model's draft is this page's own (a page whose draft is not in place prices, edits and sends
+    // nothing).
+    [[nodiscard]] bool showsOwnDraft() const;
     void editDraft(const std::function<void(GenerationDraft &)> &change);
     [[nodiscard]] QString text(const char *key) const;
     [[nodiscard]] QList<PopoverMenuItem> engineItems() const;

@@ -55,6 +55,7 @@ QCoro::Task<> CreateControls::improvePrompt()
     QPointer<AppModel> model = m_model;
     const QString sent = held.value_or(m_model->draft().prompt);
     const QString mode = improveMode(m_model->draft());
+    const CreationKind page = m_page;
     m_improving = true;
     m_improveNote->clear();
     m_improveNote->hide();
@@ -75,8 +76,9 @@ QCoro::Task<> CreateControls::improvePrompt()
         if (!model)
             co_return;
         // The person's own edits made meanwhile win over the improvement; a checked-again one also fills a blank
-        // prompt (the page after a relaunch).
-        if (takesImprovement(sent, model->draft().prompt) || (held && model->draft().prompt.trimmed().isEmpty())) {
+        // prompt (the page after a relaunch). Only this page's words take it: another page shown meanwhile keeps its own.
+        if (model->draft().kind == page
+            && (takesImprovement(sent, model->draft().prompt) || (held && model->draft().prompt.trimmed().isEmpty()))) {
             editModelDraft(*model, [&improved](GenerationDraft &draft) { draft.prompt = improved; });
         }
         note = improvedNote(credits, billingview::interfaceLanguage(*model),

@@ -229,6 +229,9 @@ void CreateStart::submit(std::function<CreateButtonInputs()> inputsNow, std::fun
         GenerationRuns *runs = m_model ? GenerationRuns::of(*m_model) : nullptr;
         if (!runs)
             return;
+        // Another page shown meanwhile makes nothing of this one's.
+        if (m_model->draft().kind != kind && question->clickedButton() == another)
+            return;
         // The call the question is about, and no other.
         if (check && question->clickedButton() == check)
             runs->checkAgain(kind, standingID);
@@ -242,6 +245,9 @@ void CreateStart::submit(std::function<CreateButtonInputs()> inputsNow, std::fun
 
 void CreateControls::submit()
 {
+    // A Create page makes only its own kind.
+    if (!showsOwnDraft())
+        return;
     const QPointer<CreateControls> self(this);
     m_start->submit([self] { return self ? self->buttonInputs() : CreateButtonInputs{}; },
         [self] {

@@ -41,19 +41,20 @@ CreateQuotes::Services CreateQuotes::program(AppModel &model)
 {
     Services services;
     const QPointer<AppModel> owner(&model);
-    services.quote = [owner]() -> QCoro::Task<std::optional<double>> {
+    services.quote = [owner](GenerationDraft draft) -> QCoro::Task<std::optional<double>> {
         GenerationRuns *runs = owner ? GenerationRuns::of(*owner) : nullptr;
         if (!runs)
             co_return std::nullopt;
-        const CreationKind kind = owner->draft().kind;
-        const std::optional<double> price = co_await runs->quoteDraft();
+        const CreationKind kind = draft.kind;
+        const std::optional<double> price = co_await runs->quoteDraft(std::move(draft));
         // A picture's price is kept as the cheapest seen, for the credits' own texts.
-        if (price && owner && owner->draft().kind == CreationKind::image && kind == CreationKind::image) {
+        if (price && owner && kind == CreationKind::image) {
             if (Credits *credits = Credits::of(*owner))
                 credits->noteImagePrice(*price);
         }
         co_return price;
     };
+    services.draft = [owner] { return owner ? owner->draft() : GenerationDraft(); };
     services.refusal = [owner]() -> std::optional<QString> {
         const GenerationRuns *runs = owner ? GenerationRuns::of(*owner) : nullptr;
         return runs ? runs->validateDraft() : std::nullopt;
@@ -121,7 +122,13 @@ std::optional<QString> CreateQuotes::refusalNow() const
 
 void CreateQuotes::request(const QString &key)
 {
+    request(key, m_services.draft ? m_services.draft() : GenerationDraft());
+}
+
+void CreateQuotes::request(const QString &key, GenerationDraft draft)
+{
     m_current = key;
+    m_currentDraft = draft;
     // A failure met while the draft was refused (the quote could not even be put, or the engine refused it) says
     // nothing of the draft once that refusal is gone: the key is asked again, as after "Try again".
     if (const auto refused = m_refusedFailures.find(key); refused != m_refusedFailures.end() && refusalNow() != refused->second) {
@@ -149,7 +156,7 @@ void CreateQuotes::request(const QString &key)
     m_waiting = key;
     const std::shared_ptr<Sleeper> sleeper = m_services.sleeper;
     const QPointer<CreateQuotes> self(this);
-    m_pause.start([sleeper, self, key](CancellationToken token) -> QCoro::Task<> {
+    m_pause.start([sleeper, self, key, draft = std::move(draft)](CancellationToken token) -> QCoro::Task<> {
         try {
             co_await sleeper->sleepFor(kDebounce, token);
         } catch (const CancellationError &) {
@@ -160,11 +167,11 @@ void CreateQuotes::request(const QString &key)
             co_return;
         self->m_asking.insert(key);
         emit self->changed();
-        self->m_calls.start(key, [self, key](CancellationToken) { return self->quotePrice(key, {}); });
+        self->m_calls.start(key, [self, key, draft](CancellationToken) { return self->quotePrice(key, draft); });
     });
 }
 
-QCoro::Task<> CreateQuotes::quotePrice(QString key, CancellationToken)
+QCoro::Task<> CreateQuotes::quotePrice(QString key, GenerationDraft draft)
 {
     qCInfo(lcPrice).noquote() << "quote start" << key;
     const QPointer<CreateQuotes> self(this);
@@ -175,7 +182,7 @@ QCoro::Task<> CreateQuotes::quotePrice(QString key, CancellationToken)
     // Once the call is sent its answer is taken in whatever happens meanwhile: its outcome belongs to its key.
     try {
         auto quote = m_services.quote;
-        credits = co_await quote();
+        credits = co_await quote(std::move(draft));
     } catch (...) {
         failure = errorText(std::current_exception());
     }
@@ -231,7 +238,10 @@ void CreateQuotes::expirePrices(const std::optional<QString> &current)
         return;
     m_cache.clear();
     emit changed();
-    if (current)
+    // The shown key is asked again for the draft it was made of.
+    if (current && current == m_current)
+        request(*current, m_currentDraft);
+    else if (current)
         request(*current);
 }
 

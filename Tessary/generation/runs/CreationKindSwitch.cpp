@@ -59,9 +59,23 @@ void GenerationRuns::storePageSettings()
     const auto &defaults = model().environment().defaults;
     if (!defaults || m_switchingPage)
         return;
+    // The engine's own change stores the page again, whole.
+    if (takeBackAwaitedEngine())
+        return;
     const GenerationDraft &draft = model().draft();
-    const PageSettings settings{model().selectedProviderID(), draft.toolName, draft.model, draft.aspectRatio,
+    PageSettings settings{model().selectedProviderID(), draft.toolName, draft.model, draft.aspectRatio,
         draft.negativePrompt};
+    // A launch never empties a stored choice: while the page's engine waits for its service to be chosen, the engine
+    // stays stored as it was; an engine the page takes meanwhile is the page's newer one.
+    if (const auto awaited = m_enginesAwaitingService.find(draft.kind); awaited != m_enginesAwaitingService.end()) {
+        if (settings.toolName.isEmpty()) {
+            settings.providerID = awaited->second.providerID;
+            settings.toolName = awaited->second.toolName;
+            settings.model = awaited->second.model;
+        } else {
+            m_enginesAwaitingService.erase(awaited);
+        }
+    }
     if (const auto written = m_storedPages.find(draft.kind); written != m_storedPages.end() && written->second == settings)
         return;
     m_storedPages[draft.kind] = settings;
@@ -71,6 +85,30 @@ void GenerationRuns::storePageSettings()
     defaults->setValue(pageKey(draft.kind, "avoid"), settings.negativePrompt);
     // Written last: a page with its shape stored has all of its settings stored.
     defaults->setValue(pageKey(draft.kind, "shape"), settings.aspectRatio);
+}
+
+void GenerationRuns::awaitStoredEngine(CreationKind kind, const std::optional<PageSettings> &stored)
+{
+    if (stored && !stored->toolName.isEmpty() && !stored->providerID.isNull()
+        && stored->providerID != model().selectedProviderID())
+        m_enginesAwaitingService[kind] = *stored;
+}
+
+bool GenerationRuns::takeBackAwaitedEngine()
+{
+    const GenerationDraft &current = model().draft();
+    const auto awaited = m_enginesAwaitingService.find(current.kind);
+    if (awaited == m_enginesAwaitingService.end() || awaited->second.providerID != model().selectedProviderID())
+        return false;
+    const PageSettings stored = awaited->second;
+    m_enginesAwaitingService.erase(awaited);
+    updateDraft([&](GenerationDraft &draft) {
+        draft.toolName = stored.toolName;
+        draft.model = stored.model;
+    });
+    conformDraftToEngine();
+    applySourceSelection();
+    return true;
 }
 
 void GenerationRuns::restorePageSettings(GenerationDraft &draft, const std::optional<PageSettings> &stored) const
@@ -94,6 +132,7 @@ void GenerationRuns::restoreLaunchPage()
         m_storedPages[kind] = *stored;
         GenerationDraft draft = model().draft();
         restorePageSettings(draft, stored);
+        awaitStoredEngine(kind, stored);
         model().setDraft(std::move(draft));
     }
 }
@@ -178,6 +217,7 @@ void GenerationRuns::selectCreationKind(CreationKind kind)
     restoreSourceSelection(kind);
     if (stored) {
         updateDraft([&](GenerationDraft &draft) { restorePageSettings(draft, *stored); });
+        awaitStoredEngine(kind, stored);
         conformDraftToEngine();
         applySourceSelection();
     }

@@ -682,6 +682,12 @@ private:
     void storePageSettings();
     // The page the program starts on gets what the person left on it at the last launch.
     void restoreLaunchPage();
+    // A page's stored engine that could not come back because its service was not the chosen one yet (a launch
+    // before the service is chosen) waits for that service; it comes back once the page is shown on it.
+    void awaitStoredEngine(CreationKind kind, const std::optional<PageSettings> &stored);
+    // Puts the waiting engine of the page shown into its draft once its service is the chosen one; true when it did.
+    bool takeBackAwaitedEngine();
+    std::map<CreationKind, PageSettings> m_enginesAwaitingService;
     std::map<CreationKind, PageSettings> m_storedPages;
     bool m_switchingPage = false;
 };

@@ -4663,7 +4663,7 @@ private:
         column->setContentsMargins(0, 0, 0, 0);
         column->addStretch(1);
         CreateQuotes::Services quotes;
-        quotes.quote = [price]() -> QCoro::Task<std::optional<double>> { co_return price; };
+        quotes.quote = [price](GenerationDraft) -> QCoro::Task<std::optional<double>> { co_return price; };
         auto *controls = new CreateControls(m_model, page, host, quotes);
         column->addWidget(controls);
         host->resize(size);
@@ -4727,7 +4727,7 @@ private:
         column->setContentsMargins(28, 12, 28, 22);
         column->addStretch(1);
         CreateQuotes::Services services;
-        services.quote = []() -> QCoro::Task<std::optional<double>> { co_return 16.0; };
+        services.quote = [](GenerationDraft) -> QCoro::Task<std::optional<double>> { co_return 16.0; };
         auto *quotes = new CreateQuotes(services, host);
         auto *view = new ComposerView(m_model, host, quotes);
         column->addWidget(view);

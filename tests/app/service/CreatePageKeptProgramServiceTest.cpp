@@ -7,15 +7,21 @@
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/RootNavigator.h"
 #include "Tessary/app/RootView.h"
+#include "Tessary/billing/QuoteConfirmation.h"
 #include "Tessary/create/screen/CreateControls.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/model/DraftEdit.h"
+#include "Tessary/platform/Defaults.h"
 #include "Tessary/storyboard/rendering/StoryboardRendering.h"
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/ui/ChipButton.h"
 
+#include "tests/app/MenuBarAction.h"
 #include "tests/support/ScriptedFileChooser.h"
 
+#include <QAbstractButton>
 #include <QImage>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -86,7 +92,229 @@ CreateControls *shownCreatePage(MainWindow &window, CreationKind kind)
     return shown;
 }
 
+// The calls of a generation tool the stand-in received that ask a price (no confirm), in order.
+std::vector<QJsonObject> pricedCalls(const QAService &service, const QString &tool)
+{
+    std::vector<QJsonObject> calls;
+    for (const auto &entry : service.log(0, QStringLiteral("/mcp"))) {
+        const QJsonObject body = QJsonDocument::fromJson(entry.body).object();
+        const QJsonObject params = body.value(QStringLiteral("params")).toObject();
+        const QJsonObject arguments = params.value(QStringLiteral("arguments")).toObject();
+        if (body.value(QStringLiteral("method")).toString() == QLatin1String("tools/call")
+            && params.value(QStringLiteral("name")).toString() == tool
+            && arguments.value(QStringLiteral("confirm")) != QJsonValue(true))
+            calls.push_back(arguments);
+    }
+    return calls;
+}
+
+// The quote confirmation while it is over the window.
+QuoteConfirmationView *shownConfirmation(MainWindow &window)
+{
+    for (QuoteConfirmationView *view : window.findChildren<QuoteConfirmationView *>()) {
+        if (view->isVisible())
+            return view;
+    }
+    return nullptr;
+}
+
+// Keys as the desktop gives them to the window in front (in front again once a sheet over it went), where the menus'
+// shortcuts take them.
+void pressKeys(MainWindow &window, const QKeySequence &keys)
+{
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window))
+        ADD_FAILURE() << "the window is not in front";
+    QTest::keySequence(window.windowHandle(), keys);
+}
+
+// What the person left on a Create page, and the tool its Create calls.
+struct PageLeft {
+    CreationKind kind;
+    AppTool tool;
+    const char *toolName;
+    const char *engine;
+    const char *model;
+    const char *shape;
+    const char *words;
+    const char *avoid;
+};
+
 } // namespace
+
+// Every way between two Create pages (the top bar's Back and Forward, Ctrl+[ and Ctrl+], the Go menu's shortcuts;
+// the sidebar's road sets the pages apart) shows the page reached with its own draft: its kind, engine, shape, words to avoid and words in
+// the draft and on the page, and a press of Create asks the price of that page's own kind at the wire, with its
+// engine, shape and words. Neither page's words move to the other.
+TEST(CreatePageKeptProgramService, EveryWayBetweenTwoPagesShowsAndPricesEachPagesOwnDraft)
+{
+    ProgramOnStandIn::Setup setup;
+    setup.scenario = {{QStringLiteral("rawGenerationTools"), true}, {QStringLiteral("generationPrice"), 8}};
+    ProgramOnStandIn standIn(setup);
+    AppModel &model = *standIn.program->model();
+    useServedGenerationRouting(model, standIn.service);
+    connectWithTheStandInsKey(standIn);
+    // Started as main() starts it, with its menus.
+    ASSERT_TRUE(standIn.showSignedIn());
+    MainWindow &window = standIn.program->window();
+    // The usage question over the window is answered first, so that the keys reach the window.
+    if (auto *consent = window.findChild<QMessageBox *>(QStringLiteral("usageConsent")))
+        QTest::mouseClick(consent->escapeButton(), Qt::LeftButton);
+    RootNavigator &navigator = window.root().navigator();
+
+    const PageLeft image{CreationKind::image, AppTool::image, "generate_image", "Flux Pro", "flux-pro", "9:16",
+        "My poster: a blue bicycle against a yellow wall", "blur"};
+    const PageLeft video{CreationKind::video, AppTool::video, "generate_video", "Kling 2.6", "kling-2.6", "16:9",
+        "A slow pan across the harbour at dawn", ""};
+    for (const PageLeft &page : {image, video}) {
+        SCOPED_TRACE(rawValue(page.kind).toStdString());
+        navigator.open(page.tool);
+        CreateControls *controls = shownCreatePage(window, page.kind);
+        ASSERT_NE(controls, nullptr);
+        controls->promptField()->setFocus();
+        QTest::keyClicks(controls->promptField(), QString::fromUtf8(page.words));
+        ASSERT_TRUE(chooseChipRow(controls->engineChip(), QString::fromUtf8(page.engine)));
+        ASSERT_TRUE(chooseChipRow(controls->shapeChip(), QString::fromUtf8(page.shape)));
+        editModelDraft(model, [&](GenerationDraft &draft) { draft.negativePrompt = QString::fromUtf8(page.avoid); });
+        ASSERT_EQ(model.draft().model, QString::fromUtf8(page.model));
+        ASSERT_EQ(model.draft().aspectRatio, QString::fromUtf8(page.shape));
+    }
+
+    // The page reached reads as it was left, and its Create asks the price of its own kind with its own settings.
+    const auto reads = [&](const PageLeft &page) {
+        SCOPED_TRACE(rawValue(page.kind).toStdString());
+        CreateControls *controls = shownCreatePage(window, page.kind);
+        ASSERT_NE(controls, nullptr);
+        EXPECT_EQ(model.draft().kind, page.kind);
+        EXPECT_EQ(model.draft().model, QString::fromUtf8(page.model));
+        EXPECT_EQ(model.draft().aspectRatio, QString::fromUtf8(page.shape));
+        EXPECT_EQ(model.draft().negativePrompt, QString::fromUtf8(page.avoid));
+        EXPECT_EQ(model.draft().prompt, QString::fromUtf8(page.words));
+        EXPECT_EQ(controls->promptField()->toPlainText(), QString::fromUtf8(page.words));
+        EXPECT_EQ(controls->engineChip()->title(), QString::fromUtf8(page.engine));
+        EXPECT_EQ(controls->shapeChip()->title(), QString::fromUtf8(page.shape));
+        ASSERT_TRUE(waitUntil([&] {
+            return controls->createButton()->isEnabled() && controls->createButton()->text().endsWith(QStringLiteral("8 cr"));
+        }, std::chrono::seconds(20))) << controls->createButton()->text().toStdString();
+
+        // The press: the run's own price, asked with the words, goes to this page's tool; the question is declined.
+        const QString otherTool = QString::fromUtf8(page.kind == CreationKind::image ? video.toolName : image.toolName);
+        const std::size_t others = pricedCalls(standIn.service, otherTool).size();
+        const std::size_t before = pricedCalls(standIn.service, QString::fromUtf8(page.toolName)).size();
+        controls->createButton()->click();
+        QuoteConfirmationView *sheet = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (sheet = shownConfirmation(window)) != nullptr; }, std::chrono::seconds(20)));
+        const std::vector<QJsonObject> asked = pricedCalls(standIn.service, QString::fromUtf8(page.toolName));
+        ASSERT_GT(asked.size(), before);
+        const QJsonObject &call = asked.back();
+        EXPECT_EQ(call.value(QStringLiteral("model")).toString(), QString::fromUtf8(page.model));
+        EXPECT_EQ(call.value(QStringLiteral("aspect_ratio")).toString(), QString::fromUtf8(page.shape));
+        EXPECT_EQ(call.value(page.kind == CreationKind::video ? QStringLiteral("text_prompt") : QStringLiteral("prompt")).toString(),
+            QString::fromUtf8(page.words));
+        EXPECT_EQ(pricedCalls(standIn.service, otherTool).size(), others) << "nothing asked of the other page's tool";
+        sheet->cancel();
+        ASSERT_TRUE(waitUntil([&] { return shownConfirmation(window) == nullptr && !model.showingQuote(); },
+            std::chrono::seconds(10)));
+    };
+
+    const struct Way {
+        const char *name;
+        std::function<void()> toImage;
+        std::function<void()> toVideo;
+    } ways[] = {
+        {"the top bar's Back and Forward",
+            [&] { QTest::mouseClick(window.findChild<QAbstractButton *>(QStringLiteral("topBar.back")), Qt::LeftButton); },
+            [&] { QTest::mouseClick(window.findChild<QAbstractButton *>(QStringLiteral("topBar.forward")), Qt::LeftButton); }},
+        {"the Go menu's shortcuts", [&] { pressKeys(window, menuBarAction(window, QStringLiteral("go.image"))->shortcut()); },
+            [&] { pressKeys(window, menuBarAction(window, QStringLiteral("go.video"))->shortcut()); }},
+        {"Ctrl+[ and Ctrl+]", [&] { pressKeys(window, QKeySequence(Qt::CTRL | Qt::Key_BracketLeft)); },
+            [&] { pressKeys(window, QKeySequence(Qt::CTRL | Qt::Key_BracketRight)); }},
+    };
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.name);
+        ASSERT_EQ(window.root().detailID(), QStringLiteral("video"));
+        way.toImage();
+        ASSERT_TRUE(waitUntil([&] { return window.root().detailID() == u"image"; }, std::chrono::seconds(5)));
+        ASSERT_NO_FATAL_FAILURE(reads(image));
+        way.toVideo();
+        ASSERT_TRUE(waitUntil([&] { return window.root().detailID() == u"video"; }, std::chrono::seconds(5)));
+        ASSERT_NO_FATAL_FAILURE(reads(video));
+    }
+    EXPECT_EQ(standIn.shown("/__generation").value(QStringLiteral("totalCharges")).toInt(-1), 0) << "nothing was charged";
+}
+
+// Each Create page's engine and shape come back after a relaunch, the picture page's as the clip page's: on the page,
+// in the settings file and in the price its first visit asks at the wire; the launch empties no stored choice.
+TEST(CreatePageKeptProgramService, EachPagesEngineAndShapeComeBackAfterARelaunch)
+{
+    ProgramOnStandIn::Setup setup;
+    setup.scenario = {{QStringLiteral("rawGenerationTools"), true}, {QStringLiteral("generationPrice"), 8}};
+    setup.standInID = QUuid::createUuid();
+    ProgramOnStandIn standIn(setup);
+    const auto start = [&]() -> MainWindow * {
+        AppModel &model = *standIn.program->model();
+        useServedGenerationRouting(model, standIn.service);
+        connectWithTheStandInsKey(standIn);
+        if (!standIn.showSignedIn())
+            return nullptr;
+        MainWindow &window = standIn.program->window();
+        if (auto *consent = window.findChild<QMessageBox *>(QStringLiteral("usageConsent")))
+            QTest::mouseClick(consent->escapeButton(), Qt::LeftButton);
+        return &window;
+    };
+    MainWindow *window = start();
+    ASSERT_NE(window, nullptr);
+
+    const struct Page {
+        CreationKind kind;
+        AppTool tool;
+        const char *toolName;
+        const char *engine;
+        const char *model;
+        const char *shape;
+    } pages[] = {{CreationKind::image, AppTool::image, "generate_image", "Flux Pro", "flux-pro", "9:16"},
+        {CreationKind::video, AppTool::video, "generate_video", "Veo 3", "veo-3", "9:16"}};
+    for (const Page &page : pages) {
+        SCOPED_TRACE(rawValue(page.kind).toStdString());
+        window->root().navigator().open(page.tool);
+        CreateControls *controls = shownCreatePage(*window, page.kind);
+        ASSERT_NE(controls, nullptr);
+        ASSERT_TRUE(chooseChipRow(controls->engineChip(), QString::fromUtf8(page.engine)));
+        ASSERT_TRUE(chooseChipRow(controls->shapeChip(), QString::fromUtf8(page.shape)));
+        ASSERT_EQ(standIn.program->model()->draft().model, QString::fromUtf8(page.model));
+    }
+    // The person leaves the program on the picture page, the page it starts on again.
+    window->root().navigator().open(AppTool::image);
+    ASSERT_NE(shownCreatePage(*window, CreationKind::image), nullptr);
+
+    standIn.relaunch(setup);
+    window = start();
+    ASSERT_NE(window, nullptr);
+    AppModel &model = *standIn.program->model();
+    const Defaults &defaults = *model.environment().defaults;
+    for (const Page &page : {pages[0], pages[1], pages[0]}) {
+        SCOPED_TRACE(rawValue(page.kind).toStdString() + " after the relaunch");
+        const std::size_t asked = pricedCalls(standIn.service, QString::fromUtf8(page.toolName)).size();
+        window->root().navigator().open(page.tool);
+        CreateControls *controls = shownCreatePage(*window, page.kind);
+        ASSERT_NE(controls, nullptr);
+        EXPECT_EQ(model.draft().kind, page.kind);
+        EXPECT_EQ(model.draft().model, QString::fromUtf8(page.model));
+        EXPECT_EQ(model.draft().aspectRatio, QString::fromUtf8(page.shape));
+        EXPECT_EQ(controls->engineChip()->title(), QString::fromUtf8(page.engine));
+        EXPECT_TRUE(waitUntil([&] { return controls->createButton()->text().endsWith(QStringLiteral("8 cr")); },
+            std::chrono::seconds(20))) << controls->createButton()->text().toStdString();
+        const std::vector<QJsonObject> priced = pricedCalls(standIn.service, QString::fromUtf8(page.toolName));
+        if (priced.size() > asked) {
+            EXPECT_EQ(priced.back().value(QStringLiteral("model")).toString(), QString::fromUtf8(page.model));
+            EXPECT_EQ(priced.back().value(QStringLiteral("aspect_ratio")).toString(), QString::fromUtf8(page.shape));
+        } else {
+            EXPECT_NE(&page, &pages[0]) << "the picture page's first visit after the relaunch asks its price";
+        }
+        EXPECT_EQ(defaults.string(QStringLiteral("create.page.") + rawValue(page.kind) + QStringLiteral(".model")),
+            QString::fromUtf8(page.model));
+    }
+}
 
 // Each Create page keeps what the person left on it: the Image page's words and picture and the Video page's words
 // come back, in the field and in the draft, after the other page was shown, and neither page gets the other's.

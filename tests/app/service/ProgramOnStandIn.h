@@ -97,6 +97,9 @@ struct ProgramOnStandIn {
         // The folder the program keeps its data in (this object's own when none), as a program in a child process
         // takes the folder of the test's own.
         std::optional<QString> folder;
+        // The id the stand-in is listed under (a new one when none): a relaunch of the program on the same folder
+        // finds the service it kept under the id it had.
+        std::optional<QUuid> standInID;
     };
 
     // Real time (the program's waits and polls take as long as they say), and a network that trusts the stand-in's
@@ -156,7 +159,7 @@ struct ProgramOnStandIn {
         QUrl endpoint = service.httpEndpoint();
         if (setup.host)
             endpoint.setHost(*setup.host);
-        const MCPProvider standIn{QUuid::createUuid(), QStringLiteral("Stand-in"), endpoint,
+        const MCPProvider standIn{setup.standInID.value_or(QUuid::createUuid()), QStringLiteral("Stand-in"), endpoint,
             MCPProvider::Authentication(MCPProvider::Authentication::Kind::bearer), false};
         auto providers = model.providers();
         // A relaunch may find the stand-in kept in the list: it is signed in to afresh.

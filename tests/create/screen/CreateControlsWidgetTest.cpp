@@ -65,7 +65,7 @@ struct ControlsFixture : RunsFixture {
         , sleeper(std::make_shared<TestSleeper>(*clock, TestSleeper::Mode::Manual))
     {
         CreateQuotes::Services services;
-        services.quote = [this]() -> QCoro::Task<std::optional<double>> {
+        services.quote = [this](GenerationDraft) -> QCoro::Task<std::optional<double>> {
             ++quoteCalls;
             if (quoteFails)
                 throw std::runtime_error("the price service is unavailable");

@@ -29,7 +29,7 @@ struct ImproveFixture : StoryboardFixture {
             draft.prompt = QStringLiteral("a harbour");
         });
         CreateQuotes::Services prices;
-        prices.quote = []() -> QCoro::Task<std::optional<double>> { co_return 4; };
+        prices.quote = [](GenerationDraft) -> QCoro::Task<std::optional<double>> { co_return 4; };
         controls = std::make_unique<CreateControls>(*model, CreationKind::image, nullptr, prices);
         controls->improvementConfirmer = [this](double credits) -> QCoro::Task<bool> {
             asked.push_back(credits);

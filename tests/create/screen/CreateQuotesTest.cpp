@@ -11,6 +11,7 @@
 
 #include <deque>
 #include <stdexcept>
+#include <vector>
 
 using namespace tessary;
 
@@ -33,11 +34,14 @@ struct ScriptedQuotes {
     };
     int calls = 0;
     std::deque<std::shared_ptr<Call>> waiting;
+    // The drafts priced, in order.
+    std::vector<GenerationDraft> priced;
 
-    std::function<QCoro::Task<std::optional<double>>()> service()
+    std::function<QCoro::Task<std::optional<double>>(GenerationDraft)> service()
     {
-        return [this]() -> QCoro::Task<std::optional<double>> {
+        return [this](GenerationDraft draft) -> QCoro::Task<std::optional<double>> {
             ++calls;
+            priced.push_back(std::move(draft));
             auto call = std::make_shared<Call>();
             waiting.push_back(call);
             const std::optional<double> price = co_await call->answer.wait();
@@ -62,7 +66,7 @@ struct QuotesFixture {
         : clock(std::make_shared<TestClock>())
         , sleeper(std::make_shared<TestSleeper>(*clock, TestSleeper::Mode::Manual))
         , owned(std::make_unique<CreateQuotes>(
-              CreateQuotes::Services{scripted.service(), sleeper, clock, [this] { return refused; }}))
+              CreateQuotes::Services{scripted.service(), sleeper, clock, [this] { return refused; }, [this] { return draft; }}))
         , quotes(*owned)
     {
     }
@@ -83,6 +87,8 @@ struct QuotesFixture {
     ScriptedQuotes scripted;
     // Why the draft is refused before any price now.
     std::optional<QString> refused;
+    // The draft shown now.
+    GenerationDraft draft;
     std::shared_ptr<TestClock> clock;
     std::shared_ptr<TestSleeper> sleeper;
     std::unique_ptr<CreateQuotes> owned;
@@ -157,6 +163,32 @@ TEST(CreateQuotes, AnAnswerAfterAChangeIsFiledUnderItsOwnKey)
     EXPECT_EQ(fixture.scripted.calls, 3);
     fixture.scripted.answer(std::nullopt);
     EXPECT_EQ(fixture.quotes.status(QStringLiteral("a")), PriceStatus::failed()) << "no price is no price, never 0";
+}
+
+// A key is priced for the draft it was made of when it was requested, whatever draft is in place once the pause is
+// over (another page's, after Back or a Go menu shortcut) and when the prices go and the shown key is asked again.
+TEST(CreateQuotes, AKeyIsPricedForTheDraftItWasMadeOf)
+{
+    QuotesFixture fixture;
+    fixture.draft.kind = CreationKind::image;
+    fixture.draft.model = QStringLiteral("flux-pro");
+    fixture.quotes.request(QStringLiteral("Image|flux-pro"));
+    fixture.draft = GenerationDraft();
+    fixture.draft.kind = CreationKind::music;
+    fixture.pass(300ms);
+    ASSERT_EQ(fixture.scripted.priced.size(), 1u);
+    EXPECT_EQ(fixture.scripted.priced[0].kind, CreationKind::image);
+    EXPECT_EQ(fixture.scripted.priced[0].model, QStringLiteral("flux-pro"));
+    fixture.scripted.answer(6);
+    EXPECT_EQ(fixture.quotes.status(QStringLiteral("Image|flux-pro")), PriceStatus::priced(6));
+
+    // The balance changed: the shown key is asked again, for its own draft still.
+    fixture.quotes.expirePrices(fixture.quotes.currentKey());
+    fixture.pass(300ms);
+    ASSERT_EQ(fixture.scripted.priced.size(), 2u);
+    EXPECT_EQ(fixture.scripted.priced[1].kind, CreationKind::image);
+    EXPECT_EQ(fixture.scripted.priced[1].model, QStringLiteral("flux-pro"));
+    fixture.scripted.answer(6);
 }
 
 // A quote put while the draft was refused before any price (words to avoid an engine has no place for) failed

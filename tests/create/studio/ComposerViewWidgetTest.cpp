@@ -71,7 +71,7 @@ struct ComposerWidgetFixture : ComposerFixture {
     {
         ShellRequests::attach(*model);
         CreateQuotes::Services services;
-        services.quote = [this]() -> QCoro::Task<std::optional<double>> {
+        services.quote = [this](GenerationDraft) -> QCoro::Task<std::optional<double>> {
             ++quoteCalls;
             co_return price;
         };

@@ -4,6 +4,10 @@
 // source and the names of Kling elements.
 #include "tests/generation/runs/RunsTestSupport.h"
 
+#include "Tessary/platform/Defaults.h"
+
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 using namespace tessary;
@@ -364,6 +368,28 @@ TEST(DraftTrims, EachPageKeepsItsOwnShapeEngineAndWordsToAvoidAcrossVisitsAndALa
         SCOPED_TRACE(rawValue(page.kind).toStdString() + " after the launch");
         fixture.runs->selectCreationKind(page.kind);
         reads(*fixture.model, page);
+    }
+    fixture.runs->selectCreationKind(CreationKind::image);
+
+    // A launch whose service is chosen only after the page it starts on was set up (a test service given at the
+    // start): the engine waits for it, stays stored meanwhile and comes back once the service is chosen.
+    fixture.runs = nullptr;
+    fixture.connections = nullptr;
+    fixture.model.reset();
+    fixture.model = fixture.makeModel();
+    fixture.connections = ProviderConnections::attach(*fixture.model);
+    fixture.model->setSelectedProviderID(QUuid::createUuid());
+    fixture.runs = GenerationRuns::attach(*fixture.model);
+    fixture.setConfiguration(shapes);
+    const QString storedModel = QStringLiteral("create.page.Image.model");
+    EXPECT_EQ(fixture.environment.defaults->string(storedModel), QStringLiteral("free")) << "not emptied by the launch";
+    fixture.connections->selectProvider(fixture.provider.id);
+    fixture.connectTools(tools);
+    QCoreApplication::processEvents();
+    {
+        SCOPED_TRACE("its service chosen after the launch");
+        reads(*fixture.model, pages[0]);
+        EXPECT_EQ(fixture.environment.defaults->string(storedModel), QStringLiteral("free"));
     }
 }
 
