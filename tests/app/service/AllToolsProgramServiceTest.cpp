@@ -250,11 +250,13 @@ TEST(AllToolsProgramService, AnotherServicesToolRunsAfterTheQuestionAndItsSoundI
     const QJsonArray calls = standIn.shown("/__postcards")["calls"].toArray();
     ASSERT_EQ(calls.size(), 1);
     EXPECT_EQ(calls[0].toObject()["arguments"].toObject()["greeting"].toString(), QStringLiteral("Hello from the harbour"));
-    QCoreApplication::processEvents();
+    // The answer's media are written to the sheet's folder on a worker: wait until the sound's file is there.
+    ASSERT_TRUE(waitUntil([&] {
+        const std::vector<ToolResultMedia *> shown = sheet->resultMedia();
+        return shown.size() == 2u && shown[1]->filePath().has_value();
+    }, std::chrono::seconds(20)));
     const std::vector<ToolResultMedia *> media = sheet->resultMedia();
-    ASSERT_EQ(media.size(), 2u);
     EXPECT_EQ(media[1]->media().mimeType, QStringLiteral("audio/wav"));
-    ASSERT_TRUE(media[1]->filePath());
     run(media[1]->save());
     QFile file(saved);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
