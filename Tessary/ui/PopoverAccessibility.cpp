@@ -856,12 +856,13 @@ QAccessibleInterface *popoverFactory(const QString &className, QObject *object)
         return new PopoverAccessible(static_cast<Popover *>(object));
     if (className == QLatin1String("tessary::PopoverMenu"))
         return new PopoverMenuAccessible(static_cast<PopoverMenu *>(object));
-    // The program's push buttons, and any other button that checks, click when pressed by their action (the most
-    // derived class is asked first: a kind of button with a face of its own keeps it).
+    // The program's buttons click when pressed by their action, whether they check or not: a face is often made
+    // as the button is made, before it is made to check (a take's chip, the top bar's Inspector), and a button with
+    // Qt's own face that checks would only flip its state. The most derived class is asked first: a kind of button
+    // with a face of its own keeps it; check boxes and radio buttons keep Qt's, split buttons and menus their own.
     if (auto *button = qobject_cast<QAbstractButton *>(object); button && className == QLatin1String(object->metaObject()->className())
-        && (qobject_cast<QPushButton *>(button) || (button->isCheckable() && !qobject_cast<QCheckBox *>(button)
-            && !qobject_cast<QRadioButton *>(button) && !qobject_cast<QToolButton *>(button)))
-        && !qobject_cast<PopoverMenu *>(button) && !qobject_cast<ChipButton *>(button) && !buttonMenu(button) && !opensOwnMenu(button))
+        && !qobject_cast<QCheckBox *>(button) && !qobject_cast<QRadioButton *>(button) && !isSplitButton(button)
+        && !qobject_cast<PopoverMenu *>(button) && !buttonMenu(button) && !opensOwnMenu(button))
         return new ProgramButtonAccessible(button);
     return nullptr;
 }
