@@ -153,6 +153,23 @@ public:
         return reply.arguments().constFirst().value<QDBusVariant>().variant().toString();
     }
 
+    // The object the bus names as `node`'s parent (its Parent property), as a screen reader climbs from it.
+    [[nodiscard]] BusNode parentOf(const BusNode &node) const
+    {
+        const QDBusMessage reply = call(node, "org.freedesktop.DBus.Properties", "Get",
+                                        {QString::fromLatin1(kAccessible), QStringLiteral("Parent")});
+        BusNode parent;
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return parent;
+        const auto value = reply.arguments().constFirst().value<QDBusVariant>().variant().value<QDBusArgument>();
+        QDBusObjectPath path;
+        value.beginStructure();
+        value >> parent.service >> path;
+        value.endStructure();
+        parent.path = path.path();
+        return parent;
+    }
+
     [[nodiscard]] ReadNode read(const BusNode &node, QList<uint> above) const
     {
         ReadNode read{node, 0, {}, text(node, "Name"), text(node, "Description"), false, false, false, std::move(above)};
@@ -959,8 +976,11 @@ TEST(AccessibilityBusProgramService, EveryMenuButtonOpensItsNamedMenuByItsAction
             return menu != nullptr;
         }, 30s)) << describe(opener).toStdString() << " lists its open menu\n" << namesOf(tree).toStdString();
         EXPECT_EQ(menu->name, opener.name) << "the menu is named by its button";
-        // Where it shows: within the window, touching the button as it lies now (in view).
+        // Its parent is its button in its window, climbing from the menu as walking to it, never the application.
         const ReadNode &shownOpener = tree[*menu->parent];
+        EXPECT_EQ(bus.parentOf(menu->node).path, shownOpener.node.path)
+            << describe(*menu).toStdString() << " has the parent " << bus.parentOf(menu->node).path.toStdString();
+        // Where it shows: within the window, touching the button as it lies now (in view).
         EXPECT_TRUE(window.contains(menu->extents)) << describe(*menu).toStdString() << " within the window";
         EXPECT_TRUE(window.contains(shownOpener.extents)) << describe(shownOpener).toStdString() << " brought into view";
         EXPECT_TRUE(menu->extents.adjusted(-8, -8, 8, 8).intersects(shownOpener.extents))
@@ -972,6 +992,9 @@ TEST(AccessibilityBusProgramService, EveryMenuButtonOpensItsNamedMenuByItsAction
                 rows.push_back(&node);
         }
         EXPECT_FALSE(rows.empty()) << describe(*menu).toStdString() << "\n" << namesOf(tree).toStdString();
+        // Every row is named: a screen reader reads nothing else of it.
+        for (const ReadNode *row : rows)
+            EXPECT_FALSE(row->name.trimmed().isEmpty()) << describe(*row).toStdString() << " in " << describe(*menu).toStdString();
         if (choice != Rows::actions) {
             std::vector<const ReadNode *> chosen;
             bool offered = false;
