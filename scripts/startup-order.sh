@@ -10,8 +10,9 @@
 #   cmake --preset bench && cmake --build --preset bench --target bench_startup && bash scripts/startup-order.sh
 # With --check it writes nothing and says whether the order is stale: it reads the rounds the same way and names the
 # functions the start runs today that the order lacks (each can bring a block of the executable's code outside the
-# ordered run into memory at every start); it ends with 1 when more than a few are (the rounds' own variation, a
-# timer that fired or not, moves a few). `cmake --build --preset bench --target bench_startup_order` runs it.
+# ordered run into memory at every start); it ends with 1 when more than five in a thousand are (the rounds' own
+# variation, a timer that fired or not, moves a few).
+# `cmake --build --preset bench --target bench_startup_order` runs it.
 set -euo pipefail
 check=0
 if [ "${1:-}" = "--check" ]; then
@@ -54,8 +55,9 @@ fi
 missing=$(grep -cvxF -f "$order" "$out" || true)
 gone=$(grep -cvxF -f "$out" "$order" || true)
 total=$(wc -l <"$out")
-# A few in a hundred of the start's functions: more than the rounds' variation.
-allowed=$((total / 50))
+# Five in a thousand of the start's functions (14 of 2,800), more than the rounds' own variation (8 of them): 25
+# missing already cost a start about half a MiB of the executable's code brought into memory outside the ordered run.
+allowed=$((total / 200))
 echo "start-up order: $missing of the $total functions the start runs are not in cmake/StartupOrder.txt;" \
   "$gone of its $(wc -l <"$order") no longer run"
 if [ "$missing" -gt "$allowed" ]; then

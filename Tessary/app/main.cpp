@@ -61,6 +61,7 @@ int main(int argc, char *argv[])
     // socket without its compositor, a window system not installed) is said in one sentence, and the launch ends.
     std::optional<tessary::WindowSystemOpening> opening(std::in_place, arguments, launchEnvironment);
     QApplication application(argc, argv);
+    opening->requireScreen();
     opening.reset();
     QApplication::setApplicationName(QString::fromLatin1(tessary::kApplicationName));
     // Window titles name their screen; the desktop shows them as "Screen — Tessary".

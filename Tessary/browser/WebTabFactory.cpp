@@ -4,9 +4,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLibrary>
 #include <QLoggingCategory>
+
+#include <dlfcn.h>
+#include <link.h>
 
 Q_LOGGING_CATEGORY(lcWebTabFactory, "tessary.browser.module")
 
@@ -16,12 +20,21 @@ namespace {
 
 using MakeEngineFactory = TabFactory *(*)(const WebTabFactory::Settings &);
 
-// The engine's module: beside the executable when installed so, else where the build made it.
+// The engine's module lies beside the file that holds this code: the program itself when installed (both in
+// libexec/tessary/), the browser's library in a build of shared libraries. Found by that layout alone, so that no
+// path of the build folder is compiled into the program.
 QString enginesModulePath()
 {
-    const QString beside =
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(TESSARY_BROWSER_WEB_MODULE_NAME));
-    return QFileInfo::exists(beside) ? beside : QStringLiteral(TESSARY_BROWSER_WEB_MODULE_PATH);
+    static const char anchor = 0;
+    Dl_info info{};
+    link_map *object = nullptr;
+    // The program itself has no name of its own among the loaded objects (its name there is how it was started):
+    // its folder is the executable's.
+    QString folder = QCoreApplication::applicationDirPath();
+    if (dladdr1(&anchor, &info, reinterpret_cast<void **>(&object), RTLD_DL_LINKMAP) != 0 && object != nullptr
+        && object->l_name != nullptr && object->l_name[0] != '\0')
+        folder = QFileInfo(QFile::decodeName(object->l_name)).absolutePath();
+    return QDir(folder).filePath(QStringLiteral(TESSARY_BROWSER_WEB_MODULE_NAME));
 }
 
 } // namespace

@@ -168,6 +168,8 @@ namespace {
 // On a grid: the menu shown for one of its items, and that item's key.
 constexpr char kItemMenuProperty[] = "tessaryItemMenu";
 constexpr char kItemMenuKeyProperty[] = "tessaryItemMenuKey";
+// On a menu shown for an item: the grid it was shown for.
+constexpr char kMenuGridProperty[] = "tessaryMenuGrid";
 
 } // namespace
 
@@ -179,6 +181,7 @@ void showGridItemMenu(ItemGrid &grid, int index, QMenu *menu, const QPoint &glob
     if (widget && index >= 0 && index < grid.itemCount()) {
         widget->setProperty(kItemMenuProperty, QVariant::fromValue(QPointer<QObject>(menu)));
         widget->setProperty(kItemMenuKeyProperty, grid.itemKey(index));
+        menu->setProperty(kMenuGridProperty, QVariant::fromValue(QPointer<QObject>(widget)));
         if (menu->accessibleName().isEmpty() && menu->title().isEmpty())
             menu->setAccessibleName(grid.itemName(index));
     }
@@ -193,6 +196,19 @@ QMenu *openGridItemMenu(const ItemGrid &grid, int index)
         return nullptr;
     auto *menu = qobject_cast<QMenu *>(widget->property(kItemMenuProperty).value<QPointer<QObject>>().data());
     return menu && menu->isVisible() ? menu : nullptr;
+}
+
+QAccessibleInterface *gridItemOfOpenMenu(const QMenu *menu)
+{
+    auto *widget = menu ? qobject_cast<QWidget *>(menu->property(kMenuGridProperty).value<QPointer<QObject>>().data()) : nullptr;
+    auto *grid = widget ? dynamic_cast<ItemGrid *>(widget) : nullptr;
+    if (!grid)
+        return nullptr;
+    const int at = grid->indexOfItem(widget->property(kItemMenuKeyProperty).toString());
+    if (openGridItemMenu(*grid, at) != menu)
+        return nullptr;
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+    return face ? face->child(at) : nullptr;
 }
 
 namespace {

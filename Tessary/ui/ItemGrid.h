@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+class QAccessibleInterface;
 class QKeyEvent;
 class QMenu;
 class QPainter;
@@ -76,6 +77,9 @@ void drawItemFocusRing(QPainter &painter, const QRectF &itemRect, qreal radius, 
 void showGridItemMenu(ItemGrid &grid, int index, QMenu *menu, const QPoint &global);
 // The menu showGridItemMenu shows for the item at `index` while it is open, or none.
 [[nodiscard]] QMenu *openGridItemMenu(const ItemGrid &grid, int index);
+// The face of the grid's item whose menu `menu` is while it is open (showGridItemMenu), or none: the menu's parent on
+// the accessibility tree.
+[[nodiscard]] QAccessibleInterface *gridItemOfOpenMenu(const QMenu *menu);
 // Puts every ItemGrid on the accessibility tree (once; the program's interface does it at its start).
 void installItemGridAccessibility();
 

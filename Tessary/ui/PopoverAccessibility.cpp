@@ -1,6 +1,7 @@
 #include "Tessary/ui/PopoverAccessibility.h"
 
 #include "Tessary/ui/ChipButton.h"
+#include "Tessary/ui/ItemGrid.h"
 #include "Tessary/ui/ItemMenu.h"
 #include "Tessary/ui/Popover.h"
 #include "Tessary/ui/PopoverMenu.h"
@@ -780,6 +781,66 @@ protected:
     QObject *openPopup() const override { return open(); }
 };
 
+// A menu of the program as a screen reader meets it: a popup menu listing its entries, as Qt's own face lists them,
+// whose parent is where it opens from: the entry of the menu or menu bar that opens a submenu, else the grid's item
+// or the button that opened it, else the widget it was made in, all in its window. Qt's own face gives a menu that
+// is not a submenu the application as its parent, so that climbing from the menu leaves its window.
+class MenuAccessible final : public QAccessibleWidget {
+public:
+    explicit MenuAccessible(QMenu *menu)
+        : QAccessibleWidget(menu, QAccessible::PopupMenu)
+    {
+    }
+
+    [[nodiscard]] QMenu *menu() const { return static_cast<QMenu *>(widget()); }
+
+    QAccessibleInterface *parent() const override
+    {
+        QAction *opens = menu()->menuAction();
+        for (QObject *each : opens ? opens->associatedObjects() : QList<QObject *>()) {
+            auto *holder = qobject_cast<QWidget *>(each);
+            if (!holder || holder == menu() || !(qobject_cast<QMenu *>(holder) || qobject_cast<QMenuBar *>(holder))
+                || !holder->actions().contains(opens))
+                continue;
+            // The holder's own entry for it, as the holder lists it.
+            if (QAccessibleInterface *face = QAccessible::queryAccessibleInterface(holder)) {
+                for (int index = 0; index < face->childCount(); ++index) {
+                    if (QAccessibleInterface *entry = face->child(index); entry && entry->object() == opens)
+                        return entry;
+                }
+                return face;
+            }
+        }
+        if (QAccessibleInterface *item = gridItemOfOpenMenu(menu()))
+            return item;
+        if (QAbstractButton *button = ownerOf(menu()))
+            return QAccessible::queryAccessibleInterface(button);
+        if (QWidget *holder = menu()->parentWidget())
+            return QAccessible::queryAccessibleInterface(holder);
+        return QAccessibleWidget::parent();
+    }
+    int childCount() const override { return int(menu()->actions().size()); }
+    QAccessibleInterface *child(int index) const override
+    {
+        const QList<QAction *> actions = menu()->actions();
+        return index >= 0 && index < actions.size() ? QAccessible::queryAccessibleInterface(actions[index]) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return child ? int(menu()->actions().indexOf(qobject_cast<QAction *>(child->object()))) : -1;
+    }
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        QAction *action = menu()->actionAt(menu()->mapFromGlobal(QPoint(x, y)));
+        return action && !action->isSeparator() ? QAccessible::queryAccessibleInterface(action) : nullptr;
+    }
+    QString text(QAccessible::Text kind) const override
+    {
+        const QString text = QAccessibleWidget::text(kind);
+        return text.isEmpty() && kind == QAccessible::Name ? menu()->windowTitle() : text;
+    }
+};
+
 // A program's push button (and any other button that checks: a mode's pill, a segment) as a screen reader meets it:
 // a push button, or while it checks a check box (a radio button where it is one of an exclusive set) checked as it
 // is; its actions click it, as the person's click does. Qt's own face toggles a button that checks without a click,
@@ -852,16 +913,19 @@ QAccessibleInterface *popoverFactory(const QString &className, QObject *object)
         if (const auto kind = popoverMenuEntryOf(static_cast<QWidget *>(object)))
             return new MenuEntryAccessible(static_cast<QWidget *>(object), *kind);
     }
+    if (className == QLatin1String("QMenu"))
+        return new MenuAccessible(static_cast<QMenu *>(object));
     if (className == QLatin1String("tessary::Popover"))
         return new PopoverAccessible(static_cast<Popover *>(object));
     if (className == QLatin1String("tessary::PopoverMenu"))
         return new PopoverMenuAccessible(static_cast<PopoverMenu *>(object));
-    // The program's push buttons, and any other button that checks, click when pressed by their action (the most
-    // derived class is asked first: a kind of button with a face of its own keeps it).
+    // The program's buttons click when pressed by their action, whether they check or not: a face is often made
+    // as the button is made, before it is made to check (a take's chip, the top bar's Inspector), and a button with
+    // Qt's own face that checks would only flip its state. The most derived class is asked first: a kind of button
+    // with a face of its own keeps it; check boxes and radio buttons keep Qt's, split buttons and menus their own.
     if (auto *button = qobject_cast<QAbstractButton *>(object); button && className == QLatin1String(object->metaObject()->className())
-        && (qobject_cast<QPushButton *>(button) || (button->isCheckable() && !qobject_cast<QCheckBox *>(button)
-            && !qobject_cast<QRadioButton *>(button) && !qobject_cast<QToolButton *>(button)))
-        && !qobject_cast<PopoverMenu *>(button) && !qobject_cast<ChipButton *>(button) && !buttonMenu(button) && !opensOwnMenu(button))
+        && !qobject_cast<QCheckBox *>(button) && !qobject_cast<QRadioButton *>(button) && !isSplitButton(button)
+        && !qobject_cast<PopoverMenu *>(button) && !buttonMenu(button) && !opensOwnMenu(button))
         return new ProgramButtonAccessible(button);
     return nullptr;
 }

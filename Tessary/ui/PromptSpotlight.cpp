@@ -524,20 +524,15 @@ void PromptSpotlight::place()
         if (placed)
             break;
     }
-    // With no free place it stands on the asked side all the same, but lets every click through to what lies under
-    // it: the hint is read, and a click meant for a control reaches the control.
-    if (!placed) {
-        const QRect body = bodyAt(natural, m_bubbleBelow, 0);
-        m_bubble->setPointsUp(m_bubbleBelow);
-        m_bubble->setGeometry(body.x() - shadow, body.y() - shadow, natural, body.height() + 2 * shadow);
-    }
-    m_bubble->setAttribute(Qt::WA_TransparentForMouseEvents, !placed);
+    // With no free place (a narrow window: the Music form's "+ Inspo" and "+ Voice" above the field, the window's
+    // foot below it) it stays hidden, the ring alone marking the field: standing over the controls it would hide them
+    // and what they say. It shows once a place is free (the window widened).
     // It stands by the field only while the whole field is in view: by a field scrolled out of its view, wholly or in
     // part, it would stand over whatever lies there instead. It comes back as the field is scrolled into view.
     QRect inView = field;
     for (QWidget *around = m_field->parentWidget(); around && around != host; around = around->parentWidget())
         inView = inView.intersected(QRect(around->mapTo(host, QPoint(0, 0)), around->size()));
-    m_bubble->setVisible(m_bubbleShown && inView == field);
+    m_bubble->setVisible(m_bubbleShown && placed && inView == field);
     if (m_bubble->isVisible())
         m_bubble->raise();
 }

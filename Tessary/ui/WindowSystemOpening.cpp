@@ -3,6 +3,7 @@
 #include "Tessary/config/LocalizedText.h"
 
 #include <QByteArray>
+#include <QGuiApplication>
 
 #include <cstdio>
 #include <cstdlib>
@@ -103,20 +104,18 @@ void holdPlatformLines(QtMsgType type, const QMessageLogContext &context, const 
         if (end > start)
             state->notInstalled.append(message.mid(start, end - start));
     }
-    if (type == QtFatalMsg && message.contains(QStringLiteral("platform plugin"))) {
-        // The window system cannot be opened: said in the program's words, and ended without the abort (nothing of
-        // the application is made yet that an ordinary exit could tear down safely).
+    if (type == QtFatalMsg) {
+        // The window system cannot be opened (while the application is being made, only its platform speaks: a
+        // plugin missing, no KMS device for eglfs, no EGL display for minimalegl): said in the program's words, and
+        // ended without the abort (nothing of the application is made yet that an ordinary exit could tear down).
         const QString sentence = windowSystemFailureMessage(state->arguments, state->environment, state->notInstalled);
         std::fprintf(stderr, "%s\n", qUtf8Printable(sentence));
         std::fflush(stderr);
         std::_Exit(1);
     }
-    const QByteArray category(context.category ? context.category : "");
-    if (type != QtFatalMsg && category.startsWith("qt.qpa")) {
-        state->held.push_back({type, category, message});
-        return;
-    }
-    pass(state->previous, type, context, message);
+    // Every line said while the application is made is the platform's own (some plugins log in the default
+    // category): held until the window system is open.
+    state->held.push_back({type, QByteArray(context.category ? context.category : ""), message});
 }
 
 } // namespace
@@ -126,6 +125,17 @@ WindowSystemOpening::WindowSystemOpening(QStringList arguments, QProcessEnvironm
     Q_ASSERT(!opening);
     opening = new Opening{std::move(arguments), std::move(environment), nullptr, {}, {}};
     opening->previous = qInstallMessageHandler(holdPlatformLines);
+}
+
+void WindowSystemOpening::requireScreen()
+{
+    if (QGuiApplication::primaryScreen() != nullptr)
+        return;
+    std::fprintf(stderr, "%s\n", qUtf8Printable(windowSystemFailureMessage(opening->arguments, opening->environment,
+                                      opening->notInstalled)));
+    std::fflush(stderr);
+    // As the abort it stands for: nothing of the program is made yet, and the platform's own parts are not torn down.
+    std::_Exit(1);
 }
 
 WindowSystemOpening::~WindowSystemOpening()

@@ -15,14 +15,20 @@ namespace tessary {
 
 // Held around the making of the application (QGuiApplication or QApplication): when the window system it names cannot
 // be opened, the launch says so in one sentence (windowSystemFailureMessage) on stderr and ends with status 1 instead
-// of the window system's abort. Qt's own lines about its platform are held meanwhile; once the application is made
-// they are passed on, in their order, to the message handler that was installed before. One at a time, main thread.
+// of the window system's abort. A window system that starts without a screen (linuxfb without a framebuffer) is one
+// that cannot be opened too: see requireScreen. Qt's own lines are held meanwhile (only its platform speaks then);
+// once the application is made they are passed on, in their order, to the message handler that was installed before.
+// One at a time, main thread.
 class WindowSystemOpening {
 public:
     WindowSystemOpening(QStringList arguments, QProcessEnvironment environment);
     ~WindowSystemOpening();
     WindowSystemOpening(const WindowSystemOpening &) = delete;
     WindowSystemOpening &operator=(const WindowSystemOpening &) = delete;
+
+    // Once the application is made: a window system without a screen to show windows on ends the launch as one that
+    // cannot be opened (its sentence, Qt's held lines dropped, status 1), where a window made there would abort.
+    void requireScreen();
 };
 
 } // namespace tessary

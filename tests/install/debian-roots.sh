@@ -2,8 +2,9 @@
 # The package as a new person meets it, on Debian 12 made afresh (run by hand, as root; not part of `make test`):
 #  1. a minbase Debian 12 root (debootstrap), made once and kept as the base of the others;
 #  2. the build root, a copy of it kept between runs: the README's first line (make and git), this tree, then
-#     `make package` and the install test of the test build (all of `make test` with --full), which install what
-#     they need themselves from scripts/packages.txt; lintian on the package;
+#     `make package` twice, from two clones of the tree, which must give the same bytes, and the install test of the
+#     test build (all of `make test` with --full), which install what they need themselves from
+#     scripts/packages.txt; lintian on the package;
 #  3. the run root, a new copy of the base each run: the package installed with apt alone, then the installed
 #     program's checks: its version, a film of two clips rendered to an MP4 (read back with ffprobe), a title spoken,
 #     a HEIC picture read, a picture pass and the transcriber started (the install smoke program, built of the
@@ -98,6 +99,26 @@ git -C "$build_root/root/tessary" ls-files -z | (cd "$build_root/root/tessary" &
 say "make package in the build root ($jobs jobs)"
 in_root "$build_root" bash -c "cd /root/tessary && make package JOBS=$jobs" >"$roots/package.log" 2>&1 \
   || { tail -40 "$roots/package.log" >&2; fail "make package (log: $roots/package.log)"; }
+
+# The same package from a second clone of the same tree at another path, checked out at another time and built from
+# nothing (the build folder's path and the files' times differ): the two packages are the same bytes. Its files are
+# the first tree's as they were built (this tree may have moved on meanwhile).
+say "make package in a second clone, compared with the first"
+rm -rf "$build_root/root/tessary-again"
+git clone -q "$build_root/root/tessary" "$build_root/root/tessary-again"
+git -C "$build_root/root/tessary" ls-files -z --cached --others --exclude-standard \
+  | tar -C "$build_root/root/tessary" --null -T - -c | tar -C "$build_root/root/tessary-again" -x
+in_root "$build_root" bash -c "cd /root/tessary-again && make package JOBS=$jobs" >"$roots/package-again.log" 2>&1 \
+  || { tail -40 "$roots/package-again.log" >&2; fail "make package in the second clone (log: $roots/package-again.log)"; }
+first=$(cd "$build_root/root/tessary/build/dev" && ls -t vemaris_*_amd64.deb | head -1)
+again=$(cd "$build_root/root/tessary-again/build/dev" && ls -t vemaris_*_amd64.deb | head -1)
+[ "$first" = "$again" ] || fail "the two clones made $first and $again"
+cmp -s "$build_root/root/tessary/build/dev/$first" "$build_root/root/tessary-again/build/dev/$again" || {
+  in_root "$build_root" bash -c "cd /tmp && rm -rf one two && mkdir one two && dpkg-deb -R /root/tessary/build/dev/$first one &&
+    dpkg-deb -R /root/tessary-again/build/dev/$again two && diff -r one two | head -20" >&2 || true
+  fail "two clones of one tree made two different packages ($first)"
+}
+say "the two clones made the same package ($first)"
 if $full; then
   say "make test in the build root"
   in_root "$build_root" bash -c "cd /work/src && make test JOBS=$jobs" >"$roots/test.log" 2>&1 \

@@ -221,12 +221,11 @@ TEST(PromptSpotlight, ChangingTheSectionResetsAndRunsTheNewSectionsTest)
 // click meant for "+ Inspo" would land on it): then from the trailing corner, then on the other side; it never lies
 // over the field, nor outside the window. Where no place is free at its natural width it tries them narrower, its
 // text on more lines (the Music form on a small screen: "+ Inspo" and "+ Voice" over the field, the window's foot under
-// it). With no free place it stands on the side asked from the leading corner and lets every click through to the
-// controls under it.
+// it). With no free place it stays hidden, over no control, the ring alone marking the field.
 TEST(PromptSpotlight, TheBubbleStandsWhereItCoversNoControlAndNeverOverItsField)
 {
     enum class Place { aboveLeading, aboveTrailing, aboveTrailingNarrower, aboveOutward, belowLeading, belowTrailing,
-        passingClicks };
+        hidden };
     // A check box laid out across the field takes clicks only on its mark and its text, at the leading corner; two
     // buttons side by side from the leading corner, as the Music form's "+ Inspo" and "+ Voice", and one beyond the
     // field's trailing edge (the track list's beside the form).
@@ -248,7 +247,7 @@ TEST(PromptSpotlight, TheBubbleStandsWhereItCoversNoControlAndNeverOverItsField)
         {"a wide control above from the leading corner", 150, Controls::wideLeading, Controls::none, Place::aboveOutward},
         {"buttons above across the field", 150, Controls::across, Controls::none, Place::belowLeading},
         {"a button below", 150, Controls::none, Controls::leading, Place::aboveLeading},
-        {"buttons across both sides", 150, Controls::across, Controls::across, Place::passingClicks},
+        {"buttons across both sides", 150, Controls::across, Controls::across, Place::hidden},
         {"buttons across above, a check box below", 150, Controls::across, Controls::checkBoxAcross, Place::belowTrailing},
         {"no room above inside the window", 8, Controls::none, Controls::none, Place::belowLeading},
         {"two buttons above from the leading corner, the window's foot below", 282, Controls::twoLeading, Controls::none,
@@ -309,20 +308,18 @@ TEST(PromptSpotlight, TheBubbleStandsWhereItCoversNoControlAndNeverOverItsField)
         drainSpotlightEvents();
         EXPECT_TRUE(spotlight.isGlowing());
         ASSERT_TRUE(spotlight.isBubbleShown());
+        if (c.expected == Place::hidden) {
+            EXPECT_FALSE(spotlight.bubble()->isVisible());
+            // A click meant for a button reaches the button.
+            EXPECT_EQ(window.childAt(controls.front()->geometry().center()), controls.front());
+            continue;
+        }
         ASSERT_TRUE(spotlight.bubble()->isVisible());
         const QRect body = spotlight.bubble()->bodyRect().translated(spotlight.bubble()->pos());
         const QRect fieldArea = field->geometry();
         EXPECT_FALSE(fieldArea.intersects(body));
-        const bool passes = spotlight.bubble()->testAttribute(Qt::WA_TransparentForMouseEvents);
-        EXPECT_EQ(passes, c.expected == Place::passingClicks);
-        if (passes) {
-            EXPECT_EQ(body.bottom(), fieldArea.top() - PromptSpotlight::kBubbleGap - 1);
-            EXPECT_EQ(body.left(), fieldArea.left() + PromptSpotlight::kBubbleOffsetX);
-            // A click meant for the button under it reaches the button.
-            const QPoint under = controls.front()->geometry().intersected(body).center();
-            EXPECT_EQ(window.childAt(under), controls.front());
-            continue;
-        }
+        for (const QPushButton *control : controls)
+            EXPECT_FALSE(control->geometry().intersects(body)) << control->geometry().x() << "," << control->geometry().y();
         const bool below = c.expected == Place::belowLeading || c.expected == Place::belowTrailing;
         EXPECT_EQ(spotlight.bubble()->pointsUp(), below);
         if (below)

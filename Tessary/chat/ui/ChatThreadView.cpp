@@ -11,6 +11,7 @@
 #include "Tessary/platform/LocaleFormat.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/ControlName.h"
+#include "Tessary/ui/FlowLayout.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/HoverPaintedButton.h"
 #include "Tessary/ui/ItemMenu.h"
@@ -410,12 +411,18 @@ void ChatThreadView::buildEmptyState()
     blurbLine->addStretch(1);
     heading->addLayout(blurbLine);
     column->addLayout(heading);
-    auto *starters = new QHBoxLayout;
-    starters->setSpacing(12);
-    starters->addStretch(1);
+    // The cards on one line, centred, where the column has room for them, else on as many lines as it needs (an
+    // 800-wide window): nothing of the empty chat reaches past its column.
+    auto *startersBox = new QWidget(m_empty);
+    startersBox->setObjectName(QStringLiteral("chat.thread.empty.starters"));
+    QSizePolicy startersPolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    startersPolicy.setHeightForWidth(true);
+    startersBox->setSizePolicy(startersPolicy);
+    auto *flow = new FlowLayout(12, startersBox);
+    flow->setContentsMargins(0, 0, 0, 0);
     int index = 0;
     for (const ChatStarter &starter : chatStarters()) {
-        auto *card = new StarterCard(text(starter.text), starterPictureURL(starter), m_services.imagePipeline, m_empty);
+        auto *card = new StarterCard(text(starter.text), starterPictureURL(starter), m_services.imagePipeline, startersBox);
         card->setObjectName(QStringLiteral("chat.starter.%1").arg(index++));
         const QString key = QString::fromUtf8(starter.text);
         connect(card, &QAbstractButton::clicked, this, [this, key] {
@@ -425,9 +432,12 @@ void ChatThreadView::buildEmptyState()
             m_controller->setDraftText(m_services.localized ? m_services.localized(key) : key);
             emit m_controller->composerFocusRequested();
         });
-        starters->addWidget(card, 0, Qt::AlignTop);
+        flow->addWidget(card);
         m_starters.push_back(card);
     }
+    auto *starters = new QHBoxLayout;
+    starters->addStretch(1);
+    starters->addWidget(startersBox);
     starters->addStretch(1);
     column->addLayout(starters);
     m_layout->addWidget(m_empty);

@@ -11,6 +11,7 @@
 #include "Tessary/editlab/render/FilmRender.h"
 #include "Tessary/editlab/render/RenderScratch.h"
 #include "Tessary/editlab/render/TitleRenderer.h"
+#include "Tessary/platform/BuildInfo.h"
 #include "Tessary/platform/KeptFiles.h"
 #include "Tessary/platform/ProcessEnd.h"
 #include "Tessary/ui/WindowSystemOpening.h"
@@ -70,8 +71,16 @@ void logMessage(QtMsgType, const QMessageLogContext &context, const QString &mes
 int runFilmRenderCommand(const QStringList &arguments, std::FILE *out, std::FILE *errors, const char *command,
                          const CancellationToken &cancel)
 {
-    if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h")))
-        return help(out, command);
+    // The first of --help, -h and --version, wherever it is asked, as the program reads its own.
+    for (const QString &argument : arguments) {
+        if (argument == QLatin1String("--help") || argument == QLatin1String("-h"))
+            return help(out, command);
+        if (argument == QLatin1String("--version")) {
+            // The program's name and version, as `tessary --version` prints them.
+            std::fprintf(out, "Tessary %s\n", buildinfo::kVersion);
+            return 0;
+        }
+    }
     QString project;
     QString output;
     QString reportFile;

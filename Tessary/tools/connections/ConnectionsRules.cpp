@@ -161,6 +161,23 @@ QString leftOutReasonText(MCPLeftOutTool::Reason reason, const std::function<QSt
     return {};
 }
 
+QString wrappableText(const QString &text)
+{
+    constexpr int kRun = 32;
+    QString wrappable;
+    wrappable.reserve(text.size());
+    int run = 0;
+    for (const QChar character : text) {
+        run = character.isSpace() ? 0 : run + 1;
+        if (run > kRun) {
+            wrappable += QChar(0x200B);
+            run = 1;
+        }
+        wrappable += character;
+    }
+    return wrappable;
+}
+
 QString leftOutToolsText(const std::vector<MCPLeftOutTool> &leftOut, const std::function<QString(const char *)> &text)
 {
     if (leftOut.empty())

@@ -56,6 +56,9 @@ enum class FailureReason { refused, signInAsked, notAnswering, sessionEnded, ser
 [[nodiscard]] QString toolCountText(qint64 count, const std::function<QString(const char *)> &text);
 // Why a tool of a service's listing was left out, as a phrase after its name ("it has no input schema").
 [[nodiscard]] QString leftOutReasonText(MCPLeftOutTool::Reason reason, const std::function<QString(const char *)> &text);
+// `text` as a label that wraps its words shows it whole in any width: after every 32 characters of a run without a
+// space (a tool's name may be 128 of them) a zero-width space, where a line may break.
+[[nodiscard]] QString wrappableText(const QString &text);
 // The line under a connected service that names the tools it lists but the program cannot offer: "Left out: tool_a
 // (it has no input schema); a tool without a name (it has no name)", the first three named, then "and 4 more"; the
 // tools past the listing's bound counted once, last ("4744 tools (the service lists more than 256 tools)"); empty for

@@ -476,7 +476,7 @@ void ProviderRow::refresh()
             }
         }
     }
-    m_leftOut->setText(leftOut);
+    m_leftOut->setText(connections::wrappableText(leftOut));
     m_leftOut->setVisible(!leftOut.isEmpty());
     const bool disconnect = state.action == connections::RowState::Action::disconnect;
     m_disconnect->setVisible(disconnect);

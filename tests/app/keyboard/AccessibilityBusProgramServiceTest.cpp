@@ -153,6 +153,23 @@ public:
         return reply.arguments().constFirst().value<QDBusVariant>().variant().toString();
     }
 
+    // The object the bus names as `node`'s parent (its Parent property), as a screen reader climbs from it.
+    [[nodiscard]] BusNode parentOf(const BusNode &node) const
+    {
+        const QDBusMessage reply = call(node, "org.freedesktop.DBus.Properties", "Get",
+                                        {QString::fromLatin1(kAccessible), QStringLiteral("Parent")});
+        BusNode parent;
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return parent;
+        const auto value = reply.arguments().constFirst().value<QDBusVariant>().variant().value<QDBusArgument>();
+        QDBusObjectPath path;
+        value.beginStructure();
+        value >> parent.service >> path;
+        value.endStructure();
+        parent.path = path.path();
+        return parent;
+    }
+
     [[nodiscard]] ReadNode read(const BusNode &node, QList<uint> above) const
     {
         ReadNode read{node, 0, {}, text(node, "Name"), text(node, "Description"), false, false, false, std::move(above)};
@@ -488,6 +505,20 @@ struct ProgramOnTheBus {
         said.remove(0, said.indexOf("done\n") + 5);
     }
 
+    // Has the child do `command` and gives back what it printed before its word that it did.
+    [[nodiscard]] QByteArray ask(const QByteArray &command)
+    {
+        child.write(command + '\n');
+        const bool answered = QTest::qWaitFor([&] {
+            said += child.readAllStandardOutput();
+            return said.contains("done\n") || child.state() == QProcess::NotRunning;
+        }, 60'000);
+        EXPECT_TRUE(answered && said.contains("done\n")) << command.toStdString() << ": " << said.toStdString();
+        const QByteArray answer = said.left(std::max<qsizetype>(said.indexOf("done\n"), 0)).trimmed();
+        said.remove(0, said.contains("done\n") ? said.indexOf("done\n") + 5 : said.size());
+        return answer;
+    }
+
     // A new person is asked first whether to share usage statistics: answered by its button's name.
     void answerUsageQuestion()
     {
@@ -628,6 +659,89 @@ TEST(AccessibilityBusProgramService, MakeTheSameAndATrendOfItsPickerOpenByTheirA
     }, 60s)) << namesOf(tree).toStdString();
 }
 
+// A control that checks does by its accessible action what a click does, by either of its actions ("Toggle", which a
+// screen reader offers for a check box, and "Press"), and then says what the screen shows: the top bar's Search
+// opens the search and closes it, its Inspector shows the film's inspector and hides it, and a song's take chooser
+// "1" / "2" chooses that take (the other then unchecked). Qt's own face of such a button only flipped its state.
+TEST(AccessibilityBusProgramService, ACheckingControlsActionDoesWhatItsClickDoesAndItsStateFollowsTheScreen)
+{
+    ProgramOnTheBus running;
+    ASSERT_NO_FATAL_FAILURE(running.start());
+    if (!running.skipped.isEmpty())
+        GTEST_SKIP() << running.skipped.toStdString();
+    const AccessibilityBus &bus = *running.bus;
+    std::vector<ReadNode> tree;
+    ASSERT_NO_FATAL_FAILURE(running.answerUsageQuestion());
+    const auto checks = [](const ReadNode &node) { return node.role == checkBoxRole || node.role == radioButtonRole; };
+    // The control named `name` that checks, once it is on show (and `also`, when given).
+    const auto control = [&](const QString &name, const std::function<bool(const ReadNode &)> &also = {}) {
+        std::optional<ReadNode> found;
+        EXPECT_TRUE(waitUntil([&] {
+            tree = bus.walk(running.program);
+            const ReadNode *node = named(tree, name, [&](const ReadNode &each) { return checks(each) && each.enabled && (!also || also(each)); });
+            found = node ? std::optional(*node) : std::nullopt;
+            return found.has_value();
+        }, 60s)) << name.toStdString() << "\n" << namesOf(tree).toStdString();
+        return found;
+    };
+    const QString searchField = QStringLiteral("Find a film, a piece of work or a tool");
+    const auto searchOpen = [&] { return named(tree, searchField, [](const ReadNode &node) { return node.editable; }) != nullptr; };
+
+    // Search: opened by Toggle, closed by Press; its state as the search is.
+    for (const char *action : {"Toggle", "Press"}) {
+        SCOPED_TRACE(action);
+        const std::optional<ReadNode> search = control(QStringLiteral("Search"));
+        ASSERT_TRUE(search.has_value());
+        const bool wasOpen = searchOpen();
+        EXPECT_EQ(search->checked, wasOpen) << describe(*search).toStdString();
+        const QString refused = bus.act(search->node, QString::fromLatin1(action));
+        ASSERT_TRUE(refused.isEmpty()) << refused.toStdString();
+        EXPECT_TRUE(waitUntil([&] {
+            tree = bus.walk(running.program);
+            return searchOpen() != wasOpen;
+        }, 30s)) << (wasOpen ? "the search closes" : "the search opens") << "\n" << namesOf(tree).toStdString();
+        EXPECT_EQ(bus.read(search->node, {}).checked, !wasOpen);
+    }
+
+    // Inspector, on a film's production step: the inspector shown and hidden as it says.
+    ASSERT_NO_FATAL_FAILURE(running.tell("film th-seed-lighthouse"));
+    ASSERT_NO_FATAL_FAILURE(pressNamed(bus, running.program, QStringLiteral("Frames"), tree));
+    for (const char *action : {"Toggle", "Press", "Toggle"}) {
+        SCOPED_TRACE(action);
+        const std::optional<ReadNode> inspector = control(QStringLiteral("Inspector"));
+        ASSERT_TRUE(inspector.has_value());
+        const bool wasShown = running.ask("shown productionInspector") == "shown 1";
+        EXPECT_EQ(inspector->checked, wasShown) << describe(*inspector).toStdString();
+        const QString refused = bus.act(inspector->node, QString::fromLatin1(action));
+        ASSERT_TRUE(refused.isEmpty()) << refused.toStdString();
+        EXPECT_TRUE(waitUntil([&] { return (running.ask("shown productionInspector") == "shown 1") != wasShown; }, 30s))
+            << (wasShown ? "the inspector hides" : "the inspector shows");
+        EXPECT_TRUE(waitUntil([&] { return bus.read(inspector->node, {}).checked != wasShown; }, 30s))
+            << describe(bus.read(inspector->node, {})).toStdString();
+    }
+    ASSERT_NO_FATAL_FAILURE(pressNamed(bus, running.program, QStringLiteral("Back to Home"), tree));
+
+    // A song's takes on the Music page ("Harbour Lights", two of one request): the other take chosen by each action.
+    ASSERT_NO_FATAL_FAILURE(running.openFromSidebar(QStringLiteral("Music")));
+    for (const char *action : {"Toggle", "Press"}) {
+        SCOPED_TRACE(action);
+        const std::optional<ReadNode> first = control(QStringLiteral("1"));
+        const std::optional<ReadNode> second = control(QStringLiteral("2"));
+        ASSERT_TRUE(first && second);
+        ASSERT_NE(first->checked, second->checked) << describe(*first).toStdString() << " / " << describe(*second).toStdString();
+        const QString other = first->checked ? QStringLiteral("2") : QStringLiteral("1");
+        const QString refused = bus.act((first->checked ? second : first)->node, QString::fromLatin1(action));
+        ASSERT_TRUE(refused.isEmpty()) << refused.toStdString();
+        // The row is drawn again for the take chosen: its chips are read afresh.
+        EXPECT_TRUE(waitUntil([&] {
+            tree = bus.walk(running.program);
+            const ReadNode *chosen = named(tree, other, checks);
+            const ReadNode *left = named(tree, other == u"2" ? QStringLiteral("1") : QStringLiteral("2"), checks);
+            return chosen && left && chosen->checked && !left->checked;
+        }, 30s)) << "take " << other.toStdString() << " chosen\n" << namesOf(tree).toStdString();
+    }
+}
+
 // The child of the cases here (skipped in any other run): the program as main() starts it, signed in to the seeded
 // stand-in, its window on the virtual display (for "settings", Settings open on Connections, as its menu command opens
 // it); it says when Home lists the account's films, does what the test tells it and runs the event loop until its
@@ -662,7 +776,8 @@ TEST(AccessibilityBusProgramService, ChildProgramOnTheBus)
     // destination, as its Ctrl digit or the Go menu opens it), "film ID" (a film's workspace, as Home's list opens
     // it), "chatwindow ID" (a director's chat in a window of its own, as its menu opens it; "closechatwindow" closes
     // it), "settings TAB" (Settings on that tab, as Ctrl+Comma and the tab's click open it),
-    // "key NAME" (Tab, Down, Up or Return to what has the keyboard) and "window X Y W H" (the window placed there on
+    // "key NAME" (Tab, Down, Up or Return to what has the keyboard), "shown NAME" (whether the window's part of that
+    // object name is on show) and "window X Y W H" (the window placed there on
     // the screen, as a person drags and sizes it).
     QSocketNotifier input(0, QSocketNotifier::Read);
     QByteArray heard;
@@ -719,6 +834,10 @@ TEST(AccessibilityBusProgramService, ChildProgramOnTheBus)
                 QTest::keyClick(QApplication::focusWidget(), key->second);
         } else if (words.value(0) == "settings" && words.size() == 2) {
             started.model().openSettingsWindow(QString::fromUtf8(words[1]));
+        } else if (words.value(0) == "shown" && words.size() == 2) {
+            // Whether the window's part of that name is on show ("shown 1" or "shown 0"), as the screen draws it.
+            const QWidget *part = started.window().findChild<QWidget *>(QString::fromUtf8(words[1]));
+            std::fprintf(stdout, "shown %d\n", part && part->isVisible() ? 1 : 0);
         } else if (words.value(0) == "window" && words.size() == 5) {
             const QRect place(words[1].toInt(), words[2].toInt(), words[3].toInt(), words[4].toInt());
             started.window().setGeometry(place);
@@ -857,8 +976,11 @@ TEST(AccessibilityBusProgramService, EveryMenuButtonOpensItsNamedMenuByItsAction
             return menu != nullptr;
         }, 30s)) << describe(opener).toStdString() << " lists its open menu\n" << namesOf(tree).toStdString();
         EXPECT_EQ(menu->name, opener.name) << "the menu is named by its button";
-        // Where it shows: within the window, touching the button as it lies now (in view).
+        // Its parent is its button in its window, climbing from the menu as walking to it, never the application.
         const ReadNode &shownOpener = tree[*menu->parent];
+        EXPECT_EQ(bus.parentOf(menu->node).path, shownOpener.node.path)
+            << describe(*menu).toStdString() << " has the parent " << bus.parentOf(menu->node).path.toStdString();
+        // Where it shows: within the window, touching the button as it lies now (in view).
         EXPECT_TRUE(window.contains(menu->extents)) << describe(*menu).toStdString() << " within the window";
         EXPECT_TRUE(window.contains(shownOpener.extents)) << describe(shownOpener).toStdString() << " brought into view";
         EXPECT_TRUE(menu->extents.adjusted(-8, -8, 8, 8).intersects(shownOpener.extents))
@@ -870,6 +992,9 @@ TEST(AccessibilityBusProgramService, EveryMenuButtonOpensItsNamedMenuByItsAction
                 rows.push_back(&node);
         }
         EXPECT_FALSE(rows.empty()) << describe(*menu).toStdString() << "\n" << namesOf(tree).toStdString();
+        // Every row is named: a screen reader reads nothing else of it.
+        for (const ReadNode *row : rows)
+            EXPECT_FALSE(row->name.trimmed().isEmpty()) << describe(*row).toStdString() << " in " << describe(*menu).toStdString();
         if (choice != Rows::actions) {
             std::vector<const ReadNode *> chosen;
             bool offered = false;

@@ -343,8 +343,8 @@ void settle()
 } // namespace
 
 // On an 800 × 600 screen every place below keeps what it shows within the window, no control over another: a film's
-// Frames, Video and Assembly steps with their side panel, a chat's film script card, a new chat's first exchange, and
-// the Music page with its tracks and its first-run bubble.
+// Frames, Video and Assembly steps with their side panel, a chat's film script card, a new chat empty and with its
+// first exchange, and the Music page with its tracks and its first-run bubble.
 TEST(ProgramOnScreens, OnASmallScreenEveryPlacesControlsLieWithinTheWindowAndApart)
 {
     const QRect space = QGuiApplication::primaryScreen()->availableGeometry();
@@ -446,6 +446,8 @@ TEST(ProgramOnScreens, OnASmallScreenEveryPlacesControlsLieWithinTheWindowAndApa
     ASSERT_NE(newChat, nullptr);
     QTest::mouseClick(newChat, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return chat->isDraft() && !chat->selected(); }, 10s));
+    // Empty, before anything is typed: its title, its paragraph and its starter cards within the column.
+    check(QStringLiteral("chat-empty"));
     // The free model: nothing is asked before the message goes.
     ASSERT_NO_FATAL_FAILURE(journeys::chooseFromChipMenu(*view->composer()->modelMenu(), QStringLiteral("Open ")));
     ASSERT_TRUE(waitUntil([&] { return chat->modelID() == QStringLiteral("open"); }, 5s));

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -176,7 +177,19 @@ TEST(CommandLine, AWindowSystemNamedButNotOpenedIsSaidInOneSentence)
         {"-platform wayland with an X display", {displayVariable, runtimeVariable},
          {QStringLiteral("--platform"), QStringLiteral("wayland")}, QString(), wayland},
     };
-    for (const Case &c : cases) {
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    // The platforms that draw on the machine's own devices, where it has none of them (a container, a server): KMS
+    // for eglfs and minimalegl, a framebuffer for linuxfb. Each aborted in its own way (no DRM device, no EGL display,
+    // a window made with no screen).
+    const bool noKms = QDir(QStringLiteral("/dev/dri")).entryList({QStringLiteral("card*")}, QDir::System).isEmpty();
+    for (const char *platform : {"eglfs", "minimalegl", "linuxfb"}) {
+        const QString name = QString::fromLatin1(platform);
+        if (name == u"linuxfb" ? QFileInfo::exists(QStringLiteral("/dev/fb0")) : !noKms)
+            continue;
+        all.push_back({platform, {runtimeVariable}, {QStringLiteral("-platform"), name},
+            QStringLiteral("Tessary cannot open its window: the window system \"%1\" could not be started.").arg(name), name});
+    }
+    for (const Case &c : all) {
         const Ended ended = runWithEmptyEnvironment(c.arguments, c.variables);
         EXPECT_EQ(ended.how, QProcess::NormalExit) << c.name;
         EXPECT_EQ(ended.status, 1) << c.name << ": " << ended.errors.toStdString();
@@ -244,5 +257,15 @@ TEST(CommandLine, TheFilmRenderCommandPrintsItsUsage)
             "usage: tessary editlab-render PROJECT --output FILE.mp4 [--report FILE.json] [--verbose]\n")))
             << ended.out.toStdString();
         EXPECT_EQ(ended.errors, QString()) << option;
+    }
+    // Its version as the program's, wherever it is asked.
+    const QString version = QStringLiteral("Tessary %1\n").arg(QString::fromLatin1(buildinfo::kVersion));
+    for (const QStringList &arguments : {QStringList{QStringLiteral("--version")},
+             QStringList{QStringLiteral("project.editlab.json"), QStringLiteral("--version")}}) {
+        const Ended ended = runWithEmptyEnvironment(QStringList{QStringLiteral("editlab-render")} + arguments);
+        EXPECT_EQ(ended.how, QProcess::NormalExit) << arguments.join(u' ').toStdString();
+        EXPECT_EQ(ended.status, 0) << ended.errors.toStdString();
+        EXPECT_EQ(ended.out, version);
+        EXPECT_EQ(ended.errors, QString());
     }
 }

@@ -313,3 +313,16 @@ TEST(ConnectionsRules, TheAddFormSaysWhenTheAddressIsAlreadyOneOfTheServices)
         EXPECT_EQ(connections::sameAddressNote(providers, QString::fromUtf8(c.address), same), c.note);
     }
 }
+
+// A run of characters without a space (a tool's name) gets a place to break after every 32, so that a label that
+// wraps its words shows it whole.
+TEST(ConnectionsRules, ALongRunWithoutASpaceGetsPlacesToBreak)
+{
+    const QChar gap(0x200B);
+    EXPECT_EQ(connections::wrappableText(QStringLiteral("Left out: short_name (why)")), QStringLiteral("Left out: short_name (why)"));
+    EXPECT_EQ(connections::wrappableText(QString(32, u'a')), QString(32, u'a'));
+    EXPECT_EQ(connections::wrappableText(QString(33, u'a')), QString(32, u'a') + gap + u'a');
+    EXPECT_EQ(connections::wrappableText(QString(64, u'b') + u' ' + QString(3, u'c')),
+        QString(32, u'b') + gap + QString(32, u'b') + u' ' + QString(3, u'c'));
+    EXPECT_EQ(connections::wrappableText(QString()), QString());
+}

@@ -204,6 +204,28 @@ TEST(ConnectionsViews, AConnectedServicesRowNamesTheToolsLeftOut)
         QStringLiteral("Left out: broken (it does not say what it takes); a tool without a name (it has no name)"));
     EXPECT_EQ(filmsRow->statusLabel()->text(), QStringLiteral("2 tools"));
     EXPECT_FALSE(filmsRow->leftOutLabel()->isVisible());
+
+    // A name as long as a tool's may be (128 characters) without a space: the line wraps within the row, which keeps
+    // within the view with its Disconnect and Remove in reach.
+    const QString longName(128, u'x');
+    info.leftOut = {{longName, MCPLeftOutTool::Reason::noInputSchema}};
+    connections->setServerInfo(notes, info);
+    view.hide();
+    ConnectionsView again(*fixture.model);
+    fixture.show(again);
+    notesRow = rowOf(again, notes);
+    ASSERT_NE(notesRow, nullptr);
+    EXPECT_EQ(QString(notesRow->leftOutLabel()->text()).remove(QChar(0x200B)),
+        QStringLiteral("Left out: ") + longName + QStringLiteral(" (it does not say what it takes)"));
+    EXPECT_LE(again.minimumSizeHint().width(), again.width());
+    const QRect inside = again.rect();
+    for (QWidget *control : {static_cast<QWidget *>(notesRow->disconnectButton()), static_cast<QWidget *>(notesRow->removeButton()),
+             static_cast<QWidget *>(notesRow->leftOutLabel())}) {
+        ASSERT_NE(control, nullptr);
+        EXPECT_TRUE(control->isVisible()) << control->objectName().toStdString();
+        EXPECT_TRUE(inside.contains(QRect(control->mapTo(&again, QPoint(0, 0)), control->size())))
+            << control->objectName().toStdString() << " at " << control->mapTo(&again, QPoint(0, 0)).x() << " of " << again.width();
+    }
 }
 
 // A saved service without sign-in whose server is down at launch: its row says the server is not answering (no key
