@@ -10,6 +10,7 @@ import { test } from 'node:test';
 
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
+import { z } from 'zod';
 
 import { HANG_GUARD_MS } from './support.mjs';
 
@@ -86,14 +87,17 @@ for (const each of servers) {
     const transport = new StreamableHTTPClientTransport(server.endpoint);
     try {
       await client.connect(transport);
-      const { tools } = await client.listTools();
+      // The listing is read as the program reads it, not by the SDK's own shape of a tool: a generator may write a
+      // tool's whole parameters as an intersection ("allOf") with no "type" beside it.
+      const { tools } = await client.request({ method: 'tools/list', params: {} },
+        z.object({ tools: z.array(z.object({ name: z.string() }).passthrough()) }).passthrough());
       assert.ok(tools.some((tool) => tool.name === each.tool), `${each.tool} among ${tools.map((tool) => tool.name)}`);
       const result = await client.callTool({ name: each.tool, arguments: each.arguments });
       assert.notEqual(result.isError, true, JSON.stringify(result));
       each.answer(result.content[0].text, result);
     } catch (error) {
-      error.message += `\n(the server's own output: ${server.errors() || 'none'})`;
-      throw error;
+      // Some errors (zod's) keep their message behind a getter: say it again with the server's output.
+      throw new Error(`${error.message}\n(the server's own output: ${server.errors() || 'none'})`, { cause: error });
     } finally {
       await transport.terminateSession().catch(() => {});
       await client.close().catch(() => {});

@@ -134,7 +134,7 @@ TEST(StoryboardClient, WithoutAClientAsksForTheConnectionAndSelectsTheWorkspaceP
             MCPProvider::Authentication(), false});
         fixture.model->setProviders(providers);
         fixture.model->setSelectedProviderID(other);
-        EXPECT_EQ(clientFailure(fixture), QStringLiteral("Connect the Storyboards MCP service first."));
+        EXPECT_EQ(clientFailure(fixture), QStringLiteral("Connect the Storyboards service first."));
         EXPECT_EQ(fixture.model->selectedProviderID(), other);
         EXPECT_TRUE(fixture.model->showingConnection());
     }
