@@ -399,7 +399,7 @@ void runPaidRoadCase(const RoadRow &row, Ending ending)
                 EXPECT_EQ(ActivityView(program.model()).cards(QStringLiteral("activity.keptCall")).size(), 1);
             }
             ASSERT_NO_FATAL_FAILURE(road->reach(program));
-            if (!road->settledAtLaunch()) {
+            if (!road->settledAtLaunch() && !road->settledWhenReached()) {
                 ASSERT_TRUE(road->showsLost()) << "the lost call is offered again after the relaunch";
                 road->checkAgain();
             }

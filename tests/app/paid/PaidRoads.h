@@ -148,6 +148,9 @@ public:
     // After a quit and a relaunch the road settles the kept call by itself (it is sent again at launch, or a read
     // shows what came of it); otherwise the road, reached again, shows it lost with Check again.
     [[nodiscard]] virtual bool settledAtLaunch() const { return false; }
+    // After a relaunch the kept call is settled once the road is reached: what the road reads there (a chat's
+    // thread) shows the call delivered, so nothing offers it again.
+    [[nodiscard]] virtual bool settledWhenReached() const { return false; }
     // The confirmed calls sent in all after a relaunch.
     [[nodiscard]] virtual size_t confirmedCallsAfterRelaunch() const { return 2; }
     // What the stand-in charges for a call confirmed at `shown` credits.

@@ -408,6 +408,9 @@ public:
         if (QAbstractButton *again = retry())
             again->click();
     }
+    // Its thread, read when the chat is opened after a relaunch, holds the lost message: it shows once, settled.
+    bool settledWhenReached() const override { return true; }
+    size_t confirmedCallsAfterRelaunch() const override { return 1; }
     // A lost message offers Check again or Discard: nothing sends it anew.
     bool offersMakeAnother() const override { return false; }
     void makeAnother() override {}

@@ -88,7 +88,7 @@ TEST(MusicFormService, ASongDescribedInTheSimpleFormIsQuotedConfirmedAndLandsInT
     const std::vector<QJsonObject> sent = songCalls(qa);
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0][QStringLiteral("prompt")], QJsonValue(QStringLiteral("A sea shanty about the harbour lights")));
-    EXPECT_FALSE(sent[0].contains(QStringLiteral("confirm")));
+    EXPECT_EQ(sent[0][QStringLiteral("confirm")], QJsonValue(false)) << "the price is asked, nothing started";
     EXPECT_EQ(sent[1][QStringLiteral("confirm")], QJsonValue(true));
     EXPECT_EQ(sent[1][QStringLiteral("prompt")], sent[0][QStringLiteral("prompt")]);
 }
