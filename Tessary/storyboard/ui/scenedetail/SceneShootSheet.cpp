@@ -236,7 +236,10 @@ QCoro::Task<> SceneShootModel::shoot()
         co_return;
     }
     if (end != PaidCallEnd::answered) {
+        // A refusal that says all there is (nothing started, a moved price, the service's reason) is said as it is.
+        const std::optional<QString> refusal = paidCallRefusalText(m_paid->lastFailure());
         m_failure = unsent ? unsent
+            : refusal         ? refusal
             : m_paid->lastFailure() ? classifyFailure(m_paid->lastFailure()).message
                                     : text("The shot did not start.");
         m_quote.reset();
