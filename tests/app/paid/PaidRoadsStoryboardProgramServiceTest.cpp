@@ -486,6 +486,7 @@ public:
     bool offersMakeAnother() const override { return false; }
     void makeAnother() override {}
     std::vector<Charge> charges() override { return listedCharges(*program, "/__paid-actions", "prepareStarts", "charged"); }
+    QAbstractButton *heldCallButton() const override { return held() ? prepare() : nullptr; }
 
 private:
     bool held() const { return m_report && m_report->report().preparation().held(); }
@@ -744,6 +745,7 @@ public:
         return waitUntil([&] { return !kept() && clip() && clip()->isEnabled() && priceShown().has_value(); }, 30s);
     }
     QAbstractButton *paidButton() const override { return clip(); }
+    QAbstractButton *heldCallButton() const override { return kept() ? clip() : nullptr; }
     std::vector<Charge> charges() override
     {
         std::vector<Charge> found;
@@ -919,6 +921,15 @@ const RoadRow &tessary::test::productionActionRoadOfTheStoryboardTable()
 {
     static const RoadRow row{"a film's production action", [] { return std::make_unique<StoryboardTableScenePaidActionRoad>(); }};
     return row;
+}
+
+const std::vector<RoadRow> &tessary::test::sceneRoadsOfTheStoryboardTable()
+{
+    static const std::vector<RoadRow> rows{
+        {"the inspector's clip", [] { return std::make_unique<StoryboardTableInspectorClipRoad>(); }},
+        {"a scene preparation", [] { return std::make_unique<StoryboardTablePreparationRoad>(); }},
+    };
+    return rows;
 }
 
 const std::vector<RoadRow> &tessary::test::heldButtonRoadsOfTheStoryboardTable()

@@ -92,6 +92,18 @@ SceneShootModel::SceneShootModel(StoryboardScene scene, Mode mode, Services serv
                 m_instruction = instruction->second.asString().value_or(QString());
         }
     }
+    // The held shot checked elsewhere (Activity): still held, it says why; settled, the sheet prices anew.
+    connect(m_paid.get(), &PaidCall::followedElsewhere, this, [this] {
+        if (m_running || m_paid->isSending())
+            return;
+        if (m_paid->isLost()) {
+            m_failure = m_paid->lostText();
+        } else {
+            m_quote.reset();
+            m_failure.reset();
+        }
+        emit changed();
+    });
 }
 
 SceneShootModel::~SceneShootModel() = default;
