@@ -123,6 +123,19 @@ TEST_P(ActivityAnswers, AHeldCallsAnswerIsReadByTheRoadsOneRuleWhereverItIsRead)
         ASSERT_TRUE(waitUntil([&] { return confirmedCallsOf(program, tool).size() == 1u
                                        && program.model().savedWork().sendingReceiptIDs().isEmpty(); }, 30s));
         const QString opID = confirmedCallsOf(program, tool).front().value(QStringLiteral("op_id")).toString();
+        if (tool == QLatin1String("start_scene_generation")) {
+            // A scene's start goes under the op id its price was asked under, so that the service knows a repeat.
+            const QJsonObject confirmed = confirmedCallsOf(program, tool).front();
+            QString priced;
+            for (const QJsonObject &call : program.qa().toolArguments(tool)) {
+                if (call.value(QStringLiteral("confirm")) == QJsonValue(true))
+                    break;
+                if (call.value(QStringLiteral("scene")) == confirmed.value(QStringLiteral("scene"))
+                    && call.value(QStringLiteral("kind")) == confirmed.value(QStringLiteral("kind")))
+                    priced = call.value(QStringLiteral("op_id")).toString();
+            }
+            EXPECT_EQ(opID, priced) << "the op id of the price shown";
+        }
         EXPECT_EQ(program.model().savedWork().confirmedCallReceipts().size(), answer.stillHeld ? 1u : 0u);
         EXPECT_TRUE(waitUntil([&] { return (road->heldCallButton() != nullptr) == answer.stillHeld; }, 10s))
             << (answer.stillHeld ? "held with Check again on its road" : "nothing held on its road");
