@@ -10,6 +10,7 @@
 // stays held, and the next press asks for it under the same op id and is charged once. A failed status did not go
 // through, "accepted": false and a moved price started nothing: each says so, nothing is charged and nothing is held.
 // Never "went through" for an answer that took nothing.
+#include "tests/app/paid/ActivityAnswerCases.h"
 #include "tests/app/paid/PaidRoads.h"
 
 #include "Tessary/model/SavedWork.h"
@@ -57,18 +58,12 @@ const std::vector<ActivityAnswer> &activityAnswers()
 
 const std::vector<RoadRow> &activityRoads()
 {
-    static const std::vector<RoadRow> roads = [] {
-        std::vector<RoadRow> rows{productionActionRoadOfTheStoryboardTable(), heldButtonRoadsOfTheFirstTable()[1],
-            heldButtonRoadsOfTheFirstTable()[4], sceneShootRoadOfTheFirstTable()};
-        for (const RoadRow &row : sceneRoadsOfTheStoryboardTable())
-            rows.push_back(row);
-        return rows;
-    }();
+    static const std::vector<RoadRow> roads{productionActionRoadOfTheStoryboardTable(), heldButtonRoadsOfTheFirstTable()[1],
+        heldButtonRoadsOfTheFirstTable()[4]};
     return roads;
 }
 
-// Where the answer is read: the first press's own, or a held call's checked again.
-enum class Place { firstPress, itsRoad, activity, activityAfterRelaunch };
+using Place = AnswerPlace;
 
 const char *placeName(Place place)
 {
@@ -102,11 +97,27 @@ class ActivityAnswers : public testing::TestWithParam<std::tuple<size_t, size_t,
 
 } // namespace
 
+size_t tessary::test::activityAnswerCount()
+{
+    return activityAnswers().size();
+}
+
+std::string tessary::test::activityAnswerCaseName(const RoadRow &row, size_t answerIndex, AnswerPlace place)
+{
+    QString name = QString::fromLatin1(row.name) + u' ' + QString::fromLatin1(activityAnswers()[answerIndex].name) + u' '
+        + QString::fromLatin1(placeName(place));
+    name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
+    return name.toStdString();
+}
+
 TEST_P(ActivityAnswers, AHeldCallsAnswerIsReadByTheRoadsOneRuleWhereverItIsRead)
 {
-    const RoadRow &row = activityRoads()[std::get<0>(GetParam())];
-    const ActivityAnswer &answer = activityAnswers()[std::get<1>(GetParam())];
-    const Place place = std::get<2>(GetParam());
+    runActivityAnswerCase(activityRoads()[std::get<0>(GetParam())], std::get<1>(GetParam()), std::get<2>(GetParam()));
+}
+
+void tessary::test::runActivityAnswerCase(const RoadRow &row, size_t answerIndex, AnswerPlace place)
+{
+    const ActivityAnswer &answer = activityAnswers()[answerIndex];
     SCOPED_TRACE(std::string(row.name) + ", " + answer.name + ", " + placeName(place));
     std::unique_ptr<Road> road = row.make();
     RoadProgram program;
@@ -218,11 +229,8 @@ INSTANTIATE_TEST_SUITE_P(Roads, ActivityAnswers,
     testing::Combine(testing::Range<size_t>(0, activityRoads().size()), testing::Range<size_t>(0, activityAnswers().size()),
         testing::Values(Place::firstPress, Place::itsRoad, Place::activity, Place::activityAfterRelaunch)),
     [](const testing::TestParamInfo<std::tuple<size_t, size_t, Place>> &info) {
-        QString name = QString::fromLatin1(activityRoads()[std::get<0>(info.param)].name) + u' '
-            + QString::fromLatin1(activityAnswers()[std::get<1>(info.param)].name) + u' '
-            + QString::fromLatin1(placeName(std::get<2>(info.param)));
-        name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
-        return name.toStdString();
+        return activityAnswerCaseName(activityRoads()[std::get<0>(info.param)], std::get<1>(info.param),
+            std::get<2>(info.param));
     });
 
 // A held film action checked again from Activity and answered with its turn: Activity follows the turn to its end as

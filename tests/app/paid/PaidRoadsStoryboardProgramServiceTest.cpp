@@ -745,7 +745,16 @@ public:
         return waitUntil([&] { return !kept() && clip() && clip()->isEnabled() && priceShown().has_value(); }, 30s);
     }
     QAbstractButton *paidButton() const override { return clip(); }
-    QAbstractButton *heldCallButton() const override { return kept() ? clip() : nullptr; }
+    // Check again on the clip's button once the start is held (not while it is on its way).
+    QAbstractButton *heldCallButton() const override
+    {
+        const std::optional<ConfirmedCallReceipt> held = kept();
+        TessaryButton *button = clip();
+        return held && button && button->text() == QStringLiteral("Check again") && button->isEnabled()
+                && !paidReceiptOnItsWay(&program->model().savedWork(), held->id)
+            ? button
+            : nullptr;
+    }
     std::vector<Charge> charges() override
     {
         std::vector<Charge> found;
