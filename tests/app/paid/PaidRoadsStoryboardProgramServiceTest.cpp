@@ -470,9 +470,10 @@ public:
                 && creditsShown(prepare()->text());
         }, 30s);
     }
-    // Held: the button sends the held start without a question.
+    // Held: the button sends the held start without a question, once it reads Check again.
     void checkAgain() override
     {
+        EXPECT_TRUE(waitUntil([&] { return prepare() && prepare()->isEnabled() && prepare()->text() == QStringLiteral("Check again"); }, 30s));
         ASSERT_NE(prepare(), nullptr);
         prepare()->click();
         EXPECT_EQ(m_report->confirmation(), nullptr) << "nothing new to confirm";
