@@ -205,6 +205,23 @@ PaidProductionButton::PaidProductionButton(AppModel &model, Setup setup, QWidget
     for (auto signal : {&ScenePaidAction::busyChanged, &ScenePaidAction::errorChanged, &ScenePaidAction::completeChanged,
              &ScenePaidAction::pendingChanged, &ScenePaidAction::currentPriceChanged})
         connect(m_operation, signal, this, &PaidProductionButton::redraw);
+    // Its held request followed to its end elsewhere (Activity's Check again): the work is under way as after a run of
+    // its own (a run of its own is still busy as it completes, and says so itself).
+    connect(m_operation, &ScenePaidAction::completeChanged, this, [this] {
+        if (!m_operation->complete() || m_operation->busy())
+            return;
+        m_runSlot.start([self = QPointer<PaidProductionButton>(this)](CancellationToken) -> QCoro::Task<> {
+            if (!self)
+                co_return;
+            if (QPointer<StoryboardProjects> projects = self->m_projects) {
+                co_await projects->refreshStoryboards();
+                if (!self)
+                    co_return;
+            }
+            if (self->m_setup.onStarted)
+                self->m_setup.onStarted();
+        });
+    });
     if (m_credits)
         connect(m_credits, &Credits::accountChanged, this, &PaidProductionButton::quoteWhenKeyChanges);
     if (m_projects)

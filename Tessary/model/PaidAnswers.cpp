@@ -46,15 +46,56 @@ std::optional<double> namedPrice(const JSONValue::Object &answer)
     return std::nullopt;
 }
 
-// Whether a member names something: any value but false and an empty text (null is no value).
+// What a member that names the work holds: its follower reads it so, and a value of another kind names nothing.
+enum class Naming {
+    // An id the work is followed by (a turn, a job, a run, a ticket...): a text that is not blank, or a number, which
+    // goes back to the service in its plain form as every id does.
+    id,
+    // A link or a word (a status, an improved prompt, a plan): a text that is not blank.
+    text,
+    // true: a start, a result that is ready.
+    flag,
+    // Any value but false and a blank text: the result itself.
+    value,
+};
+
+Naming namingOf(const QString &name)
+{
+    if (name == QLatin1String("started") || name == QLatin1String("ready"))
+        return Naming::flag;
+    if (name == QLatin1String("result"))
+        return Naming::value;
+    if (name == QLatin1String("id") || name.endsWith(QLatin1String("_id")) || name == QLatin1String("ticket"))
+        return Naming::id;
+    return Naming::text;
+}
+
+// Whether a member names the work, in the kind its follower reads (null is no value). An id of another kind (an
+// object, a list, true or false) names nothing: the answer is read as one that names no work.
 bool names(const JSONValue::Object &answer, const QString &name)
 {
     const JSONValue *value = member(answer, name);
-    if (!value || value->asBool() == false)
+    if (!value)
         return false;
-    if (const std::optional<QString> text = value->asString())
-        return !text->trimmed().isEmpty();
-    return true;
+    switch (namingOf(name)) {
+    case Naming::id:
+        if (const std::optional<double> number = value->asNumber())
+            return std::isfinite(*number);
+        [[fallthrough]];
+    case Naming::text: {
+        const std::optional<QString> text = value->asString();
+        return text && !text->trimmed().isEmpty();
+    }
+    case Naming::flag:
+        return value->asBool() == true;
+    case Naming::value:
+        if (value->asBool() == false)
+            return false;
+        if (const std::optional<QString> text = value->asString())
+            return !text->trimmed().isEmpty();
+        return true;
+    }
+    return false;
 }
 
 // The service's own sentence of a failure, from a text or an object's message.
@@ -122,9 +163,10 @@ const std::vector<std::pair<QString, PaidAnswerRule>> &ruleTable()
         {QStringLiteral("scene.paid"), {Work::turn, turn, false}},
         {QStringLiteral("storychat.message"), {Work::turn, turn, false}},
         {QStringLiteral("director.stop"), {Work::turn, turn, false}},
-        // Starts that say in so many words that they started.
-        {QStringLiteral("scene.start"), {Work::startedOnly, {}, false}},
-        {QStringLiteral("scene.prepare"), {Work::startedOnly, {}, false}},
+        // Starts that say in so many words that they started: an answer that says neither that it started nor that
+        // it did not (an empty object, a status alone) may have been charged, and is held.
+        {QStringLiteral("scene.start"), {Work::started, {}, false}},
+        {QStringLiteral("scene.prepare"), {Work::started, {}, false}},
         {QStringLiteral("agent.run"), {Work::started, {}, false}},
         // Work followed by the id the answer names, or a result it holds.
         {QStringLiteral("tool"), namedBy({QStringLiteral("run_id"), QStringLiteral("ready")})},
@@ -207,8 +249,6 @@ PaidAnswerReading readPaidAnswer(const ConfirmedCallReceipt &sent, const std::op
     }
     if (priceAsked)
         return {Said::priceMoved, figure, {}};
-    if (rule.work == Work::startedOnly)
-        return {isTrue("started") ? Said::tookIt : Said::notStarted, {}, {}};
     if (paidAnswerDeclined(*answer))
         return {Said::notStarted, {}, {}};
     if (failed)

@@ -18,8 +18,7 @@ struct PaidAnswerReading {
     enum class Said {
         // It took the call (the road's work is named: a turn, a job, a result): the road takes the answer in.
         tookIt,
-        // "accepted" or "started" false (or, on a road whose answer must say it started, no word that it did): nothing
-        // was started and nothing charged.
+        // "accepted" or "started" false: nothing was started and nothing charged.
         notStarted,
         // Nothing was started: the price moved ("price_changed", or the confirmation asked for again). `newPrice` is the
         // figure it named, when it named one; the road's button prices it again.
@@ -44,13 +43,14 @@ struct PaidAnswerRule {
         // A turn of a thread ("turn_id"): followed even when the answer says no more; a moved price only with its
         // figure.
         turn,
-        // "started": true, and only that; any other answer started nothing (a scene's start or preparation).
-        startedOnly,
         // "started": true names the run; an answer that says neither that it started nor that it did not is held.
         started,
     };
     Work work = Work::named;
-    // The members that name the work (any value but null, false and an empty text).
+    // The members that name the work, each in the kind its follower reads: an id ("..._id", "id", "ticket") as a text
+    // that is not blank or a number (its plain form), a link or a word as a text that is not blank, "started" and
+    // "ready" as true, "result" as any value but false and a blank text. A member of another kind (an id that is an
+    // object, a list, true or false) names nothing: the answer names no work.
     QStringList members;
     // An answer that is no JSON object (media, words) took the call.
     bool takesMedia = true;

@@ -53,6 +53,13 @@ defineKnob('answerConfirmedCallWith', {
     'the next tools/call request whose arguments carry confirm: true is answered with this object as its text ' +
     'result, without being carried out or charged (then back to null)',
 });
+defineKnob('replaceConfirmedAnswerWith', {
+  defaultValue: null,
+  check: (value) => value === null || (typeof value === 'object' && !Array.isArray(value)),
+  description:
+    'the next tools/call request whose arguments carry confirm: true is carried out in full (and charged), then ' +
+    'answered with this object as its text result in place of its own (then back to null)',
+});
 defineKnob('refuseConfirmedCalls', {
   defaultValue: 0,
   check: isIntegerIn(0, 1000),
@@ -231,6 +238,11 @@ export class McpEndpoint {
         answerCall(res, parsedBody, sessionId, { content: [{ type: 'text', text: JSON.stringify(answer) }] });
         return;
       }
+      if (req.method === 'POST' && knobs.replaceConfirmedAnswerWith !== null && confirmsCharge(parsedBody)) {
+        // Carried out as usual below; only the answer that goes back is another.
+        session.replacedAnswers.set(parsedBody.id, knobs.replaceConfirmedAnswerWith);
+        knobs.replaceConfirmedAnswerWith = null;
+      }
       if (req.method === 'POST' && knobs.refuseConfirmedCalls > 0 && confirmsCharge(parsedBody)) {
         knobs.refuseConfirmedCalls--;
         refuseCall(res, parsedBody, sessionId);
@@ -265,10 +277,22 @@ export class McpEndpoint {
       eventStore: new SessionEventStore(),
       retryInterval: streamRetryMs,
       onsessioninitialized: (id) => {
-        this.sessions.set(id, { transport, server });
+        this.sessions.set(id, { transport, server, replacedAnswers });
         this.trimSessions();
       },
     });
+    // Answers to requests of this session that go back as another text result (replaceConfirmedAnswerWith), by the
+    // request's JSON-RPC id.
+    const replacedAnswers = new Map();
+    const send = transport.send.bind(transport);
+    transport.send = (message, options) => {
+      if (message && 'result' in message && replacedAnswers.has(message.id)) {
+        const answer = replacedAnswers.get(message.id);
+        replacedAnswers.delete(message.id);
+        return send({ ...message, result: { content: [{ type: 'text', text: JSON.stringify(answer) }] } }, options);
+      }
+      return send(message, options);
+    };
     transport.onclose = () => {
       if (transport.sessionId) this.sessions.delete(transport.sessionId);
     };

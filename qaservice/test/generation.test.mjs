@@ -94,6 +94,26 @@ test('a cut request is never carried out nor charged; the same op_id sent afterw
   }
 });
 
+test('a replaced answer is the work carried out and charged, answered otherwise; the same op_id then gets its job', async () => {
+  await controlRequest(stand.base, 'POST', '/__scenario', {
+    rawGenerationTools: true, generationPrice: 40, replaceConfirmedAnswerWith: { status: 'queued' },
+  });
+  const { client } = await connectClient(`${stand.base}/mcp`, KEY, 'generation-test');
+  try {
+    const replaced = await client.callTool({ name: 'generate_video', arguments: confirmed });
+    assert.deepEqual(JSON.parse(replaced.content[0].text), { status: 'queued' });
+    let state = await controlRequest(stand.base, 'GET', '/__generation');
+    assert.equal(state.totalCharges, 1, 'carried out and charged');
+    assert.equal(Object.keys(state.jobs).length, 1);
+    const again = JSON.parse((await client.callTool({ name: 'generate_video', arguments: confirmed })).content[0].text);
+    assert.deepEqual([again.job_id], Object.keys(state.jobs), 'the knob is spent: the work taken before');
+    state = await controlRequest(stand.base, 'GET', '/__generation');
+    assert.deepEqual(state.charges['OP-LOST'], { charges: 1, calls: 2, cost: 40 });
+  } finally {
+    await client.close();
+  }
+});
+
 test('a misnamed answer names another op_id once; the op_id sent again is answered with its own job, charged once', async () => {
   await controlRequest(stand.base, 'POST', '/__scenario', { rawGenerationTools: true, generationPrice: 40, misnameConfirmedReplies: 1 });
   const { client } = await connectClient(`${stand.base}/mcp`, KEY, 'generation-test');

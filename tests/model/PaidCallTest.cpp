@@ -792,7 +792,7 @@ TEST(PaidCallOutcomes, ALostCallThatIsNeverSentAgainIsLookedForInMyWorkAndPutAwa
 // One reading of a confirmed call's answer per road, whoever sends the road's call (its own sender, Activity): only an
 // answer that names the road's work goes through; a moved price or "accepted": false started nothing; a failed status
 // did not go through; an answer naming no work may have been charged and keeps the call held. A turn road needs its
-// turn (or a moved price with its figure), a start road its "started".
+// turn (or a moved price with its figure), a start road its "started": a start that says neither is held too.
 TEST(PaidCallPieces, EachRoadReadsAnAnswerByItsOwnRule)
 {
     using Said = PaidAnswerReading::Said;
@@ -812,15 +812,23 @@ TEST(PaidCallPieces, EachRoadReadsAnAnswerByItsOwnRule)
         {R"({"accepted":false})", Said::notStarted, Said::notStarted, Said::notStarted, std::nullopt},
         // A turn it names is followed: its end says what came of it.
         {R"({"started":false,"turn_id":"t-1"})", Said::tookIt, Said::notStarted, Said::notStarted, std::nullopt},
-        {R"({})", Said::unreadable, Said::notStarted, Said::unreadable, std::nullopt},
-        // A tool run is named by its run or its result, never by a turn.
-        {R"({"turn_id":"t-1"})", Said::tookIt, Said::notStarted, Said::unreadable, std::nullopt},
+        {R"({})", Said::unreadable, Said::unreadable, Said::unreadable, std::nullopt},
+        // A tool run is named by its run or its result, never by a turn; a start only by its "started".
+        {R"({"turn_id":"t-1"})", Said::tookIt, Said::unreadable, Said::unreadable, std::nullopt},
         // A status alone names no work: it may have been charged.
-        {R"({"turn_id":null,"status":"queued"})", Said::unreadable, Said::notStarted, Said::unreadable, std::nullopt},
+        {R"({"turn_id":null,"status":"queued"})", Said::unreadable, Said::unreadable, Said::unreadable, std::nullopt},
         {R"({"started":true})", Said::unreadable, Said::tookIt, Said::unreadable, std::nullopt},
-        {R"({"status":"failed","error":"the engine refused the prompt"})", Said::failed, Said::notStarted, Said::failed,
+        {R"({"started":"true"})", Said::unreadable, Said::unreadable, Said::unreadable, std::nullopt},
+        {R"({"status":"failed","error":"the engine refused the prompt"})", Said::failed, Said::failed, Said::failed,
             std::nullopt},
-        {R"({"run_id":"r-1","status":"running"})", Said::unreadable, Said::notStarted, Said::tookIt, std::nullopt},
+        {R"({"run_id":"r-1","status":"running"})", Said::unreadable, Said::unreadable, Said::tookIt, std::nullopt},
+        // An id of the wrong kind names no work: held, never followed (a number is an id's plain form).
+        {R"({"turn_id":{"id":"t-1"}})", Said::unreadable, Said::unreadable, Said::unreadable, std::nullopt},
+        {R"({"turn_id":["t-1"]})", Said::unreadable, Said::unreadable, Said::unreadable, std::nullopt},
+        {R"({"turn_id":true})", Said::unreadable, Said::unreadable, Said::unreadable, std::nullopt},
+        {R"({"turn_id":"  "})", Said::unreadable, Said::unreadable, Said::unreadable, std::nullopt},
+        {R"({"turn_id":41})", Said::tookIt, Said::unreadable, Said::unreadable, std::nullopt},
+        {R"({"run_id":{"id":"r-1"},"status":"running"})", Said::unreadable, Said::unreadable, Said::unreadable, std::nullopt},
     };
     ConfirmedCallReceipt sent;
     sent.operationID = QStringLiteral("op-1");
@@ -885,30 +893,45 @@ TEST(PaidCallPieces, EveryRoadReadsTheFiveAnswersByOneRule)
     for (const QString &road : paidAnswerRoads()) {
         SCOPED_TRACE(road.toStdString());
         ASSERT_TRUE(taken.count(road)) << "every road of the table has its own answer here";
-        const bool startedOnly = paidAnswerRule(road).work == PaidAnswerRule::Work::startedOnly;
+        const PaidAnswerRule &rule = paidAnswerRule(road);
         // A voice in training is found by its name: its status names it.
-        const bool statusNamesWork = paidAnswerRule(road).members.contains(QStringLiteral("status"));
-        const struct {
-            const char *answer;
+        const bool statusNamesWork = rule.members.contains(QStringLiteral("status"));
+        struct Case {
+            std::string answer;
             Expected expected;
-        } cases[] = {
+        };
+        std::vector<Case> cases{
             {taken.at(road), {Said::tookIt, {}}},
-            {R"({})", startedOnly ? Expected{Said::notStarted, notStartedText} : Expected{Said::unreadable, heldText}},
-            {R"({"status":"accepted"})",
-                startedOnly ? Expected{Said::notStarted, notStartedText}
-                            : statusNamesWork ? Expected{Said::tookIt, {}} : Expected{Said::unreadable, heldText}},
-            {R"({"status":"failed","error":"the engine refused the prompt"})",
-                startedOnly ? Expected{Said::notStarted, notStartedText} : Expected{Said::failed, failedText}},
+            {R"({})", {Said::unreadable, heldText}},
+            {R"({"status":"accepted"})", statusNamesWork ? Expected{Said::tookIt, {}} : Expected{Said::unreadable, heldText}},
+            {R"({"status":"failed","error":"the engine refused the prompt"})", {Said::failed, failedText}},
             {R"({"accepted":false})", {Said::notStarted, notStartedText}},
             {R"({"price_changed":true,"estimated_credits":15})", {Said::priceMoved, movedText}},
         };
+        // Every member the rule reads as naming the work, in a shape its follower cannot read (an object, a list, a
+        // flag; a number where a word or a flag is due): no work named, held under its op id, whatever the road.
+        QStringList naming = rule.members;
+        if (rule.work == PaidAnswerRule::Work::started)
+            naming << QStringLiteral("started");
+        naming.removeAll(QStringLiteral("result"));
+        for (const QString &name : naming) {
+            const std::string key = name.toStdString();
+            const bool id = name == QLatin1String("id") || name.endsWith(QLatin1String("_id")) || name == QLatin1String("ticket");
+            const bool flag = name == QLatin1String("started") || name == QLatin1String("ready");
+            for (const char *shape : {R"({"id":"t-1"})", R"(["t-1"])", flag ? R"("true")" : "true", "7"}) {
+                // A number is an id's plain form: it names the work, as its follower reads it.
+                const bool number = QByteArray(shape) == "7";
+                cases.push_back({"{\"" + key + "\":" + shape + "}",
+                    number && id ? Expected{Said::tookIt, {}} : Expected{Said::unreadable, heldText}});
+            }
+        }
         ConfirmedCallReceipt sent;
         sent.road = road;
         sent.operationID = QStringLiteral("op-1");
         sent.expectedCost = 12;
-        for (const auto &testCase : cases) {
+        for (const Case &testCase : cases) {
             SCOPED_TRACE(testCase.answer);
-            const PaidAnswerReading reading = readPaidAnswer(sent, object(testCase.answer));
+            const PaidAnswerReading reading = readPaidAnswer(sent, object(testCase.answer.c_str()));
             EXPECT_EQ(reading.said, testCase.expected.said);
             QString said;
             bool held = false;

@@ -66,17 +66,6 @@ QString heldCallCheckText(const AppModel &model)
     return model.localized(QStringLiteral("Checking the paid request that was sent before: nothing new is charged."));
 }
 
-// Whether a scene start's answer is one the start takes in: started, or priced anew.
-bool sceneStartTaken(const JSONValue::Object &answer)
-{
-    for (const char *key : {"started", "confirm_required"}) {
-        const auto found = answer.find(QString::fromLatin1(key));
-        if (found != answer.end() && found->second.asBool() == true)
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 std::optional<double> decimalNumber(const JSONValue &value)
@@ -468,10 +457,11 @@ QCoro::Task<> GenerationRuns::startSceneWithProjectEngine(GenerationQuote quote,
             throw PaidCallRefusal(refusalText(result.text()));
         }
         JSONValue::Object object = storyboardObject(result);
-        checkPaidAnswer(object, receipt.operationID, std::nullopt);
-        // Neither started nor priced anew: the service started nothing, so nothing was charged and nothing is held.
-        if (!sceneStartTaken(object))
-            throw PaidCallRefusal(paidCallNotStartedText());
+        // Read by the road's one rule, as Activity reads it: a moved price is priced again below; a start not taken
+        // or failed is said as it is, nothing charged; one that names no start may have been charged and stays held.
+        const PaidAnswerReading reading = readPaidAnswer(receipt, object);
+        if (reading.said != PaidAnswerReading::Said::priceMoved)
+            endUnlessTaken(reading);
         *answer = std::move(object);
     };
     try {

@@ -22,7 +22,9 @@
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/model/ResultInspector.h"
 #include "Tessary/model/SavedWork.h"
+#include "Tessary/storyboard/actions/ScenePaidAction.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
+#include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/platform/Logging.h"
 
 #include <QPointer>
@@ -259,6 +261,24 @@ QCoro::Task<QString> GenerationRuns::checkKeptCall(QUuid receiptID)
         if (outcome.end == PaidCallEnd::answered && (pendingIDs() - pendingBefore).isEmpty()
             && !model().activityText().isEmpty())
             co_return model().activityText();
+    } else if (receipt.road == QLatin1String("scene.paid")) {
+        // A film's production action (a reference draw, the assembly, a scene's tool): asked for again, or its turn
+        // followed, to the turn's end, as its button follows it; its button shows the work under way meanwhile and
+        // takes it as gone through once it ended so.
+        QPointer<WorkspaceToolHub> hub = WorkspaceToolHub::of(model());
+        const std::optional<QString> scope = hub ? hub->accountScope() : std::nullopt;
+        if (!scope)
+            co_return fillName(model().localized(QStringLiteral("Connect %@ to check on the paid request.")), receipt.providerName);
+        const WorkspaceToolCaller call = [hub, scope = *scope](QString name, JSONValue::Object arguments) -> QCoro::Task<JSONValue::Object> {
+            if (!hub)
+                throw CancellationError();
+            co_return co_await hub->callWorkspaceTool(std::move(name), std::move(arguments), scope);
+        };
+        auto checking = ScenePaidAction::checkKept(&savedWork, receipt, call, model().environment().sleeper,
+            QPointer<QObject>(this));
+        outcome = co_await std::move(checking);
+        if (self)
+            forgetStoryChatBalance();
     } else {
         // A paid road's call, read for what became of it through the account's own client: its provider's, else
         // the film workspace's (the storyboard road's calls).

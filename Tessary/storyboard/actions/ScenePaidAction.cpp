@@ -23,6 +23,7 @@
 #include <cmath>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 namespace tessary {
 
@@ -225,14 +226,18 @@ QCoro::Task<> sendConfirmedAction(ConfirmedCallReceipt receipt, WorkspaceToolCal
                 co_return;
             case PaidAnswerReading::Said::notStarted:
             case PaidAnswerReading::Said::failed:
+            case PaidAnswerReading::Said::unreadable:
                 endUnlessTaken(reading);
                 break;
-            case PaidAnswerReading::Said::unreadable:
-                throw PaidAnswerMismatch(MCPClientError::invalidResponse().message());
             case PaidAnswerReading::Said::tookIt:
                 break;
             }
-            turn = member(reply, "turn_id")->plainText();
+            // The rule took it only for a turn named by a text or a number; anything else names no work and stays
+            // held.
+            const JSONValue *named = member(reply, "turn_id");
+            turn = named ? named->plainText() : std::nullopt;
+            if (!turn)
+                throw PaidAnswerMismatch(paidAnswerNamesNothingText());
         }
         if (savedWork) {
             // Kept with its turn: a check after a lost end follows the turn instead of asking again.
@@ -276,7 +281,32 @@ QCoro::Task<> sendConfirmedAction(ConfirmedCallReceipt receipt, WorkspaceToolCal
         throw PaidCallRefusal(transportMessage(actiontext::failed()));
 }
 
+// The kept requests a check away from their buttons followed to their end, by receipt: a button that showed one held
+// takes it as gone through rather than pricing it anew. Main thread only.
+QSet<QUuid> &wentThroughElsewhere()
+{
+    static QSet<QUuid> receipts;
+    return receipts;
+}
+
 } // namespace
+
+QCoro::Task<PaidCallOutcome> ScenePaidAction::checkKept(QPointer<SavedWork> savedWork, ConfirmedCallReceipt receipt,
+    WorkspaceToolCaller call, std::shared_ptr<Sleeper> sleeper, QPointer<QObject> owner)
+{
+    auto answer = std::make_shared<PaidAnswer>();
+    const PaidCall::Sender sender = [call, sleeper, savedWork, answer, owner](const ConfirmedCallReceipt &sent) -> QCoro::Task<> {
+        auto sending = sendConfirmedAction(sent, call, sleeper.get(), savedWork, answer, owner);
+        co_await sending;
+        // Nothing was started at the old price: said so, and its button prices it anew.
+        if (answer->newPrice)
+            throw PaidCallRefusal(paidCallPriceMovedText(answer->newPrice), true);
+        // Noted before the receipt goes, so that a button following it reads how it ended.
+        wentThroughElsewhere().insert(sent.id);
+    };
+    auto checking = sendPaidReceipt(savedWork, std::move(receipt), sender);
+    co_return co_await checking;
+}
 
 QByteArray ScenePaidAction::Receipt::encoded() const
 {
@@ -541,6 +571,16 @@ void ScenePaidAction::followPaidCall()
         showHeld();
         return;
     }
+    // Followed to its end where it was checked: it went through, as after this button's own run.
+    const std::optional<QUuid> held = std::exchange(m_heldReceiptID, std::nullopt);
+    if (held && wentThroughElsewhere().remove(*held)) {
+        m_receipt.reset();
+        setPending(false);
+        setError(std::nullopt);
+        setPrice(Price::of(Price::Kind::unknown));
+        setComplete(true);
+        return;
+    }
     // Settled or set aside where it was checked: the next request is priced anew.
     m_receipt.reset();
     setPending(false);
@@ -593,6 +633,7 @@ bool ScenePaidAction::takeUpStoredReceipt(const QString &storedKey, const QStrin
 void ScenePaidAction::showHeld()
 {
     const ConfirmedCallReceipt &kept = *m_paid->receipt();
+    m_heldReceiptID = kept.id;
     std::optional<Receipt> held = heldReceipt(kept);
     if (!held) {
         // Kept by this road without what it was confirmed at: its expected cost, else the price of an action

@@ -9,7 +9,10 @@
 #include <QSet>
 #include <QStringList>
 
+#include <QUuid>
+
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -134,6 +137,14 @@ public:
     [[nodiscard]] static bool holdsRequest(const SavedWork *savedWork, const QString &action, const QString &threadID,
         const QString &scope, const QString &key);
 
+    // Checks a kept request of this road away from its buttons (Activity's Check again): sent again exactly as it was
+    // kept, or the turn it was answered with followed, to the turn's end as a button's own run follows it. An answer
+    // that moved the price ends it refused with that price's sentence. A button that shows the request learns that
+    // it went through (complete, as after its own run), never offering it as a new paid request. `owner` going away
+    // stops the following (the receipt stays with its turn); the sleeper and the saved work must outlive the check.
+    [[nodiscard]] static QCoro::Task<PaidCallOutcome> checkKept(QPointer<SavedWork> savedWork,
+        ConfirmedCallReceipt receipt, WorkspaceToolCaller call, std::shared_ptr<Sleeper> sleeper, QPointer<QObject> owner);
+
     // "Make another": the held request is let go (its receipt stays kept in Activity) and the price is unknown
     // until the next quote, which asks under a new op_id. Only while a held request is lost.
     void makeAnother();
@@ -203,6 +214,8 @@ private:
     std::optional<Receipt> m_receipt;
     // The token of the newest quote.
     quint64 m_quoteSerial = 0;
+    // The kept receipt shown held, while it is: once it is settled elsewhere, whether it went through there.
+    std::optional<QUuid> m_heldReceiptID;
 };
 
 } // namespace tessary

@@ -3,6 +3,7 @@
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/mcp/MCPTexts.h"
+#include "Tessary/model/PaidAnswers.h"
 #include "Tessary/model/PaidCall.h"
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/CreditFigures.h"
@@ -210,8 +211,9 @@ QCoro::Task<> ScenePreparation::start(QString storyboardID, QString sceneUID, do
     setError(std::nullopt);
 
     QPointer<ScenePreparation> self(this);
-    // The confirmed call as its receipt holds it; anything but a plain "started": true means the service wants
-    // another price and started nothing.
+    // The confirmed call as its receipt holds it, its answer read by the road's one rule, as Activity reads it: a
+    // start not taken, a moved price or a failure is said as it is, nothing charged; an answer that says neither that
+    // it started nor that it did not may have been charged, and the start stays held under its op_id.
     const PaidCall::Sender sender = [call](const ConfirmedCallReceipt &receipt) -> QCoro::Task<> {
         JSONValue::Object answer;
         try {
@@ -224,9 +226,7 @@ QCoro::Task<> ScenePreparation::start(QString storyboardID, QString sceneUID, do
             // The service refused it for sure (no budget, already running): nothing was started.
             throw PaidCallRefusal(message(std::current_exception()));
         }
-        const JSONValue reply(std::move(answer));
-        if (reply["started"].asBool() != true)
-            throw PaidCallRefusal(mcp::clientText("The price changed and nothing was started. Check the new price."));
+        endUnlessTaken(readPaidAnswer(receipt, answer));
     };
     PaidCallEnd end = PaidCallEnd::refused;
     if (held) {

@@ -10,6 +10,7 @@
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/mcp/StoryboardObject.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/model/PaidAnswers.h"
 #include "Tessary/model/PaidCall.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/model/SavedWork.h"
@@ -221,10 +222,26 @@ QCoro::Task<> StoryboardRendering::sendSceneShoot(QString toolName, JSONValue::O
     const std::shared_ptr<MCPClient> client = co_await connecting;
     if (!self || !m_projects)
         throw CancellationError();
-    auto calling = jobCall(client, StoryboardToolCall{std::move(toolName), std::move(arguments), std::nullopt}, {});
-    const std::optional<MCPCallResult> result = co_await calling;
-    if (!self || !result)
+    const JSONValue::Object sent = arguments;
+    auto calling = m_projects->callTool(client, StoryboardToolCall{std::move(toolName), std::move(arguments), std::nullopt}, {});
+    const MCPCallResult result = co_await calling;
+    if (!self || !m_projects)
         throw CancellationError();
+    if (result.isError) {
+        // The service took this shot's operation id before: it started then. Any other error result refused it.
+        const std::optional<JSONValue> said = JSONValue::tryParse(result.text().toUtf8());
+        if (!said || !said->asObject() || !paidCallTakenBefore(*said->asObject()))
+            throw MCPClientError::transport(0, result.text());
+    } else {
+        // Read by the road's one rule, as Activity reads it: a shot not taken, a moved price or a failure is said as
+        // it is, nothing charged; an answer that names no started work may have been charged and stays held.
+        std::optional<JSONValue::Object> answer;
+        try {
+            answer = storyboardObject(result);
+        } catch (const MCPClientError &) {
+        }
+        endUnlessTaken(readPaidAnswer(QStringLiteral("scene.shoot"), sent, answer));
+    }
     auto refreshing = m_projects->refreshStoryboards();
     co_await refreshing;
 }
@@ -423,6 +440,11 @@ QCoro::Task<> StoryboardRendering::runProjectEngineRender(StoryboardScene scene,
         quote.tool = *tool;
         quote.arguments = arguments;
         quote.expectedCost = price;
+        // The confirmed start goes under the operation id its price was asked under (or the one the answer named), so
+        // that the service knows a repeat of it.
+        quote.operationID = memberOf(reply, "op_id").asString();
+        if (!quote.operationID || quote.operationID->trimmed().isEmpty())
+            quote.operationID = memberOf(arguments, "op_id").asString();
         quote.message = message;
         quote.storyboardTarget = target;
         quote.shareOfBalance = lenientNumber(memberOf(reply, "share_of_balance_pct"));

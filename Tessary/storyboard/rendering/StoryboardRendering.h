@@ -139,9 +139,10 @@ public:
     // with the extras over them (the road of paid calls adds "confirm", "op_id" and "expected_cost"). Throws
     // MCPClientError::invalidResponse without a workspace or open storyboard.
     [[nodiscard]] PaidCallRequest sceneShootRequest(const StoryboardScene &scene, const JSONValue::Object &extras) const;
-    // Sends a confirmed re-shoot exactly as its receipt holds it. The balance reading is forgotten however it ends,
-    // once something may have been sent; the storyboard is reloaded after a start. Throws the call's failure
-    // (MCPClientError::transport(0, text) for an error reply).
+    // Sends a confirmed re-shoot exactly as its receipt holds it and reads its answer by the road's one rule
+    // ("scene.shoot"). The balance reading is forgotten however it ends, once something may have been sent; the
+    // storyboard is reloaded after a start. Throws the call's failure (MCPClientError::transport(0, text) for an error
+    // reply), or what a reading that did not take it ends the call with (endUnlessTaken).
     QCoro::Task<> sendSceneShoot(QString toolName, JSONValue::Object arguments);
 
     // --- Capabilities of the start tool as the workspace server lists it

@@ -322,6 +322,11 @@ const std::vector<RoadRow> &heldButtonRoadsOfTheStoryboardTable();
 // PaidRoadsStoryboardProgramServiceTest.cpp: a film's production action on its paid button (a scene's clip tool), the
 // button and road of every production action (the film's assembly, a reference draw).
 const RoadRow &productionActionRoadOfTheStoryboardTable();
+// PaidRoadsStoryboardProgramServiceTest.cpp: a scene's starts and preparation, for the table of answers read from
+// Activity: the inspector's clip ("Animate", a scene start) and a scene's preparation.
+const std::vector<RoadRow> &sceneRoadsOfTheStoryboardTable();
+// PaidRoadsProgramServiceTest.cpp: the scene shoot sheet ("Shoot anyway"), for the same table.
+const RoadRow &sceneShootRoadOfTheFirstTable();
 // PaidRoadsStoryChatProgramServiceTest.cpp: a message to a film's director in the film screen's story chat.
 const RoadRow &storyChatMessageRoadOfItsTable();
 

@@ -1,12 +1,16 @@
 // A road's held call checked again and answered without its work, read by the road's one rule wherever it is read:
 // on the road itself, from Activity, and from Activity after a relaunch, through the program as main() starts it on
-// the seeded stand-in. One road of each rule: a film's production action (a turn of the film's thread: the road of
-// every storychat_production_action button, the assembly, a reference draw, a scene's clip tool), a tool run (work
-// named by its run or result) and a music action (its job, read by the music sender). Each call is held after its
-// request was cut on its way (never heard, never charged), then answered by the stand-in without being carried out.
-// An answer that names nothing may have been charged: it stays held, and the next press asks for it under the same
-// op id and is charged once. A failed status did not go through, "accepted": false and a moved price started nothing:
-// each says so, nothing is charged and nothing is held. Never "went through" for an answer that took nothing.
+// the seeded stand-in; and the same answers to its first press. One road of each rule: a film's production action (a
+// turn of the film's thread: the road of every storychat_production_action button, the assembly, a reference draw, a
+// scene's clip tool), a tool run (work named by its run or result), a music action (its job, read by the music
+// sender), and the scene's own starts: the shoot sheet, the inspector's clip (a scene start) and a scene's
+// preparation. A held call is held after its request was cut on its way (never heard, never charged), then answered
+// by the stand-in without being carried out; a first press answered so is carried out and charged where its answer
+// names nothing (the service may well have done the work). An answer that names nothing may have been charged: it
+// stays held, and the next press asks for it under the same op id and is charged once. A failed status did not go
+// through, "accepted": false and a moved price started nothing: each says so, nothing is charged and nothing is held.
+// Never "went through" for an answer that took nothing.
+#include "tests/app/paid/ActivityAnswerCases.h"
 #include "tests/app/paid/PaidRoads.h"
 
 #include "Tessary/model/SavedWork.h"
@@ -59,12 +63,13 @@ const std::vector<RoadRow> &activityRoads()
     return roads;
 }
 
-// Where the held call is checked again.
-enum class Place { itsRoad, activity, activityAfterRelaunch };
+using Place = AnswerPlace;
 
 const char *placeName(Place place)
 {
     switch (place) {
+    case Place::firstPress:
+        return "at its first press";
     case Place::itsRoad:
         return "on its road";
     case Place::activity:
@@ -92,11 +97,27 @@ class ActivityAnswers : public testing::TestWithParam<std::tuple<size_t, size_t,
 
 } // namespace
 
+size_t tessary::test::activityAnswerCount()
+{
+    return activityAnswers().size();
+}
+
+std::string tessary::test::activityAnswerCaseName(const RoadRow &row, size_t answerIndex, AnswerPlace place)
+{
+    QString name = QString::fromLatin1(row.name) + u' ' + QString::fromLatin1(activityAnswers()[answerIndex].name) + u' '
+        + QString::fromLatin1(placeName(place));
+    name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
+    return name.toStdString();
+}
+
 TEST_P(ActivityAnswers, AHeldCallsAnswerIsReadByTheRoadsOneRuleWhereverItIsRead)
 {
-    const RoadRow &row = activityRoads()[std::get<0>(GetParam())];
-    const ActivityAnswer &answer = activityAnswers()[std::get<1>(GetParam())];
-    const Place place = std::get<2>(GetParam());
+    runActivityAnswerCase(activityRoads()[std::get<0>(GetParam())], std::get<1>(GetParam()), std::get<2>(GetParam()));
+}
+
+void tessary::test::runActivityAnswerCase(const RoadRow &row, size_t answerIndex, AnswerPlace place)
+{
+    const ActivityAnswer &answer = activityAnswers()[answerIndex];
     SCOPED_TRACE(std::string(row.name) + ", " + answer.name + ", " + placeName(place));
     std::unique_ptr<Road> road = row.make();
     RoadProgram program;
@@ -104,6 +125,48 @@ TEST_P(ActivityAnswers, AHeldCallsAnswerIsReadByTheRoadsOneRuleWhereverItIsRead)
     const QLatin1String tool = road->tool();
     const std::optional<double> shown = road->priceShown();
     ASSERT_TRUE(shown.has_value());
+    if (place == Place::firstPress) {
+        // Carried out and charged where the answer names nothing, as a service that did the work may answer; where it
+        // says that nothing started, nothing is carried out.
+        program.qa().setScenario(QJsonObject{{answer.stillHeld ? QStringLiteral("replaceConfirmedAnswerWith")
+                                                                : QStringLiteral("answerConfirmedCallWith"), answer.answer}});
+        ASSERT_NO_FATAL_FAILURE(road->press());
+        ASSERT_TRUE(waitUntil([&] { return confirmedCallsOf(program, tool).size() == 1u
+                                       && program.model().savedWork().sendingReceiptIDs().isEmpty(); }, 30s));
+        const QString opID = confirmedCallsOf(program, tool).front().value(QStringLiteral("op_id")).toString();
+        if (tool == QLatin1String("start_scene_generation")) {
+            // A scene's start goes under the op id its price was asked under, so that the service knows a repeat.
+            const QJsonObject confirmed = confirmedCallsOf(program, tool).front();
+            QString priced;
+            for (const QJsonObject &call : program.qa().toolArguments(tool)) {
+                if (call.value(QStringLiteral("confirm")) == QJsonValue(true))
+                    break;
+                if (call.value(QStringLiteral("scene")) == confirmed.value(QStringLiteral("scene"))
+                    && call.value(QStringLiteral("kind")) == confirmed.value(QStringLiteral("kind")))
+                    priced = call.value(QStringLiteral("op_id")).toString();
+            }
+            EXPECT_EQ(opID, priced) << "the op id of the price shown";
+        }
+        EXPECT_EQ(program.model().savedWork().confirmedCallReceipts().size(), answer.stillHeld ? 1u : 0u);
+        EXPECT_TRUE(waitUntil([&] { return (road->heldCallButton() != nullptr) == answer.stillHeld; }, 10s))
+            << (answer.stillHeld ? "held with Check again on its road" : "nothing held on its road");
+        ASSERT_TRUE(waitUntil([&] { return road->charges().size() == (answer.stillHeld ? 1u : 0u); }, 30s))
+            << "carried out only where the answer names nothing";
+        if (!answer.stillHeld) {
+            EXPECT_EQ(confirmedCallsOf(program, tool).size(), 1u) << "nothing more is sent";
+            return;
+        }
+        // The next press asks for the held call under its op id: the work taken before, never a second one.
+        road->checkAgain();
+        ASSERT_TRUE(waitUntil([&] { return confirmedCallsOf(program, tool).size() == 2u; }, 30s));
+        ASSERT_TRUE(waitUntil([&] { return program.model().savedWork().confirmedCallReceipts().empty(); }, 40s));
+        EXPECT_EQ(sentUnder(program, tool, opID), 2u) << "never a new op id";
+        const std::vector<Charge> charged = road->charges();
+        ASSERT_EQ(charged.size(), 1u) << "one piece of work, charged once";
+        EXPECT_EQ(charged.front().opID, opID);
+        EXPECT_DOUBLE_EQ(charged.front().credits, road->charged(*shown));
+        return;
+    }
     program.qa().setScenario(QJsonObject{{QStringLiteral("cutConfirmedRequests"), 1}});
     ASSERT_NO_FATAL_FAILURE(road->press());
     ASSERT_TRUE(waitUntil([&] { return road->heldCallButton() != nullptr
@@ -164,11 +227,53 @@ TEST_P(ActivityAnswers, AHeldCallsAnswerIsReadByTheRoadsOneRuleWhereverItIsRead)
 
 INSTANTIATE_TEST_SUITE_P(Roads, ActivityAnswers,
     testing::Combine(testing::Range<size_t>(0, activityRoads().size()), testing::Range<size_t>(0, activityAnswers().size()),
-        testing::Values(Place::itsRoad, Place::activity, Place::activityAfterRelaunch)),
+        testing::Values(Place::firstPress, Place::itsRoad, Place::activity, Place::activityAfterRelaunch)),
     [](const testing::TestParamInfo<std::tuple<size_t, size_t, Place>> &info) {
-        QString name = QString::fromLatin1(activityRoads()[std::get<0>(info.param)].name) + u' '
-            + QString::fromLatin1(activityAnswers()[std::get<1>(info.param)].name) + u' '
-            + QString::fromLatin1(placeName(std::get<2>(info.param)));
-        name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
-        return name.toStdString();
+        return activityAnswerCaseName(activityRoads()[std::get<0>(info.param)], std::get<1>(info.param),
+            std::get<2>(info.param));
     });
+
+// A held film action checked again from Activity and answered with its turn: Activity follows the turn to its end as
+// the button's own run does (the stand-in is asked the turn's status), the button shows the work started rather than
+// a new price, and nothing goes under a second op id: one charge. After a relaunch too, the page open meanwhile.
+TEST(ActivityAnswers, AHeldFilmActionAnsweredWithItsTurnIsFollowedFromActivityAndNeverOfferedAgain)
+{
+    for (const bool relaunched : {false, true}) {
+        SCOPED_TRACE(relaunched ? "after a relaunch" : "in the same launch");
+        std::unique_ptr<Road> road = productionActionRoadOfTheStoryboardTable().make();
+        RoadProgram program;
+        ASSERT_NO_FATAL_FAILURE(openRoad(*road, program, [&](QAService &qa) { road->steer(qa); }));
+        const QLatin1String tool = road->tool();
+        const std::optional<double> shown = road->priceShown();
+        ASSERT_TRUE(shown.has_value());
+        program.qa().setScenario(QJsonObject{{QStringLiteral("cutConfirmedRequests"), 1}});
+        ASSERT_NO_FATAL_FAILURE(road->press());
+        ASSERT_TRUE(waitUntil([&] { return road->heldCallButton() != nullptr
+                                       && program.model().savedWork().confirmedCallReceipts().size() == 1u; }, 30s));
+        const QString opID = confirmedCallsOf(program, tool).front().value(QStringLiteral("op_id")).toString();
+        if (relaunched) {
+            ASSERT_NO_FATAL_FAILURE(relaunchSignedIn(program));
+            ASSERT_NO_FATAL_FAILURE(road->reach(program));
+            ASSERT_TRUE(road->showsLost()) << "the held call, offered again on its page";
+        }
+        const size_t statusAsked = program.qa().toolArguments(QLatin1String("storychat_turn_status")).size();
+
+        ActivityView activity(program.model());
+        ASSERT_TRUE(pressActivitysCheckAgain(activity));
+        ASSERT_TRUE(waitUntil([&] { return program.model().savedWork().confirmedCallReceipts().empty()
+                                       && program.model().savedWork().sendingReceiptIDs().isEmpty(); }, 60s))
+            << program.model().activityText().toStdString();
+        EXPECT_GT(program.qa().toolArguments(QLatin1String("storychat_turn_status")).size(), statusAsked)
+            << "the turn is followed from Activity";
+        EXPECT_TRUE(program.model().activityText().contains(QStringLiteral("went through")))
+            << program.model().activityText().toStdString();
+        EXPECT_TRUE(road->answered()) << "its button shows the work started, not a new price";
+        EXPECT_EQ(road->heldCallButton(), nullptr);
+
+        EXPECT_EQ(confirmedCallsOf(program, tool).size(), 2u) << "the cut request, then Activity's check of it";
+        EXPECT_EQ(sentUnder(program, tool, opID), 2u) << "no second op id";
+        ASSERT_TRUE(waitUntil([&] { return road->charges().size() == 1u; }, 30s));
+        EXPECT_EQ(road->charges().front().opID, opID);
+        EXPECT_DOUBLE_EQ(road->charges().front().credits, road->charged(*shown));
+    }
+}

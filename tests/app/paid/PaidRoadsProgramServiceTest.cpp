@@ -639,7 +639,10 @@ public:
         m_production->state().editSheets([&](ProductionState::Sheets &sheets) {
             sheets.shootSheet = ShootRequest{scene, ShootRequest::Mode::force};
         });
-        ASSERT_TRUE(waitUntil([&] { return (m_sheet = shootSheet()) != nullptr; }));
+        ASSERT_TRUE(waitUntil([&] {
+            m_sheet = shootSheet();
+            return !m_sheet.isNull();
+        }));
     }
     void fill(RoadProgram &) override
     {
@@ -674,6 +677,10 @@ public:
         m_sheet->confirmButton()->click();
     }
     std::vector<Charge> charges() override { return listedCharges(*program, "/__scene-starts", "starts", "charged"); }
+    QAbstractButton *heldCallButton() const override
+    {
+        return m_sheet && m_sheet->model().lost() ? m_sheet->confirmButton() : nullptr;
+    }
 
 private:
     SceneShootSheet *shootSheet() const
@@ -688,7 +695,7 @@ private:
     }
 
     StoryboardProductionView *m_production = nullptr;
-    SceneShootSheet *m_sheet = nullptr;
+    QPointer<SceneShootSheet> m_sheet;
 };
 
 // --- The general chat: a proposal card's Create in the seeded proposal chat
@@ -898,6 +905,12 @@ const std::vector<RoadRow> &roads()
 } // namespace
 
 TESSARY_PAID_ROADS_TABLE(PaidRoadsProgramService, roads);
+
+const RoadRow &tessary::test::sceneShootRoadOfTheFirstTable()
+{
+    static const RoadRow row{"the scene shoot sheet", [] { return std::make_unique<SceneShootRoad>(); }};
+    return row;
+}
 
 const std::vector<RoadRow> &tessary::test::heldButtonRoadsOfTheFirstTable()
 {

@@ -470,9 +470,10 @@ public:
                 && creditsShown(prepare()->text());
         }, 30s);
     }
-    // Held: the button sends the held start without a question.
+    // Held: the button sends the held start without a question, once it reads Check again.
     void checkAgain() override
     {
+        EXPECT_TRUE(waitUntil([&] { return prepare() && prepare()->isEnabled() && prepare()->text() == QStringLiteral("Check again"); }, 30s));
         ASSERT_NE(prepare(), nullptr);
         prepare()->click();
         EXPECT_EQ(m_report->confirmation(), nullptr) << "nothing new to confirm";
@@ -486,6 +487,7 @@ public:
     bool offersMakeAnother() const override { return false; }
     void makeAnother() override {}
     std::vector<Charge> charges() override { return listedCharges(*program, "/__paid-actions", "prepareStarts", "charged"); }
+    QAbstractButton *heldCallButton() const override { return held() ? prepare() : nullptr; }
 
 private:
     bool held() const { return m_report && m_report->report().preparation().held(); }
@@ -744,6 +746,16 @@ public:
         return waitUntil([&] { return !kept() && clip() && clip()->isEnabled() && priceShown().has_value(); }, 30s);
     }
     QAbstractButton *paidButton() const override { return clip(); }
+    // Check again on the clip's button once the start is held (not while it is on its way).
+    QAbstractButton *heldCallButton() const override
+    {
+        const std::optional<ConfirmedCallReceipt> held = kept();
+        TessaryButton *button = clip();
+        return held && button && button->text() == QStringLiteral("Check again") && button->isEnabled()
+                && !paidReceiptOnItsWay(&program->model().savedWork(), held->id)
+            ? button
+            : nullptr;
+    }
     std::vector<Charge> charges() override
     {
         std::vector<Charge> found;
@@ -919,6 +931,15 @@ const RoadRow &tessary::test::productionActionRoadOfTheStoryboardTable()
 {
     static const RoadRow row{"a film's production action", [] { return std::make_unique<StoryboardTableScenePaidActionRoad>(); }};
     return row;
+}
+
+const std::vector<RoadRow> &tessary::test::sceneRoadsOfTheStoryboardTable()
+{
+    static const std::vector<RoadRow> rows{
+        {"the inspector's clip", [] { return std::make_unique<StoryboardTableInspectorClipRoad>(); }},
+        {"a scene preparation", [] { return std::make_unique<StoryboardTablePreparationRoad>(); }},
+    };
+    return rows;
 }
 
 const std::vector<RoadRow> &tessary::test::heldButtonRoadsOfTheStoryboardTable()

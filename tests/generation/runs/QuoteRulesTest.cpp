@@ -5,6 +5,7 @@
 #include "Tessary/generation/routing/GenerationFailure.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/model/PaidAnswers.h"
 #include "Tessary/model/PaidCall.h"
 #include "Tessary/model/SavedWork.h"
 #include "tests/support/TestSupport.h"
@@ -248,10 +249,16 @@ TEST(QuoteRules, ProjectEngineSceneStart)
         std::optional<double> newCost;
         QString text; // the new quote's message, or the failure
         bool errorResult = false; // the answer is the tool's error result
+        // The answer named no start and said nothing of one: it may have been charged, and is held under its op id.
+        bool held = false;
     } cases[] = {
         {"started", R"({"started":true})", 12, GenerationState::Case::completed, std::nullopt, {}},
-        {"started as text is not started", R"({"started":"true"})", 12, GenerationState::Case::failed, std::nullopt,
-            paidCallNotStartedText()},
+        {"started as text names no start", R"({"started":"true"})", 12, GenerationState::Case::failed, std::nullopt,
+            paidAnswerNamesNothingText(), false, true},
+        {"a status alone names no start", R"({"status":"queued"})", 12, GenerationState::Case::failed, std::nullopt,
+            paidAnswerNamesNothingText(), false, true},
+        {"a failed status", R"({"status":"failed","error":"the engine is away"})", 12, GenerationState::Case::failed,
+            std::nullopt, QStringLiteral("It did not go through: the engine is away."), false},
         {"a new price", R"({"started":false,"confirm_required":true,"cost_credits":"12.5","detail":3})", 10,
             GenerationState::Case::needsConfirmation, 12.5, QStringLiteral("3")},
         {"no price keeps the old one", R"({"confirm_required":true,"detail":null})", 10,
@@ -268,7 +275,7 @@ TEST(QuoteRules, ProjectEngineSceneStart)
             GenerationState::Case::needsConfirmation, std::nullopt, QStringLiteral("The project engine price changed.")},
         {"no price at all stays unknown", R"({"confirm_required":true})", std::nullopt,
             GenerationState::Case::needsConfirmation, std::nullopt, QStringLiteral("The project engine price changed.")},
-        {"neither", R"({"ok":true})", 10, GenerationState::Case::failed, std::nullopt, paidCallNotStartedText()},
+        {"neither", R"({"ok":true})", 10, GenerationState::Case::failed, std::nullopt, paidAnswerNamesNothingText(), false, true},
         {"not accepted", R"({"accepted":false})", 12.5, GenerationState::Case::failed, std::nullopt, paidCallNotStartedText()},
         {"refused in an error result", R"({"error":"INSUFFICIENT_CREDITS","detail":"You need 12.5 credits."})", 12.5,
             GenerationState::Case::failed, std::nullopt, GenerationFailure::creditsText(12.5), true},
@@ -312,23 +319,26 @@ TEST(QuoteRules, ProjectEngineSceneStart)
             EXPECT_EQ(state.text, testCase.text);
             EXPECT_EQ(fixture.model->activityText(), testCase.text);
             EXPECT_TRUE(fixture.loads.empty());
-            EXPECT_TRUE(fixture.model->savedWork().confirmedCallReceipts().empty()) << "nothing started, nothing held";
+            EXPECT_EQ(fixture.model->savedWork().confirmedCallReceipts().size(), testCase.held ? 1u : 0u)
+                << (testCase.held ? "held under its op id" : "nothing started, nothing held");
         }
     }
 }
 
 TEST(QuoteRules, AProjectEngineStartWhoseAnswerWasLostIsKeptAndTheNextStartOfTheSceneSendsItAgain)
 {
-    // The first start: lost (kept), or answered with nothing this start can take: the service started nothing, so
-    // it is said so and nothing is held. The scene's next start, priced anew under another op_id, sends the kept call
-    // as it was and charges nothing new; after an answer that started nothing it goes under the new price's op_id.
+    // The first start: lost, or answered naming no start (it may have been charged): kept; or answered that it did
+    // not start: said so, and nothing is held. The scene's next start, priced anew under another op_id, sends the kept
+    // call as it was and charges nothing new; after an answer that started nothing it goes under the new price's op_id.
     const struct {
         const char *name;
         bool lost;
         QString text;
+        const char *answer; // none: the answer is lost
     } cases[] = {
-        {"lost", true, paidCallLostText()},
-        {"neither started nor priced", false, paidCallNotStartedText()},
+        {"lost", true, paidCallLostText(), nullptr},
+        {"answered naming no start", true, paidAnswerNamesNothingText(), R"({"ok":true})"},
+        {"answered that it did not start", false, paidCallNotStartedText(), R"({"accepted":false})"},
     };
     for (const auto &testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -338,9 +348,9 @@ TEST(QuoteRules, AProjectEngineStartWhoseAnswerWasLostIsKeptAndTheNextStartOfThe
         fixture.server.handlers[QStringLiteral("start_scene_generation")] = [&](const StoryboardToolCall &) -> MCPCallResult {
             if (++calls > 1)
                 return jsonResult(R"({"started":true})");
-            if (testCase.lost)
+            if (!testCase.answer)
                 throw MCPClientError::connectionLost(QStringLiteral("reset"));
-            return jsonResult(R"({"ok":true})");
+            return jsonResult(testCase.answer);
         };
         const auto target = sceneTarget("sb-1", "scene-1", StoryboardMediaType::video);
         const auto quoteUnder = [&](const char *operation) { return fixture.sceneStartQuote(StoryboardMediaType::video, operation, 12); };

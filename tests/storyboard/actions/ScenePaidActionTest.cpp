@@ -4,6 +4,7 @@
 // checked again), Make another, and a request on its way elsewhere.
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/model/PaidAnswers.h"
 #include "Tessary/model/PaidCall.h"
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/Defaults.h"
@@ -584,7 +585,7 @@ TEST(ScenePaidAction, PriceChangeDropsTheRequestAndAsksAgain)
 
 TEST(ScenePaidAction, RepliesThatAreNoPriceChangeAreReadForATurn)
 {
-    const QString unreadable = MCPClientError::invalidResponse().message();
+    const QString unreadable = paidAnswerNamesNothingText();
     struct Case {
         const char *reply;
         QString error;
@@ -597,6 +598,11 @@ TEST(ScenePaidAction, RepliesThatAreNoPriceChangeAreReadForATurn)
         {R"({"price_changed": "true", "estimated_credits": 15})", unreadable},
         {R"({"price_changed": true, "estimated_credits": -1, "turn_id": 8})", {}},
         {R"({"confirm_required": true, "turn_id": 8})", {}},
+        // A turn of another kind than an id names no work: held, never followed, never the end of the program.
+        {R"({"turn_id": {"id": "t-1"}})", unreadable},
+        {R"({"turn_id": ["t-1"]})", unreadable},
+        {R"({"turn_id": true})", unreadable},
+        {R"({"turn_id": ""})", unreadable},
         // Said in so many words that it was not taken: nothing started, nothing charged, nothing kept.
         {R"({"accepted": false})", QStringLiteral("Vemaris did not start it; nothing was charged.")},
         {R"({"started": false})", QStringLiteral("Vemaris did not start it; nothing was charged.")},
@@ -715,7 +721,8 @@ TEST(ScenePaidAction, EachEndLetsTheReceiptGoOrKeepsItForCheckAgain)
             End::held, paidCallLostText()},
         {"a gateway that lost the reply", confirmedThrows(std::make_exception_ptr(MCPClientError::transport(502, QStringLiteral("Bad Gateway")))),
             End::held, paidCallLostText()},
-        {"unreadable reply", confirmedAnswer("{}"), End::held, MCPClientError::invalidResponse().message()},
+        {"unreadable reply", confirmedAnswer("{}"), End::held, paidAnswerNamesNothingText()},
+        {"a turn that is an object", confirmedAnswer(R"({"turn_id": {"id": "t-1"}})"), End::held, paidAnswerNamesNothingText()},
         {"another op_id named", confirmedAnswer(R"({"turn_id": 42, "op_id": "ANOTHER"})"), End::held,
             QStringLiteral("The answer names another request than the one sent. Check again asks for the one sent.")},
         {"status fails", [](PaidActionFixture &f) { f.thrown[QStringLiteral("storychat_turn_status")] = std::make_exception_ptr(CancellationError()); },

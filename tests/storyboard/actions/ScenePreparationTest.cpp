@@ -6,6 +6,8 @@
 #include "Tessary/model/PaidCall.h"
 #include "Tessary/platform/async/Completion.h"
 #include "Tessary/storyboard/actions/ScenePreparation.h"
+
+#include "Tessary/model/PaidAnswers.h"
 #include "Tessary/storyboard/projects/StoryChatRemoteError.h"
 #include "tests/support/TestSupport.h"
 
@@ -195,7 +197,7 @@ TEST(ScenePreparation, StartOutcomes)
     fixture.start(30);
     EXPECT_EQ(fixture.log.size(), 1);
 
-    const QString changed = QStringLiteral("The price changed and nothing was started. Check the new price.");
+    const QString notStarted = QStringLiteral("Vemaris did not start it; nothing was charged.");
     const QString noBudget = QStringLiteral("This key has no spending budget. The owner sets it in the key's access settings.");
     const QString running = QStringLiteral("This scene is already being prepared or shot.");
     struct Case {
@@ -203,28 +205,53 @@ TEST(ScenePreparation, StartOutcomes)
         QByteArray reply;
         std::exception_ptr thrown;
         QString error;
+        // Named no start and said nothing of one: it may have been charged, and is held under its op_id.
+        bool held = false;
     };
     const std::vector<Case> cases{
-        {"text true", R"({"started": "true"})", nullptr, changed},
-        {"new price", R"({"estimate_only": true, "estimate_credits": 35})", nullptr, changed},
+        {"not started", R"({"estimate_only": false, "started": false, "estimate_credits": 35})", nullptr, notStarted},
+        {"not accepted", R"({"accepted": false})", nullptr, notStarted},
+        {"failed", R"({"status": "failed", "error": "the director is away"})", nullptr,
+            QStringLiteral("It did not go through: the director is away.")},
+        {"moved price", R"({"price_changed": true, "estimated_credits": 35})", nullptr,
+            QStringLiteral("Vemaris did not start it; nothing was charged. Its price is now 35 cr: its button asks for it "
+                           "before anything is charged.")},
+        {"empty", R"({})", nullptr, paidAnswerNamesNothingText(), true},
+        {"a status alone", R"({"status": "queued"})", nullptr, paidAnswerNamesNothingText(), true},
+        {"text true", R"({"started": "true"})", nullptr, paidAnswerNamesNothingText(), true},
+        {"an estimate again", R"({"estimate_only": true, "estimate_credits": 35})", nullptr, paidAnswerNamesNothingText(), true},
         {"no budget", {}, std::make_exception_ptr(StoryChatRemoteError(QStringLiteral("NO_BUDGET"), QStringLiteral("none"), std::nullopt)), noBudget},
         {"both codes", {}, std::make_exception_ptr(MCPClientError::transport(0, QStringLiteral("ALREADY_RUNNING then NO_BUDGET"))), noBudget},
         {"already running", {}, std::make_exception_ptr(StoryChatRemoteError(QStringLiteral("ALREADY_RUNNING"), {}, std::nullopt)), running},
         {"other", {}, std::make_exception_ptr(MCPClientError::transport(0, QStringLiteral("Offline."))), QStringLiteral("Offline.")},
     };
     for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
         PreparationFixture failing;
         failing.quote();
+        const QString operation = failing.preparation.operationID();
         failing.reply = row.reply;
         failing.thrown = row.thrown;
         failing.start(30);
-        EXPECT_EQ(failing.preparation.error(), row.error) << row.name;
-        EXPECT_FALSE(failing.preparation.started()) << row.name;
-        EXPECT_FALSE(failing.preparation.starting()) << row.name;
-        EXPECT_FALSE(failing.preparation.held()) << row.name;
-        // Refused for sure: its operation id is spent, and the price is asked again at once.
-        ASSERT_EQ(failing.log.size(), 3) << row.name;
-        EXPECT_TRUE(failing.log[2].contains(QStringLiteral(R"("estimate_only":true)"))) << row.name;
+        EXPECT_EQ(failing.preparation.error(), row.error);
+        EXPECT_FALSE(failing.preparation.started());
+        EXPECT_FALSE(failing.preparation.starting());
+        EXPECT_EQ(failing.preparation.held(), row.held);
+        if (!row.held) {
+            // Refused for sure: its operation id is spent, and the price is asked again at once.
+            ASSERT_EQ(failing.log.size(), 3);
+            EXPECT_TRUE(failing.log[2].contains(QStringLiteral(R"("estimate_only":true)")));
+            continue;
+        }
+        // Held: nothing priced anew; the next press asks for the same start under its op_id, and its answer counts.
+        ASSERT_EQ(failing.log.size(), 2);
+        failing.reply = R"({"started": true, "duplicate": true})";
+        failing.start(30);
+        ASSERT_EQ(failing.log.size(), 3);
+        EXPECT_EQ(failing.log[2], failing.log[1]) << "the held start, as it went";
+        EXPECT_TRUE(failing.log[2].contains(operation));
+        EXPECT_TRUE(failing.preparation.started());
+        EXPECT_FALSE(failing.preparation.held());
     }
 }
 
@@ -250,7 +277,7 @@ TEST(ScenePreparation, AQuoteWaitsOutAStartSoItsChargedReplyIsKept)
 
 TEST(ScenePreparation, AResetDuringAStartWaitsForItsAnswerSoNothingIsPaidTwice)
 {
-    const QString changed = QStringLiteral("The price changed and nothing was started. Check the new price.");
+    const QString changed = QStringLiteral("Vemaris did not start it; nothing was charged.");
     for (const bool startedByService : {true, false}) {
         SCOPED_TRACE(startedByService ? "started" : "refused");
         PreparationFixture fixture;

@@ -276,7 +276,9 @@ TEST(ProjectEngineRender, AFrameIsPricedAndHandedOverAsAQuote)
     EXPECT_EQ(quote.tool.name, QStringLiteral("start_scene_generation"));
     EXPECT_EQ(quote.arguments, price.arguments);
     EXPECT_EQ(quote.expectedCost, 4.0);
-    EXPECT_FALSE(quote.operationID);
+    // The confirmed start goes under the op id its price was asked under, so that the service knows a repeat of it.
+    ASSERT_TRUE(argumentOf(price, "op_id").asString().has_value());
+    EXPECT_EQ(quote.operationID, argumentOf(price, "op_id").asString());
     EXPECT_EQ(quote.message, QStringLiteral("Scene 3 · frame · Label of north_star_pro"));
     EXPECT_EQ(quote.storyboardTarget, fixture.target(scene, StoryboardMediaType::image));
     EXPECT_EQ(quote.shareOfBalance, 2.0);

@@ -4,6 +4,7 @@
 // reloaded), a failed loudness write that charges nothing, and an export that outlives its sheet.
 #include "tests/storyboard/ui/PaidWorkspaceFixture.h"
 
+#include "Tessary/model/PaidAnswers.h"
 #include "Tessary/auth/KeychainStore.h"
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/platform/Defaults.h"
@@ -251,7 +252,7 @@ TEST(ExportSheetController, AnExportFailureShowsTheExportsOwnMessageAndStillRelo
     run(other.loadQuote());
     run(other.exportFilm());
     EXPECT_EQ(other.error(), std::nullopt);
-    EXPECT_EQ(other.shownError(), MCPClientError::invalidResponse().message());
+    EXPECT_EQ(other.shownError(), paidAnswerNamesNothingText());
     EXPECT_FALSE(other.exportAction().complete());
     EXPECT_EQ(g.loads.size(), 1u);
 }

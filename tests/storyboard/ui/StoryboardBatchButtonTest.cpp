@@ -4,6 +4,7 @@
 // their type once, and the shown price follows the number of scenes.
 #include "tests/storyboard/ui/PaidWorkspaceFixture.h"
 
+#include "Tessary/model/PaidAnswers.h"
 #include "Tessary/auth/KeychainStore.h"
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/model/SavedWork.h"
@@ -332,11 +333,11 @@ TEST(BatchButtonController, AnAnswerWithoutATurnIsHeldAndTheFilmIsNotReadAsEnded
     run(button.start());
     ASSERT_TRUE(button.confirming());
     run(button.run(*button.confirmingCredits()));
-    EXPECT_EQ(button.operation().error(), MCPClientError::invalidResponse().message());
-    EXPECT_EQ(button.tooltip(), MCPClientError::invalidResponse().message());
+    EXPECT_EQ(button.operation().error(), paidAnswerNamesNothingText());
+    EXPECT_EQ(button.tooltip(), paidAnswerNamesNothingText());
     EXPECT_FALSE(button.operation().complete());
     EXPECT_TRUE(button.operation().pending());
     EXPECT_EQ(f.callsOf("storychat_turn_status").size(), 0u);
     EXPECT_TRUE(f.loads.empty());
-    EXPECT_EQ(f.model->activityText(), MCPClientError::invalidResponse().message());
+    EXPECT_EQ(f.model->activityText(), paidAnswerNamesNothingText());
 }

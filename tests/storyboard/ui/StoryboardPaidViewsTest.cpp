@@ -4,6 +4,7 @@
 // set.
 #include "tests/storyboard/ui/PaidWorkspaceFixture.h"
 
+#include "Tessary/model/PaidAnswers.h"
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardBatchButton.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardExportSheet.h"
@@ -336,8 +337,8 @@ TEST(StoryboardExportSheetView, ReturnExportsEscapeCancelsAndTheExportGoesOnAfte
 TEST(StoryboardPaidViews, AHeldRequestReadsCheckAgainAndGoesOutAsItWasWithoutAQuestion)
 {
     darkPaidViews();
-    // The confirmed request's answer cannot be read: the service may have taken it, so it is held.
-    const QString unreadable = MCPClientError::invalidResponse().message();
+    // The confirmed request's answer names no work: the service may have taken it, so it is held.
+    const QString unreadable = paidAnswerNamesNothingText();
 
     PaidWorkspaceFixture batch;
     batch.runReplies = {QStringLiteral("{}")};

@@ -92,6 +92,18 @@ SceneShootModel::SceneShootModel(StoryboardScene scene, Mode mode, Services serv
                 m_instruction = instruction->second.asString().value_or(QString());
         }
     }
+    // The held shot checked elsewhere (Activity): still held, it says why; settled, the sheet prices anew.
+    connect(m_paid.get(), &PaidCall::followedElsewhere, this, [this] {
+        if (m_running || m_paid->isSending())
+            return;
+        if (m_paid->isLost()) {
+            m_failure = m_paid->lostText();
+        } else {
+            m_quote.reset();
+            m_failure.reset();
+        }
+        emit changed();
+    });
 }
 
 SceneShootModel::~SceneShootModel() = default;
@@ -236,7 +248,10 @@ QCoro::Task<> SceneShootModel::shoot()
         co_return;
     }
     if (end != PaidCallEnd::answered) {
+        // A refusal that says all there is (nothing started, a moved price, the service's reason) is said as it is.
+        const std::optional<QString> refusal = paidCallRefusalText(m_paid->lastFailure());
         m_failure = unsent ? unsent
+            : refusal         ? refusal
             : m_paid->lastFailure() ? classifyFailure(m_paid->lastFailure()).message
                                     : text("The shot did not start.");
         m_quote.reset();
