@@ -136,8 +136,10 @@ private:
         const QString logFile = state.filePath(QStringLiteral("service.log"));
         spawn(QDir(service).filePath(QStringLiteral("src/server.mjs")), state.path(), keyFile, tlsDir, logFile);
 
-        // The stand-in writes its ready file (with its pid) once both listeners are bound.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        // The stand-in writes its ready file (with its pid) once both listeners are bound. Node loading its packages
+        // on a machine whose every core is busy can take tens of seconds: the bound is only for a stand-in that
+        // never comes up.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (std::chrono::steady_clock::now() < deadline) {
             int status = 0;
             if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
@@ -154,7 +156,7 @@ private:
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
         }
-        throw QAServiceError("the stand-in did not get ready in 30 s; its log (" + logFile.toStdString() + "):\n"
+        throw QAServiceError("the stand-in did not get ready in 120 s; its log (" + logFile.toStdString() + "):\n"
                              + readAll(logFile));
     }
 

@@ -109,7 +109,7 @@ TEST(HomeKindsOfWorkProgramService, ConfiguredReelsAndTheKindsOfWorkLeadIntoThei
     home->resultCards()[4]->click();
     EXPECT_TRUE(waitUntil([&] { return root.detailID() == QStringLiteral("image"); })) << root.detailID().toStdString();
     EXPECT_TRUE(model.draft().prompt.startsWith(QStringLiteral("A product photo of my product")));
-    ASSERT_TRUE(waitUntil([&] { return !model.draft().references.empty(); }, std::chrono::seconds(5)))
+    ASSERT_TRUE(waitUntil([&] { return !model.draft().references.empty(); }, std::chrono::seconds(30)))
         << "the page offers the file panel and attaches the picked picture";
     EXPECT_EQ(chooser->count(ScriptedFileChooser::Panel::openFiles), 1);
     EXPECT_EQ(model.draft().references.front().url, QUrl::fromLocalFile(product));
