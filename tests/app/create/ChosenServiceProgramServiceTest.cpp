@@ -63,21 +63,7 @@ void disconnectAndConnectAgain(RoadProgram &program, const QUuid &service, const
 
     tab = openConnections(program, window);
     ASSERT_NE(tab, nullptr);
-    ProviderRow *disconnected = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        for (ProviderRow *row : tab->rows()) {
-            if (row->provider().id == service && row->actionButton()->isVisible() && row->actionButton()->isEnabled())
-                disconnected = row;
-        }
-        return disconnected != nullptr;
-    }, 20s));
-    disconnected->actionButton()->click();
-    ProviderConnectionView *sheet = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (sheet = window->findChild<ProviderConnectionView *>()) != nullptr; }, 20s));
-    sheet->keyField()->setText(program.qa().key());
-    emit sheet->keyField()->textEdited(sheet->keyField()->text());
-    ASSERT_TRUE(waitUntil([&] { return sheet->connectButton()->isEnabled(); }, 10s));
-    sheet->connectButton()->click();
+    ASSERT_NO_FATAL_FAILURE(connectAgainWithTheKey(program, *window, *tab, service));
     ASSERT_TRUE(waitUntil([&] { return program.model().hasClient(service); }, 30s)) << "connected again";
     window->close();
 }

@@ -198,6 +198,26 @@ std::optional<QString> paidAccountScope(RoadProgram &program)
     return hub ? hub->accountScope() : std::nullopt;
 }
 
+void connectAgainWithTheKey(RoadProgram &program, QWidget &window, ConnectionsView &connections, const QUuid &service)
+{
+    ConnectionsView *tab = &connections;
+    ProviderRow *disconnected = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (ProviderRow *row : tab->rows()) {
+            if (row->provider().id == service && row->actionButton()->isVisible() && row->actionButton()->isEnabled())
+                disconnected = row;
+        }
+        return disconnected != nullptr;
+    }, 20s));
+    disconnected->actionButton()->click();
+    ProviderConnectionView *sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = window.findChild<ProviderConnectionView *>()) != nullptr; }, 20s));
+    sheet->keyField()->setText(program.qa().key());
+    emit sheet->keyField()->textEdited(sheet->keyField()->text());
+    ASSERT_TRUE(waitUntil([&] { return sheet->connectButton()->isEnabled(); }, 10s));
+    sheet->connectButton()->click();
+}
+
 void signInAs(RoadProgram &program, const char *account)
 {
     const std::optional<QString> before = paidAccountScope(program);
@@ -220,21 +240,7 @@ void signInAs(RoadProgram &program, const char *account)
     }
     ASSERT_TRUE(service.has_value()) << "a connected service";
     ASSERT_TRUE(waitUntil([&] { return !paidAccountScope(program); }, 20s)) << "signed out";
-    ProviderRow *disconnected = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        for (ProviderRow *row : tab->rows()) {
-            if (row->provider().id == *service && row->actionButton()->isVisible() && row->actionButton()->isEnabled())
-                disconnected = row;
-        }
-        return disconnected != nullptr;
-    }, 20s));
-    disconnected->actionButton()->click();
-    ProviderConnectionView *sheet = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (sheet = window->findChild<ProviderConnectionView *>()) != nullptr; }, 20s));
-    sheet->keyField()->setText(program.qa().key());
-    emit sheet->keyField()->textEdited(sheet->keyField()->text());
-    ASSERT_TRUE(waitUntil([&] { return sheet->connectButton()->isEnabled(); }, 10s));
-    sheet->connectButton()->click();
+    ASSERT_NO_FATAL_FAILURE(connectAgainWithTheKey(program, *window, *tab, *service));
     ASSERT_TRUE(waitUntil([&] { return paidAccountScope(program) && paidAccountScope(program) != before; }, 30s))
         << "signed in as " << account;
     window->close();

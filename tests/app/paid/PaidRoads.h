@@ -32,6 +32,7 @@
 #include "Tessary/ui/ShellRequests.h"
 
 namespace tessary {
+class ConnectionsView;
 class CreateControls;
 class ReferenceStep;
 class PlansSheet;
@@ -192,6 +193,9 @@ std::optional<QString> paidAccountScope(RoadProgram &program);
 // Another account of the stand-in signed in as a person does it: Settings › Connections, Disconnect on the connected
 // service, then Connect with its key, the stand-in answering for `account` from then on (fatal failures: call in
 // ASSERT_NO_FATAL_FAILURE).
+// In Settings › Connections, shown in `window`: the disconnected `service`'s Connect, the stand-in's key typed in its
+// sheet and Connect pressed.
+void connectAgainWithTheKey(RoadProgram &program, QWidget &window, ConnectionsView &connections, const QUuid &service);
 void signInAs(RoadProgram &program, const char *account);
 // The program started again on the same folders, as main() starts it (launch tasks and all), once the account
 // signed in is known (fatal failures: call in ASSERT_NO_FATAL_FAILURE).
