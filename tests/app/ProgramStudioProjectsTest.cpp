@@ -1,14 +1,31 @@
 // The Studio's project list in the assembled program: the projects folder set in the program's settings is scanned
-// on a worker, and each project found gets its length and its poster from the media layer.
+// on a worker, and each project found gets its length and its poster from the media layer; a project opened again
+// shows each of its files as the Import showed them.
+#include "Tessary/app/AppController.h"
+#include "Tessary/app/CommandRegistry.h"
+#include "Tessary/app/MainWindow.h"
 #include "Tessary/app/Program.h"
+#include "Tessary/app/RootView.h"
+#include "Tessary/editlab/document/EditLabDocument.h"
 #include "Tessary/editlab/folders/EditLabFolders.h"
 #include "Tessary/editlab/render/RenderScratch.h"
+#include "Tessary/editstudio/kit/StudioOpenCard.h"
+#include "Tessary/editstudio/kit/StudioSpinner.h"
+#include "Tessary/editstudio/kit/StudioTile.h"
+#include "Tessary/editstudio/library/EditStudioLibrary.h"
+#include "Tessary/editstudio/projects/EditLabStart.h"
+#include "Tessary/editstudio/projects/EditStudioProjectGrid.h"
 #include "Tessary/editstudio/projects/StudioProjects.h"
+#include "Tessary/editstudio/studio/EditLabView.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/platform/Defaults.h"
 #include "tests/app/ProgramOnTestFolder.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/support/ListedPackages.h"
+#include "tests/support/ScriptedFileChooser.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAbstractButton>
 
 #include <gtest/gtest.h>
 
@@ -145,4 +162,150 @@ TEST(ProgramStudioProjects, TheLaunchRemovesThePartialFilmAKilledExportsNoteName
     EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(scratch); }, std::chrono::seconds(20)));
     for (const Case &item : cases)
         EXPECT_EQ(QFileInfo::exists(item.path), item.kept) << item.path.toStdString();
+}
+
+namespace {
+
+// A still of one colour at 320 × 240 made by ffmpeg; false (with its words) when it fails.
+bool makeStudioPicture(const QString &path, const QString &colour)
+{
+    QProcess process;
+    process.start(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")),
+                  {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                   QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                   QStringLiteral("color=c=%1:s=320x240").arg(colour), QStringLiteral("-frames:v"),
+                   QStringLiteral("1"), path});
+    if (!process.waitForFinished(120'000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        ADD_FAILURE() << "ffmpeg failed: " << process.readAllStandardError().toStdString();
+        return false;
+    }
+    return true;
+}
+
+// The Studio by the Go menu's command, on its start screen; none (a failure said) when it does not show.
+editstudio::EditLabView *studioStartScreen(Program &program)
+{
+    program.controller().commands().action(QStringLiteral("go.studio"))->trigger();
+    auto *entry = program.window().findChild<editstudio::EditLabView *>();
+    if (program.window().root().face() != RootView::Face::studio || !entry
+        || !waitUntil([&] { return entry->showsStartScreen(); })) {
+        ADD_FAILURE() << "no Studio start screen";
+        return nullptr;
+    }
+    return entry;
+}
+
+// Opens `project` from the start screen's grid of all projects, as a click on its card does.
+bool openFromTheGrid(editstudio::EditLabView &entry, const QString &project)
+{
+    auto *start = qobject_cast<editstudio::EditLabStart *>(entry.startScreen());
+    editstudio::EditStudioProjectGrid *grid = start ? start->projectGrid() : nullptr;
+    qsizetype card = -1;
+    if (!grid || !waitUntil([&] {
+            for (qsizetype index = 0; index < grid->projects().size() && index < grid->cards().size(); ++index)
+                if (grid->projects()[index].path == project)
+                    card = index;
+            return card >= 0;
+        })) {
+        ADD_FAILURE() << "the grid does not list " << project.toStdString();
+        return false;
+    }
+    grid->cards()[card]->openOnce();
+    return waitUntil([&] { return !entry.showsStartScreen() && entry.document(); })
+        && entry.document()->recipePath() == project;
+}
+
+// Each file's tile of the open project's media panel shows its picture, with no spinner turning: the middle of its
+// well is the file's colour (a red picture, a blue clip).
+void expectEachTileShowsItsPicture(editstudio::EditLabView &entry, const QStringList &files)
+{
+    editlab::EditLabDocument &document = *entry.document();
+    auto *panel = entry.findChild<editstudio::MediaPanel *>(QStringLiteral("studio.library.media"));
+    ASSERT_NE(panel, nullptr);
+    for (const QString &file : files) {
+        SCOPED_TRACE(file.toStdString());
+        const QString path = document.recipePathFor(file);
+        ASSERT_TRUE(waitUntil([&] { return !document.thumbnails().value(path).isEmpty(); }))
+            << "still reading; unreadable: " << document.unreadableMedia().value(path).toStdString();
+        editstudio::StudioTile *tile = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (tile = panel->tile(path)) != nullptr; }));
+        const QList<editstudio::StudioSpinner *> spinners = tile->findChildren<editstudio::StudioSpinner *>();
+        ASSERT_EQ(spinners.size(), 1);
+        EXPECT_FALSE(spinners.front()->isVisible());
+        const QImage shown = tile->grab().toImage();
+        const QColor middle = shown.pixelColor(tile->wellRect().center() * shown.devicePixelRatio());
+        if (file.endsWith(QLatin1String(".png")))
+            EXPECT_GT(middle.red(), 200) << middle.name().toStdString();
+        else
+            EXPECT_GT(middle.blue(), 150) << middle.name().toStdString();
+    }
+}
+
+} // namespace
+
+// A project of an imported picture and clip (nothing of them in the film yet) shows both as the Import did when it is
+// opened again from All projects, and again after a relaunch of the program on the same home.
+TEST(ProgramStudioProjects, AProjectOpenedAgainFromAllProjectsOrAfterARelaunchShowsEachOfItsFiles)
+{
+    ASSERT_LISTED_INSTALLED("ffmpeg");
+    const RuntimeFolder runtime;
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QDir media(home.filePath(QStringLiteral("Media")));
+    const QString projects = home.filePath(QStringLiteral("Projects"));
+    ASSERT_TRUE(QDir().mkpath(media.path()) && QDir().mkpath(projects));
+    const QStringList files{media.filePath(QStringLiteral("good.png")), media.filePath(QStringLiteral("good.mp4"))};
+    ASSERT_TRUE(makeStudioPicture(files[0], QStringLiteral("red")));
+    ASSERT_TRUE(makeStudioClip(files[1], 2));
+    const auto chooser = std::make_shared<ScriptedFileChooser>();
+    const auto environment = [&] {
+        AppEnvironment made = AppEnvironment::forTests(home.path());
+        made.configurationSource = std::make_shared<FakeConfigurationSource>(configuration("1"));
+        made.fileChooser = chooser;
+        return made;
+    };
+
+    QString project;
+    {
+        Program program(environment());
+        program.window().show();
+        AppModel &model = *program.model();
+        // The Studio keeps its projects in a folder chosen before.
+        editlab::EditLabFolders::of(model)->context().defaults->setValue(
+            QString::fromLatin1(editlab::kProjectsFolderKey), projects);
+        editstudio::EditLabView *entry = studioStartScreen(program);
+        ASSERT_NE(entry, nullptr);
+        auto *empty = entry->findChild<QAbstractButton *>(QStringLiteral("studio.start.empty"));
+        ASSERT_NE(empty, nullptr);
+        empty->click();
+        ASSERT_TRUE(waitUntil([&] { return !entry->showsStartScreen() && entry->document(); }));
+        // Import, both files chosen: the project gets its file, and both tiles are drawn.
+        chooser->fileListAnswers.push_back(files);
+        auto *import = entry->findChild<QAbstractButton *>(QStringLiteral("studio.library.media.import"));
+        ASSERT_NE(import, nullptr);
+        import->click();
+        ASSERT_TRUE(waitUntil([&] { return entry->document()->mediaFiles().size() == 2; }));
+        project = entry->document()->recipePath();
+        ASSERT_EQ(QFileInfo(project).absolutePath(), projects);
+        EXPECT_TRUE(entry->document()->recipe().segments.isEmpty());
+        ASSERT_NO_FATAL_FAILURE(expectEachTileShowsItsPicture(*entry, files));
+
+        // Closed, and opened again from All projects.
+        auto *back = program.window().findChild<QAbstractButton *>(QStringLiteral("studio.topbar.back"));
+        ASSERT_NE(back, nullptr);
+        back->click();
+        ASSERT_TRUE(waitUntil([&] { return entry->showsStartScreen(); }));
+        ASSERT_TRUE(openFromTheGrid(*entry, project));
+        ASSERT_NO_FATAL_FAILURE(expectEachTileShowsItsPicture(*entry, files));
+        program.window().hide();
+    }
+
+    // The program started again on the same home: the project opened from All projects shows both once more.
+    Program again(environment());
+    again.window().show();
+    editstudio::EditLabView *entry = studioStartScreen(again);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(openFromTheGrid(*entry, project));
+    ASSERT_NO_FATAL_FAILURE(expectEachTileShowsItsPicture(*entry, files));
+    again.window().hide();
 }

@@ -76,7 +76,66 @@ std::unique_ptr<EditLabDocument> EditLabDocument::open(const QString &path, Edit
         (void)requestFolderAccess(*environment.folders, locations,
             QStringLiteral("Studio needs this folder to read the project's clips and save the film next to it."));
     }
-    return std::make_unique<EditLabDocument>(std::move(recipe), filePath, std::move(environment), parent);
+    auto document = std::make_unique<EditLabDocument>(std::move(recipe), filePath, std::move(environment), parent);
+    document->openedFromFile();
+    return document;
+}
+
+void EditLabDocument::openedFromFile()
+{
+    // Every file of the project is read as it opens, as the Import reads the files it takes: its tiles and main track
+    // wait on no preview, which a project of media alone never builds and a long film builds late.
+    if (m_environment.mediaReaders) {
+        for (const QString &path : mediaFiles())
+            readMedia(path);
+    }
+    if (m_recipePath.isEmpty() || m_environment.recoveryFolder.isEmpty())
+        return;
+    // Room is kept so that the edits of a later end can be kept even once the disk is full.
+    keepRecoveryRoom(m_environment.recoveryFolder, recoveryRoomFor(QFileInfo(m_recipePath).size()));
+    setRecoveredEdits(readRecoveredEdits(m_environment.recoveryFolder, m_recipePath));
+}
+
+void EditLabDocument::setRecoveredEdits(std::optional<RecoveredEdits> edits)
+{
+    if (edits == m_recovered)
+        return;
+    m_recovered = std::move(edits);
+    emit recoveredEditsChanged();
+}
+
+void EditLabDocument::takeRecoveredEdits()
+{
+    if (!m_recovered)
+        return;
+    m_recoveryTaken = m_recovered->project;
+    EditRecipe recovered = std::exchange(m_recovered, std::nullopt)->recipe;
+    // The lengths the copy kept are facts of the document, as a project file's are.
+    if (recovered.mediaLengths) {
+        for (auto length = recovered.mediaLengths->cbegin(); length != recovered.mediaLengths->cend(); ++length) {
+            if (length.value() > 0 && !m_fileLengths.contains(length.key()))
+                m_fileLengths.insert(length.key(), length.value());
+        }
+        recovered.mediaLengths.reset();
+    }
+    emit recoveredEditsChanged();
+    edit([&recovered](EditRecipe &recipe) { recipe = std::move(recovered); });
+    if (m_environment.mediaReaders) {
+        for (const QString &path : mediaFiles())
+            readMedia(path);
+    }
+    // Written at once: the copy goes as soon as the project's own file holds the edits.
+    m_saveTask.cancel();
+    save();
+}
+
+void EditLabDocument::letRecoveredEditsGo()
+{
+    if (!m_recovered)
+        return;
+    removeRecoveredEdits(m_environment.recoveryFolder, m_recovered->project);
+    m_recovered.reset();
+    emit recoveredEditsChanged();
 }
 
 void EditLabDocument::setRecipePath(const QString &path)
@@ -129,6 +188,8 @@ void EditLabDocument::save()
             emit failureChanged();
         return;
     }
+    if (const std::optional<QString> taken = std::exchange(m_recoveryTaken, std::nullopt))
+        removeRecoveredEdits(m_environment.recoveryFolder, *taken);
     if (m_saveFailure) {
         const std::optional<QString> was = std::exchange(m_saveFailure, std::nullopt);
         if (m_failure == was)
@@ -207,6 +268,8 @@ void EditLabDocument::discardUnsavedEdits()
 {
     m_saveTask.cancel();
     m_savePending = false;
+    if (const std::optional<QString> taken = std::exchange(m_recoveryTaken, std::nullopt))
+        removeRecoveredEdits(m_environment.recoveryFolder, *taken);
 }
 
 void EditLabDocument::close()

@@ -2,6 +2,7 @@
 
 #include "Tessary/editlab/document/EditLabEnvironment.h"
 #include "Tessary/editlab/document/EditLabMediaReaders.h"
+#include "Tessary/editlab/document/EditLabRecovery.h"
 #include "Tessary/editlab/document/EditStudioLive.h"
 #include "Tessary/editlab/recipe/EditLabCanvas.h"
 #include "Tessary/editlab/recipe/EditLabCaptions.h"
@@ -91,13 +92,31 @@ public:
     // Moves the project to `path` and writes it there at once, listing it among the recent projects when it was
     // written. True when it was.
     bool saveAs(const QString &path);
-    // Without asking (the Studio goes where no question can wait): a project whose edits are not on disk (no file,
-    // or a file that could not be written) is kept under the next free "Untitled" (or its own) name in the Studio
-    // folder when one is set, else in the program's kept-projects folder, whichever takes it first, and added to the
-    // recent projects, so that the start screen lists it at the next start. True when the edits are on disk after.
+    // Without asking (the Studio goes where no question can wait): a project whose edits are not on disk is kept.
+    // One with a file that could not be written keeps them in a recovery copy in the program's own folder
+    // (EditLabRecovery.h), offered when it is opened next; only where that folder refuses it too is the project kept
+    // as below under its own name with "(kept when the program was closed)". A project without a file is kept under
+    // the next free "Untitled" name in the Studio folder when one is set, else in the program's kept-projects folder,
+    // whichever takes it first, and added to the recent projects, so that the start screen lists it at the next
+    // start. True when the edits are on disk after.
     bool keepWithoutAsking();
-    // The person chose not to keep the edits: a pending save is dropped, so nothing more is written.
+    // The person chose not to keep the edits: a pending save is dropped, so nothing more is written (nor kept of
+    // recovered edits that were taken and not yet saved).
     void discardUnsavedEdits();
+    // Run once a project's file was opened into this document (by `open`, and by a film's opening): every media file
+    // is read as the Import reads it (readMedia), and the edits kept for the file when the program last ended
+    // without saving them are found (recoveredEdits), with room kept in the program's folder for the next ones.
+    void openedFromFile();
+    // The edits kept for this project when the program last ended without saving them, found as it was opened; none
+    // once the person took them or let them go.
+    [[nodiscard]] const std::optional<RecoveredEdits> &recoveredEdits() const { return m_recovered; }
+    void setRecoveredEdits(std::optional<RecoveredEdits> edits);
+    // Takes the recovered edits as one undo step over the project as its file holds it, and saves at once; the
+    // recovery copy goes once the project's file holds them (while it refuses them the copy stays, and is
+    // replaced by the next one kept).
+    void takeRecoveredEdits();
+    // Lets the recovered edits go: their copy is removed, the project stays as its file holds it.
+    void letRecoveredEditsGo();
     // "Untitled" without a file, else the file name without its last extension ("Trip.editlab").
     [[nodiscard]] QString projectName() const;
     // Writes the recipe to its file at once (nothing without a file); a failure goes to `failure`.
@@ -493,8 +512,8 @@ public:
     // at once, each fact read once for the document's life (a failed read keeps its placeholder; a file of which no
     // thumbnail could be made is listed in `unreadableMedia`, one that could not be read because it is not there in
     // `missingMedia` too); a still gets its fixed length on every call and is never opened to measure it. Run for
-    // every media path after each preview build, also one that failed, so a preview that cannot be built leaves no
-    // tile unread.
+    // every media path when a project is opened (openedFromFile) and after each preview build, also one that failed,
+    // so no tile waits on a preview.
     void readMedia(const QString &path);
     // Stores a file's length (by recipe path) and retries missing placements. A file that could not be read because
     // it is not there takes the length the project keeps for it (missingMediaLength): its items keep their places.
@@ -562,6 +581,8 @@ signals:
     void jobsChanged();
     // `failure` or `saveFailure`.
     void failureChanged();
+    // `recoveredEdits`.
+    void recoveredEditsChanged();
     // `sendingCuts`, `cutsStatus` or the conflicts.
     void filmSyncChanged();
 
@@ -692,6 +713,10 @@ private:
     [[nodiscard]] std::shared_ptr<EditLabSoundColourJobs> soundColourJobs() const;
 
     bool m_savePending = false;
+    std::optional<RecoveredEdits> m_recovered;
+    // The project whose recovered edits were taken: their copy goes with the first save that holds them, or with a
+    // Don't Save.
+    std::optional<QString> m_recoveryTaken;
     TaskSlot m_saveTask;
     TaskSlot m_rebuildTask;
     TaskSlot m_stretchTask;

@@ -2,6 +2,8 @@
 
 #include "Tessary/editlab/document/EditLabDocument.h"
 
+#include "Tessary/editlab/document/EditLabRecovery.h"
+
 #include "Tessary/editlab/folders/EditLabRecents.h"
 #include "Tessary/editlab/folders/FolderAccess.h"
 #include "Tessary/editlab/recipe/EditLabMediaKinds.h"
@@ -160,6 +162,18 @@ bool EditLabDocument::keepWithoutAsking()
         if (!m_saveFailure)
             return true;
     }
+    // A project that has a file (its folder refused the save) keeps its edits for that file in the program's own
+    // folder, to be offered when it is opened next.
+    if (!m_recipePath.isEmpty() && !m_environment.recoveryFolder.isEmpty()) {
+        const std::optional<QString> failure =
+            writeRecoveredEdits(m_environment.recoveryFolder, m_recipePath, withMediaLengths(m_recipe));
+        if (!failure) {
+            // The edits are kept for the file: this document writes nothing more to it.
+            m_saveTask.cancel();
+            m_savePending = false;
+            return true;
+        }
+    }
     const std::shared_ptr<FolderAccessContext> folders = m_environment.folders;
     // Kept nowhere: the next start tells of it by the name the start screen showed it under.
     QString shownName = projectName();
@@ -183,8 +197,8 @@ bool EditLabDocument::keepWithoutAsking()
         }
         return keptNowhere();
     }
-    // A project that has a file (its folder refused the save) is kept as a copy named after it, so that the start
-    // screen tells the two apart: its file and the name it shows.
+    // Where the program's own folder refused them as well, a project that has a file is kept as a copy named after it,
+    // so that the start screen tells the two apart: its file and the name it shows.
     const QString &fileName = shownName;
     const QString kept = QStringLiteral("%@ (kept when the program was closed)");
     const std::optional<QString> title = m_recipe.title;

@@ -2,6 +2,7 @@
 
 #include "Tessary/editlab/document/EditLabFileMediaReaders.h"
 #include "Tessary/editlab/document/EditLabMediaJobs.h"
+#include "Tessary/editlab/document/EditLabRecovery.h"
 #include "Tessary/editlab/document/TitleMeasure.h"
 #include "Tessary/editlab/looks/LooksPictureOps.h"
 #include "Tessary/editlab/preview/EditLabPreview.h"
@@ -107,6 +108,7 @@ EditLabEnvironment EditLabEnvironment::forModel(const AppModel &model)
     if (!app.moviesFolder.isEmpty())
         environment.moviesFolder = app.moviesFolder;
     environment.keptProjectsFolder = keptStudioProjectsFolder(model.folders().applicationSupportFolder());
+    environment.recoveryFolder = studioRecoveryFolder(model.folders().applicationSupportFolder());
     // Captions hear the film through the program's transcriber.
     environment.soundColourJobs = std::make_shared<StandardSoundColourJobs>(app.transcriber);
     if (EditLabFolders *folders = EditLabFolders::of(model)) {

@@ -42,6 +42,9 @@ struct EditLabEnvironment {
     // The program's own folder of projects kept when the Studio went where no question could wait and no Studio
     // folder was set (or it could not be written); empty for none.
     QString keptProjectsFolder;
+    // The program's own folder of recovery copies: the edits of a project its file would not take when nothing could
+    // wait, offered when the project is opened next (EditLabRecovery.h); empty for none.
+    QString recoveryFolder;
     // Read the length, thumbnails and sound levels of media files; none leaves every fact at its placeholder.
     std::shared_ptr<EditLabMediaReaders> mediaReaders;
     // Makes the preview of one document (owned by that document).
@@ -67,7 +70,7 @@ struct EditLabEnvironment {
     // voice recorder on the default microphone.
     [[nodiscard]] static EditLabEnvironment standard();
     // The standard environment with the model's clock, sleeper (the preview's too), file chooser, Movies folder, the
-    // kept-projects folder in the program's data folder,
+    // kept-projects and recovery folders in the program's data folder,
     // the sound-and-colour engines on the model's transcriber and, when the feature is attached, the Studio's
     // folder context.
     [[nodiscard]] static EditLabEnvironment forModel(const AppModel &model);

@@ -184,6 +184,7 @@ QCoro::Task<std::unique_ptr<EditLabDocument>> EditStudioFilmBridge::joinOpening(
     auto document = std::make_unique<EditLabDocument>(built.recipe, built.projectFile,
                                                       EditLabEnvironment::forModel(*self->m_model));
     document->setFilmConflicts(built.cutConflicts, built.narrationConflicts);
+    document->openedFromFile();
     if (built.failure)
         document->setFailure(built.failure);
     co_return document;
@@ -370,6 +371,7 @@ QCoro::Task<std::unique_ptr<EditLabDocument>> EditStudioFilmBridge::buildOnce(QS
     auto document = std::make_unique<EditLabDocument>(recipe, projectFile, environment);
     document->setFilmConflicts(cutMerge.conflicts, narrationMerge.conflicts);
     document->save();
+    document->openedFromFile();
     if (keptAs && !document->failure()) {
         document->setFailure(EditLabTexts::format(
             QStringLiteral("The earlier project could not be read; it was kept as %@."), {*keptAs}));

@@ -14,6 +14,7 @@
 #include "Tessary/editstudio/timeline/EditStudioTimeline.h"
 #include "Tessary/editstudio/studio/EditStudioShellRules.h"
 #include "Tessary/media/MediaDownload.h"
+#include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/ControlName.h"
 #include "Tessary/ui/Fonts.h"
@@ -337,6 +338,44 @@ EditStudio::EditStudio(editlab::EditLabDocument &document, std::shared_ptr<Defau
     connect(editlab::EditLabFilmExport::of(document), &editlab::EditLabFilmExport::changed, this, &EditStudio::refresh);
     // The status mark is a picture in the appearance's colours: drawn again when the appearance changes.
     followColorScheme(this, [this](ColorScheme) { refresh(); });
+    // Edits kept when the program was last closed without saving them are offered once the Studio shows.
+    if (document.recoveredEdits())
+        QTimer::singleShot(0, this, &EditStudio::askAboutRecoveredEdits);
+}
+
+void EditStudio::askAboutRecoveredEdits()
+{
+    if (!m_document || !m_document->recoveredEdits()
+        || findChild<QMessageBox *>(QStringLiteral("studio.recoveryQuestion"), Qt::FindDirectChildrenOnly))
+        return;
+    const editlab::RecoveredEdits &edits = *m_document->recoveredEdits();
+    const std::shared_ptr<Clock> clock = m_document->environment().clock;
+    auto *question = new QMessageBox(this);
+    question->setObjectName(QStringLiteral("studio.recoveryQuestion"));
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    question->setWindowModality(Qt::WindowModal);
+    // The title shows in the body as well: a window manager may hide a dialog's title.
+    const QString title = studioText(QStringLiteral("Use the edits kept when the program was closed?"));
+    question->setWindowTitle(title);
+    question->setText(title);
+    question->setInformativeText(StudioShell::recoveryQuestionDetail(
+        StudioShell::title(*m_document), edits.kept,
+        clock ? clock->currentDateTime() : QDateTime::currentDateTimeUtc()));
+    QPushButton *take = question->addButton(studioText(QStringLiteral("Use the Kept Edits")), QMessageBox::AcceptRole);
+    take->setObjectName(QStringLiteral("studio.recoveryQuestion.take"));
+    QPushButton *letGo = question->addButton(studioText(QStringLiteral("Let Them Go")), QMessageBox::DestructiveRole);
+    letGo->setObjectName(QStringLiteral("studio.recoveryQuestion.letGo"));
+    question->setDefaultButton(take);
+    // Closed without an answer, the question comes again when the project is opened next.
+    connect(question, &QDialog::finished, this, [this, question, take, letGo] {
+        if (!m_document)
+            return;
+        if (question->clickedButton() == take)
+            m_document->takeRecoveredEdits();
+        else if (question->clickedButton() == letGo)
+            m_document->letRecoveredEditsGo();
+    });
+    question->open();
 }
 
 void EditStudio::setLibraryTab(const QString &tab)

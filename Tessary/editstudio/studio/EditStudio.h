@@ -117,6 +117,10 @@ private:
     // The back button: leaves the project (leaveThen) for the start screen.
     void leave();
     void askBeforeLeaving();
+    // "Use the edits kept when the program was closed?" (window-modal, `studio.recoveryQuestion`), asked once the
+    // Studio shows a project opened with them: Use the Kept Edits takes them as one undo step and saves, Let Them Go
+    // removes them; closed without an answer, they are offered again at the next opening.
+    void askAboutRecoveredEdits();
     // The export question of leaveThen; its answer takes the way out waiting in `m_afterExport`.
     void askAboutExport();
     // The question's answer, on the turn after it.

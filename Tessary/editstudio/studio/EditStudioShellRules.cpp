@@ -2,6 +2,8 @@
 
 #include "Tessary/editlab/document/EditLabDocument.h"
 #include "Tessary/editlab/document/EditLabFilmExport.h"
+#include "Tessary/editlab/recipe/EditLabTexts.h"
+#include "Tessary/editstudio/projects/EditStudioProject.h"
 #include "Tessary/editstudio/kit/StudioColors.h"
 #include "Tessary/editstudio/kit/StudioTimecode.h"
 #include "Tessary/mcp/MCPTexts.h"
@@ -81,6 +83,15 @@ QString leaveQuestionDetail(const std::optional<QString> &unwritten)
         reason.chop(1);
     return mcp::fillFormat(studioText(QStringLiteral("%@. If you leave now, this project's latest edits are lost.")),
                            {reason});
+}
+
+QString recoveryQuestionDetail(const QString &project, const QDateTime &kept, const QDateTime &now)
+{
+    return mcp::fillFormat(
+        studioText(QStringLiteral("“%@” could not be saved when the program was closed, %@, so its latest edits were "
+                                  "kept apart. Use them in the project, or let them go and keep the project as it was "
+                                  "last saved.")),
+        {project, relativeDateText(kept, now, editlab::EditLabTexts::currentLanguage())});
 }
 
 QString exportQuestion(std::optional<double> progress, bool quitting)

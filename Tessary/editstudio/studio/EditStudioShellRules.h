@@ -2,6 +2,7 @@
 
 #include "Tessary/editlab/render/FilmRender.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <optional>
@@ -53,6 +54,9 @@ inline constexpr double kSplitterThickness = 6;
 // The question's sentence under "Save this project?": the reason the file could not be written, said once and
 // followed by what leaving costs, or that the project has no file yet. In the interface language.
 [[nodiscard]] QString leaveQuestionDetail(const std::optional<QString> &unwritten);
+// The question's sentence when a project is opened with edits the program kept when it was closed without saving
+// them (`kept`, said as long ago as it is from `now`). In the interface language.
+[[nodiscard]] QString recoveryQuestionDetail(const QString &project, const QDateTime &kept, const QDateTime &now);
 // The question asked before a way out that would stop a running export: "An export is running (79 %). Stop it and
 // quit?" when the program is to end, "… Stop it and leave the project?" for any other way out (the percentage cut,
 // never rounded up; left out while the progress is not known), and its button that stops it: "Stop and quit" or

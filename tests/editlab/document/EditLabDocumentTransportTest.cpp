@@ -124,26 +124,41 @@ TEST(EditLabDocumentTransport, APlanTheBuiltTimelineCannotTakeRebuildsAtOnce)
     EXPECT_EQ(rig.preview->redraws, redraws + 1);
 }
 
-// A build that ended, whether with a timeline or without one (a file it could not read), asks for the facts of
-// every media file once: the tiles and the main track never wait on a preview that cannot be built.
-TEST(EditLabDocumentTransport, ABuildThatEndsAsksForTheFactsOfItsMediaOnce)
+// A project's media are read as it opens, once each, whatever its preview does: a build that ends with a timeline or
+// fails (a file it could not read) reads nothing again, and a project whose files are only in its media list (no
+// film, so no preview is ever built) reads them all the same.
+TEST(EditLabDocumentTransport, AnOpenedProjectReadsTheFactsOfItsMediaOnceWhateverItsPreviewDoes)
 {
-    for (const bool built : {true, false}) {
-        SCOPED_TRACE(built ? "built" : "failed");
+    enum class Preview { built, failed, none };
+    struct Case {
+        const char *name;
+        const char *recipe;
+        Preview preview;
+    };
+    const Case cases[] = {
+        {"built", R"("segments": [{"file": "a.mp4"}, {"file": "b.png"}], "music": {"file": "m.m4a"})", Preview::built},
+        {"failed", R"("segments": [{"file": "a.mp4"}, {"file": "b.png"}], "music": {"file": "m.m4a"})",
+         Preview::failed},
+        {"media only", R"("segments": [], "media": ["a.mp4", "b.png", "m.m4a"])", Preview::none},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         test::MediaRig rig;
-        auto document = rig.makeWithMedia(transportRecipe(R"("segments": [{"file": "a.mp4"}, {"file": "b.png"}],
-            "music": {"file": "m.m4a"})"), rig.path(QStringLiteral("film.editlab.json")));
-        EXPECT_TRUE(rig.readers->durationReads.isEmpty());
+        auto document = rig.makeWithMedia(transportRecipe(c.recipe), rig.path(QStringLiteral("film.editlab.json")));
+        // As a project file's opening does.
+        document->openedFromFile();
         for (int time = 0; time < 2; ++time) {
-            if (built)
+            if (c.preview == Preview::built)
                 emit document->preview().timelineBuilt(true);
-            else
+            else if (c.preview == Preview::failed)
                 emit document->preview().buildFailed();
         }
         EXPECT_EQ(rig.readers->durationReads,
                   (QStringList{rig.path(QStringLiteral("a.mp4")), rig.path(QStringLiteral("m.m4a"))}));
-        EXPECT_TRUE(rig.readers->thumbnailReads.contains(rig.path(QStringLiteral("a.mp4"))));
-        EXPECT_EQ(rig.readers->thumbnailReads.count(rig.path(QStringLiteral("a.mp4"))), 1);
+        EXPECT_EQ(rig.readers->thumbnailReads,
+                  (QStringList{rig.path(QStringLiteral("a.mp4")), rig.path(QStringLiteral("b.png"))}));
+        EXPECT_EQ(rig.readers->waveformReads,
+                  (QStringList{rig.path(QStringLiteral("a.mp4")), rig.path(QStringLiteral("m.m4a"))}));
     }
 }
 
