@@ -11,6 +11,7 @@
 #include "Tessary/editlab/document/EditLabDocument.h"
 #include "Tessary/editlab/document/EditLabEnvironment.h"
 #include "Tessary/editlab/document/EditLabFilmExport.h"
+#include "Tessary/editlab/document/EditLabRecovery.h"
 #include "Tessary/editlab/document/EditStudioHandOff.h"
 #include "Tessary/editlab/folders/EditLabFolders.h"
 #include "Tessary/editlab/folders/EditLabRecents.h"
@@ -29,6 +30,7 @@
 #include "Tessary/editlab/recipe/EditLabMediaPaths.h"
 #include "Tessary/model/KeepingNotices.h"
 #include "Tessary/platform/FileChooser.h"
+#include "Tessary/platform/OwnerOnlyFiles.h"
 #include "Tessary/platform/async/Completion.h"
 #include "tests/app/service/ProgramOnStandIn.h"
 #include "tests/support/ChildCase.h"
@@ -776,15 +778,21 @@ TEST(StudioStartProgramService, ChildProgramHoldingAnUnsavedProject)
 
 // A project whose clips lie beside it (relative paths, as the Studio writes them) in a folder that refuses its save:
 // a read-only one, or one on a full disk. The program (a child process, as above) opens it in the Studio and trims its
-// first clip, which shows "Not saved: trying again"; then it is told to stop. The trim is kept in the program's
-// kept-projects folder, in a copy whose clips are still found from there, and the next start lists it; where that
-// folder refuses it as well (the program's data on the same full disk), the next start says the trim was lost. These
-// cases need the folders of tests/support/in-small-folders.sh (tests_app_small_folders runs them).
+// first clip, which shows "Not saved: trying again"; then it is told to stop. The trim is kept for the project in a
+// recovery copy in the program's own folder (owner-only), also where that folder lies on the disk that filled while
+// the project was open (the room kept at its opening is given up to the copy); the project's own file is as it was.
+// When the project is opened next, from the Studio's grid of projects, the Studio offers the kept edits: taken, the
+// trim is in the project (and in its file once the file takes it; the copy goes then); let go, the copy goes and the
+// project is as its file holds it. Where nothing could be kept (the program's data on a disk full before it started),
+// the next start says the trim was lost. These cases need the folders of tests/support/in-small-folders.sh
+// (tests_app_small_folders runs them).
 constexpr char kRefusingProjectHome[] = "TESSARY_TEST_REFUSING_PROJECT_HOME";
 constexpr char kRefusingProjectBundle[] = "TESSARY_TEST_REFUSING_PROJECT_BUNDLE";
 constexpr char kRefusingProjectFile[] = "TESSARY_TEST_REFUSING_PROJECT_FILE";
 // The program's data folder, when it is not the home's own.
 constexpr char kRefusingProjectData[] = "TESSARY_TEST_REFUSING_PROJECT_DATA";
+// The file the child fills its disk with once the project is open, when set.
+constexpr char kRefusingProjectFiller[] = "TESSARY_TEST_REFUSING_PROJECT_FILLER";
 
 namespace {
 
@@ -823,28 +831,65 @@ bool makeReadOnly(const QString &folder)
         && ::mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
 }
 
+// Whether this process has no file open below `folder` (one removed since included).
+bool holdsNoFileBelow(const QString &folder)
+{
+    QDirIterator descriptors(QStringLiteral("/proc/self/fd"), QDir::Files | QDir::System);
+    while (descriptors.hasNext()) {
+        if (QFileInfo(descriptors.next()).symLinkTarget().startsWith(folder + u'/'))
+            return false;
+    }
+    return true;
+}
+
+// The Studio's question about edits kept when the program was closed, once it shows.
+QMessageBox *recoveryQuestion(MainWindow &window)
+{
+    QMessageBox *question = nullptr;
+    (void)waitUntil([&] {
+        question = window.findChild<QMessageBox *>(QStringLiteral("studio.recoveryQuestion"));
+        return question && question->isVisible();
+    });
+    return question;
+}
+
 } // namespace
 
-TEST(StudioStartSmallFolders, ToldToStopTheProgramKeepsTheEditsAProjectsFolderRefusesWithItsClipsStillFound)
+TEST(StudioStartSmallFolders, ToldToStopTheProgramKeepsTheEditsAProjectsFolderRefusesAndOffersThemAtTheNextOpening)
 {
     const QString small = qEnvironmentVariable("TESSARY_TEST_SMALL_FOLDER");
     if (small.isEmpty())
         GTEST_SKIP() << "needs the folders of tests/support/in-small-folders.sh";
     ASSERT_LISTED_INSTALLED("ffmpeg");
-    enum class Refusal { readOnly, fullDisk, fullDiskWithTheProgramsData };
+    enum class Refusal {
+        readOnly,
+        fullDisk,
+        // The disk of the project and the program's data fills once the project is open.
+        fillsWithTheProgramsData,
+        // The same disk, full before the program starts.
+        fullBeforeTheStartWithTheProgramsData,
+    };
+    enum class Answer { take, letGo };
     struct Case {
         const char *name;
         Refusal refusal;
         int signal;
+        Answer answer;
     };
     const Case cases[] = {
-        {"a read-only folder, SIGTERM", Refusal::readOnly, SIGTERM},
-        {"a full disk, SIGHUP", Refusal::fullDisk, SIGHUP},
-        {"a full disk that holds the program's data too, SIGTERM", Refusal::fullDiskWithTheProgramsData, SIGTERM},
+        {"a read-only folder, SIGTERM, the kept edits taken", Refusal::readOnly, SIGTERM, Answer::take},
+        {"a full disk, SIGHUP, the kept edits taken", Refusal::fullDisk, SIGHUP, Answer::take},
+        {"a full disk, SIGTERM, the kept edits let go", Refusal::fullDisk, SIGTERM, Answer::letGo},
+        {"a disk that fills while the project is open and holds the program's data too, SIGTERM",
+         Refusal::fillsWithTheProgramsData, SIGTERM, Answer::take},
+        {"a disk full before the start that holds the program's data too, SIGTERM",
+         Refusal::fullBeforeTheStartWithTheProgramsData, SIGTERM, Answer::take},
     };
     const QString filler = QDir(small).filePath(QStringLiteral("filler"));
     for (const Case &test : cases) {
         SCOPED_TRACE(test.name);
+        const bool dataOnTheSmallDisk = test.refusal == Refusal::fillsWithTheProgramsData
+            || test.refusal == Refusal::fullBeforeTheStartWithTheProgramsData;
         QTemporaryDir home;
         ASSERT_TRUE(home.isValid());
         const QDir folder((test.refusal == Refusal::readOnly ? home.path() : small) + QStringLiteral("/Trip"));
@@ -861,12 +906,12 @@ TEST(StudioStartSmallFolders, ToldToStopTheProgramKeepsTheEditsAProjectsFolderRe
         const QString project = folder.filePath(QStringLiteral("Trip.editlab.json"));
         recipe.writeProjectFile(project);
         const QByteArray before = fileBytes(project);
-        const QString data = test.refusal == Refusal::fullDiskWithTheProgramsData
-            ? QDir(small).filePath(QStringLiteral("data")) : home.filePath(QStringLiteral("data"));
+        const QString data = dataOnTheSmallDisk ? QDir(small).filePath(QStringLiteral("data"))
+                                                : home.filePath(QStringLiteral("data"));
         ASSERT_TRUE(QDir().mkpath(data));
         if (test.refusal == Refusal::readOnly)
             ASSERT_TRUE(makeReadOnly(folder.path())) << std::strerror(errno);
-        else
+        else if (test.refusal != Refusal::fillsWithTheProgramsData)
             ASSERT_TRUE(fillDiskWith(filler));
         const auto cleanUp = qScopeGuard([&] {
             if (test.refusal == Refusal::readOnly)
@@ -875,6 +920,9 @@ TEST(StudioStartSmallFolders, ToldToStopTheProgramKeepsTheEditsAProjectsFolderRe
             if (test.refusal != Refusal::readOnly) {
                 QDir(folder).removeRecursively();
                 QDir(data).removeRecursively();
+                // The next case's full disk stays full: the files removed give their room back once this process's
+                // readers of them (the Studio's, still reading in the background) let them go.
+                EXPECT_TRUE(waitUntil([&] { return holdsNoFileBelow(small); }));
             }
         });
 
@@ -886,6 +934,8 @@ TEST(StudioStartSmallFolders, ToldToStopTheProgramKeepsTheEditsAProjectsFolderRe
         environment.insert(QString::fromLatin1(kRefusingProjectBundle), bundle);
         environment.insert(QString::fromLatin1(kRefusingProjectFile), project);
         environment.insert(QString::fromLatin1(kRefusingProjectData), data);
+        if (test.refusal == Refusal::fillsWithTheProgramsData)
+            environment.insert(QString::fromLatin1(kRefusingProjectFiller), filler);
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(),
@@ -909,6 +959,7 @@ TEST(StudioStartSmallFolders, ToldToStopTheProgramKeepsTheEditsAProjectsFolderRe
         EXPECT_TRUE(said.contains(kChildEnded)) << said.toStdString();
         // The project's own file is as it was: its folder took nothing.
         EXPECT_EQ(fileBytes(project), before);
+        // Room again on the disk (a read-only folder stays so).
         QFile::remove(filler);
 
         AppEnvironment next = AppEnvironment::forTests(home.path());
@@ -916,9 +967,13 @@ TEST(StudioStartSmallFolders, ToldToStopTheProgramKeepsTheEditsAProjectsFolderRe
         next.dataRoot = data;
         next.configurationSource = std::make_shared<FakeConfigurationSource>(storyboardConfiguration());
         Program program(next);
-        const QString kept = editlab::keptStudioProjectsFolder(program.model()->folders().applicationSupportFolder());
-        const QString copy = QDir(kept).filePath(QStringLiteral("Trip (kept when the program was closed).editlab.json"));
-        if (test.refusal == Refusal::fullDiskWithTheProgramsData) {
+        const QString application = program.model()->folders().applicationSupportFolder();
+        const QString recovery = editlab::studioRecoveryFolder(application);
+        const QString copy = editlab::recoveryCopyPath(recovery, project);
+        // Nothing of it is a project of its own on the start screen.
+        EXPECT_FALSE(QFileInfo::exists(QDir(editlab::keptStudioProjectsFolder(application))
+                                           .filePath(QStringLiteral("Trip (kept when the program was closed).editlab.json"))));
+        if (test.refusal == Refusal::fullBeforeTheStartWithTheProgramsData) {
             // Nothing could be kept: the next start says so, naming the project.
             EXPECT_FALSE(QFileInfo::exists(copy));
             std::vector<QString> texts;
@@ -928,26 +983,80 @@ TEST(StudioStartSmallFolders, ToldToStopTheProgramKeepsTheEditsAProjectsFolderRe
                 "The latest edits of the Studio project “Trip” could not be kept when the program was closed.")));
             continue;
         }
-        ASSERT_TRUE(QFileInfo(copy).isFile()) << filesBelow(home.path()).join(u' ').toStdString();
-        const EditRecipe keptRecipe = EditRecipe::readProjectFile(copy);
-        ASSERT_EQ(keptRecipe.segments.size(), 2);
-        EXPECT_EQ(keptRecipe.segments[0].end, 0.5) << "the trim is kept";
-        // Its clips are found from the kept copy's folder: the files beside the original project.
-        EXPECT_EQ(editlab::resolveRecipePath(keptRecipe.segments[0].file, kept, home.path()), first);
-        EXPECT_EQ(editlab::resolveRecipePath(keptRecipe.segments[1].file, kept, home.path()), second);
-        ASSERT_NO_FATAL_FAILURE(expectTheStudioGridLists(program, copy));
+        ASSERT_TRUE(QFileInfo(copy).isFile()) << filesBelow(home.path()).join(u' ').toStdString() << " "
+                                              << filesBelow(data).join(u' ').toStdString();
+        EXPECT_TRUE(isOwnerOnlyFolder(recovery));
+        EXPECT_EQ(QFileInfo(copy).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+        // The project opened again from the Studio's grid: the kept edits are offered.
+        MainWindow &again = program.window();
+        again.show();
+        program.model()->setRequiresWelcome(false);
+        editstudio::EditLabView *entry = studioFromTheSidePanel(again);
+        ASSERT_NE(entry, nullptr);
+        auto *start = qobject_cast<editstudio::EditLabStart *>(entry->startScreen());
+        ASSERT_NE(start, nullptr);
+        editstudio::EditStudioProjectGrid *grid = start->projectGrid();
+        ASSERT_NE(grid, nullptr);
+        qsizetype card = -1;
+        ASSERT_TRUE(waitUntil([&] {
+            for (qsizetype index = 0; index < grid->projects().size() && index < grid->cards().size(); ++index)
+                if (grid->projects()[index].path == project)
+                    card = index;
+            return card >= 0;
+        }));
+        grid->cards()[card]->openOnce();
+        ASSERT_TRUE(waitUntil([&] { return !entry->showsStartScreen() && entry->document(); }));
+        editlab::EditLabDocument *document = entry->document();
+        ASSERT_EQ(document->recipePath(), project);
+        EXPECT_EQ(document->recipe().segments.value(0).end, std::nullopt) << "the project as its file holds it";
+        QMessageBox *question = recoveryQuestion(again);
+        ASSERT_NE(question, nullptr);
+        EXPECT_TRUE(question->informativeText().contains(QStringLiteral("“Trip”")))
+            << question->informativeText().toStdString();
+        auto *pressed = question->findChild<QPushButton *>(
+            test.answer == Answer::take ? QStringLiteral("studio.recoveryQuestion.take")
+                                        : QStringLiteral("studio.recoveryQuestion.letGo"));
+        ASSERT_NE(pressed, nullptr);
+        pressed->click();
+        ASSERT_TRUE(waitUntil([&] { return !again.findChild<QMessageBox *>(QStringLiteral("studio.recoveryQuestion")); }));
+        EXPECT_FALSE(document->recoveredEdits());
+        if (test.answer == Answer::letGo) {
+            EXPECT_FALSE(QFileInfo::exists(copy));
+            EXPECT_EQ(document->recipe().segments.value(0).end, std::nullopt);
+            EXPECT_EQ(fileBytes(project), before);
+            again.hide();
+            continue;
+        }
+        ASSERT_EQ(document->recipe().segments.size(), 2);
+        EXPECT_EQ(document->recipe().segments[0].end, 0.5) << "the trim is back";
+        // One undo step: the project as its file held it.
+        EXPECT_TRUE(document->canUndo());
+        if (test.refusal == Refusal::readOnly) {
+            // The file still refuses it: the copy stays until it takes the edits.
+            EXPECT_EQ(editstudio::StudioShell::saveState(*document), QStringLiteral("Not saved: trying again"));
+            EXPECT_EQ(fileBytes(project), before);
+            EXPECT_TRUE(QFileInfo::exists(copy));
+        } else {
+            EXPECT_EQ(EditRecipe::readProjectFile(project).segments.value(0).end, 0.5);
+            EXPECT_FALSE(QFileInfo::exists(copy));
+        }
+        again.hide();
     }
 }
 
 // The child of the case above (skipped in any other run): the program on the home it is given, its event loop
-// running, with the project it is given open in the Studio and its first clip trimmed to half a second; it says when
-// the Studio shows that the trim could not be saved, and runs until the program ends.
+// running, with the project it is given open in the Studio and its first clip trimmed to half a second (the disk
+// filled first when it is told to fill it); it says when the Studio shows that the trim could not be saved, and runs
+// until the program ends.
 TEST(StudioStartSmallFolders, ChildProgramEditingAProjectItsFolderRefuses)
 {
     const QString home = qEnvironmentVariable(kRefusingProjectHome);
     if (home.isEmpty())
-        GTEST_SKIP() << "run by ToldToStopTheProgramKeepsTheEditsAProjectsFolderRefusesWithItsClipsStillFound";
+        GTEST_SKIP() << "run by ToldToStopTheProgramKeepsTheEditsAProjectsFolderRefusesAndOffersThemAtTheNextOpening";
     const QString project = qEnvironmentVariable(kRefusingProjectFile);
+    const QString filler = qEnvironmentVariable(kRefusingProjectFiller);
     AppEnvironment environment = AppEnvironment::forTests(home);
     environment.appInfo.bundleId = qEnvironmentVariable(kRefusingProjectBundle);
     environment.dataRoot = qEnvironmentVariable(kRefusingProjectData);
@@ -969,10 +1078,12 @@ TEST(StudioStartSmallFolders, ChildProgramEditingAProjectItsFolderRefuses)
             editlab::EditLabDocument *document = entry->document();
             // The clips were read: the main track is laid out.
             ASSERT_TRUE(waitUntil([&] { return document->placements().size() == 2; }));
+            if (!filler.isEmpty())
+                ASSERT_TRUE(fillDiskWith(filler));
             document->edit([](EditRecipe &edited) { edited.segments[0].end = 0.5; });
             ASSERT_TRUE(waitUntil([&] {
                 return editstudio::StudioShell::saveState(*document) == QStringLiteral("Not saved: trying again");
-            }));
+            })) << editstudio::StudioShell::saveState(*document).toStdString();
             std::fprintf(stdout, "%s\n", kChildReady);
             std::fflush(stdout);
         };
