@@ -243,8 +243,9 @@ void expectEachTileShowsItsPicture(editstudio::EditLabView &entry, const QString
 
 } // namespace
 
-// A project of an imported picture and clip (nothing of them in the film yet) shows both as the Import did when it is
-// opened again from All projects, and again after a relaunch of the program on the same home.
+// A project of imported pictures and a clip (nothing of them in the film yet) shows each as the Import did when it is
+// opened again from All projects, and again after a relaunch of the program on the same home, where a picture
+// removed meanwhile reads as missing.
 TEST(ProgramStudioProjects, AProjectOpenedAgainFromAllProjectsOrAfterARelaunchShowsEachOfItsFiles)
 {
     ASSERT_LISTED_INSTALLED("ffmpeg");
@@ -255,7 +256,8 @@ TEST(ProgramStudioProjects, AProjectOpenedAgainFromAllProjectsOrAfterARelaunchSh
     const QString projects = home.filePath(QStringLiteral("Projects"));
     ASSERT_TRUE(QDir().mkpath(media.path()) && QDir().mkpath(projects));
     const QStringList files{media.filePath(QStringLiteral("good.png")), media.filePath(QStringLiteral("good.mp4"))};
-    ASSERT_TRUE(makeStudioPicture(files[0], QStringLiteral("red")));
+    const QString gone = media.filePath(QStringLiteral("gone.png"));
+    ASSERT_TRUE(makeStudioPicture(files[0], QStringLiteral("red")) && makeStudioPicture(gone, QStringLiteral("red")));
     ASSERT_TRUE(makeStudioClip(files[1], 2));
     const auto chooser = std::make_shared<ScriptedFileChooser>();
     const auto environment = [&] {
@@ -280,15 +282,15 @@ TEST(ProgramStudioProjects, AProjectOpenedAgainFromAllProjectsOrAfterARelaunchSh
         empty->click();
         ASSERT_TRUE(waitUntil([&] { return !entry->showsStartScreen() && entry->document(); }));
         // Import, both files chosen: the project gets its file, and both tiles are drawn.
-        chooser->fileListAnswers.push_back(files);
+        chooser->fileListAnswers.push_back(files + QStringList{gone});
         auto *import = entry->findChild<QAbstractButton *>(QStringLiteral("studio.library.media.import"));
         ASSERT_NE(import, nullptr);
         import->click();
-        ASSERT_TRUE(waitUntil([&] { return entry->document()->mediaFiles().size() == 2; }));
+        ASSERT_TRUE(waitUntil([&] { return entry->document()->mediaFiles().size() == 3; }));
         project = entry->document()->recipePath();
         ASSERT_EQ(QFileInfo(project).absolutePath(), projects);
         EXPECT_TRUE(entry->document()->recipe().segments.isEmpty());
-        ASSERT_NO_FATAL_FAILURE(expectEachTileShowsItsPicture(*entry, files));
+        ASSERT_NO_FATAL_FAILURE(expectEachTileShowsItsPicture(*entry, files + QStringList{gone}));
 
         // Closed, and opened again from All projects.
         auto *back = program.window().findChild<QAbstractButton *>(QStringLiteral("studio.topbar.back"));
@@ -296,9 +298,10 @@ TEST(ProgramStudioProjects, AProjectOpenedAgainFromAllProjectsOrAfterARelaunchSh
         back->click();
         ASSERT_TRUE(waitUntil([&] { return entry->showsStartScreen(); }));
         ASSERT_TRUE(openFromTheGrid(*entry, project));
-        ASSERT_NO_FATAL_FAILURE(expectEachTileShowsItsPicture(*entry, files));
+        ASSERT_NO_FATAL_FAILURE(expectEachTileShowsItsPicture(*entry, files + QStringList{gone}));
         program.window().hide();
     }
+    ASSERT_TRUE(QFile::remove(gone));
 
     // The program started again on the same home: the project opened from All projects shows both once more.
     Program again(environment());
@@ -307,5 +310,14 @@ TEST(ProgramStudioProjects, AProjectOpenedAgainFromAllProjectsOrAfterARelaunchSh
     ASSERT_NE(entry, nullptr);
     ASSERT_TRUE(openFromTheGrid(*entry, project));
     ASSERT_NO_FATAL_FAILURE(expectEachTileShowsItsPicture(*entry, files));
+    editlab::EditLabDocument &document = *entry->document();
+    const QString missing = document.recipePathFor(gone);
+    ASSERT_TRUE(waitUntil([&] { return document.missingMedia().contains(missing); }));
+    auto *panel = entry->findChild<editstudio::MediaPanel *>(QStringLiteral("studio.library.media"));
+    ASSERT_NE(panel, nullptr);
+    editstudio::StudioTile *tile = panel->tile(missing);
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(tile->accessibleDescription(), QStringLiteral("gone.png could not be found."));
+    EXPECT_FALSE(tile->findChild<editstudio::StudioSpinner *>()->isVisible());
     again.window().hide();
 }

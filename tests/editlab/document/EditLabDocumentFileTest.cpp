@@ -1,15 +1,18 @@
 // The document's state at creation, opening a project file, saving and the debounced save, and the pending save
 // that closing, destroying the document or quitting writes at once.
 
+#include "Tessary/editlab/document/EditLabRecovery.h"
 #include "Tessary/editlab/folders/FolderAccess.h"
 #include "Tessary/editlab/recipe/EditRecipeError.h"
 #include "Tessary/platform/Defaults.h"
+#include "Tessary/platform/OwnerOnlyFiles.h"
 
 #include "tests/editlab/document/EditLabDocumentTestSupport.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QSignalSpy>
 
@@ -260,6 +263,80 @@ TEST(EditLabDocumentOpen, ARealProjectEditedUndoneAndClosedReadsBackAsBefore)
     document->undo();
     document.reset();
     EXPECT_EQ(EditRecipe::readProjectFile(path), original);
+}
+
+// Edits kept for a project are offered when that project is opened, and only then: a copy cut short, damaged, or
+// naming another project offers nothing. Taken, they are one undo step over the file's project, written at once, and
+// their copy goes; let go, the copy goes and the project stays as its file holds it. Each opening keeps room for the
+// next copy in the program's folder.
+TEST(EditLabDocumentRecovery, KeptEditsAreOfferedAtTheirProjectsOpeningAndTakenOrLetGo)
+{
+    DocumentRig rig;
+    const QString project = rig.path(QStringLiteral("Trip.editlab.json"));
+    EditRecipe saved;
+    saved.segments = {EditRecipe::Segment{.file = QStringLiteral("a.mp4")},
+                      EditRecipe::Segment{.file = QStringLiteral("b.mp4")}};
+    saved.writeProjectFile(project);
+    EditRecipe trimmed = saved;
+    trimmed.segments[0].end = 0.5;
+    EditLabEnvironment environment = rig.environment();
+    environment.recoveryFolder = rig.path(QStringLiteral("recovery"));
+    const QString copy = recoveryCopyPath(environment.recoveryFolder, project);
+
+    const auto writeCopy = [&](const QByteArray &bytes) {
+        QFile file(copy);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    struct Unusable {
+        const char *name;
+        std::function<bool()> make;
+    };
+    const Unusable unusable[] = {
+        {"none", [&] { return !QFile::exists(copy) || QFile::remove(copy); }},
+        {"not JSON", [&] { return writeCopy("{\"project\": "); }},
+        {"no recipe", [&] { return writeCopy(QByteArray(R"({"project": ")") + project.toUtf8() + "\"}"); }},
+        {"another project's", [&] {
+             const QString other = rig.path(QStringLiteral("Other.editlab.json"));
+             return !writeRecoveredEdits(environment.recoveryFolder, other, trimmed)
+                 && QFile::rename(recoveryCopyPath(environment.recoveryFolder, other), copy);
+         }},
+    };
+    for (const Unusable &c : unusable) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.make());
+        auto document = EditLabDocument::open(project, environment);
+        EXPECT_FALSE(document->recoveredEdits());
+        EXPECT_EQ(document->recipe(), saved);
+        QFile::remove(copy);
+    }
+
+    for (const bool take : {true, false}) {
+        SCOPED_TRACE(take ? "taken" : "let go");
+        ASSERT_EQ(writeRecoveredEdits(environment.recoveryFolder, project, trimmed), std::nullopt);
+        EXPECT_TRUE(isOwnerOnlyFolder(environment.recoveryFolder));
+        auto document = EditLabDocument::open(project, environment);
+        ASSERT_TRUE(document->recoveredEdits());
+        EXPECT_EQ(document->recoveredEdits()->recipe, trimmed);
+        EXPECT_EQ(document->recipe(), saved) << "nothing is taken before the person says so";
+        EXPECT_GE(QFileInfo(recoveryRoomPath(environment.recoveryFolder)).size(), recoveryRoomFor(0));
+        QSignalSpy offered(document.get(), &EditLabDocument::recoveredEditsChanged);
+        if (take)
+            document->takeRecoveredEdits();
+        else
+            document->letRecoveredEditsGo();
+        EXPECT_EQ(offered.count(), 1);
+        EXPECT_FALSE(document->recoveredEdits());
+        EXPECT_FALSE(QFile::exists(copy));
+        EXPECT_EQ(document->recipe(), take ? trimmed : saved);
+        EXPECT_EQ(EditRecipe::readProjectFile(project).segments, (take ? trimmed : saved).segments);
+        EXPECT_EQ(document->canUndo(), take);
+        if (take) {
+            document->undo();
+            EXPECT_EQ(document->recipe(), saved);
+        }
+        document->close();
+        saved.writeProjectFile(project);
+    }
 }
 
 } // namespace
