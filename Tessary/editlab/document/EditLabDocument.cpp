@@ -26,15 +26,7 @@ EditLabDocument::EditLabDocument(EditRecipe recipe, QString recipePath, EditLabE
       m_canvasLive(new EditStudioCanvasLive(this)),
       m_trimLive(new EditStudioTrimLive(this))
 {
-    // The files' lengths the project kept are the document's facts from here on; the file is written with the ones
-    // known when it is saved.
-    if (m_recipe.mediaLengths) {
-        for (auto length = m_recipe.mediaLengths->cbegin(); length != m_recipe.mediaLengths->cend(); ++length) {
-            if (length.value() > 0)
-                m_fileLengths.insert(length.key(), length.value());
-        }
-        m_recipe.mediaLengths.reset();
-    }
+    adoptKeptLengths(m_recipe);
     m_preview = m_environment.makePreview ? m_environment.makePreview() : std::make_unique<InertEditLabPreview>();
     connectPreview();
     // Quitting does not destroy every object before the process ends: the pending save is written while the
@@ -81,14 +73,32 @@ std::unique_ptr<EditLabDocument> EditLabDocument::open(const QString &path, Edit
     return document;
 }
 
+void EditLabDocument::adoptKeptLengths(EditRecipe &recipe)
+{
+    // The files' lengths a stored recipe kept are the document's facts from here on (a length measured here stays);
+    // the file is written with the ones known when it is saved.
+    if (!recipe.mediaLengths)
+        return;
+    for (auto length = recipe.mediaLengths->cbegin(); length != recipe.mediaLengths->cend(); ++length) {
+        if (length.value() > 0 && !m_fileLengths.contains(length.key()))
+            m_fileLengths.insert(length.key(), length.value());
+    }
+    recipe.mediaLengths.reset();
+}
+
+void EditLabDocument::readEveryMediaFile()
+{
+    if (!m_environment.mediaReaders)
+        return;
+    for (const QString &path : mediaFiles())
+        readMedia(path);
+}
+
 void EditLabDocument::openedFromFile()
 {
     // Every file of the project is read as it opens, as the Import reads the files it takes: its tiles and main track
     // wait on no preview, which a project of media alone never builds and a long film builds late.
-    if (m_environment.mediaReaders) {
-        for (const QString &path : mediaFiles())
-            readMedia(path);
-    }
+    readEveryMediaFile();
     if (m_recipePath.isEmpty() || m_environment.recoveryFolder.isEmpty())
         return;
     // Room is kept so that the edits of a later end can be kept even once the disk is full.
@@ -110,20 +120,10 @@ void EditLabDocument::takeRecoveredEdits()
         return;
     m_recoveryTaken = m_recovered->project;
     EditRecipe recovered = std::exchange(m_recovered, std::nullopt)->recipe;
-    // The lengths the copy kept are facts of the document, as a project file's are.
-    if (recovered.mediaLengths) {
-        for (auto length = recovered.mediaLengths->cbegin(); length != recovered.mediaLengths->cend(); ++length) {
-            if (length.value() > 0 && !m_fileLengths.contains(length.key()))
-                m_fileLengths.insert(length.key(), length.value());
-        }
-        recovered.mediaLengths.reset();
-    }
+    adoptKeptLengths(recovered);
     emit recoveredEditsChanged();
     edit([&recovered](EditRecipe &recipe) { recipe = std::move(recovered); });
-    if (m_environment.mediaReaders) {
-        for (const QString &path : mediaFiles())
-            readMedia(path);
-    }
+    readEveryMediaFile();
     // Written at once: the copy goes as soon as the project's own file holds the edits.
     m_saveTask.cancel();
     save();

@@ -621,6 +621,11 @@ private:
     // The recipe with the lengths of the files it uses that were read or kept so far (`EditRecipe::mediaLengths`), as
     // the project file and the preview take it.
     [[nodiscard]] EditRecipe withMediaLengths(EditRecipe recipe) const;
+    // Takes the files' lengths a stored recipe kept (a project file's, a recovery copy's) as the document's own facts;
+    // the recipe keeps none.
+    void adoptKeptLengths(EditRecipe &recipe);
+    // readMedia of every media path, when the document has readers.
+    void readEveryMediaFile();
     // The background reads of `readMedia`; each holds the document weakly and its readers strongly.
     static QCoro::Task<> fetchDuration(QPointer<EditLabDocument> document,
                                        std::shared_ptr<EditLabMediaReaders> readers, QString path, QString file);
