@@ -110,7 +110,6 @@ public:
     // The edits kept for this project when the program last ended without saving them, found as it was opened; none
     // once the person took them or let them go.
     [[nodiscard]] const std::optional<RecoveredEdits> &recoveredEdits() const { return m_recovered; }
-    void setRecoveredEdits(std::optional<RecoveredEdits> edits);
     // Takes the recovered edits as one undo step over the project as its file holds it, and saves at once; the
     // recovery copy goes once the project's file holds them (while it refuses them the copy stays, and is
     // replaced by the next one kept).
@@ -626,6 +625,7 @@ private:
     void adoptKeptLengths(EditRecipe &recipe);
     // readMedia of every media path, when the document has readers.
     void readEveryMediaFile();
+    void setRecoveredEdits(std::optional<RecoveredEdits> edits);
     // The background reads of `readMedia`; each holds the document weakly and its readers strongly.
     static QCoro::Task<> fetchDuration(QPointer<EditLabDocument> document,
                                        std::shared_ptr<EditLabMediaReaders> readers, QString path, QString file);

@@ -3,7 +3,6 @@
 #include "Tessary/editlab/document/EditLabDocument.h"
 
 #include "Tessary/editlab/document/EditLabRecovery.h"
-
 #include "Tessary/editlab/folders/EditLabRecents.h"
 #include "Tessary/editlab/folders/FolderAccess.h"
 #include "Tessary/editlab/recipe/EditLabMediaKinds.h"

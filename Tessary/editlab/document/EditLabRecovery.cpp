@@ -32,7 +32,8 @@ constexpr qint64 kLargestCopyBytes = kLargestProjectFileBytes + 64 * 1024;
 
 QString studioRecoveryFolder(const QString &applicationFolder)
 {
-    return applicationFolder.isEmpty() ? QString() : QDir(applicationFolder).filePath(QStringLiteral("Studio recovery"));
+    return applicationFolder.isEmpty() ? QString()
+                                       : QDir(applicationFolder).filePath(QStringLiteral("Studio recovery"));
 }
 
 QString recoveryCopyPath(const QString &folder, const QString &project)
@@ -52,8 +53,9 @@ std::optional<QString> writeRecoveredEdits(const QString &folder, const QString 
         return QStringLiteral("the program has no folder for it");
     QByteArray bytes;
     try {
-        bytes = json::write(JSONValue::object({{QStringLiteral("project"), project}, {QStringLiteral("recipe"), recipe.toJSON()}}),
-                            true);
+        const JSONValue copy =
+            JSONValue::object({{QStringLiteral("project"), project}, {QStringLiteral("recipe"), recipe.toJSON()}});
+        bytes = json::write(copy, true);
     } catch (const EditRecipeError &error) {
         return error.message();
     } catch (const std::exception &error) {

@@ -971,8 +971,9 @@ TEST(StudioStartSmallFolders, ToldToStopTheProgramKeepsTheEditsAProjectsFolderRe
         const QString recovery = editlab::studioRecoveryFolder(application);
         const QString copy = editlab::recoveryCopyPath(recovery, project);
         // Nothing of it is a project of its own on the start screen.
-        EXPECT_FALSE(QFileInfo::exists(QDir(editlab::keptStudioProjectsFolder(application))
-                                           .filePath(QStringLiteral("Trip (kept when the program was closed).editlab.json"))));
+        const QDir keptProjects(editlab::keptStudioProjectsFolder(application));
+        EXPECT_FALSE(QFileInfo::exists(
+            keptProjects.filePath(QStringLiteral("Trip (kept when the program was closed).editlab.json"))));
         if (test.refusal == Refusal::fullBeforeTheStartWithTheProgramsData) {
             // Nothing could be kept: the next start says so, naming the project.
             EXPECT_FALSE(QFileInfo::exists(copy));
@@ -1020,7 +1021,9 @@ TEST(StudioStartSmallFolders, ToldToStopTheProgramKeepsTheEditsAProjectsFolderRe
                                         : QStringLiteral("studio.recoveryQuestion.letGo"));
         ASSERT_NE(pressed, nullptr);
         pressed->click();
-        ASSERT_TRUE(waitUntil([&] { return !again.findChild<QMessageBox *>(QStringLiteral("studio.recoveryQuestion")); }));
+        ASSERT_TRUE(waitUntil([&] {
+            return !again.findChild<QMessageBox *>(QStringLiteral("studio.recoveryQuestion"));
+        }));
         EXPECT_FALSE(document->recoveredEdits());
         if (test.answer == Answer::letGo) {
             EXPECT_FALSE(QFileInfo::exists(copy));
