@@ -399,15 +399,21 @@ editlab::EditLabDocument *titledEmptyProject(MainWindow &window, editstudio::Edi
     return document;
 }
 
-// The Studio's question about the project in front, once it shows.
-QMessageBox *leaveQuestion(MainWindow &window)
+// The Studio's question named `name`, once it shows.
+QMessageBox *shownQuestion(MainWindow &window, const QString &name)
 {
     QMessageBox *question = nullptr;
     (void)waitUntil([&] {
-        question = window.findChild<QMessageBox *>(QStringLiteral("studio.leaveQuestion"));
+        question = window.findChild<QMessageBox *>(name);
         return question && question->isVisible();
     });
     return question;
+}
+
+// The Studio's question about the project in front, once it shows.
+QMessageBox *leaveQuestion(MainWindow &window)
+{
+    return shownQuestion(window, QStringLiteral("studio.leaveQuestion"));
 }
 
 // Presses one of the question's buttons ("save", "discard", "cancel") and waits until it is gone.
@@ -842,17 +848,6 @@ bool holdsNoFileBelow(const QString &folder)
     return true;
 }
 
-// The Studio's question about edits kept when the program was closed, once it shows.
-QMessageBox *recoveryQuestion(MainWindow &window)
-{
-    QMessageBox *question = nullptr;
-    (void)waitUntil([&] {
-        question = window.findChild<QMessageBox *>(QStringLiteral("studio.recoveryQuestion"));
-        return question && question->isVisible();
-    });
-    return question;
-}
-
 } // namespace
 
 TEST(StudioStartSmallFolders, ToldToStopTheProgramKeepsTheEditsAProjectsFolderRefusesAndOffersThemAtTheNextOpening)
@@ -1012,7 +1007,7 @@ TEST(StudioStartSmallFolders, ToldToStopTheProgramKeepsTheEditsAProjectsFolderRe
         editlab::EditLabDocument *document = entry->document();
         ASSERT_EQ(document->recipePath(), project);
         EXPECT_EQ(document->recipe().segments.value(0).end, std::nullopt) << "the project as its file holds it";
-        QMessageBox *question = recoveryQuestion(again);
+        QMessageBox *question = shownQuestion(again, QStringLiteral("studio.recoveryQuestion"));
         ASSERT_NE(question, nullptr);
         EXPECT_TRUE(question->informativeText().contains(QStringLiteral("“Trip”")))
             << question->informativeText().toStdString();
