@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-
+#include <QMimeDatabase>
 #include <QSet>
 
 #include <algorithm>
@@ -1131,6 +1131,17 @@ QString pictureContentType(QIODevice &device)
             return QString::fromLatin1(type);
     }
     return QStringLiteral("image/") + QString::fromLatin1(format);
+}
+
+QString pictureFileContentType(const QString &path)
+{
+    if (!fileRefusal(path).isEmpty())
+        return {};
+    const QString type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchContent).name();
+    if (type.startsWith(QLatin1String("image/")))
+        return type;
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? pictureContentType(file) : QString();
 }
 
 } // namespace tessary

@@ -64,5 +64,9 @@ struct PictureRead {
 // any other by the reader that takes it ("image/x-portable-pixmap"); empty when no reader takes it. The device's
 // position is left where it was.
 [[nodiscard]] QString pictureContentType(QIODevice &device);
+// The type a picture file goes as on every road: the system's type by its contents where that names a picture, else
+// pictureContentType's (a big TIFF, which the system's types do not know by its contents, goes as "image/tiff");
+// empty when neither names one. Only a regular file is opened.
+[[nodiscard]] QString pictureFileContentType(const QString &path);
 
 } // namespace tessary
