@@ -39,6 +39,8 @@ TEST(ChosenFiles, EachFileIsJudgedByItsContentsForTheKindsAsked)
     const QString pdf = write("paper.png", QByteArrayLiteral("%PDF-1.4\n1 0 obj\n<<>>\nendobj\n"));
     const QString empty = write("empty.png", QByteArray());
     const QString huge = write("huge.png", test::pngHeaderClaiming(100000, 100000));
+    // A whole big TIFF, which the system's types do not know by its contents.
+    const QString bigTiff = write("big.tif", test::wholeBigTiff(40, 30));
     const QString fifo = dir.filePath(QStringLiteral("pipe.png"));
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const QString device = dir.filePath(QStringLiteral("device.png"));
@@ -168,6 +170,7 @@ TEST(ChosenFiles, EachFileIsJudgedByItsContentsForTheKindsAsked)
         {progressive, pictures, ChosenFileKind::picture, QStringLiteral("image/jpeg"), {}},
         {trailedJpeg, pictures, ChosenFileKind::picture, QStringLiteral("image/jpeg"), {}},
         {trailedPng, pictures, ChosenFileKind::picture, QStringLiteral("image/png"), {}},
+        {bigTiff, pictures, ChosenFileKind::picture, QStringLiteral("image/tiff"), {}},
         {silent, sounds, std::nullopt, {}, QStringLiteral("silent.wav holds no sound")},
         {silent, ChosenFileKind::sound | ChosenFileKind::video, std::nullopt, {}, QStringLiteral("silent.wav holds no sound")},
         {hum, sounds, std::nullopt, {}, QStringLiteral("hum.wav holds no sound")},

@@ -93,6 +93,45 @@ inline QString damagedJpeg(const QString &folder, const QString &name, JpegDamag
     return path;
 }
 
+// A whole big TIFF (the 64-bit form: its signature "II+", 8-byte offsets) of `width` × `height` grey pixels of noise in
+// one uncompressed strip, little-endian, its directory before its pixels.
+inline QByteArray wholeBigTiff(int width, int height)
+{
+    const auto append = [](QByteArray &out, quint64 value, int bytes) {
+        for (int index = 0; index < bytes; ++index)
+            out.append(char((value >> (8 * index)) & 0xff));
+    };
+    struct Entry {
+        quint16 tag;
+        quint16 type; // 3: 16 bits, 4: 32 bits, 16: 64 bits
+        quint64 value;
+    };
+    const quint64 pixels = quint64(width) * quint64(height);
+    std::vector<Entry> entries{{256, 4, quint64(width)}, {257, 4, quint64(height)}, {258, 3, 8}, {259, 3, 1},
+        {262, 3, 1}, {273, 16, 0}, {277, 3, 1}, {278, 4, quint64(height)}, {279, 16, pixels}};
+    const quint64 pixelsAt = 16 + 8 + 20 * entries.size() + 8;
+    QByteArray tiff("II+\0", 4);
+    append(tiff, 8, 2);
+    append(tiff, 0, 2);
+    append(tiff, 16, 8);
+    append(tiff, entries.size(), 8);
+    for (Entry entry : entries) {
+        if (entry.tag == 273)
+            entry.value = pixelsAt;
+        append(tiff, entry.tag, 2);
+        append(tiff, entry.type, 2);
+        append(tiff, 1, 8);
+        append(tiff, entry.value, 8);
+    }
+    append(tiff, 0, 8); // no next directory
+    const QImage noise = noiseImage(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            tiff.append(char(qGray(noise.pixel(x, y))));
+    }
+    return tiff;
+}
+
 // An uncompressed TIFF of noise of `width` × `height`, little-endian, with its directory before its pixels (as
 // scanners and many cameras write them): in colour, in strips of 8 rows, or with `tiled` in grey, in tiles of 16 × 16
 // (Qt's reader does not read tiles of three channels). Cut anywhere after its first few hundred bytes,
