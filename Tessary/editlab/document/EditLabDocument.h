@@ -228,7 +228,7 @@ public:
 
     // ---- Commands that add media and items ----
     // They take file paths, keep access to the files, put them into the recipe under their recipe paths and read
-    // their facts; each selects what it added. Unusable input is ignored without a message.
+    // their facts; each selects what it added. Unusable input is left out (the import says why: `importRefusals`).
     // Every media path the project uses, each once.
     [[nodiscard]] QList<QString> mediaFiles() const;
     // Adds the movies, sounds and stills among `files` to the media list; a project without a file is first given

@@ -681,8 +681,13 @@ TEST(ChosenFilesProgramService, EveryRoadAFileEntersJudgesItByItsContentsBeforeA
             file.write(pngHeaderClaiming(64, 48));
             ASSERT_TRUE(file.resize(73LL * 1000 * 1000));
         }
+        // The shipped configuration's limit (the stand-in's configuration names none).
+        const TessaryRemoteConfiguration served = model.configuration();
+        TessaryRemoteConfiguration limited = served;
+        limited.routing.upload.maxBytes = 50LL * 1024 * 1024;
+        model.setConfiguration(limited);
+        const auto restored = qScopeGuard([&] { model.setConfiguration(served); });
         const qint64 limit = model.configuration().routing.upload.maxBytes;
-        ASSERT_GT(limit, 0);
         ASSERT_LT(limit, QFileInfo(poster).size());
         const GivenFile large{QStringLiteral("a picture over the upload limit"), poster};
         for (const Road &road : roads) {
@@ -691,8 +696,8 @@ TEST(ChosenFilesProgramService, EveryRoadAFileEntersJudgesItByItsContentsBeforeA
             SCOPED_TRACE(std::string(road.name) + ", " + large.name.toStdString());
             const Traffic before = trafficOf(standIn);
             const Taken taken = road.give(standIn, large);
-            EXPECT_EQ(taken.shown.toStdString(), (QStringLiteral("poster.png is larger than ")
-                + QString::number(limit / (1024 * 1024)) + QStringLiteral(" MB.")).toStdString());
+            EXPECT_EQ(taken.shown.toStdString(),
+                QStringLiteral("poster.png is larger than %1 MB.").arg(limit / (1024 * 1024)).toStdString());
             EXPECT_EQ(model.draft().references.size(), 0u) << "no chip";
             const Traffic after = trafficOf(standIn);
             EXPECT_EQ(after.inlined.size(), before.inlined.size());
@@ -701,7 +706,8 @@ TEST(ChosenFilesProgramService, EveryRoadAFileEntersJudgesItByItsContentsBeforeA
     }
 
     // The Studio's Import of the pictures: read by the Studio's own reader of stills, which says on the tile why one
-    // cannot be shown ("cut.gif could not be read: it is cut short") and sends nothing anywhere.
+    // cannot be shown, for the gate's reason ("cut.gif could not be read: it is cut short"), and sends nothing
+    // anywhere.
     QTemporaryDir studio;
     const QString projectFile = QDir(studio.path()).filePath(QStringLiteral("film.editlab.json"));
     {
@@ -714,13 +720,21 @@ TEST(ChosenFilesProgramService, EveryRoadAFileEntersJudgesItByItsContentsBeforeA
     const std::unique_ptr<editlab::EditLabDocument> document = editlab::EditLabDocument::open(projectFile, environment);
     ASSERT_NE(document, nullptr);
     for (const GivenFile &file : files) {
-        if (!editlab::isStillImagePath(file.path))
+        // A picture of a kind the gate does not take is left out of the project, the line under Import saying why.
+        const bool kindNotTaken = file.asPicture.endsWith(QLatin1String(": pictures of this kind are not taken here"));
+        if (!editlab::isStillImagePath(file.path) && !kindNotTaken)
             continue;
         SCOPED_TRACE("the Studio's Import, " + file.name.toStdString());
         const Traffic before = trafficOf(standIn);
         chooser->fileListAnswers = {QStringList{file.path}};
         run(editstudio::importChosenMedia(document.get(), chooser, FileChooserRequest{}));
         const QString path = document->recipePathFor(file.path);
+        if (kindNotTaken) {
+            EXPECT_EQ(document->importRefusals(), QStringList{file.asPicture});
+            EXPECT_FALSE(document->mediaFiles().contains(path));
+            EXPECT_EQ(trafficOf(standIn).received.size(), before.received.size()) << "nothing sent";
+            continue;
+        }
         ASSERT_TRUE(waitUntil([&] {
             return document->unreadableMedia().contains(path) || !document->thumbnails().value(path).isEmpty();
         }, std::chrono::seconds(20)));
