@@ -62,12 +62,7 @@ QString typeFromContents(const QString &path)
 
 QString pictureType(const QString &path)
 {
-    const QString type = typeFromContents(path);
-    if (type.startsWith(QLatin1String("image/")))
-        return type;
-    // A kind the system names by no picture type (HEIC on some systems): by the reader that takes it.
-    QFile file(path);
-    const QString read = file.open(QIODevice::ReadOnly) ? pictureContentType(file) : QString();
+    const QString read = pictureFileContentType(path);
     return read.isEmpty() ? QStringLiteral("application/octet-stream") : read;
 }
 

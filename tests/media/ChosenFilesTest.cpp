@@ -39,6 +39,8 @@ TEST(ChosenFiles, EachFileIsJudgedByItsContentsForTheKindsAsked)
     const QString pdf = write("paper.png", QByteArrayLiteral("%PDF-1.4\n1 0 obj\n<<>>\nendobj\n"));
     const QString empty = write("empty.png", QByteArray());
     const QString huge = write("huge.png", test::pngHeaderClaiming(100000, 100000));
+    // A whole big TIFF, which the system's types do not know by its contents.
+    const QString bigTiff = write("big.tif", test::wholeBigTiff(40, 30));
     const QString fifo = dir.filePath(QStringLiteral("pipe.png"));
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const QString device = dir.filePath(QStringLiteral("device.png"));
@@ -168,6 +170,7 @@ TEST(ChosenFiles, EachFileIsJudgedByItsContentsForTheKindsAsked)
         {progressive, pictures, ChosenFileKind::picture, QStringLiteral("image/jpeg"), {}},
         {trailedJpeg, pictures, ChosenFileKind::picture, QStringLiteral("image/jpeg"), {}},
         {trailedPng, pictures, ChosenFileKind::picture, QStringLiteral("image/png"), {}},
+        {bigTiff, pictures, ChosenFileKind::picture, QStringLiteral("image/tiff"), {}},
         {silent, sounds, std::nullopt, {}, QStringLiteral("silent.wav holds no sound")},
         {silent, ChosenFileKind::sound | ChosenFileKind::video, std::nullopt, {}, QStringLiteral("silent.wav holds no sound")},
         {hum, sounds, std::nullopt, {}, QStringLiteral("hum.wav holds no sound")},
@@ -446,12 +449,52 @@ QByteArray gifWith(quint8 flags, const QByteArray &rest)
 // Headers that state counts and offsets at their type's limits, against files of a few bytes: each is refused in a
 // sentence, by the gate and by the reader of stills that must be whole, after a walk bounded by the file (a walk that
 // never ends fails this test by its time-out). A TIFF whose directory leads back to itself is whole: its picture is
-// taken.
+// taken. JPEGs made by ffmpeg whose structure runs whole to their end marker but whose data does not decode are
+// damaged.
 TEST(ChosenFiles, HostileHeadersAreRefusedAfterAWalkBoundedByTheFile)
 {
+    ASSERT_LISTED_INSTALLED("ffmpeg");
     QTemporaryDir folder;
     const QByteArray grey(64, '\x80');
     constexpr quint64 kMost64 = std::numeric_limits<quint64>::max();
+    const auto bytesOf = [](const QString &path) {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        return file.readAll();
+    };
+    const QByteArray badHuffman = bytesOf(test::damagedJpeg(folder.path(), QStringLiteral("made-badhuff.jpg"), test::JpegDamage::huffman));
+    const QByteArray zeroed = bytesOf(test::damagedJpeg(folder.path(), QStringLiteral("made-zeroed.jpg"), test::JpegDamage::zeroed));
+    // A progressive JPEG of more scans than a picture takes (each pass over its blocks costs the time of a whole
+    // picture): its first scan (the lowest coefficients but their last bit) and the scan that refines that bit, said
+    // again and again, which the decoder takes as a sound progression.
+    QByteArray scans = test::noisePicture(96, 96, "JPEG", true);
+    {
+        // A scan from its marker to the marker after its data.
+        const auto scanAt = [&scans](qsizetype marker) {
+            qsizetype at = marker + 2 + ((quint8(scans[marker + 2]) << 8) | quint8(scans[marker + 3]));
+            while (at + 1 < scans.size()
+                && !(quint8(scans[at]) == 0xff && scans[at + 1] != '\0' && (quint8(scans[at + 1]) & 0xf8) != 0xd0))
+                ++at;
+            return scans.mid(marker, at - marker);
+        };
+        const qsizetype first = scans.indexOf(QByteArray("\xff\xda", 2));
+        ASSERT_GT(first, 0);
+        QByteArray refinement;
+        for (qsizetype at = scans.indexOf(QByteArray("\xff\xda", 2), first + 2); at > 0 && refinement.isEmpty();
+             at = scans.indexOf(QByteArray("\xff\xda", 2), at + 2)) {
+            // Its first coefficient, then after the last and the table of bits: the lowest coefficient refined.
+            const qsizetype components = quint8(scans[at + 4]);
+            const qsizetype spectrum = at + 5 + 2 * components;
+            if (scans[spectrum] == '\0' && (quint8(scans[spectrum + 2]) >> 4) == 1)
+                refinement = scanAt(at);
+        }
+        ASSERT_FALSE(refinement.isEmpty());
+        const QByteArray pair = scanAt(first) + refinement;
+        QByteArray many = scans.left(scans.lastIndexOf(QByteArray("\xff\xd9", 2)));
+        for (int index = 0; index < 60; ++index)
+            many += pair;
+        scans = many + QByteArray("\xff\xd9", 2);
+    }
     // A chain of directories each leading to the next, more than the walk follows.
     QByteArray chain = QByteArray("II*\0", 4) + littleEndian(8, 4);
     constexpr int kChained = 1500;
@@ -515,6 +558,9 @@ TEST(ChosenFiles, HostileHeadersAreRefusedAfterAWalkBoundedByTheFile)
         {"blocks.gif", gifWith(0x00, QByteArray("\x2c", 1) + QByteArray(9, '\0') + QByteArray("\x08", 1)
                                  + QByteArray(4000, '\x01')),
             " is cut short"},
+        {"badhuff.jpg", badHuffman, " is damaged and cannot be read"},
+        {"zeroed.jpg", zeroed, " is damaged and cannot be read"},
+        {"scans.jpg", scans, " cannot be checked: it states too many pictures or parts"},
     };
     for (const Case &each : cases) {
         SCOPED_TRACE(each.name);

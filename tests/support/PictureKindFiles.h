@@ -53,6 +53,85 @@ inline QString withoutLast(const QString &whole, const QString &folder, const QS
     return headOf(whole, folder, name, QFileInfo(whole).size() - dropped);
 }
 
+// A JPEG of ffmpeg's test pattern of 1100 × 825 written by ffmpeg, with its end marker in place, damaged as `damage`
+// says: `huffman`, its first Huffman table given more codes of length 1 than can exist (three codes moved there from a
+// longer length, so the table's length and every byte after it stay as they were); `zeroed`, the middle half of the
+// file zeroed, as a damaged download leaves it. Written into `folder` as `name`; its path, or empty.
+enum class JpegDamage { huffman, zeroed };
+inline QString damagedJpeg(const QString &folder, const QString &name, JpegDamage damage)
+{
+    const QString made = toolPicture(folder, QStringLiteral("undamaged-") + name, {}, QStringLiteral("1100x825"));
+    QFile file(made);
+    if (made.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray bytes = file.readAll();
+    file.close();
+    QFile::remove(made);
+    if (damage == JpegDamage::zeroed) {
+        const qsizetype quarter = bytes.size() / 4;
+        bytes.replace(quarter, 2 * quarter, QByteArray(2 * quarter, '\0'));
+    } else {
+        // After the marker, its length and the table's class and number: the counts of codes of each length.
+        const qsizetype table = bytes.indexOf(QByteArray("\xff\xc4", 2));
+        if (table < 0)
+            return {};
+        const qsizetype counts = table + 5;
+        qsizetype from = counts + 1;
+        while (from < counts + 16 && quint8(bytes[from]) < 3)
+            ++from;
+        if (from == counts + 16)
+            return {};
+        bytes[from] = char(quint8(bytes[from]) - 3);
+        bytes[counts] = char(quint8(bytes[counts]) + 3);
+    }
+    if (!bytes.endsWith(QByteArray("\xff\xd9", 2)))
+        return {};
+    const QString path = QDir(folder).filePath(name);
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+        return {};
+    return path;
+}
+
+// A whole big TIFF (the 64-bit form: its signature "II+", 8-byte offsets) of `width` × `height` grey pixels of noise in
+// one uncompressed strip, little-endian, its directory before its pixels.
+inline QByteArray wholeBigTiff(int width, int height)
+{
+    const auto append = [](QByteArray &out, quint64 value, int bytes) {
+        for (int index = 0; index < bytes; ++index)
+            out.append(char((value >> (8 * index)) & 0xff));
+    };
+    struct Entry {
+        quint16 tag;
+        quint16 type; // 3: 16 bits, 4: 32 bits, 16: 64 bits
+        quint64 value;
+    };
+    const quint64 pixels = quint64(width) * quint64(height);
+    std::vector<Entry> entries{{256, 4, quint64(width)}, {257, 4, quint64(height)}, {258, 3, 8}, {259, 3, 1},
+        {262, 3, 1}, {273, 16, 0}, {277, 3, 1}, {278, 4, quint64(height)}, {279, 16, pixels}};
+    const quint64 pixelsAt = 16 + 8 + 20 * entries.size() + 8;
+    QByteArray tiff("II+\0", 4);
+    append(tiff, 8, 2);
+    append(tiff, 0, 2);
+    append(tiff, 16, 8);
+    append(tiff, entries.size(), 8);
+    for (Entry entry : entries) {
+        if (entry.tag == 273)
+            entry.value = pixelsAt;
+        append(tiff, entry.tag, 2);
+        append(tiff, entry.type, 2);
+        append(tiff, 1, 8);
+        append(tiff, entry.value, 8);
+    }
+    append(tiff, 0, 8); // no next directory
+    const QImage noise = noiseImage(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            tiff.append(char(qGray(noise.pixel(x, y))));
+    }
+    return tiff;
+}
+
 // An uncompressed TIFF of noise of `width` × `height`, little-endian, with its directory before its pixels (as
 // scanners and many cameras write them): in colour, in strips of 8 rows, or with `tiled` in grey, in tiles of 16 × 16
 // (Qt's reader does not read tiles of three channels). Cut anywhere after its first few hundred bytes,

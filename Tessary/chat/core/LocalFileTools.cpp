@@ -5,6 +5,7 @@
 #include "Tessary/media/JpegData.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/platform/HelperProgram.h"
+#include "Tessary/platform/pictures/HeifPicture.h"
 #include "Tessary/platform/pictures/PictureReader.h"
 
 #include <QCoroFuture>
@@ -194,6 +195,25 @@ std::optional<QString> pictureRefusal(int descriptor, const QString &name)
     return refusal;
 }
 
+// Why a file whose contents are a picture is not handed over as one (a kind not taken, one too large to read here, or
+// one the gate refuses), in the gate's words; none when its contents are no picture.
+std::optional<QString> untakenPictureRefusal(int descriptor, const QString &name, qint64 fileSize)
+{
+    if (::lseek(descriptor, 0, SEEK_SET) != 0)
+        return std::nullopt;
+    QFile file;
+    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        return std::nullopt;
+    if (!looksLikeHeifPicture(file.peek(16)) && QImageReader::imageFormat(&file).isEmpty())
+        return std::nullopt;
+    if (fileSize > kLargestPicture)
+        return QStringLiteral("%1 is larger than %2 MB").arg(name).arg(kLargestPicture / (1000 * 1000));
+    std::optional<QString> refusal = chosenPictureRefusal(file, name);
+    if (refusal == name + QStringLiteral(" is not a picture"))
+        return std::nullopt;
+    return refusal ? refusal : name + QStringLiteral(" could not be read as a picture");
+}
+
 std::optional<QByteArray> pictureAsJPEG(int descriptor)
 {
     if (::lseek(descriptor, 0, SEEK_SET) != 0)
@@ -223,9 +243,13 @@ LocalToolResult textOf(int descriptor, const QString &name, qint64 fileSize)
     // Latin-1 only for bytes that are not UTF-8 at all (it reads any bytes).
     if (utf8.hasError())
         text = QString::fromLatin1(*start);
-    if (text.contains(QChar(u'\0')))
+    if (text.contains(QChar(u'\0'))) {
+        // A picture it will not hand over says why, in the gate's words, rather than that it holds no text.
+        if (std::optional<QString> refusal = untakenPictureRefusal(descriptor, name, fileSize))
+            return LocalToolResult::failure(*refusal);
         return LocalToolResult::success(name + QStringLiteral(" is not a text file (") + sizeText(fileSize)
             + QStringLiteral(")."));
+    }
     return LocalToolResult::success(firstCharacters(text, kMostCharacters));
 }
 

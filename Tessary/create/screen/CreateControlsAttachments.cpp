@@ -56,9 +56,13 @@ void CreateControls::attachFiles(const QList<QUrl> &urls)
     const CreationKind kind = m_model->draft().kind;
     const ReferenceRole role = attachRole();
     const ImportRule rule = roleImportRule(role, kind);
-    [](QPointer<CreateControls> self, QList<QUrl> urls, CreationKind kind, ReferenceRole role, ImportRule rule) -> QCoro::Task<> {
-        // Judged by their contents before they count: nothing of a refused file is uploaded or priced.
-        const AttachJudgement judged = co_await judgeAttachments(urls, fileKindsOf(rule.fileTypes) & createAttachKinds(kind));
+    const qint64 largest = m_model->configuration().routing.upload.maxBytes;
+    [](QPointer<CreateControls> self, QList<QUrl> urls, CreationKind kind, ReferenceRole role, ImportRule rule,
+        qint64 largest) -> QCoro::Task<> {
+        // Judged by their contents, and by the most a reference is sent as, before they count: nothing of a refused
+        // file is uploaded or priced.
+        const AttachJudgement judged
+            = co_await judgeAttachments(urls, fileKindsOf(rule.fileTypes) & createAttachKinds(kind), largest);
         if (!self)
             co_return;
         --self->m_judgingAttachments;
@@ -104,7 +108,7 @@ void CreateControls::attachFiles(const QList<QUrl> &urls)
         self->m_attachProblem->setVisible(!problem.isEmpty());
         self->scheduleRefresh();
         emit self->attachmentsJudged();
-    }(QPointer<CreateControls>(this), urls, kind, role, rule);
+    }(QPointer<CreateControls>(this), urls, kind, role, rule, largest);
 }
 
 QCoro::Task<> CreateControls::chooseAttachments()

@@ -617,13 +617,13 @@ AttachSplit splitFiles(const QList<QUrl> &urls)
     return split;
 }
 
-QCoro::Task<AttachJudgement> judgeAttachments(QList<QUrl> urls, ChosenFileKinds kinds)
+QCoro::Task<AttachJudgement> judgeAttachments(QList<QUrl> urls, ChosenFileKinds kinds, qint64 largestBytes)
 {
     const AttachSplit split = splitFiles(urls);
     QStringList paths;
     for (const QUrl &url : split.accepted)
         paths.append(url.toLocalFile());
-    const std::vector<ChosenFileJudgement> judgements = co_await checkChosenFiles(paths, kinds);
+    const std::vector<ChosenFileJudgement> judgements = co_await checkChosenFiles(paths, kinds, largestBytes);
     AttachJudgement judged;
     judged.refusedNames = split.refused;
     for (std::size_t index = 0; index < judgements.size(); ++index) {

@@ -298,14 +298,15 @@ struct ImportRule {
 [[nodiscard]] ImportRule roleImportRule(ReferenceRole role, CreationKind kind);
 // Dropped or picked files judged by their contents (the one gate of chosen files, off the main thread): the files of
 // `kinds` in their order, the names of those that are no files on this computer, and the sentences of the files
-// refused ("photo.png is not a picture.").
+// refused ("photo.png is not a picture.", "poster.tif is larger than 50 MB" past `largestBytes`, the most a
+// reference may be sent as; 0 for no such limit).
 struct AttachJudgement {
     QList<QUrl> accepted;
     QStringList refusedNames;
     QString refusals;
     bool operator==(const AttachJudgement &) const = default;
 };
-QCoro::Task<AttachJudgement> judgeAttachments(QList<QUrl> urls, ChosenFileKinds kinds);
+QCoro::Task<AttachJudgement> judgeAttachments(QList<QUrl> urls, ChosenFileKinds kinds, qint64 largestBytes = 0);
 // The problem line for files left out ("Not attached: a.pdf, b.txt. Only pictures can be attached here."); empty
 // for none. `localized` looks the keys up.
 [[nodiscard]] QString refusedAttachmentsText(const QStringList &names, CreationKind kind,

@@ -404,8 +404,10 @@ void VideoInputsPanel::importFiles(const QList<QUrl> &urls, const ImportTarget &
         if (!self || !self->m_model)
             co_return;
         const ImportRule rule = importRule(target, self->m_model->draft().kind);
-        // Judged by their contents before they count: nothing of a refused file is uploaded or priced.
-        const AttachJudgement judged = co_await judgeAttachments(urls, fileKindsOf(rule.fileTypes));
+        // Judged by their contents, and by the most a reference is sent as, before they count: nothing of a refused
+        // file is uploaded or priced.
+        const AttachJudgement judged = co_await judgeAttachments(urls, fileKindsOf(rule.fileTypes),
+            self->m_model->configuration().routing.upload.maxBytes);
         if (!self)
             co_return;
         --self->m_judging;

@@ -246,12 +246,13 @@ public:
 
     // ---- Commands that add media and items ----
     // They take file paths, keep access to the files, put them into the recipe under their recipe paths and read
-    // their facts; each selects what it added. Unusable input is ignored without a message.
+    // their facts; each selects what it added. Unusable input is left out (the import says why: `importRefusals`).
     // Every media path the project uses, each once.
     [[nodiscard]] QList<QString> mediaFiles() const;
     // Adds the movies, sounds and stills among `files` to the media list; a project without a file is first given
-    // one named after the first file's folder (and the files are added even when that is declined).
-    QCoro::Task<> importMedia(QList<QString> files);
+    // one named after the first file's folder (and the files are added even when that is declined). The others are
+    // said in `importRefusals`. The files it added, in order.
+    QCoro::Task<QList<QString>> importMedia(QList<QString> files);
     void removeFromMedia(const QString &path);
     // One media file by kind: a sound to a free sound lane ("sfx"), a still or anything meant for an upper track
     // to a layer, a clip to the main track where the drop time falls among the clips' middles. Without a time, at
@@ -503,6 +504,9 @@ public:
     // to the harbour 59AC.caf could not be found."). The project opens with everything else; nothing of it is
     // rewritten until the person finds the file (relinkMedia) or edits.
     [[nodiscard]] const QHash<QString, QString> &missingMedia() const { return m_missingMedia; }
+    // The files the last import left out, each as the sentence that says why, in their order (a picture the gate
+    // refuses in its words: "logo.svg: pictures of this kind are not taken here"); empty when it took them all.
+    [[nodiscard]] const QStringList &importRefusals() const { return m_importRefusals; }
     // The person found a missing file at `file`: every use of the recipe path `path` (the media list, segments,
     // layers, sounds, the music bed, picture titles) names it from now on, in one undo step, and its facts are read.
     void relinkMedia(const QString &path, const QString &file);
@@ -572,7 +576,7 @@ signals:
     void clipboardChanged();
     // `canUndo` or `canRedo`.
     void historyChanged();
-    // `sourceDurations`, `placements`, `totalDuration`, `thumbnails` or `waveforms`.
+    // `sourceDurations`, `placements`, `totalDuration`, `thumbnails`, `waveforms` or `importRefusals`.
     void mediaFactsChanged();
     // The playhead, playing, the status line or the built timeline.
     void previewChanged();
@@ -688,6 +692,7 @@ private:
     QHash<QString, QList<EditLabThumbnail>> m_thumbnails;
     QHash<QString, QString> m_unreadableMedia;
     QHash<QString, QString> m_missingMedia;
+    QStringList m_importRefusals;
     QHash<QString, QList<float>> m_waveforms;
     QList<EditRecipe::Placement> m_placements;
     double m_totalDuration = 0;

@@ -8,9 +8,13 @@
 #include "Tessary/editlab/recipe/EditRecipeItems.h"
 #include "Tessary/editlab/recipe/EditRecipeOperations.h"
 #include "Tessary/editlab/recipe/EditRecipePlacing.h"
+#include "Tessary/editlab/recipe/EditLabTexts.h"
+#include "Tessary/platform/pictures/PictureReader.h"
 
+#include <QCoroFuture>
 #include <QFileInfo>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace tessary::editlab {
 
@@ -34,6 +38,18 @@ const EditRecipe::Overlay &defaultTitle()
 bool isUsableMedia(QStringView file)
 {
     return isMoviePath(file) || isSoundPath(file) || isStillImagePath(file);
+}
+
+// Why the Studio takes no file of this name: a picture the gate refuses says the gate's sentence ("logo.svg: pictures
+// of this kind are not taken here", "scan.xyz is cut short"), any other file that it is none the Studio takes.
+// Blocking (a picture is judged whole): on a worker.
+QString untakenMediaSentence(const QString &file)
+{
+    const QString name = QFileInfo(file).fileName();
+    if (const std::optional<QString> refusal = chosenPictureFileRefusal(file);
+        refusal && *refusal != name + QStringLiteral(" is not a picture"))
+        return *refusal;
+    return EditLabTexts::localized(QStringLiteral("%1 is not a clip, a sound or a picture the Studio takes")).arg(name);
 }
 
 // The files of one kind, in their order.
@@ -87,14 +103,37 @@ QCoro::Task<QList<QString>> EditLabDocument::takeMediaFiles(QList<QString> files
     co_return kept;
 }
 
-QCoro::Task<> EditLabDocument::importMedia(QList<QString> files)
+QCoro::Task<QList<QString>> EditLabDocument::importMedia(QList<QString> files)
 {
+    QPointer<EditLabDocument> self(this);
+    QStringList untaken;
+    for (const QString &file : files) {
+        if (!isUsableMedia(file))
+            untaken.append(file);
+    }
+    QStringList refusals;
+    if (!untaken.isEmpty()) {
+        QFuture<QStringList> judging = QtConcurrent::run([untaken] {
+            QStringList sentences;
+            for (const QString &file : untaken)
+                sentences.append(untakenMediaSentence(file));
+            return sentences;
+        });
+        refusals = co_await judging;
+        if (!self)
+            co_return QList<QString>();
+    }
+    if (refusals != m_importRefusals) {
+        m_importRefusals = refusals;
+        emit mediaFactsChanged();
+    }
     const QList<QString> kept = co_await takeMediaFiles(files, isUsableMedia);
-    if (kept.isEmpty())
-        co_return;
+    if (!self || kept.isEmpty())
+        co_return kept;
     addMediaPaths(kept);
     for (const QString &file : kept)
         readMedia(recipePathFor(file));
+    co_return kept;
 }
 
 void EditLabDocument::removeFromMedia(const QString &path)

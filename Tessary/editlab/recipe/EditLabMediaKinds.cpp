@@ -7,7 +7,10 @@ namespace tessary::editlab {
 
 namespace {
 
-constexpr std::array kStillImageExtensions = {u"png", u"jpg", u"jpeg", u"heic", u"gif", u"tiff", u"tif", u"webp", u"bmp"};
+// The kinds the picture gate reads and tells whole or cut (readablePictureFileTypes), which every reader of stills
+// here goes through.
+constexpr std::array kStillImageExtensions = {u"png", u"jpg", u"jpeg", u"heic", u"heif", u"avif", u"gif", u"tiff",
+    u"tif", u"webp", u"bmp", u"ppm", u"pgm", u"pbm", u"xpm", u"ico", u"cur", u"wbmp"};
 constexpr std::array kMovieExtensions = {u"mp4", u"mov", u"m4v", u"qt"};
 constexpr std::array kSoundExtensions = {u"mp3", u"m4a", u"wav", u"aif", u"aiff", u"caf", u"aac", u"flac"};
 

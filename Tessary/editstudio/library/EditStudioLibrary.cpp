@@ -216,6 +216,13 @@ MediaPanel::MediaPanel(EditLabDocument &document, ShowInFolder showInFolder, QWi
     m_importButton = import;
     connect(import, &QAbstractButton::clicked, this, &MediaPanel::import);
     column->addWidget(import);
+    m_refusals = new QLabel(body);
+    m_refusals->setObjectName(QStringLiteral("studio.library.media.refusals"));
+    m_refusals->setFont(uiFont(11.5));
+    m_refusals->setWordWrap(true);
+    m_refusals->setTextFormat(Qt::PlainText);
+    m_refusals->setVisible(false);
+    column->addWidget(m_refusals);
     m_empty = new StudioLabel(QStringLiteral("Nothing imported yet."), uiFont(12), StudioColor::mutedGrey, body);
     column->addWidget(m_empty);
     m_grid = new QWidget(body);
@@ -258,6 +265,9 @@ void MediaPanel::refresh()
         rebuildTiles();
     }
     m_empty->setVisible(m_shown.isEmpty());
+    const QStringList &refusals = m_document->importRefusals();
+    m_refusals->setText(refusals.isEmpty() ? QString() : refusals.join(QStringLiteral(". ")) + QLatin1Char('.'));
+    m_refusals->setVisible(!refusals.isEmpty());
     for (qsizetype i = 0; i < m_tiles.size(); ++i) {
         const QString &path = m_shown[i];
         StudioTile *tile = m_tiles[i];

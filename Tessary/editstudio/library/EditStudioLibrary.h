@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLabel>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -51,6 +52,9 @@ public:
     [[nodiscard]] QList<Command> commands(const QString &path) const;
     // Asks the document's file panel for media and imports what was chosen.
     void import();
+    // The line under Import that says why the last import (chosen or dropped) left files out; hidden when it took
+    // them all.
+    [[nodiscard]] QLabel *refusalsLabel() const { return m_refusals; }
     // What a tile's drag carries: the file's address.
     [[nodiscard]] QMimeData *dragData(const QString &path) const;
 
@@ -74,6 +78,8 @@ private:
     StudioRail *m_railView = nullptr;
     QWidget *m_importButton = nullptr;
     StudioLabel *m_empty = nullptr;
+    // Why the last import left files out.
+    QLabel *m_refusals = nullptr;
     QWidget *m_grid = nullptr;
     QList<StudioTile *> m_tiles;
     QPoint m_pressAt;

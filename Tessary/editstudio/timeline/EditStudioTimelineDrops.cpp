@@ -82,7 +82,8 @@ void TimelineCanvas::dropFiles(const QStringList &files, const QPointF &point)
     [](QPointer<EditLabDocument> document, QStringList files, std::optional<TimelineLayout::Lane> lane,
        bool belowMainTop, double time) -> QCoro::Task<> {
         auto importing = document->importMedia(files);
-        co_await importing;
+        // Only what the import took is placed: the rest it says why it left out.
+        files = co_await importing;
         for (qsizetype i = 0; i < files.size(); ++i) {
             if (!document)
                 co_return;

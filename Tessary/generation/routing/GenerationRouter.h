@@ -133,8 +133,8 @@ private:
 [[nodiscard]] JSONValue klingElementValue(const KlingElementDraft &element, qsizetype index,
     const std::map<QUuid, GenerationRouter::UploadedReference> &uploads);
 
-// The type of a local file as its contents say (the attachment was judged by them when it was chosen);
-// "application/octet-stream" when they say none.
+// The type of a local file as its contents say (the attachment was judged by them when it was chosen), a picture's
+// as the picture reader names it where the system's types do not; "application/octet-stream" when they say none.
 [[nodiscard]] QString mimeTypeForFile(const QString &path);
 
 // A reference's base name for messages: its file name without the extension.

@@ -6,6 +6,7 @@
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/model/ResultInspector.h"
 #include "Tessary/platform/async/Cancellation.h"
+#include "Tessary/platform/pictures/PictureReader.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -179,9 +180,11 @@ JSONValue::Object GenerationRouter::uploadArguments(const JSONValue &schema, con
 QString mimeTypeForFile(const QString &path)
 {
     const QMimeType type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchContent);
-    if (!type.isValid() || type.isDefault() || type.name().isEmpty())
-        return QStringLiteral("application/octet-stream");
-    return type.name();
+    if (type.isValid() && !type.isDefault() && !type.name().isEmpty())
+        return type.name();
+    // A picture the system's types do not know by its contents (a big TIFF): named as the gate read it.
+    const QString picture = pictureFileContentType(path);
+    return picture.isEmpty() ? QStringLiteral("application/octet-stream") : picture;
 }
 
 } // namespace tessary

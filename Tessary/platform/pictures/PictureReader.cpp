@@ -6,14 +6,20 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-
+#include <QMimeDatabase>
 #include <QSet>
 
 #include <algorithm>
 #include <array>
+#include <csetjmp>
+#include <cstdio>
 #include <limits>
 #include <optional>
 #include <vector>
+
+// libjpeg's header needs FILE and size_t declared before it.
+#include <jerror.h>
+#include <jpeglib.h>
 
 namespace tessary {
 
@@ -468,6 +474,142 @@ private:
     HuffmanTable m_tables[2][4];
 };
 
+// The most scans of a JPEG followed: each is a pass over every block of the picture, and a progressive picture takes
+// a dozen at most.
+constexpr int kMostJpegScans = 100;
+
+// libjpeg reading a device a block at a time; past its end it gives an end marker, and the decoder says (as a warning)
+// whether its data stopped inside a scan.
+struct JpegSource {
+    jpeg_source_mgr manager{};
+    QIODevice *device = nullptr;
+    QByteArray block;
+
+    static constexpr qint64 kBlockBytes = 64 * 1024;
+    static constexpr JOCTET kEnd[2] = {0xff, JPEG_EOI};
+
+    static JpegSource &of(j_decompress_ptr decoder) { return *reinterpret_cast<JpegSource *>(decoder->src); }
+    static void start(j_decompress_ptr) {}
+    static boolean fill(j_decompress_ptr decoder)
+    {
+        JpegSource &source = of(decoder);
+        source.block = source.device->read(kBlockBytes);
+        if (source.block.isEmpty()) {
+            source.manager.next_input_byte = kEnd;
+            source.manager.bytes_in_buffer = sizeof kEnd;
+        } else {
+            source.manager.next_input_byte = reinterpret_cast<const JOCTET *>(source.block.constData());
+            source.manager.bytes_in_buffer = std::size_t(source.block.size());
+        }
+        return TRUE;
+    }
+    static void skip(j_decompress_ptr decoder, long count)
+    {
+        JpegSource &source = of(decoder);
+        while (count > 0) {
+            if (source.manager.bytes_in_buffer == 0)
+                fill(decoder);
+            const std::size_t step = std::min(source.manager.bytes_in_buffer, std::size_t(count));
+            source.manager.next_input_byte += step;
+            source.manager.bytes_in_buffer -= step;
+            count -= long(step);
+        }
+    }
+    static void end(j_decompress_ptr) {}
+};
+
+// libjpeg's errors, warnings (data that does not decode as its tables say: "corrupt data") and its progress, each
+// ending the decoding at once by a jump back to where it began.
+struct JpegFailure {
+    jpeg_error_mgr manager{};
+    jpeg_progress_mgr progress{};
+    std::jmp_buf back{};
+    bool tooManyScans = false;
+
+    static JpegFailure &of(j_common_ptr decoder) { return *reinterpret_cast<JpegFailure *>(decoder->err); }
+    [[noreturn]] static void fail(j_common_ptr decoder) { std::longjmp(of(decoder).back, 1); }
+    static void message(j_common_ptr decoder, int level)
+    {
+        // Warnings of the data fail it; those of a file's labels (a JFIF version, an Adobe colour transform, an
+        // embedded colour profile) leave its picture as it is.
+        const int code = decoder->err->msg_code;
+        if (level < 0 && code != JWRN_JFIF_MAJOR && code != JWRN_ADOBE_XFORM && code != JWRN_BOGUS_ICC)
+            fail(decoder);
+    }
+    static void quiet(j_common_ptr) {}
+    static void progressed(j_common_ptr decoder)
+    {
+        const auto *decompress = reinterpret_cast<j_decompress_ptr>(decoder);
+        if (decompress->input_scan_number > kMostJpegScans) {
+            of(decoder).tooManyScans = true;
+            fail(decoder);
+        }
+    }
+};
+
+// Why a JPEG's data does not decode whole (as PictureRead::failure), empty when every scan's data decodes with its
+// tables, to the last block, with nothing left over: a Huffman table with more codes than its lengths have room for, a
+// code no table holds, data that ends inside a scan or runs past its blocks. The data is decoded at an eighth of the
+// picture's size (every coefficient is read, few are turned into pixels), with at most `memoryLimitMegabytes` for
+// the coefficients a picture of several scans keeps, and at most kMostJpegScans scans. Reads the device from its
+// position; it is put back.
+QString jpegDecodeRefusal(QIODevice &device, int memoryLimitMegabytes)
+{
+    const qint64 start = device.pos();
+    JpegSource source;
+    source.device = &device;
+    source.manager.init_source = JpegSource::start;
+    source.manager.fill_input_buffer = JpegSource::fill;
+    source.manager.skip_input_data = JpegSource::skip;
+    source.manager.resync_to_restart = jpeg_resync_to_restart;
+    source.manager.term_source = JpegSource::end;
+    JpegFailure failure;
+    jpeg_decompress_struct decoder{};
+    decoder.err = jpeg_std_error(&failure.manager);
+    failure.manager.error_exit = JpegFailure::fail;
+    failure.manager.emit_message = JpegFailure::message;
+    failure.manager.output_message = JpegFailure::quiet;
+    failure.progress.progress_monitor = JpegFailure::progressed;
+    // Plain data only from here to the end: a jump back leaves no destructor unrun.
+    std::vector<JSAMPLE> row;
+    // Set between the jump's start and a jump back: kept in memory, never in a register the jump restores.
+    volatile bool created = false;
+    volatile bool decoded = false;
+    if (setjmp(failure.back) == 0) {
+        jpeg_create_decompress(&decoder);
+        created = true;
+        decoder.mem->max_memory_to_use = long(memoryLimitMegabytes) * kMegabyte;
+        decoder.src = &source.manager;
+        decoder.progress = &failure.progress;
+        jpeg_read_header(&decoder, TRUE);
+        decoder.scale_num = 1;
+        decoder.scale_denom = 8;
+        decoder.dct_method = JDCT_IFAST;
+        decoder.do_fancy_upsampling = FALSE;
+        decoder.do_block_smoothing = FALSE;
+        decoder.quantize_colors = FALSE;
+        jpeg_start_decompress(&decoder);
+        row.resize(std::size_t(decoder.output_width) * std::size_t(decoder.output_components));
+        JSAMPROW rows[1] = {row.data()};
+        while (decoder.output_scanline < decoder.output_height)
+            jpeg_read_scanlines(&decoder, rows, 1);
+        jpeg_finish_decompress(&decoder);
+        decoded = true;
+    }
+    const int code = failure.manager.msg_code;
+    const QSize stated(int(decoder.image_width), int(decoder.image_height));
+    if (created)
+        jpeg_destroy_decompress(&decoder);
+    device.seek(start);
+    if (decoded)
+        return {};
+    if (failure.tooManyScans)
+        return QStringLiteral("it cannot be checked: it states too many pictures or parts");
+    if (code == JERR_NO_BACKING_STORE || code == JERR_OUT_OF_MEMORY)
+        return QStringLiteral("it is too large to use (%1 × %2)").arg(stated.width()).arg(stated.height());
+    return QStringLiteral("it is damaged and cannot be read");
+}
+
 // Whether a WebP file holds all its container says it holds.
 bool webpIsWhole(BlockCursor &bytes)
 {
@@ -743,17 +885,18 @@ bool decodesWhole(QIODevice &device, const QByteArray &format)
 }
 
 // Why a picture the header took is not whole (as PictureRead::failure): PNG, JPEG, WebP, GIF, BMP and TIFF are
-// followed to their end without decoding a pixel; with `decodeOthers`, any other kind is decoded whole. Empty when it
-// is whole.
-QString endRefusal(QIODevice &device, const QByteArray &format, bool decodeOthers)
+// followed to their end without decoding a pixel, and a JPEG found whole is then decoded (jpegDecodeRefusal, within
+// `memoryLimitMegabytes`); with `decodeOthers`, any other kind is decoded whole. Empty when it is whole.
+QString endRefusal(QIODevice &device, const QByteArray &format, bool decodeOthers, int memoryLimitMegabytes)
 {
     if (device.isSequential())
         return {};
-    const auto walked = [&device, &format]() -> std::optional<Walked> {
+    const bool jpeg = format == "jpeg" || format == "jpg";
+    const auto walked = [&device, &format, jpeg]() -> std::optional<Walked> {
         BlockCursor bytes(device);
         if (format == "png")
             return walkedOf(pngIsWhole(bytes));
-        if (format == "jpeg" || format == "jpg")
+        if (jpeg)
             return walkedOf(JpegWalk(bytes).whole());
         if (format == "webp")
             return walkedOf(webpIsWhole(bytes));
@@ -768,6 +911,8 @@ QString endRefusal(QIODevice &device, const QByteArray &format, bool decodeOther
     const std::optional<Walked> whole = walked();
     if (whole == Walked::unjudged)
         return QStringLiteral("it cannot be checked: it states too many pictures or parts");
+    if (jpeg && whole == Walked::whole)
+        return jpegDecodeRefusal(device, memoryLimitMegabytes);
     if (whole ? *whole == Walked::whole : !decodeOthers || decodesWhole(device, format))
         return {};
     return QStringLiteral("it is cut short");
@@ -820,7 +965,7 @@ QString headerRefusal(QIODevice &device, const PictureReadOptions &options)
             || head.startsWith("MM\0+");
         if (!tiff || device.isSequential() || !device.seek(start))
             return QStringLiteral("it is not a picture");
-        QString refusal = endRefusal(device, "tiff", false);
+        QString refusal = endRefusal(device, "tiff", false, 0);
         return refusal.isEmpty() ? QStringLiteral("it is not a picture") : refusal;
     };
     QImageReader reader(&device);
@@ -852,7 +997,9 @@ QString headerRefusal(QIODevice &device, const PictureReadOptions &options)
         return notAPicture();
     if (QString refusal = sizeRefusal(stated, options); !refusal.isEmpty())
         return refusal;
-    return endRefusal(device, format, true);
+    // The coefficients a JPEG of several scans keeps take 2 bytes a sample, up to 4 samples a pixel: twice what its
+    // picture takes.
+    return endRefusal(device, format, true, 2 * options.allocationLimitMegabytes);
 }
 
 // A reader's phrase about a chosen file, as a sentence naming it: "it is …" takes the name, a kind that is not taken
@@ -878,11 +1025,12 @@ PictureRead readPicture(QIODevice &device, const PictureReadOptions &options)
     if (looksLikeHeifPicture(head))
         return readHeif(device, options);
     if (options.whole && !device.isSequential()) {
+        // The gate's own judgement, within these limits: a picture is refused for the same reason wherever it is
+        // read.
         const qint64 start = device.pos();
-        const QByteArray format = QImageReader::imageFormat(&device);
+        QString refusal = headerRefusal(device, options);
         device.seek(start);
-        // The kinds that are not followed are decoded whole below: a decoder that runs out of data fails.
-        if (QString refusal = endRefusal(device, format, false); !refusal.isEmpty())
+        if (!refusal.isEmpty())
             return refused(std::move(refusal));
     }
     QImageReader::setAllocationLimit(options.allocationLimitMegabytes);
@@ -983,6 +1131,17 @@ QString pictureContentType(QIODevice &device)
             return QString::fromLatin1(type);
     }
     return QStringLiteral("image/") + QString::fromLatin1(format);
+}
+
+QString pictureFileContentType(const QString &path)
+{
+    if (!fileRefusal(path).isEmpty())
+        return {};
+    const QString type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchContent).name();
+    if (type.startsWith(QLatin1String("image/")))
+        return type;
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? pictureContentType(file) : QString();
 }
 
 } // namespace tessary

@@ -23,8 +23,9 @@ struct PictureReadOptions {
     int largestSide = 0;
     // A picture that would take more than this many megabytes at its full size (4 bytes a pixel) is refused unread.
     int allocationLimitMegabytes = 256;
-    // Refused ("it is cut short") unless its structure runs whole to its end, as a picture chosen to be sent must:
-    // for readers that must not take the grey or black rows a decoder gives for data that stopped.
+    // Refused unless the gate (chosenPictureRefusal) would take it within these limits, for the gate's reason ("it is
+    // cut short", "it is damaged and cannot be read", "it is too large to use (…)"): for readers that must not take
+    // the grey or black rows a decoder gives for data that stopped or does not decode.
     bool whole = false;
 };
 
@@ -53,9 +54,12 @@ struct PictureRead {
 // kMaxPictureSide and kPictureAllocationLimitMegabytes, and the picture whole: a PNG's chunks, a JPEG's segments and
 // coded data (to its end marker, or to the last block of its last scan where it has none), a WebP's container, a
 // GIF's blocks to its trailer, a BMP's stated length and rows, a TIFF's strips or tiles are followed to their end
-// without decoding a pixel (a HEIF file's boxes are read, never its picture data); any other kind is decoded whole. None when it may go; else the sentence naming it by `fileName`: "text.png is not a picture",
-// "oversized.png is too large to use (100000 × 100000)", "empty.png could not be read: the file is empty",
-// "cut.png is cut short". Blocking (a JPEG is read through): any thread but the main one.
+// without decoding a pixel (a HEIF file's boxes are read, never its picture data); a JPEG's data is then decoded
+// with its tables (at an eighth of its size, within a bound of memory and scans), a warning of corrupt data counting
+// as damage; any other kind is decoded whole. None when it may go; else the sentence naming it by `fileName`:
+// "text.png is not a picture", "oversized.png is too large to use (100000 × 100000)", "empty.png could not be read:
+// the file is empty", "cut.png is cut short", "badhuff.jpg is damaged and cannot be read". Blocking (a JPEG is read
+// through and decoded): any thread but the main one.
 [[nodiscard]] std::optional<QString> chosenPictureRefusal(QIODevice &device, const QString &fileName);
 // The same for a file, named by its file name; only a regular file is opened.
 [[nodiscard]] std::optional<QString> chosenPictureFileRefusal(const QString &path);
@@ -64,5 +68,9 @@ struct PictureRead {
 // any other by the reader that takes it ("image/x-portable-pixmap"); empty when no reader takes it. The device's
 // position is left where it was.
 [[nodiscard]] QString pictureContentType(QIODevice &device);
+// The type a picture file goes as on every road: the system's type by its contents where that names a picture, else
+// pictureContentType's (a big TIFF, which the system's types do not know by its contents, goes as "image/tiff");
+// empty when neither names one. Only a regular file is opened.
+[[nodiscard]] QString pictureFileContentType(const QString &path);
 
 } // namespace tessary

@@ -159,8 +159,7 @@ UploadFile checkWorkspaceUploadFile(const QString &path, StoryboardMediaType kin
     if (kind == StoryboardMediaType::image && !mimeType.startsWith(QLatin1String("image/"))) {
         // A picture the reader takes whose type the system does not name by its contents (HEIC on some systems):
         // the type of the reader that takes it, never one it is not.
-        QFile file(path);
-        mimeType = file.open(QIODevice::ReadOnly) ? pictureContentType(file) : QString();
+        mimeType = pictureFileContentType(path);
         if (mimeType.isEmpty())
             refuse(QString::fromLatin1(family.wrongType));
     } else if (kind == StoryboardMediaType::audio && type && belongsTo(*type, QStringLiteral("video"))) {

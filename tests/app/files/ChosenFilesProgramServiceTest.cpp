@@ -1,11 +1,11 @@
 // Every road a file a person gives enters, through the program as assembled on the stand-in, with the files people
 // give: a 42-byte text named photo.png, an empty empty.png, a PNG whose header states 100000 × 100000, a WAV whose
 // header was zeroed (no channels, no rate), the first 4,096 bytes of a clip written with its index first, a PNG, a
-// JPEG, a GIF and a BMP cut after their first 2 KB (the last two written by ffmpeg, cut by head -c), a TIFF whose
-// directory is whole and whose pixels are cut, a big TIFF of 32 bytes whose directory states 2^62 entries, an XBM, a
-// TGA (both by ffmpeg) and an SVG of kinds the choosers do not offer, cut short, ten seconds of silence written by
-// sox, and a real
-// PNG, HEIC (made by libheif's heif-enc), WAV (sox) and MP4 (ffmpeg). Each bad one, and each good one of a kind the
+// JPEG, a GIF and a BMP cut after their first 2 KB (the last two written by ffmpeg, cut by head -c), two JPEGs written
+// whole by ffmpeg whose data does not decode (a Huffman table with more codes than it has room for, the middle half
+// zeroed), a TIFF whose directory is whole and whose pixels are cut, a big TIFF of 32 bytes whose directory states
+// 2^62 entries, an XBM, a TGA (both by ffmpeg) and an SVG of kinds the choosers do not offer, cut short, ten seconds
+// of silence written by sox, and a real PNG, HEIC (made by libheif's heif-enc), WAV (sox) and MP4 (ffmpeg). Each bad one, and each good one of a kind the
 // road does not take, is refused on its road in the program's words where the file was chosen, with nothing in the
 // stand-in's upload log, nothing priced and no charge; each good one is taken, and where the road uploads it,
 // arrives whole. A new road a file enters is added to a table here: the roads of an open film have a table of their
@@ -211,6 +211,13 @@ std::vector<GivenFile> givenFiles(const QTemporaryDir &folder)
     cutTga.path = cutOfKindNotTaken(QStringLiteral("cut.tga"), {QStringLiteral("-rle"), QStringLiteral("0")});
     GivenFile cutSvg = notTaken(QStringLiteral("cut.svg"));
     cutSvg.path = writtenTestFile(folder.path(), QStringLiteral("cut.svg"), svg.left(svg.size() / 2));
+    // JPEGs written whole by ffmpeg, end marker and all, whose data does not decode: a Huffman table of more codes of
+    // length 1 than can exist, the middle half of the file zeroed.
+    const auto damaged = [&folder](const QString &name, JpegDamage damage) {
+        const QString damagedText = name + QStringLiteral(" is damaged and cannot be read");
+        return GivenFile{QStringLiteral("a damaged ") + name, damagedJpeg(folder.path(), name, damage), damagedText,
+            name + QStringLiteral(" is not a sound"), name + QStringLiteral(" is not a video"), damagedText};
+    };
     // A big TIFF of 32 bytes whose directory states 2^62 entries: its walk once never ended.
     const QString tinyCut = QStringLiteral("tiny.tif is cut short");
     return {
@@ -241,6 +248,8 @@ std::vector<GivenFile> givenFiles(const QTemporaryDir &folder)
         {QStringLiteral("a JPEG cut after 2 KB"), writtenTestFile(folder.path(), QStringLiteral("cut.jpg"), cutPicture("JPEG")),
             QStringLiteral("cut.jpg is cut short"), QStringLiteral("cut.jpg is not a sound"),
             QStringLiteral("cut.jpg is not a video"), QStringLiteral("cut.jpg is cut short")},
+        damaged(QStringLiteral("badhuff.jpg"), JpegDamage::huffman),
+        damaged(QStringLiteral("zeroed.jpg"), JpegDamage::zeroed),
         {QStringLiteral("a GIF cut after 2 KB"), cutByHead(QStringLiteral("cut.gif")),
             QStringLiteral("cut.gif is cut short"), QStringLiteral("cut.gif is not a sound"),
             QStringLiteral("cut.gif is not a video"), QStringLiteral("cut.gif is cut short")},
@@ -661,8 +670,44 @@ TEST(ChosenFilesProgramService, EveryRoadAFileEntersJudgesItByItsContentsBeforeA
         }
     }
 
+    // A picture larger than the most Create sends a reference as (the configuration's upload limit) is refused on
+    // Create's roads when it is given, never taken as a chip to fail at Create. Sparse: its size is judged before a
+    // byte of it is read.
+    {
+        const QString poster = folder.filePath(QStringLiteral("poster.png"));
+        {
+            QFile file(poster);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(pngHeaderClaiming(64, 48));
+            ASSERT_TRUE(file.resize(73LL * 1000 * 1000));
+        }
+        // The shipped configuration's limit (the stand-in's configuration names none).
+        const TessaryRemoteConfiguration served = model.configuration();
+        TessaryRemoteConfiguration limited = served;
+        limited.routing.upload.maxBytes = 50LL * 1024 * 1024;
+        model.setConfiguration(limited);
+        const auto restored = qScopeGuard([&] { model.setConfiguration(served); });
+        const qint64 limit = model.configuration().routing.upload.maxBytes;
+        ASSERT_LT(limit, QFileInfo(poster).size());
+        const GivenFile large{QStringLiteral("a picture over the upload limit"), poster};
+        for (const Road &road : roads) {
+            if (!std::string_view(road.name).starts_with("Create's") && !std::string_view(road.name).starts_with("a drop on Create's"))
+                continue;
+            SCOPED_TRACE(std::string(road.name) + ", " + large.name.toStdString());
+            const Traffic before = trafficOf(standIn);
+            const Taken taken = road.give(standIn, large);
+            EXPECT_EQ(taken.shown.toStdString(),
+                QStringLiteral("poster.png is larger than %1 MB.").arg(limit / (1024 * 1024)).toStdString());
+            EXPECT_EQ(model.draft().references.size(), 0u) << "no chip";
+            const Traffic after = trafficOf(standIn);
+            EXPECT_EQ(after.inlined.size(), before.inlined.size());
+            EXPECT_EQ(after.charges, before.charges);
+        }
+    }
+
     // The Studio's Import of the pictures: read by the Studio's own reader of stills, which says on the tile why one
-    // cannot be shown ("cut.gif could not be read: it is cut short") and sends nothing anywhere.
+    // cannot be shown, for the gate's reason ("cut.gif could not be read: it is cut short"), and sends nothing
+    // anywhere.
     QTemporaryDir studio;
     const QString projectFile = QDir(studio.path()).filePath(QStringLiteral("film.editlab.json"));
     {
@@ -675,13 +720,21 @@ TEST(ChosenFilesProgramService, EveryRoadAFileEntersJudgesItByItsContentsBeforeA
     const std::unique_ptr<editlab::EditLabDocument> document = editlab::EditLabDocument::open(projectFile, environment);
     ASSERT_NE(document, nullptr);
     for (const GivenFile &file : files) {
-        if (!editlab::isStillImagePath(file.path))
+        // A picture of a kind the gate does not take is left out of the project, the line under Import saying why.
+        const bool kindNotTaken = file.asPicture.endsWith(QLatin1String(": pictures of this kind are not taken here"));
+        if (!editlab::isStillImagePath(file.path) && !kindNotTaken)
             continue;
         SCOPED_TRACE("the Studio's Import, " + file.name.toStdString());
         const Traffic before = trafficOf(standIn);
         chooser->fileListAnswers = {QStringList{file.path}};
         run(editstudio::importChosenMedia(document.get(), chooser, FileChooserRequest{}));
         const QString path = document->recipePathFor(file.path);
+        if (kindNotTaken) {
+            EXPECT_EQ(document->importRefusals(), QStringList{file.asPicture});
+            EXPECT_FALSE(document->mediaFiles().contains(path));
+            EXPECT_EQ(trafficOf(standIn).received.size(), before.received.size()) << "nothing sent";
+            continue;
+        }
         ASSERT_TRUE(waitUntil([&] {
             return document->unreadableMedia().contains(path) || !document->thumbnails().value(path).isEmpty();
         }, std::chrono::seconds(20)));

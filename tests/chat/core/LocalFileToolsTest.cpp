@@ -535,8 +535,10 @@ TEST(LocalFileTools, ReadingPicturesGivesJPEGWithinAMillionBytes)
 }
 
 // Pictures of every kind the choosers take, written by ffmpeg (a HEIC by heif-enc) and cut as a download that stopped
-// (head -c), a PNG whose header states 20000 × 20000 and an empty one: the model is handed a whole picture only; any
-// other is answered with an error naming why, in the choosers' words, and nothing of its pixels.
+// (head -c), JPEGs written whole by ffmpeg whose data does not decode, a PNG whose header states 20000 × 20000 and an
+// empty one, a TGA (a kind the choosers do not take) and a BMP larger than a picture read here, each also under a name
+// of no picture: the model is handed a whole picture only; any other is answered with an error naming why, in the
+// choosers' words, and nothing of its pixels.
 TEST(LocalFileTools, PicturesAreJudgedWholeBeforeTheModelIsHandedThem)
 {
     ASSERT_LISTED_INSTALLED("ffmpeg", "heif-enc");
@@ -566,6 +568,30 @@ TEST(LocalFileTools, PicturesAreJudgedWholeBeforeTheModelIsHandedThem)
     cases.push_back({QStringLiteral("bomb.png"), QStringLiteral("bomb.png is too large to use (20000 × 20000)")});
     test::writtenTestFile(in, QStringLiteral("empty.png"), {});
     cases.push_back({QStringLiteral("empty.png"), QStringLiteral("empty.png could not be read: the file is empty")});
+    for (const auto &[name, damage] : {std::pair{"badhuff.jpg", test::JpegDamage::huffman}, std::pair{"zeroed.jpg", test::JpegDamage::zeroed}}) {
+        const QString named = QString::fromLatin1(name);
+        ASSERT_FALSE(test::damagedJpeg(in, named, damage).isEmpty());
+        cases.push_back({named, named + QStringLiteral(" is damaged and cannot be read")});
+    }
+    ASSERT_FALSE(test::toolPicture(in, QStringLiteral("front.tga"), {QStringLiteral("-rle"), QStringLiteral("0")}).isEmpty());
+    cases.push_back({QStringLiteral("front.tga"), QStringLiteral("front.tga: pictures of this kind are not taken here")});
+    // Its header whole, the rest of its 60 MB a hole in the file: its size is judged before a byte of it is read.
+    {
+        QFile large(tree.inDownloads(QStringLiteral("poster.bmp")));
+        ASSERT_TRUE(large.open(QIODevice::WriteOnly));
+        const QByteArray bmp = test::noisePicture(64, 64, "BMP");
+        large.write(bmp.left(54));
+        ASSERT_TRUE(large.resize(60LL * 1000 * 1000));
+    }
+    cases.push_back({QStringLiteral("poster.bmp"), QStringLiteral("poster.bmp is larger than 50 MB")});
+    // A name of no picture reads the same.
+    for (const QString name : {QStringLiteral("zeroed.jpg"), QStringLiteral("front.tga"), QStringLiteral("poster.bmp")}) {
+        const QString renamed = name + QStringLiteral(".dat");
+        ASSERT_TRUE(QFile::copy(tree.inDownloads(name), tree.inDownloads(renamed)));
+        const auto named = std::find_if(cases.begin(), cases.end(), [&name](const Case &each) { return each.name == name; });
+        ASSERT_NE(named, cases.end());
+        cases.push_back({renamed, QString(named->refusal).replace(name, renamed)});
+    }
 
     Tools tools(tree);
     for (const Case &each : cases) {

@@ -6,6 +6,7 @@
 #include "tests/editlab/document/EditLabDocumentTestSupport.h"
 #include "tests/editlab/support/TestMediaKit.h"
 #include "tests/support/PictureFiles.h"
+#include "tests/support/RefusedPictureFiles.h"
 
 #include <QFile>
 #include <QTest>
@@ -76,9 +77,12 @@ TEST(EditLabMediaFacts, FilesThatCannotBeReadSaySoInsteadOfAThumbnail)
         {write("text.png", "not a picture at all"), "text.png could not be read: it is not a picture"},
         {write("oversized.png", tessary::test::pngHeaderOnly(100'000, 100'000, true)),
          "oversized.png could not be read: it is too large to use (100000 × 100000)"},
-        // Its chunks stop after the header: no grey picture of what is missing.
+        // Its chunks stop after the header, so no grey picture of what is missing: in the gate's words, no picture
+        // (its reader finds no size before any data), as on every road a picture is given.
         {write("header.png", tessary::test::pngHeaderOnly(100'000, 100'000)),
-         "header.png could not be read: it is cut short"},
+         "header.png could not be read: it is not a picture"},
+        // A whole picture cut inside its data.
+        {write("cut.png", tessary::test::cutPicture("PNG")), "cut.png could not be read: it is cut short"},
         {write("broken.heic", QByteArray("\0\0\0\x18" "ftypheic", 12) + QByteArray(40, 'x')),
          "broken.heic could not be read: its HEIC picture cannot be decoded"},
         {folder.filePath(QStringLiteral("missing.png")), "missing.png could not be found."},
@@ -95,7 +99,7 @@ TEST(EditLabMediaFacts, FilesThatCannotBeReadSaySoInsteadOfAThumbnail)
         if (expected.endsWith(u' ') || expected.isEmpty())
             EXPECT_TRUE(read.failure->startsWith(expected)) << read.failure->toStdString();
         else
-            EXPECT_EQ(*read.failure, expected);
+            EXPECT_EQ(read.failure->toStdString(), expected.toStdString());
     }
 }
 

@@ -11,6 +11,8 @@
 #include "tests/editlab/document/EditLabDocumentTestSupport.h"
 #include "tests/editlab/support/TestMediaKit.h"
 #include "tests/support/DamagedMediaFiles.h"
+#include "tests/support/DroppedFiles.h"
+#include "tests/support/ListedPackages.h"
 #include "tests/support/PictureFiles.h"
 #include "tests/support/PictureKindFiles.h"
 #include "tests/support/ScriptedFileChooser.h"
@@ -231,9 +233,10 @@ TEST(MediaPanel, ATileSaysWhenItsFileCannotBeReadOrIsMissingAndAHeicPictureShows
          "zeros.wav could not be read: it holds no sound that can be played."},
         {rig.path(QStringLiteral("photo.heic")), ""},
         // Pictures cut short: a decoder gives grey or black rows for what is missing, the Studio says it cannot be
-        // read; a whole TIFF under its short name is a still like any other.
+        // read, for the gate's reason (a GIF cut inside its colour table states no size: no picture to the gate); a
+        // whole TIFF under its short name is a still like any other.
         {write("cut.jpg", tessary::test::cutPicture("JPEG")), "cut.jpg could not be read: it is cut short"},
-        {cutOf("front.gif"), "cut.gif could not be read: it is cut short"},
+        {cutOf("front.gif"), "cut.gif could not be read: it is not a picture"},
         {cutOf("front.bmp"), "cut.bmp could not be read: it is cut short"},
         {write("cut.tiff", cutTiff), "cut.tiff could not be read: it is cut short"},
         {redStill("front.tif"), ""},
@@ -293,6 +296,101 @@ TEST(MediaPanel, ATileSaysWhenItsFileCannotBeReadOrIsMissingAndAHeicPictureShows
         const QList<MediaPanel::Command> commands = panel.commands(document->recipePathFor(c.file));
         ASSERT_FALSE(commands.isEmpty());
         EXPECT_EQ(commands.front().text == QStringLiteral("Find the file…"), reason.endsWith(QLatin1String("found.")));
+    }
+}
+
+// Pictures of every kind the picture gate reads (PPM, PGM and PBM written by ffmpeg, XPM and ICO by Qt) are taken by
+// the Import and by a drop on the panel, and show their thumbnails; the kinds it refuses (an XBM and a TGA by ffmpeg,
+// an SVG) and a file of no kind the Studio takes are left out, each named on the line under Import with the gate's
+// reason. A damaged JPEG and a BMP whose header states a picture too large to use are taken as tiles that say why
+// in the gate's words.
+TEST(MediaPanel, TheImportTakesTheKindsThePictureGateReadsAndSaysWhyItLeavesOthersOut)
+{
+    ASSERT_LISTED_INSTALLED("ffmpeg");
+    const QString svg = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"30\"/>\n");
+    const auto littleEndian = [](quint64 value, int count) {
+        QByteArray bytes;
+        for (int index = 0; index < count; ++index)
+            bytes.append(char((value >> (8 * index)) & 0xff));
+        return bytes;
+    };
+    // A BMP's headers stating 100000 × 100000 at 24 bits, and nothing after them.
+    const QByteArray hugeBmp = QByteArray("BM") + littleEndian(54, 4) + littleEndian(0, 4) + littleEndian(54, 4)
+        + littleEndian(40, 4) + littleEndian(100000, 4) + littleEndian(100000, 4) + littleEndian(1, 2)
+        + littleEndian(24, 2) + QByteArray(24, '\0');
+    for (const bool dropped : {false, true}) {
+        SCOPED_TRACE(dropped ? "dropped" : "chosen");
+        MediaRig rig;
+        editlab::EditLabEnvironment environment = rig.environment(); // the file readers, not the held ones
+        environment.folders = rig.folders;
+        environment.chooser = rig.chooser;
+        auto document = std::make_unique<EditLabDocument>(EditRecipe{}, rig.path(QStringLiteral("F.editlab.json")),
+            environment);
+        const QString here = QFileInfo(rig.path(QStringLiteral("F.editlab.json"))).path();
+        const auto made = [&here](const char *name, QStringList arguments = {}) {
+            return tessary::test::toolPicture(here, QString::fromLatin1(name), std::move(arguments));
+        };
+        const auto qtWritten = [&here](const char *name, const char *format) {
+            const QString path = QDir(here).filePath(QString::fromLatin1(name));
+            EXPECT_TRUE(tessary::test::noiseImage(32, 32).save(path, format)) << name;
+            return path;
+        };
+        const auto written = [&here](const char *name, const QByteArray &bytes) {
+            return tessary::test::writtenTestFile(here, QString::fromLatin1(name), bytes);
+        };
+        const QStringList taken{made("good.ppm"), made("good.pgm", {QStringLiteral("-pix_fmt"), QStringLiteral("gray")}),
+            made("good.pbm", {QStringLiteral("-pix_fmt"), QStringLiteral("monob")}), qtWritten("good.xpm", "xpm"),
+            qtWritten("good.ico", "ico")};
+        const struct {
+            QString file;
+            const char *reason;
+        } tiles[] = {
+            {tessary::test::damagedJpeg(here, QStringLiteral("badhuff.jpg"), tessary::test::JpegDamage::huffman),
+                "badhuff.jpg could not be read: it is damaged and cannot be read"},
+            {written("hugebmp.bmp", hugeBmp), "hugebmp.bmp could not be read: it is too large to use (100000 × 100000)"},
+        };
+        const QStringList left{made("big.xbm", {QStringLiteral("-pix_fmt"), QStringLiteral("monow")}),
+            made("big.tga", {QStringLiteral("-rle"), QStringLiteral("0")}), written("logo.svg", svg.toUtf8()),
+            written("notes.txt", "a line of notes\n")};
+        const QString said = QStringLiteral("big.xbm: pictures of this kind are not taken here. big.tga: pictures of this "
+                                            "kind are not taken here. logo.svg: pictures of this kind are not taken here. "
+                                            "notes.txt is not a clip, a sound or a picture the Studio takes.");
+        QStringList all = taken;
+        for (const auto &tile : tiles)
+            all.append(tile.file);
+        all += left;
+        for (const QString &file : all)
+            ASSERT_TRUE(QFileInfo(file).isFile()) << file.toStdString();
+
+        MediaPanel panel(*document, {});
+        panel.resize(400, 600);
+        panel.show();
+        if (dropped) {
+            QList<QUrl> urls;
+            for (const QString &file : all)
+                urls.append(QUrl::fromLocalFile(file));
+            tessary::test::dropFiles(&panel, urls);
+        } else {
+            rig.chooser->fileListAnswers.push_back(all);
+            panel.import();
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return panel.refusalsLabel()->isVisibleTo(&panel); }));
+        EXPECT_EQ(panel.refusalsLabel()->text().toStdString(), said.toStdString());
+        ASSERT_TRUE(test::waitUntil([&] {
+            return std::all_of(taken.begin(), taken.end(), [&](const QString &file) {
+                return !document->thumbnails().value(document->recipePathFor(file)).isEmpty();
+            }) && document->unreadableMedia().size() == qsizetype(std::size(tiles));
+        })) << document->unreadableMedia().keys().join(u' ').toStdString();
+        for (const auto &tile : tiles)
+            EXPECT_EQ(document->unreadableMedia().value(document->recipePathFor(tile.file)).toStdString(), tile.reason);
+        for (const QString &file : left)
+            EXPECT_FALSE(document->mediaFiles().contains(document->recipePathFor(file))) << file.toStdString();
+        EXPECT_EQ(document->mediaFiles().size(), taken.size() + qsizetype(std::size(tiles)));
+
+        // An import that takes every file clears the line.
+        rig.chooser->fileListAnswers.push_back(QStringList{taken.front()});
+        panel.import();
+        ASSERT_TRUE(test::waitUntil([&] { return !panel.refusalsLabel()->isVisibleTo(&panel); }));
     }
 }
 

@@ -259,6 +259,22 @@ TEST(EditStudioTimeline, DropsGoByLaneAndTheSelectedBlockIsCoral)
     EXPECT_TRUE(pane.document->recipe().layers->back().file.endsWith(QStringLiteral("z.png")));
     EXPECT_NEAR(pane.document->recipe().layers->back().at, 7.5, 0.011);
 
+    // A file the import leaves out is placed nowhere: an SVG dropped before a picture, which takes the drop's time.
+    const QString svg = pane.rig.path(QStringLiteral("logo.svg"));
+    {
+        QFile file(svg);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"30\"/>\n");
+        QFile picture(pane.rig.path(QStringLiteral("w.png")));
+        ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+    }
+    const qsizetype layersNow = pane.document->recipe().layers->size();
+    pane.canvas().dropFiles({svg, pane.rig.path(QStringLiteral("w.png"))}, pane.at(9, main));
+    ASSERT_TRUE(test::waitUntil([&] { return pane.document->recipe().layers->size() == layersNow + 1; }));
+    EXPECT_TRUE(pane.document->recipe().layers->back().file.endsWith(QStringLiteral("w.png")));
+    EXPECT_NEAR(pane.document->recipe().layers->back().at, 9, 0.011);
+    EXPECT_EQ(pane.document->importRefusals(), QStringList{QStringLiteral("logo.svg: pictures of this kind are not taken here")});
+    EXPECT_EQ(pane.document->recipe().segments.size(), 3);
 }
 
 } // namespace

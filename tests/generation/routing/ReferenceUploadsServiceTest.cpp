@@ -6,6 +6,7 @@
 #include "Tessary/mcp/MCPClientError.h"
 #include "tests/generation/routing/StandInClient.h"
 #include "tests/qaservice/QAService.h"
+#include "tests/support/PictureKindFiles.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -213,8 +214,9 @@ TEST_F(ReferenceUploadsService, FilesLargerThanOneReadSliceAreEncodedWhole)
 }
 
 // The configuration the program ships names the service's own upload field: a picture attached on Create reaches
-// the stand-in's upload_media whole. An upload tool whose required file field the configuration cannot fill is not
-// called: the person reads the program's sentence, and nothing is sent.
+// the stand-in's upload_media whole, named by its contents (a big TIFF, which the system's types do not know, as the
+// picture reader reads it). An upload tool whose required file field the configuration cannot fill is not called:
+// the person reads the program's sentence, and nothing is sent.
 TEST_F(ReferenceUploadsService, TheShippedConfigurationFillsTheServicesUploadAndAnUnfillableOneIsNotCalled)
 {
     QFile shipped(sourcePath(QStringLiteral("Resources/tessary-config-v1.json")));
@@ -241,6 +243,13 @@ TEST_F(ReferenceUploadsService, TheShippedConfigurationFillsTheServicesUploadAnd
     EXPECT_EQ(taken[QStringLiteral("mime_type")].toString(), QStringLiteral("image/png"));
     EXPECT_EQ(taken[QStringLiteral("filename")].toString(), QStringLiteral("harbour.png"));
 
+    const QString bigTiff = writtenTestFile(folder.path(), QStringLiteral("scan.tif"), wholeBigTiff(40, 30));
+    ASSERT_EQ(run(GenerationRouter(routing, {}).uploadReferences({reference(QUrl::fromLocalFile(bigTiff))}, tools, *client)).size(), 1u);
+    const QJsonArray both = service.shown("/__uploads")[QStringLiteral("inline")].toArray();
+    ASSERT_EQ(both.size(), 2);
+    EXPECT_EQ(both.last().toObject()[QStringLiteral("mime_type")].toString(), QStringLiteral("image/tiff"));
+    EXPECT_EQ(both.last().toObject()[QStringLiteral("bytes")].toInteger(), QFileInfo(bigTiff).size());
+
     // A configuration that knows none of the service's file fields.
     RoutingConfiguration older = routing;
     older.upload.base64Fields = {QStringLiteral("data"), QStringLiteral("content_base64")};
@@ -250,5 +259,5 @@ TEST_F(ReferenceUploadsService, TheShippedConfigurationFillsTheServicesUploadAnd
     EXPECT_EQ(refused->errorCase(), RouterError::Case::uploadNotFillable);
     EXPECT_EQ(refused->message(), QStringLiteral("harbour.png could not be sent: Vemaris's upload asks for file_base64, which "
                                                  "this version cannot fill. Nothing was sent or charged."));
-    EXPECT_EQ(service.toolCalls(QLatin1String("upload_media")), 1) << "the refused one was never called";
+    EXPECT_EQ(service.toolCalls(QLatin1String("upload_media")), 2) << "the refused one was never called";
 }
