@@ -105,6 +105,8 @@ struct SheetFixture {
             tool.propertyOrder = properties->second;
         sheet = std::make_unique<ThirdPartyToolSheet>(provider, tool, services);
         sheet->show();
+        // A large schema is shaped for the form on a worker.
+        EXPECT_TRUE(waitUntil([&] { return sheet->formLaidOut(); }, std::chrono::seconds(60)));
         settle();
     }
     void settle()
@@ -513,11 +515,11 @@ TEST(ThirdPartyToolSheet, APasteIsHeldToTheTextsLimitAndTheCutIsSaid)
     paste(prompt, QString(1'048'576, u'x'));
     EXPECT_EQ(prompt->text().size(), 20'000);
     EXPECT_EQ(note("prompt")->text(),
-        QStringLiteral("Only the first 20,000 of 1,048,576 characters were pasted. Must be at most 10,000 characters long."));
+        QStringLiteral("Only the first 20,000 of 1,048,576 characters were pasted. Must be at most 10,000 characters long, the longest text Tessary sends."));
     EXPECT_EQ(fixture.sheet->countLabel(QStringLiteral("prompt"))->text(), QStringLiteral("20,000 / 10,000"));
     EXPECT_FALSE(fixture.sheet->runButton()->isEnabled());
     saveUiScreenshot(*fixture.sheet, QStringLiteral("ThirdPartyToolSheet-pasteCut"));
-    EXPECT_EQ(fixture.sheet->missingLabel()->text(), QStringLiteral("Prompt: must be at most 10,000 characters long."));
+    EXPECT_EQ(fixture.sheet->missingLabel()->text(), QStringLiteral("Prompt: must be at most 10,000 characters long, the longest text Tessary sends."));
     fixture.sheet->askToRun();
     EXPECT_TRUE(fixture.calls.empty());
     // Shortened to the limit: nothing to say, and the count near the limit stays.

@@ -214,7 +214,7 @@ TEST(ToolArgumentCheck, TheWholeArgumentsAreCheckedAtEveryLevelInTheSameWords)
     std::vector<QString> texts;
     for (const ToolArgumentsFault &each : found)
         texts.push_back(each.fault.textAfter(each.argument));
-    EXPECT_EQ(texts, (std::vector<QString>{QStringLiteral("tags: [1] must be at most 10,000 characters long."),
+    EXPECT_EQ(texts, (std::vector<QString>{QStringLiteral("tags: [1] must be at most 10,000 characters long, the longest text Tessary sends."),
                          QStringLiteral("owner: needs its member “name”.")}));
     EXPECT_EQ(found.back().fault.text(), QStringLiteral("Needs its member “name”."));
     const std::vector<ToolArgumentsFault> pattern
