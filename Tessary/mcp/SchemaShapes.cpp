@@ -294,18 +294,21 @@ std::optional<JSONValue> closedBesideUnion(const JSONValue &root, const JSONValu
         // A branch that is a union or an intersection still is no list of members.
         if (branch.unresolved || isUnion(branch.schema) || branch.schema.find(u"allOf"))
             return JSONValue(std::move(read));
-        QSet<QString> named = outer;
-        if (const JSONValue::Object *own = branch.schema[u"properties"].asObject()) {
-            for (const auto &[name, property] : *own)
-                named.insert(name);
+        // The branch as read, the members named beside the union added as taking any value (their schemas beside it
+        // still hold them), closed as the branch or the schema beside it is (closed wins over open).
+        if (!branch.schema.isObject())
+            return JSONValue(std::move(read));
+        JSONValue::Object opened = *branch.schema.asObject();
+        const JSONValue::Object *own = branch.schema[u"properties"].asObject();
+        JSONValue::Object properties = own ? *own : JSONValue::Object();
+        for (const QString &name : std::as_const(outer)) {
+            if (properties.find(name) == properties.end())
+                properties.insert_or_assign(name, JSONValue(JSONValue::Object()));
         }
-        JSONValue::Object::Storage anyValue;
-        anyValue.reserve(std::size_t(named.size()));
-        for (const QString &name : std::as_const(named))
-            anyValue.emplace_back(name, JSONValue(JSONValue::Object()));
-        std::sort(anyValue.begin(), anyValue.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-        branches.push_back(JSONValue::object({{"allOf", JSONValue(JSONValue::Array{choice})},
-            {"properties", JSONValue(JSONValue::Object::fromSorted(std::move(anyValue)))}, {"additionalProperties", *extras}}));
+        opened.insert_or_assign(QStringLiteral("properties"), JSONValue(std::move(properties)));
+        if (!branch.schema.find(u"additionalProperties") || extras->asBool() == false)
+            opened.insert_or_assign(QStringLiteral("additionalProperties"), *extras);
+        branches.push_back(JSONValue(std::move(opened)));
     }
     read.insert_or_assign(key, JSONValue(std::move(branches)));
     return JSONValue(std::move(read));

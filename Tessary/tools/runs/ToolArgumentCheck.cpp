@@ -1018,6 +1018,10 @@ Validation validated(const PreparedToolSchema &prepared, const JSONValue &value)
             kept.insert(key);
             found.push_back({std::move(steps), std::move(fault), isWrapper(description)});
         }
+        // The validator names nothing for some refusals (a member's name that does not fit "propertyNames"): the
+        // value is still refused, in words of its own.
+        if (found.empty())
+            found.push_back({{}, {QString(), QStringLiteral("does not fit what the tool takes"), false}, false});
         mergeUnionMissing(schema, value, found);
     } catch (const CheckBoundReached &) {
         return {{}, true};
