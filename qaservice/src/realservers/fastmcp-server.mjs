@@ -12,6 +12,11 @@
 //          needed), which zod writes as "allOf" of the two; enrol_plain, its twin written as one object
 //   draw   unions of an object and a text: a figure that is an object or the literal "dot", and a label that is an
 //          object or any text; draw_plain, its twin with each written as the object alone
+//   book   whole parameters `A & (B | C)`: a guest and a room or a suite; ship, a discriminated union of a letter
+//          and a parcel (fastmcp publishes each with "additionalProperties": false beside the union)
+//   label  whole parameters a map of texts; stamp, an open object; headers, a map whose names begin "x-" (each
+//          published closed beside the rule for names)
+//   react  a face held to a pattern written with the two halves of one emoji, and words of no bound
 //   (each answers the arguments it got, as JSON)
 // First: the globals the packages below need on Debian 12's node.
 import '../web-globals.mjs';

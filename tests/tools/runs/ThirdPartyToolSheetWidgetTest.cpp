@@ -1130,6 +1130,19 @@ void PrintTo(const OwnerReading &reading, std::ostream *out)
 
 // Types a probe into the field as a person would: a JSON box's text, a number's text, a list's rows (one a line of
 // the probe, rows added as needed), a choice by its value.
+// The process's resident memory (kB), as Linux reports it.
+qint64 residentKilobytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').front().toLongLong();
+    }
+    return -1;
+}
+
 void typeInto(SheetFixture &fixture, const QString &typed)
 {
     typeIntoField(*fixture.sheet, QStringLiteral("owner"), typed);
@@ -1555,7 +1568,14 @@ TEST(ThirdPartyToolSheet, ASchemaNoCheckCouldFinishOpensAndSaysTheServerJudges)
         // What the note under the field says, and what is sent when the tool runs (nothing when it cannot).
         QString note;
         QString sent;
+        // The schema is shaped and read for the check on a worker, not while the window waits.
+        bool onAWorker = false;
+        // The most the process's resident memory grows from before the sheet opens to the first value checked (kB,
+        // in this build of the tests, whose sanitizer's own memory comes on top; none where it is not measured).
+        qint64 mostGrowth = 0;
     };
+    const QString firstPattern
+        = JSONValue::parse(test::ownPatterns(1, 2200, false))[u"properties"][u"owner"][u"pattern"].asString().value_or(QString());
     const Case cases[] = {
         {"a loop at the bottom of 33 levels", test::deepReferenceLoop(33), QStringLiteral(R"({"n":{"n":{}}})"), true, {},
             QStringLiteral(R"({"owner":{"n":{"n":{}}},"title":"Deed"})")},
@@ -1573,27 +1593,51 @@ TEST(ThirdPartyToolSheet, ASchemaNoCheckCouldFinishOpensAndSaysTheServerJudges)
         {"100,000 letters under ^[a-z ]*$", test::patternedText("^[a-z ]*$"), QString(100000, u'a'), false, {},
             QStringLiteral(R"({"owner":")") + QString(100000, u'a') + QStringLiteral(R"(","title":"Deed"})")},
         {"40,000 groups one within another", test::patternedText(test::nestedGroups(40000)), QStringLiteral("b"), true, {},
-            QStringLiteral(R"({"owner":"b","title":"Deed"})")},
+            QStringLiteral(R"({"owner":"b","title":"Deed"})"), true},
         {"a lookahead", test::patternedText("^(?=.*[0-9]).+$"), QStringLiteral("abc"), true, {},
             QStringLiteral(R"({"owner":"abc","title":"Deed"})")},
         {"a required list of 100,000 names", test::longRequiredList(100000), QStringLiteral("5"), false, {},
-            QStringLiteral(R"({"owner":5,"title":"Deed"})")},
+            QStringLiteral(R"({"owner":5,"title":"Deed"})"), true},
+        // One definition of 100 members named 5,000 and 10,000 times over: the form of the one definition.
+        {"an intersection naming one definition 5,000 times", test::repeatedIntersection(100, 5000), QStringLiteral("5"), false,
+            {}, QStringLiteral(R"({"owner":5,"title":"Deed"})")},
+        {"an intersection naming one definition 10,000 times", test::repeatedIntersection(100, 10000), QStringLiteral("7"),
+            false, {}, QStringLiteral(R"({"owner":7,"title":"Deed"})"), true},
+        // 500 texts (one box for the whole arguments) each held to a pattern of its own of 2,200 characters: those
+        // within the budget the patterns share are checked, the rest left to the server.
+        {"500 patterns of 2,200 characters, the first", test::ownPatterns(500, 2200, false), QStringLiteral(R"({"title":"Deed","owner":"x"})"),
+            false, QStringLiteral("owner: must match the pattern ") + firstPattern.left(79) + QStringLiteral("…."), {}, true,
+            150 * 1024},
+        {"500 patterns of 2,200 characters, the last", test::ownPatterns(500, 2200, true), QStringLiteral(R"({"title":"Deed","owner":"x"})"),
+            true, {}, QStringLiteral(R"({"owner":"x","title":"Deed"})"), true, 150 * 1024},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.shape);
+        EXPECT_EQ(ToolArgumentsCheck::readsAtOnce(JSONValue::parse(c.schema)), !c.onAWorker);
+        const qint64 before = residentKilobytes();
         SheetFixture fixture(c.schema.constData());
-        ASSERT_NE(fixture.sheet->fieldControl(QStringLiteral("owner")), nullptr);
-        typeInto(fixture, c.typed);
+        // The whole arguments in one box, or "owner" alone.
+        QPlainTextEdit *const box = fixture.sheet->argumentsBox();
+        if (box) {
+            box->setPlainText(c.typed);
+            fixture.settle();
+        } else {
+            ASSERT_NE(fixture.sheet->fieldControl(QStringLiteral("owner")), nullptr);
+            typeInto(fixture, c.typed);
+        }
         // A schema of many values (the long "required" list) is read for the check on a worker.
         ASSERT_TRUE(waitUntil([&] { return fixture.sheet->waitingReason() != QStringLiteral("Reading what the tool takes…"); },
             std::chrono::seconds(60)));
         fixture.settle();
+        // Each pattern compiled at RE2's own budget, the first of these grew by 224 MB.
+        if (c.mostGrowth)
+            EXPECT_LT(residentKilobytes() - before, c.mostGrowth);
         const auto *line = fixture.sheet->findChild<QLabel *>(QStringLiteral("ThirdPartyToolSheet.unchecked"));
         ASSERT_NE(line, nullptr);
         EXPECT_EQ(line->isVisibleTo(fixture.sheet.get()), c.unchecked);
         EXPECT_EQ(line->text(), QStringLiteral("These values are not checked here: the server will judge them when the tool runs."));
-        const QLabel *note = fixture.sheet->fieldNote(QStringLiteral("owner"));
-        EXPECT_EQ(note && note->isVisibleTo(fixture.sheet.get()) ? note->text() : QString(), c.note);
+        const QLabel *note = box ? fixture.sheet->argumentsNote() : fixture.sheet->fieldNote(QStringLiteral("owner"));
+        EXPECT_EQ((note && note->isVisibleTo(fixture.sheet.get()) ? note->text() : QString()).toStdString(), c.note.toStdString());
         EXPECT_EQ(fixture.sheet->runButton()->isEnabled(), !c.sent.isEmpty()) << fixture.sheet->waitingReason().toStdString();
         if (c.sent.isEmpty())
             continue;
