@@ -115,8 +115,14 @@ std::optional<ResolvedSchema> schemaAt(const JSONValue &root, const std::vector<
             holders.push_back(std::move(branch));
         const auto holder = std::find_if(holders.begin(), holders.end(),
             [&](const ResolvedSchema &each) { return each.schema[u"properties"].find(step.member) != nullptr; });
-        if (holder == holders.end())
-            return std::nullopt;
+        if (holder == holders.end()) {
+            // A member of a map: the schema of the members the object does not name.
+            const JSONValue &extras = holders.front().schema[u"additionalProperties"];
+            if (!extras.isObject())
+                return std::nullopt;
+            at = resolvedSchema(root, extras, holders.front().place + QStringLiteral("/additionalProperties"));
+            continue;
+        }
         at = resolvedSchema(root, *holder->schema[u"properties"].find(step.member),
             holder->place + QStringLiteral("/properties/") + step.member);
     }

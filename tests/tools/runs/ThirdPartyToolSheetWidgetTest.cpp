@@ -1964,3 +1964,42 @@ TEST(ThirdPartyToolSheet, AUnionOfObjectsAndPlainValuesSendsEachAsItsOwnType)
     EXPECT_TRUE(unread.probes[0].runs) << unread.probes[0].waiting.toStdString();
     EXPECT_EQ(unread.probes[0].sent, QStringLiteral(R"({"owner":-1,"title":"Deed"})"));
 }
+
+// Whole arguments of members of any name (a map, an object open to any member, members named by a pattern) are the
+// one box, sent as typed and checked as the schema says; an object that names no member and takes none takes no
+// parameters.
+TEST(ThirdPartyToolSheet, AMapOrAnObjectOpenToAnyMemberIsTheOneBox)
+{
+    const struct {
+        const char *shape;
+        QByteArray schema;
+        bool oneBox;
+        // A value typed into the box, why Run waits then, and what it sends.
+        QString typed;
+        QString waiting;
+        QString sent;
+    } cases[] = {
+        {"an object open to any member", R"({"type":"object","additionalProperties":true})", true,
+            QStringLiteral(R"({"any":[1,2]})"), {}, QStringLiteral(R"({"any":[1,2]})")},
+        {"a map of numbers", R"({"type":"object","additionalProperties":{"type":"number"}})", true,
+            QStringLiteral(R"({"width":3})"), {}, QStringLiteral(R"({"width":3})")},
+        {"a map of numbers, a text", R"({"type":"object","additionalProperties":{"type":"number"}})", true,
+            QStringLiteral(R"({"width":"wide"})"), QStringLiteral("width: must be a number."), {}},
+        {"members named by a pattern", R"({"type":"object","patternProperties":{"^x-":{"type":"number"}}})", true,
+            QStringLiteral(R"({"x-width":3})"), {}, QStringLiteral(R"({"x-width":3})")},
+        {"a map whose names follow a rule", R"({"type":"object","propertyNames":{"maxLength":4}})", true,
+            QStringLiteral(R"({"tall":1})"), {}, QStringLiteral(R"({"tall":1})")},
+        {"no member", R"({"type":"object","properties":{}})", false, {}, {}, QStringLiteral("{}")},
+        {"no member, closed", R"({"type":"object","properties":{},"additionalProperties":false})", false, {}, {},
+            QStringLiteral("{}")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.shape);
+        const SheetReading reading = readSheet(c.schema, {{{QString(), c.typed}}});
+        EXPECT_EQ(reading.oneBox, c.oneBox);
+        EXPECT_EQ(reading.noParameters, !c.oneBox);
+        ASSERT_EQ(reading.probes.size(), 1u);
+        EXPECT_EQ(reading.probes[0].waiting.toStdString(), c.waiting.toStdString());
+        EXPECT_EQ(reading.probes[0].sent.toStdString(), c.sent.toStdString());
+    }
+}
