@@ -198,11 +198,36 @@ ResolvedSchema shapedOnce(const JSONValue &root, const ResolvedSchema &resolved)
     return shaped(root, resolved, 0, budget);
 }
 
+// What a merge of a whole document may still do: the members its reading of unions copies into their branches, counted
+// against the bound of what a merged document holds (kMostMergedSchemas); past it the merge gives up.
+struct MergeWork {
+    std::size_t left = kMostMergedSchemas;
+    bool exhausted = false;
+    // Takes `cost` from what is left; false, and the merge given up, when it is past it.
+    bool take(std::size_t cost)
+    {
+        if (exhausted || cost > left) {
+            exhausted = true;
+            return false;
+        }
+        left -= cost;
+        return true;
+    }
+};
+
+// The properties a schema names itself (its references followed), as a count.
+std::size_t ownPropertyCount(const JSONValue &root, const JSONValue &schema)
+{
+    const JSONValue::Object *properties = resolvedSchema(root, schema, QString()).schema[u"properties"].asObject();
+    return properties ? properties->size() : 0;
+}
+
 // The union an intersection holding a union stands for, as a generator means `A & (B | C)`: `(A & B) | (A & C)`, each
 // branch the intersection of the members that are no union with one branch of each union (whose objects then merge
 // as any intersection's do); none where no member is a union, where a union member holds more than its branches, or
 // where the branches would be more than a union lists.
-std::optional<JSONValue> distributedIntersection(const JSONValue &root, const JSONValue &schema, const QString &place)
+std::optional<JSONValue> distributedIntersection(const JSONValue &root, const JSONValue &schema, const QString &place,
+    MergeWork &work)
 {
     const JSONValue::Array *all = schema[u"allOf"].asArray();
     if (!all || all->size() < 2 || schema.find(u"anyOf") || schema.find(u"oneOf"))
@@ -242,6 +267,18 @@ std::optional<JSONValue> distributedIntersection(const JSONValue &root, const JS
         if (count > kMostBranches)
             return std::nullopt;
     }
+    // Each branch merges the members beside the unions with one branch of each: what that copies counts.
+    std::size_t members = 0;
+    for (const JSONValue &other : others)
+        members += 1 + ownPropertyCount(root, other);
+    for (const JSONValue::Array *choices : unions) {
+        std::size_t largest = 0;
+        for (const JSONValue &choice : *choices)
+            largest = std::max(largest, 1 + ownPropertyCount(root, choice));
+        members += largest;
+    }
+    if (!work.take(count * members))
+        return std::nullopt;
     JSONValue::Array branches;
     for (std::size_t combination = 0; combination < count; ++combination) {
         JSONValue::Array members = others;
@@ -263,7 +300,8 @@ std::optional<JSONValue> distributedIntersection(const JSONValue &root, const JS
 // beside the union, and would refuse every value that holds a branch's. Each branch is then held to it with its own
 // members named; where a branch's members cannot be read, its closedness is left to the server. None where nothing
 // is to be read so.
-std::optional<JSONValue> closedBesideUnion(const JSONValue &root, const JSONValue &schema, const QString &place)
+std::optional<JSONValue> closedBesideUnion(const JSONValue &root, const JSONValue &schema, const QString &place,
+    MergeWork &work)
 {
     const JSONValue *extras = schema.find(u"additionalProperties");
     if (!extras || extras->asBool() == true || schema.find(u"patternProperties"))
@@ -299,13 +337,18 @@ std::optional<JSONValue> closedBesideUnion(const JSONValue &root, const JSONValu
         if (!branch.schema.isObject())
             return JSONValue(std::move(read));
         JSONValue::Object opened = *branch.schema.asObject();
-        const JSONValue::Object *own = branch.schema[u"properties"].asObject();
-        JSONValue::Object properties = own ? *own : JSONValue::Object();
-        for (const QString &name : std::as_const(outer)) {
-            if (properties.find(name) == properties.end())
-                properties.insert_or_assign(name, JSONValue(JSONValue::Object()));
+        if (!outer.isEmpty()) {
+            const JSONValue::Object *own = branch.schema[u"properties"].asObject();
+            if (!work.take((own ? own->size() : 0) + std::size_t(outer.size())))
+                return std::nullopt;
+            std::map<QString, JSONValue> properties;
+            if (own)
+                properties.insert(own->begin(), own->end());
+            for (const QString &name : std::as_const(outer))
+                properties.try_emplace(name, JSONValue(JSONValue::Object()));
+            JSONValue::Object::Storage sorted(properties.begin(), properties.end());
+            opened.insert_or_assign(QStringLiteral("properties"), JSONValue(JSONValue::Object::fromSorted(std::move(sorted))));
         }
-        opened.insert_or_assign(QStringLiteral("properties"), JSONValue(std::move(properties)));
         if (!branch.schema.find(u"additionalProperties") || extras->asBool() == false)
             opened.insert_or_assign(QStringLiteral("additionalProperties"), *extras);
         branches.push_back(JSONValue(std::move(opened)));
@@ -333,7 +376,7 @@ constexpr int kDeepestMerge = 200;
 // `value` (at `place` of the document) with every intersection of objects in it merged, or none when it holds none.
 // `names`: the value is an object of schemas by name ("properties", "$defs"), whose members are all schemas.
 std::optional<JSONValue> mergedWithin(const JSONValue &root, const JSONValue &value, const QString &place, int depth,
-    bool names = false)
+    MergeWork &work, bool names = false)
 {
     if (depth > kDeepestMerge)
         return std::nullopt;
@@ -341,7 +384,7 @@ std::optional<JSONValue> mergedWithin(const JSONValue &root, const JSONValue &va
         std::optional<JSONValue::Array> changed;
         for (std::size_t index = 0; index < elements->size(); ++index) {
             std::optional<JSONValue> inner
-                = mergedWithin(root, (*elements)[index], place + u'/' + QString::number(qsizetype(index)), depth + 1);
+                = mergedWithin(root, (*elements)[index], place + u'/' + QString::number(qsizetype(index)), depth + 1, work);
             if (!inner)
                 continue;
             if (!changed)
@@ -355,14 +398,14 @@ std::optional<JSONValue> mergedWithin(const JSONValue &root, const JSONValue &va
         return std::nullopt;
     std::optional<JSONValue> self;
     if (!names)
-        self = distributedIntersection(root, value, place);
+        self = distributedIntersection(root, value, place, work);
     if (const JSONValue::Array *all = value[u"allOf"].asArray(); !names && !self && all && all->size() >= 2) {
         const ResolvedSchema read = shapedOnce(root, ResolvedSchema{value, place, false, false});
         if (!read.unresolved && read.schema != value)
             self = read.schema;
     }
     if (!names) {
-        if (std::optional<JSONValue> opened = closedBesideUnion(root, self ? *self : value, place))
+        if (std::optional<JSONValue> opened = closedBesideUnion(root, self ? *self : value, place, work))
             self = std::move(opened);
         else if (std::optional<JSONValue> map = mapBesideNames(self ? *self : value))
             self = std::move(map);
@@ -376,7 +419,7 @@ std::optional<JSONValue> mergedWithin(const JSONValue &root, const JSONValue &va
         const bool byName = !names
             && (name == u"properties" || name == u"$defs" || name == u"definitions" || name == u"patternProperties"
                 || name == u"dependencies");
-        std::optional<JSONValue> inner = mergedWithin(root, member, place + u'/' + name, depth + 1, byName);
+        std::optional<JSONValue> inner = mergedWithin(root, member, place + u'/' + name, depth + 1, work, byName);
         if (!inner)
             continue;
         if (!changed)
@@ -492,9 +535,12 @@ std::optional<ResolvedSchema> tupleRest(const JSONValue &root, const ResolvedSch
     return shapedList(root, list.place + u'/' + QString::fromUtf16(key), *rest);
 }
 
-JSONValue withIntersectionsMerged(const JSONValue &root)
+std::optional<JSONValue> withIntersectionsMerged(const JSONValue &root)
 {
-    std::optional<JSONValue> merged = mergedWithin(root, root, QString(), 0);
+    MergeWork work;
+    std::optional<JSONValue> merged = mergedWithin(root, root, QString(), 0, work);
+    if (work.exhausted)
+        return std::nullopt;
     return merged ? std::move(*merged) : root;
 }
 

@@ -60,8 +60,12 @@ inline constexpr std::size_t kMostMergedSchemas = 100000;
 [[nodiscard]] std::size_t mergedSchemaCount(const JSONValue &root, std::size_t most, bool values);
 
 // A whole document with every intersection of objects in it merged as shapedSchema merges it (nested as deep as 200
-// levels), for a validator to check a value against what the form offers.
-[[nodiscard]] JSONValue withIntersectionsMerged(const JSONValue &root);
+// levels), for a validator to check a value against what the form offers, and what generators write read as they mean
+// it: an intersection holding a union as the union of the intersections (`A & (B | C)` as `(A & B) | (A & C)`),
+// "additionalProperties" beside a union as closing each branch beyond its own members (and those beside the union),
+// and a closed object that names a rule for its members' names as a map. None where what that copies into the
+// branches would pass the bound of a merged document (kMostMergedSchemas): the server judges the values then.
+[[nodiscard]] std::optional<JSONValue> withIntersectionsMerged(const JSONValue &root);
 
 // Whether the form gives up on a schema: its references lead nowhere the resolution reaches (a loop, a chain longer
 // than it follows, another document) or its unions go deeper than they can be listed.

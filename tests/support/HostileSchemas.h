@@ -158,4 +158,24 @@ inline QByteArray repeatedIntersection(int properties, int times)
         + "}}}}";
 }
 
+// `count` properties ("owner" the first, p1 …), each an object closed beside a union of two definitions of `members`
+// texts each and a member of its own: read as the writer means it, each branch of each takes in its members.
+inline QByteArray closedUnions(int count, int members)
+{
+    QByteArray shared[2];
+    for (int side = 0; side < 2; ++side) {
+        for (int index = 0; index < members; ++index)
+            shared[side] += (index ? ",\"" : "\"") + QByteArray(1, char('a' + side)) + QByteArray::number(index) + R"(":{"type":"string"})";
+    }
+    QByteArray properties;
+    for (int index = 0; index < count; ++index) {
+        properties += ",\"" + (index ? "p" + QByteArray::number(index) : QByteArray("owner"))
+            + R"(":{"type":"object","properties":{"n":{"type":"integer"}},"anyOf":[{"$ref":"#/$defs/A"},{"$ref":"#/$defs/B"}],)"
+              R"("additionalProperties":false})";
+    }
+    return R"({"type":"object","required":["title"],"properties":{"title":{"type":"string","default":"Deed"})" + properties
+        + R"(},"$defs":{"A":{"type":"object","properties":{)" + shared[0] + R"(}},"B":{"type":"object","properties":{)"
+        + shared[1] + "}}}}";
+}
+
 } // namespace tessary::test

@@ -7,6 +7,7 @@
 #include "Tessary/generation/data/GenerationDraft.h"
 #include "Tessary/mcp/JSONInOrder.h"
 #include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/mcp/SchemaShapes.h"
 #include "Tessary/media/CachedImageView.h"
 #include "Tessary/media/ImagePipeline.h"
 #include "Tessary/media/QtPlayerEngine.h"
@@ -450,8 +451,10 @@ ThirdPartyToolSheet::ThirdPartyToolSheet(MCPProvider provider, MCPTool tool, Ser
     column->addWidget(m_question);
 
     // A large schema is shaped for the form on a worker (merging its intersections, reading its fields), the sheet
-    // waiting meanwhile; any other at once.
-    if (ToolArgumentsCheck::readsAtOnce(m_tool.inputSchema)) {
+    // waiting meanwhile; a small one (a few milliseconds' work) at once.
+    constexpr std::size_t kMostValuesShapedAtOnce = 2000;
+    if (mergedSchemaCount(m_tool.inputSchema, kMostValuesShapedAtOnce, true) <= kMostValuesShapedAtOnce
+        && ToolArgumentsCheck::readsAtOnce(m_tool.inputSchema)) {
         layOutForm(sheetShapeOf(m_tool));
     } else {
         m_shapingSchema = true;

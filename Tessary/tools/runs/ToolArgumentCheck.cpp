@@ -1113,16 +1113,21 @@ JSONValue withProgramTextLimits(const JSONValue &inputSchema)
 }
 
 // The schema read for a check of a call's whole arguments (or of one value), its intersections merged; nothing to
-// check with where merged it would hold more than kMostMergedSchemas schemas.
+// check with where merged it would hold more than kMostMergedSchemas schemas (counted as its intersections and the
+// branches of its unions take their members).
 std::unique_ptr<PreparedToolSchema> preparedMerged(const JSONValue &schema, bool programTextLimits)
 {
-    if (mergedSchemaCount(schema, kMostMergedSchemas, false) > kMostMergedSchemas) {
+    // An intersection of objects is checked as the one object the form offers for it: past the bound of what a merged
+    // schema holds, nothing is checked.
+    std::optional<JSONValue> mergedOrNone;
+    if (mergedSchemaCount(schema, kMostMergedSchemas, false) <= kMostMergedSchemas)
+        mergedOrNone = withIntersectionsMerged(schema);
+    if (!mergedOrNone) {
         auto unread = std::make_unique<PreparedToolSchema>();
         unread->schema = schema;
         return unread;
     }
-    // An intersection of objects is checked as the one object the form offers for it.
-    const JSONValue merged = withIntersectionsMerged(schema);
+    const JSONValue &merged = *mergedOrNone;
     if (!programTextLimits)
         return prepared(merged);
     // The arguments' own needed members are the form's to name, never the check's: they are not checked again at

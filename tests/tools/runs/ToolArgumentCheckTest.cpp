@@ -316,6 +316,14 @@ TEST(ToolArgumentCheck, EveryCheckEndsWithinItsBoundWhateverTheSchema)
             R"({"owner":"x"})", false, {notWhole}},
         {"an intersection naming one definition of 100 members 10,000 times", test::repeatedIntersection(100, 10000),
             R"({"owner":"x"})", false, {notWhole}},
+        // Closed beside their unions, each branch of each takes in the members of a definition: past the bound of
+        // what a merged schema holds, the server judges; a few are checked as written.
+        {"2,000 objects closed beside a union of two definitions of 2,000 members", test::closedUnions(2000, 2000),
+            R"({"owner":{"n":1,"a0":"x"}})", true, {}},
+        {"3 objects closed beside a union of two definitions of 5 members", test::closedUnions(3, 5),
+            R"({"owner":{"n":1,"a0":"x","b0":"y"}})", false, {QStringLiteral("owner: holds a member the tool does not take.")}},
+        {"3 objects closed beside a union of two definitions of 5 members, a value one takes", test::closedUnions(3, 5),
+            R"({"owner":{"n":1,"a0":"x"}})", false, {}},
         // The patterns of one schema share one budget: those past it are the server's to judge.
         {"500 texts each with its own pattern of 2,200 characters, the first of them", test::ownPatterns(500, 2200, false),
             R"({"owner":"x"})", false, {unmatched(firstPattern.left(79) + u'…')}},
