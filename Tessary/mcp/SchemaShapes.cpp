@@ -351,7 +351,13 @@ std::optional<JSONValue> closedBesideUnion(const JSONValue &root, const JSONValu
         }
         if (!branch.schema.find(u"additionalProperties") || extras->asBool() == false)
             opened.insert_or_assign(QStringLiteral("additionalProperties"), *extras);
-        branches.push_back(JSONValue(std::move(opened)));
+        // A branch that also takes null still does.
+        if (branch.nullable) {
+            branches.push_back(JSONValue::object({{"anyOf",
+                JSONValue(JSONValue::Array{JSONValue(std::move(opened)), JSONValue::object({{"type", "null"}})})}}));
+        } else {
+            branches.push_back(JSONValue(std::move(opened)));
+        }
     }
     read.insert_or_assign(key, JSONValue(std::move(branches)));
     return JSONValue(std::move(read));

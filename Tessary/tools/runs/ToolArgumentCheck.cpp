@@ -1022,7 +1022,13 @@ Validation validated(const PreparedToolSchema &prepared, const JSONValue &value)
             if (kept.contains(key))
                 continue;
             kept.insert(key);
-            found.push_back({std::move(steps), std::move(fault), isWrapper(description)});
+            // "Must be an object" of an object (a branch that takes null refused it) names nothing wrong with it: it
+            // is said only where nothing else is.
+            const JSONValue *at = valueAt(value, steps);
+            const bool saysItsOwnType = at && fault.problem.startsWith(QLatin1String("must be "))
+                && fault.problem.mid(8).split(QStringLiteral(" or ")).contains(typeWords(schemaTypeOf(*at)));
+            const bool wrapper = isWrapper(description) || saysItsOwnType;
+            found.push_back({std::move(steps), std::move(fault), wrapper});
         }
         // The validator names nothing for some refusals (a member's name that does not fit "propertyNames"): the
         // value is still refused, in words of its own.

@@ -373,6 +373,10 @@ TEST(ToolArgumentCheck, WholeArgumentsThatAreAUnionOrAMapAreCheckedAsTheirWriter
     // A branch whose members cannot be read (a loop of references): its closedness is the server's.
     const QByteArray unreadBranch = R"({"anyOf":[{"$ref":"#/$defs/A"},{"type":"object","properties":{"b":{"type":"string"}}}],
         "additionalProperties":false,"$defs":{"A":{"$ref":"#/$defs/B"},"B":{"$ref":"#/$defs/A"}}})";
+    // Deeper in the arguments, a union of which one branch also takes null.
+    const QByteArray orNull = R"({"type":"object","properties":{"owner":{"anyOf":[
+        {"anyOf":[{"type":"object","properties":{"a":{"type":"string"}}},{"type":"null"}]},
+        {"type":"object","properties":{"b":{"type":"string"}}}],"additionalProperties":false}}})";
     const QByteArray label = R"({"type":"object","propertyNames":{"type":"string"},"additionalProperties":false})";
     const QByteArray headers = R"({"type":"object","propertyNames":{"type":"string","pattern":"^x-"},"additionalProperties":false})";
     const QByteArray open = R"({"type":"object","properties":{},"additionalProperties":{}})";
@@ -400,6 +404,10 @@ TEST(ToolArgumentCheck, WholeArgumentsThatAreAUnionOrAMapAreCheckedAsTheirWriter
         {"a union by reference with a member beside it", referred, R"({"note":"fragile","weight":2})", {}},
         {"a union by reference, a member no branch takes", referred, R"({"weight":2,"colour":"red"})", {extra}},
         {"a union whose branch cannot be read", unreadBranch, R"({"b":"x","c":"y"})", {}, true},
+        {"a union deeper in, null", orNull, R"({"owner":null})", {}},
+        {"a union deeper in, a branch's member", orNull, R"({"owner":{"a":"x"}})", {}},
+        {"a union deeper in, a member no branch takes", orNull, R"({"owner":{"c":"x"}})",
+            {QStringLiteral("owner: holds a member the tool does not take.")}},
         {"a map of texts", label, R"({"front":"Hello","back":"World"})", {}},
         {"a map whose names follow a pattern", headers, R"({"x-count":3})", {}},
         {"a map whose names follow a pattern, another name", headers, R"({"count":3})",
