@@ -1709,6 +1709,37 @@ TEST(ThirdPartyToolSheet, ALargeSchemaIsReadForTheCheckOnAWorker)
     EXPECT_TRUE(fixture.sheet->runButton()->isEnabled()) << fixture.sheet->waitingReason().toStdString();
 }
 
+// A large schema is shaped for the form on a worker too: the sheet opens at once with Run waiting and no field, and
+// lays out the form once it is shaped (an intersection naming one definition 10,000 times: the definition's fields).
+TEST(ThirdPartyToolSheet, ALargeSchemaIsShapedForTheFormOnAWorker)
+{
+    const QByteArray schema = test::repeatedIntersection(100, 10000);
+    MCPTool tool{QStringLiteral("make_deed"), std::nullopt, JSONValue::parse(schema)};
+    std::vector<JSONValue> sent;
+    ThirdPartyToolSheet::Services services;
+    services.callTool = [&](QUuid, QString, JSONValue::Object arguments, MCPClient::ProgressHandler,
+                            CancellationToken) -> QCoro::Task<MCPCallResult> {
+        sent.push_back(JSONValue(arguments));
+        co_return MCPCallResult::fromPayload(payload(R"({"content":[{"type":"text","text":"done"}]})"));
+    };
+    ThirdPartyToolSheet sheet(postcards(), tool, services);
+    // Nothing was shaped while the sheet was made: the worker's answer comes through the event loop.
+    EXPECT_FALSE(sheet.formLaidOut());
+    EXPECT_TRUE(sheet.fields().empty());
+    EXPECT_EQ(sheet.waitingReason(), QStringLiteral("Reading what the tool takes…"));
+    EXPECT_FALSE(sheet.runButton()->isEnabled());
+    sheet.show();
+    ASSERT_TRUE(waitUntil([&] { return sheet.formLaidOut(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(sheet.fields().size(), 100u);
+    typeIntoField(sheet, QStringLiteral("owner"), QStringLiteral("7"));
+    ASSERT_TRUE(waitUntil([&] { return sheet.runButton()->isEnabled(); }, std::chrono::seconds(60)))
+        << sheet.waitingReason().toStdString();
+    sheet.runButton()->click();
+    sheet.confirmButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !sheet.running() && sent.size() == 1; }, std::chrono::seconds(10)));
+    EXPECT_EQ(sent.front(), JSONValue::parse(R"({"owner":7,"title":"Deed"})"));
+}
+
 namespace {
 
 // What a person and the server see of a whole sheet: its fields (name, kind, shape, needed), the lines under them,
