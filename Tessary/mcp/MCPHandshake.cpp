@@ -417,8 +417,11 @@ MCPServerInfo MCPHandshake::serverInfo(const JSONValue &opened, const JSONValue:
         } else {
             MCPTool tool;
             tool.name = name;
+            // The server's texts are kept cut: the listing is kept for as long as the session.
             tool.description = value[u"description"].asString();
-            tool.inputSchema = value[u"inputSchema"];
+            if (tool.description && tool.description->size() > kLongestKeptToolText)
+                tool.description = shownToolText(*tool.description, kLongestKeptToolText);
+            tool.inputSchema = withToolTextsKeptCut(value[u"inputSchema"]);
             if (index < schemaOrders.size()) {
                 tool.schemaMemberOrders = schemaOrders[index];
                 if (const auto properties = tool.schemaMemberOrders.find(QStringLiteral("/properties"));

@@ -45,6 +45,14 @@ inline constexpr qsizetype kLongestShownToolText = 2000;
 // character) and ended with "…".
 [[nodiscard]] QString shownToolText(const QString &text, qsizetype longest = kLongestShownToolText);
 
+// The most characters of a server's own text (a tool's description, the descriptions and titles in its schema) the
+// program keeps of a listing: a service of hundreds of tools may describe each in a megabyte, which kept whole would
+// cost hundreds of megabytes at every start. A longer text is kept cut (as shownToolText cuts it).
+inline constexpr qsizetype kLongestKeptToolText = 10000;
+// An input schema with every description, title and comment longer than kLongestKeptToolText cut (the values it
+// holds as data, "enum", "const", "default", "examples", as they are); the schema itself when none is.
+[[nodiscard]] JSONValue withToolTextsKeptCut(const JSONValue &schema);
+
 // A tool of a server's listing that cannot be offered, with why: it is no readable description, has no name or one
 // longer than 128 characters, another tool has its name, it says nothing of what it takes (no input schema object),
 // it runs only as a task, the listing holds more than 256 tools, or it nests deeper than the listing can be read

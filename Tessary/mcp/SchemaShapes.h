@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -48,9 +49,23 @@ namespace tessary {
 // list); none when the schema names none.
 [[nodiscard]] std::optional<ResolvedSchema> tupleRest(const JSONValue &root, const ResolvedSchema &list);
 
+// The most schemas a document holds once its intersections are merged that is merged and checked at all: past it,
+// merging it would take seconds and gigabytes (1,400 properties, each the intersection of one definition of 1,400
+// members and a small object, merge into nearly two million schemas), and the server judges the arguments.
+inline constexpr std::size_t kMostMergedSchemas = 100000;
+// How many schemas a document holds once its intersections are merged, as far as `most` and one past it: each object
+// and list once (and each plain value too where `values` is set), a member of an "allOf" that is a reference once
+// more for each intersection that merges it (a definition it names several times once). As the merge does, an
+// intersection is followed into the definitions it names a few levels deep, and never into one it is already inside.
+[[nodiscard]] std::size_t mergedSchemaCount(const JSONValue &root, std::size_t most, bool values);
+
 // A whole document with every intersection of objects in it merged as shapedSchema merges it (nested as deep as 200
-// levels), for a validator to check a value against what the form offers.
-[[nodiscard]] JSONValue withIntersectionsMerged(const JSONValue &root);
+// levels), for a validator to check a value against what the form offers, and what generators write read as they mean
+// it: an intersection holding a union as the union of the intersections (`A & (B | C)` as `(A & B) | (A & C)`),
+// "additionalProperties" beside a union as closing each branch beyond its own members (and those beside the union),
+// and a closed object that names a rule for its members' names as a map. None where what that copies into the
+// branches would pass the bound of a merged document (kMostMergedSchemas): the server judges the values then.
+[[nodiscard]] std::optional<JSONValue> withIntersectionsMerged(const JSONValue &root);
 
 // Whether the form gives up on a schema: its references lead nowhere the resolution reaches (a loop, a chain longer
 // than it follows, another document) or its unions go deeper than they can be listed.

@@ -14,10 +14,12 @@
 #include "tests/tools/runs/SheetTyping.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -111,6 +113,14 @@ int main(int argc, char **argv)
         {"1,400 intersections of one definition of 1,400 texts", test::sharedIntersections(1400, 1400),
             {QStringLiteral(R"({"title":"Deed","owner":{"own0":"x"}})"), QStringLiteral(R"({"title":"Deed","owner":{"own0":"y"}})")},
             std::nullopt, R"({"title":"Deed","owner":{"own0":"x"}})"},
+        {"an intersection naming one definition of 100 members once", test::repeatedIntersection(100, 1),
+            {QStringLiteral("5"), QStringLiteral("x")}, std::nullopt, R"({"title":"Deed","owner":"x"})"},
+        {"an intersection naming one definition of 100 members 5,000 times", test::repeatedIntersection(100, 5000),
+            {QStringLiteral("5"), QStringLiteral("x")}, std::nullopt, R"({"title":"Deed","owner":"x"})"},
+        {"an intersection naming one definition of 100 members 10,000 times", test::repeatedIntersection(100, 10000),
+            {QStringLiteral("5"), QStringLiteral("x")}, std::nullopt, R"({"title":"Deed","owner":"x"})"},
+        {"500 texts each with its own pattern of 2,200 characters", test::ownPatterns(500, 2200, false),
+            {QStringLiteral(R"({"title":"Deed","owner":"x"})"), QStringLiteral(R"({"title":"Deed","owner":"y"})")}},
     };
     MCPProvider provider{QUuid::createUuid(), QStringLiteral("Hostile"), QUrl(QStringLiteral("https://hostile.example.com/mcp")),
         MCPProvider::Authentication(MCPProvider::Authentication::Kind::none), false};
@@ -141,6 +151,35 @@ int main(int argc, char **argv)
         std::unique_ptr<ThirdPartyToolSheet> sheet;
         double open = 0;
         double check = 0;
+        // A first sheet, opened and given a value, until the value is checked (its schema shaped and read, on a
+        // worker where it is large): the time to it, and the longest the window waited for one turn of its events
+        // on the way (a frame is lost past 16 ms).
+        double firstChecked = 0;
+        double longestTurn = 0;
+        if (!checkAlone) {
+            QElapsedTimer whole;
+            QElapsedTimer turn;
+            whole.start();
+            turn.start();
+            sheet = std::make_unique<ThirdPartyToolSheet>(provider, tool, ThirdPartyToolSheet::Services{});
+            sheet->show();
+            const auto step = [&] {
+                turn.restart();
+                QApplication::processEvents();
+                longestTurn = std::max(longestTurn, turn.nsecsElapsed() / 1e6);
+            };
+            longestTurn = turn.nsecsElapsed() / 1e6;
+            while (!sheet->formLaidOut())
+                step();
+            turn.restart();
+            typeInto(*sheet, shape.typed[0]);
+            longestTurn = std::max(longestTurn, turn.nsecsElapsed() / 1e6);
+            while (sheet->waitingReason() == QStringLiteral("Reading what the tool takes…"))
+                step();
+            firstChecked = whole.nsecsElapsed() / 1e6;
+            sheet.reset();
+            settle();
+        }
         if (!checkAlone) {
         open = bench::medianMilliseconds(rounds, [&] {
             sheet.reset();
@@ -168,9 +207,10 @@ int main(int argc, char **argv)
             [&] { checker = std::make_unique<ToolArgumentsCheck>(tool.inputSchema); });
         bool unchecked = false;
         const double alone = bench::medianMilliseconds(rounds, [] {}, [&] { unchecked = checker->check(typed).unchecked; });
-        std::printf("%s (%lld kB of schema): open %.1f ms, a typed value checked %.1f ms; the check alone: read %.1f ms, "
+        std::printf("%s (%lld kB of schema): a first value checked %.1f ms after opening, the window's longest turn "
+                    "%.1f ms; open %.1f ms, a typed value checked %.1f ms; the check alone: read %.1f ms, "
                     "one check %.2f ms%s; resident %+lld kB open, %+lld kB kept after closing\n",
-            shape.name, static_cast<long long>(shape.schema.size() / 1024), open, check, read, alone,
+            shape.name, static_cast<long long>(shape.schema.size() / 1024), firstChecked, longestTurn, open, check, read, alone,
             unchecked ? " (nothing checked: the server judges)" : "", static_cast<long long>(open_ - before),
             static_cast<long long>(after - before));
         std::fflush(stdout);

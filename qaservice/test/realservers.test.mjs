@@ -72,6 +72,19 @@ const servers = [
     arguments: { buyer: { name: 'Ana', account: 1 }, seller: { name: 'Bo', account: 2 } },
     answer: (text) => assert.deepEqual(JSON.parse(text), { buyer: { name: 'Ana', account: 1 }, seller: { name: 'Bo', account: 2 } }),
   },
+  // Whole parameters as zod writes a union and a map, and a pattern of one emoji's two halves: each answers what
+  // it was given.
+  ...[
+    ['book', { guest: 'Ana', suite: 'Sea view' }],
+    ['ship', { kind: 'letter', pages: 3 }],
+    ['label', { front: 'Hello', back: 'World' }],
+    ['react', { face: '\u{1F600}' }],
+  ].map(([tool, given]) => ({
+    script: 'src/realservers/fastmcp-server.mjs',
+    tool,
+    arguments: given,
+    answer: (text) => assert.deepEqual(JSON.parse(text), given),
+  })),
   {
     script: 'src/realservers/everything.mjs',
     tool: 'echo',

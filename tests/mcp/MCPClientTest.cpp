@@ -944,6 +944,28 @@ TEST_F(MCPClientTest, ASessionIsRetiredOnlyOnceItsTokenRefreshHasEnded)
 
 // MARK: - Paging of the tool list
 
+// A service of 256 tools, each described in a megabyte (and a text of its schema too), is kept with each text cut to
+// what the program keeps of a server's text: kept whole, they cost half a gigabyte at every start. The values its
+// schema names stay whole.
+TEST_F(MCPClientTest, AListingsLongTextsAreKeptCut)
+{
+    constexpr int kLong = 1024 * 1024;
+    // Pages of 13 tools: each page within what the client reads of one answer.
+    auto client = makeClient(https(u"/paging?tools=256&pageSize=13&longTexts=" + QString::number(kLong)));
+    const MCPServerInfo info = test::run(client->initializeSession());
+    ASSERT_EQ(info.tools.size(), 256u);
+    const QString cut = shownToolText(QString(kLong, u'd'), kLongestKeptToolText);
+    ASSERT_EQ(cut.size(), kLongestKeptToolText);
+    for (const MCPTool &tool : info.tools) {
+        EXPECT_EQ(tool.description, cut);
+        const JSONValue &words = tool.inputSchema[u"properties"][u"words"];
+        EXPECT_EQ(words[u"description"].asString(), cut);
+        EXPECT_EQ(words[u"title"].asString(), shownToolText(QString(20000, u'd'), kLongestKeptToolText));
+        ASSERT_TRUE(words[u"enum"].isArray());
+        EXPECT_EQ(words[u"enum"].at(0).asString(), QString(20000, u'd'));
+    }
+}
+
 TEST_F(MCPClientTest, ToolListingFollowsCursorsWithinItsLimits)
 {
     // A tool that cannot be offered is left out with why, and the rest serve: the server is never refused for it.

@@ -125,4 +125,57 @@ inline QByteArray sharedIntersections(int count, int members)
         + R"(},"$defs":{"Shared":{"type":"object","properties":{)" + shared + "}}}}";
 }
 
+// `count` texts, each held to a pattern of its own of about `length` characters (written into the schema as a JSON
+// text), beside the needed "title": "owner" and `count` - 1 more, named so that "owner" comes first in name order
+// ("p1" …) or last ("a1" …). Each pattern reads dotted words with counted repetitions, which RE2 compiles large.
+inline QByteArray ownPatterns(int count, int length, bool ownerLast)
+{
+    const auto pattern = [length](int index) -> QByteArray {
+        QByteArray written = "^(?:" + QByteArray::number(index) + "-";
+        while (written.size() < length)
+            written += R"([a-z]{1,8}(?:-[0-9]{1,4})?\\.)";
+        return written + ")$";
+    };
+    QByteArray properties = R"("title":{"type":"string","default":"Deed"},"owner":{"type":"string","pattern":")" + pattern(0) + R"("})";
+    for (int index = 1; index < count; ++index) {
+        properties += ",\"" + QByteArray(ownerLast ? "a" : "p") + QByteArray::number(index) + R"(":{"type":"string","pattern":")"
+            + pattern(index) + R"("})";
+    }
+    return R"({"type":"object","required":["title"],"properties":{)" + properties + "}}";
+}
+
+// The whole arguments an intersection that names one definition `times` times: the definition's `properties`
+// members are "title" (needed, with its default), "owner", a whole number, and texts m2 …
+inline QByteArray repeatedIntersection(int properties, int times)
+{
+    QByteArray members = R"("title":{"type":"string","default":"Deed"},"owner":{"type":"integer"})";
+    for (int index = 2; index < properties; ++index)
+        members += ",\"m" + QByteArray::number(index) + R"(":{"type":"string"})";
+    QByteArray all;
+    for (int time = 0; time < times; ++time)
+        all += (time ? "," : "") + QByteArray(R"({"$ref":"#/$defs/Deed"})");
+    return R"({"allOf":[)" + all + R"(],"$defs":{"Deed":{"type":"object","required":["title"],"properties":{)" + members
+        + "}}}}";
+}
+
+// `count` properties ("owner" the first, p1 …), each an object closed beside a union of two definitions of `members`
+// texts each and a member of its own: read as the writer means it, each branch of each takes in its members.
+inline QByteArray closedUnions(int count, int members)
+{
+    QByteArray shared[2];
+    for (int side = 0; side < 2; ++side) {
+        for (int index = 0; index < members; ++index)
+            shared[side] += (index ? ",\"" : "\"") + QByteArray(1, char('a' + side)) + QByteArray::number(index) + R"(":{"type":"string"})";
+    }
+    QByteArray properties;
+    for (int index = 0; index < count; ++index) {
+        properties += ",\"" + (index ? "p" + QByteArray::number(index) : QByteArray("owner"))
+            + R"(":{"type":"object","properties":{"n":{"type":"integer"}},"anyOf":[{"$ref":"#/$defs/A"},{"$ref":"#/$defs/B"}],)"
+              R"("additionalProperties":false})";
+    }
+    return R"({"type":"object","required":["title"],"properties":{"title":{"type":"string","default":"Deed"})" + properties
+        + R"(},"$defs":{"A":{"type":"object","properties":{)" + shared[0] + R"(}},"B":{"type":"object","properties":{)"
+        + shared[1] + "}}}}";
+}
+
 } // namespace tessary::test

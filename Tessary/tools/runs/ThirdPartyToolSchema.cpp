@@ -39,6 +39,9 @@ bool storesList(const ToolFormField &field)
 MCPTool toolAsOneObject(MCPTool tool)
 {
     const ResolvedSchema whole = resolvedSchema(tool.inputSchema, tool.inputSchema, QString());
+    // Held to the bound of the check: past it, the arguments are one box the server judges.
+    if (!whole.schema.find(u"allOf") || mergedSchemaCount(tool.inputSchema, kMostMergedSchemas, false) > kMostMergedSchemas)
+        return tool;
     const std::vector<ResolvedSchema> members = intersectedObjects(tool.inputSchema, whole);
     if (members.empty())
         return tool;
@@ -83,7 +86,12 @@ bool toolTakesUnlistedArguments(const MCPTool &tool)
         if (tool.inputSchema.find(QStringView(key)))
             return true;
     }
-    return false;
+    // An object of members of any name (a map, an open object, members named by a pattern or a rule for names).
+    const JSONValue &schema = tool.inputSchema;
+    const JSONValue *extras = schema.find(u"additionalProperties");
+    const JSONValue::Object *patterned = schema[u"patternProperties"].asObject();
+    return (extras && (extras->asBool() == true || extras->isObject())) || (patterned && !patterned->empty())
+        || schema.find(u"propertyNames");
 }
 
 std::optional<double> readProviderNumber(const QString &text)

@@ -20,13 +20,14 @@ namespace tessary {
 // A tool whose input schema is an intersection of objects ("allOf" of several, as a generator writes a model made
 // of several) as the one object they make, for the sheet to lay out and check: the members' properties and needed
 // names joined (shapedSchema), the properties in the members' order, and the orders the members wrote their objects
-// in moved to the places those objects take in the one object. Any other tool as it is.
+// in moved to the places those objects take in the one object. Any other tool as it is, and one whose intersections,
+// merged, would hold more than the check reads (kMostMergedSchemas).
 [[nodiscard]] MCPTool toolAsOneObject(MCPTool tool);
 // The parameters a tool's input schema names.
 [[nodiscard]] std::size_t toolParameterCount(const MCPTool &tool);
 // Whether a tool takes arguments its input schema names no property for, in a shape a form cannot lay out (a union
-// of objects for the whole arguments, an intersection holding a union, a reference): the sheet gives one box for the
-// whole arguments then, never "no parameters".
+// of objects for the whole arguments, an intersection holding a union, a reference, a map or an object open to members
+// of any name): the sheet gives one box for the whole arguments then, never "no parameters".
 [[nodiscard]] bool toolTakesUnlistedArguments(const MCPTool &tool);
 
 // The form of another service's tool, read and written as its controls show it: every kind as one text, a list of

@@ -7,6 +7,7 @@
 #include "Tessary/generation/data/GenerationDraft.h"
 #include "Tessary/mcp/JSONInOrder.h"
 #include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/mcp/SchemaShapes.h"
 #include "Tessary/media/CachedImageView.h"
 #include "Tessary/media/ImagePipeline.h"
 #include "Tessary/media/QtPlayerEngine.h"
@@ -39,6 +40,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QScopeGuard>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
@@ -314,13 +316,8 @@ QCoro::Task<> ToolResultMedia::save()
 ThirdPartyToolSheet::ThirdPartyToolSheet(MCPProvider provider, MCPTool tool, Services services, QWidget *parent)
     : QWidget(parent)
     , m_provider(std::move(provider))
-    , m_tool(toolAsOneObject(std::move(tool)))
+    , m_tool(std::move(tool))
     , m_services(std::move(services))
-    // A schema of more parameters than a form lays out is not read into fields at all.
-    , m_fields(toolParameterCount(m_tool) > kMostSheetFields || toolTakesUnlistedArguments(m_tool)
-              ? std::vector<ToolFormField>()
-              : parseToolFormFields(m_tool.inputSchema, m_tool.propertyOrder))
-    , m_values(providerInitialValues(m_fields))
     , m_files(std::make_unique<ToolResultFiles>())
 {
     setObjectName(QStringLiteral("ThirdPartyToolSheet"));
@@ -364,15 +361,13 @@ ThirdPartyToolSheet::ThirdPartyToolSheet(MCPProvider provider, MCPTool tool, Ser
     auto *form = new QVBoxLayout(content);
     form->setContentsMargins(0, 0, 8, 0);
     form->setSpacing(12);
-    if (const std::size_t parameters = toolParameterCount(m_tool); parameters > kMostSheetFields || toolTakesUnlistedArguments(m_tool)) {
-        // More fields than a form can lay out (or build in good time), or arguments it cannot lay out at all: the
-        // whole arguments are one JSON object.
-        form->addWidget(argumentsRow(parameters, content));
-    } else if (m_fields.empty()) {
-        form->addWidget(plainWrappedLabel(text("This tool takes no parameters."), 11, content, QFont::Normal, true));
-    }
-    for (const ToolFormField &field : m_fields)
-        form->addWidget(fieldRow(field, content));
+    // The fields, once the schema is read for them.
+    m_fieldsBox = new QWidget(content);
+    m_fieldsBox->setObjectName(QStringLiteral("ThirdPartyToolSheet.fields"));
+    auto *fieldsColumn = new QVBoxLayout(m_fieldsBox);
+    fieldsColumn->setContentsMargins(0, 0, 0, 0);
+    fieldsColumn->setSpacing(12);
+    form->addWidget(m_fieldsBox);
     m_uncheckedLine = plainWrappedLabel(text("These values are not checked here: the server will judge them when the tool runs."),
         11, content, QFont::Normal, true);
     m_uncheckedLine->setObjectName(QStringLiteral("ThirdPartyToolSheet.unchecked"));
@@ -455,7 +450,52 @@ ThirdPartyToolSheet::ThirdPartyToolSheet(MCPProvider provider, MCPTool tool, Ser
     m_question->hide();
     column->addWidget(m_question);
 
+    // A large schema is shaped for the form on a worker (merging its intersections, reading its fields), the sheet
+    // waiting meanwhile; a small one (a few milliseconds' work) at once.
+    constexpr std::size_t kMostValuesShapedAtOnce = 2000;
+    if (mergedSchemaCount(m_tool.inputSchema, kMostValuesShapedAtOnce, true) <= kMostValuesShapedAtOnce
+        && ToolArgumentsCheck::readsAtOnce(m_tool.inputSchema)) {
+        layOutForm(sheetShapeOf(m_tool));
+    } else {
+        m_shapingSchema = true;
+        auto *watcher = new QFutureWatcher<SheetShape>(this);
+        connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+            watcher->deleteLater();
+            m_shapingSchema = false;
+            layOutForm(watcher->result());
+            refresh();
+        });
+        watcher->setFuture(QtConcurrent::run([tool = m_tool] { return sheetShapeOf(tool); }));
+    }
     refresh();
+}
+
+ThirdPartyToolSheet::SheetShape ThirdPartyToolSheet::sheetShapeOf(const MCPTool &tool)
+{
+    SheetShape shape{toolAsOneObject(tool), {}};
+    // A schema of more parameters than a form lays out is not read into fields at all.
+    if (toolParameterCount(shape.tool) <= kMostSheetFields && !toolTakesUnlistedArguments(shape.tool))
+        shape.fields = parseToolFormFields(shape.tool.inputSchema, shape.tool.propertyOrder);
+    return shape;
+}
+
+void ThirdPartyToolSheet::layOutForm(SheetShape shape)
+{
+    m_tool = std::move(shape.tool);
+    m_fields = std::move(shape.fields);
+    m_values = providerInitialValues(m_fields);
+    m_layingOut = true;
+    const auto laidOut = qScopeGuard([this] { m_layingOut = false; });
+    auto *rows = static_cast<QVBoxLayout *>(m_fieldsBox->layout());
+    if (const std::size_t parameters = toolParameterCount(m_tool); parameters > kMostSheetFields || toolTakesUnlistedArguments(m_tool)) {
+        // More fields than a form can lay out (or build in good time), or arguments it cannot lay out at all: the
+        // whole arguments are one JSON object.
+        rows->addWidget(argumentsRow(parameters, m_fieldsBox));
+    } else if (m_fields.empty()) {
+        rows->addWidget(plainWrappedLabel(text("This tool takes no parameters."), 11, m_fieldsBox, QFont::Normal, true));
+    }
+    for (const ToolFormField &field : m_fields)
+        rows->addWidget(fieldRow(field, m_fieldsBox));
 }
 
 ThirdPartyToolSheet::~ThirdPartyToolSheet()
@@ -540,8 +580,8 @@ QWidget *ThirdPartyToolSheet::fieldControl(const QString &name) const
 void ThirdPartyToolSheet::edit(const std::function<void(ToolFormValues &)> &change, QWidget *from)
 {
     change(m_values);
-    // A field that reads its first value while the sheet is being built shows it once the sheet is.
-    if (!m_runButton)
+    // A field that reads its first value while the form is being laid out shows it once the form is.
+    if (!m_runButton || m_layingOut)
         return;
     QWidget *const outer = m_editing;
     m_editing = from;
@@ -598,7 +638,7 @@ void ThirdPartyToolSheet::checkArguments()
     m_unchecked = false;
     // The one box of a large tool is checked once it holds something: an empty box only lacks what is needed. The
     // box of arguments the schema names no property for is checked empty too: nothing else says what they lack.
-    if (m_argumentsBox && checking.empty() && !toolTakesUnlistedArguments(m_tool))
+    if (m_shapingSchema || (m_argumentsBox && checking.empty() && !toolTakesUnlistedArguments(m_tool)))
         return;
     if (!m_check && !m_readingSchema) {
         if (ToolArgumentsCheck::readsAtOnce(m_tool.inputSchema)) {
@@ -969,7 +1009,7 @@ QWidget *ThirdPartyToolSheet::fieldRow(const ToolFormField &field, QWidget *pare
 
 QString ThirdPartyToolSheet::waitingReason() const
 {
-    if (m_readingSchema)
+    if (m_shapingSchema || m_readingSchema)
         return text("Reading what the tool takes…");
     if (m_argumentsBox) {
         // The one box: what keeps it from reading, its first fault, else the first needed argument it lacks.

@@ -162,6 +162,8 @@ public:
 
     [[nodiscard]] const ToolFormValues &values() const { return m_values; }
     [[nodiscard]] const std::vector<ToolFormField> &fields() const { return m_fields; }
+    // Whether the form is laid out: a large schema is shaped for it on a worker first (Run waits meanwhile).
+    [[nodiscard]] bool formLaidOut() const { return !m_shapingSchema; }
     [[nodiscard]] bool running() const { return m_running; }
     [[nodiscard]] const std::optional<QString> &output() const { return m_output; }
     [[nodiscard]] const std::vector<MCPCallResult::Media> &outputMedia() const { return m_outputMedia; }
@@ -222,6 +224,14 @@ signals:
     void closeRequested();
 
 private:
+    // The tool as the form lays it out (its intersections merged) and its fields.
+    struct SheetShape {
+        MCPTool tool;
+        std::vector<ToolFormField> fields;
+    };
+    [[nodiscard]] static SheetShape sheetShapeOf(const MCPTool &tool);
+    // Takes the shaped tool and lays out its fields (or its one box, or that it takes nothing).
+    void layOutForm(SheetShape shape);
     [[nodiscard]] QWidget *fieldRow(const ToolFormField &field, QWidget *parent);
     // The box for the whole arguments, with its title, what it is for and its note.
     [[nodiscard]] QWidget *argumentsRow(std::size_t parameters, QWidget *parent);
@@ -281,6 +291,10 @@ private:
     // the values then).
     std::shared_ptr<const ToolArgumentsCheck> m_check;
     bool m_readingSchema = false;
+    // The schema is being shaped for the form on a worker: no field is laid out yet, Run waits.
+    bool m_shapingSchema = false;
+    QWidget *m_fieldsBox = nullptr;
+    bool m_layingOut = false;
     bool m_unchecked = false;
     QLabel *m_uncheckedLine = nullptr;
     // The cut of what was pasted into a text field, as its control tells it, by the field's name.

@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <map>
@@ -114,8 +115,14 @@ std::optional<ResolvedSchema> schemaAt(const JSONValue &root, const std::vector<
             holders.push_back(std::move(branch));
         const auto holder = std::find_if(holders.begin(), holders.end(),
             [&](const ResolvedSchema &each) { return each.schema[u"properties"].find(step.member) != nullptr; });
-        if (holder == holders.end())
-            return std::nullopt;
+        if (holder == holders.end()) {
+            // A member of a map: the schema of the members the object does not name.
+            const JSONValue &extras = holders.front().schema[u"additionalProperties"];
+            if (!extras.isObject())
+                return std::nullopt;
+            at = resolvedSchema(root, extras, holders.front().place + QStringLiteral("/additionalProperties"));
+            continue;
+        }
         at = resolvedSchema(root, *holder->schema[u"properties"].find(step.member),
             holder->place + QStringLiteral("/properties/") + step.member);
     }
@@ -226,6 +233,10 @@ QString bounded(const char *words, const AtFault &at, const char16_t *key, const
     return QString::fromUtf8(words) + u' ' + written + counted;
 }
 
+// Beside the "maxLength" the program sets on a text the tool leaves unbounded: the bound is the program's own, and
+// said as such.
+constexpr char16_t kOwnLengthKey[] = u"x-tessary-own-length";
+
 // The longest pattern a fault's sentence quotes: a generated one may run to pages.
 constexpr qsizetype kLongestQuotedPattern = 80;
 
@@ -264,6 +275,10 @@ std::optional<QString> constraintProblem(const QString &description, const AtFau
         {"Object should have no more than", "must have at most", u"maxProperties", "the members the tool takes", " members"},
         {"Object should have no fewer than", "must have at least", u"minProperties", "the members the tool needs", " members"},
     };
+    if (says("String should be no more than") && constraint(at, kOwnLengthKey)) {
+        return QStringLiteral("must be at most %1 characters long, the longest text Tessary sends")
+            .arg(localeformat::wholeNumber(double(kMaxPromptLength), AppLanguage::current()));
+    }
     for (const Bound &bound : bounds) {
         if (says(bound.said))
             return bounded(bound.words, at, bound.key, bound.unknown, bound.unit);
@@ -506,7 +521,8 @@ bool isLongTextList(const JSONValue &choices)
 // matched by RE2: time linear in the text, no recursion, whatever the pattern.
 constexpr char kPatternKey[] = "x-tessary-pattern";
 // A pattern the check cannot match the way the server does (lookaround and backreferences, which RE2 does not have;
-// groups nested deeper than kDeepestPatternGroups; a pattern longer than kLongestPattern; RE2 not installed) is left
+// groups nested deeper than kDeepestPatternGroups; a pattern longer than kLongestPattern; a half of a character
+// alone; one past the memory its schema's patterns share; RE2 not installed) is left
 // to the server: the counted document names it under this member, and a text that meets it is not checked here.
 constexpr char kPatternLeftKey[] = "x-tessary-pattern-left";
 // The validator matches "patternProperties" with its own matcher too: they are left to the server (with the
@@ -541,7 +557,22 @@ std::optional<std::string> re2Syntax(const QString &pattern)
         const QChar each = pattern[at];
         if (each == u'\\' && at + 1 < pattern.size()) {
             if (pattern[at + 1] == u'u' && hexDigits(at + 2)) {
-                written += QStringLiteral("\\x{") + pattern.mid(at + 2, 4) + u'}';
+                // A character past the first 65,536 is written as its two halves ("\ud83d\ude00" for one emoji),
+                // which are one character of the text; a half alone names no character RE2 can match.
+                const char32_t unit = pattern.mid(at + 2, 4).toUInt(nullptr, 16);
+                char32_t code = unit;
+                if (QChar::isHighSurrogate(unit)) {
+                    if (at + 7 >= pattern.size() || pattern[at + 6] != u'\\' || pattern[at + 7] != u'u' || !hexDigits(at + 8))
+                        return std::nullopt;
+                    const char32_t low = pattern.mid(at + 8, 4).toUInt(nullptr, 16);
+                    if (!QChar::isLowSurrogate(low))
+                        return std::nullopt;
+                    code = QChar::surrogateToUcs4(char16_t(unit), char16_t(low));
+                    at += 6;
+                } else if (QChar::isLowSurrogate(unit)) {
+                    return std::nullopt;
+                }
+                written += QStringLiteral("\\x{") + QString::number(uint(code), 16) + u'}';
                 at += 5;
             } else {
                 written += each;
@@ -564,20 +595,36 @@ std::optional<std::string> re2Syntax(const QString &pattern)
     return written.toStdString();
 }
 
+// The memory RE2 may take for the patterns of one schema together, and for one of them: each is given memory for
+// its length (kLeastPatternMemory, and kPatternMemoryPerCharacter more for each character), never more than
+// kMostPatternMemory, from what its schema has left; a pattern the rest cannot give as much is left to the server.
+// So 500 texts each held to its own pattern of 2,200 characters cost at most the schema's share, in time as in
+// memory (each compiled as large as the memory it is given allows), where each at RE2's own 8 MB cost a gigabyte.
+constexpr std::int64_t kPatternsMemory = 64 << 20;
+constexpr std::int64_t kLeastPatternMemory = 256 << 10;
+constexpr std::int64_t kPatternMemoryPerCharacter = 256;
+constexpr std::int64_t kMostPatternMemory = 2 << 20;
+
 // A server's pattern compiled once: whether the check matches it, and whether a text holds a match (anywhere in it,
-// as JSON Schema reads a pattern).
+// as JSON Schema reads a pattern). `memoryLeft`: what its schema's patterns have left, which it takes its share of.
 class PatternMatcher {
 public:
-    explicit PatternMatcher(const QString &pattern)
+    PatternMatcher(const QString &pattern, std::int64_t &memoryLeft)
     {
         if (tessary_lazy_tessary_tools_re2_missing())
             return;
         const std::optional<std::string> syntax = re2Syntax(pattern);
         if (!syntax)
             return;
+        const std::int64_t share = std::min(kMostPatternMemory,
+            kLeastPatternMemory + kPatternMemoryPerCharacter * std::int64_t(syntax->size()));
+        if (share > memoryLeft)
+            return;
+        memoryLeft -= share;
         re2::RE2::Options options;
         options.set_log_errors(false);
         options.set_never_capture(true);
+        options.set_max_mem(share);
         auto compiled = std::make_unique<const re2::RE2>(re2::StringPiece(*syntax), options);
         if (compiled->ok())
             m_expression = std::move(compiled);
@@ -600,12 +647,13 @@ public:
         const std::lock_guard lock(m_mutex);
         std::shared_ptr<const PatternMatcher> &compiled = m_compiled[pattern];
         if (!compiled)
-            compiled = std::make_shared<const PatternMatcher>(pattern);
+            compiled = std::make_shared<const PatternMatcher>(pattern, m_memoryLeft);
         return compiled;
     }
 
 private:
     std::mutex m_mutex;
+    std::int64_t m_memoryLeft = kPatternsMemory;
     std::map<QString, std::shared_ptr<const PatternMatcher>> m_compiled;
 };
 
@@ -974,8 +1022,18 @@ Validation validated(const PreparedToolSchema &prepared, const JSONValue &value)
             if (kept.contains(key))
                 continue;
             kept.insert(key);
-            found.push_back({std::move(steps), std::move(fault), isWrapper(description)});
+            // "Must be an object" of an object (a branch that takes null refused it) names nothing wrong with it: it
+            // is said only where nothing else is.
+            const JSONValue *at = valueAt(value, steps);
+            const bool saysItsOwnType = at && fault.problem.startsWith(QLatin1String("must be "))
+                && fault.problem.mid(8).split(QStringLiteral(" or ")).contains(typeWords(schemaTypeOf(*at)));
+            const bool wrapper = isWrapper(description) || saysItsOwnType;
+            found.push_back({std::move(steps), std::move(fault), wrapper});
         }
+        // The validator names nothing for some refusals (a member's name that does not fit "propertyNames"): the
+        // value is still refused, in words of its own.
+        if (found.empty())
+            found.push_back({{}, {QString(), QStringLiteral("does not fit what the tool takes"), false}, false});
         mergeUnionMissing(schema, value, found);
     } catch (const CheckBoundReached &) {
         return {{}, true};
@@ -1013,8 +1071,10 @@ JSONValue withTextLimit(const JSONValue &schema, bool intoItems)
         for (const JSONValue &each : *list)
             types << each.asString().value_or(QString());
     }
-    if (types.contains(QStringLiteral("string")) && !schema.find(u"maxLength"))
+    if (types.contains(QStringLiteral("string")) && !schema.find(u"maxLength")) {
         limited.insert_or_assign(QStringLiteral("maxLength"), JSONValue(kMaxPromptLength));
+        limited.insert_or_assign(QString::fromUtf16(kOwnLengthKey), JSONValue(kMaxPromptLength));
+    }
     if (intoItems && types.contains(QStringLiteral("array")) && schema[u"items"].isObject())
         limited.insert_or_assign(QStringLiteral("items"), withTextLimit(schema[u"items"], false));
     for (const char16_t *union_ : {u"anyOf", u"oneOf"}) {
@@ -1058,85 +1118,22 @@ JSONValue withProgramTextLimits(const JSONValue &inputSchema)
     return JSONValue(std::move(schema));
 }
 
-// How many schemas a document holds once its intersections are merged, as far as `most` and one past it: each object
-// and list once (and each plain value too where `values` is set), a member of an "allOf" that is a reference once
-// more for each intersection that merges it (1,400 properties, each the intersection of one definition of 1,400
-// members and a small object, merge into nearly two million schemas). As the merge does, an intersection is followed
-// into the definitions it names a few levels deep, and never into one it is already inside.
-std::size_t mergedSize(const JSONValue &root, std::size_t most, bool values)
-{
-    constexpr int kDeepestFollowed = 8;
-    // The definitions an intersection was followed into on the way to a schema, the innermost first.
-    struct Followed {
-        const JSONValue *definition;
-        std::shared_ptr<const Followed> outer;
-        int depth;
-    };
-    struct Waiting {
-        const JSONValue *value;
-        std::shared_ptr<const Followed> followed;
-    };
-    std::size_t count = 0;
-    std::vector<Waiting> waiting{{&root, nullptr}};
-    while (!waiting.empty() && count <= most) {
-        const Waiting at = waiting.back();
-        waiting.pop_back();
-        ++count;
-        const auto take = [&](const JSONValue &value, std::shared_ptr<const Followed> followed) {
-            if (value.isObject() || value.isArray())
-                waiting.push_back({&value, std::move(followed)});
-            else if (values)
-                ++count;
-        };
-        if (const JSONValue::Object *members = at.value->asObject()) {
-            for (const auto &[name, member] : *members)
-                take(member, at.followed);
-            const JSONValue::Array *all = (*at.value)[u"allOf"].asArray();
-            if (!all || all->size() < 2 || (at.followed && at.followed->depth >= kDeepestFollowed))
-                continue;
-            for (const JSONValue &member : *all) {
-                // A chain of references leads to what is merged; one that leads nowhere merges nothing.
-                const JSONValue *target = &member;
-                for (int step = 0; target && step < 16; ++step) {
-                    const std::optional<QString> reference = (*target)[u"$ref"].asString();
-                    if (!reference)
-                        break;
-                    const std::optional<PlacedSchema> placed = referencedSchema(root, *reference);
-                    target = placed ? placed->schema : nullptr;
-                }
-                if (!target || target == &member)
-                    continue;
-                bool inside = false;
-                for (const Followed *outer = at.followed.get(); outer && !inside; outer = outer->outer.get())
-                    inside = outer->definition == target;
-                if (!inside) {
-                    take(*target, std::make_shared<const Followed>(
-                                      Followed{target, at.followed, at.followed ? at.followed->depth + 1 : 1}));
-                }
-            }
-        } else if (const JSONValue::Array *elements = at.value->asArray()) {
-            for (const JSONValue &element : *elements)
-                take(element, at.followed);
-        }
-    }
-    return count;
-}
-
-// The most schemas a document the check reads holds once merged: past it, reading it would take seconds and
-// gigabytes, and the server judges the arguments.
-constexpr std::size_t kMostMergedSchemas = 100000;
-
 // The schema read for a check of a call's whole arguments (or of one value), its intersections merged; nothing to
-// check with where merged it would hold more than kMostMergedSchemas schemas.
+// check with where merged it would hold more than kMostMergedSchemas schemas (counted as its intersections and the
+// branches of its unions take their members).
 std::unique_ptr<PreparedToolSchema> preparedMerged(const JSONValue &schema, bool programTextLimits)
 {
-    if (mergedSize(schema, kMostMergedSchemas, false) > kMostMergedSchemas) {
+    // An intersection of objects is checked as the one object the form offers for it: past the bound of what a merged
+    // schema holds, nothing is checked.
+    std::optional<JSONValue> mergedOrNone;
+    if (mergedSchemaCount(schema, kMostMergedSchemas, false) <= kMostMergedSchemas)
+        mergedOrNone = withIntersectionsMerged(schema);
+    if (!mergedOrNone) {
         auto unread = std::make_unique<PreparedToolSchema>();
         unread->schema = schema;
         return unread;
     }
-    // An intersection of objects is checked as the one object the form offers for it.
-    const JSONValue merged = withIntersectionsMerged(schema);
+    const JSONValue &merged = *mergedOrNone;
     if (!programTextLimits)
         return prepared(merged);
     // The arguments' own needed members are the form's to name, never the check's: they are not checked again at
@@ -1196,10 +1193,39 @@ ToolArgumentsCheck::Outcome ToolArgumentsCheck::check(const JSONValue::Object &a
         validation.unchecked};
 }
 
+namespace {
+
+// The characters of a document's patterns, as far as `most` and past it (what compiling them costs grows with them).
+qsizetype patternCharacters(const JSONValue &root, qsizetype most)
+{
+    qsizetype count = 0;
+    std::vector<const JSONValue *> waiting{&root};
+    while (!waiting.empty() && count <= most) {
+        const JSONValue *value = waiting.back();
+        waiting.pop_back();
+        if (const JSONValue::Object *members = value->asObject()) {
+            for (const auto &[name, member] : *members) {
+                if (name == u"pattern" && member.isString())
+                    count += member.asString()->size();
+                else if (!holdsValues(name))
+                    waiting.push_back(&member);
+            }
+        } else if (const JSONValue::Array *elements = value->asArray()) {
+            for (const JSONValue &element : *elements)
+                waiting.push_back(&element);
+        }
+    }
+    return count;
+}
+
+} // namespace
+
 bool ToolArgumentsCheck::readsAtOnce(const JSONValue &inputSchema)
 {
     constexpr std::size_t kMostValuesReadAtOnce = 20000;
-    return mergedSize(inputSchema, kMostValuesReadAtOnce, true) <= kMostValuesReadAtOnce;
+    constexpr qsizetype kMostPatternCharactersReadAtOnce = 20000;
+    return mergedSchemaCount(inputSchema, kMostValuesReadAtOnce, true) <= kMostValuesReadAtOnce
+        && patternCharacters(inputSchema, kMostPatternCharactersReadAtOnce) <= kMostPatternCharactersReadAtOnce;
 }
 
 std::vector<ToolArgumentsFault> checkToolArguments(const JSONValue &inputSchema, const JSONValue::Object &arguments)

@@ -51,7 +51,9 @@ struct PreparedToolSchema;
 // The schema is read once, when the check is made, for every check of the arguments a form makes as they change.
 // Each check ends within a bound of its own, whatever the schema: it counts every use of a schema on a value and
 // stops at 20,000 (a union of unions whose every branch fails multiplies them at every level); a server's pattern is
-// matched in time linear in the text, with no recursion (RE2), or left to the server.
+// matched in time linear in the text, with no recursion (RE2), or left to the server, and the patterns of one schema
+// share one bound of the memory (and so of the time) compiling them takes, past which they are left to the server.
+// A text the tool leaves unbounded is held to the program's own limit, which a fault names as the program's.
 class ToolArgumentsCheck {
 public:
     explicit ToolArgumentsCheck(const JSONValue &inputSchema);
@@ -71,7 +73,8 @@ public:
     [[nodiscard]] Outcome check(const JSONValue::Object &arguments) const;
     // Whether a schema is read for the check at once (a few milliseconds): one of more than 20,000 values (a
     // generated schema of thousands of properties, a list of thousands of choices, counted as its intersections
-    // merge them) is read on a worker, the check made for it there.
+    // merge them), or whose patterns run to more than 20,000 characters, is read on a worker, the check made for it
+    // there.
     [[nodiscard]] static bool readsAtOnce(const JSONValue &inputSchema);
 
 private:

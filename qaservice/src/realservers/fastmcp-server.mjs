@@ -12,6 +12,11 @@
 //          needed), which zod writes as "allOf" of the two; enrol_plain, its twin written as one object
 //   draw   unions of an object and a text: a figure that is an object or the literal "dot", and a label that is an
 //          object or any text; draw_plain, its twin with each written as the object alone
+//   book   whole parameters `A & (B | C)`: a guest and a room or a suite; ship, a discriminated union of a letter
+//          and a parcel (fastmcp publishes each with "additionalProperties": false beside the union)
+//   label  whole parameters a map of texts; stamp, an open object; headers, a map whose names begin "x-" (each
+//          published closed beside the rule for names)
+//   react  a face held to a pattern written with the two halves of one emoji, and words of no bound
 //   (each answers the arguments it got, as JSON)
 // First: the globals the packages below need on Debian 12's node.
 import '../web-globals.mjs';
@@ -65,6 +70,45 @@ for (const [name, parameters] of [
 ]) {
   server.addTool({ name, description: 'Draws a figure', parameters, execute: async (input) => JSON.stringify(input) });
 }
+
+// The whole parameters as zod writes a union: `A & (B | C)` (a guest and a room or a suite) and a discriminated
+// union (a letter of pages or a parcel of a weight).
+const Guest = z.object({ guest: z.string() });
+const Room = z.object({ room: z.number().int().min(1) });
+const Suite = z.object({ suite: z.string() });
+server.addTool({
+  name: 'book',
+  description: 'Books a room or a suite for a guest',
+  parameters: z.intersection(Guest, z.union([Room, Suite])),
+  execute: async (input) => JSON.stringify(input),
+});
+server.addTool({
+  name: 'ship',
+  description: 'Ships a letter or a parcel',
+  parameters: z.discriminatedUnion('kind', [
+    z.object({ kind: z.literal('letter'), pages: z.number().int().min(1) }),
+    z.object({ kind: z.literal('parcel'), weight: z.number() }),
+  ]),
+  execute: async (input) => JSON.stringify(input),
+});
+
+// The whole parameters as an object of any members: a map of texts, an open object, and a map whose names follow a
+// pattern.
+for (const [name, parameters] of [
+  ['label', z.record(z.string(), z.string())],
+  ['stamp', z.looseObject({})],
+  ['headers', z.record(z.string().regex(/^x-/), z.number())],
+]) {
+  server.addTool({ name, description: 'Keeps what it is given', parameters, execute: async (input) => JSON.stringify(input) });
+}
+
+// A text held to a pattern written with a surrogate pair (one emoji), and a text the tool leaves unbounded.
+server.addTool({
+  name: 'react',
+  description: 'Reacts with a face',
+  parameters: z.object({ face: z.string().regex(/^\ud83d\ude00$/), words: z.string().optional() }),
+  execute: async (input) => JSON.stringify(input),
+});
 
 // fastmcp listens on the port it is given: a free one, found by listening on port 0 for a moment.
 const port = await new Promise((resolve, reject) => {

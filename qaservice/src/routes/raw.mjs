@@ -248,6 +248,8 @@ export function rawRouter() {
 //   names=dup|empty|long|max|huge|none   the second tool is a duplicate of the first, empty, 129, 128 or 3,000
 //                  characters long, or has no name
 //   noSchema=1     the first tool has no inputSchema
+//   longTexts=N    each tool's description, and the description of its one property "words", N letters long (at
+//                  most 2,000,000); the property's title, and its one allowed value (a value, no text), up to 20,000
 //   protocol=none|<version>   the protocolVersion of the handshake answer (default: the SDK's own)
 //   serverInfo=none           no serverInfo in the handshake answer
 //   instructions=<text>       instructions in the handshake answer
@@ -267,6 +269,18 @@ function pagingTools(query) {
     if (query.names === 'none') delete tools[1].name;
   }
   if (tools.length >= 1 && query.noSchema === '1') delete tools[0].inputSchema;
+  const long = Math.max(0, Math.min(Number.parseInt(query.longTexts ?? '0', 10) || 0, 2000000));
+  if (long > 0) {
+    const text = 'd'.repeat(long);
+    const shorter = 'd'.repeat(Math.min(long, 20000));
+    for (const tool of tools) {
+      tool.description = text;
+      tool.inputSchema = {
+        type: 'object',
+        properties: { words: { type: 'string', title: shorter, description: text, enum: [shorter] } },
+      };
+    }
+  }
   return tools;
 }
 

@@ -67,6 +67,7 @@ struct FastMCPTool {
         };
         sheet = std::make_unique<ThirdPartyToolSheet>(provider, other ? *other : *tool, services);
         sheet->show();
+        EXPECT_TRUE(test::waitUntil([&] { return sheet->formLaidOut(); }, std::chrono::seconds(30)));
         settle();
         return *sheet;
     }
@@ -268,4 +269,73 @@ TEST(ThirdPartyToolSheetRealServer, AUnionOfAnObjectAndATextSendsEachAsItsOwnTyp
     EXPECT_FALSE(unions.answers[2]);
     EXPECT_FALSE(unions.waiting[2].isEmpty());
     EXPECT_EQ(served.calls, 3);
+}
+
+// What zod writes, as fastmcp publishes it, for whole parameters that are a union (`A & (B | C)`, a discriminated
+// union: "anyOf" with "additionalProperties": false beside it), a map (its names' rule beside "additionalProperties":
+// false), a pattern written with the two halves of one character, and a text the tool leaves unbounded. Each value the
+// server takes runs from the sheet, and the server reads back exactly what the question showed would be sent; a value
+// the server refuses keeps Run waiting, in the program's words.
+TEST(ThirdPartyToolSheetRealServer, WholeParametersAsGeneratorsWriteThemRunAsShownAndTheServerReadsThemBack)
+{
+    FastMCPTool served("Generators", "book");
+    ASSERT_NE(served.tool, nullptr);
+    const QString longWords(10001, u'w');
+    const struct {
+        const char *tool;
+        // The field typed into; none for the one box of the whole arguments.
+        const char *field;
+        QString typed;
+        // Why Run waits; empty where the call runs.
+        QString waiting;
+    } cases[] = {
+        {"book", nullptr, QStringLiteral(R"({"guest":"Ana","room":2})"), {}},
+        {"book", nullptr, QStringLiteral(R"({"guest":"Ana","suite":"Sea view"})"), {}},
+        {"book", nullptr, QStringLiteral(R"({"guest":"Ana","room":2,"pet":"cat"})"), QStringLiteral("Holds a member the tool does not take.")},
+        {"book", nullptr, QStringLiteral(R"({"guest":"Ana","room":0})"), QStringLiteral("room: must be at least 1.")},
+        {"ship", nullptr, QStringLiteral(R"({"kind":"parcel","weight":2.5})"), {}},
+        {"ship", nullptr, QStringLiteral(R"({"kind":"letter","pages":3})"), {}},
+        {"ship", nullptr, QStringLiteral(R"({"kind":"letter","weight":2})"), QStringLiteral("kind: must be the value the tool names.")},
+        {"label", nullptr, QStringLiteral(R"({"front":"Hello","back":"World"})"), {}},
+        {"headers", nullptr, QStringLiteral(R"({"x-count":3})"), {}},
+        {"headers", nullptr, QStringLiteral(R"({"count":3})"), QStringLiteral("Does not fit what the tool takes.")},
+        {"react", "face", QStringLiteral("😀"), {}},
+        {"react", "face", QStringLiteral("😁"), QStringLiteral("Face: must match the pattern ^\\ud83d\\ude00$.")},
+        {"react", "words", longWords, QStringLiteral("Words: must be at most 10,000 characters long, the longest text Tessary sends.")},
+    };
+    int runs = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.tool) + " " + c.typed.left(60).toStdString());
+        const MCPTool *tool = served.toolNamed(c.tool);
+        ASSERT_NE(tool, nullptr);
+        ThirdPartyToolSheet &sheet = served.open(tool);
+        const QList<QLabel *> labels = sheet.findChildren<QLabel *>();
+        const bool noParameters = std::any_of(labels.begin(), labels.end(),
+            [](const QLabel *label) { return label->text() == QLatin1String("This tool takes no parameters."); });
+        EXPECT_FALSE(noParameters) << tool->inputSchema.serialized().toStdString();
+        if (c.field) {
+            test::typeIntoField(sheet, QString::fromUtf8(c.field), c.typed);
+            if (QString::fromUtf8(c.field) != u"face")
+                test::typeIntoField(sheet, QStringLiteral("face"), QStringLiteral("😀"));
+        } else {
+            ASSERT_NE(sheet.argumentsBox(), nullptr) << tool->inputSchema.serialized().toStdString();
+            sheet.argumentsBox()->setPlainText(c.typed);
+        }
+        settle();
+        ASSERT_TRUE(test::waitUntil([&] { return sheet.waitingReason() != QStringLiteral("Reading what the tool takes…"); },
+            std::chrono::seconds(30)));
+        settle();
+        EXPECT_EQ(sheet.waitingReason().toStdString(), c.waiting.toStdString()) << tool->inputSchema.serialized().toStdString();
+        if (!c.waiting.isEmpty()) {
+            EXPECT_FALSE(sheet.runButton()->isEnabled());
+            continue;
+        }
+        ASSERT_NO_FATAL_FAILURE(served.run());
+        ++runs;
+        // The question shows the tool's name, then what is sent.
+        const QString shown = sheet.questionArguments()->toPlainText();
+        ASSERT_TRUE(shown.startsWith(QString::fromUtf8(c.tool) + u'\n')) << shown.toStdString();
+        EXPECT_EQ(JSONValue::parse(sheet.output()->toUtf8()), JSONValue::parse(shown.mid(shown.indexOf(u'\n') + 1).toUtf8()));
+    }
+    EXPECT_EQ(served.calls, runs);
 }

@@ -105,6 +105,8 @@ struct SheetFixture {
             tool.propertyOrder = properties->second;
         sheet = std::make_unique<ThirdPartyToolSheet>(provider, tool, services);
         sheet->show();
+        // A large schema is shaped for the form on a worker.
+        EXPECT_TRUE(waitUntil([&] { return sheet->formLaidOut(); }, std::chrono::seconds(60)));
         settle();
     }
     void settle()
@@ -513,11 +515,11 @@ TEST(ThirdPartyToolSheet, APasteIsHeldToTheTextsLimitAndTheCutIsSaid)
     paste(prompt, QString(1'048'576, u'x'));
     EXPECT_EQ(prompt->text().size(), 20'000);
     EXPECT_EQ(note("prompt")->text(),
-        QStringLiteral("Only the first 20,000 of 1,048,576 characters were pasted. Must be at most 10,000 characters long."));
+        QStringLiteral("Only the first 20,000 of 1,048,576 characters were pasted. Must be at most 10,000 characters long, the longest text Tessary sends."));
     EXPECT_EQ(fixture.sheet->countLabel(QStringLiteral("prompt"))->text(), QStringLiteral("20,000 / 10,000"));
     EXPECT_FALSE(fixture.sheet->runButton()->isEnabled());
     saveUiScreenshot(*fixture.sheet, QStringLiteral("ThirdPartyToolSheet-pasteCut"));
-    EXPECT_EQ(fixture.sheet->missingLabel()->text(), QStringLiteral("Prompt: must be at most 10,000 characters long."));
+    EXPECT_EQ(fixture.sheet->missingLabel()->text(), QStringLiteral("Prompt: must be at most 10,000 characters long, the longest text Tessary sends."));
     fixture.sheet->askToRun();
     EXPECT_TRUE(fixture.calls.empty());
     // Shortened to the limit: nothing to say, and the count near the limit stays.
@@ -1128,6 +1130,19 @@ void PrintTo(const OwnerReading &reading, std::ostream *out)
 
 // Types a probe into the field as a person would: a JSON box's text, a number's text, a list's rows (one a line of
 // the probe, rows added as needed), a choice by its value.
+// The process's resident memory (kB), as Linux reports it.
+qint64 residentKilobytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').front().toLongLong();
+    }
+    return -1;
+}
+
 void typeInto(SheetFixture &fixture, const QString &typed)
 {
     typeIntoField(*fixture.sheet, QStringLiteral("owner"), typed);
@@ -1553,7 +1568,14 @@ TEST(ThirdPartyToolSheet, ASchemaNoCheckCouldFinishOpensAndSaysTheServerJudges)
         // What the note under the field says, and what is sent when the tool runs (nothing when it cannot).
         QString note;
         QString sent;
+        // The schema is shaped and read for the check on a worker, not while the window waits.
+        bool onAWorker = false;
+        // The most the process's resident memory grows from before the sheet opens to the first value checked (kB,
+        // in this build of the tests, whose sanitizer's own memory comes on top; none where it is not measured).
+        qint64 mostGrowth = 0;
     };
+    const QString firstPattern
+        = JSONValue::parse(test::ownPatterns(1, 2200, false))[u"properties"][u"owner"][u"pattern"].asString().value_or(QString());
     const Case cases[] = {
         {"a loop at the bottom of 33 levels", test::deepReferenceLoop(33), QStringLiteral(R"({"n":{"n":{}}})"), true, {},
             QStringLiteral(R"({"owner":{"n":{"n":{}}},"title":"Deed"})")},
@@ -1571,27 +1593,51 @@ TEST(ThirdPartyToolSheet, ASchemaNoCheckCouldFinishOpensAndSaysTheServerJudges)
         {"100,000 letters under ^[a-z ]*$", test::patternedText("^[a-z ]*$"), QString(100000, u'a'), false, {},
             QStringLiteral(R"({"owner":")") + QString(100000, u'a') + QStringLiteral(R"(","title":"Deed"})")},
         {"40,000 groups one within another", test::patternedText(test::nestedGroups(40000)), QStringLiteral("b"), true, {},
-            QStringLiteral(R"({"owner":"b","title":"Deed"})")},
+            QStringLiteral(R"({"owner":"b","title":"Deed"})"), true},
         {"a lookahead", test::patternedText("^(?=.*[0-9]).+$"), QStringLiteral("abc"), true, {},
             QStringLiteral(R"({"owner":"abc","title":"Deed"})")},
         {"a required list of 100,000 names", test::longRequiredList(100000), QStringLiteral("5"), false, {},
-            QStringLiteral(R"({"owner":5,"title":"Deed"})")},
+            QStringLiteral(R"({"owner":5,"title":"Deed"})"), true},
+        // One definition of 100 members named 5,000 and 10,000 times over: the form of the one definition.
+        {"an intersection naming one definition 5,000 times", test::repeatedIntersection(100, 5000), QStringLiteral("5"), false,
+            {}, QStringLiteral(R"({"owner":5,"title":"Deed"})")},
+        {"an intersection naming one definition 10,000 times", test::repeatedIntersection(100, 10000), QStringLiteral("7"),
+            false, {}, QStringLiteral(R"({"owner":7,"title":"Deed"})"), true},
+        // 500 texts (one box for the whole arguments) each held to a pattern of its own of 2,200 characters: those
+        // within the budget the patterns share are checked, the rest left to the server.
+        {"500 patterns of 2,200 characters, the first", test::ownPatterns(500, 2200, false), QStringLiteral(R"({"title":"Deed","owner":"x"})"),
+            false, QStringLiteral("owner: must match the pattern ") + firstPattern.left(79) + QStringLiteral("…."), {}, true,
+            150 * 1024},
+        {"500 patterns of 2,200 characters, the last", test::ownPatterns(500, 2200, true), QStringLiteral(R"({"title":"Deed","owner":"x"})"),
+            true, {}, QStringLiteral(R"({"owner":"x","title":"Deed"})"), true, 150 * 1024},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.shape);
+        EXPECT_EQ(ToolArgumentsCheck::readsAtOnce(JSONValue::parse(c.schema)), !c.onAWorker);
+        const qint64 before = residentKilobytes();
         SheetFixture fixture(c.schema.constData());
-        ASSERT_NE(fixture.sheet->fieldControl(QStringLiteral("owner")), nullptr);
-        typeInto(fixture, c.typed);
+        // The whole arguments in one box, or "owner" alone.
+        QPlainTextEdit *const box = fixture.sheet->argumentsBox();
+        if (box) {
+            box->setPlainText(c.typed);
+            fixture.settle();
+        } else {
+            ASSERT_NE(fixture.sheet->fieldControl(QStringLiteral("owner")), nullptr);
+            typeInto(fixture, c.typed);
+        }
         // A schema of many values (the long "required" list) is read for the check on a worker.
         ASSERT_TRUE(waitUntil([&] { return fixture.sheet->waitingReason() != QStringLiteral("Reading what the tool takes…"); },
             std::chrono::seconds(60)));
         fixture.settle();
+        // Each pattern compiled at RE2's own budget, the first of these grew by 224 MB.
+        if (c.mostGrowth)
+            EXPECT_LT(residentKilobytes() - before, c.mostGrowth);
         const auto *line = fixture.sheet->findChild<QLabel *>(QStringLiteral("ThirdPartyToolSheet.unchecked"));
         ASSERT_NE(line, nullptr);
         EXPECT_EQ(line->isVisibleTo(fixture.sheet.get()), c.unchecked);
         EXPECT_EQ(line->text(), QStringLiteral("These values are not checked here: the server will judge them when the tool runs."));
-        const QLabel *note = fixture.sheet->fieldNote(QStringLiteral("owner"));
-        EXPECT_EQ(note && note->isVisibleTo(fixture.sheet.get()) ? note->text() : QString(), c.note);
+        const QLabel *note = box ? fixture.sheet->argumentsNote() : fixture.sheet->fieldNote(QStringLiteral("owner"));
+        EXPECT_EQ((note && note->isVisibleTo(fixture.sheet.get()) ? note->text() : QString()).toStdString(), c.note.toStdString());
         EXPECT_EQ(fixture.sheet->runButton()->isEnabled(), !c.sent.isEmpty()) << fixture.sheet->waitingReason().toStdString();
         if (c.sent.isEmpty())
             continue;
@@ -1661,6 +1707,37 @@ TEST(ThirdPartyToolSheet, ALargeSchemaIsReadForTheCheckOnAWorker)
     EXPECT_EQ(fixture.sheet->waitingReason(), QStringLiteral("Owner: needs its member “name”."));
     typeInto(fixture, QStringLiteral(R"({"name":"Ana"})"));
     EXPECT_TRUE(fixture.sheet->runButton()->isEnabled()) << fixture.sheet->waitingReason().toStdString();
+}
+
+// A large schema is shaped for the form on a worker too: the sheet opens at once with Run waiting and no field, and
+// lays out the form once it is shaped (an intersection naming one definition 10,000 times: the definition's fields).
+TEST(ThirdPartyToolSheet, ALargeSchemaIsShapedForTheFormOnAWorker)
+{
+    const QByteArray schema = test::repeatedIntersection(100, 10000);
+    MCPTool tool{QStringLiteral("make_deed"), std::nullopt, JSONValue::parse(schema)};
+    std::vector<JSONValue> sent;
+    ThirdPartyToolSheet::Services services;
+    services.callTool = [&](QUuid, QString, JSONValue::Object arguments, MCPClient::ProgressHandler,
+                            CancellationToken) -> QCoro::Task<MCPCallResult> {
+        sent.push_back(JSONValue(arguments));
+        co_return MCPCallResult::fromPayload(payload(R"({"content":[{"type":"text","text":"done"}]})"));
+    };
+    ThirdPartyToolSheet sheet(postcards(), tool, services);
+    // Nothing was shaped while the sheet was made: the worker's answer comes through the event loop.
+    EXPECT_FALSE(sheet.formLaidOut());
+    EXPECT_TRUE(sheet.fields().empty());
+    EXPECT_EQ(sheet.waitingReason(), QStringLiteral("Reading what the tool takes…"));
+    EXPECT_FALSE(sheet.runButton()->isEnabled());
+    sheet.show();
+    ASSERT_TRUE(waitUntil([&] { return sheet.formLaidOut(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(sheet.fields().size(), 100u);
+    typeIntoField(sheet, QStringLiteral("owner"), QStringLiteral("7"));
+    ASSERT_TRUE(waitUntil([&] { return sheet.runButton()->isEnabled(); }, std::chrono::seconds(60)))
+        << sheet.waitingReason().toStdString();
+    sheet.runButton()->click();
+    sheet.confirmButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !sheet.running() && sent.size() == 1; }, std::chrono::seconds(10)));
+    EXPECT_EQ(sent.front(), JSONValue::parse(R"({"owner":7,"title":"Deed"})"));
 }
 
 namespace {
@@ -1917,4 +1994,43 @@ TEST(ThirdPartyToolSheet, AUnionOfObjectsAndPlainValuesSendsEachAsItsOwnType)
     EXPECT_EQ(unread.probes[0].note, QString());
     EXPECT_TRUE(unread.probes[0].runs) << unread.probes[0].waiting.toStdString();
     EXPECT_EQ(unread.probes[0].sent, QStringLiteral(R"({"owner":-1,"title":"Deed"})"));
+}
+
+// Whole arguments of members of any name (a map, an object open to any member, members named by a pattern) are the
+// one box, sent as typed and checked as the schema says; an object that names no member and takes none takes no
+// parameters.
+TEST(ThirdPartyToolSheet, AMapOrAnObjectOpenToAnyMemberIsTheOneBox)
+{
+    const struct {
+        const char *shape;
+        QByteArray schema;
+        bool oneBox;
+        // A value typed into the box, why Run waits then, and what it sends.
+        QString typed;
+        QString waiting;
+        QString sent;
+    } cases[] = {
+        {"an object open to any member", R"({"type":"object","additionalProperties":true})", true,
+            QStringLiteral(R"({"any":[1,2]})"), {}, QStringLiteral(R"({"any":[1,2]})")},
+        {"a map of numbers", R"({"type":"object","additionalProperties":{"type":"number"}})", true,
+            QStringLiteral(R"({"width":3})"), {}, QStringLiteral(R"({"width":3})")},
+        {"a map of numbers, a text", R"({"type":"object","additionalProperties":{"type":"number"}})", true,
+            QStringLiteral(R"({"width":"wide"})"), QStringLiteral("width: must be a number."), {}},
+        {"members named by a pattern", R"({"type":"object","patternProperties":{"^x-":{"type":"number"}}})", true,
+            QStringLiteral(R"({"x-width":3})"), {}, QStringLiteral(R"({"x-width":3})")},
+        {"a map whose names follow a rule", R"({"type":"object","propertyNames":{"maxLength":4}})", true,
+            QStringLiteral(R"({"tall":1})"), {}, QStringLiteral(R"({"tall":1})")},
+        {"no member", R"({"type":"object","properties":{}})", false, {}, {}, QStringLiteral("{}")},
+        {"no member, closed", R"({"type":"object","properties":{},"additionalProperties":false})", false, {}, {},
+            QStringLiteral("{}")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.shape);
+        const SheetReading reading = readSheet(c.schema, {{{QString(), c.typed}}});
+        EXPECT_EQ(reading.oneBox, c.oneBox);
+        EXPECT_EQ(reading.noParameters, !c.oneBox);
+        ASSERT_EQ(reading.probes.size(), 1u);
+        EXPECT_EQ(reading.probes[0].waiting.toStdString(), c.waiting.toStdString());
+        EXPECT_EQ(reading.probes[0].sent.toStdString(), c.sent.toStdString());
+    }
 }

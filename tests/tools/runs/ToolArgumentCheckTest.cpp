@@ -214,7 +214,7 @@ TEST(ToolArgumentCheck, TheWholeArgumentsAreCheckedAtEveryLevelInTheSameWords)
     std::vector<QString> texts;
     for (const ToolArgumentsFault &each : found)
         texts.push_back(each.fault.textAfter(each.argument));
-    EXPECT_EQ(texts, (std::vector<QString>{QStringLiteral("tags: [1] must be at most 10,000 characters long."),
+    EXPECT_EQ(texts, (std::vector<QString>{QStringLiteral("tags: [1] must be at most 10,000 characters long, the longest text Tessary sends."),
                          QStringLiteral("owner: needs its member “name”.")}));
     EXPECT_EQ(found.back().fault.text(), QStringLiteral("Needs its member “name”."));
     const std::vector<ToolArgumentsFault> pattern
@@ -260,6 +260,7 @@ TEST(ToolArgumentCheck, EveryCheckEndsWithinItsBoundWhateverTheSchema)
     const QByteArray email = R"(^([a-zA-Z0-9_.+-])+@(([a-zA-Z0-9-])+\\.)+([a-zA-Z0-9]{2,4})+$)";
     const QByteArray longPattern = "^" + QByteArray("(ab|cd)").repeated(40) + "$";
     const QByteArray letters(100000, 'a');
+    const QString firstPattern = JSONValue::parse(test::ownPatterns(1, 2200, false))[u"properties"][u"owner"][u"pattern"].asString().value_or(QString());
     const Case cases[] = {
         // A backtracking matcher takes twice as long with each letter: days for 40.
         {"^(a+)+$, 40 letters and a mark", test::patternedText("^(a+)+$"), text(QByteArray(40, 'a') + '!'), false,
@@ -310,6 +311,29 @@ TEST(ToolArgumentCheck, EveryCheckEndsWithinItsBoundWhateverTheSchema)
         // A validator follows a chain of references one within another: past any generator's, it is not followed.
         {"2,000 references in a chain", test::referenceChain(2000), R"({"owner":3})", true, {}},
         {"unions chained 2,000 deep", test::chainedUnion(2000), R"({"owner":3})", true, {}},
+        // One definition named 5,000 and 10,000 times over is the one definition.
+        {"an intersection naming one definition of 100 members 5,000 times", test::repeatedIntersection(100, 5000),
+            R"({"owner":"x"})", false, {notWhole}},
+        {"an intersection naming one definition of 100 members 10,000 times", test::repeatedIntersection(100, 10000),
+            R"({"owner":"x"})", false, {notWhole}},
+        // Closed beside their unions, each branch of each takes in the members of a definition: past the bound of
+        // what a merged schema holds, the server judges; a few are checked as written.
+        {"2,000 objects closed beside a union of two definitions of 2,000 members", test::closedUnions(2000, 2000),
+            R"({"owner":{"n":1,"a0":"x"}})", true, {}},
+        {"3 objects closed beside a union of two definitions of 5 members", test::closedUnions(3, 5),
+            R"({"owner":{"n":1,"a0":"x","b0":"y"}})", false, {QStringLiteral("owner: holds a member the tool does not take.")}},
+        {"3 objects closed beside a union of two definitions of 5 members, a value one takes", test::closedUnions(3, 5),
+            R"({"owner":{"n":1,"a0":"x"}})", false, {}},
+        // The patterns of one schema share one budget: those past it are the server's to judge.
+        {"500 texts each with its own pattern of 2,200 characters, the first of them", test::ownPatterns(500, 2200, false),
+            R"({"owner":"x"})", false, {unmatched(firstPattern.left(79) + u'…')}},
+        {"500 texts each with its own pattern of 2,200 characters, the last of them", test::ownPatterns(500, 2200, true),
+            R"({"owner":"x"})", true, {}},
+        // A character past the first 65,536, written as its two halves, is one character.
+        {"a character by its two halves", test::patternedText(R"(^\\ud83d\\ude00$)"), text("\xf0\x9f\x98\x80"), false, {}},
+        {"a character by its two halves, another", test::patternedText(R"(^\\ud83d\\ude00$)"), text("\xf0\x9f\x98\x81"), false,
+            {unmatched(QStringLiteral(R"(^\ud83d\ude00$)"))}},
+        {"a half of a character alone", test::patternedText(R"(^\\ud83d$)"), text("\xf0\x9f\x98\x80"), true, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.shape);
@@ -323,5 +347,84 @@ TEST(ToolArgumentCheck, EveryCheckEndsWithinItsBoundWhateverTheSchema)
                 texts.push_back(each.fault.textAfter(each.argument));
             EXPECT_EQ(texts, c.texts);
         }
+    }
+}
+
+// What generators write for whole arguments that are a union or a map, checked as their writers mean them: beside a
+// union, "additionalProperties" closes each branch beyond its own members (and those beside the union), an
+// intersection holding a union is the union of the intersections, and an object that names its members' names is a
+// map. Never is every value the server takes refused.
+TEST(ToolArgumentCheck, WholeArgumentsThatAreAUnionOrAMapAreCheckedAsTheirWritersMeanThem)
+{
+    // As a generator publishes `Guest & (Room | Suite)`, a discriminated union, a map of texts and a map whose names
+    // follow a pattern, each object closed.
+    const QByteArray book = R"({"allOf":[{"type":"object","properties":{"guest":{"type":"string"}},"required":["guest"],"additionalProperties":false},
+        {"anyOf":[{"type":"object","properties":{"room":{"type":"integer","minimum":1}},"required":["room"],"additionalProperties":false},
+        {"type":"object","properties":{"suite":{"type":"string"}},"required":["suite"],"additionalProperties":false}]}],"additionalProperties":false})";
+    const QByteArray ship = R"({"anyOf":[
+        {"type":"object","properties":{"kind":{"type":"string","const":"letter"},"pages":{"type":"integer","minimum":1}},"required":["kind","pages"],"additionalProperties":false},
+        {"type":"object","properties":{"kind":{"type":"string","const":"parcel"},"weight":{"type":"number"}},"required":["kind","weight"],"additionalProperties":false}],
+        "additionalProperties":false})";
+    // The same union by reference, with a member beside it that every branch may hold.
+    const QByteArray referred = R"({"type":"object","properties":{"note":{"type":"string"}},
+        "oneOf":[{"$ref":"#/$defs/Letter"},{"$ref":"#/$defs/Parcel"}],"additionalProperties":false,"$defs":{
+        "Letter":{"type":"object","properties":{"pages":{"type":"integer"}},"required":["pages"]},
+        "Parcel":{"type":"object","properties":{"weight":{"type":"number"}},"required":["weight"]}}})";
+    // A branch whose members cannot be read (a loop of references): its closedness is the server's.
+    const QByteArray unreadBranch = R"({"anyOf":[{"$ref":"#/$defs/A"},{"type":"object","properties":{"b":{"type":"string"}}}],
+        "additionalProperties":false,"$defs":{"A":{"$ref":"#/$defs/B"},"B":{"$ref":"#/$defs/A"}}})";
+    // Deeper in the arguments, a union of which one branch also takes null.
+    const QByteArray orNull = R"({"type":"object","properties":{"owner":{"anyOf":[
+        {"anyOf":[{"type":"object","properties":{"a":{"type":"string"}}},{"type":"null"}]},
+        {"type":"object","properties":{"b":{"type":"string"}}}],"additionalProperties":false}}})";
+    const QByteArray label = R"({"type":"object","propertyNames":{"type":"string"},"additionalProperties":false})";
+    const QByteArray headers = R"({"type":"object","propertyNames":{"type":"string","pattern":"^x-"},"additionalProperties":false})";
+    const QByteArray open = R"({"type":"object","properties":{},"additionalProperties":{}})";
+    const QString extra = QStringLiteral(": holds a member the tool does not take.");
+    struct Case {
+        const char *shape;
+        QByteArray schema;
+        QByteArray arguments;
+        std::vector<QString> texts;
+        bool unchecked = false;
+    };
+    const Case cases[] = {
+        {"an intersection holding a union, one branch", book, R"({"guest":"Ana","room":2})", {}},
+        {"an intersection holding a union, the other", book, R"({"guest":"Ana","suite":"Sea view"})", {}},
+        {"an intersection holding a union, a member neither takes", book, R"({"guest":"Ana","room":2,"pet":"cat"})", {extra}},
+        {"an intersection holding a union, members of both branches", book, R"({"guest":"Ana","room":2,"suite":"Sea view"})", {extra}},
+        // Out of the room's bound, and a member the suite's branch does not take.
+        {"an intersection holding a union, out of its bound", book, R"({"guest":"Ana","room":0})",
+            {QStringLiteral("room: must be at least 1."), extra}},
+        {"a discriminated union, one branch", ship, R"({"kind":"parcel","weight":2.5})", {}},
+        {"a discriminated union, the other", ship, R"({"kind":"letter","pages":3})", {}},
+        // Neither branch takes it: the parcel's kind is another, and the letter holds no weight.
+        {"a discriminated union, a member of the other branch", ship, R"({"kind":"letter","pages":3,"weight":2})",
+            {QStringLiteral("kind: must be the value the tool names."), extra}},
+        {"a union by reference with a member beside it", referred, R"({"note":"fragile","weight":2})", {}},
+        {"a union by reference, a member no branch takes", referred, R"({"weight":2,"colour":"red"})", {extra}},
+        {"a union whose branch cannot be read", unreadBranch, R"({"b":"x","c":"y"})", {}, true},
+        {"a union deeper in, null", orNull, R"({"owner":null})", {}},
+        {"a union deeper in, a branch's member", orNull, R"({"owner":{"a":"x"}})", {}},
+        {"a union deeper in, a member no branch takes", orNull, R"({"owner":{"c":"x"}})",
+            {QStringLiteral("owner: holds a member the tool does not take.")}},
+        {"a map of texts", label, R"({"front":"Hello","back":"World"})", {}},
+        {"a map whose names follow a pattern", headers, R"({"x-count":3})", {}},
+        {"a map whose names follow a pattern, another name", headers, R"({"count":3})",
+            {QStringLiteral(": does not fit what the tool takes.")}},
+        {"an open object", open, R"({"anything":[1,2]})", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.shape);
+        const ToolArgumentsCheck check(JSONValue::parse(c.schema));
+        const ToolArgumentsCheck::Outcome outcome = check.check(*JSONValue::parse(c.arguments).asObject());
+        std::vector<std::string> texts;
+        for (const ToolArgumentsFault &each : outcome.faults)
+            texts.push_back(each.fault.textAfter(each.argument).toStdString());
+        std::vector<std::string> expected;
+        for (const QString &each : c.texts)
+            expected.push_back(each.toStdString());
+        EXPECT_EQ(texts, expected);
+        EXPECT_EQ(outcome.unchecked, c.unchecked);
     }
 }

@@ -425,9 +425,9 @@ TEST(ToolRunSheet, AValueTheSchemaDoesNotTakeIsSaidAndNeitherPricedNorRun)
     fixture.settle();
     EXPECT_EQ(prompt->text().size(), 20'000);
     EXPECT_EQ(fixture.in<QLabel>("prompt", "ToolRunSheet.note")->text(),
-        QStringLiteral("Only the first 20,000 of 1,048,576 characters were pasted. Must be at most 10,000 characters long."));
+        QStringLiteral("Only the first 20,000 of 1,048,576 characters were pasted. Must be at most 10,000 characters long, the longest text Tessary sends."));
     EXPECT_EQ(fixture.in<QLabel>("prompt", "ToolRunSheet.count")->text(), QStringLiteral("20,000 / 10,000"));
-    EXPECT_EQ(fixture.sheet->statusLabel()->text(), QStringLiteral("Prompt: must be at most 10,000 characters long."));
+    EXPECT_EQ(fixture.sheet->statusLabel()->text(), QStringLiteral("Prompt: must be at most 10,000 characters long, the longest text Tessary sends."));
     EXPECT_FALSE(fixture.sheet->runButton()->isEnabled());
     saveUiScreenshot(*fixture.sheet, QStringLiteral("toolRunSheet-pasteCut"));
     EXPECT_TRUE(fixture.calls->quoted.empty());
