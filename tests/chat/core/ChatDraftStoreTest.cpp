@@ -104,7 +104,7 @@ TEST(ChatDraftStore, APendingMessageShowsOnlyInItsOwnChatUntilDelivered)
     ChatDraftStore store;
     const auto add = [&](const char *content, const char *json, bool sent) {
         PendingChatMessage message = PendingChatMessage::make(QString::fromLatin1(content));
-        message.noteDeliveryStart(QDateTime::currentDateTimeUtc(), std::vector{userMessage("m1", "yes")});
+        message.noteDeliveryStart(std::vector{userMessage("m1", "yes")});
         message.sent = sent;
         store.addPending(message, arguments(json));
         return message;

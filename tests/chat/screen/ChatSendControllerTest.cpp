@@ -474,7 +474,8 @@ TEST(ChatSendController, ADeliveryAnsweredWhileTheDiskRefusedShowsOnceAfterARest
         ASSERT_EQ(shown().size(), 1u) << "held while the thread does not show it";
         EXPECT_TRUE(shown().front().checkAgain);
         after.threadHoldsHello = true;
-        after.helloWrittenAt = sentAt.addSecs(1);
+        // The service's clock ten minutes behind this computer's: its copy is told by its id, not by its date.
+        after.helloWrittenAt = sentAt.addSecs(-600);
         (void)test::run(after.controller->loadThread({}));
         turns();
         EXPECT_TRUE(shown().empty()) << "shown once, as the thread's";
