@@ -310,6 +310,7 @@ ChatSendController::ChatSendController(GeneralChatController &chat, Services ser
 
 ChatSendController::~ChatSendController()
 {
+    putBackUntaken();
     // Waits end at once and find nothing left to touch.
     m_alive.reset();
     m_cancel.cancel();
@@ -894,6 +895,27 @@ void ChatSendController::settleDeliveredHeld()
     // Its answer, when still under way, is followed as a delivery's is.
     if (!delivered.empty() && m_chat.turn() && m_chat.turn()->isInProgress())
         start(delivered.front(), [this] { return followTurn(); });
+}
+
+void ChatSendController::putBackUntaken()
+{
+    for (const PendingChatMessage &pending : m_chat.drafts().pending()) {
+        // Taken by the service, or held by its receipt (which brings it back after a quit): not the draft's.
+        if (pending.sent)
+            continue;
+        const auto paid = m_paidSends.find(pending.id);
+        if (paid != m_paidSends.end() && (paid->second->isSending() || paid->second->isLost()))
+            continue;
+        if (m_services.savedWork) {
+            const QString key = pending.id.toString(QUuid::WithoutBraces);
+            const std::vector<ConfirmedCallReceipt> &kept = m_services.savedWork->confirmedCallReceipts();
+            if (std::any_of(kept.begin(), kept.end(), [&](const ConfirmedCallReceipt &receipt) {
+                    return receipt.road == QLatin1String(kSendRoad) && receipt.roadKey == key;
+                }))
+                continue;
+        }
+        m_chat.drafts().putBack(m_chat.drafts().chatID(pending.id).value_or(QString()), pending.content);
+    }
 }
 
 void ChatSendController::pickUpLostDeliveries()

@@ -217,6 +217,9 @@ private:
     // The pending message whose delivery of these arguments (the same chat, words and pictures) is held with Check
     // again; none when none is.
     [[nodiscard]] std::optional<QUuid> heldDeliveryOf(const JSONValue::Object &arguments) const;
+    // The program ends: the words of each message the service has not taken (being priced, waiting on its question,
+    // refused) go back to its chat's draft, which is kept across the quit; a held delivery comes back by its receipt.
+    void putBackUntaken();
     // The held delivery of a pending message was settled by another sending (Activity): it is let go here.
     void heldDeliverySettledElsewhere(const QUuid &id);
 

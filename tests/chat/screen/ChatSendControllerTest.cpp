@@ -61,8 +61,9 @@ struct SendFixture {
     ChatSendController *sending = nullptr;
     std::vector<std::pair<QString, QVariantMap>> events;
 
-    // With `saved`, the paid road keeps its receipts there.
-    explicit SendFixture(SavedWork *saved = nullptr)
+    // With `saved`, the paid road keeps its receipts there; with `kept`, the chat keeps its settings and drafts there
+    // (a new fixture on the same store is the program started again).
+    explicit SendFixture(SavedWork *saved = nullptr, std::shared_ptr<Defaults> kept = {})
     {
         GeneralChatController::Services services;
         services.callTool = [this](QString name, JSONValue::Object arguments, double) -> QCoro::Task<JSONValue::Object> {
@@ -116,7 +117,7 @@ struct SendFixture {
             co_return JSONValue::Object();
         };
         services.accountScope = [] { return std::optional<QString>(QStringLiteral("account")); };
-        services.defaults = std::make_shared<MemoryDefaults>();
+        services.defaults = kept ? std::move(kept) : std::make_shared<MemoryDefaults>();
         services.sleeper = sleeper;
         services.clock = clock;
         controller = std::make_unique<GeneralChatController>(std::move(services));
@@ -491,6 +492,46 @@ TEST(ChatSendController, ADeliveryAnsweredWhileTheDiskRefusedShowsOnceAfterARest
     ASSERT_EQ(held.controller->drafts().pending().size(), 1u);
     EXPECT_TRUE(held.controller->drafts().pending()[0].checkAgain);
     EXPECT_EQ(again->savedWork().confirmedCallReceipts().size(), 1u);
+}
+
+// The program ends while a message is not yet the service's: its words are back in its chat's draft, before what was
+// typed since, at the next start. One the service took, or whose delivery is held (its receipt brings it back with
+// Check again), stays out of the draft.
+TEST(ChatSendController, WhatTheServiceNeverTookIsBackInItsChatsDraftAtTheNextStart)
+{
+    struct Case {
+        const char *name;
+        const char *estimate;
+        std::optional<JSONValue::Object> answer;
+        bool lost;
+        bool putBack;
+    };
+    const Case cases[] = {
+        {"waiting on its price question", R"({"cost_credits": 250, "op_id": "op-1"})", std::nullopt, false, true},
+        {"not taken by the service", R"({"cost_credits": 4, "op_id": "op-1"})", object(R"({"accepted": false})"), false, true},
+        {"held, its answer lost", R"({"cost_credits": 4, "op_id": "op-1"})", std::nullopt, true, false},
+        {"delivered", R"({"cost_credits": 4, "op_id": "op-1"})", std::nullopt, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto kept = std::make_shared<MemoryDefaults>();
+        {
+            SendFixture fixture(nullptr, kept);
+            fixture.estimate = object(c.estimate);
+            if (c.answer)
+                fixture.deliveryAnswers.push_back(*c.answer);
+            if (c.lost)
+                fixture.deliveryFaults.push_back(std::make_exception_ptr(MCPClientError::connectionLost(QStringLiteral("gone"))));
+            fixture.type("Hello");
+            ASSERT_EQ(fixture.controller->draftText(), QString()) << "the composer is empty once it is sent";
+            fixture.controller->setDraftText(QStringLiteral("And the gulls"));
+        }
+        SendFixture again(nullptr, kept);
+        ASSERT_EQ(again.controller->selected()->id, QStringLiteral("c1"));
+        EXPECT_EQ(again.controller->draftText(),
+            c.putBack ? QStringLiteral("Hello\n\nAnd the gulls") : QStringLiteral("And the gulls"));
+        EXPECT_TRUE(again.controller->drafts().pending().empty());
+    }
 }
 
 TEST(ChatSendController, AnAnswerNamingAnotherRequestIsHeldForCheckAgainUnderTheSentOpId)
