@@ -534,6 +534,38 @@ TEST(ChatSendController, WhatTheServiceNeverTookIsBackInItsChatsDraftAtTheNextSt
     }
 }
 
+// "Hello" held (its answer lost) in a thread that held an earlier "Hello" already; after a restart the receipt brings
+// it back, and the thread read again (the earlier "Hello" dated after the receipt, the service's clock ahead) does not
+// let it go: only a copy the ids known at the send do not name would.
+TEST(ChatSendController, AHeldDeliveryAfterARestartIsNotTakenForAnEarlierMessageOfTheSameWords)
+{
+    test::ModelFixture model;
+    std::unique_ptr<AppModel> app = model.makeModel();
+    QDateTime written;
+    {
+        SendFixture fixture(&app->savedWork());
+        fixture.threadHoldsHello = true;
+        ASSERT_TRUE(test::run(fixture.controller->loadThread({})));
+        ASSERT_NO_FATAL_FAILURE(holdADelivery(fixture));
+        written = app->savedWork().confirmedCallReceipts().front().createdAt;
+    }
+    app.reset();
+    std::unique_ptr<AppModel> again = model.makeModel();
+    again->savedWork().restoreQueues();
+    ASSERT_EQ(again->savedWork().confirmedCallReceipts().size(), 1u);
+    SendFixture after(&again->savedWork());
+    after.threadHoldsHello = true;
+    after.helloWrittenAt = written.addSecs(300);
+    ASSERT_TRUE(test::run(after.controller->loadThread({})));
+    turns();
+    const std::vector<PendingChatMessage> shown
+        = after.controller->drafts().pendingShownIn(after.controller->selected()->id, after.controller->messages());
+    ASSERT_EQ(shown.size(), 1u) << "still held";
+    EXPECT_TRUE(shown.front().checkAgain);
+    EXPECT_EQ(again->savedWork().confirmedCallReceipts().size(), 1u);
+    EXPECT_TRUE(after.sends(true).empty());
+}
+
 TEST(ChatSendController, AnAnswerNamingAnotherRequestIsHeldForCheckAgainUnderTheSentOpId)
 {
     SendFixture fixture;
