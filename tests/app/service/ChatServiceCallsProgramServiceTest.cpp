@@ -666,6 +666,20 @@ void quitWhenTold(QSocketNotifier &input, MainWindow &window)
     });
 }
 
+// The child closed as a person closes it (its input says "quit") or by `signal` when one is given, and waited for:
+// it ends by its event loop's end, exit 0 (fatal failures: call in ASSERT_NO_FATAL_FAILURE).
+void closeChild(QProcess &child, QByteArray &said, int signal)
+{
+    if (signal)
+        ASSERT_TRUE(signalProcess(child, signal)) << "ended before the signal: " << said.toStdString();
+    else
+        ASSERT_EQ(child.write(kQuitChildQuit), qint64(qstrlen(kQuitChildQuit)));
+    ASSERT_TRUE(childEnded(child, said)) << said.toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << said.toStdString();
+    EXPECT_TRUE(said.contains(kQuitChildEnded)) << said.toStdString();
+}
+
 } // namespace
 
 TEST(ChatServiceCallsProgramService, AQuitDuringAChatCallStopsItAsStopDoesAndTheNextStartAsksNothing)
@@ -701,14 +715,7 @@ TEST(ChatServiceCallsProgramService, AQuitDuringAChatCallStopsItAsStopDoesAndThe
         ASSERT_TRUE(waitUntil([&] { return received("tools/call").size() == callsBefore + 1; }, 30s));
         const QJsonValue requestID = received("tools/call").last().toObject()[QStringLiteral("id")];
 
-        if (test.signal)
-            ASSERT_TRUE(signalProcess(child, test.signal)) << "ended before the signal: " << said.toStdString();
-        else
-            ASSERT_EQ(child.write(kQuitChildQuit), qint64(qstrlen(kQuitChildQuit)));
-        ASSERT_TRUE(childEnded(child, said)) << said.toStdString();
-        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(child.exitCode(), 0) << said.toStdString();
-        EXPECT_TRUE(said.contains(kQuitChildEnded)) << said.toStdString();
+        ASSERT_NO_FATAL_FAILURE(closeChild(child, said, test.signal));
 
         // Both were told before the program ended.
         bool serverTold = false;
@@ -810,15 +817,7 @@ TEST(ChatServiceCallsProgramService, AMessageBeingPricedAtTheQuitIsBackInItsChat
             << said.toStdString();
         // The service holds the message's price question when the program closes.
         ASSERT_TRUE(waitUntil([&] { return standIn.shown("/__generalchat")["estimatesWaiting"].toInt() == 1; }, 30s));
-        if (test.signal)
-            ASSERT_TRUE(signalProcess(child, test.signal)) << "ended before the signal: " << said.toStdString();
-        else
-            ASSERT_EQ(child.write(kQuitChildQuit), qint64(qstrlen(kQuitChildQuit)));
-        ASSERT_TRUE(childEnded(child, said)) << said.toStdString();
-        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-        if (!test.signal)
-            EXPECT_EQ(child.exitCode(), 0) << said.toStdString();
-        EXPECT_TRUE(said.contains(kQuitChildEnded)) << said.toStdString();
+        ASSERT_NO_FATAL_FAILURE(closeChild(child, said, test.signal));
         standIn.steer("/__generalchat", QJsonObject{{"holdEstimates", false}});
         EXPECT_TRUE(standIn.shown("/__generalchat")["sends"].toArray().isEmpty()) << "nothing taken, nothing charged";
         const int asked = standIn.service.toolCalls(QLatin1String("chat_send"));
