@@ -36,8 +36,9 @@ struct SendQuote {
 // What the general chat keeps unsent, per chat: the composer's text and attached pictures under the chat key (the
 // chat's id; the empty text for a new chat without one), the messages sent but not yet in their thread with the
 // arguments and price quotes of their sending, and which of them waits for its price to be confirmed. In memory; its
-// owner keeps it while chat screens come and go, and keeps the texts across a quit (keptDraftsText). Entries of another chat key are never read under this one.
-// Every change is announced; a write that changes nothing is not. Main thread only.
+// owner keeps it while chat screens come and go, and keeps the texts across a quit (keptDraftsText). Entries of
+// another chat key are never read under this one. Every change is announced; a write that changes nothing is not.
+// Main thread only.
 class ChatDraftStore final : public QObject {
     Q_OBJECT
 

@@ -69,8 +69,10 @@ JSONValue::Object deliveryContext(const std::set<QString> &known)
 // The ids a receipt kept; none when it kept none (a receipt of an earlier version) or they cannot be read whole.
 std::optional<std::set<QString>> knownMessagesOf(const ConfirmedCallReceipt &receipt)
 {
-    const auto found = receipt.context ? receipt.context->find(knownMessagesMember()) : JSONValue::Object::const_iterator();
-    if (!receipt.context || found == receipt.context->end() || !found->second.asArray())
+    if (!receipt.context)
+        return std::nullopt;
+    const auto found = receipt.context->find(knownMessagesMember());
+    if (found == receipt.context->end() || !found->second.asArray())
         return std::nullopt;
     std::set<QString> known;
     for (const JSONValue &id : *found->second.asArray()) {
@@ -944,7 +946,7 @@ void ChatSendController::pickUpLostDeliveries()
         message.failureKind = GenerationFailure::Kind::disconnected;
         message.checkAgain = true;
         // What names the service's copy: the ids known when its delivery began, kept on the receipt, and the
-        // operation id it went under. A receipt that kept no ids is settled only by the service's answer to Check again.
+        // operation id it went under. A receipt that kept no ids is settled only by the answer to Check again.
         message.knownMessageIDs = knownMessagesOf(receipt);
         message.operationID = receipt.operationID;
         // Its arguments as they went (the chat they belong to shows it); Check again sends the receipt itself.
