@@ -494,10 +494,7 @@ QCoro::Task<> ChatSendController::estimate(QUuid pendingID)
         co_return;
     }
     // The service may take the message at its price already: its copy is told from earlier ones as a delivery's is.
-    if (std::optional<PendingChatMessage> pending = m_chat.drafts().pendingMessage(pendingID)) {
-        pending->noteDeliveryStart(m_chat.messages());
-        m_chat.drafts().updatePending(*pending);
-    }
+    noteDeliveryStart(pendingID);
     const std::optional<JSONValue::Object> result = co_await awaitedOrFailed<JSONValue::Object>(
         m_alive,
         [this, &arguments] { return m_chat.callTool(QStringLiteral("chat_send"), *arguments, kEstimateTimeout); },
@@ -590,14 +587,11 @@ QCoro::Task<> ChatSendController::deliver(QUuid pendingID)
     PaidCall &paid = paidSend(pendingID);
     // What tells the service's copy of this message from an earlier one of the same words: the thread's messages
     // known now. A held delivery sent again keeps what it knew when it first went.
-    std::set<QString> known;
-    if (std::optional<PendingChatMessage> pending = m_chat.drafts().pendingMessage(pendingID)) {
-        if (!paid.isLost() || !pending->knownMessageIDs) {
-            pending->noteDeliveryStart(m_chat.messages());
-            m_chat.drafts().updatePending(*pending);
-        }
-        known = pending->knownMessageIDs.value_or(std::set<QString>());
-    }
+    if (!paid.isLost())
+        noteDeliveryStart(pendingID);
+    std::optional<std::set<QString>> known;
+    if (std::optional<PendingChatMessage> pending = m_chat.drafts().pendingMessage(pendingID))
+        known = pending->knownMessageIDs;
     m_chat.stream().resetFinishedDraft();
     // The paid road: the receipt is written before the delivery goes out; a lost answer keeps it, and Check again
     // sends exactly that call again. The failure the chat shows is the call's own (its kind offers the way out); the
@@ -644,7 +638,8 @@ QCoro::Task<> ChatSendController::deliver(QUuid pendingID)
         request.details.prompt = text(*arguments, u"content").value_or(QString());
         // The ids known now travel with the receipt: after a quit they still tell this message's copy from an
         // earlier one of the same words.
-        request.details.context = deliveryContext(known);
+        if (known)
+            request.details.context = deliveryContext(*known);
         end = co_await paid.send(std::move(request), call);
     }
     if (alive.expired())
@@ -897,6 +892,21 @@ void ChatSendController::settleDeliveredHeld()
     // Its answer, when still under way, is followed as a delivery's is.
     if (!delivered.empty() && m_chat.turn() && m_chat.turn()->isInProgress())
         start(delivered.front(), [this] { return followTurn(); });
+}
+
+void ChatSendController::noteDeliveryStart(const QUuid &pendingID)
+{
+    std::optional<PendingChatMessage> pending = m_chat.drafts().pendingMessage(pendingID);
+    if (!pending)
+        return;
+    // Only the thread of the message's own chat tells its copy; another chat shown now knows nothing of it.
+    const std::optional<QString> chatID = m_chat.drafts().chatID(pendingID);
+    const std::optional<QString> shown = m_chat.selected() ? std::optional(m_chat.selected()->id) : std::nullopt;
+    if (chatID == shown)
+        pending->noteDeliveryStart(m_chat.messages());
+    else
+        pending->knownMessageIDs.reset();
+    m_chat.drafts().updatePending(*pending);
 }
 
 void ChatSendController::putBackUntaken()
