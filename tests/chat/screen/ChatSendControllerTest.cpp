@@ -534,36 +534,55 @@ TEST(ChatSendController, WhatTheServiceNeverTookIsBackInItsChatsDraftAtTheNextSt
     }
 }
 
-// "Hello" held (its answer lost) in a thread that held an earlier "Hello" already; after a restart the receipt brings
-// it back, and the thread read again (the earlier "Hello" dated after the receipt, the service's clock ahead) does not
-// let it go: only a copy the ids known at the send do not name would.
+// "Hello" held (its answer lost) in a chat whose thread held an earlier "Hello" already, confirmed there or while
+// another chat is shown (whose thread knows nothing of it); after a restart the receipt brings it back, and the thread
+// read again (the earlier "Hello" dated after the receipt, the service's clock ahead) does not let it go: only a copy
+// the ids known at the send do not name would.
 TEST(ChatSendController, AHeldDeliveryAfterARestartIsNotTakenForAnEarlierMessageOfTheSameWords)
 {
-    test::ModelFixture model;
-    std::unique_ptr<AppModel> app = model.makeModel();
-    QDateTime written;
-    {
-        SendFixture fixture(&app->savedWork());
-        fixture.threadHoldsHello = true;
-        ASSERT_TRUE(test::run(fixture.controller->loadThread({})));
-        ASSERT_NO_FATAL_FAILURE(holdADelivery(fixture));
-        written = app->savedWork().confirmedCallReceipts().front().createdAt;
+    for (const bool otherChatShown : {false, true}) {
+        SCOPED_TRACE(otherChatShown ? "confirmed while another chat is shown" : "confirmed in its chat");
+        test::ModelFixture model;
+        std::unique_ptr<AppModel> app = model.makeModel();
+        QDateTime written;
+        {
+            SendFixture fixture(&app->savedWork());
+            fixture.threadHoldsHello = true;
+            ASSERT_TRUE(test::run(fixture.controller->loadThread({})));
+            fixture.estimate = object(R"({"cost_credits": 250, "op_id": "op-held"})");
+            fixture.deliveryFaults.push_back(std::make_exception_ptr(MCPClientError::connectionLost(QStringLiteral("gone"))));
+            fixture.type("Hello");
+            ASSERT_TRUE(fixture.controller->drafts().confirmingSend());
+            if (otherChatShown) {
+                // The other chat's thread holds only "Hi".
+                fixture.threadHoldsHello = false;
+                fixture.controller->requestOpen(fixture.controller->chats().back());
+                ASSERT_TRUE(waitUntil([&] { return fixture.controller->selected()->id == QStringLiteral("new")
+                                               && !fixture.controller->loadingThread(); }, std::chrono::seconds(5)));
+            }
+            fixture.sending->confirmSend();
+            turns();
+            ASSERT_EQ(app->savedWork().confirmedCallReceipts().size(), 1u);
+            ASSERT_TRUE(fixture.controller->drafts().pending()[0].checkAgain);
+            written = app->savedWork().confirmedCallReceipts().front().createdAt;
+        }
+        app.reset();
+        std::unique_ptr<AppModel> again = model.makeModel();
+        again->savedWork().restoreQueues();
+        ASSERT_EQ(again->savedWork().confirmedCallReceipts().size(), 1u);
+        SendFixture after(&again->savedWork());
+        after.threadHoldsHello = true;
+        after.helloWrittenAt = written.addSecs(300);
+        ASSERT_TRUE(test::run(after.controller->loadThread({})));
+        turns();
+        ASSERT_EQ(after.controller->selected()->id, QStringLiteral("c1"));
+        const std::vector<PendingChatMessage> shown
+            = after.controller->drafts().pendingShownIn(after.controller->selected()->id, after.controller->messages());
+        ASSERT_EQ(shown.size(), 1u) << "still held";
+        EXPECT_TRUE(shown.front().checkAgain);
+        EXPECT_EQ(again->savedWork().confirmedCallReceipts().size(), 1u);
+        EXPECT_TRUE(after.sends(true).empty());
     }
-    app.reset();
-    std::unique_ptr<AppModel> again = model.makeModel();
-    again->savedWork().restoreQueues();
-    ASSERT_EQ(again->savedWork().confirmedCallReceipts().size(), 1u);
-    SendFixture after(&again->savedWork());
-    after.threadHoldsHello = true;
-    after.helloWrittenAt = written.addSecs(300);
-    ASSERT_TRUE(test::run(after.controller->loadThread({})));
-    turns();
-    const std::vector<PendingChatMessage> shown
-        = after.controller->drafts().pendingShownIn(after.controller->selected()->id, after.controller->messages());
-    ASSERT_EQ(shown.size(), 1u) << "still held";
-    EXPECT_TRUE(shown.front().checkAgain);
-    EXPECT_EQ(again->savedWork().confirmedCallReceipts().size(), 1u);
-    EXPECT_TRUE(after.sends(true).empty());
 }
 
 TEST(ChatSendController, AnAnswerNamingAnotherRequestIsHeldForCheckAgainUnderTheSentOpId)
