@@ -234,6 +234,27 @@ test('chat_send estimates as steered, can start the message from the estimate, a
   assert.match(refused.error, /chatEstimate/);
 });
 
+test('held estimates wait until let go, and the chat clock dates the messages it writes ahead of this one', async () => {
+  await controlRequest(base, 'POST', '/__generalchat', { holdEstimates: true, clockAheadMs: 300000 });
+  await withClient(async (call) => {
+    const priced = call('chat_send', { chat_id: 'chat-2', content: 'Slowly' });
+    while ((await controlRequest(base, 'GET', '/__generalchat')).estimatesWaiting !== 1) {
+      await new Promise((resolve) => setImmediate(resolve));
+    }
+    assert.equal((await controlRequest(base, 'GET', '/__generalchat')).estimates.length, 0, 'not answered while held');
+    await controlRequest(base, 'POST', '/__generalchat', { holdEstimates: false });
+    const { op_id: opID } = (await priced).value;
+    assert.ok(opID);
+    const before = Date.now();
+    await call('chat_send', { chat_id: 'chat-2', content: 'Slowly', confirm: true, op_id: opID });
+    const { messages } = (await call('chat_read', { chat_id: 'chat-2' })).value;
+    const written = Date.parse(messages.at(-1).created_at);
+    assert.ok(written >= before + 300000 && written < Date.now() + 301000, messages.at(-1).created_at);
+  });
+  const refused = await controlRequest(base, 'POST', '/__generalchat', { holdEstimates: 'yes' });
+  assert.match(refused.error, /holdEstimates/);
+});
+
 test('a steered answer carries its text and pictures and hand-off once, with local picture addresses on the listener', async () => {
   await controlRequest(base, 'POST', '/__generalchat', {
     nextAnswer: { content: 'Two **stills**', images: ['/media/seed/scene-1.png', { url: 'https://cdn.example/x.png', media_id: 'gen-x' }], film_handoff: { idea: 'A keeper', title: 'Fog' } },

@@ -1,6 +1,10 @@
 #include "Tessary/chat/core/ChatDraftStore.h"
 
 #include "Tessary/chat/core/ChatReading.h"
+#include "Tessary/platform/DefaultsKey.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <algorithm>
 
@@ -30,6 +34,17 @@ void ChatDraftStore::setText(const QString &chatKey, const QString &text)
         m_texts[chatKey] = text;
     }
     emit textsChanged();
+}
+
+void ChatDraftStore::putBack(const QString &chatKey, const QString &words)
+{
+    const QString back = words.trimmed();
+    if (back.isEmpty())
+        return;
+    const QString typed = text(chatKey);
+    if (typed.contains(back))
+        return;
+    setText(chatKey, typed.trimmed().isEmpty() ? back : back + QStringLiteral("\n\n") + typed);
 }
 
 std::vector<ChatAttachment> ChatDraftStore::attachments(const QString &chatKey) const
@@ -173,6 +188,35 @@ std::vector<PendingChatMessage> ChatDraftStore::pendingShownIn(const std::option
             shown.push_back(message);
     }
     return shown;
+}
+
+QString keptDraftsKey(const QString &scope)
+{
+    return QStringLiteral("chat.drafts.") + defaultsKeyPart(scope);
+}
+
+QString keptDraftsText(const std::map<QString, QString> &texts)
+{
+    QJsonObject object;
+    for (const auto &[key, text] : texts) {
+        if (!text.isEmpty())
+            object.insert(key, text);
+    }
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+std::map<QString, QString> readKeptDrafts(const QString &stored)
+{
+    std::map<QString, QString> texts;
+    const QJsonDocument document = QJsonDocument::fromJson(stored.toUtf8());
+    if (!document.isObject())
+        return texts;
+    const QJsonObject object = document.object();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (it.value().isString() && !it.value().toString().isEmpty())
+            texts.emplace(it.key(), it.value().toString());
+    }
+    return texts;
 }
 
 } // namespace tessary

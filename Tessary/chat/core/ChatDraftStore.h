@@ -35,9 +35,10 @@ struct SendQuote {
 
 // What the general chat keeps unsent, per chat: the composer's text and attached pictures under the chat key (the
 // chat's id; the empty text for a new chat without one), the messages sent but not yet in their thread with the
-// arguments and price quotes of their sending, and which of them waits for its price to be confirmed. In memory only;
-// its owner keeps it while chat screens come and go. Entries of another chat key are never read under this one.
-// Every change is announced; a write that changes nothing is not. Main thread only.
+// arguments and price quotes of their sending, and which of them waits for its price to be confirmed. In memory; its
+// owner keeps it while chat screens come and go, and keeps the texts across a quit (keptDraftsText). Entries of
+// another chat key are never read under this one. Every change is announced; a write that changes nothing is not.
+// Main thread only.
 class ChatDraftStore final : public QObject {
     Q_OBJECT
 
@@ -48,6 +49,9 @@ public:
     [[nodiscard]] QString text(const QString &chatKey) const;
     // Stores a text under the chat key; an empty text removes the key.
     void setText(const QString &chatKey, const QString &text);
+    // The words of a message the service never took, back in its chat's draft before what is typed there (a blank
+    // line between), unless the draft holds them already.
+    void putBack(const QString &chatKey, const QString &words);
     [[nodiscard]] const std::map<QString, QString> &texts() const { return m_texts; }
 
     // The pictures attached to a chat's next message; none when it has none.
@@ -104,5 +108,11 @@ private:
     std::optional<QUuid> m_confirmingID;
     bool m_confirmingSend = false;
 };
+
+// The chats' drafts kept across a quit: under one key per account (its scope), the texts by chat key as one JSON
+// object. Reading keeps only members whose value is a non-empty text; anything else reads as no drafts.
+[[nodiscard]] QString keptDraftsKey(const QString &scope);
+[[nodiscard]] QString keptDraftsText(const std::map<QString, QString> &texts);
+[[nodiscard]] std::map<QString, QString> readKeptDrafts(const QString &stored);
 
 } // namespace tessary

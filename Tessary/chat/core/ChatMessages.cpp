@@ -77,6 +77,10 @@ std::optional<Message> Message::fromJSON(const JSONValue &value)
     message.createdAt = date(*object, u"created_at");
     message.contentType = text(*object, u"content_type");
     message.status = text(*object, u"status");
+    // Only a text names a request: a flag or a number in its place names none.
+    if (const JSONValue *operation = member(*object, u"op_id"); operation && operation->asString()
+        && !operation->asString()->isEmpty())
+        message.operationID = operation->asString();
     message.music = mediaURL(text(*object, u"music_url"));
     message.uploaded = mediaURLs(member(*object, u"uploaded_images"));
     if (const JSONValue *proposal = member(*object, u"proposal"))

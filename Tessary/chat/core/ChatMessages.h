@@ -36,6 +36,7 @@ struct Message {
     std::optional<FilmHandoff> filmHandoff;
     std::optional<ConnectionHandoff> connectionHandoff;
     std::optional<double> chargedCredits; // above 0
+    std::optional<QString> operationID; // the request ("op_id") the service made a message of the person from
 
     // None unless an object with a non-empty "id" and the role "user" or "assistant". A media address that is not
     // https is dropped; the message stays.

@@ -25,9 +25,8 @@ void PendingChatMessage::clearFailure()
     requiredCredits.reset();
 }
 
-void PendingChatMessage::noteDeliveryStart(const QDateTime &at, std::span<const GeneralChat::Message> loaded)
+void PendingChatMessage::noteDeliveryStart(std::span<const GeneralChat::Message> loaded)
 {
-    sentAt = at;
     std::set<QString> ids;
     for (const GeneralChat::Message &message : loaded)
         ids.insert(message.id);
@@ -36,18 +35,33 @@ void PendingChatMessage::noteDeliveryStart(const QDateTime &at, std::span<const 
 
 bool PendingChatMessage::isDelivered(std::span<const GeneralChat::Message> messages) const
 {
-    if (!sentAt && !knownMessageIDs)
+    const auto ofThePerson = [](const GeneralChat::Message &message) { return message.role == QLatin1String("user"); };
+    if (operationID) {
+        for (const GeneralChat::Message &message : messages) {
+            if (ofThePerson(message) && message.operationID == operationID)
+                return true;
+        }
+    }
+    if (!knownMessageIDs)
         return false;
+    // Only what follows the newest message known at the start can be new: an older page read since holds earlier
+    // messages whose ids were never loaded.
+    std::size_t from = 0;
+    for (std::size_t index = messages.size(); index-- > 0;) {
+        if (knownMessageIDs->contains(messages[index].id)) {
+            from = index + 1;
+            break;
+        }
+    }
     const QString wanted = content.trimmed();
-    const auto isNewer = [this](const GeneralChat::Message &message) {
-        // An id loaded before the delivery began is an earlier message, whatever the two clocks say.
-        if (knownMessageIDs)
-            return !knownMessageIDs->contains(message.id);
-        return sentAt && message.createdAt && *message.createdAt >= *sentAt;
-    };
-    for (const GeneralChat::Message &message : messages) {
-        if (message.role == QLatin1String("user") && message.content.trimmed() == wanted && isNewer(message))
-            return true;
+    for (std::size_t index = from; index < messages.size(); ++index) {
+        const GeneralChat::Message &message = messages[index];
+        if (!ofThePerson(message) || knownMessageIDs->contains(message.id) || message.content.trimmed() != wanted)
+            continue;
+        // A copy the service stamped with another request's operation id is that request's.
+        if (message.operationID && operationID && message.operationID != operationID)
+            continue;
+        return true;
     }
     return false;
 }

@@ -3,7 +3,6 @@
 #include "Tessary/chat/core/ChatMessages.h"
 #include "Tessary/generation/routing/GenerationFailure.h"
 
-#include <QDateTime>
 #include <QString>
 #include <QUrl>
 #include <QUuid>
@@ -28,10 +27,11 @@ struct PendingChatMessage {
     bool sent = false; // the service took it; only such a message is checked for delivery
     // Its paid delivery's answer was lost: Retry reads Check again and sends the same call (op id and cost) again.
     bool checkAgain = false;
-    // When its delivery began and the ids of the thread's messages loaded then: what tells the service's copy of
-    // this message from an earlier message with the same text. Neither known: its delivery cannot be told.
-    std::optional<QDateTime> sentAt;
+    // What names the service's copy of this message, noted when its delivery began: the ids of the thread's messages
+    // loaded then (kept on the delivery's receipt, so that they hold across a quit) and the operation id the delivery
+    // went under. Neither known: its delivery cannot be told from the thread.
     std::optional<std::set<QString>> knownMessageIDs;
+    std::optional<QString> operationID;
 
     // A new message, not yet sent.
     [[nodiscard]] static PendingChatMessage make(QString content, std::vector<QUrl> images = {});
@@ -39,15 +39,16 @@ struct PendingChatMessage {
     // Puts a classified failure on it (its message, kind and, for credits, the amount).
     void markFailed(const GenerationFailure &failure);
     void clearFailure();
-    // Notes the start of its delivery: the time and the messages of the thread loaded now. Called right before
-    // the call that delivers it, so that the service's copy is dated at or after `at` and has an id not yet known.
-    void noteDeliveryStart(const QDateTime &at, std::span<const GeneralChat::Message> loaded);
+    // Notes the start of its delivery: the messages of the thread loaded now. Called right before the call that
+    // delivers it, so that the service's copy has an id not yet known and comes after every known one.
+    void noteDeliveryStart(std::span<const GeneralChat::Message> loaded);
 
-    // Whether `messages` (the newest of the loaded thread) hold the service's copy of this message: a message of
-    // the person whose text, trimmed of white space and line breaks at both ends, equals the trimmed content, and
-    // that is newer than the delivery. With the ids known at the start, newer means an id not among them; without
-    // them, a time at or after the start. An earlier message with the same text ("yes" twice) never counts, and
-    // neither does anything when the start was not noted.
+    // Whether `messages` (the loaded thread, oldest first) hold the service's copy of this message, by evidence that
+    // names it and never by words or clocks alone: a message of the person stamped with the delivery's operation id;
+    // or, with the ids known at the start, a message of the person with the same text (trimmed of white space and line
+    // breaks at both ends) whose id is not among them and that comes after every known one the thread still shows, and
+    // that names no other operation. An earlier message with the same words ("yes" twice) never counts, whatever its
+    // date, and nothing does when neither was noted.
     [[nodiscard]] bool isDelivered(std::span<const GeneralChat::Message> messages) const;
 
     bool operator==(const PendingChatMessage &) const = default;

@@ -50,6 +50,40 @@ QString answeredNotNotedText()
                                           "it as waiting until this chat is opened again."));
 }
 
+// The member of a delivery's receipt that keeps the ids of the thread's messages known when it began: what tells the
+// service's copy of the message from an earlier one of the same words, also after a quit.
+const QString &knownMessagesMember()
+{
+    static const QString name = QStringLiteral("known_message_ids");
+    return name;
+}
+
+JSONValue::Object deliveryContext(const std::set<QString> &known)
+{
+    JSONValue::Array ids;
+    for (const QString &id : known)
+        ids.push_back(JSONValue(id));
+    return JSONValue::Object{{knownMessagesMember(), JSONValue(std::move(ids))}};
+}
+
+// The ids a receipt kept; none when it kept none (a receipt of an earlier version) or they cannot be read whole.
+std::optional<std::set<QString>> knownMessagesOf(const ConfirmedCallReceipt &receipt)
+{
+    if (!receipt.context)
+        return std::nullopt;
+    const auto found = receipt.context->find(knownMessagesMember());
+    if (found == receipt.context->end() || !found->second.asArray())
+        return std::nullopt;
+    std::set<QString> known;
+    for (const JSONValue &id : *found->second.asArray()) {
+        const std::optional<QString> text = id.asString();
+        if (!text)
+            return std::nullopt;
+        known.insert(*text);
+    }
+    return known;
+}
+
 // Awaits the call `start` makes. A failure of it goes to `failed` while the controller lives (`alive`); none when the
 // call failed or the controller went away meanwhile.
 template <typename T, typename Start, typename Failed>
@@ -278,6 +312,7 @@ ChatSendController::ChatSendController(GeneralChatController &chat, Services ser
 
 ChatSendController::~ChatSendController()
 {
+    putBackUntaken();
     // Waits end at once and find nothing left to touch.
     m_alive.reset();
     m_cancel.cancel();
@@ -458,6 +493,8 @@ QCoro::Task<> ChatSendController::estimate(QUuid pendingID)
         co_await deliver(pendingID);
         co_return;
     }
+    // The service may take the message at its price already: its copy is told from earlier ones as a delivery's is.
+    noteDeliveryStart(pendingID);
     const std::optional<JSONValue::Object> result = co_await awaitedOrFailed<JSONValue::Object>(
         m_alive,
         [this, &arguments] { return m_chat.callTool(QStringLiteral("chat_send"), *arguments, kEstimateTimeout); },
@@ -547,28 +584,30 @@ QCoro::Task<> ChatSendController::deliver(QUuid pendingID)
         co_return;
     const std::optional<SendQuote> quote = m_chat.drafts().quote(pendingID);
     const std::optional<QString> chatID = text(*arguments, u"chat_id");
-    if (std::optional<PendingChatMessage> pending = m_chat.drafts().pendingMessage(pendingID)) {
-        // What tells the service's copy of this message from an earlier one of the same text.
-        if (!pending->knownMessageIDs) {
-            std::set<QString> known;
-            for (const Message &message : m_chat.messages())
-                known.insert(message.id);
-            pending->knownMessageIDs = std::move(known);
-            pending->sentAt = m_chat.now();
-            m_chat.drafts().updatePending(*pending);
-        }
-    }
+    PaidCall &paid = paidSend(pendingID);
+    // What tells the service's copy of this message from an earlier one of the same words: the thread's messages
+    // known now. A held delivery sent again keeps what it knew when it first went.
+    if (!paid.isLost())
+        noteDeliveryStart(pendingID);
+    std::optional<std::set<QString>> known;
+    if (std::optional<PendingChatMessage> pending = m_chat.drafts().pendingMessage(pendingID))
+        known = pending->knownMessageIDs;
     m_chat.stream().resetFinishedDraft();
     // The paid road: the receipt is written before the delivery goes out; a lost answer keeps it, and Check again
     // sends exactly that call again. The failure the chat shows is the call's own (its kind offers the way out); the
     // chat's rule says which failures leave the outcome unknown.
-    PaidCall &paid = paidSend(pendingID);
     const auto thrown = std::make_shared<std::exception_ptr>();
     const auto sentID = std::make_shared<QUuid>();
-    const auto call = [this, alive, thrown, sentID](const ConfirmedCallReceipt &receipt) -> QCoro::Task<> {
+    const auto call = [this, alive, thrown, sentID, pendingID](const ConfirmedCallReceipt &receipt) -> QCoro::Task<> {
         *sentID = receipt.id;
         if (alive.expired())
             throw MCPClientError::connectionLost(QStringLiteral("The chat closed."));
+        // The request it goes under names the service's copy too.
+        if (std::optional<PendingChatMessage> pending = m_chat.drafts().pendingMessage(pendingID);
+            pending && pending->operationID != receipt.operationID) {
+            pending->operationID = receipt.operationID;
+            m_chat.drafts().updatePending(*pending);
+        }
         JSONValue::Object answer;
         try {
             answer = co_await m_chat.callTool(receipt.toolName, receipt.arguments, kDeliverTimeout);
@@ -597,6 +636,10 @@ QCoro::Task<> ChatSendController::deliver(QUuid pendingID)
         request.arguments = *arguments;
         request.sendsExpectedCost = quote && quote->low;
         request.details.prompt = text(*arguments, u"content").value_or(QString());
+        // The ids known now travel with the receipt: after a quit they still tell this message's copy from an
+        // earlier one of the same words.
+        if (known)
+            request.details.context = deliveryContext(*known);
         end = co_await paid.send(std::move(request), call);
     }
     if (alive.expired())
@@ -851,6 +894,42 @@ void ChatSendController::settleDeliveredHeld()
         start(delivered.front(), [this] { return followTurn(); });
 }
 
+void ChatSendController::noteDeliveryStart(const QUuid &pendingID)
+{
+    std::optional<PendingChatMessage> pending = m_chat.drafts().pendingMessage(pendingID);
+    if (!pending)
+        return;
+    // Only the thread of the message's own chat tells its copy; another chat shown now knows nothing of it.
+    const std::optional<QString> chatID = m_chat.drafts().chatID(pendingID);
+    const std::optional<QString> shown = m_chat.selected() ? std::optional(m_chat.selected()->id) : std::nullopt;
+    if (chatID == shown)
+        pending->noteDeliveryStart(m_chat.messages());
+    else
+        pending->knownMessageIDs.reset();
+    m_chat.drafts().updatePending(*pending);
+}
+
+void ChatSendController::putBackUntaken()
+{
+    for (const PendingChatMessage &pending : m_chat.drafts().pending()) {
+        // Taken by the service, or held by its receipt (which brings it back after a quit): not the draft's.
+        if (pending.sent)
+            continue;
+        const auto paid = m_paidSends.find(pending.id);
+        if (paid != m_paidSends.end() && (paid->second->isSending() || paid->second->isLost()))
+            continue;
+        if (m_services.savedWork) {
+            const QString key = pending.id.toString(QUuid::WithoutBraces);
+            const std::vector<ConfirmedCallReceipt> &kept = m_services.savedWork->confirmedCallReceipts();
+            if (std::any_of(kept.begin(), kept.end(), [&](const ConfirmedCallReceipt &receipt) {
+                    return receipt.road == QLatin1String(kSendRoad) && receipt.roadKey == key;
+                }))
+                continue;
+        }
+        m_chat.drafts().putBack(m_chat.drafts().chatID(pending.id).value_or(QString()), pending.content);
+    }
+}
+
 void ChatSendController::pickUpLostDeliveries()
 {
     if (!m_services.savedWork)
@@ -876,9 +955,10 @@ void ChatSendController::pickUpLostDeliveries()
         message.failure = paidCallLostText();
         message.failureKind = GenerationFailure::Kind::disconnected;
         message.checkAgain = true;
-        // Its delivery began when its receipt was written: a copy the service keeps from then on is this message's.
-        if (receipt.createdAt.isValid())
-            message.sentAt = receipt.createdAt;
+        // What names the service's copy: the ids known when its delivery began, kept on the receipt, and the
+        // operation id it went under. A receipt that kept no ids is settled only by the answer to Check again.
+        message.knownMessageIDs = knownMessagesOf(receipt);
+        message.operationID = receipt.operationID;
         // Its arguments as they went (the chat they belong to shows it); Check again sends the receipt itself.
         m_chat.drafts().addPending(message, sent);
         m_chat.drafts().setQuote(id, SendQuote{receipt.expectedCost, std::nullopt, receipt.operationID});

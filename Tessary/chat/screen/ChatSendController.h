@@ -217,6 +217,12 @@ private:
     // The pending message whose delivery of these arguments (the same chat, words and pictures) is held with Check
     // again; none when none is.
     [[nodiscard]] std::optional<QUuid> heldDeliveryOf(const JSONValue::Object &arguments) const;
+    // Notes the start of a pending message's delivery (PendingChatMessage::noteDeliveryStart) with the messages of its
+    // chat's thread, when that is the thread loaded; with another chat shown, nothing is known of its thread.
+    void noteDeliveryStart(const QUuid &pendingID);
+    // The program ends: the words of each message the service has not taken (being priced, waiting on its question,
+    // refused) go back to its chat's draft, which is kept across the quit; a held delivery comes back by its receipt.
+    void putBackUntaken();
     // The held delivery of a pending message was settled by another sending (Activity): it is let go here.
     void heldDeliverySettledElsewhere(const QUuid &id);
 

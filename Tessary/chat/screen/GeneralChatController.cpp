@@ -82,6 +82,9 @@ GeneralChatController::~GeneralChatController()
     m_sending = nullptr;
     m_clientTools = nullptr;
     m_stream->stop();
+    // The program ends (every quit, a stop signal among them, ends the model): what is typed, and the words the
+    // service never took (put back by the send road as it went), are there at the next start.
+    keepDrafts();
 }
 
 GeneralChatController *GeneralChatController::attach(AppModel &model)
@@ -184,6 +187,7 @@ void GeneralChatController::appear()
         return;
     m_shown = true;
     m_scope = scopeKey();
+    restoreKeptDrafts(m_scope);
     m_prepare.start(m_scope, [this](CancellationToken token) { return prepare(std::move(token)); });
     followSelectedChat();
     followGeneration();
@@ -247,6 +251,7 @@ void GeneralChatController::accountScopeMayHaveChanged()
     if (scope == m_scope)
         return;
     m_scope = scope;
+    restoreKeptDrafts(m_scope);
     // The calls of an answer of the account before stop as leaving its chat stops them.
     if (m_clientTools)
         m_clientTools->leaveAccount();
@@ -1115,6 +1120,27 @@ void GeneralChatController::changeModelID(std::optional<QString> modelID)
 }
 
 // --- Drafts ---
+
+void GeneralChatController::restoreKeptDrafts(const QString &scope)
+{
+    if (scope.isEmpty() || !m_services.defaults || !m_draftsRestored.insert(scope).second)
+        return;
+    for (const auto &[key, text] : readKeptDrafts(m_services.defaults->string(keptDraftsKey(scope)))) {
+        if (m_drafts.text(key).isEmpty())
+            m_drafts.setText(key, text);
+    }
+}
+
+void GeneralChatController::keepDrafts()
+{
+    // Only an account whose drafts were read in this run: otherwise those kept before stay as they are.
+    if (m_scope.isEmpty() || !m_services.defaults || !m_draftsRestored.contains(m_scope))
+        return;
+    if (m_drafts.texts().empty())
+        m_services.defaults->remove(keptDraftsKey(m_scope));
+    else
+        m_services.defaults->setValue(keptDraftsKey(m_scope), keptDraftsText(m_drafts.texts()));
+}
 
 QString GeneralChatController::draftKey() const
 {

@@ -380,6 +380,10 @@ private:
     void followGeneration();
     QCoro::Task<> pollGeneration(CancellationToken token);
     void resetScreenState();
+    // The drafts the last quit kept for an account, into the chats that have none typed now (once per account in a
+    // run); and the drafts of now kept for the account of the screen, at the end.
+    void restoreKeptDrafts(const QString &scope);
+    void keepDrafts();
     // The screen's reads: the start, the list, the open chat, its pages and polls.
     void cancelScreenReads();
     QCoro::Task<> searchAfterPause(CancellationToken token);
@@ -397,6 +401,7 @@ private:
     ChatDraftStore m_drafts;
     bool m_shown = false;
     QString m_scope; // the key of the start sequence in force
+    std::set<QString> m_draftsRestored; // the accounts whose kept drafts were read in this run
 
     std::vector<Summary> m_chats;
     std::optional<qint64> m_nextOffset;

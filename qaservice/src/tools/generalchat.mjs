@@ -116,6 +116,30 @@ function resetChat() {
   chat.dropWrites = 0;
   // How long chat_list waits before it answers.
   chat.chatListDelayMs = 0;
+  // How far ahead of this machine's clock the chat's clock is: the dates of the messages it writes from then on.
+  chat.clockAheadMs = 0;
+  // While held, every chat_send without confirm waits (and answers once let go); a reset lets the waiting ones go.
+  chat.releaseEstimates?.();
+  chat.estimatesHeld = false;
+  chat.estimatesWaiting = 0;
+  chat.estimateRelease = Promise.resolve();
+  chat.releaseEstimates = undefined;
+}
+
+// The time the chat's clock shows now, as messages are dated.
+function chatNow() {
+  return new Date(Date.now() + chat.clockAheadMs).toISOString();
+}
+
+function holdEstimates(held) {
+  if (held === chat.estimatesHeld) return;
+  chat.estimatesHeld = held;
+  if (held) {
+    chat.estimateRelease = new Promise((resolve) => { chat.releaseEstimates = resolve; });
+  } else {
+    chat.releaseEstimates?.();
+    chat.releaseEstimates = undefined;
+  }
 }
 resetChat();
 
@@ -245,7 +269,7 @@ function settleProposal(record, args, cost) {
     selected_resolution: args.resolution, charged_credits: cost,
   };
   record.messages.push({
-    id: nextID('msg'), role: 'assistant', content: '', created_at: new Date().toISOString(),
+    id: nextID('msg'), role: 'assistant', content: '', created_at: chatNow(),
     generation: { kind: 'image', state: 'completed', aspect_ratio: args.aspect_ratio, provider: args.provider },
     images: [{ url: `${record.mediaBase}/media/seed/still-1.png`, media_id: nextID('gen-proposal') }],
   });
@@ -351,7 +375,7 @@ function readTurn(record) {
       turn.error = turn.fails;
     } else {
       turn.status = 'complete';
-      record.messages.push({ ...turn.carried, id: nextID('msg'), role: 'assistant', content: turn.answer, created_at: new Date().toISOString() });
+      record.messages.push({ ...turn.carried, id: nextID('msg'), role: 'assistant', content: turn.answer, created_at: chatNow() });
     }
   }
   return turn.error ? { id: turn.id, status: turn.status, error: turn.error } : { id: turn.id, status: turn.status };
@@ -518,11 +542,16 @@ export function register(server, { state }) {
         client_tools: z.array(z.any()).optional(),
       },
     },
-    async (args) =>
-      withChat(args.chat_id, (record) => {
+    async (args) => {
+      if (args.confirm !== true && chat.estimatesHeld) {
+        chat.estimatesWaiting++;
+        await chat.estimateRelease;
+        chat.estimatesWaiting = Math.max(0, chat.estimatesWaiting - 1);
+      }
+      return withChat(args.chat_id, (record) => {
         chat.estimates.push(args);
         const admit = (opID) => {
-          const message = { id: nextID('msg'), role: 'user', content: args.content, created_at: new Date().toISOString() };
+          const message = { id: nextID('msg'), role: 'user', content: args.content, created_at: chatNow() };
           if (args.image_urls?.length) message.uploaded = args.image_urls;
           record.messages.push(message);
           record.turn = { id: nextID('turn'), status: 'running', readsBeforeAnswer: 1, answer: `About "${args.content}": here is a thought.` };
@@ -554,7 +583,8 @@ export function register(server, { state }) {
         const repeated = chat.sendsByOp.get(opID);
         if (repeated) return text(repeated);
         return text(admit(opID));
-      }),
+      });
+    },
   );
 
   chatTool(
@@ -705,7 +735,10 @@ function isCount(value) {
 // out of the tool list of sessions opened from then on), "deleteDelayMs": n, "appEventDeclaresToken": bool,
 // "appEventMode": "accept"|"missing", "toolErrors": {tool: text} (replaces the set; {} ends them),
 // "unreadable": [tool...] (replaces the list), "dropReads": n, "dropWrites": n, "extraChats": n (adds n older chats
-// after the listed ones), "chatListDelayMs": n (chat_list answers that much later), "filmHandoff": {chat_id,
+// after the listed ones), "chatListDelayMs": n (chat_list answers that much later), "clockAheadMs": n (the messages
+// written from then on are dated that much after this machine's clock; negative: before it), "holdEstimates": bool
+// (while true every chat_send without confirm waits, counted in estimatesWaiting, and answers once false or reset),
+// "filmHandoff": {chat_id,
 // message_id, handoff} (the message carries the hand-off as film_handoff; chat_make_film marks it made),
 // "connectionHandoff": {chat_id, message_id, handoff} (the message carries it as connection_handoff;
 // chat_connection_status records its arguments and writes the status and provider_name into it), "mediaChat": true
@@ -732,6 +765,8 @@ export function generalChatRoutes() {
       records: Object.fromEntries(chat.records),
       sendsByOp: undefined,
       runsByOp: undefined,
+      estimateRelease: undefined,
+      releaseEstimates: undefined,
     }),
     apply: (body) => {
       if (body.deleteDelayMs !== undefined) {
@@ -819,8 +854,16 @@ export function generalChatRoutes() {
         const record = chat.records.get(chatID);
         if (!record || typeof name !== 'string') throw new SteeringRefusal('clientToolWait needs the chat_id of a chat and a tool name');
         const pending = { call_id: nextID('call'), name, arguments: toolArguments ?? {}, status: 'waiting' };
-        record.messages.push({ id: nextID('msg'), role: 'assistant', content: '', created_at: new Date().toISOString(), client_tool: pending });
+        record.messages.push({ id: nextID('msg'), role: 'assistant', content: '', created_at: chatNow(), client_tool: pending });
         record.turn = { id: nextID('turn'), status: 'waiting_client', pending };
+      }
+      if (body.clockAheadMs !== undefined) {
+        if (!Number.isFinite(body.clockAheadMs)) throw new SteeringRefusal('clockAheadMs must be a number');
+        chat.clockAheadMs = body.clockAheadMs;
+      }
+      if (body.holdEstimates !== undefined) {
+        if (typeof body.holdEstimates !== 'boolean') throw new SteeringRefusal('holdEstimates must be true or false');
+        holdEstimates(body.holdEstimates);
       }
       if (body.chatListDelayMs !== undefined) {
         if (typeof body.chatListDelayMs !== 'number' || body.chatListDelayMs < 0) throw new SteeringRefusal('chatListDelayMs must be a number');

@@ -392,14 +392,17 @@ void runPaidRoadCase(const RoadRow &row, Ending ending)
         EXPECT_EQ(road->charges().size(), 1u) << "the stand-in took the lost call and charged it";
         if (ending == Ending::lostThenRelaunch) {
             // Quit and started again on the same folders: the road finds its lost call again.
-            if (road->keepsReceiptWhenLost())
-                EXPECT_EQ(program.model().savedWork().confirmedCallReceipts().size(), 1u) << "kept before the quit";
+            const size_t keptAtQuit = program.model().savedWork().confirmedCallReceipts().size();
+            if (road->settledByItsOwnRead())
+                EXPECT_LE(keptAtQuit, 1u) << "kept before the quit, or settled by the road's own read";
+            else if (road->keepsReceiptWhenLost())
+                EXPECT_EQ(keptAtQuit, 1u) << "kept before the quit";
             program.started.program.reset();
             // Started as main() starts it, launch tasks and all: the saved work is restored.
             *program.launchTasks = true;
             // The stand-in as the first launch left it, steered already.
             ASSERT_NO_FATAL_FAILURE(program.started.start({}, false));
-            if (!road->settledAtLaunch()) {
+            if (!road->settledAtLaunch() && (keptAtQuit == 1u || !road->settledByItsOwnRead())) {
                 // The receipt was kept across the quit, and Activity lists it.
                 EXPECT_TRUE(waitUntil([&] { return program.model().savedWork().confirmedCallReceipts().size() == 1u; }, 10s));
                 EXPECT_EQ(ActivityView(program.model()).cards(QStringLiteral("activity.keptCall")).size(), 1);

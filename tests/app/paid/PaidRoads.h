@@ -152,6 +152,10 @@ public:
     // After a relaunch the kept call is settled once the road is reached: what the road reads there (a chat's
     // thread) shows the call delivered, so nothing offers it again.
     [[nodiscard]] virtual bool settledWhenReached() const { return false; }
+    // A lost call is settled by a read the road makes by itself (a chat's thread read again as its answer streams in
+    // or its window comes forward) once that read shows the work: it may come before what the person does next or the
+    // quit, or after. The road then shows the call lost or settled, and the case asserts what holds either way.
+    [[nodiscard]] virtual bool settledByItsOwnRead() const { return false; }
     // The confirmed calls sent in all after a relaunch.
     [[nodiscard]] virtual size_t confirmedCallsAfterRelaunch() const { return 2; }
     // What the stand-in charges for a call confirmed at `shown` credits.

@@ -332,6 +332,8 @@ class MorePaidChatSendRoad final : public Road {
     using GeneralChatView = GeneralChat::GeneralChatView;
 
 public:
+    static constexpr char kWords[] = "A film about the tide";
+
     // A price from which the send question asks first: whole, or with a fraction.
     explicit MorePaidChatSendRoad(double price = 250) : m_price(price) {}
     QLatin1String tool() const override { return QLatin1String("chat_send"); }
@@ -360,7 +362,9 @@ public:
     }
     void fill(RoadProgram &) override
     {
-        m_view->composer()->field()->setPlainText(QStringLiteral("A film about the tide"));
+        // The words sent before in this chat (a case may send them twice).
+        m_shownBefore = timesShown();
+        m_view->composer()->field()->setPlainText(QString::fromLatin1(kWords));
         ASSERT_TRUE(waitUntil([&] { return m_chat->sending()->canSend(); }, 20s));
         QTest::keyClick(m_view->composer()->field(), Qt::Key_Return);
         ASSERT_TRUE(questionShown());
@@ -376,18 +380,32 @@ public:
         ASSERT_TRUE(m_send);
         m_send->click();
     }
+    // Nothing of the message is held or shown apart any more, and its thread shows it once more than before.
     bool answered() override
     {
-        return waitUntil([&] { return m_chat->drafts().pending().empty(); }, 40s);
+        const bool done = waitUntil([&] {
+            return m_chat->drafts().pending().empty() && !m_chat->loadingThread() && timesShown() == m_shownBefore + 1;
+        }, 40s);
+        if (!done)
+            ADD_FAILURE() << m_chat->drafts().pending().size() << " pending; the words shown " << timesShown()
+                          << " times, " << m_shownBefore << " before";
+        return done;
     }
+    // The lost bubble with Check again; or, where the thread was read again after the lost answer (its answer
+    // streamed in, the window came forward), the message already settled by that read: the thread shows the
+    // service's copy, nothing is held or offered. Which comes first is not the person's to choose: the case asserts
+    // what holds either way.
     bool showsLost() override
     {
         PendingChatBubble *shown = nullptr;
-        return waitUntil([&] {
-            shown = bubble();
-            return shown && shown->message().checkAgain && shown->message().failure;
-        }, 30s)
-            && shown->findChild<QLabel *>(QStringLiteral("failure"))->text() == paidCallLostText()
+        if (!waitUntil([&] {
+                shown = bubble();
+                return (shown && shown->message().checkAgain && shown->message().failure) || settledByTheThread();
+            }, 30s))
+            return false;
+        if (!shown || !shown->message().checkAgain)
+            return true;
+        return shown->findChild<QLabel *>(QStringLiteral("failure"))->text() == paidCallLostText()
             && retry() && retry()->text() == QStringLiteral("Check again") && retry()->isEnabled();
     }
     bool pricedAgain() override
@@ -400,21 +418,38 @@ public:
         retry()->click();
         return questionShown();
     }
-    void checkAgain() override { retry()->click(); }
+    // Check again while the message is held; nothing once a read of the thread settled it.
+    void checkAgain() override { m_checkedAgain = pressCheckAgain() || m_checkedAgain; }
     void pressPaidAgain() override
     {
-        retry()->click();
+        m_checkedAgain = pressCheckAgain() || m_checkedAgain;
         // On its way, the message offers no button to press again.
         if (QAbstractButton *again = retry())
             again->click();
     }
+    // Check again sent the call once more (under its op id) only where it was pressed over the held message.
+    size_t confirmedCallsAfterLost() const override { return m_checkedAgain ? 2 : 1; }
     // Its thread, read when the chat is opened after a relaunch, holds the lost message: it shows once, settled.
     bool settledWhenReached() const override { return true; }
+    bool settledByItsOwnRead() const override { return true; }
     size_t confirmedCallsAfterRelaunch() const override { return 1; }
     // A lost message offers Check again or Discard: nothing sends it anew.
     bool offersMakeAnother() const override { return false; }
     void makeAnother() override {}
     std::vector<Charge> charges() override { return listedCharges(*program, "/__generalchat", "sends", "expected_cost"); }
+
+    // The times the open thread shows the person's words.
+    int timesShown() const
+    {
+        return int(std::count_if(m_chat->messages().begin(), m_chat->messages().end(), [](const GeneralChat::Message &each) {
+            return each.role == u"user" && each.content.trimmed() == QLatin1String(kWords);
+        }));
+    }
+    PendingChatBubble *bubble() const
+    {
+        const std::vector<PendingChatMessage> &pending = m_chat->drafts().pending();
+        return pending.empty() ? nullptr : m_view->threadView()->pendingBubble(pending.front().id);
+    }
 
 private:
     bool questionShown()
@@ -424,10 +459,19 @@ private:
             return m_send && m_send->isVisible() && creditsShown(m_send->text());
         }, 30s);
     }
-    PendingChatBubble *bubble() const
+    bool settledByTheThread() const
     {
-        const std::vector<PendingChatMessage> &pending = m_chat->drafts().pending();
-        return pending.empty() ? nullptr : m_view->threadView()->pendingBubble(pending.front().id);
+        return m_chat->drafts().pending().empty() && timesShown() == m_shownBefore + 1
+            && program->model().savedWork().confirmedCallReceipts().empty();
+    }
+    // Check again pressed, while the bubble offers it.
+    bool pressCheckAgain()
+    {
+        QAbstractButton *again = retry();
+        if (!again || again->text() != QStringLiteral("Check again"))
+            return false;
+        again->click();
+        return true;
     }
     QAbstractButton *retry() const
     {
@@ -440,6 +484,8 @@ private:
     GeneralChatView *m_view = nullptr;
     QPointer<QAbstractButton> m_send;
     std::optional<QString> m_chatID;
+    int m_shownBefore = 0;
+    bool m_checkedAgain = false;
 };
 
 // --- The Create page's Improve: the workspace's prompt improvement at a price it quotes, asked in its question;
@@ -559,7 +605,7 @@ TEST(PaidRoadsMoreAnswers, AChatMessageTheServiceDidNotTakeStaysWithItsWords)
     const auto notSent = [&] {
         const std::vector<PendingChatMessage> &pending = chat->drafts().pending();
         return pending.size() == 1u && pending.front().failure == paidCallNotStartedText() && !pending.front().checkAgain
-            && !pending.front().sent && pending.front().content == QStringLiteral("A film about the tide");
+            && !pending.front().sent && pending.front().content == QLatin1String(MorePaidChatSendRoad::kWords);
     };
     ASSERT_TRUE(waitUntil(notSent, 30s));
     EXPECT_EQ(confirmedCallsOf(program, road.tool()).size(), 1u);
@@ -576,6 +622,64 @@ TEST(PaidRoadsMoreAnswers, AChatMessageTheServiceDidNotTakeStaysWithItsWords)
     ASSERT_EQ(confirmedCallsOf(program, road.tool()).size(), 2u);
     ASSERT_TRUE(waitUntil([&] { return road.charges().size() == 1u; }, 20s));
     EXPECT_DOUBLE_EQ(road.charges().front().credits, 250);
+}
+
+// The chat's relaunch with the same words sent twice, this computer's clock five minutes behind the service's: the
+// first message answered, the second cut on its way (the service never heard it) and held with Check again. After a
+// quit and a relaunch the thread shows the first message stamped later than the second one's receipt, and still the
+// held message stays held (the ids known at its send travel with its receipt): Check again sends it under its op id,
+// and each message is charged once.
+TEST(PaidRoadsMoreAnswers, AHeldChatMessageIsNotTakenForAnEarlierOneOfTheSameWordsAfterARelaunch)
+{
+    MorePaidChatSendRoad road;
+    RoadProgram program;
+    ASSERT_NO_FATAL_FAILURE(openRoad(road, program, [&](QAService &qa) {
+        road.steer(qa);
+        (void)qa.controlRequest("POST", QStringLiteral("/__generalchat"), R"({"clockAheadMs": 300000})");
+    }));
+    ASSERT_NO_FATAL_FAILURE(road.press());
+    ASSERT_TRUE(road.answered()) << "the first message";
+    ASSERT_NO_FATAL_FAILURE(road.fill(program));
+    program.qa().setScenario(QJsonObject{{QStringLiteral("cutConfirmedRequests"), 1}});
+    ASSERT_NO_FATAL_FAILURE(road.press());
+    ASSERT_TRUE(waitUntil([&] { return road.bubble() && road.bubble()->message().checkAgain; }, 30s)) << "held";
+    ASSERT_EQ(program.model().savedWork().confirmedCallReceipts().size(), 1u);
+    const ConfirmedCallReceipt held = program.model().savedWork().confirmedCallReceipts().front();
+    ASSERT_TRUE(held.operationID);
+    ASSERT_EQ(road.charges().size(), 1u) << "the second was never carried out";
+    const QString firstOperation = road.charges().front().opID;
+
+    program.started.program.reset();
+    *program.launchTasks = true;
+    ASSERT_NO_FATAL_FAILURE(program.started.start({}, false));
+    ASSERT_TRUE(waitUntil([&] { return program.model().savedWork().confirmedCallReceipts().size() == 1u; }, 10s));
+    ASSERT_NO_FATAL_FAILURE(road.reach(program));
+    // The thread shows the first message, stamped after the held one's receipt was written.
+    GeneralChat::GeneralChatController *chat = GeneralChat::GeneralChatController::of(program.model());
+    ASSERT_EQ(road.timesShown(), 1);
+    const auto first = std::find_if(chat->messages().begin(), chat->messages().end(), [](const GeneralChat::Message &each) {
+        return each.role == u"user" && each.content == QLatin1String(MorePaidChatSendRoad::kWords);
+    });
+    ASSERT_TRUE(first->createdAt);
+    EXPECT_GT(*first->createdAt, held.createdAt);
+    ASSERT_TRUE(road.showsLost());
+    ASSERT_NE(road.bubble(), nullptr) << "still held after the thread was read";
+    EXPECT_EQ(program.model().savedWork().confirmedCallReceipts().size(), 1u);
+
+    road.checkAgain();
+    ASSERT_TRUE(road.answered());
+    EXPECT_EQ(road.timesShown(), 2);
+    // On the wire: the first message's call, then the held one (cut, then Check again), under its op id alone.
+    const std::vector<QJsonObject> confirmed = confirmedCallsOf(program, road.tool());
+    ASSERT_GE(confirmed.size(), 2u);
+    EXPECT_EQ(confirmed.front().value(QStringLiteral("op_id")).toString(), firstOperation);
+    for (size_t index = 1; index < confirmed.size(); ++index)
+        EXPECT_EQ(confirmed[index].value(QStringLiteral("op_id")).toString(), *held.operationID) << "sent as it was held";
+    const std::vector<Charge> charges = road.charges();
+    ASSERT_EQ(charges.size(), 2u) << "each message once";
+    EXPECT_EQ(charges.front().opID, firstOperation);
+    EXPECT_EQ(charges.back().opID, *held.operationID);
+    EXPECT_TRUE(waitUntil([&] { return program.model().savedWork().confirmedCallReceipts().empty(); }, 10s));
 }
 
 // The director's run answered with a status alone, without "started": it may have been taken, so it stays held and

@@ -765,11 +765,18 @@ public:
             return found != m_chat->messages().end() && found->proposal && found->proposal->isSettled();
         }, 30s);
     }
+    // The lost line with Check again on the card; or, where the thread was read again after the lost answer (the
+    // window came forward as the question closed), the run already settled by that read: the proposal shows run,
+    // nothing is held or offered. Which comes first is not the person's to choose: the case asserts what holds
+    // either way.
     bool showsLost() override
     {
-        return waitUntil([&] { return m_chat->hasUnansweredRun(kMessage) && !m_chat->runningProposal(kMessage) && card()
-                                   && card()->failureLabel()->isVisible(); }, 30s)
-            && card()->failureLabel()->text() == paidCallLostText() && card()->createButton()->text() == QStringLiteral("Check again")
+        if (!waitUntil([&] { return (m_chat->hasUnansweredRun(kMessage) && !m_chat->runningProposal(kMessage) && card()
+                                        && card()->failureLabel()->isVisible()) || settledByTheThread(); }, 30s))
+            return false;
+        if (!m_chat->hasUnansweredRun(kMessage))
+            return true;
+        return card()->failureLabel()->text() == paidCallLostText() && card()->createButton()->text() == QStringLiteral("Check again")
             && card()->createButton()->isEnabled();
     }
     bool pricedAgain() override
@@ -777,12 +784,18 @@ public:
         return waitUntil([&] { return card() && !m_chat->runningProposal(kMessage) && !m_chat->hasUnansweredRun(kMessage)
                                    && card()->createButton()->isEnabled() && creditsShown(card()->createButton()->text()); }, 20s);
     }
-    void checkAgain() override { card()->createButton()->click(); }
+    // Check again while the run is held; nothing once a read of the thread settled it.
+    void checkAgain() override { m_checkedAgain = pressCheckAgain() || m_checkedAgain; }
     void pressPaidAgain() override
     {
-        card()->createButton()->click();
+        if (!pressCheckAgain())
+            return;
+        m_checkedAgain = true;
         card()->createButton()->click();
     }
+    // Check again sent the run once more (under its op id) only where it was pressed over the held run.
+    size_t confirmedCallsAfterLost() const override { return m_checkedAgain ? 2 : 1; }
+    bool settledByItsOwnRead() const override { return true; }
     bool offersMakeAnother() const override { return false; }
     void makeAnother() override {}
     // The thread read after the launch shows the proposal run by the service: the kept run is settled by that read,
@@ -794,10 +807,26 @@ public:
 private:
     static constexpr QLatin1String kMessage{"cp-m2"};
     std::optional<double> m_price;
+    bool m_checkedAgain = false;
     ProposalCard *card() const
     {
         QWidget *row = m_view ? m_view->threadView()->row(QString(kMessage)) : nullptr;
         return row ? row->findChild<ProposalCard *>() : nullptr;
+    }
+    bool settledByTheThread() const
+    {
+        const auto found = std::find_if(m_chat->messages().begin(), m_chat->messages().end(),
+            [](const GeneralChat::Message &each) { return each.id == kMessage; });
+        return !m_chat->hasUnansweredRun(kMessage) && !m_chat->runningProposal(kMessage) && found != m_chat->messages().end()
+            && found->proposal && found->proposal->isSettled() && program->model().savedWork().confirmedCallReceipts().empty();
+    }
+    // Check again pressed, while the card offers it.
+    bool pressCheckAgain()
+    {
+        if (!card() || card()->createButton()->text() != QStringLiteral("Check again"))
+            return false;
+        card()->createButton()->click();
+        return true;
     }
 
     GeneralChatController *m_chat = nullptr;

@@ -666,6 +666,20 @@ void quitWhenTold(QSocketNotifier &input, MainWindow &window)
     });
 }
 
+// The child closed as a person closes it (its input says "quit") or by `signal` when one is given, and waited for:
+// it ends by its event loop's end, exit 0 (fatal failures: call in ASSERT_NO_FATAL_FAILURE).
+void closeChild(QProcess &child, QByteArray &said, int signal)
+{
+    if (signal)
+        ASSERT_TRUE(signalProcess(child, signal)) << "ended before the signal: " << said.toStdString();
+    else
+        ASSERT_EQ(child.write(kQuitChildQuit), qint64(qstrlen(kQuitChildQuit)));
+    ASSERT_TRUE(childEnded(child, said)) << said.toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << said.toStdString();
+    EXPECT_TRUE(said.contains(kQuitChildEnded)) << said.toStdString();
+}
+
 } // namespace
 
 TEST(ChatServiceCallsProgramService, AQuitDuringAChatCallStopsItAsStopDoesAndTheNextStartAsksNothing)
@@ -701,14 +715,7 @@ TEST(ChatServiceCallsProgramService, AQuitDuringAChatCallStopsItAsStopDoesAndThe
         ASSERT_TRUE(waitUntil([&] { return received("tools/call").size() == callsBefore + 1; }, 30s));
         const QJsonValue requestID = received("tools/call").last().toObject()[QStringLiteral("id")];
 
-        if (test.signal)
-            ASSERT_TRUE(signalProcess(child, test.signal)) << "ended before the signal: " << said.toStdString();
-        else
-            ASSERT_EQ(child.write(kQuitChildQuit), qint64(qstrlen(kQuitChildQuit)));
-        ASSERT_TRUE(childEnded(child, said)) << said.toStdString();
-        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(child.exitCode(), 0) << said.toStdString();
-        EXPECT_TRUE(said.contains(kQuitChildEnded)) << said.toStdString();
+        ASSERT_NO_FATAL_FAILURE(closeChild(child, said, test.signal));
 
         // Both were told before the program ended.
         bool serverTold = false;
@@ -772,6 +779,96 @@ TEST(ChatServiceCallsProgramService, ChildProgramQuittingDuringAChatCall)
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     quitWhenTold(input, window);
     sayToParent(kQuitChildCalling + callID.toUtf8());
+    EXPECT_EQ(QApplication::exec(), 0);
+    sayToParent(kQuitChildEnded);
+    // The program goes as main()'s does, once its event loop ended.
+    standIn.program.reset();
+}
+
+// The program in a child process (the case below) closes while a chat message is being priced (the service holds its
+// price question): by the person's Ctrl+Q, or told to stop by a real signal. The service never took the message and
+// nothing was charged; at the next start its words are back in the composer of the chat they were written in (the
+// draft kept across the quit), and neither the thread nor a bubble shows them.
+constexpr char kPricedQuitChildFolder[] = "TESSARY_TEST_CHAT_PRICED_QUIT_FOLDER";
+constexpr char kPricedQuitChildService[] = "TESSARY_TEST_CHAT_PRICED_QUIT_SERVICE";
+constexpr char kPricedQuitChildWaiting[] = "message being priced";
+constexpr char kPricedWords[] = "A film about the tide at dawn";
+
+TEST(ChatServiceCallsProgramService, AMessageBeingPricedAtTheQuitIsBackInItsChatsDraftAfterARelaunch)
+{
+    const struct {
+        const char *name;
+        int signal; // 0: the person's Ctrl+Q
+    } cases[] = {{"Ctrl+Q", 0}, {"SIGTERM", SIGTERM}};
+    for (const auto &test : cases) {
+        SCOPED_TRACE(test.name);
+        ProgramOnStandIn::Setup setup = ProgramOnStandIn::inRealTime(false);
+        // Both launches list the stand-in under one id, as a program keeps its service.
+        setup.standInID = QUuid::createUuid();
+        ProgramOnStandIn standIn(setup);
+        // The child keeps its data in this test's folder, and nothing of this process holds it meanwhile.
+        standIn.program.reset();
+
+        QProcess child;
+        QByteArray said;
+        ASSERT_TRUE(startChildUntil(child, said, "ChildProgramQuittingWhileAMessageIsPriced",
+            {{kPricedQuitChildFolder, standIn.folder.path()}, {kPricedQuitChildService, setup.standInID->toString()}},
+            false, kPricedQuitChildWaiting))
+            << said.toStdString();
+        // The service holds the message's price question when the program closes.
+        ASSERT_TRUE(waitUntil([&] { return standIn.shown("/__generalchat")["estimatesWaiting"].toInt() == 1; }, 30s));
+        ASSERT_NO_FATAL_FAILURE(closeChild(child, said, test.signal));
+        standIn.steer("/__generalchat", QJsonObject{{"holdEstimates", false}});
+        EXPECT_TRUE(standIn.shown("/__generalchat")["sends"].toArray().isEmpty()) << "nothing taken, nothing charged";
+        const int asked = standIn.service.toolCalls(QLatin1String("chat_send"));
+
+        // The next start on the same folder: the chat's composer holds the words, and nothing else does.
+        standIn.relaunch(setup);
+        GeneralChatController *chat = showChat(standIn);
+        ASSERT_NE(chat, nullptr);
+        ASSERT_EQ(chat->selected()->id, QStringLiteral("chat-1"));
+        auto *view = standIn.program->window().root().detail()->findChild<GeneralChatView *>();
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->composer()->field()->toPlainText(), QString::fromLatin1(kPricedWords));
+        EXPECT_TRUE(chat->drafts().pending().empty());
+        EXPECT_TRUE(std::none_of(chat->messages().begin(), chat->messages().end(),
+            [](const Message &each) { return each.content == QLatin1String(kPricedWords); }));
+        EXPECT_EQ(standIn.service.toolCalls(QLatin1String("chat_send")), asked) << "nothing asked again";
+        EXPECT_TRUE(standIn.shown("/__generalchat")["sends"].toArray().isEmpty());
+    }
+}
+
+// The child of the case above (skipped in any other run): the program on the folder it is given, signed in to the
+// stand-in, the service holding every price question; the words typed into the first chat's composer and sent. Once
+// the message waits for its price it says so, presses Ctrl+Q when its input says "quit", and runs until it ends.
+TEST(ChatServiceCallsProgramService, ChildProgramQuittingWhileAMessageIsPriced)
+{
+    const QString folder = qEnvironmentVariable(kPricedQuitChildFolder);
+    if (folder.isEmpty())
+        GTEST_SKIP() << "run by AMessageBeingPricedAtTheQuitIsBackInItsChatsDraftAfterARelaunch";
+    ProgramOnStandIn::Setup setup = ProgramOnStandIn::inRealTime(false);
+    setup.folder = folder;
+    setup.standInID = QUuid::fromString(qEnvironmentVariable(kPricedQuitChildService));
+    ProgramOnStandIn standIn(setup);
+    standIn.steer("/__generalchat", QJsonObject{{"holdEstimates", true}});
+    GeneralChatController *chat = showChat(standIn);
+    ASSERT_NE(chat, nullptr);
+    MainWindow &window = standIn.program->window();
+    auto *view = window.root().detail()->findChild<GeneralChatView *>();
+    ASSERT_NE(view, nullptr);
+    view->composer()->field()->setPlainText(QString::fromLatin1(kPricedWords));
+    ASSERT_TRUE(waitUntil([&] { return chat->sending()->canSend(); }, 20s));
+    QTest::keyClick(view->composer()->field(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return chat->drafts().pending().size() == 1u; }, 20s));
+    ASSERT_TRUE(view->composer()->field()->toPlainText().isEmpty()) << "the composer gave its words to the message";
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &window, [&window] {
+        char line[16] = {};
+        if (::read(STDIN_FILENO, line, sizeof line - 1) > 0 && QByteArray(line) == kQuitChildQuit)
+            QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
+    });
+    sayToParent(kPricedQuitChildWaiting);
     EXPECT_EQ(QApplication::exec(), 0);
     sayToParent(kQuitChildEnded);
     // The program goes as main()'s does, once its event loop ended.

@@ -104,7 +104,7 @@ TEST(ChatDraftStore, APendingMessageShowsOnlyInItsOwnChatUntilDelivered)
     ChatDraftStore store;
     const auto add = [&](const char *content, const char *json, bool sent) {
         PendingChatMessage message = PendingChatMessage::make(QString::fromLatin1(content));
-        message.noteDeliveryStart(QDateTime::currentDateTimeUtc(), std::vector{userMessage("m1", "yes")});
+        message.noteDeliveryStart(std::vector{userMessage("m1", "yes")});
         message.sent = sent;
         store.addPending(message, arguments(json));
         return message;
@@ -132,4 +132,28 @@ TEST(ChatDraftStore, APendingMessageShowsOnlyInItsOwnChatUntilDelivered)
     EXPECT_TRUE(store.pendingShownIn(QStringLiteral("chat-2"), {}).empty());
     // With no chat selected: only those without a chat (an unreadable chat id counts as none).
     EXPECT_EQ(ids(store.pendingShownIn(std::nullopt, {})), (std::vector{newChat.id, odd.id}));
+}
+
+// Words the service never took go back before what is typed, once; the kept drafts read back as written, and a stored
+// value that is not an object of texts reads as none.
+TEST(ChatDraftStore, WordsGoBackBeforeWhatIsTypedAndTheKeptDraftsReadBack)
+{
+    ChatDraftStore store;
+    store.putBack(QStringLiteral("chat-1"), QStringLiteral(" yes \n"));
+    EXPECT_EQ(store.text(QStringLiteral("chat-1")), QStringLiteral("yes"));
+    store.setText(QStringLiteral("chat-2"), QStringLiteral("and the gulls"));
+    store.putBack(QStringLiteral("chat-2"), QStringLiteral("A film about the tide"));
+    EXPECT_EQ(store.text(QStringLiteral("chat-2")), QStringLiteral("A film about the tide\n\nand the gulls"));
+    store.putBack(QStringLiteral("chat-2"), QStringLiteral("A film about the tide"));
+    EXPECT_EQ(store.text(QStringLiteral("chat-2")), QStringLiteral("A film about the tide\n\nand the gulls")) << "once";
+    store.putBack(QStringLiteral("chat-3"), QStringLiteral("  "));
+    EXPECT_EQ(store.text(QStringLiteral("chat-3")), QString());
+
+    EXPECT_EQ(readKeptDrafts(keptDraftsText(store.texts())), store.texts());
+    EXPECT_NE(keptDraftsKey(QStringLiteral("account-a")), keptDraftsKey(QStringLiteral("account-b")));
+    EXPECT_NE(keptDraftsKey(QStringLiteral("a/b")), keptDraftsKey(QStringLiteral("a\\b"))) << "a scope never reshapes the key";
+    for (const char *stored : {"", "[]", "\"text\"", "{", "null"})
+        EXPECT_TRUE(readKeptDrafts(QString::fromLatin1(stored)).empty()) << stored;
+    EXPECT_EQ(readKeptDrafts(QStringLiteral(R"({"chat-1": "yes", "chat-2": 7, "chat-3": "", "chat-4": {"t": "x"}})")),
+        (std::map<QString, QString>{{QStringLiteral("chat-1"), QStringLiteral("yes")}}));
 }

@@ -61,7 +61,7 @@ TEST(ChatMessages, FieldsOfAMessage)
         "image_url": "https://m.example/1.png",
         "videos": [{"url": "https://m.example/v.mp4", "media_id": "med-v"}], "video_url": "HTTPS://m.example/w.mp4",
         "music_url": "http://m.example/song.mp3", "uploaded_images": ["https://m.example/up.png", "file:///tmp/x.png"],
-        "charged_credits": "1.5", "storyboard_id": "sb-9", "script": {"title": "Script"}})");
+        "charged_credits": "1.5", "storyboard_id": "sb-9", "script": {"title": "Script"}, "op_id": "op-7"})");
     ASSERT_TRUE(read);
     EXPECT_EQ(read->content, QStringLiteral("true"));
     EXPECT_EQ(read->createdAt, QDateTime(QDate(2026, 2, 3), QTime(18, 20), QTimeZone::utc()));
@@ -77,6 +77,7 @@ TEST(ChatMessages, FieldsOfAMessage)
     EXPECT_EQ(read->music, std::nullopt);
     EXPECT_EQ(read->uploaded, std::vector<QUrl>{url("https://m.example/up.png")});
     EXPECT_EQ(read->chargedCredits, 1.5);
+    EXPECT_EQ(read->operationID, QStringLiteral("op-7"));
     ASSERT_TRUE(read->script);
     EXPECT_EQ(read->script->storyboardID, QStringLiteral("sb-9")); // the message's film stands in
     EXPECT_FALSE(read->generation);
@@ -84,7 +85,7 @@ TEST(ChatMessages, FieldsOfAMessage)
 
     const auto bare = message(R"({"id": "m2", "role": "user", "image_url": "https://m.example/a.png",
         "images": ["https://m.example/b.png"], "music_url": "https://m.example/song.mp3", "charged_credits": 0,
-        "proposal": "not an object", "job": {"job_id": "j"}})");
+        "proposal": "not an object", "job": {"job_id": "j"}, "op_id": true})");
     ASSERT_TRUE(bare);
     EXPECT_EQ(bare->content, QString());
     EXPECT_EQ(bare->images, (std::vector<QUrl>{url("https://m.example/b.png"), url("https://m.example/a.png")}));
@@ -93,6 +94,7 @@ TEST(ChatMessages, FieldsOfAMessage)
     EXPECT_EQ(bare->chargedCredits, std::nullopt);
     EXPECT_FALSE(bare->proposal);
     EXPECT_FALSE(bare->job);
+    EXPECT_EQ(bare->operationID, std::nullopt) << "a flag names no request";
     EXPECT_EQ(message(R"({"id": "m", "role": "user", "charged_credits": -2})")->chargedCredits, std::nullopt);
 }
 

@@ -1,5 +1,6 @@
-// Pending messages: delivery told by messages newer than the send (an earlier identical "yes" delivers nothing),
-// delivery that cannot be told, equality, classified failures, and the recovery actions a failure kind offers.
+// Pending messages: delivery told only by evidence that names the message (the ids known at the send, the operation
+// id it went under), never by words or dates alone; equality, classified failures, and the recovery actions a failure
+// kind offers.
 #include "Tessary/chat/core/PendingChatMessage.h"
 
 #include <gtest/gtest.h>
@@ -13,32 +14,37 @@ namespace {
 
 const QDateTime kSendStart(QDate(2026, 3, 1), QTime(12, 0), QTimeZone::utc());
 
-gc::Message message(const char *id, const char *role, const QString &content, std::optional<QDateTime> at = {})
+gc::Message message(const char *id, const char *role, const QString &content, std::optional<QDateTime> at = {},
+    std::optional<QString> operation = {})
 {
     gc::Message made;
     made.id = QString::fromLatin1(id);
     made.role = QString::fromLatin1(role);
     made.content = content;
     made.createdAt = std::move(at);
+    made.operationID = std::move(operation);
     return made;
 }
 
-// Sent "yes" with the thread it was sent into: an earlier "yes" of the person and the chat model's question.
+// Sent "yes" under "op-2" with the thread it was sent into: an earlier "yes" of the person and the chat model's
+// question.
 PendingChatMessage sentYes(const std::vector<gc::Message> &before)
 {
     PendingChatMessage pending = PendingChatMessage::make(QStringLiteral("yes"));
-    pending.noteDeliveryStart(kSendStart, before);
+    pending.noteDeliveryStart(before);
+    pending.operationID = QStringLiteral("op-2");
     pending.sent = true;
     return pending;
 }
 
 } // namespace
 
-TEST(PendingChatMessage, DeliveredOnlyByTheServicesCopyNewerThanTheSend)
+TEST(PendingChatMessage, DeliveredOnlyByACopyTheKnownIdsOrItsOperationName)
 {
     const gc::Message earlierYes = message("m1", "user", QStringLiteral("yes"), kSendStart.addSecs(-60));
     const gc::Message question = message("m2", "assistant", QStringLiteral("Shall I go on?"), kSendStart.addSecs(-30));
     const std::vector<gc::Message> before{earlierYes, question};
+    const gc::Message newYes = message("m3", "user", QStringLiteral("yes"), kSendStart.addSecs(2));
     struct Case {
         const char *name;
         std::vector<gc::Message> thread;
@@ -46,16 +52,22 @@ TEST(PendingChatMessage, DeliveredOnlyByTheServicesCopyNewerThanTheSend)
     };
     const Case cases[] = {
         {"only the identical earlier text", before, false},
-        {"the newer identical text", {earlierYes, question, message("m3", "user", QStringLiteral("yes"), kSendStart.addSecs(2))}, true},
-        {"a newer other text", {earlierYes, question, message("m3", "user", QStringLiteral("no"), kSendStart.addSecs(2))}, false},
-        {"the newer text with blanks and line breaks", {earlierYes, message("m3", "user", QStringLiteral("\n  yes \n"))}, true},
-        {"the newer text in other capitals", {earlierYes, message("m3", "user", QStringLiteral("Yes"))}, false},
-        {"the newer text one character longer", {earlierYes, message("m3", "user", QStringLiteral("yes!"))}, false},
-        {"the same text from the chat model", {earlierYes, message("m3", "assistant", QStringLiteral("yes"))}, false},
+        {"the newer identical text", {earlierYes, question, newYes}, true},
+        {"a newer other text", {earlierYes, question, message("m3", "user", QStringLiteral("no"))}, false},
+        {"the newer text with blanks and line breaks", {earlierYes, question, message("m3", "user", QStringLiteral("\n  yes \n"))}, true},
+        {"the newer text in other capitals", {earlierYes, question, message("m3", "user", QStringLiteral("Yes"))}, false},
+        {"the newer text one character longer", {earlierYes, question, message("m3", "user", QStringLiteral("yes!"))}, false},
+        {"the same text from the chat model", {earlierYes, question, message("m3", "assistant", QStringLiteral("yes"))}, false},
         // The service's clock ahead of this computer's: the known id still says it is the earlier message.
-        {"the earlier message dated after the send", {message("m1", "user", QStringLiteral("yes"), kSendStart.addSecs(5))}, false},
-        // Its clock behind: a new id is the new message, whatever its date.
-        {"the new message dated before the send", {message("m3", "user", QStringLiteral("yes"), kSendStart.addSecs(-5))}, true},
+        {"the earlier message dated after the send", {message("m1", "user", QStringLiteral("yes"), kSendStart.addSecs(300)), question}, false},
+        // Its clock behind: a new id after the known ones is the new message, whatever its date.
+        {"the new message dated before the send", {earlierYes, question, message("m3", "user", QStringLiteral("yes"), kSendStart.addSecs(-600))}, true},
+        // An older page read since the send: an earlier "yes" never loaded before is not newer than the known ones.
+        {"an older page's unknown identical text", {message("m0", "user", QStringLiteral("yes")), earlierYes, question}, false},
+        {"a copy naming another operation", {earlierYes, question, message("m3", "user", QStringLiteral("yes"), {}, QStringLiteral("op-9"))}, false},
+        {"a copy naming its operation", {earlierYes, question, message("m3", "user", QStringLiteral("yes"), {}, QStringLiteral("op-2"))}, true},
+        // The operation id names it even where the words came back otherwise (the service trimmed or rewrote them).
+        {"its operation among earlier pages", {message("m0", "user", QStringLiteral("Yes."), {}, QStringLiteral("op-2")), earlierYes}, true},
         {"an empty thread", {}, false},
     };
     const PendingChatMessage pending = sentYes(before);
@@ -65,21 +77,22 @@ TEST(PendingChatMessage, DeliveredOnlyByTheServicesCopyNewerThanTheSend)
     }
 }
 
-TEST(PendingChatMessage, WithoutTheKnownIdsTheTimeTellsAndWithoutEitherItStaysPending)
+TEST(PendingChatMessage, WithoutWhatNamesItItStaysPending)
 {
-    PendingChatMessage timed = PendingChatMessage::make(QStringLiteral("yes "));
-    timed.sentAt = kSendStart;
-    EXPECT_FALSE(timed.isDelivered(std::vector{message("m1", "user", QStringLiteral("yes"), kSendStart.addMSecs(-1))}));
-    EXPECT_FALSE(timed.isDelivered(std::vector{message("m1", "user", QStringLiteral("yes"))}));
-    EXPECT_TRUE(timed.isDelivered(std::vector{message("m1", "user", QStringLiteral("yes"), kSendStart)}));
-
-    // A message whose delivery start was never noted cannot be told from an earlier one: it stays.
-    const PendingChatMessage untold = PendingChatMessage::make(QStringLiteral("yes"));
+    // Neither the ids nor the operation noted (a receipt of an earlier version after a quit): no copy is taken for
+    // it, however new its date.
+    PendingChatMessage untold = PendingChatMessage::make(QStringLiteral("yes"));
+    untold.sent = true;
     EXPECT_FALSE(untold.isDelivered(std::vector{message("m9", "user", QStringLiteral("yes"), kSendStart.addDays(1))}));
+    // Its operation alone: only a copy stamped with it.
+    PendingChatMessage named = untold;
+    named.operationID = QStringLiteral("op-2");
+    EXPECT_FALSE(named.isDelivered(std::vector{message("m9", "user", QStringLiteral("yes"), kSendStart.addDays(1))}));
+    EXPECT_TRUE(named.isDelivered(std::vector{message("m9", "user", QStringLiteral("yes"), {}, QStringLiteral("op-2"))}));
 
     // In a new chat nothing was loaded: the first copy delivers it.
     PendingChatMessage first = PendingChatMessage::make(QStringLiteral("hello"));
-    first.noteDeliveryStart(kSendStart, {});
+    first.noteDeliveryStart({});
     EXPECT_TRUE(first.isDelivered(std::vector{message("m1", "user", QStringLiteral("hello"))}));
 }
 

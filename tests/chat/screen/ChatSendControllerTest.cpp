@@ -61,8 +61,9 @@ struct SendFixture {
     ChatSendController *sending = nullptr;
     std::vector<std::pair<QString, QVariantMap>> events;
 
-    // With `saved`, the paid road keeps its receipts there.
-    explicit SendFixture(SavedWork *saved = nullptr)
+    // With `saved`, the paid road keeps its receipts there; with `kept`, the chat keeps its settings and drafts there
+    // (a new fixture on the same store is the program started again).
+    explicit SendFixture(SavedWork *saved = nullptr, std::shared_ptr<Defaults> kept = {})
     {
         GeneralChatController::Services services;
         services.callTool = [this](QString name, JSONValue::Object arguments, double) -> QCoro::Task<JSONValue::Object> {
@@ -116,7 +117,7 @@ struct SendFixture {
             co_return JSONValue::Object();
         };
         services.accountScope = [] { return std::optional<QString>(QStringLiteral("account")); };
-        services.defaults = std::make_shared<MemoryDefaults>();
+        services.defaults = kept ? std::move(kept) : std::make_shared<MemoryDefaults>();
         services.sleeper = sleeper;
         services.clock = clock;
         controller = std::make_unique<GeneralChatController>(std::move(services));
@@ -474,7 +475,8 @@ TEST(ChatSendController, ADeliveryAnsweredWhileTheDiskRefusedShowsOnceAfterARest
         ASSERT_EQ(shown().size(), 1u) << "held while the thread does not show it";
         EXPECT_TRUE(shown().front().checkAgain);
         after.threadHoldsHello = true;
-        after.helloWrittenAt = sentAt.addSecs(1);
+        // The service's clock ten minutes behind this computer's: its copy is told by its id, not by its date.
+        after.helloWrittenAt = sentAt.addSecs(-600);
         (void)test::run(after.controller->loadThread({}));
         turns();
         EXPECT_TRUE(shown().empty()) << "shown once, as the thread's";
@@ -490,6 +492,97 @@ TEST(ChatSendController, ADeliveryAnsweredWhileTheDiskRefusedShowsOnceAfterARest
     ASSERT_EQ(held.controller->drafts().pending().size(), 1u);
     EXPECT_TRUE(held.controller->drafts().pending()[0].checkAgain);
     EXPECT_EQ(again->savedWork().confirmedCallReceipts().size(), 1u);
+}
+
+// The program ends while a message is not yet the service's: its words are back in its chat's draft, before what was
+// typed since, at the next start. One the service took, or whose delivery is held (its receipt brings it back with
+// Check again), stays out of the draft.
+TEST(ChatSendController, WhatTheServiceNeverTookIsBackInItsChatsDraftAtTheNextStart)
+{
+    struct Case {
+        const char *name;
+        const char *estimate;
+        std::optional<JSONValue::Object> answer;
+        bool lost;
+        bool putBack;
+    };
+    const Case cases[] = {
+        {"waiting on its price question", R"({"cost_credits": 250, "op_id": "op-1"})", std::nullopt, false, true},
+        {"not taken by the service", R"({"cost_credits": 4, "op_id": "op-1"})", object(R"({"accepted": false})"), false, true},
+        {"held, its answer lost", R"({"cost_credits": 4, "op_id": "op-1"})", std::nullopt, true, false},
+        {"delivered", R"({"cost_credits": 4, "op_id": "op-1"})", std::nullopt, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto kept = std::make_shared<MemoryDefaults>();
+        {
+            SendFixture fixture(nullptr, kept);
+            fixture.estimate = object(c.estimate);
+            if (c.answer)
+                fixture.deliveryAnswers.push_back(*c.answer);
+            if (c.lost)
+                fixture.deliveryFaults.push_back(std::make_exception_ptr(MCPClientError::connectionLost(QStringLiteral("gone"))));
+            fixture.type("Hello");
+            ASSERT_EQ(fixture.controller->draftText(), QString()) << "the composer is empty once it is sent";
+            fixture.controller->setDraftText(QStringLiteral("And the gulls"));
+        }
+        SendFixture again(nullptr, kept);
+        ASSERT_EQ(again.controller->selected()->id, QStringLiteral("c1"));
+        EXPECT_EQ(again.controller->draftText(),
+            c.putBack ? QStringLiteral("Hello\n\nAnd the gulls") : QStringLiteral("And the gulls"));
+        EXPECT_TRUE(again.controller->drafts().pending().empty());
+    }
+}
+
+// "Hello" held (its answer lost) in a chat whose thread held an earlier "Hello" already, confirmed there or while
+// another chat is shown (whose thread knows nothing of it); after a restart the receipt brings it back, and the thread
+// read again (the earlier "Hello" dated after the receipt, the service's clock ahead) does not let it go: only a copy
+// the ids known at the send do not name would.
+TEST(ChatSendController, AHeldDeliveryAfterARestartIsNotTakenForAnEarlierMessageOfTheSameWords)
+{
+    for (const bool otherChatShown : {false, true}) {
+        SCOPED_TRACE(otherChatShown ? "confirmed while another chat is shown" : "confirmed in its chat");
+        test::ModelFixture model;
+        std::unique_ptr<AppModel> app = model.makeModel();
+        QDateTime written;
+        {
+            SendFixture fixture(&app->savedWork());
+            fixture.threadHoldsHello = true;
+            ASSERT_TRUE(test::run(fixture.controller->loadThread({})));
+            fixture.estimate = object(R"({"cost_credits": 250, "op_id": "op-held"})");
+            fixture.deliveryFaults.push_back(std::make_exception_ptr(MCPClientError::connectionLost(QStringLiteral("gone"))));
+            fixture.type("Hello");
+            ASSERT_TRUE(fixture.controller->drafts().confirmingSend());
+            if (otherChatShown) {
+                // The other chat's thread holds only "Hi".
+                fixture.threadHoldsHello = false;
+                fixture.controller->requestOpen(fixture.controller->chats().back());
+                ASSERT_TRUE(waitUntil([&] { return fixture.controller->selected()->id == QStringLiteral("new")
+                                               && !fixture.controller->loadingThread(); }, std::chrono::seconds(5)));
+            }
+            fixture.sending->confirmSend();
+            turns();
+            ASSERT_EQ(app->savedWork().confirmedCallReceipts().size(), 1u);
+            ASSERT_TRUE(fixture.controller->drafts().pending()[0].checkAgain);
+            written = app->savedWork().confirmedCallReceipts().front().createdAt;
+        }
+        app.reset();
+        std::unique_ptr<AppModel> again = model.makeModel();
+        again->savedWork().restoreQueues();
+        ASSERT_EQ(again->savedWork().confirmedCallReceipts().size(), 1u);
+        SendFixture after(&again->savedWork());
+        after.threadHoldsHello = true;
+        after.helloWrittenAt = written.addSecs(300);
+        ASSERT_TRUE(test::run(after.controller->loadThread({})));
+        turns();
+        ASSERT_EQ(after.controller->selected()->id, QStringLiteral("c1"));
+        const std::vector<PendingChatMessage> shown
+            = after.controller->drafts().pendingShownIn(after.controller->selected()->id, after.controller->messages());
+        ASSERT_EQ(shown.size(), 1u) << "still held";
+        EXPECT_TRUE(shown.front().checkAgain);
+        EXPECT_EQ(again->savedWork().confirmedCallReceipts().size(), 1u);
+        EXPECT_TRUE(after.sends(true).empty());
+    }
 }
 
 TEST(ChatSendController, AnAnswerNamingAnotherRequestIsHeldForCheckAgainUnderTheSentOpId)
