@@ -9,6 +9,7 @@
 
 #include "Tessary/billing/Credits.h"
 #include "Tessary/billing/QuoteConfirmation.h"
+#include "Tessary/billing/SpendRuleViews.h"
 #include "Tessary/create/screen/CreateControls.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/model/ProviderConnections.h"
@@ -100,6 +101,17 @@ TEST_P(OtherServicePaidRoad, ItsEngineIsAskedAboutAndSentConfirmedAtThePriceAske
     ASSERT_TRUE(waitUntil([&] { return (question = quoteShown(program)) != nullptr; }, 40s))
         << "went on without a question: " << QJsonDocument(program.shown("/__pictures")).toJson().toStdString();
     EXPECT_EQ(question->quotedCredits(), 3.0);
+    // Judged by what the other service names alone: a share of its own balance where it names one, never of the
+    // first account's, and no rule of the first account offered for it (such a rule lets nothing of it go).
+    const QuoteConfirmationContent &content = question->content();
+    if (testCase.namedBalance) {
+        EXPECT_EQ(content.statusText, QStringLiteral("0.3% of your balance"));
+        EXPECT_EQ(content.balanceText, QStringLiteral("Balance: 1,000 credits"));
+    } else {
+        EXPECT_EQ(content.statusText, QString());
+        EXPECT_EQ(content.balanceText, QString());
+    }
+    EXPECT_FALSE(question->ruleToggle()->isVisible());
     // While the question waits, nothing went that could be charged.
     for (const QJsonValue &call : picturesCalls(program))
         EXPECT_EQ(call[QStringLiteral("arguments")][QStringLiteral("confirm")], QJsonValue(false))
