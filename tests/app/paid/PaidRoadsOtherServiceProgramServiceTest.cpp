@@ -5,7 +5,8 @@
 // call (confirm true, the price asked, an op id), charged once. Nothing the program knows of the first service's
 // account lets that price go without a question: not a balance beside which 3 cr is small, not a spend rule of that
 // account, and not a balance the other service names in its quote after the button promised a question.
-// Its tool run from its sheet in All tools goes the same road, and a lost answer is checked under its op id.
+// Its tool run from its sheet in All tools, or called by the chat model, goes the same road, and a lost answer is
+// held under its op id.
 #include "tests/app/paid/PaidRoads.h"
 
 #include "Tessary/billing/Credits.h"
@@ -17,6 +18,8 @@
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/settings/ActivityView.h"
+#include "Tessary/storychat/ServiceTools.h"
+#include "Tessary/tools/catalogue/ServiceToolConsentSheet.h"
 #include "Tessary/tools/catalogue/AllToolsView.h"
 #include "Tessary/tools/runs/ThirdPartyToolSheet.h"
 #include "Tessary/ui/ChipButton.h"
@@ -281,4 +284,72 @@ TEST(OtherServiceToolSheet, ItsConfirmedToolIsPricedSentOnceAndALostAnswerIsChec
     prompt->setText(QStringLiteral("The cat again, at the window"));
     prompt->textEdited(prompt->text());
     EXPECT_TRUE(waitUntil([&] { return sheet->runButton()->text() == u"Run · 12.5 cr"; }, 30s)) << sheet->runButton()->text().toStdString();
+}
+
+// The chat model's call of that tool goes the same road: whatever confirmation the model wrote is not sent, the
+// price is asked with confirm false and named in the question over the window, and only the person's yes sends the
+// work, confirmed at that price under an op id. Its answer lost, the chat is told it may have been charged, Activity
+// holds it, and the model's next call of the tool sends nothing beside it.
+TEST(OtherServiceToolSheet, TheChatModelsCallOfItIsAskedAboutWithItsPriceAndAHeldCallHoldsTheTool)
+{
+    RoadProgram program;
+    ASSERT_NO_FATAL_FAILURE(program.started.start([](QAService &qa) {
+        qa.steer("/__pictures", QJsonObject{{QStringLiteral("price"), 12.5}});
+    }));
+    AppModel &model = program.model();
+    const MCPProvider pictures = connectPictureService(program);
+    ServiceTools *tools = ServiceTools::of(model);
+    ASSERT_NE(tools, nullptr);
+    std::optional<ServiceToolRoute> generate;
+    ASSERT_TRUE(waitUntil([&] {
+        (void)tools->serviceToolDefinitions({});
+        for (const auto &[name, route] : tools->serviceToolRoutes()) {
+            if (route.providerID == pictures.id && route.tool == QLatin1String("generate_image"))
+                generate = route;
+        }
+        return generate.has_value();
+    }, 30s));
+    const auto calling = [](ServiceTools *serviceTools, ServiceToolRoute route, JSONValue::Object arguments,
+                             std::optional<ServiceToolAnswer> &out) -> QCoro::Task<> {
+        out = co_await serviceTools->runServiceTool(std::move(route), std::move(arguments));
+    };
+    // The model writes a confirmation and a price of its own.
+    const JSONValue::Object asked{{QStringLiteral("prompt"), JSONValue(QStringLiteral("A harbour cat"))},
+        {QStringLiteral("confirm"), JSONValue(true)}, {QStringLiteral("expected_cost"), JSONValue(1.0)}};
+    std::optional<ServiceToolAnswer> answer;
+    auto call = calling(tools, *generate, asked, answer);
+    ServiceToolConsentSheet *sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = program.shownSheet<ServiceToolConsentSheet>()) != nullptr; }, 30s));
+    ASSERT_TRUE(tools->serviceToolConsent());
+    EXPECT_EQ(tools->serviceToolConsent()->price, QStringLiteral("12.5 cr"));
+    EXPECT_TRUE(sheet->detailLabel()->text().startsWith(QStringLiteral("It costs 12.5 cr, charged by Pictures once it runs.")))
+        << sheet->detailLabel()->text().toStdString();
+    QJsonArray calls = picturesCalls(program);
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls[0][QStringLiteral("arguments")].toObject(),
+        (QJsonObject{{QStringLiteral("prompt"), QStringLiteral("A harbour cat")}, {QStringLiteral("confirm"), false}}));
+
+    program.qa().setScenario(QJsonObject{{QStringLiteral("dropConfirmedReplies"), 1}});
+    sheet->onceButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }, 60s));
+    EXPECT_TRUE(answer->isError);
+    EXPECT_TRUE(answer->text.contains(paidCallLostText())) << answer->text.toStdString();
+    calls = picturesCalls(program);
+    ASSERT_EQ(calls.size(), 2);
+    const QJsonObject confirmed = calls[1][QStringLiteral("arguments")].toObject();
+    EXPECT_EQ(confirmed.value(QStringLiteral("confirm")), QJsonValue(true));
+    EXPECT_EQ(confirmed.value(QStringLiteral("expected_cost")), QJsonValue(12.5));
+    const QString opID = confirmed.value(QStringLiteral("op_id")).toString();
+    EXPECT_FALSE(opID.isEmpty());
+    EXPECT_EQ(ActivityView(model).cards(QStringLiteral("activity.keptCall")).size(), 1);
+
+    // The model calls it again: nothing is sent while the first may have been charged.
+    std::optional<ServiceToolAnswer> again;
+    auto second = calling(tools, *generate, asked, again);
+    ASSERT_TRUE(waitUntil([&] { return again.has_value(); }, 30s));
+    EXPECT_TRUE(again->isError);
+    EXPECT_EQ(picturesCalls(program).size(), 2) << "nothing sent beside the held call";
+    const QJsonObject charges = program.shown("/__pictures").value(QStringLiteral("charges")).toObject();
+    ASSERT_EQ(charges.size(), 1);
+    EXPECT_EQ(charges.value(opID)[QStringLiteral("charges")], QJsonValue(1));
 }
