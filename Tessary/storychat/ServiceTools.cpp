@@ -767,7 +767,7 @@ QCoro::Task<ServiceToolAnswer> ServiceTools::runPaidServiceTool(ServiceToolRoute
     case PaidCallEnd::answered:
         if (*result)
             co_return serviceToolAnswer(**result);
-        co_return ServiceToolAnswer{route.service + QStringLiteral(" had taken this run before; nothing more was charged."), false};
+        co_return ServiceToolAnswer{route.service + QStringLiteral(" says it took this run before, under the same request; nothing more was charged for it now."), false};
     case PaidCallEnd::refused:
         co_return words(route.service + QStringLiteral(" could not run ") + route.tool + QStringLiteral(": ")
             + paidCallRefusalText(paid->lastFailure()).value_or(connectionErrorText(paid->lastFailure())));

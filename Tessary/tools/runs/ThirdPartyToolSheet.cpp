@@ -1079,12 +1079,7 @@ QCoro::Task<> ThirdPartyToolSheet::run()
     if (m_running || !m_services.callTool)
         co_return;
     const std::shared_ptr<bool> alive = m_alive;
-    m_running = true;
-    m_stopped = false;
-    m_failure.reset();
-    m_output.reset();
-    m_outputMedia.clear();
-    m_outputParts.clear();
+    beginRun();
     rebuildResults();
     refresh();
     const auto call = m_services.callTool;
@@ -1123,6 +1118,16 @@ QCoro::Task<> ThirdPartyToolSheet::run()
         m_failure = failure;
     rebuildResults();
     refresh();
+}
+
+void ThirdPartyToolSheet::beginRun()
+{
+    m_running = true;
+    m_stopped = false;
+    m_failure.reset();
+    m_output.reset();
+    m_outputMedia.clear();
+    m_outputParts.clear();
 }
 
 MCPClient::ProgressHandler ThirdPartyToolSheet::progressHandler()

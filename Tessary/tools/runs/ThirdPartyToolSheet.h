@@ -269,6 +269,8 @@ private:
     void rebuildResults();
     [[nodiscard]] QString text(const char *key) const;
     [[nodiscard]] QString configured(const char *key) const;
+    // A run begins: nothing of the last one's result, failure or stop is shown.
+    void beginRun();
     // The server's words on how far the call is, for the footer while it runs.
     [[nodiscard]] MCPClient::ProgressHandler progressHandler();
     // Takes a result in: its parts, media and text, as the sheet shows them.

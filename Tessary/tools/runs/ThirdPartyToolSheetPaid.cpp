@@ -235,12 +235,7 @@ QCoro::Task<> ThirdPartyToolSheet::runPaid(bool again)
     if (again ? !m_paid->isLost() : !m_paid->canSend() || !shownPrice())
         co_return;
     const std::shared_ptr<bool> alive = m_alive;
-    m_running = true;
-    m_stopped = false;
-    m_failure.reset();
-    m_output.reset();
-    m_outputMedia.clear();
-    m_outputParts.clear();
+    beginRun();
     m_refusedRequests.clear();
     m_asked->clear();
     m_asked->hide();
@@ -261,8 +256,8 @@ QCoro::Task<> ThirdPartyToolSheet::runPaid(bool again)
         try {
             result = co_await call(providerID, receipt.toolName, receipt.arguments, progress, CancellationToken());
         } catch (const MCPClientError &error) {
-            // An error result is the service's answer: a refusal, or that it took this operation id before (the
-            // call went through then). Anything else (a lost connection, a server failing) may have been charged.
+            // An error result is the service's answer: a refusal, or that it took this operation id before (it
+            // was taken then). Anything else (a lost connection, a server failing) may have been charged.
             if (error.errorCase() != MCPClientError::Case::transport || error.statusCode() != 0)
                 throw;
             const std::optional<JSONValue> said = JSONValue::tryParse(error.text().toUtf8());
@@ -313,7 +308,7 @@ QCoro::Task<> ThirdPartyToolSheet::runPaid(bool again)
         if (*answer)
             takeResult(**answer);
         else
-            m_output = configured("%1 had taken this run before: it went through then, and nothing more was charged.").arg(service);
+            m_output = configured("%1 says it took this run before, under the same request: nothing more was charged for it now.").arg(service);
         // The next run is a new piece of work at its own price.
         m_pricedArguments.reset();
         break;

@@ -57,6 +57,18 @@ QJsonArray picturesCalls(RoadProgram &program)
     return program.shown("/__pictures").value(QStringLiteral("calls")).toArray();
 }
 
+// The arguments of the confirmed calls the other service heard, in order.
+std::vector<QJsonObject> confirmedPictureCalls(RoadProgram &program)
+{
+    std::vector<QJsonObject> confirmed;
+    for (const QJsonValue &call : picturesCalls(program)) {
+        const QJsonObject arguments = call[QStringLiteral("arguments")].toObject();
+        if (arguments.value(QStringLiteral("confirm")) == QJsonValue(true))
+            confirmed.push_back(arguments);
+    }
+    return confirmed;
+}
+
 // The quote confirmation shown over the window with its price; none otherwise.
 QuoteConfirmationView *quoteShown(RoadProgram &program)
 {
@@ -231,12 +243,7 @@ TEST(OtherServiceToolSheet, ItsConfirmedToolIsPricedSentOnceAndALostAnswerIsChec
     EXPECT_FALSE(sheet->output());
 
     // At the wire: one confirmed call, at the price asked, under an op id, charged once.
-    std::vector<QJsonObject> confirmed;
-    for (const QJsonValue &call : picturesCalls(program)) {
-        const QJsonObject arguments = call[QStringLiteral("arguments")].toObject();
-        if (arguments.value(QStringLiteral("confirm")) == QJsonValue(true))
-            confirmed.push_back(arguments);
-    }
+    const std::vector<QJsonObject> confirmed = confirmedPictureCalls(program);
     ASSERT_EQ(confirmed.size(), 1u);
     EXPECT_EQ(confirmed.front().value(QStringLiteral("expected_cost")), QJsonValue(12.5));
     EXPECT_EQ(confirmed.front().value(QStringLiteral("prompt")), QStringLiteral("A lighthouse keeper's cat on the stairs"));
@@ -263,12 +270,7 @@ TEST(OtherServiceToolSheet, ItsConfirmedToolIsPricedSentOnceAndALostAnswerIsChec
     EXPECT_FALSE(sheet->failure()) << sheet->failure()->toStdString();
     ASSERT_TRUE(sheet->output());
     EXPECT_TRUE(sheet->output()->contains(QStringLiteral("picture-"))) << sheet->output()->toStdString();
-    std::vector<QJsonObject> sent;
-    for (const QJsonValue &call : picturesCalls(program)) {
-        const QJsonObject arguments = call[QStringLiteral("arguments")].toObject();
-        if (arguments.value(QStringLiteral("confirm")) == QJsonValue(true))
-            sent.push_back(arguments);
-    }
+    const std::vector<QJsonObject> sent = confirmedPictureCalls(program);
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent.back(), confirmed.front()) << "asked again exactly as it was sent";
     const QJsonObject charges = program.shown("/__pictures").value(QStringLiteral("charges")).toObject();

@@ -81,6 +81,21 @@ void connectWithTheStandInsKey(ProgramOnStandIn &standIn)
     run(ProviderConnections::of(model)->connect(model.selectedProviderID(), key, true, true));
 }
 
+// The program started on the stand-in's served generation routing, signed in and shown, the usage question over its
+// window answered; none when it could not show signed in.
+MainWindow *startSignedIn(ProgramOnStandIn &standIn)
+{
+    AppModel &model = *standIn.program->model();
+    useServedGenerationRouting(model, standIn.service);
+    connectWithTheStandInsKey(standIn);
+    if (!standIn.showSignedIn())
+        return nullptr;
+    MainWindow &window = standIn.program->window();
+    if (auto *consent = window.findChild<QMessageBox *>(QStringLiteral("usageConsent")))
+        QTest::mouseClick(consent->escapeButton(), Qt::LeftButton);
+    return &window;
+}
+
 // The shown Create page of `kind` once the events already posted (the pages' queued refreshes) have run.
 CreateControls *shownCreatePage(MainWindow &window, CreationKind kind)
 {
@@ -258,17 +273,7 @@ TEST(CreatePageKeptProgramService, EachPagesEngineAndShapeComeBackAfterARelaunch
     setup.scenario = {{QStringLiteral("rawGenerationTools"), true}, {QStringLiteral("generationPrice"), 8}};
     setup.standInID = QUuid::createUuid();
     ProgramOnStandIn standIn(setup);
-    const auto start = [&]() -> MainWindow * {
-        AppModel &model = *standIn.program->model();
-        useServedGenerationRouting(model, standIn.service);
-        connectWithTheStandInsKey(standIn);
-        if (!standIn.showSignedIn())
-            return nullptr;
-        MainWindow &window = standIn.program->window();
-        if (auto *consent = window.findChild<QMessageBox *>(QStringLiteral("usageConsent")))
-            QTest::mouseClick(consent->escapeButton(), Qt::LeftButton);
-        return &window;
-    };
+    const auto start = [&] { return startSignedIn(standIn); };
     MainWindow *window = start();
     ASSERT_NE(window, nullptr);
 
@@ -332,17 +337,7 @@ TEST(CreatePageKeptProgramService, AnotherServicesEngineComesBackOnItsPageAfterA
     setup.scenario = {{QStringLiteral("rawGenerationTools"), true}, {QStringLiteral("generationPrice"), 8}};
     setup.standInID = QUuid::createUuid();
     ProgramOnStandIn standIn(setup);
-    const auto start = [&]() -> MainWindow * {
-        AppModel &model = *standIn.program->model();
-        useServedGenerationRouting(model, standIn.service);
-        connectWithTheStandInsKey(standIn);
-        if (!standIn.showSignedIn())
-            return nullptr;
-        MainWindow &window = standIn.program->window();
-        if (auto *consent = window.findChild<QMessageBox *>(QStringLiteral("usageConsent")))
-            QTest::mouseClick(consent->escapeButton(), Qt::LeftButton);
-        return &window;
-    };
+    const auto start = [&] { return startSignedIn(standIn); };
     MainWindow *window = start();
     ASSERT_NE(window, nullptr);
     const MCPProvider pictures = standIn.connectService(QStringLiteral("Pictures"), "/pictures-mcp");
