@@ -486,9 +486,15 @@ TEST(CreatePageKeptProgramService, TheCompactScreensKindAlreadyShownChangesNothi
         ASSERT_FALSE(actions.isEmpty());
         for (const QString &action : actions)
             presses.emplace_back(action, [accessible, action] { accessible->actionInterface()->doAction(action); });
+        // A press is done once the button said it was pressed (an accessible press clicks after a pause).
+        int pressed = 0;
+        const QMetaObject::Connection clicked = QObject::connect(chosen, &QAbstractButton::clicked, [&] { ++pressed; });
+        const QMetaObject::Connection toggled = QObject::connect(chosen, &QAbstractButton::toggled, [&] { ++pressed; });
         for (const auto &[way, press] : presses) {
             SCOPED_TRACE(way.toStdString());
+            const int before = pressed;
             press();
+            ASSERT_TRUE(waitUntil([&] { return pressed > before; }, std::chrono::seconds(5)));
             bool settled = false;
             QTimer::singleShot(0, [&settled] { settled = true; });
             waitUntil([&] { return settled; });
@@ -498,6 +504,8 @@ TEST(CreatePageKeptProgramService, TheCompactScreensKindAlreadyShownChangesNothi
             EXPECT_EQ(composer->generateButton()->text(), price);
             EXPECT_TRUE(chosen->isChecked()) << "the kind shown stays the chosen one";
         }
+        QObject::disconnect(clicked);
+        QObject::disconnect(toggled);
     }
 }
 
