@@ -355,3 +355,44 @@ TEST(OtherServiceToolSheet, TheChatModelsCallOfItIsAskedAboutWithItsPriceAndAHel
     ASSERT_EQ(charges.size(), 1);
     EXPECT_EQ(charges.value(opID)[QStringLiteral("charges")], QJsonValue(1));
 }
+
+// A price that moved between the question and the yes is refused by the service and charged nothing: the sheet says
+// the service's words, keeps no receipt, and Run names the new price the service asks.
+TEST(OtherServiceToolSheet, APriceThatMovedBeforeTheYesIsRefusedAndRunNamesTheNewOne)
+{
+    RoadProgram program;
+    ASSERT_NO_FATAL_FAILURE(program.started.start([](QAService &qa) {
+        qa.steer("/__pictures", QJsonObject{{QStringLiteral("price"), 12.5}});
+    }));
+    AppModel &model = program.model();
+    ASSERT_TRUE(model.hasClient(connectPictureService(program).id));
+    program.root().navigator().open(AppTool::tools);
+    AllToolsTile *tile = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        auto *view = qobject_cast<AllToolsView *>(program.root().detail());
+        for (AllToolsTile *each : view ? view->serviceTiles() : std::vector<AllToolsTile *>()) {
+            if (each->title() == u"Generate Image")
+                tile = each;
+        }
+        return tile != nullptr;
+    }, 30s));
+    tile->click();
+    ThirdPartyToolSheet *sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = program.shownSheet<ThirdPartyToolSheet>()) != nullptr; }, 10s));
+    auto *prompt = qobject_cast<QLineEdit *>(sheet->fieldControl(QStringLiteral("prompt")));
+    ASSERT_NE(prompt, nullptr);
+    prompt->setText(QStringLiteral("A lighthouse keeper's cat on the stairs"));
+    prompt->textEdited(prompt->text());
+    ASSERT_TRUE(waitUntil([&] { return sheet->runButton()->isEnabled() && sheet->runButton()->text() == u"Run · 12.5 cr"; }, 30s));
+    sheet->runButton()->click();
+    ASSERT_TRUE(sheet->question()->isVisible());
+    program.qa().steer("/__pictures", QJsonObject{{QStringLiteral("price"), 15}});
+    sheet->confirmButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !sheet->running() && sheet->failure().has_value(); }, 60s));
+    EXPECT_EQ(*sheet->failure(), QStringLiteral("The price is 15 credits now."));
+    EXPECT_FALSE(sheet->paidCall()->isLost());
+    EXPECT_TRUE(model.savedWork().confirmedCallReceipts().empty());
+    EXPECT_TRUE(program.shown("/__pictures").value(QStringLiteral("charges")).toObject().isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return sheet->runButton()->isEnabled() && sheet->runButton()->text() == u"Run · 15 cr"; }, 30s))
+        << sheet->runButton()->text().toStdString();
+}
