@@ -4,6 +4,8 @@
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/ProviderConnections.h"
+#include "Tessary/model/ResultInspector.h"
+#include "Tessary/model/SavedWork.h"
 #include "Tessary/storychat/ServiceTools.h"
 #include "Tessary/tools/catalogue/AllToolsView.h"
 #include "Tessary/tools/catalogue/CatalogueService.h"
@@ -102,6 +104,22 @@ ViewSlot serviceToolSheet()
                 services.fileChooser = model.environment().fileChooser;
                 services.downloadsFolder = model.environment().downloadsFolder;
                 services.localize = [held = QPointer<AppModel>(&model)](const QString &key) { return held ? held->localized(key) : key; };
+                // A tool that declares a confirmation goes the paid road, under the names the configuration gives
+                // its members, priced by the quote its first call answers with.
+                const ConfirmationConfiguration &confirmation = model.configuration().routing.confirmation;
+                services.savedWork = &model.savedWork();
+                services.confirmField = confirmation.confirmField;
+                services.costField = confirmation.costField;
+                services.operationIDField = confirmation.operationIDField;
+                services.readPrice = [routing = model.configuration().routing, tool = *tool](
+                                         const MCPCallResult &result) -> std::optional<PaidCallQuote> {
+                    const std::optional<GenerationQuote> quote = ResultInspector::quote(result, tool, {}, routing);
+                    if (!quote || !quote->expectedCost)
+                        return std::nullopt;
+                    return PaidCallQuote{*quote->expectedCost, quote->operationID};
+                };
+                if (model.environment().interfaceLanguage)
+                    services.language = model.environment().interfaceLanguage();
                 auto *sheet = new ThirdPartyToolSheet(provider, *tool, std::move(services), parent);
                 QObject::connect(sheet, &ThirdPartyToolSheet::closeRequested, sheet, [held = QPointer<CatalogueService>(catalogue)] {
                     if (held)

@@ -96,7 +96,7 @@ std::optional<GenerationQuote> waitingQuote(const GenerationState &state)
 
 std::optional<double> quoteBalanceInEffect(const QuoteConfirmationInputs &inputs)
 {
-    if (inputs.storyChatBalance)
+    if (inputs.ofAccount && inputs.storyChatBalance)
         return inputs.storyChatBalance;
     return inputs.quote ? inputs.quote->balanceCredits : std::nullopt;
 }
@@ -143,11 +143,13 @@ QuoteConfirmationContent quoteConfirmationContent(const QuoteConfirmationInputs 
     }
     if (balance) {
         QStringList parts{filled("Balance: %@ credits", formatCredits(*balance, language, CreditFigure::balance), language)};
-        if (const auto seconds = videoSecondsForCredits(inputs.filmCreditsPerSecond, *balance))
+        if (const auto seconds = inputs.ofAccount ? videoSecondsForCredits(inputs.filmCreditsPerSecond, *balance)
+                                                  : std::nullopt)
             parts.append(videoLengthText(*seconds, language));
         content.balanceText = parts.join(QStringLiteral(" · "));
     }
-    if (short_ && inputs.hasPricingPage) {
+    // Credits bought are the account's: they buy nothing of another service.
+    if (short_ && inputs.hasPricingPage && inputs.ofAccount) {
         content.primaryTitle = text("Not enough credits · Buy and shoot", language);
         content.primaryBuysCredits = true;
     }
@@ -259,6 +261,12 @@ QuoteConfirmationInputs QuoteConfirmationView::inputs() const
         if (const MCPProvider *provider = runs->selectedProvider())
             inputs.providerName = provider->name;
     }
+    if (inputs.quote) {
+        const QUuid providerID = inputs.quote->providerID.value_or(m_model->selectedProviderID());
+        if (const MCPProvider *provider = m_model->provider(providerID))
+            inputs.providerName = provider->name;
+        inputs.ofAccount = m_credits && m_credits->accountProviderID() == providerID;
+    }
     return inputs;
 }
 
@@ -279,7 +287,8 @@ std::optional<double> QuoteConfirmationView::quotedCredits() const
 
 void QuoteConfirmationView::redraw()
 {
-    m_content = quoteConfirmationContent(inputs());
+    const QuoteConfirmationInputs inputs = this->inputs();
+    m_content = quoteConfirmationContent(inputs);
     m_summary->setVisible(m_content.showsQuote);
     m_summary->setText(m_content.summary);
     m_costCard->setVisible(m_content.showsCost);
@@ -293,8 +302,10 @@ void QuoteConfirmationView::redraw()
     m_balance->setText(m_content.balanceText);
     m_primary->setText(m_content.primaryTitle);
 
+    // The spend rules are the account's, and let nothing of another service go: not offered for its price.
+    m_ofAccount = inputs.ofAccount;
     const auto kind = spendKind();
-    if (kind) {
+    if (kind && m_ofAccount) {
         m_toggle->setKind(*kind);
         m_toggle->setCredits(quotedCredits());
     } else {
@@ -323,7 +334,7 @@ void QuoteConfirmationView::confirm()
 {
     const auto kind = spendKind();
     const auto credits = quotedCredits();
-    if (kind && m_toggle->remember() && credits && *credits > 0 && m_credits)
+    if (kind && m_ofAccount && m_toggle->remember() && credits && *credits > 0 && m_credits)
         m_credits->spendRules().setLimit(SpendRules::suggestedCeiling(*credits), *kind);
     if (m_control.confirmQuote && m_model
         && m_model->generationState().which == GenerationState::Case::needsConfirmation)

@@ -45,6 +45,9 @@ struct QuoteConfirmationInputs {
     bool hasPricingPage = false;
     QString providerName;
     QString language;
+    // The quote is of the service whose account is signed in: its balance, its film rate, its purchase and its spend
+    // rules are the quote's. Another service's price is judged by what that service names alone.
+    bool ofAccount = true;
 };
 
 struct QuoteConfirmationContent {
@@ -63,7 +66,8 @@ struct QuoteConfirmationContent {
     bool operator==(const QuoteConfirmationContent &) const = default;
 };
 
-// The balance the sheet compares against: the published one, else the quote's own.
+// The balance the sheet compares against: the account's published one for a quote of its own service, else the
+// quote's own.
 [[nodiscard]] std::optional<double> quoteBalanceInEffect(const QuoteConfirmationInputs &inputs);
 // The share of `balance` a price of `credits` takes, in percent, as the program works it out from the price and the
 // balance it holds; none without a balance above 0. A share the server names is never shown in its place: where the
@@ -117,6 +121,8 @@ private:
     QuoteRunControl m_control;
     QString m_language;
     QuoteConfirmationContent m_content;
+    // The quote shown is of the signed-in account's service (QuoteConfirmationInputs::ofAccount).
+    bool m_ofAccount = true;
 
     QLabel *m_summary;
     QWidget *m_costCard;

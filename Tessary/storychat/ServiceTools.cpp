@@ -4,7 +4,14 @@
 #include "Tessary/generation/routing/GenerationRouter.h"
 #include "Tessary/mcp/JSONInOrder.h"
 #include "Tessary/mcp/MCPClient.h"
+#include "Tessary/generation/runs/RunTexts.h"
+#include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/mcp/StoryboardObject.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/model/PaidAnswers.h"
+#include "Tessary/model/PaidCall.h"
+#include "Tessary/model/ResultInspector.h"
+#include "Tessary/model/SavedWork.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/async/Completion.h"
@@ -560,43 +567,18 @@ QCoro::Task<ServiceToolAnswer> ServiceTools::runServiceTool(ServiceToolRoute rou
            << routing.confirmation.operationIDField;
     const bool mustAsk = argumentsAskForConfirmation(arguments, fields)
         || isRoutingTool(routing, route.tool, toolDescription(route));
-    if (mode == ServiceToolMode::ask || mustAsk) {
-        // What will be sent, in the order the tool's schema writes its arguments and their members at every depth.
-        QString json;
-        const MCPTool *tool = listedTool(route);
-        std::map<QString, QStringList> orders;
-        if (tool) {
-            orders = schemaOrdersOfValue(JSONValue(arguments), tool->inputSchema, tool->schemaMemberOrders);
-            orders.try_emplace(QString(), tool->propertyOrder);
-        }
-        try {
-            json = QString::fromUtf8(compactJSONInOrder(JSONValue(arguments), orders));
-        } catch (const JSONEncodeError &) {
-        }
-        if (m_answer) {
-            auto earlier = std::move(m_answer);
-            m_answer = nullptr;
-            earlier(false);
-        }
-        Completion<bool> answered;
-        m_answer = [answered](bool allowed) mutable { answered.complete(allowed); };
-        const QUuid asked = QUuid::createUuid();
-        m_consent = ServiceToolConsent{asked, route, json.left(kLongestShownArguments),
-            json.size() > kLongestShownArguments, json};
-        emit consentChanged();
-        bool allowed = false;
-        try {
-            allowed = co_await answered.wait(stop);
-        } catch (const CancellationError &) {
-            // Stopped while the question was open: the question goes with the call, and nothing is sent.
-            if (self && m_consent && m_consent->id == asked) {
-                m_consent.reset();
-                m_answer = nullptr;
-                emit consentChanged();
-            }
+    // A tool that declares a confirmation is a paid call: it is asked about with its price, once that is known.
+    const MCPTool *listed = listedTool(route);
+    const std::optional<MCPTool> paidTool = listed && !routing.confirmation.confirmField.isEmpty()
+            && schemaDeclaresProperty(listed->inputSchema, routing.confirmation.confirmField)
+        ? std::optional(*listed)
+        : std::nullopt;
+    if (!paidTool && (mode == ServiceToolMode::ask || mustAsk)) {
+        auto asking = askConsent(route, arguments, std::nullopt, stop);
+        const ConsentAnswer answer = co_await std::move(asking);
+        if (answer == ConsentAnswer::stopped)
             co_return ServiceToolAnswer{QString::fromLatin1(kServiceToolStoppedText), true};
-        }
-        if (!allowed) {
+        if (answer == ConsentAnswer::refused) {
             co_return ServiceToolAnswer{QString::fromLatin1(kServiceToolRefusedPrefix) + route.service
                     + QStringLiteral(" · ") + route.tool + QStringLiteral("."),
                 true};
@@ -622,6 +604,10 @@ QCoro::Task<ServiceToolAnswer> ServiceTools::runServiceTool(ServiceToolRoute rou
     MCPCallResult result;
     if (stop.isCancelled())
         co_return ServiceToolAnswer{QString::fromLatin1(kServiceToolStoppedText), true};
+    if (paidTool) {
+        auto paying = runPaidServiceTool(route, *paidTool, std::move(arguments), chosen, stop, std::move(progress));
+        co_return co_await std::move(paying);
+    }
     try {
         auto calling = callTool(chosen, route.tool, std::move(arguments), std::move(progress), stop);
         result = co_await calling;
@@ -639,6 +625,160 @@ QCoro::Task<ServiceToolAnswer> ServiceTools::runServiceTool(ServiceToolRoute rou
             true};
     }
     co_return serviceToolAnswer(result);
+}
+
+QCoro::Task<ServiceTools::ConsentAnswer> ServiceTools::askConsent(ServiceToolRoute route, JSONValue::Object arguments,
+    std::optional<QString> price, CancellationToken stop)
+{
+    QPointer<ServiceTools> self(this);
+    // What will be sent, in the order the tool's schema writes its arguments and their members at every depth.
+    QString json;
+    const MCPTool *tool = listedTool(route);
+    std::map<QString, QStringList> orders;
+    if (tool) {
+        orders = schemaOrdersOfValue(JSONValue(arguments), tool->inputSchema, tool->schemaMemberOrders);
+        orders.try_emplace(QString(), tool->propertyOrder);
+    }
+    try {
+        json = QString::fromUtf8(compactJSONInOrder(JSONValue(arguments), orders));
+    } catch (const JSONEncodeError &) {
+    }
+    if (m_answer) {
+        auto earlier = std::move(m_answer);
+        m_answer = nullptr;
+        earlier(false);
+    }
+    Completion<bool> answered;
+    m_answer = [answered](bool allowed) mutable { answered.complete(allowed); };
+    const QUuid asked = QUuid::createUuid();
+    m_consent = ServiceToolConsent{asked, route, json.left(kLongestShownArguments),
+        json.size() > kLongestShownArguments, json, std::move(price)};
+    emit consentChanged();
+    try {
+        const bool allowed = co_await answered.wait(stop);
+        co_return allowed ? ConsentAnswer::allowed : ConsentAnswer::refused;
+    } catch (const CancellationError &) {
+    }
+    // Stopped while the question was open: the question goes with the call, and nothing is sent.
+    if (self && m_consent && m_consent->id == asked) {
+        m_consent.reset();
+        m_answer = nullptr;
+        emit consentChanged();
+    }
+    co_return ConsentAnswer::stopped;
+}
+
+QCoro::Task<ServiceToolAnswer> ServiceTools::runPaidServiceTool(ServiceToolRoute route, MCPTool tool,
+    JSONValue::Object arguments, std::shared_ptr<MCPClient> client, CancellationToken stop,
+    MCPClient::ProgressHandler progress)
+{
+    QPointer<ServiceTools> self(this);
+    QPointer<AppModel> model = m_model;
+    const RoutingConfiguration routing = model->configuration().routing;
+    const ConfirmationConfiguration &confirmation = routing.confirmation;
+    // The confirmation is the person's, never the model's: what the model wrote of it is not sent.
+    for (const QString &member : {confirmation.confirmField, confirmation.costField, confirmation.operationIDField}) {
+        if (!member.isEmpty())
+            arguments.erase(member);
+    }
+    const auto words = [](const QString &sentence) { return ServiceToolAnswer{sentence, true}; };
+    // One held call per tool of the service: while one may have been charged, none goes beside it.
+    auto paid = std::make_shared<PaidCall>(&model->savedWork(), QStringLiteral("service.tool"),
+        route.providerID.toString(QUuid::WithoutBraces) + u'/' + tool.name);
+    if (paid->pickUpKept()) {
+        co_return words(route.service + QStringLiteral(" · ") + route.tool + QStringLiteral(": ") + paid->lostText()
+            + QStringLiteral(" It is checked again from Activity; nothing new was sent."));
+    }
+
+    // The price, asked in so many words (a service that takes a call naming no confirmation for a yes starts
+    // nothing), then named in the question.
+    JSONValue::Object asked = arguments;
+    asked.insert_or_assign(confirmation.confirmField, JSONValue(false));
+    std::optional<GenerationQuote> quote;
+    try {
+        auto pricing = callTool(client, tool.name, std::move(asked), progress, stop);
+        const MCPCallResult answer = co_await std::move(pricing);
+        if (answer.isError)
+            co_return words(route.service + QStringLiteral(" could not name a price for ") + route.tool
+                + QStringLiteral(": ") + answer.text());
+        quote = ResultInspector::quote(answer, tool, arguments, routing);
+    } catch (const CancellationError &) {
+        co_return words(QString::fromLatin1(kServiceToolStoppedText));
+    } catch (...) {
+        co_return words(route.service + QStringLiteral(" could not name a price for ") + route.tool + QStringLiteral(": ")
+            + connectionErrorText(std::current_exception()));
+    }
+    if (!self || !model)
+        co_return words(route.service + QStringLiteral(" is not connected on this computer."));
+    if (!quote || !quote->expectedCost) {
+        co_return words(route.service + QStringLiteral(" named no price for ") + route.tool
+            + QStringLiteral(", so it was not run: nothing is run at a price nobody named."));
+    }
+    const QString language = model->environment().interfaceLanguage ? model->environment().interfaceLanguage()
+                                                                     : QStringLiteral("en");
+    const PaidCallQuote price{*quote->expectedCost, quote->operationID};
+    auto asking = askConsent(route, arguments, paidPriceCreditsText(price, language), stop);
+    const ConsentAnswer answer = co_await std::move(asking);
+    if (answer == ConsentAnswer::stopped)
+        co_return words(QString::fromLatin1(kServiceToolStoppedText));
+    if (answer == ConsentAnswer::refused)
+        co_return words(QString::fromLatin1(kServiceToolRefusedPrefix) + route.service + QStringLiteral(" · ") + route.tool
+            + QStringLiteral("."));
+    if (!self || !model)
+        co_return words(route.service + QStringLiteral(" is not connected on this computer."));
+
+    PaidCallRequest request;
+    request.toolName = tool.name;
+    request.arguments = arguments;
+    request.confirmField = confirmation.confirmField;
+    request.sendsExpectedCost = !confirmation.costField.isEmpty() && schemaDeclaresProperty(tool.inputSchema, confirmation.costField);
+    request.costField = request.sendsExpectedCost ? confirmation.costField : QString();
+    request.takesOperationID = price.opID.has_value()
+        || (!confirmation.operationIDField.isEmpty() && schemaDeclaresProperty(tool.inputSchema, confirmation.operationIDField));
+    request.operationIDField = request.takesOperationID ? confirmation.operationIDField : QString();
+    request.details.providerID = route.providerID;
+    request.details.providerName = route.service;
+    const auto prompt = arguments.find(QStringLiteral("prompt"));
+    request.details.prompt = prompt != arguments.end() && prompt->second.asString() ? *prompt->second.asString() : route.tool;
+    request.details.context = JSONValue::Object{{QStringLiteral("title"), JSONValue(route.tool)}};
+    paid->setQuote(price);
+    auto result = std::make_shared<std::optional<MCPCallResult>>();
+    const auto call = callTool;
+    // Once sent, the call's answer is read whatever becomes of the chat: nothing stops it halfway.
+    const PaidCall::Sender sender = [call, client, progress, result](const ConfirmedCallReceipt &receipt) -> QCoro::Task<> {
+        MCPCallResult answer = co_await call(client, receipt.toolName, receipt.arguments, progress, CancellationToken());
+        if (answer.isError) {
+            const std::optional<JSONValue> said = JSONValue::tryParse(answer.text().toUtf8());
+            if (said && said->asObject() && paidCallTakenBefore(*said->asObject()))
+                co_return;
+            throw PaidCallRefusal(answer.text());
+        }
+        std::optional<JSONValue::Object> members;
+        try {
+            members = storyboardObject(answer);
+        } catch (const MCPClientError &) {
+        }
+        endUnlessTaken(readPaidAnswer(QStringLiteral("service.tool"), receipt.arguments, members));
+        *result = std::move(answer);
+    };
+    auto sending = paid->send(std::move(request), sender);
+    const PaidCallEnd end = co_await std::move(sending);
+    switch (end) {
+    case PaidCallEnd::answered:
+        if (*result)
+            co_return serviceToolAnswer(**result);
+        co_return ServiceToolAnswer{route.service + QStringLiteral(" says it took this run before, under the same request; nothing more was charged for it now."), false};
+    case PaidCallEnd::refused:
+        co_return words(route.service + QStringLiteral(" could not run ") + route.tool + QStringLiteral(": ")
+            + paidCallRefusalText(paid->lastFailure()).value_or(connectionErrorText(paid->lastFailure())));
+    case PaidCallEnd::onItsWay:
+        co_return words(paidCallOnItsWayText());
+    case PaidCallEnd::lost:
+    case PaidCallEnd::mismatched:
+        break;
+    }
+    co_return words(route.service + QStringLiteral(" · ") + route.tool + QStringLiteral(": ") + paid->lostText()
+        + QStringLiteral(" It is checked again from Activity; nothing new was sent."));
 }
 
 void ServiceTools::answerServiceToolConsent(bool allowed)

@@ -119,6 +119,8 @@ struct ServiceToolConsent {
     QString arguments;
     bool argumentsCut = false;
     QString fullArguments;
+    // A paid call's price as its service named it ("12.5 cr"); none for a tool that names none.
+    std::optional<QString> price;
     bool operator==(const ServiceToolConsent &) const = default;
 };
 
@@ -232,6 +234,16 @@ private:
     [[nodiscard]] QUuid serviceProviderID() const;
     [[nodiscard]] QSet<QString> leftOutByPerson() const;
     [[nodiscard]] ServiceToolDefinitions offerAfter(const std::vector<JSONValue> &chosen) const;
+    // The question to the person, asked and waited for: the call allowed, refused, or stopped while it waited.
+    enum class ConsentAnswer { allowed, refused, stopped };
+    QCoro::Task<ConsentAnswer> askConsent(ServiceToolRoute route, JSONValue::Object arguments,
+        std::optional<QString> price, CancellationToken stop);
+    // A tool that declares a confirmation, run for the chat on the one paid road: the model's confirmation members
+    // dropped, the price asked with the confirmation false and named in the question, and the work sent confirmed
+    // under the quote's operation id; a lost answer is held (Activity's Check again) and no second call of the tool
+    // goes while it is.
+    QCoro::Task<ServiceToolAnswer> runPaidServiceTool(ServiceToolRoute route, MCPTool tool, JSONValue::Object arguments,
+        std::shared_ptr<MCPClient> client, CancellationToken stop, MCPClient::ProgressHandler progress);
 
     QPointer<AppModel> m_model;
     std::map<QString, ServiceToolRoute> m_routes;

@@ -78,6 +78,8 @@ TEST(QuoteConfirmationRules, CostStatusBalanceAndPrimaryButton)
         std::optional<double> share;
         bool pricingPage;
         QuoteConfirmationContent expected;
+        // The quote is of the signed-in account's service.
+        bool ofAccount = true;
     };
     const QString confirm = QStringLiteral("Confirm and create");
     const QString buy = QStringLiteral("Not enough credits · Buy and shoot");
@@ -103,6 +105,16 @@ TEST(QuoteConfirmationRules, CostStatusBalanceAndPrimaryButton)
             {true, summary, true, provider, QStringLiteral("120 cr"), {}, false, {}, confirm, false}},
         {"no price is never zero", std::nullopt, 10.0, std::nullopt, 8.0, true,
             {true, summary, true, provider, QStringLiteral("Price not given"), {}, false, {}, confirm, false}},
+        // Another service's price is judged by what that service names: never a share of the account's balance, and
+        // the account's credits are not offered to buy for it.
+        {"another service naming no balance: none of the account's", 3.0, 120.0, std::nullopt, std::nullopt, true,
+            {true, summary, true, provider, QStringLiteral("3 cr"), {}, false, {}, confirm, false}, false},
+        {"another service's own balance", 3.0, 120.0, 1000.0, std::nullopt, true,
+            {true, summary, true, provider, QStringLiteral("3 cr"), QStringLiteral("0.3% of your balance"), false,
+                QStringLiteral("Balance: 1,000 credits"), confirm, false}, false},
+        {"short on another service's balance buys nothing here", 120.0, 1500.0, 100.0, std::nullopt, true,
+            {true, summary, true, provider, QStringLiteral("120 cr"), QStringLiteral("Your balance is 20 cr short."), true,
+                QStringLiteral("Balance: 100 credits"), confirm, false}, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -112,6 +124,7 @@ TEST(QuoteConfirmationRules, CostStatusBalanceAndPrimaryButton)
         QuoteConfirmationInputs inputs = quoteInputs(quote);
         inputs.storyChatBalance = c.published;
         inputs.hasPricingPage = c.pricingPage;
+        inputs.ofAccount = c.ofAccount;
         EXPECT_EQ(quoteConfirmationContent(inputs), c.expected);
     }
 

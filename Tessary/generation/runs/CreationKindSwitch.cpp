@@ -65,16 +65,13 @@ void GenerationRuns::storePageSettings()
     const GenerationDraft &draft = model().draft();
     PageSettings settings{model().selectedProviderID(), draft.toolName, draft.model, draft.aspectRatio,
         draft.negativePrompt};
-    // A launch never empties a stored choice: while the page's engine waits for its service to be chosen, the engine
-    // stays stored as it was; an engine the page takes meanwhile is the page's newer one.
+    // A launch never empties a stored choice: while the page's engine waits for its service, the engine
+    // stays stored as it was, whatever engine the page takes by itself meanwhile; the person's own pick of an engine
+    // ends the wait (selectSource).
     if (const auto awaited = m_enginesAwaitingService.find(draft.kind); awaited != m_enginesAwaitingService.end()) {
-        if (settings.toolName.isEmpty()) {
-            settings.providerID = awaited->second.providerID;
-            settings.toolName = awaited->second.toolName;
-            settings.model = awaited->second.model;
-        } else {
-            m_enginesAwaitingService.erase(awaited);
-        }
+        settings.providerID = awaited->second.providerID;
+        settings.toolName = awaited->second.toolName;
+        settings.model = awaited->second.model;
     }
     if (const auto written = m_storedPages.find(draft.kind); written != m_storedPages.end() && written->second == settings)
         return;
@@ -98,9 +95,22 @@ bool GenerationRuns::takeBackAwaitedEngine()
 {
     const GenerationDraft &current = model().draft();
     const auto awaited = m_enginesAwaitingService.find(current.kind);
-    if (awaited == m_enginesAwaitingService.end() || awaited->second.providerID != model().selectedProviderID())
+    if (awaited == m_enginesAwaitingService.end())
         return false;
     const PageSettings stored = awaited->second;
+    if (stored.providerID != model().selectedProviderID()) {
+        // The launch chose another service than the one the page's engine is a tool of (only a built-in service is
+        // chosen again at a launch): once that service is connected and lists the engine, the page comes back with
+        // it and with its service, as the person's pick of that engine chose them.
+        const std::vector<MCPTool> &tools = providerTools(stored.providerID);
+        const bool lists = model().hasClient(stored.providerID)
+            && std::any_of(tools.begin(), tools.end(), [&](const MCPTool &tool) { return tool.name == stored.toolName; });
+        if (!lists)
+            return false;
+        m_enginesAwaitingService.erase(awaited);
+        selectSource(stored.providerID, stored.toolName, stored.model);
+        return true;
+    }
     m_enginesAwaitingService.erase(awaited);
     updateDraft([&](GenerationDraft &draft) {
         draft.toolName = stored.toolName;
@@ -157,9 +167,11 @@ GenerationDraft GenerationRuns::firstVisitDraft(const GenerationDraft &current, 
 
 void GenerationRuns::selectCreationKind(CreationKind kind)
 {
+    // The page shown already: its draft is the person's, and asking for it again changes nothing of it.
+    if (model().draft().kind == kind)
+        return;
     // The page's settings are stored once the switch is whole, never the steps on the way.
     const bool nested = std::exchange(m_switchingPage, true);
-    std::optional<PageSettings> stored;
     const auto done = qScopeGuard([this, nested] {
         m_switchingPage = nested;
         if (!nested)
@@ -167,37 +179,35 @@ void GenerationRuns::selectCreationKind(CreationKind kind)
     });
     const auto range = model().configuration().ui.durationRange(kind);
     const GenerationDraft &current = model().draft();
-    if (current.kind != kind) {
-        // Each page keeps its own draft (its words, files, engine, shape and settings): the page left sets its draft
-        // aside whole, and a page visited before gets its own back, so that no page changes or sends another's.
-        m_pageDrafts[current.kind] = PageDraft{current, model().selectedProviderID()};
-        if (const auto kept = m_pageDrafts.find(kind); kept != m_pageDrafts.end()) {
-            PageDraft back = std::move(kept->second);
-            m_pageDrafts.erase(kept);
-            // Its engine is a tool of the service it was chosen on; on another one the kind's default is taken.
-            const bool sameService = back.providerID == model().selectedProviderID();
-            const bool ownEngine = sameService && !back.draft.toolName.isEmpty();
-            if (!sameService) {
-                back.draft.toolName.clear();
-                back.draft.model.clear();
-            }
-            model().setDraft(std::move(back.draft));
-            const QStringList aspects = aspectRatioChoices();
-            updateDraft([&](GenerationDraft &draft) {
-                if (!aspects.contains(draft.aspectRatio))
-                    draft.aspectRatio = aspects.isEmpty() ? QString() : aspects.front();
-            });
-            conformDraftToEngine();
-            applySourceSelection();
-            // A page left without an engine of its own takes the kind's default one.
-            if (!ownEngine)
-                restoreSourceSelection(kind);
-            return;
+    // Each page keeps its own draft (its words, files, engine, shape and settings): the page left sets its draft
+    // aside whole, and a page visited before gets its own back, so that no page changes or sends another's.
+    m_pageDrafts[current.kind] = PageDraft{current, model().selectedProviderID()};
+    if (const auto kept = m_pageDrafts.find(kind); kept != m_pageDrafts.end()) {
+        PageDraft back = std::move(kept->second);
+        m_pageDrafts.erase(kept);
+        // Its engine is a tool of the service it was chosen on; on another one the kind's default is taken.
+        const bool sameService = back.providerID == model().selectedProviderID();
+        const bool ownEngine = sameService && !back.draft.toolName.isEmpty();
+        if (!sameService) {
+            back.draft.toolName.clear();
+            back.draft.model.clear();
         }
-        // A page's first visit: the kind's standard draft, with what the person left on it at the last launch.
-        stored = storedPageSettings(kind);
-        model().setDraft(firstVisitDraft(current, kind));
+        model().setDraft(std::move(back.draft));
+        const QStringList aspects = aspectRatioChoices();
+        updateDraft([&](GenerationDraft &draft) {
+            if (!aspects.contains(draft.aspectRatio))
+                draft.aspectRatio = aspects.isEmpty() ? QString() : aspects.front();
+        });
+        conformDraftToEngine();
+        applySourceSelection();
+        // A page left without an engine of its own takes the kind's default one.
+        if (!ownEngine)
+            restoreSourceSelection(kind);
+        return;
     }
+    // A page's first visit: the kind's standard draft, with what the person left on it at the last launch.
+    const std::optional<PageSettings> stored = storedPageSettings(kind);
+    model().setDraft(firstVisitDraft(current, kind));
     updateDraft([&](GenerationDraft &draft) {
         draft.kind = kind;
         draft.toolName.clear();

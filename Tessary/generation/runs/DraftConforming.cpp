@@ -198,6 +198,8 @@ void GenerationRuns::setReferenceLabel(const QString &label, const QUuid &refere
 
 void GenerationRuns::selectSource(const QUuid &providerID, const QString &toolName, const QString &model)
 {
+    // The person's pick is the page's engine now: one stored at the last launch no longer waits for its service.
+    m_enginesAwaitingService.erase(this->model().draft().kind);
     if (providerID != this->model().selectedProviderID()) {
         if (auto *connections = ProviderConnections::of(this->model()))
             connections->selectProvider(providerID);

@@ -117,6 +117,10 @@ GenerationRuns *GenerationRuns::attach(AppModel &model)
     QObject::connect(&model, &AppModel::generationChanged, feature, &GenerationRuns::storePageSettings);
     // A page's engine waiting for its service comes back once that service is chosen, after the choice is whole.
     QObject::connect(&model, &AppModel::providersChanged, feature, &GenerationRuns::storePageSettings, Qt::QueuedConnection);
+    // ...or once its service, not chosen at the launch, is connected and lists it.
+    if (ProviderConnections *connections = ProviderConnections::of(model))
+        QObject::connect(connections, &ProviderConnections::serverInfoChanged, feature, &GenerationRuns::storePageSettings,
+            Qt::QueuedConnection);
     // Each new prompt of the page the person is on is kept as that page's last words, which the Create screen puts
     // back when the page shows again. Only words changed on one page count: a page switch brings the page's own
     // draft, whose words are the ones last kept for it, and leaves what another screen keeps for a page (the voice

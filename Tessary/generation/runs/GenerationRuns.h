@@ -444,8 +444,7 @@ public:
     // Switches the draft to the kind's page. Each page keeps its own draft (its words, files, engine, shape and
     // settings): the draft of the page left is set aside whole and comes back with it, so that no page changes or
     // sends what another page holds; a page's first visit starts from the kind's defaults with the engine, shape and
-    // words to avoid the person left on it at the last launch. The same kind again resets the page's engine and
-    // length to the kind's defaults.
+    // words to avoid the person left on it at the last launch. The kind already shown changes nothing.
     void selectCreationKind(CreationKind kind);
     void makeSoundtrack(const QUrl &media, const QString &title, const std::optional<QUrl> &preview);
     // Seams of the music section, which builds later (the program fills them from its music operations). The
@@ -685,7 +684,8 @@ private:
     // A page's stored engine that could not come back because its service was not the chosen one yet (a launch
     // before the service is chosen) waits for that service; it comes back once the page is shown on it.
     void awaitStoredEngine(CreationKind kind, const std::optional<PageSettings> &stored);
-    // Puts the waiting engine of the page shown into its draft once its service is the chosen one; true when it did.
+    // Puts the waiting engine of the page shown into its draft once its service is the chosen one, or once that
+    // service is connected and lists it (choosing it again); true when it did.
     bool takeBackAwaitedEngine();
     std::map<CreationKind, PageSettings> m_enginesAwaitingService;
     std::map<CreationKind, PageSettings> m_storedPages;

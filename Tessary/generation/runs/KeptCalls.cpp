@@ -108,7 +108,8 @@ QString plainRoadTitle(const QString &road, const QString &language)
         {"scene.shoot", "Scene shot"}, {"create.improvePrompt", "Prompt improvement"},
         {"storyboard.create", "New storyboard"}, {"chat.send", "Chat message"}, {"chat.proposal", "Chat proposal"},
         {"storychat.message", "Message to the director"}, {"director.stop", "Director's decision"},
-        {"agent.run", "Director's run"}, {"scene.prepare", "Scene preparation"}, {"tool", "Tool run"}, {"trend", "Trend"}, {"plan", "Plan change"},
+        {"agent.run", "Director's run"}, {"scene.prepare", "Scene preparation"}, {"tool", "Tool run"}, {"service.tool", "Tool run"}, {"trend", "Trend"},
+        {"plan", "Plan change"},
         {"music.action", "Music action"}, {"music.voice", "Voice creation"}, {"music.lyrics", "Lyrics"}};
     for (const auto &[name, title] : names) {
         if (road == QLatin1String(name))

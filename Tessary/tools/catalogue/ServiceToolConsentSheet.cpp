@@ -96,8 +96,15 @@ void ServiceToolConsentSheet::retranslate()
         m_arguments->setHidden(!shown);
         m_shownID = consent.id;
     }
-    detailLabel()->setText(text("It runs on this computer through your connection to the service; the service's key "
-                                "never leaves this computer. Its answer goes to the chat."));
+    QString detail = text("It runs on this computer through your connection to the service; the service's key "
+                          "never leaves this computer. Its answer goes to the chat.");
+    // A paid call names the price its service asked, which is what is confirmed and charged.
+    if (m_tools && m_tools->serviceToolConsent() && m_tools->serviceToolConsent()->price) {
+        const ServiceToolConsent &consent = *m_tools->serviceToolConsent();
+        detail = mcp::fillFormat(text("It costs %@, charged by %@ once it runs."), {*consent.price, consent.route.service})
+            + u' ' + detail;
+    }
+    detailLabel()->setText(detail);
     finishRetranslate();
 }
 

@@ -425,9 +425,11 @@ ThirdPartyToolSheet::ThirdPartyToolSheet(MCPProvider provider, MCPTool tool, Ser
     m_questionTitle = plainWrappedLabel(QString(), 13, m_question, QFont::DemiBold);
     m_questionTitle->setObjectName(QStringLiteral("ThirdPartyToolSheet.question.title"));
     asking->addWidget(m_questionTitle);
-    asking->addWidget(
+    m_questionPrice =
         plainWrappedLabel(text("This server does not name a price. Whatever it charges, it charges on its side."), 11,
-            m_question, QFont::Normal, true));
+            m_question, QFont::Normal, true);
+    m_questionPrice->setObjectName(QStringLiteral("ThirdPartyToolSheet.question.price"));
+    asking->addWidget(m_questionPrice);
     m_questionArguments = new QPlainTextEdit(m_question);
     m_questionArguments->setObjectName(QStringLiteral("ThirdPartyToolSheet.question.arguments"));
     m_questionArguments->setReadOnly(true);
@@ -450,12 +452,14 @@ ThirdPartyToolSheet::ThirdPartyToolSheet(MCPProvider provider, MCPTool tool, Ser
     m_question->hide();
     column->addWidget(m_question);
 
+    // The members the paid road fills are known before the form is shaped: they are never laid out as fields.
+    setUpPaidRoad();
     // A large schema is shaped for the form on a worker (merging its intersections, reading its fields), the sheet
     // waiting meanwhile; a small one (a few milliseconds' work) at once.
     constexpr std::size_t kMostValuesShapedAtOnce = 2000;
     if (mergedSchemaCount(m_tool.inputSchema, kMostValuesShapedAtOnce, true) <= kMostValuesShapedAtOnce
         && ToolArgumentsCheck::readsAtOnce(m_tool.inputSchema)) {
-        layOutForm(sheetShapeOf(m_tool));
+        layOutForm(sheetShapeOf(m_tool, m_paidMembers));
     } else {
         m_shapingSchema = true;
         auto *watcher = new QFutureWatcher<SheetShape>(this);
@@ -465,17 +469,20 @@ ThirdPartyToolSheet::ThirdPartyToolSheet(MCPProvider provider, MCPTool tool, Ser
             layOutForm(watcher->result());
             refresh();
         });
-        watcher->setFuture(QtConcurrent::run([tool = m_tool] { return sheetShapeOf(tool); }));
+        watcher->setFuture(QtConcurrent::run([tool = m_tool, filled = m_paidMembers] { return sheetShapeOf(tool, filled); }));
     }
     refresh();
 }
 
-ThirdPartyToolSheet::SheetShape ThirdPartyToolSheet::sheetShapeOf(const MCPTool &tool)
+ThirdPartyToolSheet::SheetShape ThirdPartyToolSheet::sheetShapeOf(const MCPTool &tool, const QStringList &filled)
 {
     SheetShape shape{toolAsOneObject(tool), {}};
     // A schema of more parameters than a form lays out is not read into fields at all.
-    if (toolParameterCount(shape.tool) <= kMostSheetFields && !toolTakesUnlistedArguments(shape.tool))
+    if (toolParameterCount(shape.tool) <= kMostSheetFields && !toolTakesUnlistedArguments(shape.tool)) {
         shape.fields = parseToolFormFields(shape.tool.inputSchema, shape.tool.propertyOrder);
+        // What the paid road fills is never offered to be typed.
+        std::erase_if(shape.fields, [&](const ToolFormField &field) { return filled.contains(field.name); });
+    }
     return shape;
 }
 
@@ -660,6 +667,9 @@ void ThirdPartyToolSheet::checkArguments()
     }
     if (!m_check)
         return;
+    // The paid road sends the confirmation the schema may need: the check reads the arguments with it.
+    if (m_paid)
+        checking.insert_or_assign(m_services.confirmField, JSONValue(false));
     const ToolArgumentsCheck::Outcome outcome = m_check->check(checking);
     m_unchecked = outcome.unchecked;
     for (const ToolArgumentsFault &found : outcome.faults) {
@@ -1041,6 +1051,10 @@ void ThirdPartyToolSheet::refresh()
         sync();
     m_uncheckedLine->setVisible(m_unchecked);
     const QString waiting = waitingReason();
+    if (m_paid) {
+        refreshPaidRoad(waiting);
+        return;
+    }
     m_missing->setText(waiting);
     m_missing->setVisible(!waiting.isEmpty());
     m_busy->setVisible(m_running);
@@ -1051,8 +1065,23 @@ void ThirdPartyToolSheet::refresh()
 
 void ThirdPartyToolSheet::askToRun()
 {
+    // A held call is asked for again as it was sent, whatever the form holds now: nothing new is charged, so
+    // nothing is asked first.
+    if (m_paid && m_paid->isLost() && !m_running) {
+        if (m_paid->heldButton() == HeldCallButton::checkAgain)
+            runPaid(true);
+        return;
+    }
     if (m_running || !waitingReason().isEmpty())
         return;
+    if (m_paid) {
+        const std::optional<PaidCallQuote> price = shownPrice();
+        if (!price || !m_paid->canSend())
+            return;
+        m_questionPrice->setText(configured("It costs %1, charged by %2 once it runs.")
+                                     .arg(paidPriceCreditsText(*price, m_services.language), m_provider.name));
+        m_confirm->setText(text("Run") + QStringLiteral(" · ") + paidPriceCreditsText(*price, m_services.language));
+    }
     m_questionTitle->setText(configured("This runs on %@. Continue?").replace(QLatin1String("%@"), m_provider.name));
     // In the form's order, a JSON box's members as typed.
     std::map<QString, QString> typed;
@@ -1072,9 +1101,12 @@ void ThirdPartyToolSheet::askToRun()
 
 JSONValue::Object ThirdPartyToolSheet::arguments() const
 {
-    if (m_argumentsBox)
-        return m_argumentsBox->typed().value_or(JSONValue::Object());
-    return providerArguments(m_fields, m_values);
+    JSONValue::Object arguments = m_argumentsBox ? m_argumentsBox->typed().value_or(JSONValue::Object())
+                                                 : providerArguments(m_fields, m_values);
+    // What the paid road fills is the program's: never what is typed.
+    for (const QString &member : m_paidMembers)
+        arguments.erase(member);
+    return arguments;
 }
 
 void ThirdPartyToolSheet::answer(bool yes)
@@ -1083,7 +1115,9 @@ void ThirdPartyToolSheet::answer(bool yes)
         return;
     m_question->hide();
     refresh();
-    if (yes)
+    if (yes && m_paid)
+        runPaid(false);
+    else if (yes)
         run();
 }
 
@@ -1092,12 +1126,7 @@ QCoro::Task<> ThirdPartyToolSheet::run()
     if (m_running || !m_services.callTool)
         co_return;
     const std::shared_ptr<bool> alive = m_alive;
-    m_running = true;
-    m_stopped = false;
-    m_failure.reset();
-    m_output.reset();
-    m_outputMedia.clear();
-    m_outputParts.clear();
+    beginRun();
     rebuildResults();
     refresh();
     const auto call = m_services.callTool;
@@ -1107,24 +1136,7 @@ QCoro::Task<> ThirdPartyToolSheet::run()
     m_refusedRequests.clear();
     m_asked->clear();
     m_asked->hide();
-    // The server's words on how far the call is, in the footer while it runs; what it asked for and was refused,
-    // above the answer.
-    MCPClient::ProgressHandler progress = [this, alive](const MCPClient::Progress &notice) {
-        if (!*alive || !m_running)
-            return;
-        if (notice.refusedRequest) {
-            if (m_refusedRequests.contains(*notice.refusedRequest))
-                return;
-            m_refusedRequests << *notice.refusedRequest;
-            QStringList lines;
-            for (const QString &method : std::as_const(m_refusedRequests))
-                lines << refusedServerRequestText(method);
-            m_asked->setText(lines.join(u'\n'));
-            m_asked->show();
-            return;
-        }
-        m_busy->setText(toolProgressText(notice));
-    };
+    MCPClient::ProgressHandler progress = progressHandler();
     std::optional<MCPCallResult> result;
     std::optional<QString> failure;
     bool stopped = false;
@@ -1147,27 +1159,63 @@ QCoro::Task<> ThirdPartyToolSheet::run()
         refresh();
         co_return;
     }
-    if (result) {
-        m_outputMedia = result->media();
-        m_outputParts = result->parts();
-        // An empty text shows nothing: a result of nothing else says it returned no text.
-        std::erase_if(m_outputParts, [](const MCPCallResult::Part &part) {
-            return part.kind == MCPCallResult::Part::Kind::text && part.text.isEmpty();
-        });
-        QStringList texts;
-        for (const MCPCallResult::Part &part : m_outputParts) {
-            if (part.kind == MCPCallResult::Part::Kind::text && !part.text.isEmpty())
-                texts << part.text;
-        }
-        const QString output = m_outputParts.empty() ? result->text() : texts.join(u'\n');
-        m_output = !output.isEmpty() || !m_outputParts.empty() || !m_outputMedia.empty()
-            ? output
-            : text("Done. The server returned no text.");
-    } else {
+    if (result)
+        takeResult(*result);
+    else
         m_failure = failure;
-    }
     rebuildResults();
     refresh();
+}
+
+void ThirdPartyToolSheet::beginRun()
+{
+    m_running = true;
+    m_stopped = false;
+    m_failure.reset();
+    m_output.reset();
+    m_outputMedia.clear();
+    m_outputParts.clear();
+}
+
+MCPClient::ProgressHandler ThirdPartyToolSheet::progressHandler()
+{
+    // The server's words on how far the call is, in the footer while it runs; what it asked for and was refused,
+    // above the answer.
+    return [this, alive = m_alive](const MCPClient::Progress &notice) {
+        if (!*alive || !m_running)
+            return;
+        if (notice.refusedRequest) {
+            if (m_refusedRequests.contains(*notice.refusedRequest))
+                return;
+            m_refusedRequests << *notice.refusedRequest;
+            QStringList lines;
+            for (const QString &method : std::as_const(m_refusedRequests))
+                lines << refusedServerRequestText(method);
+            m_asked->setText(lines.join(u'\n'));
+            m_asked->show();
+            return;
+        }
+        m_busy->setText(toolProgressText(notice));
+    };
+}
+
+void ThirdPartyToolSheet::takeResult(const MCPCallResult &result)
+{
+    m_outputMedia = result.media();
+    m_outputParts = result.parts();
+    // An empty text shows nothing: a result of nothing else says it returned no text.
+    std::erase_if(m_outputParts, [](const MCPCallResult::Part &part) {
+        return part.kind == MCPCallResult::Part::Kind::text && part.text.isEmpty();
+    });
+    QStringList texts;
+    for (const MCPCallResult::Part &part : m_outputParts) {
+        if (part.kind == MCPCallResult::Part::Kind::text && !part.text.isEmpty())
+            texts << part.text;
+    }
+    const QString output = m_outputParts.empty() ? result.text() : texts.join(u'\n');
+    m_output = !output.isEmpty() || !m_outputParts.empty() || !m_outputMedia.empty()
+        ? output
+        : text("Done. The server returned no text.");
 }
 
 void ThirdPartyToolSheet::rebuildResults()
@@ -1229,6 +1277,13 @@ void ThirdPartyToolSheet::rebuildResults()
         QLabel *stoppedLabel = plainWrappedLabel(text("Stopped"), 11.5, m_results, QFont::Normal, true);
         stoppedLabel->setObjectName(QStringLiteral("ThirdPartyToolSheet.stopped"));
         m_resultsLayout->addWidget(stoppedLabel);
+    }
+    m_heldLabel = nullptr;
+    if (m_paid && m_paid->isLost()) {
+        m_heldLabel = plainWrappedLabel(m_paid->lostText(), 11.5, m_results);
+        m_heldLabel->setObjectName(QStringLiteral("ThirdPartyToolSheet.held"));
+        m_heldLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        m_resultsLayout->addWidget(m_heldLabel);
     }
     if (m_failure) {
         m_failureLabel = plainWrappedLabel(*m_failure, 11.5, m_results);

@@ -5,6 +5,7 @@
 #include "Tessary/mcp/MCPClient.h"
 #include "Tessary/mcp/MCPProvider.h"
 #include "Tessary/mcp/MCPTool.h"
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/tools/runs/ThirdPartyToolSchema.h"
 #include "Tessary/tools/runs/ToolArgumentCheck.h"
 #include "Tessary/tools/runs/ToolFormValues.h"
@@ -29,11 +30,13 @@ class QPlainTextEdit;
 class QScrollArea;
 class QPushButton;
 class QTemporaryDir;
+class QTimer;
 class QVBoxLayout;
 
 namespace tessary {
 
 class FileChooser;
+class SavedWork;
 class ToolArgumentsBox;
 
 // The file extension of a result's MIME type: the desktop's preferred one for that type, else "png" for any other
@@ -140,7 +143,14 @@ inline constexpr std::size_t kMostListedChoices = 200;
 // box for the whole arguments); an intersection of objects is laid out as the one object. "Run" asks first,
 // every time, naming the service and the tool with the whole arguments, since such a server names no price; then the
 // call, and its text and media, or the failure's text.
-// Closing the sheet stops a call under way (the server is told); its written media go with it.
+// A tool that declares a confirmation (its schema names the confirmation member) is a paid call instead: the members
+// the program fills (the confirmation, the expected cost, the operation id) are no fields; its price is asked with
+// the confirmation false once the form can run and shown on Run and in the question; the work goes only as the
+// confirmed call the paid road builds (its receipt first, the price asked, the quote's operation id), and a lost
+// answer is held ("may have been charged", Check again under the same operation id, listed in Activity), also when
+// the sheet opens again.
+// Closing the sheet stops a call under way (the server is told); its written media go with it. A paid call's answer
+// is read whatever becomes of the sheet.
 class ThirdPartyToolSheet final : public QWidget {
     Q_OBJECT
 
@@ -155,6 +165,15 @@ public:
         QString downloadsFolder;
         // The configured wording of a text (the application's own when none).
         std::function<QString(const QString &)> localize;
+        // The paid road of a tool that declares a confirmation: the store that keeps its receipts across a quit
+        // (none: every tool runs as one that names no price), the names the service gives the members the program
+        // fills, how a first call's answer names its price (none when it names none), and the language of prices.
+        QPointer<SavedWork> savedWork;
+        QString confirmField = QStringLiteral("confirm");
+        QString costField = QStringLiteral("expected_cost");
+        QString operationIDField = QStringLiteral("op_id");
+        std::function<std::optional<PaidCallQuote>(const MCPCallResult &)> readPrice;
+        QString language = QStringLiteral("en");
     };
 
     ThirdPartyToolSheet(MCPProvider provider, MCPTool tool, Services services, QWidget *parent = nullptr);
@@ -204,6 +223,12 @@ public:
     // needed"); empty when it does not.
     [[nodiscard]] QString waitingReason() const;
     [[nodiscard]] QLabel *failureLabel() const { return m_failureLabel; }
+    // A tool that declares a confirmation runs on the paid road; its call (null for another tool).
+    [[nodiscard]] PaidCall *paidCall() const { return m_paid.get(); }
+    // What the question says of the price: that such a server names none, or the paid call's price in words.
+    [[nodiscard]] QLabel *questionPrice() const { return m_questionPrice; }
+    // What is said of a held paid call (hidden while none is held).
+    [[nodiscard]] QLabel *heldLabel() const { return m_heldLabel; }
     // The control of a field, by its name.
     [[nodiscard]] QWidget *fieldControl(const QString &name) const;
     // The one JSON box that stands for the whole arguments of a tool that takes more than kMostSheetFields (or whose
@@ -229,7 +254,7 @@ private:
         MCPTool tool;
         std::vector<ToolFormField> fields;
     };
-    [[nodiscard]] static SheetShape sheetShapeOf(const MCPTool &tool);
+    [[nodiscard]] static SheetShape sheetShapeOf(const MCPTool &tool, const QStringList &filled);
     // Takes the shaped tool and lays out its fields (or its one box, or that it takes nothing).
     void layOutForm(SheetShape shape);
     [[nodiscard]] QWidget *fieldRow(const ToolFormField &field, QWidget *parent);
@@ -254,6 +279,27 @@ private:
     void rebuildResults();
     [[nodiscard]] QString text(const char *key) const;
     [[nodiscard]] QString configured(const char *key) const;
+    // A run begins: nothing of the last one's result, failure or stop is shown.
+    void beginRun();
+    // The server's words on how far the call is, for the footer while it runs.
+    [[nodiscard]] MCPClient::ProgressHandler progressHandler();
+    // Takes a result in: its parts, media and text, as the sheet shows them.
+    void takeResult(const MCPCallResult &result);
+
+    // --- The paid road
+    // The members of the three the paid road fills that the tool declares (none: no paid road).
+    [[nodiscard]] static QStringList paidMembers(const MCPTool &tool, const Services &services);
+    // Makes the paid call of a tool that declares a confirmation, and picks up its held call.
+    void setUpPaidRoad();
+    // The footer of a paid tool: Run with its price, Check again over a held call, or why it waits.
+    void refreshPaidRoad(const QString &waiting);
+    // Asks the price of the arguments on screen once they can run and changed, after a short pause.
+    void priceWhenReady();
+    QCoro::Task<> askPrice(JSONValue::Object arguments);
+    // The confirmed call at the price shown, or (`again`) the held call as it was sent.
+    QCoro::Task<> runPaid(bool again);
+    // The price shown now, for the arguments on screen; none while it is asked or unknown.
+    [[nodiscard]] std::optional<PaidCallQuote> shownPrice() const;
 
     MCPProvider m_provider;
     MCPTool m_tool;
@@ -320,6 +366,18 @@ private:
     QVBoxLayout *m_resultsLayout = nullptr;
     QPlainTextEdit *m_outputBox = nullptr;
     QLabel *m_failureLabel = nullptr;
+    QLabel *m_questionPrice = nullptr;
+
+    // The paid road (none for a tool that declares no confirmation).
+    QStringList m_paidMembers;
+    std::unique_ptr<PaidCall> m_paid;
+    // The arguments the price shown (or asked for now) is of.
+    std::optional<JSONValue::Object> m_pricedArguments;
+    bool m_pricing = false;
+    // Why no price is shown for the arguments priced (the service named none, or refused to).
+    std::optional<QString> m_priceProblem;
+    QTimer *m_priceDelay = nullptr;
+    QLabel *m_heldLabel = nullptr;
 };
 
 } // namespace tessary

@@ -9,18 +9,25 @@
 #include "Tessary/app/RootView.h"
 #include "Tessary/billing/QuoteConfirmation.h"
 #include "Tessary/create/screen/CreateControls.h"
+#include "Tessary/create/studio/ComposerRules.h"
+#include "Tessary/create/studio/ComposerView.h"
+#include "Tessary/create/studio/StudioView.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/model/DraftEdit.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/storyboard/rendering/StoryboardRendering.h"
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/ui/ChipButton.h"
+#include "Tessary/ui/SettingsKeys.h"
 
 #include "tests/app/MenuBarAction.h"
 #include "tests/support/ScriptedFileChooser.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QImage>
+#include <QJsonArray>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -72,6 +79,21 @@ void connectWithTheStandInsKey(ProgramOnStandIn &standIn)
     MCPStoredCredential key;
     key.secret = standIn.service.key();
     run(ProviderConnections::of(model)->connect(model.selectedProviderID(), key, true, true));
+}
+
+// The program started on the stand-in's served generation routing, signed in and shown, the usage question over its
+// window answered; none when it could not show signed in.
+MainWindow *startSignedIn(ProgramOnStandIn &standIn)
+{
+    AppModel &model = *standIn.program->model();
+    useServedGenerationRouting(model, standIn.service);
+    connectWithTheStandInsKey(standIn);
+    if (!standIn.showSignedIn())
+        return nullptr;
+    MainWindow &window = standIn.program->window();
+    if (auto *consent = window.findChild<QMessageBox *>(QStringLiteral("usageConsent")))
+        QTest::mouseClick(consent->escapeButton(), Qt::LeftButton);
+    return &window;
 }
 
 // The shown Create page of `kind` once the events already posted (the pages' queued refreshes) have run.
@@ -251,17 +273,7 @@ TEST(CreatePageKeptProgramService, EachPagesEngineAndShapeComeBackAfterARelaunch
     setup.scenario = {{QStringLiteral("rawGenerationTools"), true}, {QStringLiteral("generationPrice"), 8}};
     setup.standInID = QUuid::createUuid();
     ProgramOnStandIn standIn(setup);
-    const auto start = [&]() -> MainWindow * {
-        AppModel &model = *standIn.program->model();
-        useServedGenerationRouting(model, standIn.service);
-        connectWithTheStandInsKey(standIn);
-        if (!standIn.showSignedIn())
-            return nullptr;
-        MainWindow &window = standIn.program->window();
-        if (auto *consent = window.findChild<QMessageBox *>(QStringLiteral("usageConsent")))
-            QTest::mouseClick(consent->escapeButton(), Qt::LeftButton);
-        return &window;
-    };
+    const auto start = [&] { return startSignedIn(standIn); };
     MainWindow *window = start();
     ASSERT_NE(window, nullptr);
 
@@ -313,6 +325,187 @@ TEST(CreatePageKeptProgramService, EachPagesEngineAndShapeComeBackAfterARelaunch
         }
         EXPECT_EQ(defaults.string(QStringLiteral("create.page.") + rawValue(page.kind) + QStringLiteral(".model")),
             QString::fromUtf8(page.model));
+    }
+}
+
+// A page whose engine is a second service's comes back with it after a relaunch. The launch chooses the first service
+// again; once the second one is connected, the Image page has that engine and its service back, on the page, in the
+// settings file (never rewritten meanwhile with the engine the page took by itself) and in the first price it asks.
+TEST(CreatePageKeptProgramService, AnotherServicesEngineComesBackOnItsPageAfterARelaunch)
+{
+    ProgramOnStandIn::Setup setup;
+    setup.scenario = {{QStringLiteral("rawGenerationTools"), true}, {QStringLiteral("generationPrice"), 8}};
+    setup.standInID = QUuid::createUuid();
+    ProgramOnStandIn standIn(setup);
+    const auto start = [&] { return startSignedIn(standIn); };
+    MainWindow *window = start();
+    ASSERT_NE(window, nullptr);
+    const MCPProvider pictures = standIn.connectService(QStringLiteral("Pictures"), "/pictures-mcp");
+    ASSERT_TRUE(standIn.program->model()->hasClient(pictures.id));
+    // Kept in the list of services, as the connection sheet keeps a service the person adds.
+    ProviderConnections::of(*standIn.program->model())->saveProviders();
+    window->root().navigator().open(AppTool::image);
+    CreateControls *controls = shownCreatePage(*window, CreationKind::image);
+    ASSERT_NE(controls, nullptr);
+    ASSERT_TRUE(chooseChipRow(controls->engineChip(), QStringLiteral("Dream 1"))
+        || chooseChipRow(controls->engineChip(), QStringLiteral("dream-1")));
+    // A shape the other service's tool takes.
+    ASSERT_TRUE(chooseChipRow(controls->shapeChip(), QStringLiteral("1:1")));
+    ASSERT_EQ(standIn.program->model()->draft().model, QStringLiteral("dream-1"));
+    ASSERT_EQ(standIn.program->model()->selectedProviderID(), pictures.id);
+    ASSERT_TRUE(waitUntil([&] { return controls->engineChip()->title() != u"Imagen 4"; }));
+    const QString engine = controls->engineChip()->title();
+
+    standIn.relaunch(setup);
+    window = start();
+    ASSERT_NE(window, nullptr);
+    AppModel &model = *standIn.program->model();
+    const Defaults &defaults = *model.environment().defaults;
+    ASSERT_NE(model.provider(pictures.id), nullptr) << "the second service is kept";
+    ASSERT_NE(model.selectedProviderID(), pictures.id) << "the launch chose the first service";
+    window->root().navigator().open(AppTool::image);
+    controls = shownCreatePage(*window, CreationKind::image);
+    ASSERT_NE(controls, nullptr);
+    EXPECT_EQ(defaults.string(QStringLiteral("create.page.Image.model")), QStringLiteral("dream-1"))
+        << "the stored engine waits for its service";
+
+    // The second service connects, as the launch connects the services it keeps.
+    MCPStoredCredential key;
+    key.secret = standIn.service.key();
+    run(ProviderConnections::of(model)->connect(pictures.id, key, true));
+    ASSERT_TRUE(waitUntil([&] { return model.draft().model == u"dream-1"; }, std::chrono::seconds(20)))
+        << model.draft().model.toStdString();
+    EXPECT_EQ(model.draft().kind, CreationKind::image);
+    EXPECT_EQ(model.draft().aspectRatio, QStringLiteral("1:1"));
+    EXPECT_EQ(model.selectedProviderID(), pictures.id);
+    EXPECT_TRUE(waitUntil([&] { return controls->engineChip()->title() == engine; }))
+        << controls->engineChip()->title().toStdString();
+    EXPECT_EQ(defaults.string(QStringLiteral("create.page.Image.model")), QStringLiteral("dream-1"));
+    EXPECT_EQ(QUuid::fromString(defaults.string(QStringLiteral("create.page.Image.service"))), pictures.id);
+    controls->promptField()->setFocus();
+    QTest::keyClicks(controls->promptField(), QStringLiteral("A lighthouse keeper's cat"));
+    ASSERT_TRUE(waitUntil([&] { return controls->createButton()->text().endsWith(QStringLiteral("3 cr")); },
+        std::chrono::seconds(20))) << controls->createButton()->text().toStdString();
+    const QJsonArray asked = standIn.shown("/__pictures").value(QStringLiteral("calls")).toArray();
+    ASSERT_FALSE(asked.isEmpty());
+    const QJsonObject last = asked.last()[QStringLiteral("arguments")].toObject();
+    EXPECT_EQ(last.value(QStringLiteral("model")), QJsonValue(QStringLiteral("dream-1")));
+    EXPECT_EQ(last.value(QStringLiteral("confirm")), QJsonValue(false));
+}
+
+// On the compact Create screen, pressing the kind already shown changes nothing: a click and each of its accessible
+// actions leave the page's chips, its draft, its price and its stored settings as the person left them, and the
+// kind stays the chosen one.
+TEST(CreatePageKeptProgramService, TheCompactScreensKindAlreadyShownChangesNothingWhenPressed)
+{
+    ProgramOnStandIn::Setup setup;
+    setup.scenario = {{QStringLiteral("rawGenerationTools"), true}, {QStringLiteral("generationPrice"), 8}};
+    setup.environment = [](AppEnvironment &environment) {
+        environment.defaults->setValue(QString::fromLatin1(kCompactCreateScreenKey), true);
+    };
+    ProgramOnStandIn standIn(setup);
+    AppModel &model = *standIn.program->model();
+    useServedGenerationRouting(model, standIn.service);
+    // The kinds the compact screen offers.
+    TessaryRemoteConfiguration document = model.configuration();
+    document.ui.enabledCreationKinds = {CreationKind::image, CreationKind::video, CreationKind::music};
+    model.setConfiguration(document);
+    connectWithTheStandInsKey(standIn);
+    ASSERT_TRUE(standIn.showSignedIn());
+    MainWindow &window = standIn.program->window();
+    if (auto *consent = window.findChild<QMessageBox *>(QStringLiteral("usageConsent")))
+        QTest::mouseClick(consent->escapeButton(), Qt::LeftButton);
+    GenerationRuns *runs = GenerationRuns::of(model);
+    const Defaults &defaults = *model.environment().defaults;
+
+    const struct Page {
+        CreationKind kind;
+        AppTool tool;
+        const char *toolName;
+        const char *model;
+        const char *shape;
+        std::optional<qint64> seconds;
+    } pages[] = {{CreationKind::video, AppTool::video, "generate_video", "kling-2.6", "1:1", 5},
+        {CreationKind::image, AppTool::image, "generate_image", "flux-pro", "9:16", std::nullopt}};
+    for (const Page &page : pages) {
+        SCOPED_TRACE(rawValue(page.kind).toStdString());
+        window.root().navigator().open(page.tool);
+        StudioView *studio = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            studio = qobject_cast<StudioView *>(window.root().detail());
+            return studio && studio->isVisible() && model.draft().kind == page.kind;
+        }, std::chrono::seconds(10)));
+        ComposerView *composer = studio->composer();
+        ASSERT_NE(composer, nullptr);
+        // What the person left on the page: an engine, a shape and a length of their own, and words.
+        runs->selectSource(model.selectedProviderID(), QString::fromLatin1(page.toolName), QString::fromLatin1(page.model));
+        editModelDraft(model, [&](GenerationDraft &draft) {
+            draft.aspectRatio = QString::fromLatin1(page.shape);
+            if (page.seconds)
+                draft.durationSeconds = *page.seconds;
+            draft.prompt = QStringLiteral("Lanterns drifting over a quiet harbour");
+        });
+        ASSERT_EQ(model.draft().model, QString::fromLatin1(page.model));
+        ASSERT_TRUE(waitUntil([&] {
+            return composer->generateButton()->isEnabled() && composer->generateButton()->text().endsWith(QStringLiteral("8 cr"));
+        }, std::chrono::seconds(20))) << composer->generateButton()->text().toStdString();
+        QAbstractButton *chosen = nullptr;
+        for (QAbstractButton *button : studio->kindButtons()) {
+            if (button->property("kind").toInt() == int(page.kind))
+                chosen = button;
+        }
+        ASSERT_NE(chosen, nullptr);
+        ASSERT_TRUE(chosen->isChecked());
+
+        const auto chipTitles = [&] {
+            QStringList titles;
+            for (const RailControl control : composer->railShown()) {
+                if (ChipButton *chip = composer->railChip(control))
+                    titles << chip->title();
+            }
+            return titles;
+        };
+        const auto stored = [&] {
+            QStringList values;
+            for (const char *setting : {"service", "tool", "model", "shape", "avoid"})
+                values << defaults.string(QStringLiteral("create.page.") + rawValue(page.kind) + u'.' + QLatin1String(setting));
+            return values;
+        };
+        const GenerationDraft draft = model.draft();
+        const QStringList chips = chipTitles();
+        const QStringList settings = stored();
+        const QString price = composer->generateButton()->text();
+        ASSERT_EQ(settings[2], QString::fromLatin1(page.model));
+
+        std::vector<std::pair<QString, std::function<void()>>> presses{
+            {QStringLiteral("a click"), [&] { QTest::mouseClick(chosen, Qt::LeftButton); }}};
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(chosen);
+        ASSERT_NE(accessible, nullptr);
+        ASSERT_NE(accessible->actionInterface(), nullptr);
+        const QStringList actions = accessible->actionInterface()->actionNames();
+        ASSERT_FALSE(actions.isEmpty());
+        for (const QString &action : actions)
+            presses.emplace_back(action, [accessible, action] { accessible->actionInterface()->doAction(action); });
+        // A press is done once the button said it was pressed (an accessible press clicks after a pause).
+        int pressed = 0;
+        const QMetaObject::Connection clicked = QObject::connect(chosen, &QAbstractButton::clicked, [&] { ++pressed; });
+        const QMetaObject::Connection toggled = QObject::connect(chosen, &QAbstractButton::toggled, [&] { ++pressed; });
+        for (const auto &[way, press] : presses) {
+            SCOPED_TRACE(way.toStdString());
+            const int before = pressed;
+            press();
+            ASSERT_TRUE(waitUntil([&] { return pressed > before; }, std::chrono::seconds(5)));
+            bool settled = false;
+            QTimer::singleShot(0, [&settled] { settled = true; });
+            waitUntil([&] { return settled; });
+            EXPECT_EQ(model.draft(), draft);
+            EXPECT_EQ(chipTitles(), chips);
+            EXPECT_EQ(stored(), settings);
+            EXPECT_EQ(composer->generateButton()->text(), price);
+            EXPECT_TRUE(chosen->isChecked()) << "the kind shown stays the chosen one";
+        }
+        QObject::disconnect(clicked);
+        QObject::disconnect(toggled);
     }
 }
 

@@ -283,9 +283,11 @@ TEST(DraftTrims, CreationKindSwitch)
     EXPECT_EQ(fixture.model->draft().durationSeconds, 3);
     EXPECT_EQ(fixture.model->draft().toolName, QStringLiteral("make_image"));
     EXPECT_EQ(fixture.model->draft().model, QStringLiteral("m1"));
-    fixture.editDraft([](GenerationDraft &draft) { draft.aspectRatio = QStringLiteral("16:9"); });
+    // The page shown asked for again changes nothing of what the person left on it.
+    fixture.editDraft([](GenerationDraft &draft) { draft.aspectRatio = QStringLiteral("4:5"); });
+    const GenerationDraft shown = fixture.model->draft();
     fixture.runs->selectCreationKind(CreationKind::image);
-    EXPECT_EQ(fixture.model->draft().aspectRatio, QStringLiteral("4:5")) << "16:9 is not an image choice";
+    EXPECT_EQ(fixture.model->draft(), shown);
 
     // The stored default model of the new kind brings its tool back.
     fixture.connectTools({runsTool("make_image", kImageRulesSchema), runsTool("make_video", kVideoModelsSchema)});
