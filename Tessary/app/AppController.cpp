@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 namespace tessary {
@@ -236,8 +237,13 @@ void AppController::endApplication()
         m_services.stopApplication();
         return;
     }
-    // The person may have changed a Studio project while the quit waited: asked again, and Cancel ends the quit.
+    // The person may have changed a Studio project while the quit waited: asked again, and Cancel ends the quit. While
+    // the question is open the program is there for the person as before.
+    const QList<MainWindow *> open = mainWindows();
+    if (std::any_of(open.begin(), open.end(), [](MainWindow *window) { return window->root().studioAsksBeforeLeaving(); }))
+        setQuitUnderWay(false);
     askStudiosThen([this] {
+        setQuitUnderWay(true);
         emit applicationEnding();
         if (m_toldToStop) {
             m_services.stopApplication();
@@ -250,15 +256,28 @@ void AppController::endApplication()
         QTimer::singleShot(0, this, [this] {
             m_quitAsked = false;
             setQuitAskedOfWindows(false);
+            // A window that refused is still shown: the quit is over. A program that ends has closed them all.
+            const QList<QWidget *> all = windows();
+            if (std::any_of(all.begin(), all.end(), [](QWidget *window) { return window->isVisible(); }))
+                setQuitUnderWay(false);
         });
         m_services.quitApplication();
     });
+}
+
+void AppController::setQuitUnderWay(bool underWay)
+{
+    if (m_quitUnderWay == underWay || (m_toldToStop && !underWay))
+        return;
+    m_quitUnderWay = underWay;
+    emit quitUnderWayChanged(underWay);
 }
 
 void AppController::quitAfterPendingWork()
 {
     if (m_quitting)
         return;
+    setQuitUnderWay(true);
     if (!m_model || !m_model->hasPendingQuitWork() || !m_services.sleeper) {
         endApplication();
         return;

@@ -101,9 +101,15 @@ public:
     void runLaunchCheck();
     [[nodiscard]] const QTimer &launchCheckTimer() const { return *m_launchCheck; }
 
+    // Whether the quit is past every question and only waits for pending work or the end itself: the program then
+    // takes no hand-over of a later launch. A question asked on the way (a Studio's project) and a quit refused end
+    // it.
+    [[nodiscard]] bool isQuitUnderWay() const { return m_quitUnderWay; }
+
 signals:
     // The application is told to end now: its quit (which a window may still refuse) or, told to stop, its exit.
     void applicationEnding();
+    void quitUnderWayChanged(bool underWay);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -118,6 +124,7 @@ private:
     void endApplication();
     void watchWindow(QWidget *window);
     void checkLastWindowClosed();
+    void setQuitUnderWay(bool underWay);
     [[nodiscard]] QList<QWidget *> windows() const;
 
     AppModel *m_model;
@@ -134,6 +141,7 @@ private:
     // The application was asked to quit on this turn.
     bool m_quitAsked = false;
     bool m_toldToStop = false;
+    bool m_quitUnderWay = false;
     // A timer of the shell's own, so the check goes with the shell.
     QTimer *m_launchCheck;
     bool m_launchCheckStarted = false;

@@ -11,6 +11,7 @@
 #include "Tessary/platform/DataFolderLock.h"
 #include "Tessary/platform/FreedMemory.h"
 #include "Tessary/platform/HelperProgram.h"
+#include "Tessary/platform/StopSignals.h"
 #include "Tessary/ui/WindowSystemOpening.h"
 
 #include <QApplication>
@@ -92,29 +93,49 @@ int main(int argc, char *argv[])
     // One program per data folder: a second copy would write its own lists over the first one's. A fresh instance
     // of a restart first waits for the program it replaces to end. Before anything else is made: the environment's
     // settings already write.
-    const tessary::DataFolderLock dataFolder = tessary::DataFolderLock::take(
-        tessary::programDataFolder(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
-            tessary::AppInfo::current().bundleId),
-        tessary::takeRestartedFromProcess());
+    const QString dataFolderPath = tessary::programDataFolder(
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), tessary::AppInfo::current().bundleId);
+    tessary::DataFolderLock dataFolder = tessary::DataFolderLock::take(dataFolderPath, tessary::takeRestartedFromProcess());
     if (dataFolder.outcome() == tessary::DataFolderLock::Outcome::heldByOther) {
         // The running copy may have begun to listen since the first try, or be starting still (two launches at one
-        // instant): it takes this launch over once its hand-over socket listens, if that comes soon.
-        const std::optional<QString> socket = tessary::callbackHandoffServerName(tessary::AppInfo::current().bundleId);
+        // instant): it takes this launch over once its hand-over socket listens, if that comes soon. A copy that is
+        // quitting takes no hand-over: this launch waits for it to let the folder go, and then runs.
         std::optional<int> status;
-        const auto handedOver = [&status, &handOver] { return (status = handOver()) == 0; };
-        const tessary::InstanceWait waited = socket
-            ? tessary::awaitListeningInstance(*socket, tessary::kRunningInstanceWait, handedOver)
-            : (handedOver() ? tessary::InstanceWait::handedOver : tessary::InstanceWait::none);
-        if (waited == tessary::InstanceWait::handedOver)
+        tessary::InstanceWaitServices wait;
+        wait.serverName = tessary::callbackHandoffServerName(tessary::AppInfo::current().bundleId);
+        wait.handOver = [&status, &handOver] { return (status = handOver()) == 0; };
+        wait.takeFolder = [&dataFolder, &dataFolderPath] {
+            dataFolder = tessary::DataFolderLock::take(dataFolderPath);
+            return dataFolder.outcome() != tessary::DataFolderLock::Outcome::heldByOther;
+        };
+        wait.waitsForClosing = [] {
+            std::fprintf(stderr, "tessary: %s\n", qUtf8Printable(tessary::runningProgramClosingMessage()));
+            std::fflush(stderr);
+        };
+        wait.longest = tessary::kRunningInstanceWait;
+        wait.closingLongest = tessary::kClosingInstanceWait;
+        int stoppedBy = 0;
+        switch (tessary::awaitRunningInstance(wait, &stoppedBy)) {
+        case tessary::InstanceWait::handedOver:
             return 0;
-        // Told to stop while it waited, or already refused (no runtime folder for a callback): nothing more to say.
-        if (waited == tessary::InstanceWait::toldToStop)
-            return 1;
-        if (status)
-            return *status;
-        // Said on stderr for a terminal, and in a window for a launch from a menu.
-        const QString sentence = tessary::dataFolderInUseMessage(dataFolder.folder());
-        return tessary::refuseLaunch(sentence, QStringLiteral("tessary: ") + sentence);
+        case tessary::InstanceWait::folderFree:
+            break;
+        case tessary::InstanceWait::toldToStop:
+            // Told to stop while it waited: nothing more to say.
+            return tessary::exitStatusAfter(stoppedBy, 1);
+        case tessary::InstanceWait::closing: {
+            const QString sentence = tessary::runningProgramStillClosingMessage();
+            return tessary::refuseLaunch(sentence, QStringLiteral("tessary: ") + sentence);
+        }
+        case tessary::InstanceWait::none: {
+            // Already refused (no runtime folder for a callback): nothing more to say.
+            if (status)
+                return *status;
+            // Said on stderr for a terminal, and in a window for a launch from a menu.
+            const QString sentence = tessary::dataFolderInUseMessage(dataFolder.folder());
+            return tessary::refuseLaunch(sentence, QStringLiteral("tessary: ") + sentence);
+        }
+        }
     }
     if (dataFolder.outcome() == tessary::DataFolderLock::Outcome::unavailable)
         std::fprintf(stderr, "tessary: the data folder %s cannot be held for this program alone: %s\n",
