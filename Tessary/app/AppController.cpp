@@ -12,6 +12,8 @@
 #include "Tessary/platform/async/Race.h"
 
 #include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QTimer>
@@ -194,9 +196,64 @@ void AppController::openSettingsWindow(const std::optional<QString> &tab)
 
 void AppController::requestQuit()
 {
-    if (isQuitting())
+    if (isQuitting() || m_unkeptWorkQuestion)
         return;
-    askStudiosThen([this] { quitAfterPendingWork(); });
+    askAboutUnkeptWorkThen([this] { askStudiosThen([this] { quitAfterPendingWork(); }); });
+}
+
+std::optional<QString> AppController::unkeptWorkReason() const
+{
+    const GenerationRuns *runs = m_model ? GenerationRuns::of(*m_model) : nullptr;
+    return runs ? runs->libraryWriteFailure() : std::nullopt;
+}
+
+void AppController::askAboutUnkeptWorkThen(std::function<void()> proceed)
+{
+    const std::optional<QString> reason = unkeptWorkReason();
+    if (!reason) {
+        proceed();
+        return;
+    }
+    // Asked as the Studio asks about a project that would be lost: over the window in front, the person may wait.
+    MainWindow &window = primaryWindow();
+    window.show();
+    window.raise();
+    window.activateWindow();
+    const auto localized = [this](const char *text) {
+        return m_model->localized(QString::fromUtf8(text));
+    };
+    auto *question = new QMessageBox(&window);
+    m_unkeptWorkQuestion = question;
+    question->setObjectName(QStringLiteral("quit.unkeptWork"));
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    question->setWindowModality(Qt::WindowModal);
+    question->setIcon(QMessageBox::Warning);
+    question->setText(localized("Some of your work is not in the library on this computer yet."));
+    question->setInformativeText(localized("The library could not be written (%1). Vemaris has noted what is missing and "
+                                           "takes it in at the next start; if you wait, it writes the library as soon "
+                                           "as there is room.")
+                                     .arg(*reason));
+    QPushButton *wait = question->addButton(localized("Wait"), QMessageBox::RejectRole);
+    wait->setObjectName(QStringLiteral("quit.unkeptWork.wait"));
+    QPushButton *quit = question->addButton(localized("Quit Anyway"), QMessageBox::AcceptRole);
+    quit->setObjectName(QStringLiteral("quit.unkeptWork.quit"));
+    question->setDefaultButton(wait);
+    question->setEscapeButton(wait);
+    connect(question, &QMessageBox::buttonClicked, this,
+        [this, quit, proceed = std::move(proceed)](QAbstractButton *button) {
+            m_unkeptWorkQuestion = nullptr;
+            if (button == quit)
+                proceed();
+        });
+    // Written meanwhile: nothing is left to ask about, and the quit goes on.
+    if (GenerationRuns *runs = GenerationRuns::of(*m_model)) {
+        connect(runs, &GenerationRuns::libraryWriteChanged, question, [this, question, quit] {
+            if (!unkeptWorkReason() && question->isVisible())
+                quit->click();
+        });
+    }
+    question->open();
+    wait->setFocus(Qt::OtherFocusReason);
 }
 
 void AppController::askStudiosThen(std::function<void()> proceed)

@@ -77,8 +77,10 @@ public:
     // Brings the settings window forward (on `tab` when given); its tabs are made fresh when it was closed.
     void openSettingsWindow(const std::optional<QString> &tab = std::nullopt);
 
-    // Ends the program. First each main window whose Studio holds a project that would be lost asks about it (the
-    // window brought forward); the person staying there ends the request. Then at once when no feature has quit
+    // Ends the program. First, while pieces made are not in the library on this computer (it could not be written),
+    // the program says so and offers to wait (it goes on once the library is written meanwhile); then each main
+    // window whose Studio holds a project that would be lost asks about it (the window brought forward); the person
+    // staying at either question ends the request. Then at once when no feature has quit
     // work pending (AppModel::hasPendingQuitWork), otherwise after all of it finished or kQuitWaitLimit passed,
     // whichever comes first; a project changed during that wait is asked about again before the end. A second
     // request while one waits changes nothing. A quit refused (Cancel, or a window that refuses to close) leaves the
@@ -118,6 +120,11 @@ private:
     // Each main window whose Studio would lose a project asks in turn; `proceed` once all let theirs go, never when
     // the person stays.
     void askStudiosThen(std::function<void()> proceed);
+    // Why pieces made are not in the library on this computer (its write was refused); none when they are.
+    [[nodiscard]] std::optional<QString> unkeptWorkReason() const;
+    // Asks about pieces not in the library yet when there are some; `proceed` once the person quits anyway, never when
+    // they wait.
+    void askAboutUnkeptWorkThen(std::function<void()> proceed);
     void quitAfterPendingWork();
     // The end itself, once pending work is done: uninterruptible when the program was told to stop, else after the
     // Studio's questions.
@@ -142,6 +149,7 @@ private:
     bool m_quitAsked = false;
     bool m_toldToStop = false;
     bool m_quitUnderWay = false;
+    QPointer<QWidget> m_unkeptWorkQuestion;
     // A timer of the shell's own, so the check goes with the shell.
     QTimer *m_launchCheck;
     bool m_launchCheckStarted = false;
