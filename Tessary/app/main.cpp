@@ -11,10 +11,14 @@
 #include "Tessary/platform/DataFolderLock.h"
 #include "Tessary/platform/FreedMemory.h"
 #include "Tessary/platform/HelperProgram.h"
+#include "Tessary/platform/KeptFiles.h"
 #include "Tessary/platform/StopSignals.h"
 #include "Tessary/ui/WindowSystemOpening.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QThreadPool>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QStringList>
@@ -136,6 +140,17 @@ int main(int argc, char *argv[])
             return tessary::refuseLaunch(sentence, QStringLiteral("tessary: ") + sentence);
         }
         }
+    }
+    // Held alone, the program's own folders lose the temporary files of saves cut short by an earlier end (a kill in
+    // the middle of a library's save), off the main thread; what this run writes meanwhile is newer and stays.
+    if (dataFolder.outcome() == tessary::DataFolderLock::Outcome::held) {
+        QThreadPool::globalInstance()->start([folders = QStringList{dataFolderPath,
+                                                  QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
+                                                      .filePath(tessary::AppInfo::current().bundleId)},
+                                                 before = QDateTime::currentDateTimeUtc().addSecs(-2)] {
+            for (const QString &folder : folders)
+                (void)tessary::keptfiles::removeLeftoverTemporaries(folder, before);
+        });
     }
     if (dataFolder.outcome() == tessary::DataFolderLock::Outcome::unavailable)
         std::fprintf(stderr, "tessary: the data folder %s cannot be held for this program alone: %s\n",

@@ -418,3 +418,70 @@ TEST(ProgramDataFolder, DISABLED_ChildProgramHeldInItsQuit)
     say(kChildEnded);
     program.reset();
 }
+
+// A save cut short by an earlier end (kill -9 in the middle of the library's save) left its temporary file beside the
+// store: the next start, holding the data folder, removes it, and the store reads whole. Only such temporaries go:
+// a file of another name, and a link named as one, stay.
+TEST(ProgramLaunch, AStartRemovesTheTemporaryFilesOfSavesCutShort)
+{
+    QTemporaryDir home;
+    QTemporaryDir runtime;
+    ASSERT_TRUE(home.isValid() && runtime.isValid());
+    const QDir account(QDir(dataFolderOf(home)).filePath(QStringLiteral("accounts/account-1")));
+    ASSERT_TRUE(QDir().mkpath(account.path()));
+    const QByteArray library = R"([{"id":"6F2B0A9E-3C1D-4E5F-8A7B-9C0D1E2F3A4B","kind":"image","prompt":"a harbour"}])";
+    const auto write = [](const QString &path, const QByteArray &bytes) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    ASSERT_TRUE(write(account.filePath(QStringLiteral("library.json")), library));
+    const QDateTime earlier = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    struct Left {
+        QString path;
+        bool goes;
+    };
+    const QString cache = QDir(home.filePath(QStringLiteral("cache"))).filePath(AppInfo::current().bundleId);
+    ASSERT_TRUE(QDir().mkpath(cache));
+    const std::vector<Left> left{
+        {account.filePath(QStringLiteral(".library.json.1f2e3d4c5b6a7980.tmp")), true},
+        {QDir(dataFolderOf(home)).filePath(QStringLiteral(".pending-generations-v1.json.a3.tmp")), true},
+        {QDir(cache).filePath(QStringLiteral(".queue.json.77c0ffee.tmp")), true},
+        {account.filePath(QStringLiteral(".library.json.notes.tmp")), false},
+        {account.filePath(QStringLiteral("library.json.1f2e3d4c5b6a7980.tmp")), false},
+    };
+    for (const Left &file : left) {
+        ASSERT_TRUE(write(file.path, QByteArray(64 * 1024, '[')));
+        QFile touched(file.path);
+        ASSERT_TRUE(touched.open(QIODevice::ReadWrite) && touched.setFileTime(earlier, QFileDevice::FileModificationTime));
+    }
+    // A link named as a temporary: neither followed nor removed.
+    const QString target = home.filePath(QStringLiteral("kept.txt"));
+    ASSERT_TRUE(write(target, "kept"));
+    const QString link = account.filePath(QStringLiteral(".library.json.0badc0de.tmp"));
+    ASSERT_TRUE(QFile::link(target, link));
+
+    std::unique_ptr<QProcess> program = startProgram(homeEnvironment(home, runtime.path()));
+    const std::optional<QString> socket = callbackHandoffServerName(AppInfo::current().bundleId, runtime.path());
+    ASSERT_TRUE(socket);
+    QString said;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        said += QString::fromLocal8Bit(program->readAllStandardError());
+        return (listensAt(*socket) && !QFileInfo::exists(left.front().path)) || program->state() == QProcess::NotRunning;
+    }, kProgramLimitMs)) << said.toStdString();
+    ASSERT_EQ(program->state(), QProcess::Running) << said.toStdString();
+    // Each goes with the first; the walk is done once its folders are.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return std::none_of(left.begin(), left.end(), [](const Left &file) { return file.goes && QFileInfo::exists(file.path); });
+    }, kProgramLimitMs));
+    program->terminate();
+    ASSERT_TRUE(program->waitForFinished(kProgramLimitMs));
+    for (const Left &file : left)
+        EXPECT_EQ(QFileInfo::exists(file.path), !file.goes) << file.path.toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    QFile kept(target);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("kept"));
+    QFile store(account.filePath(QStringLiteral("library.json")));
+    ASSERT_TRUE(store.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(JSONValue::tryParse(store.readAll()).has_value());
+}
