@@ -12,6 +12,7 @@
 #include "Tessary/platform/FreedMemory.h"
 #include "Tessary/platform/HelperProgram.h"
 #include "Tessary/platform/KeptFiles.h"
+#include "Tessary/platform/Logging.h"
 #include "Tessary/platform/StopSignals.h"
 #include "Tessary/ui/WindowSystemOpening.h"
 
@@ -51,6 +52,8 @@ int main(int argc, char *argv[])
     case tessary::PrintAsked::nothing:
         break;
     }
+    // The program's log goes to the system's journal, not to the terminal it was started from.
+    tessary::routeLogToPlatform();
     const QProcessEnvironment launchEnvironment = QProcessEnvironment::systemEnvironment();
     if (!tessary::namesWindowSystem(arguments, launchEnvironment)) {
         std::fprintf(stderr, "%s\n", qUtf8Printable(tessary::noDisplayMessage()));
@@ -68,6 +71,11 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     opening->requireScreen();
     opening.reset();
+    // What is left once the application took its own options is the program's: an argument it does not take is named.
+    if (const std::optional<QString> refused = tessary::refusedArgumentMessage(QCoreApplication::arguments().mid(1))) {
+        std::fprintf(stderr, "tessary: %s\n", qUtf8Printable(*refused));
+        return 2;
+    }
     QApplication::setApplicationName(QString::fromLatin1(tessary::kApplicationName));
     // Window titles name their screen; the desktop shows them as "Screen — Tessary".
     QApplication::setApplicationDisplayName(QString::fromLatin1(tessary::kApplicationName));

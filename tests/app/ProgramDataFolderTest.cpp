@@ -9,6 +9,7 @@
 #include "Tessary/model/AppModel.h"
 #include "Tessary/platform/AppInfo.h"
 #include "Tessary/platform/DataFolderLock.h"
+#include "Tessary/platform/Logging.h"
 #include "Tessary/platform/async/Completion.h"
 #include "Tessary/platform/async/TestSleeper.h"
 #include "tests/model/ModelTestSupport.h"
@@ -484,4 +485,35 @@ TEST(ProgramLaunch, AStartRemovesTheTemporaryFilesOfSavesCutShort)
     QFile store(account.filePath(QStringLiteral("library.json")));
     ASSERT_TRUE(store.open(QIODevice::ReadOnly));
     EXPECT_TRUE(JSONValue::tryParse(store.readAll()).has_value());
+}
+
+// The program's log goes to the platform's log, not to the terminal it was started from; Qt's switch keeps it on
+// stderr. Told to stop, the program logs that it quits, and ends as the shells report a process a signal ended.
+TEST(ProgramLaunch, ItsLogGoesToThePlatformsLogAndQtsSwitchKeepsItOnStderr)
+{
+    const QString logged = QStringLiteral("tessary.app: Told to stop: quitting without questions.");
+    for (const bool onStderr : {false, true}) {
+        SCOPED_TRACE(onStderr ? "QT_FORCE_STDERR_LOGGING=1" : "the program's own way");
+        QTemporaryDir home;
+        QTemporaryDir runtime;
+        ASSERT_TRUE(home.isValid() && runtime.isValid());
+        QProcessEnvironment environment = homeEnvironment(home, runtime.path());
+        if (onStderr)
+            environment.insert(QString::fromLatin1(kLogToStderrVariable), QStringLiteral("1"));
+        else
+            environment.remove(QString::fromLatin1(kLogToStderrVariable));
+        std::unique_ptr<QProcess> program = startProgram(environment);
+        const std::optional<QString> socket = callbackHandoffServerName(AppInfo::current().bundleId, runtime.path());
+        ASSERT_TRUE(socket);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return listensAt(*socket) || program->state() == QProcess::NotRunning; },
+            kProgramLimitMs));
+        program->terminate();
+        ASSERT_TRUE(program->waitForFinished(kProgramLimitMs));
+        const QString said = QString::fromLocal8Bit(program->readAllStandardError());
+        EXPECT_EQ(said.contains(logged), onStderr) << said.toStdString();
+        if (!onStderr)
+            EXPECT_FALSE(said.contains(QStringLiteral("tessary."))) << said.toStdString();
+        EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program->exitCode(), 128 + SIGTERM);
+    }
 }

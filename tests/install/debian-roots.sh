@@ -197,11 +197,11 @@ awk -v d="$spoken" 'BEGIN { exit !(d > 0.5) }' || fail "the spoken title lasts $
 say "the spoken title: $spoken s"
 
 # The window on a virtual display for eight seconds (Xvfb only now, so that it brought none of the program's
-# libraries to the checks above).
+# libraries to the checks above), its log on stderr for the check of what it names.
 in_root "$run_root" bash -c 'apt-get install -y -qq xvfb xauth </dev/null >/dev/null'
 status=0
 in_root "$run_root" bash -c 'mkdir -p /tmp/home /tmp/run && chmod 700 /tmp/run &&
-  HOME=/tmp/home XDG_RUNTIME_DIR=/tmp/run DBUS_SESSION_BUS_ADDRESS=disabled: xvfb-run -a timeout -s TERM 8 tessary' \
+  HOME=/tmp/home XDG_RUNTIME_DIR=/tmp/run DBUS_SESSION_BUS_ADDRESS=disabled: QT_FORCE_STDERR_LOGGING=1 xvfb-run -a timeout -s TERM 8 tessary' \
   >"$roots/window.log" 2>&1 || status=$?
 [ "$status" -eq 124 ] || { cat "$roots/window.log" >&2; fail "the window ended with $status before it was stopped"; }
 ! grep -qiE 'could not be loaded|needs lib|is missing' "$roots/window.log" || { cat "$roots/window.log" >&2; fail "the window's log names a missing part"; }

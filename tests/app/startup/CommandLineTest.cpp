@@ -202,6 +202,37 @@ TEST(CommandLine, AWindowSystemNamedButNotOpenedIsSaidInOneSentence)
     }
 }
 
+// An argument the program does not take is named, and the launch ends with status 2 before anything is made; the
+// window system's own options (taken by it) and a sign-in address are taken.
+TEST(CommandLine, AnArgumentTheProgramDoesNotTakeIsNamedAndEndsTheLaunch)
+{
+    struct Case {
+        const char *name;
+        QStringList arguments;
+        QString sentence;
+    };
+    const QString url = QStringLiteral("vemaris-tessary://auth/done?state=n");
+    const Case cases[] = {
+        {"an unknown option", {QStringLiteral("--bogus")},
+         QStringLiteral("tessary: unknown option “--bogus” (tessary --help lists the options).\n")},
+        {"the film render after a platform", {QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("editlab-render")},
+         QStringLiteral("tessary: editlab-render comes first: tessary editlab-render PROJECT --output FILE.mp4 (tessary "
+                        "--help lists the options).\n")},
+        {"a word", {QStringLiteral("harbour")},
+         QStringLiteral("tessary: “harbour” is neither an option nor a sign-in address (tessary --help lists what it takes).\n")},
+        // The window system's own option and the address are taken; the one after them is named.
+        {"after Qt's option and a sign-in address", {QStringLiteral("-reverse"), url, QStringLiteral("-x")},
+         QStringLiteral("tessary: unknown option “-x” (tessary --help lists the options).\n")},
+    };
+    for (const Case &c : cases) {
+        const Ended ended = runWithEmptyEnvironment(c.arguments, {QStringLiteral("QT_QPA_PLATFORM=offscreen")});
+        EXPECT_EQ(ended.how, QProcess::NormalExit) << c.name;
+        EXPECT_EQ(ended.status, 2) << c.name << ": " << ended.errors.toStdString();
+        EXPECT_EQ(ended.out, QString()) << c.name;
+        EXPECT_EQ(ended.errors, c.sentence) << c.name;
+    }
+}
+
 // The sentence as the launch named its window system, one case for each way of naming it.
 TEST(CommandLine, TheSentenceNamesWhatTheLaunchNamed)
 {
