@@ -113,6 +113,27 @@ void AssetStore::noteUnwritten(const std::vector<GeneratedAsset> &assets) const
     storefiles::writeJSON(m_unwrittenURL, toJSON(noted), true);
 }
 
+void AssetStore::forgetUnwrittenOutside(const std::vector<GeneratedAsset> &library) const
+{
+    if (!keptfiles::occupied(m_unwrittenURL))
+        return;
+    std::vector<GeneratedAsset> noted = readUnwritten();
+    const std::size_t before = noted.size();
+    std::erase_if(noted, [&library](const GeneratedAsset &piece) {
+        return std::none_of(library.begin(), library.end(), [&piece](const GeneratedAsset &asset) { return asset.id == piece.id; });
+    });
+    if (noted.size() == before)
+        return;
+    try {
+        if (noted.empty())
+            QFile::remove(m_unwrittenURL);
+        else
+            storefiles::writeJSON(m_unwrittenURL, toJSON(noted), true);
+    } catch (const LocalStoreError &error) {
+        qCWarning(lcModel) << "the note of pieces not in the library could not be written:" << error.message();
+    }
+}
+
 std::vector<GeneratedAsset> AssetStore::loadLibraryFile() const
 {
     m_unreadableReason.reset();

@@ -75,6 +75,9 @@ public:
     // Notes pieces the library could not be written with, beside what the note holds already, so that the next load
     // takes them in. Throws LocalStoreError when the note cannot be written either.
     void noteUnwritten(const std::vector<GeneratedAsset> &assets) const;
+    // The library changed while it could not be written: a noted piece no longer in `library` (the person let it go)
+    // leaves the note, so that the next load does not bring it back. Never throws.
+    void forgetUnwrittenOutside(const std::vector<GeneratedAsset> &library) const;
     [[nodiscard]] const QString &unwrittenPiecesURL() const { return m_unwrittenURL; }
 
     // Turns one tool result into library records: media it links to by URL, then pictures it carries inline

@@ -131,8 +131,14 @@ GenerationRuns *GenerationRuns::attach(AppModel &model)
     // A library write that failed is made again with the next change of the library.
     QObject::connect(&model.library(), &LibraryState::changed, feature, [feature] {
         feature->noteCreateResult();
-        if (feature->m_libraryWriteFailure)
+        if (feature->m_libraryWriteFailure) {
             feature->writeLibrary();
+            // Still refused: what the person let go meanwhile leaves the note of pieces not written.
+            if (feature->m_libraryWriteFailure) {
+                LibraryState &library = feature->model().library();
+                library.assetStore().forgetUnwrittenOutside(library.assets());
+            }
+        }
     });
     QPointer<GenerationRuns> tracker(feature);
     model.hooks().refreshPending = [tracker](PendingGeneration pending, std::shared_ptr<MCPClient> client,
