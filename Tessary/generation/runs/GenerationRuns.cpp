@@ -6,6 +6,7 @@
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/DraftEdit.h"
 #include "Tessary/model/LibraryState.h"
+#include "Tessary/model/LocalStores.h"
 #include "Tessary/model/ModelRules.h"
 #include "Tessary/model/PaidCall.h"
 #include "Tessary/model/ProviderConnections.h"
