@@ -12,10 +12,13 @@
 #include "Tessary/platform/async/Race.h"
 
 #include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 namespace tessary {
@@ -193,9 +196,64 @@ void AppController::openSettingsWindow(const std::optional<QString> &tab)
 
 void AppController::requestQuit()
 {
-    if (isQuitting())
+    if (isQuitting() || m_unkeptWorkQuestion)
         return;
-    askStudiosThen([this] { quitAfterPendingWork(); });
+    askAboutUnkeptWorkThen([this] { askStudiosThen([this] { quitAfterPendingWork(); }); });
+}
+
+std::optional<QString> AppController::unkeptWorkReason() const
+{
+    const GenerationRuns *runs = m_model ? GenerationRuns::of(*m_model) : nullptr;
+    return runs ? runs->libraryWriteFailure() : std::nullopt;
+}
+
+void AppController::askAboutUnkeptWorkThen(std::function<void()> proceed)
+{
+    const std::optional<QString> reason = unkeptWorkReason();
+    if (!reason) {
+        proceed();
+        return;
+    }
+    // Asked as the Studio asks about a project that would be lost: over the window in front, the person may wait.
+    MainWindow &window = primaryWindow();
+    window.show();
+    window.raise();
+    window.activateWindow();
+    const auto localized = [this](const char *text) {
+        return m_model->localized(QString::fromUtf8(text));
+    };
+    auto *question = new QMessageBox(&window);
+    m_unkeptWorkQuestion = question;
+    question->setObjectName(QStringLiteral("quit.unkeptWork"));
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    question->setWindowModality(Qt::WindowModal);
+    question->setIcon(QMessageBox::Warning);
+    question->setText(localized("Some of your work is not in the library on this computer yet."));
+    question->setInformativeText(localized("The library could not be written (%1). Vemaris has noted what is missing and "
+                                           "takes it in at the next start; if you wait, it writes the library as soon "
+                                           "as there is room.")
+                                     .arg(*reason));
+    QPushButton *wait = question->addButton(localized("Wait"), QMessageBox::RejectRole);
+    wait->setObjectName(QStringLiteral("quit.unkeptWork.wait"));
+    QPushButton *quit = question->addButton(localized("Quit Anyway"), QMessageBox::AcceptRole);
+    quit->setObjectName(QStringLiteral("quit.unkeptWork.quit"));
+    question->setDefaultButton(wait);
+    question->setEscapeButton(wait);
+    connect(question, &QMessageBox::buttonClicked, this,
+        [this, quit, proceed = std::move(proceed)](QAbstractButton *button) {
+            m_unkeptWorkQuestion = nullptr;
+            if (button == quit)
+                proceed();
+        });
+    // Written meanwhile: nothing is left to ask about, and the quit goes on.
+    if (GenerationRuns *runs = GenerationRuns::of(*m_model)) {
+        connect(runs, &GenerationRuns::libraryWriteChanged, question, [this, question, quit] {
+            if (!unkeptWorkReason() && question->isVisible())
+                quit->click();
+        });
+    }
+    question->open();
+    wait->setFocus(Qt::OtherFocusReason);
 }
 
 void AppController::askStudiosThen(std::function<void()> proceed)
@@ -236,8 +294,13 @@ void AppController::endApplication()
         m_services.stopApplication();
         return;
     }
-    // The person may have changed a Studio project while the quit waited: asked again, and Cancel ends the quit.
+    // The person may have changed a Studio project while the quit waited: asked again, and Cancel ends the quit. While
+    // the question is open the program is there for the person as before.
+    const QList<MainWindow *> open = mainWindows();
+    if (std::any_of(open.begin(), open.end(), [](MainWindow *window) { return window->root().studioAsksBeforeLeaving(); }))
+        setQuitUnderWay(false);
     askStudiosThen([this] {
+        setQuitUnderWay(true);
         emit applicationEnding();
         if (m_toldToStop) {
             m_services.stopApplication();
@@ -250,15 +313,28 @@ void AppController::endApplication()
         QTimer::singleShot(0, this, [this] {
             m_quitAsked = false;
             setQuitAskedOfWindows(false);
+            // A window that refused is still shown: the quit is over. A program that ends has closed them all.
+            const QList<QWidget *> all = windows();
+            if (std::any_of(all.begin(), all.end(), [](QWidget *window) { return window->isVisible(); }))
+                setQuitUnderWay(false);
         });
         m_services.quitApplication();
     });
+}
+
+void AppController::setQuitUnderWay(bool underWay)
+{
+    if (m_quitUnderWay == underWay || (m_toldToStop && !underWay))
+        return;
+    m_quitUnderWay = underWay;
+    emit quitUnderWayChanged(underWay);
 }
 
 void AppController::quitAfterPendingWork()
 {
     if (m_quitting)
         return;
+    setQuitUnderWay(true);
     if (!m_model || !m_model->hasPendingQuitWork() || !m_services.sleeper) {
         endApplication();
         return;

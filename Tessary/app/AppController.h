@@ -77,8 +77,10 @@ public:
     // Brings the settings window forward (on `tab` when given); its tabs are made fresh when it was closed.
     void openSettingsWindow(const std::optional<QString> &tab = std::nullopt);
 
-    // Ends the program. First each main window whose Studio holds a project that would be lost asks about it (the
-    // window brought forward); the person staying there ends the request. Then at once when no feature has quit
+    // Ends the program. First, while pieces made are not in the library on this computer (it could not be written),
+    // the program says so and offers to wait (it goes on once the library is written meanwhile); then each main
+    // window whose Studio holds a project that would be lost asks about it (the window brought forward); the person
+    // staying at either question ends the request. Then at once when no feature has quit
     // work pending (AppModel::hasPendingQuitWork), otherwise after all of it finished or kQuitWaitLimit passed,
     // whichever comes first; a project changed during that wait is asked about again before the end. A second
     // request while one waits changes nothing. A quit refused (Cancel, or a window that refuses to close) leaves the
@@ -101,9 +103,15 @@ public:
     void runLaunchCheck();
     [[nodiscard]] const QTimer &launchCheckTimer() const { return *m_launchCheck; }
 
+    // Whether the quit is past every question and only waits for pending work or the end itself: the program then
+    // takes no hand-over of a later launch. A question asked on the way (a Studio's project) and a quit refused end
+    // it.
+    [[nodiscard]] bool isQuitUnderWay() const { return m_quitUnderWay; }
+
 signals:
     // The application is told to end now: its quit (which a window may still refuse) or, told to stop, its exit.
     void applicationEnding();
+    void quitUnderWayChanged(bool underWay);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -112,12 +120,18 @@ private:
     // Each main window whose Studio would lose a project asks in turn; `proceed` once all let theirs go, never when
     // the person stays.
     void askStudiosThen(std::function<void()> proceed);
+    // Why pieces made are not in the library on this computer (its write was refused); none when they are.
+    [[nodiscard]] std::optional<QString> unkeptWorkReason() const;
+    // Asks about pieces not in the library yet when there are some; `proceed` once the person quits anyway, never when
+    // they wait.
+    void askAboutUnkeptWorkThen(std::function<void()> proceed);
     void quitAfterPendingWork();
     // The end itself, once pending work is done: uninterruptible when the program was told to stop, else after the
     // Studio's questions.
     void endApplication();
     void watchWindow(QWidget *window);
     void checkLastWindowClosed();
+    void setQuitUnderWay(bool underWay);
     [[nodiscard]] QList<QWidget *> windows() const;
 
     AppModel *m_model;
@@ -134,6 +148,8 @@ private:
     // The application was asked to quit on this turn.
     bool m_quitAsked = false;
     bool m_toldToStop = false;
+    bool m_quitUnderWay = false;
+    QPointer<QWidget> m_unkeptWorkQuestion;
     // A timer of the shell's own, so the check goes with the shell.
     QTimer *m_launchCheck;
     bool m_launchCheckStarted = false;

@@ -1,6 +1,8 @@
 #include "Tessary/app/CommandLine.h"
 
+#include "Tessary/auth/CallbackHandoff.h"
 #include "Tessary/config/LocalizedText.h"
+#include "Tessary/editlab/cli/FilmRenderCommand.h"
 
 namespace tessary {
 
@@ -54,6 +56,23 @@ bool namesWindowSystem(const QStringList &arguments, const QProcessEnvironment &
             return true;
     }
     return false;
+}
+
+std::optional<QString> refusedArgumentMessage(const QStringList &arguments)
+{
+    for (const QString &argument : arguments) {
+        if (!callbackURLArguments({argument}).isEmpty())
+            continue;
+        if (argument == QLatin1String(editlab::kFilmRenderCommand))
+            return applicationText(QStringLiteral("editlab-render comes first: tessary editlab-render PROJECT --output "
+                                                  "FILE.mp4 (tessary --help lists the options)."));
+        if (argument.startsWith(u'-'))
+            return applicationText(QStringLiteral("unknown option “%1” (tessary --help lists the options).")).arg(argument);
+        return applicationText(QStringLiteral("“%1” is neither an option nor a sign-in address (tessary --help lists "
+                                              "what it takes)."))
+            .arg(argument);
+    }
+    return std::nullopt;
 }
 
 QString noDisplayMessage()

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace tessary {
 
 // What the program's command line offers, for `--help` and `-h`: the ways to start it and its options, one per line.
@@ -17,6 +19,11 @@ enum class PrintAsked { nothing, usage, version };
 // a platform chosen in it (QT_QPA_PLATFORM) or on the command line (`-platform NAME`, with one dash or two). Without
 // one, the window system cannot be reached and the launch ends before it is tried.
 [[nodiscard]] bool namesWindowSystem(const QStringList &arguments, const QProcessEnvironment &environment);
+// What a launch says of the first argument it does not take, before it ends (status 2): `arguments` are those left
+// once the application took its own options (`-platform NAME` and the others Qt reads); a sign-in address is taken.
+// None when every one is taken.
+[[nodiscard]] std::optional<QString> refusedArgumentMessage(const QStringList &arguments);
+
 // What a launch without a display says before it ends.
 [[nodiscard]] QString noDisplayMessage();
 

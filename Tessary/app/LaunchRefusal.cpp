@@ -35,7 +35,7 @@ int refuseLaunch(const QString &sentence, const QString &line)
     QObject::connect(window.data(), &QDialog::finished, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
     (void)QApplication::exec();
     delete window.data();
-    return 1;
+    return exitStatusAfter(stop.firstSignal(), 1);
 }
 
 } // namespace tessary

@@ -12,7 +12,7 @@ namespace tessary {
 
 // Says `line` on stderr (for a terminal), shows the launch's refusal and runs the event loop until the person closes
 // it or the program is told to stop (SIGTERM, SIGINT, SIGHUP; heard from before the line is said); then the launch's
-// exit status, 1. Main thread, with the application made.
+// exit status: 1, or 128 + the signal that ended it. Main thread, with the application made.
 [[nodiscard]] int refuseLaunch(const QString &sentence, const QString &line);
 
 } // namespace tessary

@@ -671,9 +671,12 @@ void Program::buildShell()
     services.commands.updater = m_updater.get();
     m_controller = std::make_unique<AppController>(m_model.get(), std::move(services));
     MainWindow &window = m_controller->primaryWindow();
-    // A later launch without callback addresses brings a main window forward instead of starting a second program.
+    // A later launch without callback addresses brings a main window forward instead of starting a second program;
+    // once a quit is under way none is taken, and a later launch waits for this program to end.
     QObject::connect(m_handoffReceiver.get(), &CallbackHandoffReceiver::activationRequested, m_controller.get(),
         [controller = m_controller.get()] { controller->openMainWindow(); });
+    QObject::connect(m_controller.get(), &AppController::quitUnderWayChanged, m_handoffReceiver.get(),
+        &CallbackHandoffReceiver::setClosing);
     // A language switch restarts the program; the new instance takes over the single-instance socket.
     AppLanguage::setRelaunchHandler([receiver = m_handoffReceiver.get(), controller = m_controller.get(),
                                         start = m_environment.startDetached](std::function<void()> onFailure) {
@@ -827,13 +830,19 @@ int Program::run()
     return QApplication::exec();
 }
 
+int Program::stoppedBy() const
+{
+    return m_stopSignals ? m_stopSignals->firstSignal() : 0;
+}
+
 int runProgramToItsEnd(AppEnvironment environment)
 {
     // The program first (its windows and features), then the shared caches it used, while the application still
     // runs what their going leaves.
     const int status = [&] {
         Program program(std::move(environment));
-        const int ran = program.run();
+        const int exited = program.run();
+        const int ran = exitStatusAfter(program.stoppedBy(), exited);
         endProcessWithin(kProgramEndBound, ran);
         return ran;
     }();

@@ -53,6 +53,8 @@ public:
     void start();
     // start(), then the event loop; returns its exit status.
     int run();
+    // The stop signal that ended the program (SIGTERM, SIGINT, SIGHUP); 0 when none came.
+    [[nodiscard]] int stoppedBy() const;
 
     [[nodiscard]] const AppEnvironment &environment() const { return m_environment; }
     // The model, or nothing when the configuration could not be read.
@@ -113,7 +115,8 @@ private:
 
 // Builds the program on `environment`, runs it until it is told to end and tears it down, within
 // kProgramEndBound of the end of its event loop whatever its worker threads are still doing; then the shared caches it
-// used. The exit status of its event loop. Main thread only, with the application made.
+// used. The exit status of its event loop, or 128 + the signal when a stop signal ended it. Main thread only, with the
+// application made.
 int runProgramToItsEnd(AppEnvironment environment);
 
 } // namespace tessary

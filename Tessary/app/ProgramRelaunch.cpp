@@ -51,4 +51,14 @@ QString runningProgramActivatedMessage()
     return applicationText(QStringLiteral("Vemaris is already running; its window comes forward."));
 }
 
+QString runningProgramClosingMessage()
+{
+    return applicationText(QStringLiteral("Vemaris is closing; this start waits for it to end, then opens."));
+}
+
+QString runningProgramStillClosingMessage()
+{
+    return applicationText(QStringLiteral("Vemaris is still closing; start it again once it has ended."));
+}
+
 } // namespace tessary

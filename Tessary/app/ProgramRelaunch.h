@@ -33,11 +33,18 @@ void relaunchProgram(const RelaunchServices &services, const std::function<void(
 // How long a launch that finds its data folder held waits for the holder to take it over (a copy started at the same
 // instant listens only once its window is built); past it the launch says why it ends.
 inline constexpr std::chrono::seconds kRunningInstanceWait{10};
+// How long such a launch waits for a running program that is quitting: far past the quit's own bounds (its wait for
+// pending work and its teardown's), which end it sooner.
+inline constexpr std::chrono::seconds kClosingInstanceWait{60};
 
 // What a launch says when another running program holds its data folder and cannot take the launch over; the folder
 // with the home folder `home` shown as "~".
 [[nodiscard]] QString dataFolderInUseMessage(const QString &folder, const QString &home = QDir::homePath());
 // What a launch says when it handed itself to the running program, which brings its window forward.
 [[nodiscard]] QString runningProgramActivatedMessage();
+// What a launch says when the running program is quitting and it waits for its end; and when that program is still
+// quitting at the end of the wait.
+[[nodiscard]] QString runningProgramClosingMessage();
+[[nodiscard]] QString runningProgramStillClosingMessage();
 
 } // namespace tessary

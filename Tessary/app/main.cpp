@@ -11,9 +11,15 @@
 #include "Tessary/platform/DataFolderLock.h"
 #include "Tessary/platform/FreedMemory.h"
 #include "Tessary/platform/HelperProgram.h"
+#include "Tessary/platform/KeptFiles.h"
+#include "Tessary/platform/Logging.h"
+#include "Tessary/platform/StopSignals.h"
 #include "Tessary/ui/WindowSystemOpening.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QThreadPool>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QStringList>
@@ -46,6 +52,8 @@ int main(int argc, char *argv[])
     case tessary::PrintAsked::nothing:
         break;
     }
+    // The program's log goes to the system's journal, not to the terminal it was started from.
+    tessary::routeLogToPlatform();
     const QProcessEnvironment launchEnvironment = QProcessEnvironment::systemEnvironment();
     if (!tessary::namesWindowSystem(arguments, launchEnvironment)) {
         std::fprintf(stderr, "%s\n", qUtf8Printable(tessary::noDisplayMessage()));
@@ -63,6 +71,11 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     opening->requireScreen();
     opening.reset();
+    // What is left once the application took its own options is the program's: an argument it does not take is named.
+    if (const std::optional<QString> refused = tessary::refusedArgumentMessage(QCoreApplication::arguments().mid(1))) {
+        std::fprintf(stderr, "tessary: %s\n", qUtf8Printable(*refused));
+        return 2;
+    }
     QApplication::setApplicationName(QString::fromLatin1(tessary::kApplicationName));
     // Window titles name their screen; the desktop shows them as "Screen — Tessary".
     QApplication::setApplicationDisplayName(QString::fromLatin1(tessary::kApplicationName));
@@ -92,29 +105,60 @@ int main(int argc, char *argv[])
     // One program per data folder: a second copy would write its own lists over the first one's. A fresh instance
     // of a restart first waits for the program it replaces to end. Before anything else is made: the environment's
     // settings already write.
-    const tessary::DataFolderLock dataFolder = tessary::DataFolderLock::take(
-        tessary::programDataFolder(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
-            tessary::AppInfo::current().bundleId),
-        tessary::takeRestartedFromProcess());
+    const QString dataFolderPath = tessary::programDataFolder(
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), tessary::AppInfo::current().bundleId);
+    tessary::DataFolderLock dataFolder = tessary::DataFolderLock::take(dataFolderPath, tessary::takeRestartedFromProcess());
     if (dataFolder.outcome() == tessary::DataFolderLock::Outcome::heldByOther) {
         // The running copy may have begun to listen since the first try, or be starting still (two launches at one
-        // instant): it takes this launch over once its hand-over socket listens, if that comes soon.
-        const std::optional<QString> socket = tessary::callbackHandoffServerName(tessary::AppInfo::current().bundleId);
+        // instant): it takes this launch over once its hand-over socket listens, if that comes soon. A copy that is
+        // quitting takes no hand-over: this launch waits for it to let the folder go, and then runs.
         std::optional<int> status;
-        const auto handedOver = [&status, &handOver] { return (status = handOver()) == 0; };
-        const tessary::InstanceWait waited = socket
-            ? tessary::awaitListeningInstance(*socket, tessary::kRunningInstanceWait, handedOver)
-            : (handedOver() ? tessary::InstanceWait::handedOver : tessary::InstanceWait::none);
-        if (waited == tessary::InstanceWait::handedOver)
+        tessary::InstanceWaitServices wait;
+        wait.serverName = tessary::callbackHandoffServerName(tessary::AppInfo::current().bundleId);
+        wait.handOver = [&status, &handOver] { return (status = handOver()) == 0; };
+        wait.takeFolder = [&dataFolder, &dataFolderPath] {
+            dataFolder = tessary::DataFolderLock::take(dataFolderPath);
+            return dataFolder.outcome() != tessary::DataFolderLock::Outcome::heldByOther;
+        };
+        wait.waitsForClosing = [] {
+            std::fprintf(stderr, "tessary: %s\n", qUtf8Printable(tessary::runningProgramClosingMessage()));
+            std::fflush(stderr);
+        };
+        wait.longest = tessary::kRunningInstanceWait;
+        wait.closingLongest = tessary::kClosingInstanceWait;
+        int stoppedBy = 0;
+        switch (tessary::awaitRunningInstance(wait, &stoppedBy)) {
+        case tessary::InstanceWait::handedOver:
             return 0;
-        // Told to stop while it waited, or already refused (no runtime folder for a callback): nothing more to say.
-        if (waited == tessary::InstanceWait::toldToStop)
-            return 1;
-        if (status)
-            return *status;
-        // Said on stderr for a terminal, and in a window for a launch from a menu.
-        const QString sentence = tessary::dataFolderInUseMessage(dataFolder.folder());
-        return tessary::refuseLaunch(sentence, QStringLiteral("tessary: ") + sentence);
+        case tessary::InstanceWait::folderFree:
+            break;
+        case tessary::InstanceWait::toldToStop:
+            // Told to stop while it waited: nothing more to say.
+            return tessary::exitStatusAfter(stoppedBy, 1);
+        case tessary::InstanceWait::closing: {
+            const QString sentence = tessary::runningProgramStillClosingMessage();
+            return tessary::refuseLaunch(sentence, QStringLiteral("tessary: ") + sentence);
+        }
+        case tessary::InstanceWait::none: {
+            // Already refused (no runtime folder for a callback): nothing more to say.
+            if (status)
+                return *status;
+            // Said on stderr for a terminal, and in a window for a launch from a menu.
+            const QString sentence = tessary::dataFolderInUseMessage(dataFolder.folder());
+            return tessary::refuseLaunch(sentence, QStringLiteral("tessary: ") + sentence);
+        }
+        }
+    }
+    // Held alone, the program's own folders lose the temporary files of saves cut short by an earlier end (a kill in
+    // the middle of a library's save), off the main thread; what this run writes meanwhile is newer and stays.
+    if (dataFolder.outcome() == tessary::DataFolderLock::Outcome::held) {
+        QThreadPool::globalInstance()->start([folders = QStringList{dataFolderPath,
+                                                  QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
+                                                      .filePath(tessary::AppInfo::current().bundleId)},
+                                                 before = QDateTime::currentDateTimeUtc().addSecs(-2)] {
+            for (const QString &folder : folders)
+                (void)tessary::keptfiles::removeLeftoverTemporaries(folder, before);
+        });
     }
     if (dataFolder.outcome() == tessary::DataFolderLock::Outcome::unavailable)
         std::fprintf(stderr, "tessary: the data folder %s cannot be held for this program alone: %s\n",

@@ -14,6 +14,9 @@
 #include <QLocalSocket>
 #include <QTimer>
 
+#include <optional>
+#include <utility>
+
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -145,34 +148,85 @@ CallbackForwarding forwardCallbackURLsToRunningInstance(int argc, char **argv)
     return forwardCallbackURLArguments(arguments, callbackHandoffServerName(AppInfo::current().bundleId));
 }
 
-InstanceWait awaitListeningInstance(const QString &serverName, std::chrono::milliseconds longest,
-                                    const std::function<bool()> &handOver)
+QString closingServerName(const QString &serverName)
 {
+    return serverName + QStringLiteral(".closing");
+}
+
+bool isClosing(const QString &serverName, int timeoutMs)
+{
+    QLocalSocket probe;
+    probe.connectToServer(closingServerName(serverName));
+    const bool answered = probe.waitForConnected(timeoutMs);
+    probe.abort();
+    return answered;
+}
+
+InstanceWait awaitRunningInstance(const InstanceWaitServices &services, int *stoppedBy)
+{
+    const auto handOver = [&services] { return services.handOver && services.handOver(); };
+    const auto takeFolder = [&services] { return services.takeFolder && services.takeFolder(); };
     if (handOver())
         return InstanceWait::handedOver;
+    if (takeFolder())
+        return InstanceWait::folderFree;
     QEventLoop loop;
     InstanceWait outcome = InstanceWait::none;
-    // The listening program renames its socket into place: a change of the folder, never of a file that was there.
-    QFileSystemWatcher folder({QFileInfo(serverName).absolutePath()});
-    QObject::connect(&folder, &QFileSystemWatcher::directoryChanged, &loop, [&] {
-        if (outcome == InstanceWait::none && QFileInfo::exists(serverName) && handOver()) {
-            outcome = InstanceWait::handedOver;
+    bool closingSeen = false;
+    const auto end = [&](InstanceWait how) {
+        if (outcome == InstanceWait::none) {
+            outcome = how;
             loop.quit();
         }
+    };
+    const auto lookForClosing = [&] {
+        if (closingSeen || !services.serverName || !isClosing(*services.serverName, 100))
+            return;
+        closingSeen = true;
+        if (services.waitsForClosing)
+            services.waitsForClosing();
+    };
+    // The listening program renames its socket into place: a change of the folder, never of a file that was there.
+    std::optional<QFileSystemWatcher> folder;
+    if (services.serverName) {
+        folder.emplace(QStringList{QFileInfo(*services.serverName).absolutePath()});
+        QObject::connect(&*folder, &QFileSystemWatcher::directoryChanged, &loop, [&] {
+            if (QFileInfo::exists(*services.serverName) && handOver())
+                end(InstanceWait::handedOver);
+            else
+                lookForClosing();
+        });
+    }
+    // A lock gives no word when it is let go: the folder is tried again and again.
+    QTimer folderTry;
+    QObject::connect(&folderTry, &QTimer::timeout, &loop, [&] {
+        if (takeFolder())
+            end(InstanceWait::folderFree);
     });
+    folderTry.start(100);
     QTimer bound;
     bound.setSingleShot(true);
-    QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
-    bound.start(longest);
-    const StopSignalWatch stop([&] {
-        if (outcome == InstanceWait::none)
-            outcome = InstanceWait::toldToStop;
-        loop.quit();
+    bool extended = false;
+    QObject::connect(&bound, &QTimer::timeout, &loop, [&] {
+        if (closingSeen && !extended && services.closingLongest > services.longest) {
+            // Still quitting: it ends within its own bound, so the wait goes on to the longer one.
+            extended = true;
+            bound.start(services.closingLongest - services.longest);
+            return;
+        }
+        end(closingSeen ? InstanceWait::closing : InstanceWait::none);
     });
-    // What changed between the first try and the watch.
+    bound.start(services.longest);
+    const StopSignalWatch stop([&] { end(InstanceWait::toldToStop); });
+    // What changed between the first tries and the watches.
+    lookForClosing();
     if (handOver())
         return InstanceWait::handedOver;
+    if (takeFolder())
+        return InstanceWait::folderFree;
     loop.exec();
+    if (stoppedBy)
+        *stoppedBy = stop.firstSignal();
     return outcome;
 }
 
@@ -186,9 +240,18 @@ CallbackHandoffReceiver::CallbackHandoffReceiver(QString serverName, uid_t peerU
     , m_serverName(std::move(serverName))
     , m_peerUser(peerUser)
     , m_server(new QLocalServer(this))
+    , m_closingServer(new QLocalServer(this))
 {
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_server, &QLocalServer::newConnection, this, &CallbackHandoffReceiver::accept);
+    // What reaches the closing name is answered by the connection alone: nothing is read.
+    m_closingServer->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(m_closingServer, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket *socket = m_closingServer->nextPendingConnection()) {
+            socket->abort();
+            socket->deleteLater();
+        }
+    });
 }
 
 CallbackHandoffReceiver::~CallbackHandoffReceiver() = default;
@@ -197,6 +260,9 @@ bool CallbackHandoffReceiver::listen()
 {
     if (m_server->isListening())
         return true;
+    // A program that quits takes no more hand-overs.
+    if (m_closing)
+        return false;
     if (m_serverName.isEmpty() || !privateRuntimeFolder(QFileInfo(m_serverName).absolutePath())) {
         qCInfo(lcAuth) << "No private folder for the sign-in hand-off; it is not offered.";
         return false;
@@ -218,6 +284,27 @@ bool CallbackHandoffReceiver::listen()
 void CallbackHandoffReceiver::close()
 {
     m_server->close();
+}
+
+void CallbackHandoffReceiver::setClosing(bool closing)
+{
+    if (m_closing == closing)
+        return;
+    m_closing = closing;
+    if (closing) {
+        m_listenedBeforeClosing = m_server->isListening();
+        m_server->close();
+        if (m_listenedBeforeClosing) {
+            const QString name = closingServerName(m_serverName);
+            QLocalServer::removeServer(name);
+            if (!m_closingServer->listen(name))
+                qCInfo(lcAuth) << "The quit's closing name could not be listened at:" << m_closingServer->errorString();
+        }
+        return;
+    }
+    m_closingServer->close();
+    if (std::exchange(m_listenedBeforeClosing, false))
+        (void)listen();
 }
 
 bool CallbackHandoffReceiver::isListening() const

@@ -64,18 +64,41 @@ enum class CallbackForwarding {
 // CallbackHandoffReceiver at that name and listens.
 [[nodiscard]] CallbackForwarding forwardCallbackURLsToRunningInstance(int argc, char **argv);
 
+// The name a program that is quitting listens at instead of `serverName` while it quits: it takes nothing there,
+// and a later launch that reaches it knows the data folder is let go soon.
+[[nodiscard]] QString closingServerName(const QString &serverName);
+// Whether a program listening at `serverName` is quitting (it answers at closingServerName).
+[[nodiscard]] bool isClosing(const QString &serverName, int timeoutMs = 500);
+
 // How a launch's wait for the running instance ended.
 enum class InstanceWait {
     handedOver, // the running instance took the launch over
-    none,       // none listened within the bound
+    folderFree, // the running instance ended and let go of the data folder, which this launch now holds
+    none,       // none listened within the bound, and none was quitting
+    closing,    // the running instance was quitting still at the longer bound
     toldToStop, // this process was told to stop meanwhile
 };
-// Waits, at most `longest`, for a program that is still starting to begin listening at `serverName`, and hands
-// this launch to it: `handOver` is tried at once and again whenever the socket's folder changes (the socket appears
-// there only once it listens); the wait ends as soon as a try succeeds, at the bound, or when this process is told to
-// stop. Runs an event loop of its own; for main(), before any window.
-[[nodiscard]] InstanceWait awaitListeningInstance(const QString &serverName, std::chrono::milliseconds longest,
-                                                  const std::function<bool()> &handOver);
+// What a launch that finds the data folder held waits on.
+struct InstanceWaitServices {
+    // The running instance's socket; none without a private runtime folder.
+    std::optional<QString> serverName;
+    // Hands this launch to the running instance; true when it took it.
+    std::function<bool()> handOver;
+    // Tries to take the data folder; true once it is held (the running instance ended).
+    std::function<bool()> takeFolder;
+    // Said once, when the running instance is found quitting: this launch waits for its end.
+    std::function<void()> waitsForClosing;
+    // The longest wait for a program that is still starting, and for one that is quitting.
+    std::chrono::milliseconds longest{};
+    std::chrono::milliseconds closingLongest{};
+};
+// Waits for a program that holds the data folder: one still starting begins listening at the server name (the
+// socket appears in its folder only once it listens), and this launch is handed to it; one that is quitting ends
+// and lets go of the folder, which this launch then takes. The hand-over is tried at once and whenever the socket's
+// folder changes, the folder every tenth of a second; the wait ends as soon as either succeeds, at the bound
+// (the longer one while the program is found quitting), or when this process is told to stop (`stoppedBy` is then
+// the signal). Runs an event loop of its own; for main(), before any window.
+[[nodiscard]] InstanceWait awaitRunningInstance(const InstanceWaitServices &services, int *stoppedBy = nullptr);
 
 // The running instance's end: listens at the per-user socket and announces every address a later launch sends,
 // and every request of a later launch to come forward.
@@ -100,6 +123,11 @@ public:
     bool listen();
     // Stops listening and frees the name, so that a fresh instance of the program can take it.
     void close();
+    // The program is quitting (true): it takes no more hand-overs, and answers at the closing name instead, so that
+    // a later launch waits for its end rather than hand itself to a program that goes. False: the quit is over, and
+    // it listens again where it listened before.
+    void setClosing(bool closing);
+    [[nodiscard]] bool isClosing() const { return m_closing; }
     [[nodiscard]] bool isListening() const;
     [[nodiscard]] const QString &serverName() const { return m_serverName; }
 
@@ -114,6 +142,9 @@ private:
     QString m_serverName;
     uid_t m_peerUser;
     QLocalServer *m_server;
+    QLocalServer *m_closingServer;
+    bool m_closing = false;
+    bool m_listenedBeforeClosing = false;
 };
 
 } // namespace tessary

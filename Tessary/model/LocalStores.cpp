@@ -7,8 +7,12 @@
 #include "Tessary/storyboard/data/StoredRecordReading.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <iterator>
 
 namespace tessary {
 
@@ -50,6 +54,7 @@ void UnreadableFileGuard::checkBeforeSave() const
 
 AssetStore::AssetStore(const QString &folder, StoreClock clock)
     : m_metadataURL(QDir(folder).filePath(QLatin1String(kMetadataFileName)))
+    , m_unwrittenURL(QDir(folder).filePath(QLatin1String(kUnwrittenPiecesFileName)))
     , m_assetsDirectory(QDir(folder).filePath(QLatin1String(kMediaFolderName)))
     , m_clock(clock)
     , m_guard(m_metadataURL, std::move(clock))
@@ -59,6 +64,77 @@ AssetStore::AssetStore(const QString &folder, StoreClock clock)
 }
 
 std::vector<GeneratedAsset> AssetStore::load() const
+{
+    std::vector<GeneratedAsset> library = loadLibraryFile();
+    const std::vector<GeneratedAsset> unwritten = readUnwritten();
+    if (unwritten.empty())
+        return library;
+    std::vector<GeneratedAsset> merged;
+    merged.reserve(unwritten.size() + library.size());
+    for (const GeneratedAsset &piece : unwritten) {
+        const auto known = [&piece](const GeneratedAsset &asset) { return asset.id == piece.id; };
+        if (std::none_of(library.begin(), library.end(), known) && std::none_of(merged.begin(), merged.end(), known))
+            merged.push_back(piece);
+    }
+    qCInfo(lcModel) << merged.size() << "pieces made while the library could not be written are taken in";
+    merged.insert(merged.end(), std::make_move_iterator(library.begin()), std::make_move_iterator(library.end()));
+    try {
+        save(merged);
+    } catch (const LocalStoreError &error) {
+        qCWarning(lcModel) << "the library could not be written with the noted pieces, which stay noted:" << error.message();
+    }
+    return merged;
+}
+
+std::vector<GeneratedAsset> AssetStore::readUnwritten() const
+{
+    try {
+        const auto json = storefiles::readJSON(m_unwrittenURL, kLargestQueueFileBytes);
+        if (!json)
+            return {};
+        return generatedAssetsFromJSON(*json);
+    } catch (const LocalStoreError &error) {
+        qCWarning(lcModel) << "the note of pieces not in the library could not be read:" << error.message();
+    } catch (const JSONDecodeError &error) {
+        qCWarning(lcModel) << "the note of pieces not in the library does not decode:" << error.what();
+    }
+    // Kept aside for a look by hand, never written over.
+    storefiles::moveAside(m_unwrittenURL, m_clock ? m_clock() : QDateTime::currentDateTimeUtc());
+    return {};
+}
+
+void AssetStore::noteUnwritten(const std::vector<GeneratedAsset> &assets) const
+{
+    std::vector<GeneratedAsset> noted = readUnwritten();
+    for (auto piece = assets.rbegin(); piece != assets.rend(); ++piece) {
+        std::erase_if(noted, [&piece](const GeneratedAsset &asset) { return asset.id == piece->id; });
+        noted.insert(noted.begin(), *piece);
+    }
+    storefiles::writeJSON(m_unwrittenURL, toJSON(noted), true);
+}
+
+void AssetStore::forgetUnwrittenOutside(const std::vector<GeneratedAsset> &library) const
+{
+    if (!keptfiles::occupied(m_unwrittenURL))
+        return;
+    std::vector<GeneratedAsset> noted = readUnwritten();
+    const std::size_t before = noted.size();
+    std::erase_if(noted, [&library](const GeneratedAsset &piece) {
+        return std::none_of(library.begin(), library.end(), [&piece](const GeneratedAsset &asset) { return asset.id == piece.id; });
+    });
+    if (noted.size() == before)
+        return;
+    try {
+        if (noted.empty())
+            QFile::remove(m_unwrittenURL);
+        else
+            storefiles::writeJSON(m_unwrittenURL, toJSON(noted), true);
+    } catch (const LocalStoreError &error) {
+        qCWarning(lcModel) << "the note of pieces not in the library could not be written:" << error.message();
+    }
+}
+
+std::vector<GeneratedAsset> AssetStore::loadLibraryFile() const
 {
     m_unreadableReason.reset();
     try {
@@ -83,6 +159,9 @@ void AssetStore::save(const std::vector<GeneratedAsset> &assets) const
 {
     m_guard.checkBeforeSave();
     storefiles::writeJSON(m_metadataURL, toJSON(assets), true);
+    // The library now holds every piece the note held (or the person let one go since).
+    if (keptfiles::occupied(m_unwrittenURL) && !QFile::remove(m_unwrittenURL))
+        qCWarning(lcModel) << "the note of pieces not in the library could not be removed";
 }
 
 RemoteLibraryStore::RemoteLibraryStore(const QString &folder, StoreClock clock)

@@ -48,10 +48,12 @@ private:
     mutable bool m_unmovedFile = false;
 };
 
-// The local library ("library.json") and its media folder ("Media").
+// The local library ("library.json") and its media folder ("Media"), with the note of pieces made while the library
+// could not be written ("pieces-not-in-library-v1.json": a small file that fits where the library does not).
 class AssetStore {
 public:
     static constexpr char kMetadataFileName[] = "library.json";
+    static constexpr char kUnwrittenPiecesFileName[] = "pieces-not-in-library-v1.json";
     static constexpr char kMediaFolderName[] = "Media";
     // Far above a library of tens of thousands of pieces; a larger file is set aside unread.
     static constexpr qint64 kLargestFileBytes = qint64(64) * 1024 * 1024;
@@ -63,12 +65,20 @@ public:
     [[nodiscard]] const QString &assetsDirectory() const { return m_assetsDirectory; }
 
     // The saved library: empty when the file is missing. An unreadable file is moved aside (so that the next
-    // save cannot destroy it) and gives an empty library.
+    // save cannot destroy it) and gives an empty library. The pieces noted while the library could not be written
+    // come first, each once; the library is then written with them (the note stays while that is refused).
     [[nodiscard]] std::vector<GeneratedAsset> load() const;
     // Why the last load found the file unreadable (and set it aside), once; none when it read or there was none.
     [[nodiscard]] std::optional<QString> takeUnreadableReason() const { return std::exchange(m_unreadableReason, {}); }
-    // Throws LocalStoreError.
+    // Throws LocalStoreError. Once the library is written, the note of pieces not in it goes.
     void save(const std::vector<GeneratedAsset> &assets) const;
+    // Notes pieces the library could not be written with, beside what the note holds already, so that the next load
+    // takes them in. Throws LocalStoreError when the note cannot be written either.
+    void noteUnwritten(const std::vector<GeneratedAsset> &assets) const;
+    // The library changed while it could not be written: a noted piece no longer in `library` (the person let it go)
+    // leaves the note, so that the next load does not bring it back. Never throws.
+    void forgetUnwrittenOutside(const std::vector<GeneratedAsset> &library) const;
+    [[nodiscard]] const QString &unwrittenPiecesURL() const { return m_unwrittenURL; }
 
     // Turns one tool result into library records: media it links to by URL, then pictures it carries inline
     // (written to the media folder). An answer without a status word but with "ready" true (a catalogue run's)
@@ -83,7 +93,12 @@ public:
         const QString &prompt, const std::optional<QUuid> &generationID, const MediaConfiguration &media) const;
 
 private:
+    [[nodiscard]] std::vector<GeneratedAsset> loadLibraryFile() const;
+    // The noted pieces; none when there is no note (an unreadable one is set aside).
+    [[nodiscard]] std::vector<GeneratedAsset> readUnwritten() const;
+
     QString m_metadataURL;
+    QString m_unwrittenURL;
     QString m_assetsDirectory;
     StoreClock m_clock;
     UnreadableFileGuard m_guard;

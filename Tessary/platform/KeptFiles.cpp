@@ -3,10 +3,12 @@
 #include "Tessary/platform/OwnerOnlyFiles.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <utility>
@@ -362,6 +364,27 @@ std::optional<QString> moveAside(const QString &path, const QString &stamp)
         return std::nullopt;
     announceSetAside(path, target);
     return target;
+}
+
+int removeLeftoverTemporaries(const QString &folder, const QDateTime &before)
+{
+    static const QRegularExpression temporaryName(QStringLiteral("^\\..+\\.[0-9a-f]{1,16}\\.tmp$"));
+    const qint64 beforeSeconds = before.toSecsSinceEpoch();
+    int removed = 0;
+    QDirIterator walk(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
+    while (walk.hasNext()) {
+        const QString path = walk.next();
+        if (!temporaryName.match(walk.fileName()).hasMatch())
+            continue;
+        const QByteArray encoded = QFile::encodeName(path);
+        struct stat status {};
+        if (::lstat(encoded.constData(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_mtime >= beforeSeconds)
+            continue;
+        if (::unlink(encoded.constData()) == 0)
+            ++removed;
+    }
+    return removed;
 }
 
 } // namespace tessary::keptfiles

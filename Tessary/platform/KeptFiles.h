@@ -63,6 +63,13 @@ private:
 [[nodiscard]] std::optional<QString> replace(const QString &path, const QByteArray &bytes,
     Access access = Access::ownerOnly, Check check = Check::none);
 
+// Removes the temporary files whole-file writes left when the process ended inside one (a kill, a crash, a power
+// cut) below `folder`: regular files named as a Replacement names its temporary, ".<name>.<1 to 16 hex digits>.tmp",
+// last changed before `before`, so that none a writer of this run holds is touched. For a program holding its folders
+// alone (the data folder's lock). Links are neither followed nor removed; what cannot be read is passed over. Returns
+// how many went. Blocking: for a worker thread.
+int removeLeftoverTemporaries(const QString &folder, const QDateTime &before);
+
 // What reading a kept file gave.
 struct ReadResult {
     enum class Outcome {

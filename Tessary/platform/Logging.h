@@ -19,3 +19,16 @@ Q_DECLARE_LOGGING_CATEGORY(lcMedia)
 Q_DECLARE_LOGGING_CATEGORY(lcApp)
 // The Create screen's price quotes: one line per quote asked, answered, failed or skipped.
 Q_DECLARE_LOGGING_CATEGORY(lcPrice)
+
+namespace tessary {
+
+// The switch that keeps the program's log on stderr (Qt's own: for a test or a developer at a terminal).
+inline constexpr char kLogToStderrVariable[] = "QT_FORCE_STDERR_LOGGING";
+
+// Sends the process's log (its own categories' lines, Qt's and its libraries' messages) to the platform's log, the
+// system journal (through syslog, which the journal reads), each line with its category and priority, instead of
+// the terminal; a fatal message is said on stderr too. With kLogToStderrVariable set to 1 it stays on stderr as
+// Qt writes it. For main(), before anything logs.
+void routeLogToPlatform();
+
+} // namespace tessary

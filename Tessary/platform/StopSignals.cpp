@@ -21,12 +21,13 @@ std::atomic<int> g_wakeFd{-1};
 StopSignalWatch *g_current = nullptr;
 struct sigaction g_before[kStopSignals.size()];
 
-extern "C" void wakeEventLoop(int)
+extern "C" void wakeEventLoop(int signal)
 {
     const int saved = errno;
     const int fd = g_wakeFd.load(std::memory_order_relaxed);
     if (fd >= 0) {
-        const char byte = 1;
+        // The signal itself is the byte: the watch learns which one it was.
+        const char byte = char(signal);
         // A full pipe already holds a wake-up.
         (void)!::write(fd, &byte, 1);
     }
@@ -86,7 +87,10 @@ StopSignalWatch::~StopSignalWatch()
 void StopSignalWatch::take()
 {
     char bytes[64];
-    while (::read(m_fds[0], bytes, sizeof bytes) > 0) {
+    ssize_t read = 0;
+    while ((read = ::read(m_fds[0], bytes, sizeof bytes)) > 0) {
+        if (m_firstSignal == 0)
+            m_firstSignal = static_cast<unsigned char>(bytes[0]);
     }
     if (m_stop)
         m_stop();

@@ -21,6 +21,9 @@ public:
 
     // Whether the signals reach this watch (false when the pipe to the event loop could not be made).
     [[nodiscard]] bool listening() const { return m_notifier != nullptr; }
+    // The first signal this watch heard (0: none yet). A process it ended exits with 128 + that signal, as the shells
+    // report a process a signal ended.
+    [[nodiscard]] int firstSignal() const { return m_firstSignal; }
 
 private:
     void take();
@@ -29,6 +32,13 @@ private:
     int m_fds[2] = {-1, -1};
     QSocketNotifier *m_notifier = nullptr;
     StopSignalWatch *m_previous = nullptr;
+    int m_firstSignal = 0;
 };
+
+// The exit status of a process a stop signal ended: 128 + the signal, or `status` when none did.
+[[nodiscard]] inline int exitStatusAfter(int signal, int status)
+{
+    return signal > 0 ? 128 + signal : status;
+}
 
 } // namespace tessary

@@ -90,24 +90,34 @@ if $new_build_root || [ ! -d "$build_root" ]; then
   in_root "$build_root" bash -c 'apt-get update -qq && apt-get install -y -qq make git </dev/null >/dev/null'
   git clone -q "$tree" "$build_root/root/tessary"
 fi
-# This tree as it is, local changes included (tracked files; what was removed here is removed there).
-say "copying the tree into the build root"
-git -C "$tree" ls-files -z --cached --others --exclude-standard | tar -C "$tree" --null -T - -c | tar -C "$build_root/root/tessary" -x
-git -C "$build_root/root/tessary" ls-files -z | (cd "$build_root/root/tessary" && while IFS= read -r -d '' file; do
-  [ -e "$tree/$file" ] || rm -f "$file"; done)
+# This tree as it is: its commit checked out in the kept clone (whose build folder built an earlier one, as a person's
+# does), then its local changes over it (tracked files changed or new; what was removed here is removed there).
+say "checking out this tree's commit in the build root, with its local changes"
+git -C "$build_root/root/tessary" fetch -q "$tree" HEAD
+git -C "$build_root/root/tessary" checkout -q --force --detach FETCH_HEAD
+git -C "$build_root/root/tessary" clean -q -f -d
+git -C "$tree" ls-files -z --modified --others --exclude-standard \
+  | (cd "$tree" && while IFS= read -r -d '' file; do [ -e "$file" ] && printf '%s\0' "$file"; done) \
+  | tar -C "$tree" --null -T - -c | tar -C "$build_root/root/tessary" -x
+git -C "$tree" ls-files -z --deleted | (cd "$build_root/root/tessary" && while IFS= read -r -d '' file; do
+  rm -f "$file"; done)
 
 say "make package in the build root ($jobs jobs)"
 in_root "$build_root" bash -c "cd /root/tessary && make package JOBS=$jobs" >"$roots/package.log" 2>&1 \
   || { tail -40 "$roots/package.log" >&2; fail "make package (log: $roots/package.log)"; }
 
-# The same package from a second clone of the same tree at another path, checked out at another time and built from
-# nothing (the build folder's path and the files' times differ): the two packages are the same bytes. Its files are
-# the first tree's as they were built (this tree may have moved on meanwhile).
+# The same package from a second clone of the same tree at another path, cloned with git as a person does and built
+# from nothing (the build folder's path, its history and the files' times differ): the two packages are the same
+# bytes. Its files are the first tree's as they were built (this tree may have moved on meanwhile): its commit, and
+# its local changes copied with the copy's own times.
 say "make package in a second clone, compared with the first"
 rm -rf "$build_root/root/tessary-again"
-git clone -q "$build_root/root/tessary" "$build_root/root/tessary-again"
-git -C "$build_root/root/tessary" ls-files -z --cached --others --exclude-standard \
-  | tar -C "$build_root/root/tessary" --null -T - -c | tar -C "$build_root/root/tessary-again" -x
+git -c advice.detachedHead=false clone -q "$build_root/root/tessary" "$build_root/root/tessary-again"
+git -C "$build_root/root/tessary" ls-files -z --modified --others --exclude-standard \
+  | (cd "$build_root/root/tessary" && while IFS= read -r -d '' file; do [ -e "$file" ] && printf '%s\0' "$file"; done) \
+  | tar -C "$build_root/root/tessary" --null -T - -c | tar -C "$build_root/root/tessary-again" -x --touch
+git -C "$build_root/root/tessary" ls-files -z --deleted | (cd "$build_root/root/tessary-again" && while IFS= read -r -d '' file; do
+  rm -f "$file"; done)
 in_root "$build_root" bash -c "cd /root/tessary-again && make package JOBS=$jobs" >"$roots/package-again.log" 2>&1 \
   || { tail -40 "$roots/package-again.log" >&2; fail "make package in the second clone (log: $roots/package-again.log)"; }
 first=$(cd "$build_root/root/tessary/build/dev" && ls -t vemaris_*_amd64.deb | head -1)
@@ -197,11 +207,11 @@ awk -v d="$spoken" 'BEGIN { exit !(d > 0.5) }' || fail "the spoken title lasts $
 say "the spoken title: $spoken s"
 
 # The window on a virtual display for eight seconds (Xvfb only now, so that it brought none of the program's
-# libraries to the checks above).
+# libraries to the checks above), its log on stderr for the check of what it names.
 in_root "$run_root" bash -c 'apt-get install -y -qq xvfb xauth </dev/null >/dev/null'
 status=0
 in_root "$run_root" bash -c 'mkdir -p /tmp/home /tmp/run && chmod 700 /tmp/run &&
-  HOME=/tmp/home XDG_RUNTIME_DIR=/tmp/run DBUS_SESSION_BUS_ADDRESS=disabled: xvfb-run -a timeout -s TERM 8 tessary' \
+  HOME=/tmp/home XDG_RUNTIME_DIR=/tmp/run DBUS_SESSION_BUS_ADDRESS=disabled: QT_FORCE_STDERR_LOGGING=1 xvfb-run -a timeout -s TERM 8 tessary' \
   >"$roots/window.log" 2>&1 || status=$?
 [ "$status" -eq 124 ] || { cat "$roots/window.log" >&2; fail "the window ended with $status before it was stopped"; }
 ! grep -qiE 'could not be loaded|needs lib|is missing' "$roots/window.log" || { cat "$roots/window.log" >&2; fail "the window's log names a missing part"; }

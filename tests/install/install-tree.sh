@@ -32,9 +32,10 @@ appstreamcli validate --no-net --pedantic "$prefix/share/metainfo/$id.metainfo.x
   || { cat "$work/appstream.log" >&2; fail "the metainfo is not valid"; }
 
 [ "$("$prefix/bin/tessary" --version)" = "Tessary $version" ] || fail "--version printed $("$prefix/bin/tessary" --version)"
-# Started offscreen on a home of its own, it is still running after eight seconds and names no missing helper.
+# Started offscreen on a home of its own (its log on stderr), it is still running after eight seconds and names no
+# missing helper.
 status=0
-HOME="$work/home" XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=offscreen DBUS_SESSION_BUS_ADDRESS=disabled: \
+HOME="$work/home" XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=offscreen DBUS_SESSION_BUS_ADDRESS=disabled: QT_FORCE_STDERR_LOGGING=1 \
   timeout -s TERM 8 "$prefix/bin/tessary" >"$work/run.log" 2>&1 || status=$?
 [ "$status" -eq 124 ] || { cat "$work/run.log" >&2; fail "the installed program ended with $status before it was stopped"; }
 ! grep -q "helper program .* is missing" "$work/run.log" || { cat "$work/run.log" >&2; fail "a helper is missing"; }

@@ -422,3 +422,49 @@ TEST(LocalStores, AnUnreadableFileThatCannotBeMovedAsideIsNeverWrittenOver)
     store.save({});
     EXPECT_TRUE(store.load().empty());
 }
+
+// The note of pieces the library could not be written with: each noted piece comes first at the next load, once,
+// and the library is written with it; a piece the person let go meanwhile leaves the note; a written library ends
+// the note; an unreadable note is set aside, never read as pieces.
+TEST(LocalStores, PiecesNotedBesideTheLibraryAreTakenInOnceAndTheNoteGoesWithTheWrite)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const auto piece = [](const char *prompt) {
+        GeneratedAsset asset;
+        asset.id = QUuid::createUuid();
+        asset.kind = MediaKind::image;
+        asset.providerName = QStringLiteral("Vemaris");
+        asset.prompt = QString::fromLatin1(prompt);
+        asset.sourceURL = QUrl(QStringLiteral("https://media.vemaris.com/%1.png").arg(asset.id.toString(QUuid::WithoutBraces)));
+        return asset;
+    };
+    const GeneratedAsset old = piece("an old harbour");
+    const GeneratedAsset lighthouse = piece("a lighthouse");
+    const GeneratedAsset ferry = piece("a ferry");
+    const GeneratedAsset gull = piece("a gull");
+    const AssetStore store(folder.path(), fixedClock());
+    store.save({old});
+    store.noteUnwritten({lighthouse});
+    store.noteUnwritten({ferry, gull, lighthouse});
+    EXPECT_EQ(modeBits(store.unwrittenPiecesURL()), ownerOnlyFile());
+    // The person let the gull go while the library could not be written.
+    store.forgetUnwrittenOutside({ferry, lighthouse, old});
+
+    const AssetStore next(folder.path(), fixedClock());
+    std::vector<QUuid> ids;
+    for (const GeneratedAsset &asset : next.load())
+        ids.push_back(asset.id);
+    EXPECT_EQ(ids, (std::vector<QUuid>{ferry.id, lighthouse.id, old.id}));
+    EXPECT_FALSE(QFile::exists(next.unwrittenPiecesURL())) << "the library was written with them";
+    ids.clear();
+    for (const GeneratedAsset &asset : AssetStore(folder.path(), fixedClock()).load())
+        ids.push_back(asset.id);
+    EXPECT_EQ(ids, (std::vector<QUuid>{ferry.id, lighthouse.id, old.id})) << "taken in once";
+
+    // An unreadable note: set aside, the library read as it is.
+    writeFile(next.unwrittenPiecesURL(), "[{\"id\": 3}");
+    EXPECT_EQ(AssetStore(folder.path(), fixedClock()).load().size(), 3u);
+    EXPECT_FALSE(QFile::exists(next.unwrittenPiecesURL()));
+    EXPECT_FALSE(QDir(folder.path()).entryList({QStringLiteral("pieces-not-in-library-v1.json.unreadable-*")}).isEmpty());
+}

@@ -60,7 +60,8 @@ QCoro::Task<> GenerationRuns::completeGeneration(std::vector<GeneratedAsset> ass
                              : model().localized(QStringLiteral("“%1” is ready in My work.")).arg(title);
     }
     model().setActivityText(message);
-    keepInLibrary(assets, generationID);
+    // A piece kept nowhere on disk stays in the recovery queue: the next start asks the service for it again.
+    const bool kept = keepInLibrary(assets, generationID);
 
     if (target && !assets.empty()) {
         const QString source = providerName.isEmpty() ? assets.front().providerName : providerName;
@@ -80,7 +81,7 @@ QCoro::Task<> GenerationRuns::completeGeneration(std::vector<GeneratedAsset> ass
                 co_return;
         }
     }
-    if (generationID)
+    if (generationID && kept)
         removePendingGeneration(*generationID);
     if (target) {
         if (!generationID && !token.isCancelled())
@@ -109,7 +110,7 @@ QCoro::Task<> GenerationRuns::completeGeneration(std::vector<GeneratedAsset> ass
                                                               {QStringLiteral("count"), JSONValue(double(assets.size()))}});
 }
 
-void GenerationRuns::keepInLibrary(const std::vector<GeneratedAsset> &assets, const std::optional<QUuid> &generationID)
+bool GenerationRuns::keepInLibrary(const std::vector<GeneratedAsset> &assets, const std::optional<QUuid> &generationID)
 {
     auto &library = model().library();
     std::vector<GeneratedAsset> list = library.assets();
@@ -119,6 +120,15 @@ void GenerationRuns::keepInLibrary(const std::vector<GeneratedAsset> &assets, co
     library.setAssets(list);
     library.setSelectedAssetID(assets.empty() ? std::nullopt : std::optional(assets.front().id));
     writeLibrary();
+    if (!m_libraryWriteFailure || assets.empty())
+        return true;
+    try {
+        library.assetStore().noteUnwritten(assets);
+        return true;
+    } catch (const std::exception &error) {
+        qCWarning(lcGeneration) << "the pieces the library could not take could not be noted either:" << error.what();
+        return false;
+    }
 }
 
 void GenerationRuns::setReadyNotice(std::optional<GeneratedAsset> notice)

@@ -6,6 +6,7 @@
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/DraftEdit.h"
 #include "Tessary/model/LibraryState.h"
+#include "Tessary/model/LocalStores.h"
 #include "Tessary/model/ModelRules.h"
 #include "Tessary/model/PaidCall.h"
 #include "Tessary/model/ProviderConnections.h"
@@ -135,8 +136,14 @@ GenerationRuns *GenerationRuns::attach(AppModel &model)
     // A library write that failed is made again with the next change of the library.
     QObject::connect(&model.library(), &LibraryState::changed, feature, [feature] {
         feature->noteCreateResult();
-        if (feature->m_libraryWriteFailure)
+        if (feature->m_libraryWriteFailure) {
             feature->writeLibrary();
+            // Still refused: what the person let go meanwhile leaves the note of pieces not written.
+            if (feature->m_libraryWriteFailure) {
+                LibraryState &library = feature->model().library();
+                library.assetStore().forgetUnwrittenOutside(library.assets());
+            }
+        }
     });
     QPointer<GenerationRuns> tracker(feature);
     model.hooks().refreshPending = [tracker](PendingGeneration pending, std::shared_ptr<MCPClient> client,

@@ -316,9 +316,10 @@ public:
         QString modelName, std::optional<QString> jobID, CancellationToken token = {},
         std::optional<double> charged = std::nullopt);
     // Finished media at the head of the library (an earlier delivery of the same generation replaced), the first
-    // selected, and the library written; nothing else (no queue, no announcement, no generation state). Never
-    // throws.
-    void keepInLibrary(const std::vector<GeneratedAsset> &assets, const std::optional<QUuid> &generationID);
+    // selected, and the library written; nothing else (no queue, no announcement, no generation state). A library
+    // the disk refuses leaves the pieces noted beside it (AssetStore::noteUnwritten), for the next start to take in.
+    // Whether they are kept on disk (in the library or in the note). Never throws.
+    bool keepInLibrary(const std::vector<GeneratedAsset> &assets, const std::optional<QUuid> &generationID);
     // Puts a finished result in place on its storyboard target and says how it went on the activity line. A result
     // that could not be put in place (it is in My work already) is kept among the unattached results until it is, so
     // that its work offers it again at no charge. Never throws. Whether it was put in place (or is being saved by the

@@ -703,18 +703,26 @@ GeneratedAsset CatalogueService::finishTrend(const AppTrend &trend, const std::o
     GenerationRuns *runs = GenerationRuns::of(*m_model);
     if (runs)
         runs->noteCreateResult();
-    writeLibrary();
+    // A library the disk refuses leaves the video noted beside it, for the next start to take in.
+    if (!writeLibrary()) {
+        try {
+            library.assetStore().noteUnwritten({asset});
+        } catch (const std::exception &error) {
+            qCWarning(lcCatalogue) << "the trend video could not be noted either:" << error.what();
+        }
+    }
     // The notice goes out whether or not the library file could be written: the video is made and shown.
     if (runs && runs->notices() && runs->notices()->notificationSettingEnabled(QStringLiteral("notify.ready")))
         runs->notices()->notifyAssetReady(asset);
     return asset;
 }
 
-void CatalogueService::writeLibrary()
+bool CatalogueService::writeLibrary()
 {
     try {
         m_model->library().assetStore().save(m_model->library().assets());
         m_libraryWriteOwed = false;
+        return true;
     } catch (const std::exception &error) {
         qCWarning(lcCatalogue) << "the library could not be written:" << error.what();
         // Said once until a write succeeds again.
@@ -723,6 +731,7 @@ void CatalogueService::writeLibrary()
                 + QString::fromUtf8(error.what()));
         m_libraryWriteOwed = true;
     }
+    return false;
 }
 
 // --- Voices and uploads

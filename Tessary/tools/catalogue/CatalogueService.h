@@ -206,7 +206,8 @@ private:
     [[nodiscard]] QDateTime now() const;
     [[nodiscard]] bool isFresh(const QString &listKey) const;
     void forgetBalanceReading();
-    void writeLibrary();
+    // Writes the library; false when the disk refused it.
+    bool writeLibrary();
 
     QPointer<AppModel> m_model;
     QPointer<StoryboardProjects> m_projects;

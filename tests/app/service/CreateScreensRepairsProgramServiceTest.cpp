@@ -17,6 +17,17 @@
 #include "Tessary/settings/ActivityView.h"
 #include "tests/support/ListedPackages.h"
 
+#include "Tessary/app/AppController.h"
+#include "Tessary/model/LibraryState.h"
+#include "Tessary/model/LocalStores.h"
+
+#include <QFile>
+#include <QSignalSpy>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QTest>
 #include <QImage>
 #include <QJsonArray>
@@ -36,7 +47,12 @@ namespace {
 
 
 struct CreatePages {
-    explicit CreatePages(const std::function<void(QAService &)> &steer = {}) { started.start(steer); }
+    explicit CreatePages(const std::function<void(QAService &)> &steer = {},
+        std::function<void(AppEnvironment &)> prepare = {})
+    {
+        started.prepare = std::move(prepare);
+        started.start(steer);
+    }
 
     CreateControls *open(AppTool tool)
     {
@@ -311,4 +327,113 @@ TEST(CreateScreensRepairsProgramService, EachPageSendsOnlyTheInputsItShows)
     ASSERT_NE(video, nullptr);
     ASSERT_EQ(pages.model().draft().references.size(), 1u);
     EXPECT_EQ(pages.model().draft().references.front(), frame);
+}
+
+namespace {
+
+// Fills the file system of `path` with the file at `path`, then gives back `room` bytes of it: a small file still
+// fits, a large one does not.
+bool fillDiskLeaving(const QString &path, qint64 room)
+{
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (descriptor < 0)
+        return false;
+    const QByteArray chunk(64 * 1024, 'x');
+    int error = 0;
+    while (error == 0) {
+        if (::write(descriptor, chunk.constData(), size_t(chunk.size())) < 0 && errno != EINTR)
+            error = errno;
+    }
+    while (::write(descriptor, chunk.constData(), 1) == 1) {
+    }
+    const off_t size = ::lseek(descriptor, 0, SEEK_END);
+    const bool given = size > room && ::ftruncate(descriptor, size - room) == 0;
+    ::close(descriptor);
+    return error == ENOSPC && given;
+}
+
+} // namespace
+
+// A paid picture made on Create › Image while the data folder is full (the account's library far larger than the room
+// left; the receipt and a small note still fit) is not lost at Quit: Quit says so and is answered Quit Anyway; room
+// made, the program started again: the picture is in the library once, charged once, and nothing was sent again.
+// Needs the folders of tests/support/in-small-folders.sh (tests_app_small_folders runs it).
+TEST(CreateSmallFolders, APaidPictureMadeWhileTheLibraryCannotBeWrittenIsInTheLibraryAfterAQuitChargedOnce)
+{
+    const QString small = qEnvironmentVariable("TESSARY_TEST_SMALL_FOLDER");
+    if (small.isEmpty())
+        GTEST_SKIP() << "needs the folders of tests/support/in-small-folders.sh";
+    const QString dataRoot = QDir(small).filePath(QStringLiteral("data"));
+    ASSERT_TRUE(QDir().mkpath(dataRoot));
+    const QString filler = QDir(small).filePath(QStringLiteral("filler"));
+    // Both starts keep their data under one name.
+    const QString bundle = QStringLiteral("com.vemaris.tessary.test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    CreatePages pages({}, [dataRoot, bundle](AppEnvironment &environment) {
+        environment.dataRoot = dataRoot;
+        environment.appInfo.bundleId = bundle;
+    });
+    pages.quickPolling();
+    AppModel &model = pages.model();
+    ASSERT_TRUE(waitUntil([&] { return model.library().libraryAccountID().has_value(); }));
+    // The account's library of 300 pieces made before: some 450 KB on disk.
+    std::vector<GeneratedAsset> before = model.library().assets();
+    for (int index = 0; index < 300; ++index) {
+        GeneratedAsset asset;
+        asset.id = QUuid::createUuid();
+        asset.kind = MediaKind::image;
+        asset.providerName = QStringLiteral("Vemaris");
+        asset.prompt = QStringLiteral("a harbour at dusk, boat %1, ").arg(index).repeated(50);
+        asset.sourceURL = QUrl(QStringLiteral("https://media.vemaris.com/before-%1.png").arg(index));
+        before.push_back(asset);
+    }
+    model.library().setAssets(before);
+    model.library().assetStore().save(before);
+
+    CreateControls *controls = pages.open(AppTool::image);
+    ASSERT_NE(controls, nullptr);
+    const QString prompt = QStringLiteral("A lighthouse at dawn");
+    controls->promptField()->setPlainText(prompt);
+    ASSERT_TRUE(pages.priced(controls));
+    ASSERT_TRUE(fillDiskLeaving(filler, 96 * 1024));
+    controls->createButton()->click();
+    QuoteConfirmationView *sheet = pages.sheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->confirm();
+    GenerationRuns &runs = *GenerationRuns::of(model);
+    const auto made = [&model, &prompt] {
+        const auto &assets = model.library().assets();
+        return std::count_if(assets.begin(), assets.end(), [&](const GeneratedAsset &asset) { return asset.prompt == prompt; });
+    };
+    ASSERT_TRUE(waitUntil([&] { return made() == 1 && runs.libraryWriteFailure().has_value(); }, std::chrono::seconds(30)))
+        << controls->runLineLabel()->text().toStdString();
+    EXPECT_TRUE(QFile::exists(model.library().assetStore().unwrittenPiecesURL()));
+    EXPECT_EQ(pages.totalCharges(), 1);
+
+    MainWindow &window = pages.started.window();
+    QSignalSpy ending(&pages.started.program->controller(), &AppController::applicationEnding);
+    window.quitAction()->trigger();
+    QMessageBox *question = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        question = window.findChild<QMessageBox *>(QStringLiteral("quit.unkeptWork"));
+        return question && question->isVisible();
+    }));
+    question->findChild<QPushButton *>(QStringLiteral("quit.unkeptWork.quit"))->click();
+    ASSERT_TRUE(waitUntil([&] { return ending.count() == 1; }));
+    pages.started.program.reset();
+
+    // Room made, the program started again on the same folders and service.
+    ASSERT_TRUE(QFile::remove(filler));
+    ASSERT_NO_FATAL_FAILURE(pages.started.start({}, false));
+    AppModel &next = pages.started.model();
+    ASSERT_TRUE(waitUntil([&] {
+        const auto &assets = next.library().assets();
+        return std::any_of(assets.begin(), assets.end(), [&](const GeneratedAsset &asset) { return asset.prompt == prompt; });
+    }, std::chrono::seconds(30))) << next.library().assets().size();
+    const auto &assets = next.library().assets();
+    EXPECT_EQ(std::count_if(assets.begin(), assets.end(), [&](const GeneratedAsset &asset) { return asset.prompt == prompt; }), 1);
+    EXPECT_FALSE(QFile::exists(next.library().assetStore().unwrittenPiecesURL()));
+    EXPECT_EQ(pages.calls("generate_image", true).size(), 1u);
+    EXPECT_EQ(pages.totalCharges(), 1);
+    pages.started.program.reset();
+    ASSERT_TRUE(QDir(dataRoot).removeRecursively());
 }

@@ -14,8 +14,15 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include <cstddef>
+#include <cstring>
+#include <thread>
 #include <utility>
 #include <vector>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace tessary;
 
@@ -202,6 +209,37 @@ TEST(CommandLine, AWindowSystemNamedButNotOpenedIsSaidInOneSentence)
     }
 }
 
+// An argument the program does not take is named, and the launch ends with status 2 before anything is made; the
+// window system's own options (taken by it) and a sign-in address are taken.
+TEST(CommandLine, AnArgumentTheProgramDoesNotTakeIsNamedAndEndsTheLaunch)
+{
+    struct Case {
+        const char *name;
+        QStringList arguments;
+        QString sentence;
+    };
+    const QString url = QStringLiteral("vemaris-tessary://auth/done?state=n");
+    const Case cases[] = {
+        {"an unknown option", {QStringLiteral("--bogus")},
+         QStringLiteral("tessary: unknown option “--bogus” (tessary --help lists the options).\n")},
+        {"the film render after a platform", {QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("editlab-render")},
+         QStringLiteral("tessary: editlab-render comes first: tessary editlab-render PROJECT --output FILE.mp4 (tessary "
+                        "--help lists the options).\n")},
+        {"a word", {QStringLiteral("harbour")},
+         QStringLiteral("tessary: “harbour” is neither an option nor a sign-in address (tessary --help lists what it takes).\n")},
+        // The window system's own option and the address are taken; the one after them is named.
+        {"after Qt's option and a sign-in address", {QStringLiteral("-reverse"), url, QStringLiteral("-x")},
+         QStringLiteral("tessary: unknown option “-x” (tessary --help lists the options).\n")},
+    };
+    for (const Case &c : cases) {
+        const Ended ended = runWithEmptyEnvironment(c.arguments, {QStringLiteral("QT_QPA_PLATFORM=offscreen")});
+        EXPECT_EQ(ended.how, QProcess::NormalExit) << c.name;
+        EXPECT_EQ(ended.status, 2) << c.name << ": " << ended.errors.toStdString();
+        EXPECT_EQ(ended.out, QString()) << c.name;
+        EXPECT_EQ(ended.errors, c.sentence) << c.name;
+    }
+}
+
 // The sentence as the launch named its window system, one case for each way of naming it.
 TEST(CommandLine, TheSentenceNamesWhatTheLaunchNamed)
 {
@@ -220,11 +258,22 @@ TEST(CommandLine, TheSentenceNamesWhatTheLaunchNamed)
         {"the session's X and Wayland displays", {},
          {{QStringLiteral("DISPLAY"), QStringLiteral(":1")}, {QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-1")}},
          {QStringLiteral("wayland")}, QStringLiteral("no X server answers on the display :1.")},
-        {"the session's Wayland display", {}, {{QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-1")}}, {},
-         QStringLiteral("no Wayland compositor answers on the display wayland-1.")},
+        {"the session's Wayland display", {},
+         {{QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-1")}, {QStringLiteral("XDG_RUNTIME_DIR"), QDir::tempPath()}},
+         {}, QStringLiteral("no Wayland compositor answers on the display wayland-1.")},
+        // The Wayland display's name is looked up in the runtime folder: without one, that is what is missing.
+        {"a Wayland display without a runtime folder", {}, {{QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-1")}},
+         {}, QStringLiteral("a Wayland display is reached through the runtime folder XDG_RUNTIME_DIR, which names none.")},
+        {"a Wayland display whose runtime folder is not there", {QStringLiteral("-platform"), QStringLiteral("wayland")},
+         {{QStringLiteral("XDG_RUNTIME_DIR"), QStringLiteral("/nonexistent/run")}}, {},
+         QStringLiteral("a Wayland display is reached through the runtime folder XDG_RUNTIME_DIR, which names none.")},
+        {"a Wayland display named by its socket's path", {},
+         {{QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("/run/user/1000/wayland-1")}}, {},
+         QStringLiteral("no Wayland compositor answers on the display /run/user/1000/wayland-1.")},
         {"the session's Wayland display without Qt's plugin", {}, {{QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-1")}},
          {QStringLiteral("wayland")}, QStringLiteral("the window system \"wayland\" is not installed.")},
-        {"wayland chosen with no display named", {QStringLiteral("-platform"), QStringLiteral("wayland")}, {}, {},
+        {"wayland chosen with no display named", {QStringLiteral("-platform"), QStringLiteral("wayland")},
+         {{QStringLiteral("XDG_RUNTIME_DIR"), QDir::tempPath()}}, {},
          QStringLiteral("no Wayland compositor answers on the display wayland-0.")},
         // The last option counts, as Qt reads it, over the environment's choice.
         {"the last -platform", {QStringLiteral("-platform"), QStringLiteral("wayland"), QStringLiteral("--platform"), QStringLiteral("xcb")},
@@ -243,6 +292,120 @@ TEST(CommandLine, TheSentenceNamesWhatTheLaunchNamed)
         for (const auto &[name, value] : c.variables)
             environment.insert(name, value);
         EXPECT_EQ(windowSystemFailureMessage(c.arguments, environment, c.notInstalled), prefix + c.sentence) << c.name;
+    }
+    // A server that listens but refuses is not one that does not answer.
+    QProcessEnvironment x;
+    x.insert(QStringLiteral("DISPLAY"), QStringLiteral(":57"));
+    EXPECT_EQ(windowSystemFailureMessage({}, x, {}, true),
+        prefix + QStringLiteral("the X server on the display :57 refused the connection."));
+}
+
+namespace {
+
+// An X display's socket (the abstract one, as the X library tries first) that takes each connection and closes it
+// at once, as a server that refuses the client does; for as long as it lives.
+class RefusingXServer {
+public:
+    explicit RefusingXServer(const QString &display)
+    {
+        const QByteArray path = QStringLiteral("/tmp/.X11-unix/X%1").arg(display.mid(1)).toLocal8Bit();
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path + 1, path.constData(), std::size_t(path.size()));
+        m_descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + std::size_t(path.size()));
+        if (m_descriptor < 0 || ::bind(m_descriptor, reinterpret_cast<const sockaddr *>(&address), length) != 0
+            || ::listen(m_descriptor, 8) != 0)
+            return;
+        m_listening = true;
+        m_taker = std::thread([this] {
+            for (;;) {
+                const int client = ::accept4(m_descriptor, nullptr, nullptr, SOCK_CLOEXEC);
+                if (client < 0)
+                    return;
+                ::close(client);
+            }
+        });
+    }
+    ~RefusingXServer()
+    {
+        if (m_descriptor >= 0)
+            ::shutdown(m_descriptor, SHUT_RDWR);
+        if (m_taker.joinable())
+            m_taker.join();
+        if (m_descriptor >= 0)
+            ::close(m_descriptor);
+    }
+    [[nodiscard]] bool listening() const { return m_listening; }
+
+private:
+    int m_descriptor = -1;
+    bool m_listening = false;
+    std::thread m_taker;
+};
+
+constexpr char kOpeningChild[] = "TESSARY_TEST_OPENING_CHILD";
+
+} // namespace
+
+// A display whose server takes the connection and refuses the client is said as such; and what the window system's
+// libraries write to stderr themselves while the application is made (libwayland's "XDG_RUNTIME_DIR is invalid or
+// not set") is passed on when the window system opens, dropped when the launch ends with its sentence.
+TEST(CommandLine, ARefusingDisplayAndTheLibrariesOwnLinesAreSaidRightly)
+{
+    const QString display = unheldDisplay();
+    {
+        RefusingXServer server(display);
+        ASSERT_TRUE(server.listening());
+        EXPECT_TRUE(xServerListens(display));
+        const Ended ended = runWithEmptyEnvironment({}, {QStringLiteral("DISPLAY=") + display});
+        EXPECT_EQ(ended.status, 1) << ended.errors.toStdString();
+        EXPECT_EQ(ended.errors,
+            QStringLiteral("Tessary cannot open its window: the X server on the display %1 refused the connection.\n")
+                .arg(display));
+    }
+    EXPECT_FALSE(xServerListens(display));
+
+    const QString libraryLine = QStringLiteral("error: XDG_RUNTIME_DIR is invalid or not set in the environment.");
+    for (const char *end : {"fails", "opens"}) {
+        SCOPED_TRACE(end);
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("TESSARY_TEST_SOURCES"));
+        environment.remove(QStringLiteral("GTEST_OUTPUT"));
+        environment.insert(QString::fromLatin1(kOpeningChild), QString::fromLatin1(end));
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_also_run_disabled_tests"),
+            QStringLiteral("--gtest_filter=CommandLine.DISABLED_ChildOpeningAWindowSystem")});
+        ASSERT_TRUE(child.waitForFinished(60'000));
+        const QString errors = QString::fromUtf8(child.readAllStandardError());
+        if (QByteArray(end) == "fails") {
+            EXPECT_EQ(child.exitCode(), 1);
+            EXPECT_FALSE(errors.contains(libraryLine)) << errors.toStdString();
+            EXPECT_TRUE(errors.endsWith(QStringLiteral("Tessary cannot open its window: a Wayland display is reached "
+                                                       "through the runtime folder XDG_RUNTIME_DIR, which names none.\n")))
+                << errors.toStdString();
+        } else {
+            EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
+            EXPECT_TRUE(errors.contains(libraryLine + u'\n')) << errors.toStdString();
+        }
+    }
+}
+
+// The child of the case above: a window system's opening held while a library writes its own line to stderr; then
+// the opening fails, or ends as one whose window system opened.
+TEST(CommandLine, DISABLED_ChildOpeningAWindowSystem)
+{
+    const QString end = qEnvironmentVariable(kOpeningChild);
+    ASSERT_FALSE(end.isEmpty());
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-57"));
+    {
+        WindowSystemOpening opening({QStringLiteral("-platform"), QStringLiteral("wayland")}, environment);
+        const QByteArray line = "error: XDG_RUNTIME_DIR is invalid or not set in the environment.\n";
+        ASSERT_EQ(::write(STDERR_FILENO, line.constData(), std::size_t(line.size())), line.size());
+        if (end == QStringLiteral("fails"))
+            opening.fail();
     }
 }
 
