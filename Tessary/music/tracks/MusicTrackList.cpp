@@ -639,7 +639,7 @@ QList<PopoverMenuItem> MusicTrackList::trackMenuItems(const GeneratedAsset &trac
             PopoverMenuItem item;
             item.title = actionTitle(actions[index].action);
             item.disabled = !actions[index].enabled;
-            if (index == 0)
+            if (index == 0 && !heading.isEmpty())
                 item.section = heading;
             item.action = [self, track, action = actions[index].action] {
                 if (self)
@@ -660,10 +660,10 @@ QList<PopoverMenuItem> MusicTrackList::trackMenuItems(const GeneratedAsset &trac
         };
         items.append(mp3);
     }
+    // The downloads follow MP3 under one heading.
     actionItems(menu.download, QString());
-    if (items.size() > downloads) {
+    if (items.size() > downloads)
         items[downloads].section = text(QStringLiteral("Download"));
-    }
     if (menu.createVoice) {
         PopoverMenuItem voice;
         voice.title = text(QStringLiteral("Create Voice from this track"));

@@ -946,9 +946,10 @@ TEST(AccessibilityBusProgramService, EveryMenuButtonOpensItsNamedMenuByItsAction
     // checked (the button is named for what it sets, not by its value).
     enum class Rows { actions, valueShown, oneChecked };
     // Opens the menu of the menu button (or of what else `isOpener` takes: a card of a list) whose name starts with
-    // `name` by its action and reads it.
+    // `name` by its action and reads it; `listed` are rows it must list (by the start of their names).
     using Opener = std::function<bool(const ReadNode &)>;
-    const auto openAndRead = [&](const QString &name, Rows choice, const Opener &isOpener = {}) {
+    const auto openAndRead = [&](const QString &name, Rows choice, const Opener &isOpener = {},
+                                 const QStringList &listed = {}) {
         SCOPED_TRACE(name.toStdString());
         const Opener opens = isOpener ? isOpener : Opener(isMenuButton);
         const ReadNode *button = nullptr;
@@ -992,9 +993,17 @@ TEST(AccessibilityBusProgramService, EveryMenuButtonOpensItsNamedMenuByItsAction
                 rows.push_back(&node);
         }
         EXPECT_FALSE(rows.empty()) << describe(*menu).toStdString() << "\n" << namesOf(tree).toStdString();
-        // Every row is named: a screen reader reads nothing else of it.
-        for (const ReadNode *row : rows)
-            EXPECT_FALSE(row->name.trimmed().isEmpty()) << describe(*row).toStdString() << " in " << describe(*menu).toStdString();
+        // Every entry is named, a row or a heading: a screen reader reads nothing else of it (only a divider is a
+        // line without words).
+        for (const ReadNode &node : tree) {
+            if (node.parent && tree[*node.parent].node.path == menu->node.path && node.showing
+                && node.roleName != QStringLiteral("separator"))
+                EXPECT_FALSE(node.name.trimmed().isEmpty()) << describe(node).toStdString() << " in " << describe(*menu).toStdString();
+        }
+        for (const QString &row : listed) {
+            EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const ReadNode *each) { return each->name.startsWith(row); }))
+                << describe(*menu).toStdString() << " lists " << row.toStdString() << "\n" << namesOf(tree).toStdString();
+        }
         if (choice != Rows::actions) {
             std::vector<const ReadNode *> chosen;
             bool offered = false;
@@ -1133,8 +1142,9 @@ TEST(AccessibilityBusProgramService, EveryMenuButtonOpensItsNamedMenuByItsAction
     ASSERT_NO_FATAL_FAILURE(open("Music"));
     openAndRead(QStringLiteral("Inspo"), Rows::actions);
     openAndRead(QStringLiteral("Voice"), Rows::actions);
-    // A track's own menu (Download…, Create…) under its row.
-    openAndRead(QStringLiteral("More"), Rows::actions);
+    // A track's own menu (Remix…, Edit…, its downloads, Create Voice…) under its row: MP3 and WAV under one named
+    // heading, no blank line between them.
+    openAndRead(QStringLiteral("More"), Rows::actions, {}, {QStringLiteral("MP3"), QStringLiteral("WAV")});
     ASSERT_NO_FATAL_FAILURE(open("My work"));
     openAndRead(QStringLiteral("All services"), Rows::actions);
     // The order is a choice: the order in force checked on the tree, as the menu draws it.
