@@ -17,6 +17,7 @@ class QToolButton;
 
 namespace tessary {
 
+class ExclusiveChoice;
 class LibraryQuery;
 
 // The texts of My work's toolbar, as keys of the language tables (the English wording).
@@ -76,6 +77,7 @@ protected:
 private:
     QPointer<LibraryQuery> m_query;
     std::function<QString(const QString &)> m_localized;
+    ExclusiveChoice *m_choice = nullptr;
     std::vector<LibraryKindSegment *> m_segments;
 };
 
