@@ -12,6 +12,7 @@
 #include "Tessary/app/ChatWindowManager.h"
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/RootView.h"
+#include "Tessary/billing/Credits.h"
 #include "Tessary/ui/ExclusiveChoice.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "tests/app/RuntimeFolder.h"
@@ -39,6 +40,7 @@
 #include <QProcess>
 #include <QSocketNotifier>
 #include <QTest>
+#include <QUrl>
 #include <QWindow>
 
 #include <algorithm>
@@ -776,7 +778,7 @@ std::vector<ShownChoice> shownChoices(const QByteArray &said)
             const QList<QByteArray> place = parts.value(1).split(',');
             if (parts.size() != 3 || place.size() != 4)
                 continue;
-            choice.buttons.push_back({QString::fromUtf8(parts[0]),
+            choice.buttons.push_back({QUrl::fromPercentEncoding(parts[0]),
                 QRect(place[0].toInt(), place[1].toInt(), place[2].toInt(), place[3].toInt()), parts[2] == "1"});
         }
         choices.push_back(std::move(choice));
@@ -802,6 +804,7 @@ TEST(AccessibilityBusProgramService, EveryExclusiveChoiceKeepsItsChosenOneWhenIt
     std::vector<ReadNode> tree;
     ASSERT_NO_FATAL_FAILURE(running.answerUsageQuestion());
 
+    const auto isButton = [](const ReadNode &node) { return node.role == pushButtonRole; };
     // Where each kind is met; a place reached once serves the kinds after it that lie there too.
     const auto openChatWithFilmCard = [&] {
         QAService().steer("/__generalchat", QJsonObject{{QStringLiteral("filmHandoff"),
@@ -822,6 +825,27 @@ TEST(AccessibilityBusProgramService, EveryExclusiveChoiceKeepsItsChosenOneWhenIt
         {"library.kind", [&] { running.openFromSidebar(QStringLiteral("My work")); }},
         {"film.script", openChatWithFilmCard},
         {"film.place", {}},
+        // Back from the chat's own list to the sidebar.
+        {"allTools.group", [&] {
+            pressNamed(bus, running.program, QStringLiteral("Home"), tree, isButton);
+            running.openFromSidebar(QStringLiteral("All tools"));
+        }},
+        // A trend's sheet from Home's "Make the same": its picker's card, in its sheet.
+        {"trend.quality", [&] {
+            pressNamed(bus, running.program, QStringLiteral("Home"), tree, isButton);
+            pressNamed(bus, running.program, QStringLiteral("Make the same"), tree);
+            pressNamed(bus, running.program, QStringLiteral("Dance"), tree,
+                [](const ReadNode &node) { return node.above.contains(dialogRole); });
+        }},
+        // The trend's sheet closed first; an empty project of the Studio.
+        {"studio.rail", [&] {
+            running.tell("key Escape");
+            pressNamed(bus, running.program, QStringLiteral("Home"), tree, isButton);
+            running.openFromSidebar(QStringLiteral("Studio"));
+            pressNamed(bus, running.program, QStringLiteral("Empty project"), tree);
+        }},
+        {"plans.tab", [&] { running.tell("buycredits"); }},
+        {"plans.period", {}},
         {"connections.tab", [&] { running.tell("settings connections"); }},
     };
     for (const ExclusiveChoice::Kind *kind : ExclusiveChoice::kinds()) {
@@ -876,8 +900,11 @@ TEST(AccessibilityBusProgramService, EveryExclusiveChoiceKeepsItsChosenOneWhenIt
             << "on show with one chosen\n" << running.ask("choices").toStdString();
         const QString id = choice->id;
         const int chosen = choice->chosen;
-        EXPECT_TRUE(waitUntil([&] { return readsAsShown(*choice); }, 30s))
-            << running.ask("choices").toStdString() << "\n" << namesOf(tree).toStdString();
+        // Read afresh each time: the page may still move as it settles (a chat scrolls to its end).
+        ASSERT_TRUE(waitUntil([&] {
+            choice = choiceOf(kind, id);
+            return choice && readsAsShown(*choice);
+        }, 30s)) << running.ask("choices").toStdString() << "\n" << namesOf(tree).toStdString();
         for (const char *way : {"Toggle", "Press", "click"}) {
             SCOPED_TRACE(way);
             const std::optional<ReadNode> node = nodeOf(choice->buttons[std::size_t(chosen)]);
@@ -933,8 +960,9 @@ TEST(AccessibilityBusProgramService, ChildProgramOnTheBus)
     // destination, as its Ctrl digit or the Go menu opens it), "film ID" (a film's workspace, as Home's list opens
     // it), "chatwindow ID" (a director's chat in a window of its own, as its menu opens it; "closechatwindow" closes
     // it), "settings TAB" (Settings on that tab, as Ctrl+Comma and the tab's click open it),
-    // "key NAME" (Tab, Down, Up or Return to what has the keyboard), "shown NAME" (whether the window's part of that
-    // object name is on show), "choices" (the exclusive choices on show, with their buttons) and "window X Y W H"
+    // "key NAME" (Tab, Down, Up, Return or Escape to what has the keyboard), "shown NAME" (whether the window's part
+    // of that object name is on show), "buycredits" ("Plans and credits", as its buttons open it), "choices" (the
+    // exclusive choices on show, with their buttons) and "window X Y W H"
     // (the window placed there on the screen, as a person drags and sizes it).
     QSocketNotifier input(0, QSocketNotifier::Read);
     QByteArray heard;
@@ -988,7 +1016,7 @@ TEST(AccessibilityBusProgramService, ChildProgramOnTheBus)
         } else if (words.value(0) == "key" && words.size() == 2) {
             // A key to whatever has the keyboard, as the window system hands it over.
             const std::map<QByteArray, Qt::Key> keys{{"Tab", Qt::Key_Tab}, {"Down", Qt::Key_Down}, {"Up", Qt::Key_Up},
-                {"Return", Qt::Key_Return}};
+                {"Return", Qt::Key_Return}, {"Escape", Qt::Key_Escape}};
             if (const auto key = keys.find(words[1]); key != keys.end() && QApplication::focusWidget())
                 QTest::keyClick(QApplication::focusWidget(), key->second);
         } else if (words.value(0) == "settings" && words.size() == 2) {
@@ -997,10 +1025,14 @@ TEST(AccessibilityBusProgramService, ChildProgramOnTheBus)
             // Whether the window's part of that name is on show ("shown 1" or "shown 0"), as the screen draws it.
             const QWidget *part = started.window().findChild<QWidget *>(QString::fromUtf8(words[1]));
             std::fprintf(stdout, "shown %d\n", part && part->isVisible() ? 1 : 0);
+        } else if (words.value(0) == "buycredits") {
+            // "Plans and credits", as its buttons open it.
+            if (Credits *credits = Credits::of(started.model()))
+                credits->showBuyCredits();
         } else if (words.value(0) == "choices") {
             // Every exclusive choice on show, a line each: its id, kind, the index of its chosen button (-1: none),
-            // the choices a person made in it, the presses of its buttons, then each button as name|x,y,w,h (on the
-            // screen)|checked, tab-separated.
+            // the choices a person made in it, the presses of its buttons, then each button as name (percent-encoded)
+            // |x,y,w,h (on the screen)|checked, tab-separated.
             for (ExclusiveChoice *choice : ExclusiveChoice::existing()) {
                 const QList<QAbstractButton *> buttons = choice->buttons();
                 if (buttons.size() < 2 || !std::all_of(buttons.begin(), buttons.end(), [](QAbstractButton *button) {
@@ -1020,7 +1052,7 @@ TEST(AccessibilityBusProgramService, ChildProgramOnTheBus)
                     // Named as the tree names it.
                     QAccessibleInterface *face = QAccessible::queryAccessibleInterface(button);
                     const QString name = face ? face->text(QAccessible::Name) : button->accessibleName();
-                    line += '\t' + name.toUtf8() + '|' + QByteArray::number(place.x()) + ','
+                    line += '\t' + QUrl::toPercentEncoding(name) + '|' + QByteArray::number(place.x()) + ','
                         + QByteArray::number(place.y()) + ',' + QByteArray::number(place.width()) + ','
                         + QByteArray::number(place.height()) + '|' + (button->isChecked() ? '1' : '0');
                 }
