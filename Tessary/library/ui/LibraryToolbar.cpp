@@ -108,8 +108,7 @@ LibraryKindSegment::LibraryKindSegment(LibraryKindFilter kind, QWidget *parent)
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
-    // The chosen kind is checked to a screen reader too (the picker's one choice); a click leaves it to the query,
-    // which the picker follows.
+    // The chosen kind is checked to a screen reader too: the picker's one choice, which follows the query.
     setCheckable(true);
 }
 

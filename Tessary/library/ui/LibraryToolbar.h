@@ -52,7 +52,6 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     bool hitButton(const QPoint &position) const override;
-    void nextCheckState() override {}
 
 private:
     LibraryKindFilter m_kind;
