@@ -8,13 +8,13 @@
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/ModelRules.h"
+#include "Tessary/ui/ExclusiveChoice.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
 #include "Tessary/ui/VerticalScrollArea.h"
 
-#include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QLabel>
@@ -31,6 +31,8 @@
 namespace tessary {
 
 namespace {
+
+const ExclusiveChoice::Kind kTabChoice{"plans.tab", "Plans and credits: “Subscription” or “Credit packs”"};
 
 QLabel *textLabel(const QString &text, qreal px, QWidget *parent, QFont::Weight weight = QFont::Normal)
 {
@@ -103,13 +105,11 @@ PlansSheet::PlansSheet(AppModel &model, std::function<QWidget *(QWidget *parent)
     m_packsButton = new TessaryButton(ButtonKind::quiet, text("Credit packs"), switchBar);
     for (TessaryButton *segment : {m_plansButton, m_packsButton}) {
         segment->setLabelSize(12.5);
-        segment->setCheckable(true);
         switchRow->addWidget(segment, 1);
     }
-    auto *group = new QButtonGroup(switchBar);
-    group->setExclusive(true);
-    group->addButton(m_plansButton);
-    group->addButton(m_packsButton);
+    m_tabChoice = new ExclusiveChoice(kTabChoice, switchBar);
+    m_tabChoice->addChoice(m_plansButton, int(Tab::plans));
+    m_tabChoice->addChoice(m_packsButton, int(Tab::packs));
     tabsLayout->addWidget(switchBar);
 
     m_pages = new QStackedWidget(m_tabs);
@@ -162,8 +162,7 @@ PlansSheet::PlansSheet(AppModel &model, std::function<QWidget *(QWidget *parent)
 
     connect(m_close, &QPushButton::clicked, this, &PlansSheet::requestClose);
     connect(doneButton, &QPushButton::clicked, this, &PlansSheet::requestClose);
-    connect(m_plansButton, &QPushButton::clicked, this, [this] { setTab(Tab::plans); });
-    connect(m_packsButton, &QPushButton::clicked, this, [this] { setTab(Tab::packs); });
+    connect(m_tabChoice, &ExclusiveChoice::chose, this, [this](int tab) { setTab(Tab(tab)); });
     connect(m_purchase, &PlanPurchase::changed, this, &PlansSheet::redraw);
     if (m_credits) {
         connect(m_credits, &Credits::balanceChanged, this, &PlansSheet::redraw);
@@ -228,8 +227,7 @@ void PlansSheet::redraw()
     }
 
     const bool plans = m_tab == Tab::plans;
-    m_plansButton->setChecked(plans);
-    m_packsButton->setChecked(!plans);
+    m_tabChoice->show(int(m_tab));
     m_plansButton->setKind(plans ? ButtonKind::secondary : ButtonKind::quiet);
     m_packsButton->setKind(plans ? ButtonKind::quiet : ButtonKind::secondary);
     m_pages->setCurrentWidget(plans ? static_cast<QWidget *>(m_plansTab) : m_packsHolder);

@@ -18,6 +18,7 @@ namespace tessary {
 
 class AppModel;
 class Credits;
+class ExclusiveChoice;
 class PlanPurchase;
 class PlansTab;
 class TessaryButton;
@@ -87,6 +88,7 @@ private:
     QWidget *m_tabs;
     QWidget *m_notice;
     QLabel *m_noticeText;
+    ExclusiveChoice *m_tabChoice;
     TessaryButton *m_plansButton;
     TessaryButton *m_packsButton;
     QStackedWidget *m_pages;

@@ -9,13 +9,13 @@
 #include "Tessary/config/LocalizedText.h"
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/ExclusiveChoice.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
 #include "Tessary/ui/WrappedLabel.h"
 
-#include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -25,6 +25,8 @@
 namespace tessary {
 
 namespace {
+
+const ExclusiveChoice::Kind kPeriodChoice{"plans.period", "Plans and credits, Subscription: “Monthly” or “Yearly”"};
 
 QLabel *textLabel(const QString &text, qreal px, QWidget *parent, QFont::Weight weight = QFont::Normal)
 {
@@ -88,12 +90,10 @@ PlansTab::PlansTab(PlanPurchase &purchase, Credits *credits, QWidget *parent)
     m_monthly = new TessaryButton(ButtonKind::quiet, text("Monthly"), this);
     m_yearly = new TessaryButton(ButtonKind::quiet, text("Yearly"), this);
     // A choice of two: each checkable, the chosen one checked, on the screen as on the accessibility tree.
-    auto *periods = new QButtonGroup(this);
-    periods->setExclusive(true);
+    m_periodChoice = new ExclusiveChoice(kPeriodChoice, this);
     for (TessaryButton *segment : {m_monthly, m_yearly}) {
         segment->setLabelSize(12.5);
-        segment->setCheckable(true);
-        periods->addButton(segment);
+        m_periodChoice->addChoice(segment, segment == m_yearly ? 1 : 0);
     }
     periodRow->addWidget(m_monthly);
     periodRow->addWidget(m_yearly);
@@ -174,13 +174,9 @@ PlansTab::PlansTab(PlanPurchase &purchase, Credits *credits, QWidget *parent)
     billingview::setTextColor(m_failure, namedColor(NamedColor::appCoral));
     layout->addWidget(m_failure);
 
-    connect(m_monthly, &QPushButton::clicked, this, [this] {
+    connect(m_periodChoice, &ExclusiveChoice::chose, this, [this](int yearly) {
         if (m_purchase)
-            m_purchase->setYearly(false);
-    });
-    connect(m_yearly, &QPushButton::clicked, this, [this] {
-        if (m_purchase)
-            m_purchase->setYearly(true);
+            m_purchase->setYearly(yearly == 1);
     });
     connect(m_manage, &QPushButton::clicked, this, &PlansTab::manage);
     // The card page opens in the browser and changes nothing here.
@@ -258,8 +254,7 @@ void PlansTab::redraw()
     const auto &offer = purchase.offer();
     rebuildRows();
 
-    m_monthly->setChecked(!purchase.yearly());
-    m_yearly->setChecked(purchase.yearly());
+    m_periodChoice->show(purchase.yearly() ? 1 : 0);
     m_monthly->setKind(purchase.yearly() ? ButtonKind::quiet : ButtonKind::secondary);
     m_yearly->setKind(purchase.yearly() ? ButtonKind::secondary : ButtonKind::quiet);
     QString yearlyTitle = text("Yearly");

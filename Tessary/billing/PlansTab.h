@@ -16,6 +16,7 @@ class QVBoxLayout;
 namespace tessary {
 
 class Credits;
+class ExclusiveChoice;
 class PlanCard;
 class PlanGrid;
 class PlanPurchase;
@@ -71,6 +72,7 @@ private:
     QLabel *m_currentTitle;
     QLabel *m_currentStatus;
     TessaryButton *m_manage;
+    ExclusiveChoice *m_periodChoice;
     TessaryButton *m_monthly;
     TessaryButton *m_yearly;
     QLabel *m_methods;

@@ -9,6 +9,7 @@
 #include "Tessary/platform/TextForms.h"
 #include "Tessary/platform/async/Completion.h"
 #include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/ExclusiveChoice.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
@@ -30,6 +31,10 @@ namespace tessary {
 
 namespace {
 
+const ExclusiveChoice::Kind kScriptChoice{"film.script", "The chat's film card: “Write it for me” or “I have my own”"};
+const ExclusiveChoice::Kind kPlaceChoice{"film.place",
+    "The chat's film card, “Where to make it”: “With a director agent” or “Without an agent · Storyboard”"};
+
 QLabel *label(const QFont &font, QWidget *parent, bool wrap = true)
 {
     auto *made = new QLabel(parent);
@@ -47,7 +52,6 @@ FilmPlaceOption::FilmPlaceOption(QWidget *parent)
     , m_detail(label(uiFont(11.5), this))
 {
     setCheckable(true);
-    setAutoExclusive(false);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     // The whole rectangle takes the click: the labels only show.
     for (QLabel *part : {m_title, m_badge, m_detail})
@@ -196,10 +200,14 @@ FilmHandoffCard::FilmHandoffCard(AppModel &model, GeneralChat::FilmHandoff hando
     m_writeForMe->setObjectName(QStringLiteral("filmHandoff.writeForMe"));
     m_haveMyOwn = new TessaryButton(ButtonKind::secondary, m_picker);
     m_haveMyOwn->setObjectName(QStringLiteral("filmHandoff.haveMyOwn"));
+    // One of the two is chosen at all times, and says so.
+    m_scriptChoice = new ExclusiveChoice(kScriptChoice, m_picker);
     for (TessaryButton *choice : {m_writeForMe, m_haveMyOwn}) {
         choice->setLabelSize(12);
         picker->addWidget(choice, 1);
     }
+    m_scriptChoice->addChoice(m_writeForMe, 0);
+    m_scriptChoice->addChoice(m_haveMyOwn, 1);
     script->addWidget(m_picker, 0, Qt::AlignLeft);
     m_editorBox = new QWidget(m_choosing);
     auto *editorColumn = new QVBoxLayout(m_editorBox);
@@ -231,6 +239,9 @@ FilmHandoffCard::FilmHandoffCard(AppModel &model, GeneralChat::FilmHandoff hando
     m_storyboard->setObjectName(QStringLiteral("filmHandoff.storyboard"));
     place->addWidget(m_agent);
     place->addWidget(m_storyboard);
+    m_placeChoice = new ExclusiveChoice(kPlaceChoice, m_choosing);
+    m_placeChoice->addChoice(m_agent, int(FilmHandoffPlace::agent));
+    m_placeChoice->addChoice(m_storyboard, int(FilmHandoffPlace::storyboard));
     choosing->addLayout(place);
 
     auto *actions = new QHBoxLayout;
@@ -271,11 +282,9 @@ FilmHandoffCard::FilmHandoffCard(AppModel &model, GeneralChat::FilmHandoff hando
     column->addStretch(1);
 
     connect(m_state, &FilmHandoffCardState::changed, this, &FilmHandoffCard::redraw);
-    connect(m_writeForMe, &QPushButton::clicked, m_state, [this] { m_state->setOwnScript(false); });
-    connect(m_haveMyOwn, &QPushButton::clicked, m_state, [this] { m_state->setOwnScript(true); });
+    connect(m_scriptChoice, &ExclusiveChoice::chose, m_state, [this](int own) { m_state->setOwnScript(own == 1); });
     connect(m_editor, &QPlainTextEdit::textChanged, m_state, [this] { m_state->setScriptText(m_editor->toPlainText()); });
-    connect(m_agent, &QAbstractButton::clicked, m_state, [this] { m_state->setPlace(FilmHandoffPlace::agent); });
-    connect(m_storyboard, &QAbstractButton::clicked, m_state, [this] { m_state->setPlace(FilmHandoffPlace::storyboard); });
+    connect(m_placeChoice, &ExclusiveChoice::chose, m_state, [this](int place) { m_state->setPlace(FilmHandoffPlace(place)); });
     const QPointer<FilmHandoffCardState> state(m_state);
     connect(m_main, &QPushButton::clicked, this, [this, state] {
         m_work.start([state](CancellationToken) -> QCoro::Task<> {
@@ -363,6 +372,7 @@ void FilmHandoffCard::redraw()
     m_haveMyOwn->setKind(state.ownScript() ? ButtonKind::secondary : ButtonKind::quiet);
     m_writeForMe->setSelected(!state.ownScript());
     m_haveMyOwn->setSelected(state.ownScript());
+    m_scriptChoice->show(state.ownScript() ? 1 : 0);
     m_editorBox->setVisible(!handoff.script && state.ownScript());
     if (m_editor->toPlainText() != state.scriptText())
         m_editor->setPlainText(state.scriptText());
@@ -379,8 +389,7 @@ void FilmHandoffCard::redraw()
     m_storyboard->setTexts(text("Without an agent · Storyboard"), QString(),
         text("The classic editor: the script is written scene by scene at once; you start the frames and videos "
              "yourself."));
-    m_agent->setChecked(state.place() == FilmHandoffPlace::agent);
-    m_storyboard->setChecked(state.place() == FilmHandoffPlace::storyboard);
+    m_placeChoice->show(int(state.place()));
 
     m_main->setText(state.place() == FilmHandoffPlace::storyboard ? text("Create in Storyboard")
                                                                   : text("Continue with the director"));

@@ -15,6 +15,7 @@ class QPushButton;
 
 namespace tessary {
 
+class ExclusiveChoice;
 class FilmBusyIndicator;
 class TessaryButton;
 
@@ -96,12 +97,14 @@ private:
     QLabel *m_scriptHeading;
     QLabel *m_ownScriptLabel;
     QWidget *m_picker;
+    ExclusiveChoice *m_scriptChoice;
     TessaryButton *m_writeForMe;
     TessaryButton *m_haveMyOwn;
     QWidget *m_editorBox;
     QPlainTextEdit *m_editor;
     QLabel *m_counter;
     QLabel *m_placeHeading;
+    ExclusiveChoice *m_placeChoice;
     FilmPlaceOption *m_agent;
     FilmPlaceOption *m_storyboard;
     TessaryButton *m_main;

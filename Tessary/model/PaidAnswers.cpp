@@ -180,7 +180,8 @@ const std::vector<std::pair<QString, PaidAnswerRule>> &ruleTable()
         {QStringLiteral("chat.proposal"), namedBy({QStringLiteral("job_id"), QStringLiteral("started")}, false)},
         {QStringLiteral("storyboard.create"), namedBy({QStringLiteral("storyboard_id")}, false)},
         {QStringLiteral("create.improvePrompt"), namedBy({QStringLiteral("enhanced_prompt")})},
-        {QStringLiteral("scene.shoot"), namedBy(usualWorkMembers())},
+        // A shot is followed by the work its answer names: words or media in its place name no shot.
+        {QStringLiteral("scene.shoot"), namedBy(usualWorkMembers(), false)},
         {QStringLiteral("plan"), namedBy({QStringLiteral("action"), QStringLiteral("checkout_url"), QStringLiteral("note"),
             QStringLiteral("plan")}, false)},
     };
@@ -205,6 +206,19 @@ const PaidAnswerRule &paidAnswerRule(const std::optional<QString> &road)
             return rule;
     }
     return usual;
+}
+
+std::optional<QString> paidAnswerID(const JSONValue::Object &answer, const QString &name)
+{
+    const JSONValue *value = member(answer, name);
+    if (!value)
+        return std::nullopt;
+    if (const std::optional<double> number = value->asNumber())
+        return std::isfinite(*number) ? value->plainText() : std::nullopt;
+    const std::optional<QString> text = value->asString();
+    if (!text || text->trimmed().isEmpty())
+        return std::nullopt;
+    return text;
 }
 
 QStringList paidAnswerRoads()

@@ -72,6 +72,11 @@ struct PaidAnswerRule {
 [[nodiscard]] PaidAnswerReading readPaidAnswer(const QString &road, const JSONValue::Object &sentArguments,
     const std::optional<JSONValue::Object> &answer);
 
+// The id an answer's member names, read as every follower reads an id: a text that is not blank (as it is: it goes
+// back to the service), or a number in its plain form; none for a member of another kind (true, an object, a list),
+// blank or missing.
+[[nodiscard]] std::optional<QString> paidAnswerID(const JSONValue::Object &answer, const QString &name);
+
 // Throws what a reading that did not take the call ends the call with: a refusal that says all there is to say (a
 // moved price, nothing started, a failure: settled, nothing charged) or, for an answer naming nothing, a mismatch that
 // keeps the call held. Returns for an answer that took it.

@@ -328,6 +328,7 @@ std::exception_ptr keepPaidReceipt(SavedWork *savedWork, ConfirmedCallReceipt &r
         return std::make_exception_ptr(PaidCallRefusal(paidCallOfAnotherAccountText()));
     }
     receipt.account = account;
+    receipt = savedWork->withFilmTitle(std::move(receipt));
     // On disk before anything is sent.
     try {
         savedWork->keepReceipt(receipt);

@@ -168,11 +168,20 @@ void SavedWork::setConfirmedCallReceipts(std::vector<ConfirmedCallReceipt> recei
         emit changed();
 }
 
+ConfirmedCallReceipt SavedWork::withFilmTitle(ConfirmedCallReceipt receipt) const
+{
+    if (!receipt.filmTitle && m_filmNamer) {
+        if (std::optional<QString> title = m_filmNamer(receipt); title && !title->trimmed().isEmpty())
+            receipt.filmTitle = title->trimmed();
+    }
+    return receipt;
+}
+
 void SavedWork::keepReceipt(const ConfirmedCallReceipt &receipt)
 {
     auto receipts = m_receipts;
     std::erase_if(receipts, [&](const ConfirmedCallReceipt &kept) { return kept.id == receipt.id; });
-    receipts.push_back(receipt);
+    receipts.push_back(withFilmTitle(receipt));
     // On disk first: a call is never sent on a receipt that only lives in memory.
     m_confirmedCallReceiptStore->save(receipts);
     setConfirmedCallReceipts(std::move(receipts));

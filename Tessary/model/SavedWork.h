@@ -13,6 +13,7 @@
 #include <QUuid>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -57,8 +58,15 @@ public:
     [[nodiscard]] const std::vector<ConfirmedCallReceipt> &confirmedCallReceipts() const { return m_receipts; }
     void setConfirmedCallReceipts(std::vector<ConfirmedCallReceipt> receipts);
     // Writes a confirmed call's receipt to the receipts file, then keeps it: a paid call is sent only once this
-    // returned (a call is never sent on a receipt that only lives in memory). Throws LocalStoreError.
+    // returned (a call is never sent on a receipt that only lives in memory). A receipt of a film that names no
+    // title of it is kept with the title the film namer gives. Throws LocalStoreError.
     void keepReceipt(const ConfirmedCallReceipt &receipt);
+    // What names the film of a receipt's work among the films the program has read (set by the feature that knows
+    // them); none: the receipt names no film it knows.
+    using FilmNamer = std::function<std::optional<QString>(const ConfirmedCallReceipt &)>;
+    void setFilmNamer(FilmNamer namer) { m_filmNamer = std::move(namer); }
+    // The receipt with its film's title, where it names none and the namer knows it.
+    [[nodiscard]] ConfirmedCallReceipt withFilmTitle(ConfirmedCallReceipt receipt) const;
     // Its answer was read: the receipt goes (a file that cannot be written keeps it for the next launch, where its
     // operation id keeps it from charging twice).
     void forgetReceipt(const QUuid &id);
@@ -158,6 +166,7 @@ private:
 
     std::vector<PendingGeneration> m_pendingGenerations;
     std::vector<ConfirmedCallReceipt> m_receipts;
+    FilmNamer m_filmNamer;
     // Restored receipts not sent again yet in this run of the program.
     QSet<QUuid> m_restoredReceiptIDs;
     QSet<QUuid> m_unwrittenSettlings;

@@ -194,9 +194,10 @@ QWidget *ActivityView::keptCallCard(const ConfirmedCallReceipt &receipt, bool se
     const QString language = m_model->environment().interfaceLanguage ? m_model->environment().interfaceLanguage()
                                                                        : QStringLiteral("en");
     // Named by the work it makes (a translation, a scene's clip, the Create screen's picture).
+    // Its film as the films read name it, else as it was named when the call was kept.
     const StoryboardProjects *projects = StoryboardProjects::of(*m_model);
     const QString title = keptCallTitle(receipt, language, &m_model->configuration(),
-        projects ? keptCallFilmTitle(receipt, projects->storyboardProjects()) : std::nullopt);
+        keptCallFilmTitle(receipt, projects ? projects->storyboardProjects() : std::vector<StoryboardProject>{}));
     // Another account's call is offered only once that account is signed in again.
     const bool ownAccount = m_model->savedWork().isOfCurrentAccount(receipt);
     // A call without an operation id, one set aside, or one answered with nothing to follow is never sent again,

@@ -50,7 +50,8 @@ std::optional<QString> memberText(const JSONValue::Object &answer, const char *k
 // A required id of an answer; MCPClientError::invalidResponse when missing.
 QString requiredText(const JSONValue::Object &answer, const char *key)
 {
-    auto value = memberText(answer, key);
+    // An id of another kind (true, an object) or a blank one names nothing.
+    auto value = paidAnswerID(answer, QString::fromLatin1(key));
     if (!value)
         throw MCPClientError::invalidResponse();
     return std::move(*value);

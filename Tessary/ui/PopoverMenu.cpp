@@ -272,7 +272,8 @@ void PopoverMenu::rebuild()
     for (const PopoverMenuItem &item : items) {
         if (item.divider)
             column->addWidget(dividerEntry());
-        if (item.section)
+        // A heading without words is no heading: it would be a blank, unnamed line between two rows.
+        if (item.section && !item.section->trimmed().isEmpty())
             column->addWidget(headingEntry(*item.section));
         auto *row = new PopoverMenuRow(item.title, item.destructive);
         row->setEnabled(!item.disabled);

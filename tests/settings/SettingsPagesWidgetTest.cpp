@@ -535,6 +535,15 @@ TEST(ActivityPage, AScenesHeldPreparationIsNamedByItsPlaceNeverByItsID)
     for (const QLabel *label : cards[0]->findChildren<QLabel *>())
         shown += label->text() + u'\n';
     EXPECT_FALSE(shown.contains(QStringLiteral("scene-seed"))) << shown.toStdString();
+
+    // Kept with its film's title (the films not read in this launch): the card names the film by it.
+    preparation.film = QStringLiteral("sb-2");
+    preparation.filmTitle = QStringLiteral("Night Ferry");
+    model->savedWork().setConfirmedCallReceipts({preparation});
+    const QList<QWidget *> named = view.cards(QStringLiteral("activity.keptCall"));
+    ASSERT_EQ(named.size(), 1);
+    EXPECT_EQ(named[0]->findChild<QLabel *>(QStringLiteral("activity.cardTitle"))->text(),
+        QStringLiteral("Scene preparation · Scene 1 · Night Ferry"));
 }
 
 TEST(ActivityPage, ACallThatIsNeverSentAgainNeverPromisesCheckAgainWhoeverIsSignedIn)

@@ -43,6 +43,9 @@ std::optional<QString> idText(const JSONValue *value)
         const auto whole = checkedInteger(*number);
         return whole ? std::optional<QString>(QString::number(*whole)) : std::nullopt;
     }
+    // true or false names nothing: an id is a text or a whole number.
+    if (value->isBool())
+        return std::nullopt;
     return value->plainText();
 }
 

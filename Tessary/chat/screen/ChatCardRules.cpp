@@ -1,5 +1,7 @@
 #include "Tessary/chat/screen/ChatCardRules.h"
 
+#include "Tessary/chat/core/ChatReading.h"
+
 #include "Tessary/model/ModelRules.h"
 
 #include <algorithm>
@@ -206,10 +208,8 @@ bool scriptOpensFilm(const std::optional<QString> &messageStatus, const Script &
 
 std::optional<QString> madeStoryboardID(const JSONValue::Object &reply)
 {
-    const auto found = reply.find(QStringLiteral("storyboard_id"));
-    if (found == reply.end())
-        return std::nullopt;
-    std::optional<QString> id = found->second.plainText();
+    // An id of another kind (true, an object, a list) names no film.
+    std::optional<QString> id = idText(reply, u"storyboard_id");
     if (!id || id->isEmpty())
         return std::nullopt;
     return id;

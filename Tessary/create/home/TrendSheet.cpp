@@ -17,6 +17,7 @@
 #include "Tessary/platform/FileChooser.h"
 #include "Tessary/storyboard/actions/StoryboardProduction.h"
 #include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/ExclusiveChoice.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/KeptCallLinks.h"
 #include "Tessary/ui/NamedColors.h"
@@ -39,6 +40,8 @@
 namespace tessary {
 
 namespace {
+
+const ExclusiveChoice::Kind kQualityChoice{"trend.quality", "A trend's sheet (Home › Make the same): its quality"};
 
 // The preview's frame: 285 wide for a portrait trend, else 440; as high as the aspect makes it, at most 520.
 QSize previewSize(double aspect)
@@ -219,21 +222,21 @@ TrendSheet::TrendSheet(AppModel &model, TrendSheetModel &sheet, QWidget *parent)
         form->addWidget(quality);
         auto *chips = new QHBoxLayout;
         chips->setSpacing(8);
+        m_qualityChoice = new ExclusiveChoice(kQualityChoice, m_form);
         for (const QString &resolution : trend.resolutions) {
             QString price;
             if (const auto found = trend.prices.find(resolution); found != trend.prices.end())
                 price = paidPriceCreditsText(PaidCallQuote{found->second}, language());
             auto *chip = new QualityChip(resolution, price, m_form);
             chip->setObjectName(QStringLiteral("TrendSheet.quality.") + resolution);
-            connect(chip, &QAbstractButton::clicked, this, [this, resolution] {
-                if (m_sheet)
-                    m_sheet->setResolution(resolution);
-                // A click on the chosen chip unchecks it: the selection is the model's.
-                redraw();
-            });
+            m_qualityChoice->addChoice(chip, int(m_chips.size()));
             m_chips.push_back(chip);
             chips->addWidget(chip);
         }
+        connect(m_qualityChoice, &ExclusiveChoice::chose, this, [this, resolutions = trend.resolutions](int index) {
+            if (m_sheet && index >= 0 && index < resolutions.size())
+                m_sheet->setResolution(resolutions[index]);
+        });
         chips->addStretch(1);
         form->addLayout(chips);
     }
@@ -347,7 +350,8 @@ void TrendSheet::redraw()
     }
     const QStringList &resolutions = sheet.trend().resolutions;
     for (size_t index = 0; index < m_chips.size(); ++index) {
-        m_chips[index]->setChecked(resolutions[int(index)] == sheet.resolution());
+        if (resolutions[int(index)] == sheet.resolution() && m_qualityChoice)
+            m_qualityChoice->show(int(index));
         m_chips[index]->setEnabled(!running);
     }
     {

@@ -16,6 +16,7 @@ class QVBoxLayout;
 namespace tessary {
 
 class AppModel;
+class ExclusiveChoice;
 class TessaryButton;
 class TessaryVideoPlayer;
 class TrendPhotoSlot;
@@ -67,6 +68,7 @@ private:
     std::optional<QUrl> m_previewVideo;
     QWidget *m_form;
     std::vector<TrendPhotoSlot *> m_slots;
+    ExclusiveChoice *m_qualityChoice = nullptr;
     std::vector<QAbstractButton *> m_chips;
     QCheckBox *m_rights;
     QLabel *m_failure;

@@ -1,6 +1,7 @@
 #include "Tessary/editstudio/kit/StudioChoices.h"
 
 #include "Tessary/editstudio/kit/StudioColors.h"
+#include "Tessary/ui/ExclusiveChoice.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/VerticalScrollArea.h"
 
@@ -13,6 +14,12 @@
 #include <algorithm>
 
 namespace tessary::editstudio {
+
+namespace {
+
+const ExclusiveChoice::Kind kRailChoice{"studio.rail", "The Studio: a panel's rail of groups (the library's Media rail)"};
+
+} // namespace
 
 StudioChoiceButton::StudioChoiceButton(Look look, StudioChoiceItem item, QWidget *parent)
     : QAbstractButton(parent)
@@ -28,7 +35,6 @@ StudioChoiceButton::StudioChoiceButton(Look look, StudioChoiceItem item, QWidget
 
 void StudioChoiceButton::setSelectedChoice(bool selected)
 {
-    setChecked(selected);
     if (m_selected == selected)
         return;
     m_selected = selected;
@@ -132,8 +138,12 @@ void StudioSegments::setSelected(const QVariant &value)
 
 void StudioSegments::markSelection()
 {
-    for (StudioChoiceButton *button : m_buttons)
-        button->setSelectedChoice(m_selected.isValid() && button->item().value == m_selected);
+    for (StudioChoiceButton *button : m_buttons) {
+        const bool selected = m_selected.isValid() && button->item().value == m_selected;
+        // Checked tells assistive tools which one is selected.
+        button->setChecked(selected);
+        button->setSelectedChoice(selected);
+    }
 }
 
 void StudioSegments::paintEvent(QPaintEvent *)
@@ -158,15 +168,17 @@ StudioRail::StudioRail(std::vector<StudioChoiceItem> items, QWidget *parent)
     auto *layout = new QVBoxLayout(list);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->setSpacing(2);
+    m_choice = new ExclusiveChoice(kRailChoice, this);
+    connect(m_choice, &ExclusiveChoice::chose, this, [this](int index) {
+        m_selected = m_buttons[std::size_t(index)]->item().value;
+        markSelection();
+        emit selectedChanged(m_selected);
+    });
     for (StudioChoiceItem &item : items) {
         auto *button = new StudioChoiceButton(StudioChoiceButton::Look::railItem, std::move(item), list);
         button->setMinimumWidth(0);
         button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        connect(button, &QAbstractButton::clicked, this, [this, button] {
-            m_selected = button->item().value;
-            markSelection();
-            emit selectedChanged(m_selected);
-        });
+        m_choice->addChoice(button, int(m_buttons.size()));
         layout->addWidget(button);
         m_buttons.push_back(button);
     }
@@ -185,8 +197,12 @@ void StudioRail::setSelected(const QVariant &value)
 
 void StudioRail::markSelection()
 {
-    for (StudioChoiceButton *button : m_buttons)
-        button->setSelectedChoice(m_selected.isValid() && button->item().value == m_selected);
+    for (std::size_t index = 0; index < m_buttons.size(); ++index) {
+        const bool selected = m_selected.isValid() && m_buttons[index]->item().value == m_selected;
+        if (selected)
+            m_choice->show(int(index));
+        m_buttons[index]->setSelectedChoice(selected);
+    }
 }
 
 bool StudioRail::viewportEvent(QEvent *event)

@@ -7,6 +7,10 @@
 
 #include <vector>
 
+namespace tessary {
+class ExclusiveChoice;
+} // namespace tessary
+
 namespace tessary::editstudio {
 
 // One choice of a segmented choice or a rail: the value it sets and its name (a text key).
@@ -94,6 +98,7 @@ protected:
 private:
     void markSelection();
 
+    ExclusiveChoice *m_choice;
     QVariant m_selected;
     std::vector<StudioChoiceButton *> m_buttons;
 };

@@ -42,6 +42,7 @@ ConfirmedCallReceipt ConfirmedCallReceipt::decode(const JSONValue &value)
     receipt.film = reader.optionalString("film");
     receipt.scene = reader.optionalString("scene");
     receipt.slot = reader.optionalString("slot");
+    receipt.filmTitle = reader.optionalString("filmTitle");
     return receipt;
 }
 
@@ -76,6 +77,7 @@ JSONValue ConfirmedCallReceipt::toJSON() const
     json::put(object, "film", film);
     json::put(object, "scene", scene);
     json::put(object, "slot", slot);
+    json::put(object, "filmTitle", filmTitle);
     return JSONValue(std::move(object));
 }
 

@@ -47,6 +47,9 @@ struct ConfirmedCallReceipt {
     std::optional<QString> film;
     std::optional<QString> scene;
     std::optional<QString> slot;
+    // The title of its film as the program knew it when the call was kept: Activity names the film by it before the
+    // films are read again (after a launch).
+    std::optional<QString> filmTitle;
 
     // Strict, as the recovery queue's entries: none when a required member is missing, null or of another type, an
     // optional one has the wrong type, or the kind is not one of the four raw values.

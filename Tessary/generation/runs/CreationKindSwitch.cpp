@@ -10,6 +10,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -26,6 +27,14 @@ QString mediaKey(const QUrl &url)
     if (url.isLocalFile())
         return QUrl::fromLocalFile(QDir::cleanPath(url.toLocalFile())).toString().toLower();
     return url.toString().toLower();
+}
+
+// The same with the query kept as it is: the whole address a piece is at. A service may tell its pieces apart by
+// nothing but the query ("…/media?id=7").
+QString wholeMediaKey(const QUrl &url)
+{
+    const QString key = mediaKey(url);
+    return url.isLocalFile() || !url.hasQuery() ? key : key + u'?' + url.query(QUrl::FullyEncoded);
 }
 
 } // namespace
@@ -282,15 +291,37 @@ std::vector<GeneratedAsset> GenerationRuns::libraryAssets() const
     const auto &library = model().library();
     std::vector<GeneratedAsset> result;
     std::set<QString> remoteKeys;
-    std::set<QString> mediaKeys;
+    // Only one piece listed twice is folded: the same id of one service, the same whole address, or an address that
+    // differs only by its query where the two are not both named by one service (a piece kept here and listed by its
+    // service, or the same media listed by two services). Two ids of one service are two pieces, whatever their
+    // addresses.
+    struct Listed {
+        std::set<QString> services;
+        bool unnamed = false;
+    };
+    std::map<QString, Listed> listed;
+    std::set<QString> wholeKeys;
     for (auto &asset : mergeAssetLists(library.assets(), library.remoteLibraryAssets())) {
-        if (asset.remoteID && !remoteKeys.insert(asset.providerName.toLower() + u':' + *asset.remoteID).second)
+        const QString service = asset.providerName.toLower();
+        if (asset.remoteID && !remoteKeys.insert(service + u':' + *asset.remoteID).second)
             continue;
         const std::optional<QUrl> &media = asset.localURL ? asset.localURL
             : asset.sourceURL                             ? asset.sourceURL
                                                           : asset.thumbnailURL;
-        if (media && !mediaKeys.insert(mediaKey(*media)).second)
-            continue;
+        if (media) {
+            const QString whole = wholeMediaKey(*media);
+            Listed &same = listed[mediaKey(*media)];
+            const bool another = same.unnamed || (!asset.remoteID && !same.services.empty())
+                || std::any_of(same.services.begin(), same.services.end(),
+                       [&service](const QString &each) { return each != service; });
+            if (wholeKeys.contains(whole) || another)
+                continue;
+            wholeKeys.insert(whole);
+            if (asset.remoteID)
+                same.services.insert(service);
+            else
+                same.unnamed = true;
+        }
         result.push_back(std::move(asset));
     }
     return result;

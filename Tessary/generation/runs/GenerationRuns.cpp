@@ -1,6 +1,7 @@
 #include "Tessary/generation/runs/GenerationRuns.h"
 
 #include "Tessary/generation/runs/CompletionNotices.h"
+#include "Tessary/generation/runs/KeptCalls.h"
 #include "Tessary/model/AppEnvironment.h"
 
 #include "Tessary/model/AppModel.h"
@@ -11,6 +12,7 @@
 #include "Tessary/model/PaidCall.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/model/SavedWork.h"
+#include "Tessary/storyboard/projects/StoryboardProjects.h"
 
 #include <QScopeGuard>
 
@@ -186,6 +188,12 @@ GenerationRuns::GenerationRuns(AppModel &model)
     : m_model(&model)
     , m_runAccount(model.savedWork().paidCallAccount())
 {
+    // A kept call keeps the title of its film as the films read now name it, so that Activity names the film after
+    // a launch, before they are read again.
+    model.savedWork().setFilmNamer([model = &model](const ConfirmedCallReceipt &receipt) -> std::optional<QString> {
+        const StoryboardProjects *projects = StoryboardProjects::of(*model);
+        return projects ? keptCallFilmTitle(receipt, projects->storyboardProjects()) : std::nullopt;
+    });
     // A failure read out under one account (a lost answer, a refusal) is that account's: another account signed in
     // starts on a clear line, on every page.
     connect(&model.savedWork(), &SavedWork::changed, this, [this] {

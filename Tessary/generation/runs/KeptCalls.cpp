@@ -202,7 +202,9 @@ std::optional<QString> keptCallFilmTitle(const ConfirmedCallReceipt &receipt, co
         if (named || (!film && threadID && each.storychatThreadID == threadID))
             return each.title.trimmed().isEmpty() ? std::nullopt : std::optional(each.title.trimmed());
     }
-    // Films not read yet (after a launch): a storyboard target carries the title it was made for.
+    // Films not read yet (after a launch): the title kept with the call, or the one a storyboard target carries.
+    if (receipt.filmTitle && !receipt.filmTitle->trimmed().isEmpty())
+        return receipt.filmTitle->trimmed();
     if (receipt.storyboardTarget && !receipt.storyboardTarget->storyboardTitle.trimmed().isEmpty())
         return receipt.storyboardTarget->storyboardTitle.trimmed();
     return std::nullopt;

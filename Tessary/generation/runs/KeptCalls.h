@@ -26,7 +26,8 @@ struct TessaryRemoteConfiguration;
     const TessaryRemoteConfiguration *configuration = nullptr, const std::optional<QString> &filmTitle = std::nullopt);
 
 // The title of the film a kept call's work belongs to, among `films`: the film it names (its place, or its storyboard
-// target), else the film of the story-chat thread it was sent in; none when it names none of them.
+// target), else the film of the story-chat thread it was sent in; where none of them is read yet, the title kept with
+// the call (or its storyboard target's); none when nothing names it.
 [[nodiscard]] std::optional<QString> keptCallFilmTitle(const ConfirmedCallReceipt &receipt,
     const std::vector<StoryboardProject> &films);
 

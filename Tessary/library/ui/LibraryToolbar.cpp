@@ -3,6 +3,7 @@
 #include "Tessary/config/LocalizedText.h"
 #include "Tessary/library/core/LibraryQuery.h"
 #include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/ExclusiveChoice.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
@@ -23,6 +24,8 @@
 namespace tessary {
 
 namespace {
+
+const ExclusiveChoice::Kind kKindChoice{"library.kind", "My work: the kind of work shown (All, Images, Videos, Sounds)"};
 
 namespace texts = librarytoolbartexts;
 
@@ -105,13 +108,12 @@ LibraryKindSegment::LibraryKindSegment(LibraryKindFilter kind, QWidget *parent)
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
-    // The chosen kind is checked to a screen reader too; a click leaves it to the query, which the picker follows.
+    // The chosen kind is checked to a screen reader too: the picker's one choice, which follows the query.
     setCheckable(true);
 }
 
 void LibraryKindSegment::setSelected(bool selected)
 {
-    setChecked(selected);
     if (selected == m_selected)
         return;
     m_selected = selected;
@@ -153,16 +155,18 @@ LibraryKindPicker::LibraryKindPicker(LibraryQuery &query, std::function<QString(
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(kPickerInset, kPickerInset, kPickerInset, kPickerInset);
     row->setSpacing(kPickerInset);
+    m_choice = new ExclusiveChoice(kKindChoice, this);
     for (const LibraryKindFilter kind : kKinds) {
         auto *segment = new LibraryKindSegment(kind, this);
         segment->setObjectName(QStringLiteral("LibraryKindSegment.") + rawValue(kind));
-        connect(segment, &QAbstractButton::clicked, this, [this, kind] {
-            if (m_query)
-                m_query->setSelectedKind(kind);
-        });
+        m_choice->addChoice(segment, int(m_segments.size()));
         row->addWidget(segment);
         m_segments.push_back(segment);
     }
+    connect(m_choice, &ExclusiveChoice::chose, this, [this](int index) {
+        if (m_query && index >= 0 && std::size_t(index) < m_segments.size())
+            m_query->setSelectedKind(m_segments[std::size_t(index)]->kind());
+    });
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     retranslate();
     refresh();
@@ -170,8 +174,12 @@ LibraryKindPicker::LibraryKindPicker(LibraryQuery &query, std::function<QString(
 
 void LibraryKindPicker::refresh()
 {
-    for (LibraryKindSegment *segment : m_segments)
-        segment->setSelected(m_query && m_query->selectedKind() == segment->kind());
+    for (std::size_t index = 0; index < m_segments.size(); ++index) {
+        const bool selected = m_query && m_query->selectedKind() == m_segments[index]->kind();
+        if (selected)
+            m_choice->show(int(index));
+        m_segments[index]->setSelected(selected);
+    }
 }
 
 void LibraryKindPicker::retranslate()

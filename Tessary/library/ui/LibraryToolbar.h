@@ -17,6 +17,7 @@ class QToolButton;
 
 namespace tessary {
 
+class ExclusiveChoice;
 class LibraryQuery;
 
 // The texts of My work's toolbar, as keys of the language tables (the English wording).
@@ -51,7 +52,6 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     bool hitButton(const QPoint &position) const override;
-    void nextCheckState() override {}
 
 private:
     LibraryKindFilter m_kind;
@@ -76,6 +76,7 @@ protected:
 private:
     QPointer<LibraryQuery> m_query;
     std::function<QString(const QString &)> m_localized;
+    ExclusiveChoice *m_choice = nullptr;
     std::vector<LibraryKindSegment *> m_segments;
 };
 

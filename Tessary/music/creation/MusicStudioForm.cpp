@@ -16,6 +16,7 @@
 #include "Tessary/platform/FileChooser.h"
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/ExclusiveChoice.h"
 #include "Tessary/ui/FlowLayout.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
@@ -54,6 +55,8 @@
 namespace tessary {
 
 namespace {
+
+const ExclusiveChoice::Kind kModeChoice{"music.mode", "Music: “Simple”, “Advanced” or “Sounds”"};
 
 constexpr int kSliderSteps = 1000;
 
@@ -367,13 +370,13 @@ QWidget *MusicStudioForm::modeRow()
     buttons->setContentsMargins(2, 2, 2, 2);
     buttons->setSpacing(2);
     const MusicMode chosen = m_model->draft().musicMode;
+    auto *modes = new ExclusiveChoice(kModeChoice, picker);
     for (const MusicMode mode : availableModes()) {
         const char *title = mode == MusicMode::simple ? "Simple" : mode == MusicMode::advanced ? "Advanced" : "Sounds";
         auto *button = new QPushButton(text(title), picker);
         button->setObjectName(QStringLiteral("MusicStudioForm.mode.") + rawValue(mode));
         const bool selected = mode == chosen;
-        button->setCheckable(true);
-        button->setChecked(selected);
+        modes->addChoice(button, int(mode));
         button->setFont(uiFont(12, selected ? QFont::DemiBold : QFont::Medium));
         button->setFixedHeight(28);
         button->setCursor(Qt::PointingHandCursor);
@@ -382,9 +385,10 @@ QWidget *MusicStudioForm::modeRow()
                                   .arg(rgba(selected ? primaryColor(currentColorScheme()) : secondaryColor(currentColorScheme())),
                                       selected ? rgba(namedColor(NamedColor::appFieldRaised, currentColorScheme()))
                                                : QStringLiteral("transparent")));
-        connect(button, &QPushButton::clicked, this, [this, mode] { selectMode(mode); });
         buttons->addWidget(button);
     }
+    modes->show(int(chosen));
+    connect(modes, &ExclusiveChoice::chose, this, [this](int mode) { selectMode(MusicMode(mode)); });
     line->addWidget(picker);
     line->addStretch(1);
     if (m_version) {

@@ -16,6 +16,7 @@
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/ControlName.h"
+#include "Tessary/ui/ExclusiveChoice.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/ItemMenu.h"
 #include "Tessary/ui/NamedColors.h"
@@ -24,7 +25,6 @@
 #include "Tessary/ui/Symbols.h"
 
 #include <QAbstractButton>
-#include <QButtonGroup>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -49,6 +49,9 @@ constexpr int kCoverSide = 52;
 constexpr int kActionAreaWidth = 96;
 constexpr int kChipSide = 20;
 constexpr int kRatingSymbol = 12;
+
+const ExclusiveChoice::Kind kTakeChoice{"music.takes", "Music › My tracks: a song's takes, “1” and “2”"};
+const ExclusiveChoice::Kind kFilterChoice{"music.trackFilter", "Music › My tracks: “Songs” or “Sounds”"};
 
 QString rgba(const QColor &color)
 {
@@ -297,26 +300,26 @@ private:
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(2);
         const QUuid groupID = m_group.front().id;
+        // The take shown is the one chosen: drawn so, and checked to a screen reader.
+        auto *takes = new ExclusiveChoice(kTakeChoice, box);
         for (int index = 0; index < int(m_group.size()); ++index) {
             auto *chip = new QToolButton(box);
             chip->setObjectName(QStringLiteral("MusicTrackRow.chip%1").arg(index + 1));
             chip->setText(QString::number(index + 1));
             chip->setFixedSize(kChipSide, kChipSide);
             chip->setFont(monospaceFont(10, QFont::DemiBold));
-            chip->setCheckable(true);
-            chip->setChecked(index == m_shown);
             chip->setCursor(Qt::PointingHandCursor);
-            const bool chosen = index == m_shown;
             chip->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 5px; color: %1;"
-                                               " background: %2; }")
-                                    .arg(rgba(chosen ? primaryColor(currentColorScheme()) : secondaryColor(currentColorScheme())),
-                                        chosen ? rgba(withOpacity(primaryColor(currentColorScheme()), 0.10))
-                                               : QStringLiteral("transparent")));
-            MusicTrackList *list = &m_list;
-            QObject::connect(chip, &QToolButton::clicked, list,
-                [list, groupID, index] { list->chooseVariant(groupID, index); });
+                                               " background: transparent; }"
+                                               " QToolButton:checked { color: %2; background: %3; }")
+                                    .arg(rgba(secondaryColor(currentColorScheme())), rgba(primaryColor(currentColorScheme())),
+                                        rgba(withOpacity(primaryColor(currentColorScheme()), 0.10))));
+            takes->addChoice(chip, index);
             line->addWidget(chip);
         }
+        takes->show(m_shown);
+        MusicTrackList *list = &m_list;
+        QObject::connect(takes, &ExclusiveChoice::chose, list, [list, groupID](int index) { list->chooseVariant(groupID, index); });
         return box;
     }
 
@@ -465,22 +468,21 @@ MusicTrackList::MusicTrackList(AppModel &model, MusicPlayer &player, Services se
     auto *segmentLine = new QHBoxLayout(segments);
     segmentLine->setContentsMargins(2, 2, 2, 2);
     segmentLine->setSpacing(2);
-    auto *group = new QButtonGroup(segments);
+    m_filterChoice = new ExclusiveChoice(kFilterChoice, segments);
     m_songs = new QPushButton(segments);
     m_songs->setObjectName(QStringLiteral("MusicTrackList.songs"));
     m_sounds = new QPushButton(segments);
     m_sounds->setObjectName(QStringLiteral("MusicTrackList.sounds"));
     for (QPushButton *segment : {m_songs, m_sounds}) {
-        segment->setCheckable(true);
         segment->setFont(uiFont(12, QFont::Medium));
         segment->setCursor(Qt::PointingHandCursor);
         segment->setFixedHeight(24);
-        group->addButton(segment);
         segmentLine->addWidget(segment);
     }
-    m_songs->setChecked(true);
-    connect(m_songs, &QPushButton::clicked, this, [this] { setFilter(MusicTrackFilter::songs); });
-    connect(m_sounds, &QPushButton::clicked, this, [this] { setFilter(MusicTrackFilter::sounds); });
+    m_filterChoice->addChoice(m_songs, int(MusicTrackFilter::songs));
+    m_filterChoice->addChoice(m_sounds, int(MusicTrackFilter::sounds));
+    m_filterChoice->show(int(MusicTrackFilter::songs));
+    connect(m_filterChoice, &ExclusiveChoice::chose, this, [this](int id) { setFilter(MusicTrackFilter(id)); });
     header->addWidget(segments);
     header->addStretch(1);
 
@@ -591,8 +593,7 @@ void MusicTrackList::restyle()
 
 void MusicTrackList::setFilter(MusicTrackFilter filter)
 {
-    m_songs->setChecked(filter == MusicTrackFilter::songs);
-    m_sounds->setChecked(filter == MusicTrackFilter::sounds);
+    m_filterChoice->show(int(filter));
     if (filter == m_filter)
         return;
     m_filter = filter;
@@ -639,7 +640,7 @@ QList<PopoverMenuItem> MusicTrackList::trackMenuItems(const GeneratedAsset &trac
             PopoverMenuItem item;
             item.title = actionTitle(actions[index].action);
             item.disabled = !actions[index].enabled;
-            if (index == 0)
+            if (index == 0 && !heading.isEmpty())
                 item.section = heading;
             item.action = [self, track, action = actions[index].action] {
                 if (self)
@@ -660,10 +661,10 @@ QList<PopoverMenuItem> MusicTrackList::trackMenuItems(const GeneratedAsset &trac
         };
         items.append(mp3);
     }
+    // The downloads follow MP3 under one heading.
     actionItems(menu.download, QString());
-    if (items.size() > downloads) {
+    if (items.size() > downloads)
         items[downloads].section = text(QStringLiteral("Download"));
-    }
     if (menu.createVoice) {
         PopoverMenuItem voice;
         voice.title = text(QStringLiteral("Create Voice from this track"));

@@ -33,6 +33,7 @@ namespace tessary {
 
 class AppModel;
 class BrowserOpener;
+class ExclusiveChoice;
 class Defaults;
 class MusicPlayer;
 class MusicTrackRow;
@@ -144,6 +145,7 @@ private:
     bool m_shownVoiceTool = false;
 
     QLabel *m_title;
+    ExclusiveChoice *m_filterChoice;
     QPushButton *m_songs;
     QPushButton *m_sounds;
     QProgressBar *m_progress;

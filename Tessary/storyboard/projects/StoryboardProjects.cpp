@@ -676,7 +676,7 @@ QCoro::Task<bool> StoryboardProjects::createStoryboard(JSONValue::Object argumen
         if (const PaidAnswerReading reading = readPaidAnswer(read, object); reading.said != PaidAnswerReading::Said::unreadable)
             endUnlessTaken(reading);
         // A film made without its id cannot be opened: the call stays held, so Check again asks for it.
-        if (!sj::text(object, u"storyboard_id").value_or(QString()).isEmpty())
+        if (paidAnswerID(object, QStringLiteral("storyboard_id")))
             *answer = std::move(object);
         else
             throw PaidAnswerMismatch(self->m_model->localized(QStringLiteral("Vemaris created the project without returning its id.")));
@@ -772,11 +772,9 @@ QCoro::Task<bool> StoryboardProjects::createStoryboard(JSONValue::Object argumen
         }
         if (!lostText) {
             // Plain number text: the id goes back to the server, and a grouped "12,345" would name another film. An
-            // empty id would open nothing, so it counts as missing.
-            const JSONValue *storyboardID = sj::member(object, u"storyboard_id");
-            const bool readable = storyboardID && (storyboardID->isString() || storyboardID->isNumber() || storyboardID->isBool());
-            const auto text = readable ? sj::text(*storyboardID) : std::nullopt;
-            if (!text || text->isEmpty())
+            // empty id, or one of another kind (true, an object), names no film: it counts as missing.
+            const std::optional<QString> text = paidAnswerID(object, QStringLiteral("storyboard_id"));
+            if (!text)
                 throw failure(QStringLiteral("Vemaris created the project without returning its id."));
             id = *text;
             writingStarted = sj::flag(object, u"writing_started").value_or(false);

@@ -8,6 +8,7 @@
 #include "Tessary/tools/catalogue/AllTools.h"
 #include "Tessary/tools/catalogue/CatalogueService.h"
 #include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/ExclusiveChoice.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
@@ -32,6 +33,8 @@
 namespace tessary {
 
 namespace {
+
+const ExclusiveChoice::Kind kGroupChoice{"allTools.group", "All tools: the group of tools shown"};
 
 constexpr int kMaximumWidth = 1180;
 constexpr int kTilePadding = 13;
@@ -354,8 +357,10 @@ void AllToolsView::setGroup(std::optional<QString> group)
     if (m_group == group)
         return;
     m_group = std::move(group);
-    for (QAbstractButton *chip : groupChips())
-        chip->setChecked(chip->property("group").isNull() ? !m_group : m_group == chip->property("group").toString());
+    for (QAbstractButton *chip : groupChips()) {
+        if (m_groupChoice && (chip->property("group").isNull() ? !m_group : m_group == chip->property("group").toString()))
+            m_groupChoice->show(m_groupChoice->id(chip));
+    }
     rebuildTools();
 }
 
@@ -423,6 +428,7 @@ void AllToolsView::rebuildIntro()
 void AllToolsView::rebuildChips()
 {
     auto *row = static_cast<QHBoxLayout *>(m_chips->layout());
+    delete m_groupChoice;
     while (QLayoutItem *item = row->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -431,21 +437,28 @@ void AllToolsView::rebuildChips()
     m_chips->setVisible(!groups.isEmpty());
     if (groups.isEmpty())
         return;
+    // One group shown at a time ("All" for none), the one shown chosen.
+    auto *choice = new ExclusiveChoice(kGroupChoice, m_chips);
+    std::vector<std::optional<QString>> chosen;
     const auto addChip = [&](const QString &label, const std::optional<QString> &group) {
         auto *chip = new GroupChip(label, m_chips);
         chip->setObjectName(QStringLiteral("allTools.group"));
         if (group)
             chip->setProperty("group", *group);
-        chip->setChecked(m_group == group);
-        connect(chip, &QAbstractButton::clicked, this, [this, chip, group] {
-            setGroup(group);
-            chip->setChecked(m_group == group);
-        });
+        choice->addChoice(chip, int(chosen.size()));
+        if (m_group == group)
+            choice->show(int(chosen.size()));
+        chosen.push_back(group);
         row->addWidget(chip);
     };
     addChip(m_model ? m_model->localized(QStringLiteral("All")) : QStringLiteral("All"), std::nullopt);
     for (const QString &group : groups)
         addChip(allTools::groupTitle(group, m_model), group);
+    connect(choice, &ExclusiveChoice::chose, this, [this, chosen](int index) {
+        if (index >= 0 && std::size_t(index) < chosen.size())
+            setGroup(chosen[std::size_t(index)]);
+    });
+    m_groupChoice = choice;
     row->addStretch(1);
 }
 

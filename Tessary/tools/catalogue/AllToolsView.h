@@ -25,6 +25,7 @@ namespace tessary {
 
 class AppModel;
 class CatalogueService;
+class ExclusiveChoice;
 
 // One tile of the All tools grids: a symbol in a tinted square (none for another service's tool), a title, up to
 // three lines of text and a price note, on a card. The whole tile takes the click.
@@ -110,6 +111,7 @@ private:
     QVBoxLayout *m_main = nullptr;
     QWidget *m_introSlot = nullptr;
     QWidget *m_chips = nullptr;
+    QPointer<ExclusiveChoice> m_groupChoice;
     QWidget *m_toolsArea = nullptr;
     QWidget *m_services = nullptr;
     // Every grid with its tiles and its narrowest column.

@@ -17,6 +17,7 @@
 #include "Tessary/tools/connections/ConnectionsText.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Divider.h"
+#include "Tessary/ui/ExclusiveChoice.h"
 #include "Tessary/ui/FieldClearButton.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/config/AppLanguage.h"
@@ -26,7 +27,6 @@
 #include "Tessary/ui/TessaryButton.h"
 #include "Tessary/ui/VerticalScrollArea.h"
 
-#include <QButtonGroup>
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -41,6 +41,8 @@
 namespace tessary {
 
 namespace {
+
+const ExclusiveChoice::Kind kTabChoice{"connections.tab", "Settings › Connections, other services: “Yours” or “Discover”"};
 
 using connectionsui::label;
 using connectionsui::localized;
@@ -356,18 +358,16 @@ ConnectionsView::ConnectionsView(AppModel &model, QWidget *parent)
     services->setSpacing(12);
     auto *header = new QHBoxLayout;
     header->addWidget(label(text("Other services"), 13, page, QFont::DemiBold), 1);
-    auto *segments = new QButtonGroup(this);
-    segments->setExclusive(true);
+    m_tabChoice = new ExclusiveChoice(kTabChoice, this);
     for (const auto &[tab, title] : {std::pair{Tab::yours, "Yours"}, std::pair{Tab::discover, "Discover"}}) {
         auto *segment = new QPushButton(text(title), page);
         segment->setObjectName(QStringLiteral("ConnectionsView.tab.") + QString::fromLatin1(title).toLower());
-        segment->setCheckable(true);
         segment->setFont(uiFont(12));
-        segments->addButton(segment);
+        m_tabChoice->addChoice(segment, int(tab));
         header->addWidget(segment);
-        connect(segment, &QPushButton::clicked, this, [this, tab] { setTab(tab); });
         (tab == Tab::yours ? m_yoursButton : m_discoverButton) = segment;
     }
+    connect(m_tabChoice, &ExclusiveChoice::chose, this, [this](int tab) { setTab(Tab(tab)); });
     services->addLayout(header);
     m_yours = new QWidget(page);
     auto *yours = new QVBoxLayout(m_yours);
@@ -441,13 +441,13 @@ QAbstractButton *ConnectionsView::tabButton(Tab tab) const
 void ConnectionsView::setTab(Tab tab)
 {
     m_tab = tab;
+    m_tabChoice->show(int(tab));
     m_yours->setVisible(tab == Tab::yours);
     m_discover->setVisible(tab == Tab::discover);
     // The chosen half in the accent's ink, bold.
     const ColorScheme scheme = Appearance::instance().colorScheme();
     for (QAbstractButton *segment : {m_yoursButton, m_discoverButton}) {
         const bool chosen = (segment == m_yoursButton) == (tab == Tab::yours);
-        segment->setChecked(chosen);
         segment->setFont(uiFont(12, chosen ? QFont::DemiBold : QFont::Normal));
         setInk(segment, chosen ? namedColor(NamedColor::appAccent, scheme) : primaryColor(scheme));
     }

@@ -20,6 +20,7 @@ class QVBoxLayout;
 namespace tessary {
 
 class AppModel;
+class ExclusiveChoice;
 class ProviderRow;
 
 // The Discover half of the Connections tab: the connectors catalogue as a searchable grid of cards, each connected
@@ -104,6 +105,7 @@ private:
     QVBoxLayout *m_builtIn = nullptr;
     QLabel *m_accountLine = nullptr;
     QAbstractButton *m_manual = nullptr;
+    ExclusiveChoice *m_tabChoice = nullptr;
     QAbstractButton *m_yoursButton = nullptr;
     QAbstractButton *m_discoverButton = nullptr;
     QWidget *m_yours = nullptr;

@@ -12,9 +12,12 @@
 #include "Tessary/app/ChatWindowManager.h"
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/RootView.h"
+#include "Tessary/billing/Credits.h"
+#include "Tessary/ui/ExclusiveChoice.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "tests/app/RuntimeFolder.h"
 #include "tests/app/service/ProgramOnStandIn.h"
+#include "tests/qaservice/QAService.h"
 #include "tests/support/ChildCase.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ListedPackages.h"
@@ -22,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
@@ -36,6 +40,7 @@
 #include <QProcess>
 #include <QSocketNotifier>
 #include <QTest>
+#include <QUrl>
 #include <QWindow>
 
 #include <algorithm>
@@ -742,6 +747,185 @@ TEST(AccessibilityBusProgramService, ACheckingControlsActionDoesWhatItsClickDoes
     }
 }
 
+namespace {
+
+// One exclusive choice on show, as the program reports it.
+struct ShownChoice {
+    struct Button {
+        QString name;
+        QRect place;
+        bool checked = false;
+    };
+    QString id;
+    QString kind;
+    int chosen = -1;
+    int choicesMade = 0;
+    int presses = 0;
+    std::vector<Button> buttons;
+};
+
+std::vector<ShownChoice> shownChoices(const QByteArray &said)
+{
+    std::vector<ShownChoice> choices;
+    for (const QByteArray &line : said.split('\n')) {
+        const QList<QByteArray> fields = line.trimmed().split('\t');
+        if (fields.size() < 8 || fields[0] != "choice")
+            continue;
+        ShownChoice choice{QString::fromUtf8(fields[1]), QString::fromUtf8(fields[2]), fields[3].toInt(), fields[4].toInt(),
+            fields[5].toInt(), {}};
+        for (qsizetype index = 6; index < fields.size(); ++index) {
+            const QList<QByteArray> parts = fields[index].split('|');
+            const QList<QByteArray> place = parts.value(1).split(',');
+            if (parts.size() != 3 || place.size() != 4)
+                continue;
+            choice.buttons.push_back({QUrl::fromPercentEncoding(parts[0]),
+                QRect(place[0].toInt(), place[1].toInt(), place[2].toInt(), place[3].toInt()), parts[2] == "1"});
+        }
+        choices.push_back(std::move(choice));
+    }
+    return choices;
+}
+
+} // namespace
+
+// Every exclusive choice the program declares, each reached where a person meets it, its chosen button pressed again
+// by each way a person or a screen reader presses it (the Toggle action, the Press action, a click through the window
+// system): exactly one button reads checked on the tree, a radio button, and it is the one the program shows chosen,
+// before and after; the press changes nothing (the choice is the same and no choice was made). A kind declared later
+// without a way to reach it here fails the case.
+TEST(AccessibilityBusProgramService, EveryExclusiveChoiceKeepsItsChosenOneWhenItIsPressedAgain)
+{
+    ProgramOnTheBus running;
+    // In real time: the chat's stream waits for its answers as the program does.
+    ASSERT_NO_FATAL_FAILURE(running.start("menus"));
+    if (!running.skipped.isEmpty())
+        GTEST_SKIP() << running.skipped.toStdString();
+    const AccessibilityBus &bus = *running.bus;
+    std::vector<ReadNode> tree;
+    ASSERT_NO_FATAL_FAILURE(running.answerUsageQuestion());
+
+    const auto isButton = [](const ReadNode &node) { return node.role == pushButtonRole; };
+    // Where each kind is met; a place reached once serves the kinds after it that lie there too.
+    const auto openChatWithFilmCard = [&] {
+        QAService().steer("/__generalchat", QJsonObject{{QStringLiteral("filmHandoff"),
+            QJsonObject{{QStringLiteral("chat_id"), QStringLiteral("chat-1")}, {QStringLiteral("message_id"), QStringLiteral("c1-m6")},
+                {QStringLiteral("handoff"), QJsonObject{{QStringLiteral("title"), QStringLiteral("The Map in the Nets")},
+                    {QStringLiteral("idea"), QStringLiteral("A fisherman's daughter finds a map in the nets.")},
+                    {QStringLiteral("duration_seconds"), 45}, {QStringLiteral("aspect_ratio"), QStringLiteral("16:9")}}}}}});
+        // The chat opens on its newest one, "Harbour ideas", whose message carries the card.
+        running.openFromSidebar(QStringLiteral("Chat"));
+    };
+    const struct {
+        const char *kind;
+        std::function<void()> reach;
+    } places[] = {
+        {"music.mode", [&] { running.openFromSidebar(QStringLiteral("Music")); }},
+        {"music.trackFilter", {}},
+        {"music.takes", {}},
+        {"library.kind", [&] { running.openFromSidebar(QStringLiteral("My work")); }},
+        {"film.script", openChatWithFilmCard},
+        {"film.place", {}},
+        // Back from the chat's own list to the sidebar.
+        {"allTools.group", [&] {
+            pressNamed(bus, running.program, QStringLiteral("Home"), tree, isButton);
+            running.openFromSidebar(QStringLiteral("All tools"));
+        }},
+        // A trend's sheet from Home's "Make the same": its picker's card, in its sheet.
+        {"trend.quality", [&] {
+            pressNamed(bus, running.program, QStringLiteral("Home"), tree, isButton);
+            pressNamed(bus, running.program, QStringLiteral("Make the same"), tree);
+            pressNamed(bus, running.program, QStringLiteral("Dance"), tree,
+                [](const ReadNode &node) { return node.above.contains(dialogRole); });
+        }},
+        // The trend's sheet closed first; an empty project of the Studio.
+        {"studio.rail", [&] {
+            running.tell("key Escape");
+            pressNamed(bus, running.program, QStringLiteral("Home"), tree, isButton);
+            running.openFromSidebar(QStringLiteral("Studio"));
+            pressNamed(bus, running.program, QStringLiteral("Empty project"), tree);
+        }},
+        {"plans.tab", [&] { running.tell("buycredits"); }},
+        {"plans.period", {}},
+        {"connections.tab", [&] { running.tell("settings connections"); }},
+    };
+    for (const ExclusiveChoice::Kind *kind : ExclusiveChoice::kinds()) {
+        EXPECT_TRUE(std::any_of(std::begin(places), std::end(places),
+            [&](const auto &place) { return QLatin1String(place.kind) == QLatin1String(kind->name()); }))
+            << kind->name() << " (" << kind->where() << ") is reached by this case";
+    }
+
+    const auto choiceOf = [&](const QString &kind, const QString &id = {}) {
+        std::optional<ShownChoice> found;
+        for (const ShownChoice &choice : shownChoices(running.ask("choices"))) {
+            if (choice.kind == kind && (id.isEmpty() || choice.id == id)) {
+                found = choice;
+                break;
+            }
+        }
+        return found;
+    };
+    // The radio button on the tree that lies where `button` shows.
+    const auto nodeOf = [&](const ShownChoice::Button &button) -> std::optional<ReadNode> {
+        for (const ReadNode &node : tree) {
+            if (node.showing && node.name == button.name && node.extents.contains(button.place.center())
+                && (node.role == radioButtonRole || node.role == checkBoxRole || node.role == pushButtonRole))
+                return node;
+        }
+        return std::nullopt;
+    };
+    // Exactly one of its buttons checked on the tree, a radio button, and the one the program shows chosen.
+    const auto readsAsShown = [&](const ShownChoice &choice) {
+        tree = bus.walk(running.program);
+        int checked = 0;
+        for (std::size_t index = 0; index < choice.buttons.size(); ++index) {
+            const std::optional<ReadNode> node = nodeOf(choice.buttons[index]);
+            if (!node || node->role != radioButtonRole)
+                return false;
+            if (node->checked) {
+                ++checked;
+                if (int(index) != choice.chosen)
+                    return false;
+            }
+        }
+        return checked == 1;
+    };
+
+    for (const auto &place : places) {
+        const QString kind = QString::fromLatin1(place.kind);
+        SCOPED_TRACE(place.kind);
+        if (place.reach)
+            ASSERT_NO_FATAL_FAILURE(place.reach());
+        std::optional<ShownChoice> choice;
+        ASSERT_TRUE(waitUntil([&] { return (choice = choiceOf(kind)).has_value() && choice->chosen >= 0; }, 60s))
+            << "on show with one chosen\n" << running.ask("choices").toStdString();
+        const QString id = choice->id;
+        const int chosen = choice->chosen;
+        // Read afresh each time: the page may still move as it settles (a chat scrolls to its end).
+        ASSERT_TRUE(waitUntil([&] {
+            choice = choiceOf(kind, id);
+            return choice && readsAsShown(*choice);
+        }, 30s)) << running.ask("choices").toStdString() << "\n" << namesOf(tree).toStdString();
+        for (const char *way : {"Toggle", "Press", "click"}) {
+            SCOPED_TRACE(way);
+            const std::optional<ReadNode> node = nodeOf(choice->buttons[std::size_t(chosen)]);
+            ASSERT_TRUE(node.has_value()) << namesOf(tree).toStdString();
+            const int pressesBefore = choice->presses;
+            if (QByteArray(way) == "click")
+                running.click(choice->buttons[std::size_t(chosen)].place);
+            else
+                ASSERT_EQ(bus.act(node->node, QString::fromLatin1(way)), QString()) << describe(*node).toStdString();
+            // The press arrived (a press of the chosen one changes nothing else to wait for).
+            ASSERT_TRUE(waitUntil([&] {
+                choice = choiceOf(kind, id);
+                return choice && choice->presses > pressesBefore;
+            }, 30s)) << "the press reached the choice\n" << running.ask("choices").toStdString();
+            EXPECT_EQ(choice->chosen, chosen) << "still the one chosen";
+            EXPECT_EQ(choice->choicesMade, 0) << "nothing was chosen";
+            EXPECT_TRUE(readsAsShown(*choice)) << running.ask("choices").toStdString() << "\n" << namesOf(tree).toStdString();
+        }
+    }
+}
+
 // The child of the cases here (skipped in any other run): the program as main() starts it, signed in to the seeded
 // stand-in, its window on the virtual display (for "settings", Settings open on Connections, as its menu command opens
 // it); it says when Home lists the account's films, does what the test tells it and runs the event loop until its
@@ -776,12 +960,15 @@ TEST(AccessibilityBusProgramService, ChildProgramOnTheBus)
     // destination, as its Ctrl digit or the Go menu opens it), "film ID" (a film's workspace, as Home's list opens
     // it), "chatwindow ID" (a director's chat in a window of its own, as its menu opens it; "closechatwindow" closes
     // it), "settings TAB" (Settings on that tab, as Ctrl+Comma and the tab's click open it),
-    // "key NAME" (Tab, Down, Up or Return to what has the keyboard), "shown NAME" (whether the window's part of that
-    // object name is on show) and "window X Y W H" (the window placed there on
-    // the screen, as a person drags and sizes it).
+    // "key NAME" (Tab, Down, Up, Return or Escape to what has the keyboard), "shown NAME" (whether the window's part
+    // of that object name is on show), "buycredits" ("Plans and credits", as its buttons open it), "choices" (the
+    // exclusive choices on show, with their buttons) and "window X Y W H"
+    // (the window placed there on the screen, as a person drags and sizes it).
     QSocketNotifier input(0, QSocketNotifier::Read);
     QByteArray heard;
-    QObject::connect(&input, &QSocketNotifier::activated, qApp, [&input, &heard, &started] {
+    // The presses of each exclusive choice's buttons seen so far, whether they changed the choice or not.
+    auto presses = std::make_shared<std::map<const ExclusiveChoice *, int>>();
+    QObject::connect(&input, &QSocketNotifier::activated, qApp, [&input, &heard, &started, presses] {
         char byte = 0;
         if (::read(0, &byte, 1) <= 0) {
             input.setEnabled(false);
@@ -829,7 +1016,7 @@ TEST(AccessibilityBusProgramService, ChildProgramOnTheBus)
         } else if (words.value(0) == "key" && words.size() == 2) {
             // A key to whatever has the keyboard, as the window system hands it over.
             const std::map<QByteArray, Qt::Key> keys{{"Tab", Qt::Key_Tab}, {"Down", Qt::Key_Down}, {"Up", Qt::Key_Up},
-                {"Return", Qt::Key_Return}};
+                {"Return", Qt::Key_Return}, {"Escape", Qt::Key_Escape}};
             if (const auto key = keys.find(words[1]); key != keys.end() && QApplication::focusWidget())
                 QTest::keyClick(QApplication::focusWidget(), key->second);
         } else if (words.value(0) == "settings" && words.size() == 2) {
@@ -838,6 +1025,39 @@ TEST(AccessibilityBusProgramService, ChildProgramOnTheBus)
             // Whether the window's part of that name is on show ("shown 1" or "shown 0"), as the screen draws it.
             const QWidget *part = started.window().findChild<QWidget *>(QString::fromUtf8(words[1]));
             std::fprintf(stdout, "shown %d\n", part && part->isVisible() ? 1 : 0);
+        } else if (words.value(0) == "buycredits") {
+            // "Plans and credits", as its buttons open it.
+            if (Credits *credits = Credits::of(started.model()))
+                credits->showBuyCredits();
+        } else if (words.value(0) == "choices") {
+            // Every exclusive choice on show, a line each: its id, kind, the index of its chosen button (-1: none),
+            // the choices a person made in it, the presses of its buttons, then each button as name (percent-encoded)
+            // |x,y,w,h (on the screen)|checked, tab-separated.
+            for (ExclusiveChoice *choice : ExclusiveChoice::existing()) {
+                const QList<QAbstractButton *> buttons = choice->buttons();
+                if (buttons.size() < 2 || !std::all_of(buttons.begin(), buttons.end(), [](QAbstractButton *button) {
+                        return button->isVisible() && button->window()->isVisible();
+                    }))
+                    continue;
+                if (!presses->count(choice)) {
+                    (*presses)[choice] = 0;
+                    QObject::connect(choice, &QButtonGroup::buttonClicked, choice, [presses, choice] { ++(*presses)[choice]; });
+                    QObject::connect(choice, &QObject::destroyed, qApp, [presses, choice] { presses->erase(choice); });
+                }
+                QByteArray line = "choice\t" + QByteArray::number(quintptr(choice), 16) + '\t' + choice->kind().name()
+                    + '\t' + QByteArray::number(buttons.indexOf(choice->checkedButton())) + '\t'
+                    + QByteArray::number(choice->choicesMade()) + '\t' + QByteArray::number(presses->at(choice));
+                for (QAbstractButton *button : buttons) {
+                    const QRect place(button->mapToGlobal(QPoint(0, 0)), button->size());
+                    // Named as the tree names it.
+                    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(button);
+                    const QString name = face ? face->text(QAccessible::Name) : button->accessibleName();
+                    line += '\t' + QUrl::toPercentEncoding(name) + '|' + QByteArray::number(place.x()) + ','
+                        + QByteArray::number(place.y()) + ',' + QByteArray::number(place.width()) + ','
+                        + QByteArray::number(place.height()) + '|' + (button->isChecked() ? '1' : '0');
+                }
+                std::fprintf(stdout, "%s\n", line.constData());
+            }
         } else if (words.value(0) == "window" && words.size() == 5) {
             const QRect place(words[1].toInt(), words[2].toInt(), words[3].toInt(), words[4].toInt());
             started.window().setGeometry(place);
@@ -946,9 +1166,10 @@ TEST(AccessibilityBusProgramService, EveryMenuButtonOpensItsNamedMenuByItsAction
     // checked (the button is named for what it sets, not by its value).
     enum class Rows { actions, valueShown, oneChecked };
     // Opens the menu of the menu button (or of what else `isOpener` takes: a card of a list) whose name starts with
-    // `name` by its action and reads it.
+    // `name` by its action and reads it; `listed` are rows it must list (by the start of their names).
     using Opener = std::function<bool(const ReadNode &)>;
-    const auto openAndRead = [&](const QString &name, Rows choice, const Opener &isOpener = {}) {
+    const auto openAndRead = [&](const QString &name, Rows choice, const Opener &isOpener = {},
+                                 const QStringList &listed = {}) {
         SCOPED_TRACE(name.toStdString());
         const Opener opens = isOpener ? isOpener : Opener(isMenuButton);
         const ReadNode *button = nullptr;
@@ -992,9 +1213,17 @@ TEST(AccessibilityBusProgramService, EveryMenuButtonOpensItsNamedMenuByItsAction
                 rows.push_back(&node);
         }
         EXPECT_FALSE(rows.empty()) << describe(*menu).toStdString() << "\n" << namesOf(tree).toStdString();
-        // Every row is named: a screen reader reads nothing else of it.
-        for (const ReadNode *row : rows)
-            EXPECT_FALSE(row->name.trimmed().isEmpty()) << describe(*row).toStdString() << " in " << describe(*menu).toStdString();
+        // Every entry is named, a row or a heading: a screen reader reads nothing else of it (only a divider is a
+        // line without words).
+        for (const ReadNode &node : tree) {
+            if (node.parent && tree[*node.parent].node.path == menu->node.path && node.showing
+                && node.roleName != QStringLiteral("separator"))
+                EXPECT_FALSE(node.name.trimmed().isEmpty()) << describe(node).toStdString() << " in " << describe(*menu).toStdString();
+        }
+        for (const QString &row : listed) {
+            EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const ReadNode *each) { return each->name.startsWith(row); }))
+                << describe(*menu).toStdString() << " lists " << row.toStdString() << "\n" << namesOf(tree).toStdString();
+        }
         if (choice != Rows::actions) {
             std::vector<const ReadNode *> chosen;
             bool offered = false;
@@ -1133,8 +1362,9 @@ TEST(AccessibilityBusProgramService, EveryMenuButtonOpensItsNamedMenuByItsAction
     ASSERT_NO_FATAL_FAILURE(open("Music"));
     openAndRead(QStringLiteral("Inspo"), Rows::actions);
     openAndRead(QStringLiteral("Voice"), Rows::actions);
-    // A track's own menu (Download…, Create…) under its row.
-    openAndRead(QStringLiteral("More"), Rows::actions);
+    // A track's own menu (Remix…, Edit…, its downloads, Create Voice…) under its row: MP3 and WAV under one named
+    // heading, no blank line between them.
+    openAndRead(QStringLiteral("More"), Rows::actions, {}, {QStringLiteral("MP3"), QStringLiteral("WAV")});
     ASSERT_NO_FATAL_FAILURE(open("My work"));
     openAndRead(QStringLiteral("All services"), Rows::actions);
     // The order is a choice: the order in force checked on the tree, as the menu draws it.

@@ -36,7 +36,9 @@ TEST(ChatReading, TextAndIdFormsArePlainInEveryLocale)
         {JSONValue(18014398509481984.0), QStringLiteral("18014398509481984"), std::nullopt},
         {JSONValue(std::numeric_limits<double>::quiet_NaN()), std::nullopt, std::nullopt},
         {JSONValue(std::numeric_limits<double>::infinity()), std::nullopt, std::nullopt},
-        {JSONValue(true), QStringLiteral("true"), QStringLiteral("true")},
+        // A flag is no id.
+        {JSONValue(true), QStringLiteral("true"), std::nullopt},
+        {JSONValue(false), QStringLiteral("false"), std::nullopt},
         {JSONValue(), std::nullopt, std::nullopt},
         {json(R"({"a": 1})"), std::nullopt, std::nullopt},
         {json(R"([1])"), std::nullopt, std::nullopt},

@@ -144,6 +144,7 @@ TEST(ChatCardRules, AScriptOpensItsFilmOnceMadeAndTheMadeStoryboardIsReadAsPlain
     EXPECT_EQ(made(R"({"storyboard_id": 42})"), QStringLiteral("42"));
     EXPECT_EQ(made(R"({"storyboard_id": "sb-1"})"), QStringLiteral("sb-1"));
     for (const char *none : {R"({})", R"({"storyboard_id": ""})", R"({"storyboard_id": null})",
-             R"({"storyboard_id": {"id": 1}})", R"({"storyboard_id": [1]})"})
+             R"({"storyboard_id": {"id": 1}})", R"({"storyboard_id": [1]})", R"({"storyboard_id": true})",
+             R"({"storyboard_id": false})"})
         EXPECT_EQ(made(none), std::nullopt) << none;
 }

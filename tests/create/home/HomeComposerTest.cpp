@@ -47,7 +47,8 @@ TEST(HomeComposer, ModelsTheirDefaultAndTheFreeModel)
     };
     const Case cases[] = {
         {"a text default", "{" + QByteArray(models) + R"(,"default":"fast"})", QStringLiteral("fast"), QStringLiteral("gift")},
-        {"a Boolean default", "{" + QByteArray(models) + R"(,"default":true})", QStringLiteral("true"), QStringLiteral("gift")},
+        // A flag names no model: the one the list marks.
+        {"a Boolean default", "{" + QByteArray(models) + R"(,"default":true})", QStringLiteral("best"), QStringLiteral("gift")},
         {"a number default", "{" + QByteArray(models) + R"(,"default":7})", QStringLiteral("7"), QStringLiteral("gift")},
         {"no default: the marked one", "{" + QByteArray(models) + "}", QStringLiteral("best"), QStringLiteral("gift")},
         {"the free chat's model first", "{" + QByteArray(models) + R"(,"free_chat":{"model":"fast"}})", QStringLiteral("best"),

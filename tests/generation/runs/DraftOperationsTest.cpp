@@ -162,13 +162,38 @@ TEST(DraftOperations, LibraryAssetsOnceEach)
         asset("Other", std::nullopt, nullptr),
         asset("Other", QStringLiteral("r3"), "file:///tmp/x/../clip.mp4"),
         asset("Other", QStringLiteral("r4"), "file:///tmp/clip.mp4"),
+        // One service's pieces told apart by nothing but their query: each is a piece of its own, also when a piece
+        // of the same address without its query was listed before.
+        asset("Vemaris", QStringLiteral("r5"), "https://cdn.example/a.mp4?id=5"),
+        asset("Vemaris", QStringLiteral("r6"), "https://cdn.example/a.mp4?id=6"),
+        // The same whole address under another id of that service, or by another service: one piece listed twice.
+        asset("Vemaris", QStringLiteral("r7"), "https://cdn.example/a.mp4?id=6"),
+        asset("Other", QStringLiteral("r8"), "https://cdn.example/a.mp4?id=7"),
+        // A piece no service names by an id, at such an address: the piece listed above.
+        asset("Vemaris", std::nullopt, "https://cdn.example/a.mp4?id=8"),
     };
     fixture.model->library().setRemoteLibraryAssets(remote);
     const auto listed = fixture.runs->libraryAssets();
     std::vector<QUuid> ids;
     for (const auto &item : listed)
         ids.push_back(item.id);
-    EXPECT_EQ(ids, (std::vector<QUuid>{remote[0].id, remote[2].id, remote[4].id, remote[5].id, remote[6].id}));
+    EXPECT_EQ(ids, (std::vector<QUuid>{remote[0].id, remote[2].id, remote[4].id, remote[5].id, remote[6].id,
+                       remote[8].id, remote[9].id}));
+
+    // Forty pieces of one service and one model whose addresses differ only by their query, of each kind: all of them.
+    std::vector<GeneratedAsset> many;
+    for (const MediaKind kind : {MediaKind::image, MediaKind::video, MediaKind::audio}) {
+        for (int index = 0; index < 40; ++index) {
+            GeneratedAsset piece = asset("Vemaris", QStringLiteral("%1-%2").arg(int(kind)).arg(index),
+                "https://media.example/v1/media?id=0");
+            piece.sourceURL = QUrl(QStringLiteral("https://media.example/v1/media?kind=%1&id=%2").arg(int(kind)).arg(index));
+            piece.kind = kind;
+            piece.modelName = QStringLiteral("Seedream 4");
+            many.push_back(std::move(piece));
+        }
+    }
+    fixture.model->library().setRemoteLibraryAssets(many);
+    EXPECT_EQ(fixture.runs->libraryAssets().size(), many.size());
 }
 
 TEST(DraftOperations, SoundtrackKeepsOneVideoInspiration)

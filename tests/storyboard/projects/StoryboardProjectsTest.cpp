@@ -493,6 +493,7 @@ TEST(StoryboardCreation, OpensAnUnlistedFilmByIDAndReportsFailures)
         {"no id", jsonResult(R"({"writing_started": true})"), "Vemaris created the project without returning its id."},
         {"empty id", jsonResult(R"({"storyboard_id": ""})"), "Vemaris created the project without returning its id."},
         {"object id", jsonResult(R"({"storyboard_id": {"a": 1}})"), "Vemaris created the project without returning its id."},
+        {"flag id", jsonResult(R"({"storyboard_id": true})"), "Vemaris created the project without returning its id."},
         {"error result", textResult(QStringLiteral(R"({"error": "INSUFFICIENT_CREDITS"})"), true), "Insufficient Credits"},
     };
     for (const auto &testCase : cases) {
@@ -588,6 +589,9 @@ TEST(StoryboardCreation, TheConfirmedCreationGoesThroughThePaidCallAndALostOneIs
             PaidCall::State::unpriced, "Insufficient Credits"},
         {"lost", []() -> MCPCallResult { throw MCPClientError::connectionLost(QStringLiteral("reset")); }, PaidCall::State::lost, ""},
         {"no id", [] { return jsonResult(R"({"writing_started": true})"); }, PaidCall::State::lost,
+            "Vemaris created the project without returning its id."},
+        // A film called "true" is no film: held, and Check again opens the film it made.
+        {"a flag for its id", [] { return jsonResult(R"({"storyboard_id": true})"); }, PaidCall::State::lost,
             "Vemaris created the project without returning its id."},
         {"another operation", [] { return jsonResult(R"({"storyboard_id": "new-9", "op_id": "OP-1"})"); }, PaidCall::State::lost,
             "The answer names another request than the one sent. Check again asks for the one sent."},

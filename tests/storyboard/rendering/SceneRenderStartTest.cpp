@@ -138,6 +138,30 @@ TEST(ShootSheet, TheStartIsSentAsItsReceiptHoldsItAndForgetsTheBalance)
     EXPECT_TRUE(failing.loads.empty());
 }
 
+// A shot answered with anything but an object naming its work (words, a list, an empty object) names no shot: the
+// call is held for Check again under its op id, the shoot sheet never reads it as shooting, and nothing is read again.
+TEST(ShootSheet, AnAnswerNamingNoShotIsHeld)
+{
+    for (const char *answer : {"Shooting your scene now.", R"(["j-1"])", "{}", R"({"job_id":true})"}) {
+        SCOPED_TRACE(answer);
+        RenderingFixture fixture;
+        fixture.answer("start_scene_generation", answer);
+        const PaidCallRequest request = fixture.rendering->sceneShootRequest(renderScene("s2", 1), {});
+        const ConfirmedCallReceipt receipt = confirmedCallReceipt(request,
+            PaidCallQuote{12.5, QStringLiteral("op-7"), std::nullopt},
+            *PaidWork::of(QStringLiteral("local"), QStringLiteral("film|s2|force")), QDateTime::currentDateTimeUtc());
+        bool held = false;
+        try {
+            run(fixture.rendering->sendSceneShoot(receipt.toolName, receipt.arguments));
+        } catch (const PaidAnswerMismatch &) {
+            held = true;
+        }
+        EXPECT_TRUE(held);
+        EXPECT_EQ(fixture.callsOf("start_scene_generation").size(), 1u);
+        EXPECT_TRUE(fixture.loads.empty());
+    }
+}
+
 TEST(HostilePrices, AreNeitherShownNorSentNorTakenOnTrust)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();

@@ -3,6 +3,7 @@
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/model/PaidAnswers.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/storyboard/actions/SceneFreeAction.h"
 #include "Tessary/storyboard/actions/ScenePaidAction.h"
@@ -236,12 +237,9 @@ QCoro::Task<> StoryboardRecentState::duplicate(StoryboardProject project)
         setDuplicating(std::nullopt);
         co_return;
     }
-    std::optional<QString> copyID;
-    if (runner->lastResult()) {
-        const auto found = runner->lastResult()->find(QStringLiteral("storyboard_id"));
-        if (found != runner->lastResult()->end())
-            copyID = found->second.stringValue();
-    }
+    // The copy's id as it goes back to the service (an id of another kind names no copy).
+    const std::optional<QString> copyID
+        = runner->lastResult() ? paidAnswerID(*runner->lastResult(), QStringLiteral("storyboard_id")) : std::nullopt;
     // A finished copy forgets its receipt, so that the next copy of this project is a new request.
     if (runner->complete())
         runner->acknowledge(action, thread, *scope, key);
