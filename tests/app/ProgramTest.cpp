@@ -995,7 +995,9 @@ TEST(Program, ASecondLaunchWithoutAddressesBringsTheRunningProgramsWindowForward
     ASSERT_TRUE(program.handoffReceiver().isListening());
     MainWindow &window = program.window();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    window.close();
+    // Out of sight (minimised, on another desktop): closing the last window would quit, and a quitting program takes
+    // no hand-over.
+    window.hide();
     ASSERT_FALSE(window.isVisible());
 
     // Over the real socket, as main() does it: the running program takes the request and the launch would exit 0.
