@@ -1,0 +1,161 @@
+// Every road of the table of answers (model/PaidAnswers), read from the table itself, so that a road added to it is
+// walked here too: its held call (the confirmed request cut on its way, never heard, never charged) checked again
+// and answered as the service answers a call it carries out, naming its work, at each place that settles a held
+// call: the road's own page, Activity, and Activity after a relaunch, with the road's page open, then again once the
+// page is opened anew (nothing held there). The answer goes to the road's follower wherever it was read: the page shows the work under
+// way or done (never its paid button again), Activity says it is being made rather than only that it went through,
+// nothing goes under a new op id, and the work is charged once, at the price shown. Through the program as main()
+// starts it, on the seeded stand-in.
+#include "tests/app/paid/PaidRoads.h"
+
+#include "Tessary/model/PaidAnswers.h"
+#include "Tessary/model/PaidFollowers.h"
+#include "Tessary/model/SavedWork.h"
+#include "Tessary/settings/ActivityView.h"
+
+#include <QToolButton>
+
+using namespace tessary;
+using namespace tessary::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+enum class Place { itsPage, activity, activityAfterRelaunch };
+
+const char *placeName(Place place)
+{
+    switch (place) {
+    case Place::itsPage:
+        return "on its page";
+    case Place::activity:
+        return "from Activity";
+    case Place::activityAfterRelaunch:
+        return "from Activity after a relaunch";
+    }
+    return "";
+}
+
+// The driver of a road of the table, from the table files that hold one; none for a road no file drives yet.
+const RoadRow *driverOf(const QString &road)
+{
+    for (const auto *table : {&followedRoadsOfTheFirstTable(), &followedRoadsOfTheMoreTable(),
+             &followedRoadsOfTheStoryboardTable(), &followedRoadsOfTheBatchTable()}) {
+        for (const FollowedRoad &each : *table) {
+            if (road == QLatin1String(each.road))
+                return &each.row;
+        }
+    }
+    if (road == QLatin1String("storychat.message"))
+        return &storyChatMessageRoadOfItsTable();
+    return nullptr;
+}
+
+// Activity's one kept call's Check again, pressed; false when Activity lists no such card.
+bool pressActivitysCheckAgain(ActivityView &activity)
+{
+    const QList<QWidget *> cards = activity.cards(QStringLiteral("activity.keptCall"));
+    if (cards.size() != 1)
+        return false;
+    auto *check = cards.front()->findChild<QToolButton *>(QStringLiteral("activity.checkAgain"));
+    if (!check)
+        return false;
+    check->click();
+    return true;
+}
+
+class PaidRoadFollowers : public testing::TestWithParam<std::tuple<size_t, Place>> {};
+
+} // namespace
+
+// The program names a follower for every road of the table, whatever its page.
+TEST(PaidRoadFollowers, EveryRoadOfTheTableHasItsFollowerInTheProgram)
+{
+    RoadProgram program;
+    ASSERT_NO_FATAL_FAILURE(program.started.start());
+    ASSERT_FALSE(paidAnswerRoads().isEmpty());
+    PaidFollowers *followers = PaidFollowers::of(&program.model().savedWork());
+    ASSERT_NE(followers, nullptr);
+    for (const QString &road : paidAnswerRoads()) {
+        EXPECT_TRUE(followers->hasFollower(road)) << road.toStdString() << " has no follower";
+        EXPECT_FALSE(paidAnswerRule(road).follower.isEmpty()) << road.toStdString() << " names no follower in the table";
+        EXPECT_NE(driverOf(road), nullptr) << road.toStdString() << " has no driver in the paid roads' tables";
+    }
+}
+
+TEST_P(PaidRoadFollowers, AnAnswerNamingTheWorkIsFollowedWhereverItIsReadAndThePageShowsTheWork)
+{
+    const QString roadName = paidAnswerRoads()[qsizetype(std::get<0>(GetParam()))];
+    const Place place = std::get<1>(GetParam());
+    const RoadRow *row = driverOf(roadName);
+    ASSERT_NE(row, nullptr) << roadName.toStdString() << " has no driver: give it a row in a paid roads' table";
+    SCOPED_TRACE(roadName.toStdString() + " (" + row->name + "), " + placeName(place));
+    std::unique_ptr<Road> road = row->make();
+    if (!road->keepsReceiptWhenLost() && place != Place::itsPage)
+        GTEST_SKIP() << "a lost call of this road is settled by the road's own read at once: nothing is left for Activity";
+
+    RoadProgram program;
+    ASSERT_NO_FATAL_FAILURE(openRoad(*road, program, [&](QAService &qa) { road->steer(qa); }));
+    const QLatin1String tool = road->tool();
+    const std::optional<double> shown = road->priceShown();
+    ASSERT_TRUE(shown.has_value());
+    program.qa().setScenario(QJsonObject{{QStringLiteral("cutConfirmedRequests"), 1}});
+    ASSERT_NO_FATAL_FAILURE(road->press());
+    ASSERT_TRUE(waitUntil([&] { return confirmedCallsOf(program, tool).size() >= 1u
+                                   && program.model().savedWork().sendingReceiptIDs().isEmpty(); }, 30s));
+    const QString opID = confirmedCallsOf(program, tool).front().value(QStringLiteral("op_id")).toString();
+
+    if (road->keepsReceiptWhenLost()) {
+        ASSERT_TRUE(waitUntil([&] { return road->heldCallButton() != nullptr
+                                       && program.model().savedWork().confirmedCallReceipts().size() == 1u; }, 30s))
+            << "held with Check again on its page";
+        std::unique_ptr<ActivityView> activity;
+        if (place == Place::activityAfterRelaunch) {
+            ASSERT_NO_FATAL_FAILURE(relaunchSignedIn(program));
+            ASSERT_NO_FATAL_FAILURE(road->reach(program));
+        }
+        const bool settledByItself = place == Place::activityAfterRelaunch
+            && (road->settledAtLaunch() || road->settledWhenReached());
+        if (place == Place::itsPage) {
+            road->checkAgain();
+        } else if (!settledByItself) {
+            activity = std::make_unique<ActivityView>(program.model());
+            ASSERT_TRUE(waitUntil([&] { return activity->cards(QStringLiteral("activity.keptCall")).size() == 1; }, 20s));
+            ASSERT_TRUE(pressActivitysCheckAgain(*activity));
+        }
+        ASSERT_TRUE(waitUntil([&] { return program.model().savedWork().confirmedCallReceipts().empty()
+                                       && program.model().savedWork().sendingReceiptIDs().isEmpty(); }, 60s))
+            << program.model().activityText().toStdString();
+        if (activity) {
+            // Never "went through" alone for work that is still to reach the person.
+            const QString said = program.model().activityText();
+            EXPECT_FALSE(said.endsWith(QStringLiteral(" cr were charged.")) && !said.contains(QStringLiteral("is being made")))
+                << said.toStdString();
+        }
+    }
+
+    // The work reached its place and its page shows it, under way or done: never a paid button over it.
+    EXPECT_TRUE(road->answered()) << "its page shows the work the answer named";
+    EXPECT_EQ(road->heldCallButton(), nullptr);
+    // Opened anew: the work done or under way, never held again (a track's action, done, opens on its form again:
+    // its new track is in My tracks).
+    ASSERT_NO_FATAL_FAILURE(road->leave(program));
+    ASSERT_NO_FATAL_FAILURE(road->reach(program));
+    EXPECT_EQ(road->heldCallButton(), nullptr) << "opened anew, nothing of it is held";
+    EXPECT_TRUE(program.model().savedWork().confirmedCallReceipts().empty());
+
+    EXPECT_EQ(sentUnder(program, tool, opID), confirmedCallsOf(program, tool).size()) << "never a new op id";
+    ASSERT_TRUE(waitUntil([&] { return road->charges().size() == 1u; }, 30s)) << "one piece of work, charged once";
+    EXPECT_EQ(road->charges().front().opID, opID);
+    EXPECT_DOUBLE_EQ(road->charges().front().credits, road->charged(*shown));
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, PaidRoadFollowers,
+    testing::Combine(testing::Range<size_t>(0, size_t(paidAnswerRoads().size())),
+        testing::Values(Place::itsPage, Place::activity, Place::activityAfterRelaunch)),
+    [](const testing::TestParamInfo<std::tuple<size_t, Place>> &info) {
+        QString name = paidAnswerRoads()[qsizetype(std::get<0>(info.param))] + u' '
+            + QString::fromLatin1(placeName(std::get<1>(info.param)));
+        name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
+        return name.toStdString();
+    });
