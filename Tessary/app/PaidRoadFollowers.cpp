@@ -208,7 +208,7 @@ void followMusicAction(AppModel &model, const ConfirmedCallReceipt &sent, const 
                 .arg(workOf(model, sent)));
         return;
     }
-    music->actionRun(*track, *action)->takeAnswer(answer.value_or(JSONValue::Object{}), sent.id);
+    music->shownActionRun(*track, *action)->takeAnswer(answer.value_or(JSONValue::Object{}), sent.id);
 }
 
 } // namespace
