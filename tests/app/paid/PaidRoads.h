@@ -117,9 +117,10 @@ public:
     // Reaches the road's view from the root view of the started program (fatal failures: call in
     // ASSERT_NO_FATAL_FAILURE); after a relaunch, its view as it opens with nothing filled in.
     virtual void reach(RoadProgram &program) = 0;
-    // Leaves the road's view as a person closes it (a sheet closed), so that reach() opens it anew; a road whose
-    // view reach() finds again as it is leaves it alone.
+    // Leaves the road's view as a person closes it (a sheet closed), so that reach() opens it anew, where
+    // leavesItsView() says so (fatal failures: call in ASSERT_NO_FATAL_FAILURE).
     virtual void leave(RoadProgram &) {}
+    [[nodiscard]] virtual bool leavesItsView() const { return false; }
     // Fills in what the road needs once reached and waits for the price on its paid button.
     virtual void fill(RoadProgram &program) = 0;
     // The price the paid button (or its question) shows now.
@@ -290,9 +291,10 @@ public:
         using namespace std::chrono_literals;
         if (!m_sheet)
             return;
-        m_sheet->closeRequested();
+        emit m_sheet->closeRequested();
         ASSERT_TRUE(waitUntil([&] { return program.shownSheet<ToolRunSheet>() == nullptr; }, 10s));
     }
+    bool leavesItsView() const override { return true; }
     [[nodiscard]] ToolRunSheet *sheet() const { return m_sheet; }
     void steerWithoutOperationID(QAService &qa) override
     {

@@ -139,9 +139,11 @@ TEST_P(PaidRoadFollowers, AnAnswerNamingTheWorkIsFollowedWhereverItIsReadAndTheP
     EXPECT_EQ(road->heldCallButton(), nullptr);
     // Opened anew: the work done or under way, never held again (a track's action, done, opens on its form again:
     // its new track is in My tracks).
-    ASSERT_NO_FATAL_FAILURE(road->leave(program));
-    ASSERT_NO_FATAL_FAILURE(road->reach(program));
-    EXPECT_EQ(road->heldCallButton(), nullptr) << "opened anew, nothing of it is held";
+    if (road->leavesItsView()) {
+        ASSERT_NO_FATAL_FAILURE(road->leave(program));
+        ASSERT_NO_FATAL_FAILURE(road->reach(program));
+        EXPECT_EQ(road->heldCallButton(), nullptr) << "opened anew, nothing of it is held";
+    }
     EXPECT_TRUE(program.model().savedWork().confirmedCallReceipts().empty());
 
     EXPECT_EQ(sentUnder(program, tool, opID), confirmedCallsOf(program, tool).size()) << "never a new op id";

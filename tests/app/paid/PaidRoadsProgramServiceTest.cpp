@@ -377,6 +377,7 @@ public:
         CatalogueService::of(program.model())->setShowingTrend(std::nullopt);
         ASSERT_TRUE(waitUntil([&] { return program.shownSheet<TrendSheet>() == nullptr; }, 10s));
     }
+    bool leavesItsView() const override { return true; }
     void fill(RoadProgram &) override
     {
         for (int slot = 0; slot < 2; ++slot) {
@@ -484,6 +485,7 @@ public:
         MusicOperations::of(program.model())->setShowingAction(std::nullopt);
         ASSERT_TRUE(waitUntil([&] { return program.shownSheet<MusicActionSheet>() == nullptr; }, 10s));
     }
+    bool leavesItsView() const override { return true; }
     void fill(RoadProgram &) override
     {
         MusicActionFormValues values;
@@ -581,6 +583,7 @@ public:
         MusicOperations::of(program.model())->setShowingLyrics(false);
         ASSERT_TRUE(waitUntil([&] { return program.shownSheet<MusicLyricsSheet>() == nullptr; }, 10s));
     }
+    bool leavesItsView() const override { return true; }
     void fill(RoadProgram &) override
     {
         m_sheet->ideaField()->setPlainText(QStringLiteral("The harbour at night"));
