@@ -76,19 +76,19 @@ QCoro::Task<bool> readFilmAgain(QPointer<AppModel> model, ConfirmedCallReceipt s
     co_return true;
 }
 
-// A follower that reads the work's film again and says so once read.
-PaidFollowers::Follower filmFollower(AppModel &model, const char *said)
+// A follower that reads the work's film again; once read, Activity says it went through, what it was charged, and
+// where it shows (`where`).
+PaidFollowers::Follower filmFollower(AppModel &model, const char *where)
 {
-    return [model = QPointer<AppModel>(&model), said](const ConfirmedCallReceipt &sent, const Answer &) {
-        [](QPointer<AppModel> model, ConfirmedCallReceipt sent, const char *said) -> QCoro::Task<> {
-            const bool read = co_await readFilmAgain(model, sent);
+    return [model = QPointer<AppModel>(&model), where](const ConfirmedCallReceipt &sent, const Answer &) {
+        [](QPointer<AppModel> model, ConfirmedCallReceipt sent, const char *where) -> QCoro::Task<> {
+            co_await readFilmAgain(model, sent);
             if (!model)
                 co_return;
             if (PaidFollowers *followers = PaidFollowers::of(&model->savedWork()))
-                followers->ended(sent.id, read ? model->localized(QString::fromUtf8(said)).arg(workOf(*model, sent))
-                                               : model->localized(QStringLiteral("%1 went through: it shows in its film once you open it."))
-                                                     .arg(workOf(*model, sent)));
-        }(model, sent, said);
+                followers->ended(sent.id, keptCallOutcomeText(PaidCallEnd::answered, nullptr, sent, language(*model))
+                        + u' ' + model->localized(QString::fromUtf8(where)));
+        }(model, sent, where);
     };
 }
 
@@ -255,12 +255,13 @@ void followPaidRoads(AppModel &model)
     });
     // The turn of a film's action is followed to its end by the road's own sender (its button, Activity); what it
     // made shows once the film is read again.
-    followers->setFollower(QStringLiteral("scene.paid"), filmFollower(model, "%1 is done: it shows in its film."));
-    followers->setFollower(QStringLiteral("scene.prepare"), filmFollower(model, "%1 is being made: it shows in its film once it is done."));
-    followers->setFollower(QStringLiteral("scene.shoot"), filmFollower(model, "%1 is being made: it shows in its film once it is done."));
-    followers->setFollower(QStringLiteral("agent.run"), filmFollower(model, "%1 is under way: its scenes show in the film as they are shot."));
-    // Messages and decisions: the thread that shows them is read again (the film's chat reads its thread as it opens).
-    const auto threadFollower = [held](const ConfirmedCallReceipt &sent, const Answer &) {
+    followers->setFollower(QStringLiteral("scene.paid"), filmFollower(model, "It shows in its film."));
+    followers->setFollower(QStringLiteral("scene.prepare"), filmFollower(model, "It shows in its film once it is done."));
+    followers->setFollower(QStringLiteral("scene.shoot"), filmFollower(model, "It shows in its film once it is shot."));
+    followers->setFollower(QStringLiteral("agent.run"), filmFollower(model, "Its scenes show in the film as they are shot."));
+    // The general chat's messages and proposals: the open thread is read again, which shows the answer and follows a
+    // proposal's job.
+    const auto chatFollower = [held](const ConfirmedCallReceipt &sent, const Answer &) {
         if (!held)
             return;
         if (auto *chat = GeneralChat::GeneralChatController::of(*held))
@@ -268,8 +269,17 @@ void followPaidRoads(AppModel &model)
         PaidFollowers::of(&held->savedWork())->ended(sent.id,
             held->localized(QStringLiteral("%1 went through: its answer shows in its chat.")).arg(workOf(*held, sent)));
     };
-    for (const char *road : {"chat.send", "chat.proposal", "storychat.message", "director.stop"})
-        followers->setFollower(QString::fromLatin1(road), threadFollower);
+    followers->setFollower(QStringLiteral("chat.send"), chatFollower);
+    followers->setFollower(QStringLiteral("chat.proposal"), chatFollower);
+    // A film's director: the film's chat open over the message takes its turn up as it is handed over and follows it
+    // (StoryChatSession); one not open reads its thread as it opens. A decision's turn shows in the film's chat.
+    const auto filmChatFollower = [held](const ConfirmedCallReceipt &sent, const Answer &) {
+        if (held)
+            PaidFollowers::of(&held->savedWork())->ended(sent.id,
+                held->localized(QStringLiteral("%1 went through: the director's answer shows in the film's chat.")).arg(workOf(*held, sent)));
+    };
+    followers->setFollower(QStringLiteral("storychat.message"), filmChatFollower);
+    followers->setFollower(QStringLiteral("director.stop"), filmChatFollower);
     followers->setFollower(QStringLiteral("storyboard.create"), [held](const ConfirmedCallReceipt &sent, const Answer &) {
         [](QPointer<AppModel> model, ConfirmedCallReceipt sent) -> QCoro::Task<> {
             StoryboardProjects *projects = model ? StoryboardProjects::of(*model) : nullptr;

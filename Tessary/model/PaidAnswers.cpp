@@ -163,9 +163,9 @@ const std::vector<std::pair<QString, PaidAnswerRule>> &ruleTable()
         {QStringLiteral("scene.paid"), {Work::turn, turn, false,
             QStringLiteral("the turn followed to its end with storychat_turn_status, then the film read again")}},
         {QStringLiteral("storychat.message"), {Work::turn, turn, false,
-            QStringLiteral("the film's thread read again, the turn followed there")}},
+            QStringLiteral("the turn taken up by the film's chat open over it and followed there; else read as it opens")}},
         {QStringLiteral("director.stop"), {Work::turn, turn, false,
-            QStringLiteral("the film's thread read again, the turn followed there")}},
+            QStringLiteral("the decision's turn shown in the film's chat, read as it opens")}},
         // Starts that say in so many words that they started: an answer that says neither that it started nor that
         // it did not (an empty object, a status alone) may have been charged, and is held.
         {QStringLiteral("scene.start"), {Work::started, {}, false,

@@ -34,7 +34,7 @@ bool PaidFollowers::handOver(const ConfirmedCallReceipt &sent, const std::option
     if (!sent.road || !hasFollower(*sent.road))
         return false;
     m_following[sent.id] = true;
-    emit handedOver(sent);
+    emit handedOver(sent, answer);
     // A copy: a follower may set another one meanwhile.
     const Follower follower = m_followers.at(*sent.road);
     follower(sent, answer);

@@ -48,8 +48,9 @@ public:
     void ended(const QUuid &receiptID, const QString &said);
 
 signals:
-    // A road's work was handed over (`sent` as it was kept).
-    void handedOver(const ConfirmedCallReceipt &sent);
+    // A road's work was handed over (`sent` as it was kept, with the answer that named it), before its follower runs:
+    // a page showing that work takes it up here.
+    void handedOver(const ConfirmedCallReceipt &sent, const std::optional<JSONValue::Object> &answer);
     // A followed work ended, with what its follower said.
     void workEnded(const QUuid &receiptID, const QString &said);
 

@@ -358,13 +358,25 @@ QCoro::Task<QString> GenerationRuns::checkKeptCall(QUuid receiptID)
     // The work it named goes to its road's follower, as the road's own button hands it: polled, its result taken
     // where the road keeps it, its film read again. Said as being made until the follower ends.
     if (outcome.end == PaidCallEnd::answered && *named) {
-        if (PaidFollowers *followers = PaidFollowers::of(&savedWork); followers && followers->handOver(receipt, **named)) {
+        PaidFollowers *followers = PaidFollowers::of(&savedWork);
+        if (followers && followers->hasFollower(receipt.road.value_or(QString()))) {
             const QUuid receiptID = receipt.id;
             QPointer<GenerationRuns> runs(this);
-            QObject::connect(followers, &PaidFollowers::workEnded, this, [runs, receiptID](const QUuid &ended, const QString &said) {
-                if (runs && ended == receiptID && !said.isEmpty())
-                    runs->model().setActivityText(said);
-            });
+            // What the follower says at its end (also when it ends at once, before this returns).
+            auto endedWith = std::make_shared<std::optional<QString>>();
+            const QMetaObject::Connection told = QObject::connect(followers, &PaidFollowers::workEnded, this,
+                [runs, receiptID, endedWith](const QUuid &ended, const QString &said) {
+                    if (ended != receiptID || said.isEmpty())
+                        return;
+                    *endedWith = said;
+                    if (runs)
+                        runs->model().setActivityText(said);
+                });
+            (void)followers->handOver(receipt, **named);
+            if (*endedWith) {
+                QObject::disconnect(told);
+                co_return **endedWith;
+            }
             co_return keptCallBeingMadeText(receipt, language);
         }
     }

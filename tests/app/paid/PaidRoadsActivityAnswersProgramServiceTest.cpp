@@ -234,8 +234,9 @@ INSTANTIATE_TEST_SUITE_P(Roads, ActivityAnswers,
     });
 
 // A held film action checked again from Activity and answered with its turn: Activity follows the turn to its end as
-// the button's own run does (the stand-in is asked the turn's status), the button shows the work started rather than
-// a new price, and nothing goes under a second op id: one charge. After a relaunch too, the page open meanwhile.
+// the button's own run does (the stand-in is asked the turn's status), the road's follower reads the film again and
+// Activity says it went through and where it shows, the button shows the work started rather than a new price, and nothing goes under a
+// second op id: one charge. After a relaunch too, the page open meanwhile.
 TEST(ActivityAnswers, AHeldFilmActionAnsweredWithItsTurnIsFollowedFromActivityAndNeverOfferedAgain)
 {
     for (const bool relaunched : {false, true}) {
@@ -265,7 +266,8 @@ TEST(ActivityAnswers, AHeldFilmActionAnsweredWithItsTurnIsFollowedFromActivityAn
             << program.model().activityText().toStdString();
         EXPECT_GT(program.qa().toolArguments(QLatin1String("storychat_turn_status")).size(), statusAsked)
             << "the turn is followed from Activity";
-        EXPECT_TRUE(program.model().activityText().contains(QStringLiteral("went through")))
+        // Being made until the road's follower has read the film again, then gone through, and where it shows.
+        EXPECT_TRUE(waitUntil([&] { return program.model().activityText().endsWith(QStringLiteral(" cr were charged. It shows in its film.")); }, 30s))
             << program.model().activityText().toStdString();
         EXPECT_TRUE(road->answered()) << "its button shows the work started, not a new price";
         EXPECT_EQ(road->heldCallButton(), nullptr);

@@ -106,9 +106,8 @@ TEST_P(PaidRoadFollowers, AnAnswerNamingTheWorkIsFollowedWhereverItIsReadAndTheP
     const QString opID = confirmedCallsOf(program, tool).front().value(QStringLiteral("op_id")).toString();
 
     if (road->keepsReceiptWhenLost()) {
-        ASSERT_TRUE(waitUntil([&] { return road->heldCallButton() != nullptr
-                                       && program.model().savedWork().confirmedCallReceipts().size() == 1u; }, 30s))
-            << "held with Check again on its page";
+        ASSERT_TRUE(road->showsLost()) << "held with Check again on its page";
+        ASSERT_TRUE(waitUntil([&] { return program.model().savedWork().confirmedCallReceipts().size() == 1u; }, 30s));
         std::unique_ptr<ActivityView> activity;
         if (place == Place::activityAfterRelaunch) {
             ASSERT_NO_FATAL_FAILURE(relaunchSignedIn(program));

@@ -96,7 +96,7 @@ SceneShootModel::SceneShootModel(StoryboardScene scene, Mode mode, Services serv
     // The held shot checked elsewhere (Activity) and answered with its work: its road's follower has it (the film
     // read again, the shot polled), and the sheet closes as after its own shot.
     if (PaidFollowers *followers = PaidFollowers::of(m_services.savedWork.data())) {
-        connect(followers, &PaidFollowers::handedOver, this, [this](const ConfirmedCallReceipt &sent) {
+        connect(followers, &PaidFollowers::handedOver, this, [this](const ConfirmedCallReceipt &sent, const auto &) {
             if (!m_running && sent.road == m_paid->road() && sent.roadKey == m_paid->roadKey())
                 emit closeRequested();
         });
