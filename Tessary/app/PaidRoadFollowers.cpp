@@ -92,6 +92,24 @@ PaidFollowers::Follower filmFollower(AppModel &model, const char *where)
     };
 }
 
+// A follower that reads again what the road's page reads (`read`, none when what it reads is not there) and then
+// says that the work went through and where it shows (`where`, of the work's title).
+using Reading = std::function<std::optional<QCoro::Task<>>(AppModel &)>;
+PaidFollowers::Follower readingFollower(AppModel &model, Reading read, const char *where)
+{
+    return [model = QPointer<AppModel>(&model), read = std::move(read), where](const ConfirmedCallReceipt &sent, const Answer &) {
+        [](QPointer<AppModel> model, Reading read, ConfirmedCallReceipt sent, const char *where) -> QCoro::Task<> {
+            std::optional<QCoro::Task<>> reading = model ? read(*model) : std::nullopt;
+            if (!reading)
+                co_return;
+            co_await std::move(*reading);
+            if (model)
+                PaidFollowers::of(&model->savedWork())->ended(sent.id,
+                    model->localized(QString::fromUtf8(where)).arg(workOf(*model, sent)));
+        }(model, read, sent, where);
+    };
+}
+
 // The tool road: the run its answer names, followed by the tool's sheet model (the sheet's own, when one is open or
 // kept; else the one the sheet opens with).
 void followToolRun(AppModel &model, const ConfirmedCallReceipt &sent, const Answer &answer)
@@ -232,18 +250,10 @@ void followPaidRoads(AppModel &model)
         if (MusicOperations *music = held ? MusicOperations::of(*held) : nullptr)
             music->lyricsRun()->takeAnswer(answer.value_or(JSONValue::Object{}), sent.id);
     });
-    followers->setFollower(QStringLiteral("music.voice"), [held](const ConfirmedCallReceipt &sent, const Answer &) {
-        [](QPointer<AppModel> model, ConfirmedCallReceipt sent) -> QCoro::Task<> {
-            MusicOperations *music = model ? MusicOperations::of(*model) : nullptr;
-            if (!music)
-                co_return;
-            co_await music->loadMusicVoices();
-            if (model)
-                PaidFollowers::of(&model->savedWork())->ended(sent.id,
-                    model->localized(QStringLiteral("%1 went through: the voice is listed among your voices, trained or training."))
-                        .arg(workOf(*model, sent)));
-        }(held, sent);
-    });
+    followers->setFollower(QStringLiteral("music.voice"), readingFollower(model, [](AppModel &model) -> std::optional<QCoro::Task<>> {
+        MusicOperations *music = MusicOperations::of(model);
+        return music ? std::optional(music->loadMusicVoices()) : std::nullopt;
+    }, "%1 went through: the voice is listed among your voices, trained or training."));
     followers->setFollower(QStringLiteral("scene.start"), [held](const ConfirmedCallReceipt &sent, const Answer &) {
         GenerationRuns *runs = held ? GenerationRuns::of(*held) : nullptr;
         if (!runs || !sent.storyboardTarget)
@@ -280,17 +290,10 @@ void followPaidRoads(AppModel &model)
     };
     followers->setFollower(QStringLiteral("storychat.message"), filmChatFollower);
     followers->setFollower(QStringLiteral("director.stop"), filmChatFollower);
-    followers->setFollower(QStringLiteral("storyboard.create"), [held](const ConfirmedCallReceipt &sent, const Answer &) {
-        [](QPointer<AppModel> model, ConfirmedCallReceipt sent) -> QCoro::Task<> {
-            StoryboardProjects *projects = model ? StoryboardProjects::of(*model) : nullptr;
-            if (!projects)
-                co_return;
-            co_await projects->loadStoryboardProjects();
-            if (model)
-                PaidFollowers::of(&model->savedWork())->ended(sent.id,
-                    model->localized(QStringLiteral("%1 went through: the new film is listed among your films.")).arg(workOf(*model, sent)));
-        }(held, sent);
-    });
+    followers->setFollower(QStringLiteral("storyboard.create"), readingFollower(model, [](AppModel &model) -> std::optional<QCoro::Task<>> {
+        StoryboardProjects *projects = StoryboardProjects::of(model);
+        return projects ? std::optional(projects->loadStoryboardProjects()) : std::nullopt;
+    }, "%1 went through: the new film is listed among your films."));
     followers->setFollower(QStringLiteral("create.improvePrompt"), [held](const ConfirmedCallReceipt &sent, const Answer &answer) {
         if (!held)
             return;
@@ -300,17 +303,15 @@ void followPaidRoads(AppModel &model)
                 ? held->localized(QStringLiteral("The improved prompt: “%1”")).arg(*improved)
                 : held->localized(QStringLiteral("The server returned no improved prompt.")));
     });
-    followers->setFollower(QStringLiteral("plan"), [held](const ConfirmedCallReceipt &sent, const Answer &) {
-        [](QPointer<AppModel> model, ConfirmedCallReceipt sent) -> QCoro::Task<> {
-            Credits *credits = model ? Credits::of(*model) : nullptr;
-            if (!credits)
-                co_return;
-            co_await credits->refreshBalance();
-            if (model)
-                PaidFollowers::of(&model->savedWork())->ended(sent.id,
-                    model->localized(QStringLiteral("%1 went through: Plans and credits shows your plan as it is now.")).arg(workOf(*model, sent)));
-        }(held, sent);
-    });
+    followers->setFollower(QStringLiteral("plan"), readingFollower(model, [](AppModel &model) -> std::optional<QCoro::Task<>> {
+        Credits *credits = Credits::of(model);
+        if (!credits)
+            return std::nullopt;
+        return [](QPointer<Credits> credits) -> QCoro::Task<> {
+            if (credits)
+                (void)co_await credits->refreshBalance();
+        }(QPointer<Credits>(credits));
+    }, "%1 went through: Plans and credits shows your plan as it is now."));
 #ifndef NDEBUG
     for (const QString &road : paidAnswerRoads()) {
         if (!followers->hasFollower(road))

@@ -32,6 +32,7 @@
 #include "Tessary/ui/ShellRequests.h"
 
 namespace tessary {
+class ActivityView;
 class ConnectionsView;
 class CreateControls;
 class ReferenceStep;
@@ -226,6 +227,9 @@ CreateControls *openCreatePage(RoadProgram &program, AppTool page);
 // "Plans and credits" opened as the balance's button opens it, once the service lists buy_subscription; the sheet
 // once it read the offer, else none.
 PlansSheet *openPlansSheet(RoadProgram &program);
+
+// Activity's one kept call's Check again, pressed; false when Activity lists no such card.
+bool pressActivitysCheckAgain(ActivityView &activity);
 
 // The confirmed calls of a tool (confirm: true), in the order they reached the stand-in.
 std::vector<QJsonObject> confirmedCallsOf(RoadProgram &program, QLatin1String tool);

@@ -16,7 +16,6 @@
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/settings/ActivityView.h"
 
-#include <QToolButton>
 
 using namespace tessary;
 using namespace tessary::test;
@@ -78,19 +77,6 @@ const char *placeName(Place place)
         return "from Activity after a relaunch";
     }
     return "";
-}
-
-// Activity's one kept call's Check again, pressed; false when Activity lists no such card.
-bool pressActivitysCheckAgain(ActivityView &activity)
-{
-    const QList<QWidget *> cards = activity.cards(QStringLiteral("activity.keptCall"));
-    if (cards.size() != 1)
-        return false;
-    auto *check = cards.front()->findChild<QToolButton *>(QStringLiteral("activity.checkAgain"));
-    if (!check)
-        return false;
-    check->click();
-    return true;
 }
 
 class ActivityAnswers : public testing::TestWithParam<std::tuple<size_t, size_t, Place>> {};

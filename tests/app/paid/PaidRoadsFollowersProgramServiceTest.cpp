@@ -13,8 +13,6 @@
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/settings/ActivityView.h"
 
-#include <QToolButton>
-
 using namespace tessary;
 using namespace tessary::test;
 using namespace std::chrono_literals;
@@ -49,19 +47,6 @@ const RoadRow *driverOf(const QString &road)
     if (road == QLatin1String("storychat.message"))
         return &storyChatMessageRoadOfItsTable();
     return nullptr;
-}
-
-// Activity's one kept call's Check again, pressed; false when Activity lists no such card.
-bool pressActivitysCheckAgain(ActivityView &activity)
-{
-    const QList<QWidget *> cards = activity.cards(QStringLiteral("activity.keptCall"));
-    if (cards.size() != 1)
-        return false;
-    auto *check = cards.front()->findChild<QToolButton *>(QStringLiteral("activity.checkAgain"));
-    if (!check)
-        return false;
-    check->click();
-    return true;
 }
 
 class PaidRoadFollowers : public testing::TestWithParam<std::tuple<size_t, Place>> {};
