@@ -64,24 +64,24 @@ const std::vector<RoadRow> &activityRoads()
 
 using Place = AnswerPlace;
 
-const char *placeName(Place place)
+class ActivityAnswers : public testing::TestWithParam<std::tuple<size_t, size_t, Place>> {};
+
+} // namespace
+
+const char *tessary::test::answerPlaceName(AnswerPlace place)
 {
     switch (place) {
-    case Place::firstPress:
+    case AnswerPlace::firstPress:
         return "at its first press";
-    case Place::itsRoad:
+    case AnswerPlace::itsRoad:
         return "on its road";
-    case Place::activity:
+    case AnswerPlace::activity:
         return "from Activity";
-    case Place::activityAfterRelaunch:
+    case AnswerPlace::activityAfterRelaunch:
         return "from Activity after a relaunch";
     }
     return "";
 }
-
-class ActivityAnswers : public testing::TestWithParam<std::tuple<size_t, size_t, Place>> {};
-
-} // namespace
 
 size_t tessary::test::activityAnswerCount()
 {
@@ -91,7 +91,7 @@ size_t tessary::test::activityAnswerCount()
 std::string tessary::test::activityAnswerCaseName(const RoadRow &row, size_t answerIndex, AnswerPlace place)
 {
     QString name = QString::fromLatin1(row.name) + u' ' + QString::fromLatin1(activityAnswers()[answerIndex].name) + u' '
-        + QString::fromLatin1(placeName(place));
+        + QString::fromLatin1(answerPlaceName(place));
     name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
     return name.toStdString();
 }
@@ -104,7 +104,7 @@ TEST_P(ActivityAnswers, AHeldCallsAnswerIsReadByTheRoadsOneRuleWhereverItIsRead)
 void tessary::test::runActivityAnswerCase(const RoadRow &row, size_t answerIndex, AnswerPlace place)
 {
     const ActivityAnswer &answer = activityAnswers()[answerIndex];
-    SCOPED_TRACE(std::string(row.name) + ", " + answer.name + ", " + placeName(place));
+    SCOPED_TRACE(std::string(row.name) + ", " + answer.name + ", " + answerPlaceName(place));
     std::unique_ptr<Road> road = row.make();
     RoadProgram program;
     ASSERT_NO_FATAL_FAILURE(openRoad(*road, program, [&](QAService &qa) { road->steer(qa); }));

@@ -6,6 +6,7 @@
 // way or done (never its paid button again), Activity says it is being made rather than only that it went through,
 // nothing goes under a new op id, and the work is charged once, at the price shown. Through the program as main()
 // starts it, on the seeded stand-in.
+#include "tests/app/paid/ActivityAnswerCases.h"
 #include "tests/app/paid/PaidRoads.h"
 
 #include "Tessary/model/PaidAnswers.h"
@@ -19,20 +20,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-enum class Place { itsPage, activity, activityAfterRelaunch };
-
-const char *placeName(Place place)
-{
-    switch (place) {
-    case Place::itsPage:
-        return "on its page";
-    case Place::activity:
-        return "from Activity";
-    case Place::activityAfterRelaunch:
-        return "from Activity after a relaunch";
-    }
-    return "";
-}
+using Place = AnswerPlace;
 
 // The driver of a road of the table, from the table files that hold one; none for a road no file drives yet.
 const RoadRow *driverOf(const QString &road)
@@ -74,9 +62,9 @@ TEST_P(PaidRoadFollowers, AnAnswerNamingTheWorkIsFollowedWhereverItIsReadAndTheP
     const Place place = std::get<1>(GetParam());
     const RoadRow *row = driverOf(roadName);
     ASSERT_NE(row, nullptr) << roadName.toStdString() << " has no driver: give it a row in a paid roads' table";
-    SCOPED_TRACE(roadName.toStdString() + " (" + row->name + "), " + placeName(place));
+    SCOPED_TRACE(roadName.toStdString() + " (" + row->name + "), " + answerPlaceName(place));
     std::unique_ptr<Road> road = row->make();
-    if (!road->keepsReceiptWhenLost() && place != Place::itsPage)
+    if (!road->keepsReceiptWhenLost() && place != Place::itsRoad)
         GTEST_SKIP() << "a lost call of this road is settled by the road's own read at once: nothing is left for Activity";
 
     RoadProgram program;
@@ -100,7 +88,7 @@ TEST_P(PaidRoadFollowers, AnAnswerNamingTheWorkIsFollowedWhereverItIsReadAndTheP
         }
         const bool settledByItself = place == Place::activityAfterRelaunch
             && (road->settledAtLaunch() || road->settledWhenReached());
-        if (place == Place::itsPage) {
+        if (place == Place::itsRoad) {
             road->checkAgain();
         } else if (!settledByItself) {
             activity = std::make_unique<ActivityView>(program.model());
@@ -138,10 +126,10 @@ TEST_P(PaidRoadFollowers, AnAnswerNamingTheWorkIsFollowedWhereverItIsReadAndTheP
 
 INSTANTIATE_TEST_SUITE_P(Roads, PaidRoadFollowers,
     testing::Combine(testing::Range<size_t>(0, size_t(paidAnswerRoads().size())),
-        testing::Values(Place::itsPage, Place::activity, Place::activityAfterRelaunch)),
+        testing::Values(Place::itsRoad, Place::activity, Place::activityAfterRelaunch)),
     [](const testing::TestParamInfo<std::tuple<size_t, Place>> &info) {
         QString name = paidAnswerRoads()[qsizetype(std::get<0>(info.param))] + u' '
-            + QString::fromLatin1(placeName(std::get<1>(info.param)));
+            + QString::fromLatin1(answerPlaceName(std::get<1>(info.param)));
         name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
         return name.toStdString();
     });
