@@ -73,6 +73,11 @@ ChatScreenState::ChatScreenState(AppModel &model, std::optional<QString> initial
     });
     m_decisions = new DirectorDecisions(*m_defaults, *m_sleeper, this);
     m_decisions->setSavedWork(&model.savedWork());
+    // A held decision resolved elsewhere (Activity): the thread's decisions are read again.
+    connect(m_decisions, &DirectorDecisions::resolvedElsewhere, this, [this] {
+        if (m_started)
+            QCoro::connect(refreshDecisions({}), this, [] {});
+    });
     // A priced choice names its price to a service that takes it, so that a changed price is refused, not charged.
     m_decisions->acceptsExpectedCost = [model = QPointer<AppModel>(&model)] {
         const WorkspaceToolHub *hub = model ? WorkspaceToolHub::of(*model) : nullptr;
