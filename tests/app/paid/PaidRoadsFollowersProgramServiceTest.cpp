@@ -83,7 +83,15 @@ TEST_P(PaidRoadFollowers, AnAnswerNamingTheWorkIsFollowedWhereverItIsReadAndTheP
         ASSERT_TRUE(waitUntil([&] { return program.model().savedWork().confirmedCallReceipts().size() == 1u; }, 30s));
         std::unique_ptr<ActivityView> activity;
         if (place == Place::activityAfterRelaunch) {
-            ASSERT_NO_FATAL_FAILURE(relaunchSignedIn(program));
+            if (road->settledAtLaunch()) {
+                // Started again as the roads' table starts it, on the stand-in as the first launch left it: the
+                // launch settles the call by itself.
+                program.started.program.reset();
+                *program.launchTasks = true;
+                ASSERT_NO_FATAL_FAILURE(program.started.start({}, false));
+            } else {
+                ASSERT_NO_FATAL_FAILURE(relaunchSignedIn(program));
+            }
             ASSERT_NO_FATAL_FAILURE(road->reach(program));
         }
         const bool settledByItself = place == Place::activityAfterRelaunch
