@@ -94,8 +94,13 @@ TEST_P(PaidRoadFollowers, AnAnswerNamingTheWorkIsFollowedWhereverItIsReadAndTheP
             }
             ASSERT_NO_FATAL_FAILURE(road->reach(program));
         }
-        const bool settledByItself = place == Place::activityAfterRelaunch
-            && (road->settledAtLaunch() || road->settledWhenReached());
+        // A road that settles its call by itself once started again or reached (its chat sends it again) has done so
+        // once nothing is on its way and nothing is kept; else Activity has it.
+        bool settledByItself = false;
+        if (place == Place::activityAfterRelaunch && (road->settledAtLaunch() || road->settledWhenReached())) {
+            ASSERT_TRUE(waitUntil([&] { return program.model().savedWork().sendingReceiptIDs().isEmpty(); }, 30s));
+            settledByItself = program.model().savedWork().confirmedCallReceipts().empty();
+        }
         if (place == Place::itsRoad) {
             road->checkAgain();
         } else if (!settledByItself) {
