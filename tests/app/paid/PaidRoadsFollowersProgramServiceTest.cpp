@@ -146,3 +146,41 @@ INSTANTIATE_TEST_SUITE_P(Roads, PaidRoadFollowers,
         name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
         return name.toStdString();
     });
+
+// A film's action answered with a turn the service does not know (carried out as another turn): the turn is asked
+// about once, the action is held, and its Check again asks the call again under its op id rather than that turn: the
+// service names the turn it took, which is followed to its end. One charge, at the price shown.
+TEST(PaidRoadFollowers, AFilmActionAnsweredWithATurnTheServiceDoesNotKnowIsAskedForAgainUnderItsOperation)
+{
+    std::unique_ptr<Road> road = productionActionRoadOfTheStoryboardTable().make();
+    RoadProgram program;
+    ASSERT_NO_FATAL_FAILURE(openRoad(*road, program, [&](QAService &qa) { road->steer(qa); }));
+    const QLatin1String tool = road->tool();
+    const std::optional<double> shown = road->priceShown();
+    ASSERT_TRUE(shown.has_value());
+    const auto askedAbout = [&](const char *turn) {
+        size_t asked = 0;
+        for (const QJsonObject &call : program.qa().toolArguments(QLatin1String("storychat_turn_status")))
+            asked += call.value(QStringLiteral("turn_id")).toVariant().toString() == QLatin1String(turn) ? 1 : 0;
+        return asked;
+    };
+    program.qa().setScenario(QJsonObject{{QStringLiteral("replaceConfirmedAnswerWith"),
+        QJsonObject{{QStringLiteral("turn_id"), QStringLiteral("t-unknown")}}}});
+    ASSERT_NO_FATAL_FAILURE(road->press());
+    ASSERT_TRUE(waitUntil([&] { return road->heldCallButton() != nullptr
+                                   && program.model().savedWork().confirmedCallReceipts().size() == 1u; }, 30s))
+        << "held: it may have been charged";
+    EXPECT_EQ(askedAbout("t-unknown"), 1u);
+    const QString opID = confirmedCallsOf(program, tool).front().value(QStringLiteral("op_id")).toString();
+
+    road->checkAgain();
+    ASSERT_TRUE(waitUntil([&] { return program.model().savedWork().confirmedCallReceipts().empty()
+                                   && program.model().savedWork().sendingReceiptIDs().isEmpty(); }, 60s));
+    EXPECT_TRUE(road->answered());
+    EXPECT_EQ(askedAbout("t-unknown"), 1u) << "the unknown turn is asked about no more";
+    EXPECT_EQ(confirmedCallsOf(program, tool).size(), 2u);
+    EXPECT_EQ(sentUnder(program, tool, opID), 2u) << "asked again under its op id";
+    ASSERT_TRUE(waitUntil([&] { return road->charges().size() == 1u; }, 30s));
+    EXPECT_EQ(road->charges().front().opID, opID);
+    EXPECT_DOUBLE_EQ(road->charges().front().credits, road->charged(*shown));
+}
