@@ -72,7 +72,10 @@ TEST_P(PaidRoadFollowers, AnAnswerNamingTheWorkIsFollowedWhereverItIsReadAndTheP
     const QLatin1String tool = road->tool();
     const std::optional<double> shown = road->priceShown();
     ASSERT_TRUE(shown.has_value());
-    program.qa().setScenario(QJsonObject{{QStringLiteral("cutConfirmedRequests"), 1}});
+    // Cut on its way (never heard, never charged); a road that settles a lost call by its own read at once is given
+    // one carried out and charged whose answer is dropped, which that read finds.
+    program.qa().setScenario(QJsonObject{{road->keepsReceiptWhenLost() ? QStringLiteral("cutConfirmedRequests")
+                                                                       : QStringLiteral("dropConfirmedReplies"), 1}});
     ASSERT_NO_FATAL_FAILURE(road->press());
     ASSERT_TRUE(waitUntil([&] { return confirmedCallsOf(program, tool).size() >= 1u
                                    && program.model().savedWork().sendingReceiptIDs().isEmpty(); }, 30s));
