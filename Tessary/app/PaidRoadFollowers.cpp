@@ -250,10 +250,20 @@ void followPaidRoads(AppModel &model)
         if (MusicOperations *music = held ? MusicOperations::of(*held) : nullptr)
             music->lyricsRun()->takeAnswer(answer.value_or(JSONValue::Object{}), sent.id);
     });
-    followers->setFollower(QStringLiteral("music.voice"), readingFollower(model, [](AppModel &model) -> std::optional<QCoro::Task<>> {
-        MusicOperations *music = MusicOperations::of(model);
-        return music ? std::optional(music->loadMusicVoices()) : std::nullopt;
-    }, "%1 went through: the voice is listed among your voices, trained or training."));
+    // A voice: watched until it is trained, as after its sheet's own start (the sheet open over it shows the watch).
+    followers->setFollower(QStringLiteral("music.voice"), [held](const ConfirmedCallReceipt &sent, const Answer &answer) {
+        MusicOperations *music = held ? MusicOperations::of(*held) : nullptr;
+        if (!music)
+            return;
+        const auto name = sent.arguments.find(QStringLiteral("name"));
+        std::optional<QString> id = named(answer, "id");
+        if (!id)
+            id = named(answer, "voice_id");
+        music->voiceWatch()->start(id, name == sent.arguments.end() ? QString() : name->second.asString().value_or(QString()));
+        PaidFollowers::of(&held->savedWork())->ended(sent.id,
+            held->localized(QStringLiteral("%1 went through: the voice is listed among your voices once it is trained."))
+                .arg(workOf(*held, sent)));
+    });
     followers->setFollower(QStringLiteral("scene.start"), [held](const ConfirmedCallReceipt &sent, const Answer &) {
         GenerationRuns *runs = held ? GenerationRuns::of(*held) : nullptr;
         if (!runs || !sent.storyboardTarget)

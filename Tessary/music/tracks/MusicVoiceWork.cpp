@@ -229,6 +229,16 @@ MusicVoiceCreation::MusicVoiceCreation(Services services, MusicVoiceForm form, Q
         if (m_stage.which == Stage::Case::lost && !m_paid->isLost() && !m_paid->isSending())
             setStage(Stage{});
     });
+    // Its held start answered with the voice elsewhere (Activity): the road's follower watches it, and the sheet shows
+    // it being made as after its own start.
+    if (PaidFollowers *followers = PaidFollowers::of(m_services.savedWork.data())) {
+        connect(followers, &PaidFollowers::handedOver, this, [this](const ConfirmedCallReceipt &sent, const auto &) {
+            if (sent.road != m_paid->road() || m_paid->isSending() || m_stage.which == Stage::Case::starting)
+                return;
+            setStage(Stage{Stage::Case::waiting});
+            followWatch();
+        });
+    }
     if (m_paid->pickUpKept())
         m_stage = Stage{Stage::Case::lost, m_paid->quote()->cost, m_paid->quote()->opID, m_paid->lostText()};
 }

@@ -71,7 +71,7 @@ TEST_P(PaidRoadFollowers, AnAnswerNamingTheWorkIsFollowedWhereverItIsReadAndTheP
     ASSERT_NO_FATAL_FAILURE(openRoad(*road, program, [&](QAService &qa) { road->steer(qa); }));
     const QLatin1String tool = road->tool();
     const std::optional<double> shown = road->priceShown();
-    ASSERT_TRUE(shown.has_value());
+    ASSERT_TRUE(shown.has_value() || !road->sendsExpectedCost());
     // Cut on its way (never heard, never charged); a road that settles a lost call by its own read at once is given
     // one carried out and charged whose answer is dropped, which that read finds.
     program.qa().setScenario(QJsonObject{{road->keepsReceiptWhenLost() ? QStringLiteral("cutConfirmedRequests")
@@ -137,7 +137,8 @@ TEST_P(PaidRoadFollowers, AnAnswerNamingTheWorkIsFollowedWhereverItIsReadAndTheP
     EXPECT_EQ(sentUnder(program, tool, opID), confirmedCallsOf(program, tool).size()) << "never a new op id";
     ASSERT_TRUE(waitUntil([&] { return road->charges().size() == 1u; }, 30s)) << "one piece of work, charged once";
     EXPECT_EQ(road->charges().front().opID, opID);
-    EXPECT_DOUBLE_EQ(road->charges().front().credits, road->charged(*shown));
+    if (shown)
+        EXPECT_DOUBLE_EQ(road->charges().front().credits, road->charged(*shown));
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, PaidRoadFollowers,
