@@ -300,10 +300,28 @@ void followPaidRoads(AppModel &model)
     };
     followers->setFollower(QStringLiteral("storychat.message"), filmChatFollower);
     followers->setFollower(QStringLiteral("director.stop"), filmChatFollower);
-    followers->setFollower(QStringLiteral("storyboard.create"), readingFollower(model, [](AppModel &model) -> std::optional<QCoro::Task<>> {
-        StoryboardProjects *projects = StoryboardProjects::of(model);
-        return projects ? std::optional(projects->loadStoryboardProjects()) : std::nullopt;
-    }, "%1 went through: the new film is listed among your films."));
+    // A new film: the films listed again and the new one opened, as the wizard's own creation opens it.
+    followers->setFollower(QStringLiteral("storyboard.create"), [held](const ConfirmedCallReceipt &sent, const Answer &answer) {
+        [](QPointer<AppModel> model, ConfirmedCallReceipt sent, std::optional<QString> film) -> QCoro::Task<> {
+            QPointer<StoryboardProjects> projects = model ? StoryboardProjects::of(*model) : nullptr;
+            if (!projects)
+                co_return;
+            co_await projects->loadStoryboardProjects();
+            if (!projects || !model)
+                co_return;
+            const std::vector<StoryboardProject> &listed = projects->storyboardProjects();
+            const auto made = film ? std::find_if(listed.begin(), listed.end(),
+                                         [&](const StoryboardProject &each) { return each.id == *film; })
+                                   : listed.end();
+            if (made != listed.end()) {
+                const StoryboardProject opened = *made;
+                co_await projects->selectStoryboard(opened);
+            }
+            if (model)
+                PaidFollowers::of(&model->savedWork())->ended(sent.id,
+                    model->localized(QStringLiteral("%1 went through: the new film is open among your films.")).arg(workOf(*model, sent)));
+        }(held, sent, named(answer, "storyboard_id"));
+    });
     followers->setFollower(QStringLiteral("create.improvePrompt"), [held](const ConfirmedCallReceipt &sent, const Answer &answer) {
         if (!held)
             return;
