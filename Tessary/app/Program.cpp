@@ -70,6 +70,7 @@
 #include "Tessary/media/MediaDownload.h"
 #include "Tessary/media/PocketsphinxTranscriber.h"
 #include "Tessary/app/AppTexts.h"
+#include "Tessary/app/PaidRoadFollowers.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "Tessary/storyboard/projects/PerfSignposts.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
@@ -580,6 +581,8 @@ void Program::attachFeatures()
     ScenePaidAction::setAcceptsExpectedCost([hub = QPointer<WorkspaceToolHub>(WorkspaceToolHub::of(*m_model))] {
         return hub && ScenePaidAction::toolsAcceptExpectedCost(hub->workspaceTools());
     });
+    // Every paid road's follower, which the road's button, Activity and a launch hand an answer naming work to.
+    followPaidRoads(*m_model);
 }
 
 std::shared_ptr<AnalyticsQueue> Program::makeUsageQueue() const

@@ -225,21 +225,28 @@ ChatScreenState *directorChatState(AppModel &model, std::optional<QString> threa
 // A catalogue tool's run sheet (or its inline form) over a run model that belongs to the application model: a run
 // goes on after the sheet closed, and a finished text stays readable when the sheet is opened again for the same
 // tool and prefill.
-ToolRunSheet *makeToolRunSheet(AppModel &model, CatalogueService &catalogue, const ToolRunSource &source, JSONValue::Object prefill,
-    bool inlineForm, QWidget *parent)
+ToolRunModel *toolRunModelOf(AppModel &model, CatalogueService &catalogue, const ToolRunSource &source,
+    const JSONValue::Object &prefill)
 {
-    CatalogueService *catalogueService = &catalogue;
     // The run's model belongs to the application model: a run goes on after the sheet closed, and a finished
     // text stays readable when the sheet is opened again for the same tool and prefill.
     const QString identity = QStringLiteral("toolRun:") + source.sheetID() + QLatin1Char('|')
         + QString::fromUtf8(JSONValue(prefill).serialized());
     auto *runModel = model.findChild<ToolRunModel *>(identity, Qt::FindDirectChildrenOnly);
     if (!runModel) {
-        runModel = new ToolRunModel(source, catalogueService->toolRunCalls(), model.environment().sleeper, &model);
+        runModel = new ToolRunModel(source, catalogue.toolRunCalls(), model.environment().sleeper, &model);
         runModel->setObjectName(identity);
         runModel->keepRunsIn(GenerationRuns::of(model));
         runModel->localize = [held = QPointer<AppModel>(&model)](const QString &key) { return held ? held->localized(key) : key; };
     }
+    return runModel;
+}
+
+ToolRunSheet *makeToolRunSheet(AppModel &model, CatalogueService &catalogue, const ToolRunSource &source, JSONValue::Object prefill,
+    bool inlineForm, QWidget *parent)
+{
+    CatalogueService *catalogueService = &catalogue;
+    ToolRunModel *runModel = toolRunModelOf(model, catalogue, source, prefill);
     ToolRunSheet::Services services;
     services.upload = [held = QPointer<CatalogueService>(catalogueService)](QString path, QString kind) -> QCoro::Task<QUrl> {
         if (!held)

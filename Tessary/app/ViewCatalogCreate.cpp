@@ -215,7 +215,8 @@ ViewSlot trendSheet()
             [&](const AppTrend &each) { return each.slug == *catalogue->showingTrend(); });
         if (trend == trends.end())
             return nullptr;
-        auto *sheetModel = new TrendSheetModel(model, *trend, &model);
+        // The trend's work under way or ready (followed from here, Activity or a launch) shows again on its sheet.
+        auto *sheetModel = TrendSheetModel::forTrend(model, *trend);
         auto *sheet = new TrendSheet(model, *sheetModel, parent);
         QObject::connect(sheet, &TrendSheet::closeRequested, sheet, [catalogue = QPointer<CatalogueService>(catalogue)] {
             if (catalogue)
@@ -227,8 +228,9 @@ ViewSlot trendSheet()
                 sheetModel->deleteLater();
                 return;
             }
-            QObject::connect(sheetModel, &TrendSheetModel::changed, sheetModel, [sheetModel, idle] {
-                if (idle())
+            // A video that comes after the sheet closed stays for its next opening.
+            QObject::connect(sheetModel, &TrendSheetModel::changed, sheetModel, [sheetModel] {
+                if (sheetModel->idle())
                     sheetModel->deleteLater();
             });
         });

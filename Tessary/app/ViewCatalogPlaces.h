@@ -19,6 +19,7 @@ namespace tessary {
 class CatalogueService;
 class ChatScreenState;
 class ModelBrowserModeChip;
+class ToolRunModel;
 class ToolRunSheet;
 class ToolRunSource;
 
@@ -46,6 +47,10 @@ void showAssetDetails(AppModel &model, const GeneratedAsset &asset, QWidget *ove
 [[nodiscard]] AssetViewerServices programViewerServices(AppModel &model);
 [[nodiscard]] ChatScreenState *directorChatState(AppModel &model, std::optional<QString> threadID,
     const RootActions &actions, bool opensFilms);
+// The run model of a catalogue tool's sheet opened with `prefill`: the one the application model keeps for it (a run
+// going on, a result, a lost run), else a new one kept there.
+[[nodiscard]] ToolRunModel *toolRunModelOf(AppModel &model, CatalogueService &catalogue, const ToolRunSource &source,
+    const JSONValue::Object &prefill);
 [[nodiscard]] ToolRunSheet *makeToolRunSheet(AppModel &model, CatalogueService &catalogue, const ToolRunSource &source,
     JSONValue::Object prefill, bool inlineForm, QWidget *parent);
 [[nodiscard]] ViewSlot commandPalette();

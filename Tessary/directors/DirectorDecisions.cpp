@@ -13,6 +13,7 @@
 #include "Tessary/model/LocalStores.h"
 #include "Tessary/model/PaidAnswers.h"
 #include "Tessary/model/PaidCall.h"
+#include "Tessary/model/PaidFollowers.h"
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/storyboard/actions/StoryChatActionProtocol.h"
 #include "Tessary/storyboard/projects/StoryChatRemoteError.h"
@@ -231,8 +232,16 @@ std::optional<DirectorDecisions::Receipt> DirectorDecisions::readReceipt(const Q
 
 void DirectorDecisions::setSavedWork(SavedWork *savedWork)
 {
+    if (PaidFollowers *before = PaidFollowers::of(m_savedWork))
+        disconnect(before, nullptr, this, nullptr);
     m_savedWork = savedWork;
     m_paid.reset();
+    if (PaidFollowers *followers = PaidFollowers::of(m_savedWork)) {
+        connect(followers, &PaidFollowers::handedOver, this, [this](const ConfirmedCallReceipt &sent, const auto &) {
+            if (sent.road == QLatin1String(kResolutionRoad))
+                emit resolvedElsewhere();
+        });
+    }
 }
 
 std::optional<ConfirmedCallReceipt> DirectorDecisions::heldResolution() const

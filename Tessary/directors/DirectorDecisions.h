@@ -106,6 +106,9 @@ signals:
     void openChanged();
     void busyCardChanged();
     void errorChanged();
+    // A held resolution was answered with its work wherever it was checked (Activity): its owner reads the film's
+    // decisions again, which shows the card resolved.
+    void resolvedElsewhere();
 
 private:
     struct Receipt {

@@ -138,9 +138,9 @@ std::optional<QString> failure(const JSONValue::Object &answer)
     return reason.value_or(QString());
 }
 
-PaidAnswerRule namedBy(QStringList members, bool takesMedia = true)
+PaidAnswerRule namedBy(QStringList members, QString follower, bool takesMedia = true)
 {
-    return PaidAnswerRule{PaidAnswerRule::Work::named, std::move(members), takesMedia};
+    return PaidAnswerRule{PaidAnswerRule::Work::named, std::move(members), takesMedia, std::move(follower)};
 }
 
 // The members that name a road's work where the road names no others of its own.
@@ -152,7 +152,7 @@ QStringList usualWorkMembers()
         QStringLiteral("started")};
 }
 
-// One row per paid road: what its answer names when it took the call.
+// One row per paid road: what its answer names when it took the call, and what follows that work.
 const std::vector<std::pair<QString, PaidAnswerRule>> &ruleTable()
 {
     using Work = PaidAnswerRule::Work;
@@ -160,30 +160,46 @@ const std::vector<std::pair<QString, PaidAnswerRule>> &ruleTable()
     static const std::vector<std::pair<QString, PaidAnswerRule>> table{
         // Turns of a film's thread: a production action (the assembly, narration, a reference draw, a scene's tool),
         // a message to the film's director, the director's decision.
-        {QStringLiteral("scene.paid"), {Work::turn, turn, false}},
-        {QStringLiteral("storychat.message"), {Work::turn, turn, false}},
-        {QStringLiteral("director.stop"), {Work::turn, turn, false}},
+        {QStringLiteral("scene.paid"), {Work::turn, turn, false,
+            QStringLiteral("the turn followed to its end with storychat_turn_status, then the film read again")}},
+        {QStringLiteral("storychat.message"), {Work::turn, turn, false,
+            QStringLiteral("the turn taken up by the film's chat open over it and followed there; else read as it opens")}},
+        {QStringLiteral("director.stop"), {Work::turn, turn, false,
+            QStringLiteral("the decision's turn shown in the film's chat, read as it opens")}},
         // Starts that say in so many words that they started: an answer that says neither that it started nor that
         // it did not (an empty object, a status alone) may have been charged, and is held.
-        {QStringLiteral("scene.start"), {Work::started, {}, false}},
-        {QStringLiteral("scene.prepare"), {Work::started, {}, false}},
-        {QStringLiteral("agent.run"), {Work::started, {}, false}},
+        {QStringLiteral("scene.start"), {Work::started, {}, false,
+            QStringLiteral("the film read again and its scene's render polled until it is shot")}},
+        {QStringLiteral("scene.prepare"), {Work::started, {}, false,
+            QStringLiteral("the film read again and the scene's preparation polled")}},
+        {QStringLiteral("agent.run"), {Work::started, {}, false,
+            QStringLiteral("the director's run asked after with agent_run status")}},
         // Work followed by the id the answer names, or a result it holds.
-        {QStringLiteral("tool"), namedBy({QStringLiteral("run_id"), QStringLiteral("ready")})},
-        {QStringLiteral("trend"), namedBy({QStringLiteral("job_id")})},
-        {QStringLiteral("music.action"), namedBy({QStringLiteral("job_id")})},
+        {QStringLiteral("tool"), namedBy({QStringLiteral("run_id"), QStringLiteral("ready")},
+            QStringLiteral("the run polled with tool_result, its result shown on the tool's sheet and kept in My work"))},
+        {QStringLiteral("trend"), namedBy({QStringLiteral("job_id")},
+            QStringLiteral("the job polled with video_result, its video kept in My work"))},
+        {QStringLiteral("music.action"), namedBy({QStringLiteral("job_id")},
+            QStringLiteral("the job polled with music_result, its files or new track on the track's action"))},
         // A voice in training is watched by its id or, where the answer names none, found by its name: an answer
         // saying how it stands names it.
-        {QStringLiteral("music.voice"), namedBy({QStringLiteral("id"), QStringLiteral("voice_id"), QStringLiteral("status")})},
-        {QStringLiteral("music.lyrics"), namedBy({QStringLiteral("task_id")})},
-        {QStringLiteral("chat.send"), namedBy({QStringLiteral("turn_id"), QStringLiteral("message_id")}, false)},
-        {QStringLiteral("chat.proposal"), namedBy({QStringLiteral("job_id"), QStringLiteral("started")}, false)},
-        {QStringLiteral("storyboard.create"), namedBy({QStringLiteral("storyboard_id")}, false)},
-        {QStringLiteral("create.improvePrompt"), namedBy({QStringLiteral("enhanced_prompt")})},
+        {QStringLiteral("music.voice"), namedBy({QStringLiteral("id"), QStringLiteral("voice_id"), QStringLiteral("status")},
+            QStringLiteral("the voice watched until it is trained, then listed among the voices"))},
+        {QStringLiteral("music.lyrics"), namedBy({QStringLiteral("task_id")},
+            QStringLiteral("the task polled with music_lyrics_result, the lyrics shown on the lyrics sheet"))},
+        {QStringLiteral("chat.send"), namedBy({QStringLiteral("turn_id"), QStringLiteral("message_id")},
+            QStringLiteral("the chat's thread read again, the turn followed there"), false)},
+        {QStringLiteral("chat.proposal"), namedBy({QStringLiteral("job_id"), QStringLiteral("started")},
+            QStringLiteral("the proposal's job followed in the chat's thread"), false)},
+        {QStringLiteral("storyboard.create"), namedBy({QStringLiteral("storyboard_id")},
+            QStringLiteral("the films listed again and the new film opened"), false)},
+        {QStringLiteral("create.improvePrompt"), namedBy({QStringLiteral("enhanced_prompt")},
+            QStringLiteral("the improved prompt put on the Create page it was asked for"))},
         // A shot is followed by the work its answer names: words or media in its place name no shot.
-        {QStringLiteral("scene.shoot"), namedBy(usualWorkMembers(), false)},
+        {QStringLiteral("scene.shoot"), namedBy(usualWorkMembers(),
+            QStringLiteral("the film read again and its scene's shot polled until it is made"), false)},
         {QStringLiteral("plan"), namedBy({QStringLiteral("action"), QStringLiteral("checkout_url"), QStringLiteral("note"),
-            QStringLiteral("plan")}, false)},
+            QStringLiteral("plan")}, QStringLiteral("the account read again for its plan"), false)},
     };
     return table;
 }
@@ -198,7 +214,7 @@ std::optional<double> sentCost(const JSONValue::Object &sent)
 
 const PaidAnswerRule &paidAnswerRule(const std::optional<QString> &road)
 {
-    static const PaidAnswerRule usual = namedBy(usualWorkMembers());
+    static const PaidAnswerRule usual = namedBy(usualWorkMembers(), QString());
     if (!road)
         return usual;
     for (const auto &[name, rule] : ruleTable()) {
@@ -227,6 +243,12 @@ QStringList paidAnswerRoads()
     for (const auto &row : ruleTable())
         roads << row.first;
     return roads;
+}
+
+bool paidAnswerRoadKnown(const QString &road)
+{
+    const auto &table = ruleTable();
+    return std::any_of(table.begin(), table.end(), [&](const auto &row) { return row.first == road; });
 }
 
 PaidAnswerReading readPaidAnswer(const ConfirmedCallReceipt &sent, const std::optional<JSONValue::Object> &answer)

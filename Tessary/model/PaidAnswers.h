@@ -54,6 +54,9 @@ struct PaidAnswerRule {
     QStringList members;
     // An answer that is no JSON object (media, words) took the call.
     bool takesMedia = true;
+    // The road's one follower, in words: what it does once an answer names the work (the status it polls, where it
+    // keeps the result, what it reads again). Its code is the road's own, set in PaidFollowers under the road's name.
+    QString follower;
 };
 
 // The rule of `road` (none: the Create screen's, which reads its answers by the Create road's rule; an unknown road
@@ -61,6 +64,8 @@ struct PaidAnswerRule {
 [[nodiscard]] const PaidAnswerRule &paidAnswerRule(const std::optional<QString> &road);
 // Every road the table names, in its order.
 [[nodiscard]] QStringList paidAnswerRoads();
+// Whether the table names `road`.
+[[nodiscard]] bool paidAnswerRoadKnown(const QString &road);
 
 // Reads the answer to `sent`, a kept call of its road (`sent.road`; none: the Create screen's), as that road reads it.
 // `answer` is the answer's JSON object; none when it is no object (media, plain text), which only a road that takes such

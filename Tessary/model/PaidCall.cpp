@@ -4,6 +4,7 @@
 #include "Tessary/mcp/CallAnswered.h"
 #include "Tessary/model/LocalStores.h"
 #include "Tessary/model/ModelRules.h"
+#include "Tessary/model/PaidAnswers.h"
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/CreditFigures.h"
 #include "Tessary/platform/Logging.h"
@@ -286,7 +287,9 @@ bool paidCallRepeatable(const ConfirmedCallReceipt &receipt)
 
 QString paidCallHeldText(const ConfirmedCallReceipt &receipt)
 {
-    return paidCallRepeatable(receipt) ? paidCallLostText() : paidCallUnrepeatableText();
+    if (!paidCallRepeatable(receipt))
+        return paidCallUnrepeatableText();
+    return paidReceiptNamedNothing(receipt) ? paidAnswerNamesNothingText() : paidCallLostText();
 }
 
 QString paidCallOfAnotherAccountText()
@@ -621,6 +624,58 @@ std::optional<QString> paidCallOperationID(const std::optional<QString> &quoted,
     return uuidText(QUuid::createUuid());
 }
 
+namespace {
+
+const QString &namedNothingMember()
+{
+    static const QString name = QStringLiteral("namedNothing");
+    return name;
+}
+
+// Whether a sender's failure is an answer that named no work.
+bool namedNothing(const std::exception_ptr &failure)
+{
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
+    } catch (const PaidAnswerMismatch &mismatch) {
+        return mismatch.message() == paidAnswerNamesNothingText();
+    } catch (...) {
+    }
+    return false;
+}
+
+// Notes on the kept receipt whether its last answer named no work; logged when the disk refuses (it is then said as
+// lost, which it may also be).
+void noteNamedNothing(SavedWork *savedWork, const QUuid &receiptID, bool named)
+{
+    const ConfirmedCallReceipt *kept = savedWork->receiptWithID(receiptID);
+    if (!kept || paidReceiptNamedNothing(*kept) == named)
+        return;
+    ConfirmedCallReceipt noted = *kept;
+    JSONValue::Object context = noted.context.value_or(JSONValue::Object());
+    if (named)
+        context[namedNothingMember()] = JSONValue(true);
+    else
+        context.erase(namedNothingMember());
+    noted.context = std::move(context);
+    try {
+        savedWork->keepReceipt(noted);
+    } catch (const LocalStoreError &error) {
+        qCWarning(lcGeneration) << "how a held paid request was answered could not be noted:" << error.message();
+    }
+}
+
+} // namespace
+
+bool paidReceiptNamedNothing(const ConfirmedCallReceipt &receipt)
+{
+    if (!receipt.context)
+        return false;
+    const auto found = receipt.context->find(namedNothingMember());
+    return found != receipt.context->end() && found->second.asBool() == true;
+}
+
 QCoro::Task<PaidCallOutcome> sendPaidReceipt(QPointer<SavedWork> savedWork, ConfirmedCallReceipt receipt,
     PaidCall::Sender sender)
 {
@@ -668,6 +723,10 @@ QCoro::Task<PaidCallOutcome> sendPaidReceipt(QPointer<SavedWork> savedWork, Conf
         savedWork->markSending(receipt.id, false);
         if (outcome.end == PaidCallEnd::answered || outcome.end == PaidCallEnd::refused)
             savedWork->forgetReceipt(receipt.id);
+        // Held: whether it was answered without naming its work or not answered at all, as it is said again wherever
+        // the call is shown (its page opened anew, Activity).
+        if (outcome.end == PaidCallEnd::mismatched || outcome.end == PaidCallEnd::lost)
+            noteNamedNothing(savedWork, receipt.id, outcome.end == PaidCallEnd::mismatched && namedNothing(outcome.failure));
         // Whatever came of it, what it may have charged is read again.
         savedWork->noteConfirmedCharge();
     }

@@ -360,6 +360,9 @@ enum class HeldCallGoesOn { atCheckAgain, atNextConnection, whenItsChatOpens };
 // receipt could not be written so (logged): it stays as it was.
 bool holdPaidReceiptWithNothingToFollow(SavedWork *savedWork, const ConfirmedCallReceipt &receipt);
 [[nodiscard]] bool paidReceiptHasNothingToFollow(const ConfirmedCallReceipt &receipt);
+// A kept call whose last answer named no work (read by its road's rule): it may have been charged and is asked for
+// again; wherever it is shown again it is said to have been answered without naming its work, not lost.
+[[nodiscard]] bool paidReceiptNamedNothing(const ConfirmedCallReceipt &receipt);
 
 // What keeps a kept call from being sent again, by any button or by the program itself (a launch, a sign-in, a batch,
 // a later Check again): nothing, or that its receipt is gone (answered or put away), that another account sent it,

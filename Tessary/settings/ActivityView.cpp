@@ -208,6 +208,7 @@ QWidget *ActivityView::keptCallCard(const ConfirmedCallReceipt &receipt, bool se
     // While no account is signed in (not connected yet), it is not said to be another account's.
     const bool signedIn = m_model->savedWork().paidCallAccount().has_value();
     const QString what = nothingToFollow ? text(QStringLiteral("A paid request answered with nothing to follow."))
+        : paidReceiptNamedNothing(receipt) ? text(QStringLiteral("A paid request answered without naming the work it started."))
         : !ownAccount && signedIn
         ? text(QStringLiteral("A paid request of another account whose answer was lost on the way."))
         : text(QStringLiteral("A paid request whose answer was lost on the way."));

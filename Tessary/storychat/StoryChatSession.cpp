@@ -4,6 +4,7 @@
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/model/PaidAnswers.h"
 #include "Tessary/model/PaidCall.h"
+#include "Tessary/model/PaidFollowers.h"
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/DefaultsKey.h"
@@ -136,11 +137,38 @@ void StoryChatSession::setSavedWork(SavedWork *savedWork)
 {
     if (m_savedWork == savedWork)
         return;
-    if (m_savedWork)
+    if (m_savedWork) {
         disconnect(m_savedWork, nullptr, this, nullptr);
+        if (PaidFollowers *followers = PaidFollowers::of(m_savedWork))
+            disconnect(followers, nullptr, this, nullptr);
+    }
     m_savedWork = savedWork;
     if (m_savedWork)
         connect(m_savedWork, &SavedWork::changed, this, &StoryChatSession::noteKeptMessage);
+    // The held message answered with its turn wherever it was checked (the message road's follower): the pending
+    // request takes the turn, and its owner follows it as after its own delivery.
+    if (PaidFollowers *followers = PaidFollowers::of(m_savedWork)) {
+        connect(followers, &PaidFollowers::handedOver, this,
+            [this](const ConfirmedCallReceipt &sent, const std::optional<JSONValue::Object> &answer) {
+                if (m_running || !m_pending || m_pending->messageTurnID || sent.road != QLatin1String(kMessageRoad)
+                    || sent.roadKey != m_pending->id || !answer)
+                    return;
+                const std::optional<QString> turn = memberText(*answer, "turn_id");
+                if (!turn)
+                    return;
+                StoryChatIntent progress = *m_pending;
+                progress.messageTurnID = turn;
+                try {
+                    updatePending(progress);
+                } catch (const CancellationError &) {
+                    return;
+                }
+                m_heldMessage.reset();
+                setError(std::nullopt);
+                emit lostMessageChanged();
+                emit deliveredElsewhere();
+            });
+    }
     noteKeptMessage();
 }
 

@@ -158,6 +158,9 @@ signals:
     void warningChanged();
     // lostMessage (the saved work's receipts changed, or the message was sent).
     void lostMessageChanged();
+    // The held message's call was answered elsewhere (Activity) with its turn: the pending request now holds that
+    // turn, and its owner runs it again (perform), which follows the turn as after its own delivery.
+    void deliveredElsewhere();
 
 private:
     QCoro::Task<> runRoad(StoryChatIntent intent, WorkspaceToolCaller toolCaller);

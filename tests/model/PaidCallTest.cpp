@@ -260,6 +260,53 @@ TEST(PaidCallOutcomes, ALostCallIsFoundAgainAfterARelaunch)
     EXPECT_TRUE(fixture.onDisk().empty());
 }
 
+// A held call is said again, wherever it is picked up (its page opened anew, after a relaunch), as its last answer
+// left it: answered without naming the work it started, or lost on the way. Which it was is kept with its receipt.
+TEST(PaidCallOutcomes, AHeldCallIsSaidAgainAsItsLastAnswerLeftIt)
+{
+    PaidCallFixture fixture;
+    const auto namesNothing = [](const ConfirmedCallReceipt &) -> QCoro::Task<> {
+        throw PaidAnswerMismatch(paidAnswerNamesNothingText());
+        co_return;
+    };
+    const auto lost = [](const ConfirmedCallReceipt &) -> QCoro::Task<> {
+        throw MCPClientError::connectionLost(QStringLiteral("reset"));
+        co_return;
+    };
+    {
+        auto call = fixture.quotedCall();
+        ASSERT_EQ(run(call->send(toolRequest(), namesNothing)), PaidCallEnd::mismatched);
+        EXPECT_EQ(call->lostText(), paidAnswerNamesNothingText());
+    }
+    struct Step {
+        const char *name;
+        PaidCall::Sender sender;
+        QString said;
+    };
+    const std::vector<Step> steps{
+        {"picked up after an answer naming nothing", {}, paidAnswerNamesNothingText()},
+        {"its check lost on the way", lost, paidCallLostText()},
+        {"its check answered naming nothing again", namesNothing, paidAnswerNamesNothingText()},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.sender) {
+            PaidCall checking(&fixture.model->savedWork(), QStringLiteral("tool"), QStringLiteral("sheet-1"));
+            ASSERT_TRUE(checking.pickUpKept());
+            (void)run(checking.checkAgain(step.sender));
+        }
+        fixture.model.reset();
+        fixture.model = fixture.makeModel();
+        fixture.model->savedWork().restoreQueues();
+        ASSERT_EQ(fixture.onDisk().size(), 1u);
+        EXPECT_EQ(paidCallHeldText(fixture.onDisk().front()), step.said);
+        PaidCall again(&fixture.model->savedWork(), QStringLiteral("tool"), QStringLiteral("sheet-1"));
+        ASSERT_TRUE(again.pickUpKept());
+        EXPECT_EQ(again.lostText(), step.said);
+        EXPECT_EQ(again.receipt()->arguments, kArguments) << "sent again as it was";
+    }
+}
+
 // A quote that names, after a relaunch, the operation id an answered call went out under: that request again goes
 // under it; another request goes under a new one where the tool takes one, and is not sent where it takes none. Each
 // relaunch sends one more call under a new id, and the ids of every earlier run still count.

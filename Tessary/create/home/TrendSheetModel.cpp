@@ -6,6 +6,7 @@
 #include "Tessary/media/ChosenFiles.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/PaidCall.h"
+#include "Tessary/model/PaidFollowers.h"
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/Logging.h"
 #include "Tessary/platform/async/Cancellation.h"
@@ -382,10 +383,59 @@ QCoro::Task<> TrendSheetModel::startRun()
         }
         co_return;
     }
-    const QString jobID = **started;
     // Charged: the quote is used up, and a new start of the same photos is a new run.
     setQuoteState(std::nullopt, std::nullopt);
+    co_await follow(**started, std::nullopt);
+}
 
+void TrendSheetModel::followJob(QString jobID, std::optional<QUuid> receiptID)
+{
+    if (m_running || !m_model)
+        return;
+    m_running = true;
+    m_failure.reset();
+    m_progress.reset();
+    setQuoteState(std::nullopt, std::nullopt);
+    emit changed();
+    m_run.start([self = QPointer<TrendSheetModel>(this), jobID, receiptID](CancellationToken) -> QCoro::Task<> {
+        if (self)
+            co_await self->follow(jobID, receiptID);
+    });
+}
+
+TrendSheetModel *TrendSheetModel::live(AppModel &model, const QString &slug)
+{
+    return model.findChild<TrendSheetModel *>(QStringLiteral("trend.") + slug, Qt::FindDirectChildrenOnly);
+}
+
+TrendSheetModel *TrendSheetModel::forTrend(AppModel &model, const AppTrend &trend)
+{
+    if (TrendSheetModel *found = live(model, trend.slug); found && !found->idle())
+        return found;
+    auto *made = new TrendSheetModel(model, trend, &model);
+    // The one the next opening finds while it has work to show; an idle one before it is no longer found.
+    if (TrendSheetModel *before = live(model, trend.slug))
+        before->setObjectName(QString());
+    made->setObjectName(QStringLiteral("trend.") + trend.slug);
+    return made;
+}
+
+bool TrendSheetModel::idle() const
+{
+    return !m_running && m_uploading.empty() && !(m_result && m_result->sourceURL);
+}
+
+QCoro::Task<> TrendSheetModel::follow(QString jobID, std::optional<QUuid> receiptID)
+{
+    QPointer<TrendSheetModel> self(this);
+    std::shared_ptr<Sleeper> sleeper = m_model ? m_model->environment().sleeper : nullptr;
+    if (!m_model || !sleeper) {
+        m_running = false;
+        emit changed();
+        co_return;
+    }
+    m_running = true;
+    emit changed();
     std::optional<QUuid> pendingID;
     std::exception_ptr error;
     bool finished = false;
@@ -459,6 +509,16 @@ QCoro::Task<> TrendSheetModel::startRun()
     }
     m_running = false;
     emit changed();
+    // Activity says where the work went once its follower is done.
+    if (receiptID && m_model) {
+        if (PaidFollowers *followers = PaidFollowers::of(&m_model->savedWork())) {
+            const QString work = m_model->localized(QStringLiteral("Trend")) + QStringLiteral(" · ") + m_trend.title;
+            followers->ended(*receiptID, m_result && m_result->sourceURL
+                    ? m_model->localized(QStringLiteral("%1 is ready: it is in My work.")).arg(work)
+                    : m_failure ? m_failure->message
+                                : m_model->localized(QStringLiteral("%1 is still being made: it will be in My work once it is done.")).arg(work));
+        }
+    }
 }
 
 QString TrendSheetModel::temporaryFolder()

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <QUuid>
 
 #include <functional>
 #include <map>
@@ -109,6 +110,19 @@ public:
     QCoro::Task<> startRun();
     // Starts startRun() as a task nobody awaits (the button's way).
     void start();
+    // The road's follower: the job a start's answer named, however that answer was read (this sheet's start or Check
+    // again, Activity, a launch), followed as the start button follows it: polled, its video kept in My work, the
+    // sheet showing it under way and then ready. `receiptID` names the kept call handed over to the trend road's
+    // follower, told how it ended; none for the sheet's own start. Nothing while a run is under way here.
+    void followJob(QString jobID, std::optional<QUuid> receiptID = std::nullopt);
+    // The sheet's model of a trend: the one that follows or shows that trend's work (its start, its job, its video),
+    // else a new one; owned by the application model, so that the work goes on, and is shown again, after the sheet
+    // closed.
+    [[nodiscard]] static TrendSheetModel *forTrend(AppModel &model, const AppTrend &trend);
+    // The live model of the trend with that slug, when there is one.
+    [[nodiscard]] static TrendSheetModel *live(AppModel &model, const QString &slug);
+    // Nothing of it runs or is shown: no start, upload or job under way, no video ready.
+    [[nodiscard]] bool idle() const;
 
     // --- Pictures into slots. Each upload runs on its own and goes on after the sheet is closed.
     // Uploads a local picture file and puts its address in the slot; a failure is shown and the slot keeps its
@@ -137,6 +151,8 @@ private:
     // Asks a new quote when the key differs from the one last asked.
     void requoteWhenKeyChanged();
     void setQuoteState(std::optional<double> price, std::optional<QString> opID);
+    // Follows a started job to its end (the recovery queue holds it meanwhile); `receiptID` as in followJob().
+    QCoro::Task<> follow(QString jobID, std::optional<QUuid> receiptID);
     // One poll, tried again after 1, 2 and 4 s when it fails; the last failure is thrown.
     QCoro::Task<TrendProgress> pollWithRetries(QString jobID);
     // What became of a pasted picture: written whole; no picture at all; refused by the choosers' gate (its sentence);

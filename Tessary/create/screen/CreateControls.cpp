@@ -9,6 +9,7 @@
 #include "Tessary/model/DraftEdit.h"
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/model/PaidCall.h"
+#include "Tessary/model/PaidFollowers.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/Defaults.h"
@@ -234,6 +235,13 @@ CreateControls::CreateControls(AppModel &model, CreationKind page, QWidget *pare
     if (m_runs) {
         connect(&m_runs->improvement(), &PaidCall::changed, this, refreshLater);
         connect(m_runs, &GenerationRuns::libraryWriteChanged, this, refreshLater);
+    }
+    // A held improvement answered elsewhere (Activity) is taken in here as after the page's own Check again.
+    if (PaidFollowers *followers = PaidFollowers::of(&model.savedWork())) {
+        connect(followers, &PaidFollowers::handedOver, this,
+            [this](const ConfirmedCallReceipt &sent, const std::optional<JSONValue::Object> &answer) {
+                takeImprovement(sent, answer);
+            });
     }
     connect(&model.savedWork(), &SavedWork::changed, this, refreshLater);
     if (ProviderConnections *connections = ProviderConnections::of(model))

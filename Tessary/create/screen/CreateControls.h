@@ -252,6 +252,9 @@ public:
     // Sends the prompt to be rewritten for the page's kind; the answer replaces the prompt only while the person has
     // not changed it meanwhile. A priced improvement is paid under the spend rule or after `improvementConfirmer`.
     QCoro::Task<> improvePrompt();
+    // The improvement road's answer handed to its follower from elsewhere (Activity): this page's prompt takes it as
+    // after its own Check again (only while its words are the ones sent, or blank), and says what was charged.
+    void takeImprovement(const ConfirmedCallReceipt &sent, const std::optional<JSONValue::Object> &answer);
     // Asks before a priced improvement is paid (true: pay); none: a question on this page.
     GenerationRuns::ImprovementConfirmer improvementConfirmer;
     // "A paid request may already be running. Check on it first?" while it is open.

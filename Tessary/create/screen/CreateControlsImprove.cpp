@@ -1,5 +1,7 @@
 #include "Tessary/create/screen/CreateControls.h"
 
+#include "Tessary/create/screen/CreateRules.h"
+
 #include "Tessary/billing/BillingViewStyle.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/generation/runs/RunTexts.h"
@@ -91,6 +93,28 @@ QCoro::Task<> CreateControls::improvePrompt()
     if (!self)
         co_return;
     m_improving = false;
+    m_improveNote->setText(note);
+    m_improveNote->setVisible(!note.isEmpty());
+    refreshImprove();
+}
+
+void CreateControls::takeImprovement(const ConfirmedCallReceipt &sent, const std::optional<JSONValue::Object> &answer)
+{
+    if (!m_model || m_improving || sent.road != QLatin1String("create.improvePrompt") || !answer)
+        return;
+    const auto member = [](const JSONValue::Object &object, const char *name) -> std::optional<QString> {
+        const auto found = object.find(QString::fromLatin1(name));
+        return found == object.end() ? std::nullopt : found->second.stringValue();
+    };
+    const std::optional<QString> improved = member(*answer, "enhanced_prompt");
+    const std::optional<QString> asked = member(sent.arguments, "prompt");
+    if (!improved || improved->isEmpty() || !asked)
+        return;
+    const GenerationDraft &draft = m_model->draft();
+    if (draft.kind == m_page && (takesImprovement(*asked, draft.prompt) || draft.prompt.trimmed().isEmpty()))
+        editModelDraft(*m_model, [&improved](GenerationDraft &edited) { edited.prompt = *improved; });
+    const QString note = improvedNote(sent.expectedCost, billingview::interfaceLanguage(*m_model),
+        [model = m_model](const QString &key) { return model->localized(key); });
     m_improveNote->setText(note);
     m_improveNote->setVisible(!note.isEmpty());
     refreshImprove();

@@ -209,6 +209,11 @@ public:
         StoryboardMediaType kind) const;
     // Check again: sends the kept start as it was (nothing priced or asked); false when none is kept.
     bool checkAgainSceneStart(const QString &storyboardID, const QString &sceneUID, StoryboardMediaType kind);
+    // The scene start road's follower: a start that an answer said started, however it was read (the inspector's
+    // press or Check again, a batch, Activity, a launch), followed as the start's own run follows it: the film read
+    // again, its scene's render polled until it is shot, the batch item it belongs to completed. `receiptID` names
+    // the kept call handed over to the road's follower, told once the render is followed.
+    QCoro::Task<> followSceneStart(StoryboardAttachmentTarget target, std::optional<QUuid> receiptID = std::nullopt);
     // The held call of a scene's frame or clip (its answer lost, under the account signed in now, not set aside): the
     // project engine's kept start, else a render on another service kept for the scene; none when there is none.
     [[nodiscard]] std::optional<ConfirmedCallReceipt> heldSceneMedia(const QString &storyboardID, const QString &sceneUID,

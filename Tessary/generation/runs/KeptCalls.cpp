@@ -224,6 +224,20 @@ QString keptCallUnrepeatableText(const ConfirmedCallReceipt &receipt, const QStr
         language);
 }
 
+QString keptCallWorkTitle(const ConfirmedCallReceipt &receipt, const QString &language)
+{
+    return workTitle(receipt, language, nullptr);
+}
+
+QString keptCallBeingMadeText(const ConfirmedCallReceipt &receipt, const QString &language)
+{
+    const QString work = workTitle(receipt, language, nullptr);
+    const bool charged = receipt.expectedCost && *receipt.expectedCost > 0;
+    return charged ? text("%1 is being made: %2 cr were charged.", language)
+                         .arg(work, formatCredits(*receipt.expectedCost, language))
+                   : text("%1 is being made.", language).arg(work);
+}
+
 QString keptCallOutcomeText(PaidCallEnd end, const std::exception_ptr &failure, const ConfirmedCallReceipt &receipt,
     const QString &language)
 {

@@ -37,6 +37,11 @@ struct TessaryRemoteConfiguration;
 
 // What became of a kept call sent again from Activity: "It went through: 12.5 cr were charged.", "It was refused:
 // <reason> Nothing was charged.", the lost text again, or what was wrong with the answer.
+// The work a kept call makes, without its film ("Trend · Hug", "Scene 2 · Clip").
+[[nodiscard]] QString keptCallWorkTitle(const ConfirmedCallReceipt &receipt, const QString &language);
+// What is said of a kept call whose answer named its work, handed to its road's follower: it is being made (and what
+// it was charged), until the follower says where the result is.
+[[nodiscard]] QString keptCallBeingMadeText(const ConfirmedCallReceipt &receipt, const QString &language);
 [[nodiscard]] QString keptCallOutcomeText(PaidCallEnd end, const std::exception_ptr &failure,
     const ConfirmedCallReceipt &receipt, const QString &language);
 

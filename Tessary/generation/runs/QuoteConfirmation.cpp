@@ -19,6 +19,7 @@
 #include "Tessary/model/ResultInspector.h"
 #include "Tessary/model/PaidAnswers.h"
 #include "Tessary/model/PaidCall.h"
+#include "Tessary/model/PaidFollowers.h"
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/Logging.h"
 #include "Tessary/platform/TextForms.h"
@@ -526,13 +527,8 @@ QCoro::Task<> GenerationRuns::startSceneWithProjectEngine(GenerationQuote quote,
                 model().setGenerationState(GenerationState::completed());
                 model().setActivityText(QStringLiteral("Scene ") + scene + QStringLiteral(" is rendering with the Vemaris project engine."));
             }
-            auto loading = projects->loadStoryboard(target.storyboardID, target.sceneUID, true);
-            co_await std::move(loading);
-            if (!self || !projects)
-                co_return;
-            projects->startStoryboardGenerationPolling(target.storyboardID, target.sceneUID);
-            auto completing = projects->completeStoryboardBatchItem(target);
-            co_await std::move(completing);
+            auto following = followSceneStart(target);
+            co_await std::move(following);
             co_return;
         }
         GenerationQuote again;
@@ -557,6 +553,27 @@ QCoro::Task<> GenerationRuns::startSceneWithProjectEngine(GenerationQuote quote,
         if (self)
             failRun(std::current_exception(), std::nullopt, token);
     }
+}
+
+QCoro::Task<> GenerationRuns::followSceneStart(StoryboardAttachmentTarget target, std::optional<QUuid> receiptID)
+{
+    QPointer<GenerationRuns> self(this);
+    QPointer<StoryboardProjects> projects = StoryboardProjects::of(model());
+    if (!projects)
+        co_return;
+    // The film as it is now: the scene reads as being shot (never "Not shot yet" with a paid button over it).
+    auto loading = projects->loadStoryboard(target.storyboardID, target.sceneUID, true);
+    co_await std::move(loading);
+    if (!self || !projects)
+        co_return;
+    projects->startStoryboardGenerationPolling(target.storyboardID, target.sceneUID);
+    if (receiptID) {
+        if (PaidFollowers *followers = PaidFollowers::of(&model().savedWork()))
+            followers->ended(*receiptID, model().localized(QStringLiteral("Scene %1 is being shot: it shows in its film once it is done."))
+                .arg(sceneNumber(target.scenePosition)));
+    }
+    auto completing = projects->completeStoryboardBatchItem(target);
+    co_await std::move(completing);
 }
 
 std::optional<std::pair<StoryboardAttachmentTarget, WorkspaceConfiguration>> GenerationRuns::projectEngineSceneStart(

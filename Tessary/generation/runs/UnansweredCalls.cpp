@@ -12,6 +12,7 @@
 #include "Tessary/generation/runs/RunTexts.h"
 #include "Tessary/model/PaidAnswers.h"
 #include "Tessary/model/PaidCall.h"
+#include "Tessary/model/PaidFollowers.h"
 #include "Tessary/mcp/MCPCallResult.h"
 #include "Tessary/mcp/MCPClient.h"
 #include "Tessary/mcp/MCPClientError.h"
@@ -233,6 +234,8 @@ QCoro::Task<QString> GenerationRuns::checkKeptCall(QUuid receiptID)
         co_return paidCallOnItsWayText();
     const ConfirmedCallReceipt receipt = *found;
     PaidCallOutcome outcome;
+    // The answer that named the road's work, once read (its JSON object; none inside for media or words).
+    auto named = std::make_shared<std::optional<std::optional<JSONValue::Object>>>();
     if (!receipt.road) {
         const auto client = model().clients().find(receipt.providerID);
         if (client == model().clients().end())
@@ -279,6 +282,10 @@ QCoro::Task<QString> GenerationRuns::checkKeptCall(QUuid receiptID)
         outcome = co_await std::move(checking);
         if (self)
             forgetStoryChatBalance();
+        // Its turn was followed to its end by the button's own sender: what the turn made is read by the road's
+        // follower (the film read again), as after the button's own run.
+        if (outcome.end == PaidCallEnd::answered)
+            *named = {JSONValue::Object{}};
     } else {
         // A paid road's call, read for what became of it through the account's own client: its provider's, else
         // the film workspace's (the storyboard road's calls).
@@ -323,7 +330,7 @@ QCoro::Task<QString> GenerationRuns::checkKeptCall(QUuid receiptID)
                 co_return co_await projects->callTool(client, StoryboardToolCall{sent.toolName, sent.arguments, std::nullopt}, {});
             };
         }
-        const PaidCall::Sender sender = [call](const ConfirmedCallReceipt &sent) -> QCoro::Task<> {
+        const PaidCall::Sender sender = [call, named](const ConfirmedCallReceipt &sent) -> QCoro::Task<> {
             const MCPCallResult answer = co_await call(sent);
             if (answer.isError) {
                 // The service took this operation id before: the call went through then (the roads follow the
@@ -337,12 +344,41 @@ QCoro::Task<QString> GenerationRuns::checkKeptCall(QUuid receiptID)
             }
             // Read by the road's own rule, as its own sender reads it: only an answer that names the work went
             // through; one naming nothing stays held.
-            endUnlessTaken(readPaidAnswer(sent, answerObject(answer)));
+            const std::optional<JSONValue::Object> object = answerObject(answer);
+            endUnlessTaken(readPaidAnswer(sent, object));
+            *named = {object};
         };
         auto sending = sendPaidReceipt(&savedWork, receipt, sender);
         outcome = co_await std::move(sending);
         if (self)
             forgetStoryChatBalance();
+    }
+    if (!self)
+        co_return QString();
+    // The work it named goes to its road's follower, as the road's own button hands it: polled, its result taken
+    // where the road keeps it, its film read again. Said as being made until the follower ends.
+    if (outcome.end == PaidCallEnd::answered && *named) {
+        PaidFollowers *followers = PaidFollowers::of(&savedWork);
+        if (followers && followers->hasFollower(receipt.road.value_or(QString()))) {
+            const QUuid receiptID = receipt.id;
+            QPointer<GenerationRuns> runs(this);
+            // What the follower says at its end (also when it ends at once, before this returns).
+            auto endedWith = std::make_shared<std::optional<QString>>();
+            const QMetaObject::Connection told = QObject::connect(followers, &PaidFollowers::workEnded, this,
+                [runs, receiptID, endedWith](const QUuid &ended, const QString &said) {
+                    if (ended != receiptID || said.isEmpty())
+                        return;
+                    *endedWith = said;
+                    if (runs)
+                        runs->model().setActivityText(said);
+                });
+            (void)followers->handOver(receipt, **named);
+            if (*endedWith) {
+                QObject::disconnect(told);
+                co_return **endedWith;
+            }
+            co_return keptCallBeingMadeText(receipt, language);
+        }
     }
     if (!self)
         co_return QString();

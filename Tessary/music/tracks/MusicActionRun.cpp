@@ -4,6 +4,7 @@
 #include "Tessary/generation/routing/MusicEngineWording.h"
 #include "Tessary/music/tracks/MusicActionForm.h"
 #include "Tessary/model/PaidCall.h"
+#include "Tessary/model/PaidFollowers.h"
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/async/Quietly.h"
 #include "Tessary/platform/async/Sleeper.h"
@@ -44,6 +45,8 @@ MusicActionRun::MusicActionRun(GeneratedAsset track, MusicTrackAction action, Se
         if (m_stage.which == Stage::Case::lost && !m_busy && !m_paid->isLost() && !m_paid->isSending())
             setStage(Stage{});
     });
+    // The end of work followed for the road's follower is told there.
+    connect(this, &MusicActionRun::ended, this, &MusicActionRun::tellFollowedEnd);
     // A start of this action on this track whose answer was lost before: the sheet checks on it.
     if (m_paid->pickUpKept()) {
         m_arguments = m_paid->receipt()->arguments;
@@ -102,6 +105,31 @@ void MusicActionRun::setStage(Stage stage)
     using Case = Stage::Case;
     if (m_stage.which == Case::ready || m_stage.which == Case::newTrack || m_stage.which == Case::failed)
         emit ended();
+}
+
+void MusicActionRun::tellFollowedEnd()
+{
+    const std::optional<QUuid> receipt = std::exchange(m_followedReceipt, std::nullopt);
+    PaidFollowers *followers = receipt ? PaidFollowers::of(m_services.savedWork.data()) : nullptr;
+    if (!followers)
+        return;
+    using Case = Stage::Case;
+    const QString work = m_track.title.trimmed().isEmpty() ? m_action.title()
+                                                           : m_action.title() + QStringLiteral(" · ") + m_track.title.trimmed();
+    switch (m_stage.which) {
+    case Case::ready:
+        followers->ended(*receipt, text(QStringLiteral("%1 is ready: its files are on the track's action sheet.")).arg(work));
+        break;
+    case Case::newTrack:
+        followers->ended(*receipt, text(QStringLiteral("%1 is ready: the new track is in My tracks.")).arg(work));
+        break;
+    case Case::failed:
+        followers->ended(*receipt, m_stage.text);
+        break;
+    default:
+        followers->ended(*receipt, text(QStringLiteral("%1 is still being made: it will appear in My tracks when done.")).arg(work));
+        break;
+    }
 }
 
 void MusicActionRun::fail(const QString &english)
@@ -230,16 +258,24 @@ QCoro::Task<> MusicActionRun::start()
                                    : text(QStringLiteral("The server started nothing and did not say why")));
         co_return;
     }
-    const JSONValue::Object reply = answer.reply;
+    takeAnswer(answer.reply);
+}
+
+void MusicActionRun::takeAnswer(const JSONValue::Object &reply, std::optional<QUuid> receiptID)
+{
+    using Case = Stage::Case;
+    if (m_busy || m_polling.isRunning())
+        return;
+    m_followedReceipt = receiptID;
     // A new price: nothing started; the person confirms the new one, under the new quote's operation id.
     if (const std::optional<MusicConfirmation> quote = musicNewPrice(reply)) {
         setStage(Stage{Case::quoted, quote->cost, quote->opID, {}, {}});
-        co_return;
+        return;
     }
     const std::optional<QString> jobID = replyText(reply, "job_id");
     if (!jobID) {
         fail(text(QStringLiteral("The server started nothing and did not say why")));
-        co_return;
+        return;
     }
     // A new track is followed without an operation, whatever the reply names.
     std::optional<QString> operation;

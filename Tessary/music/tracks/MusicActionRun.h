@@ -8,6 +8,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QUuid>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
@@ -101,6 +102,12 @@ public:
     // "Put away" of a lost start that is never sent again, once looked for: its receipt goes, back to the form.
     void putAway();
 
+    // The road's follower: the answer a confirmed start was given, however it was read (this sheet's start or Check
+    // again, Activity, a launch): a new price asks again; the job it names is followed as start() follows it, the
+    // sheet showing it under way and then ready. `receiptID` names the kept call handed over to the road's follower,
+    // told how it ended; none for the run's own start. Nothing while a start or a job is under way here.
+    void takeAnswer(const JSONValue::Object &reply, std::optional<QUuid> receiptID = std::nullopt);
+
     // Waits for the job's end as far as it goes; tests and the model use it. A cancelled token ends the waiting.
     QCoro::Task<> follow(QString jobID, std::optional<QString> operation, CancellationToken token = {});
 
@@ -113,6 +120,8 @@ private:
     void setStage(Stage stage);
     [[nodiscard]] QString text(const QString &english) const;
     void fail(const QString &english);
+    // Tells the road's follower how the followed kept call's work ended (once).
+    void tellFollowedEnd();
 
     GeneratedAsset m_track;
     MusicTrackAction m_action;
@@ -122,6 +131,8 @@ private:
     std::unique_ptr<PaidCall> m_paid;
     bool m_busy = false;
     TaskSlot m_polling;
+    // The kept call whose answer this run follows for the road's follower: told at the run's end.
+    std::optional<QUuid> m_followedReceipt;
 };
 
 } // namespace tessary

@@ -541,6 +541,14 @@ void MusicOperations::makeSoundtrack(
     runs->requestTool(QStringLiteral("music"));
 }
 
+MusicActionRun *MusicOperations::shownActionRun(const GeneratedAsset &track, MusicTrackAction action)
+{
+    const auto kept = m_runs.find(track.id.toString(QUuid::WithoutBraces) + u'|' + action.rawValue());
+    if (kept != m_runs.end() && kept->second && kept->second->track().id == track.id)
+        return kept->second;
+    return actionRun(track, action);
+}
+
 MusicActionRun *MusicOperations::actionRun(const GeneratedAsset &track, MusicTrackAction action)
 {
     const QString key = track.id.toString(QUuid::WithoutBraces) + u'|' + action.rawValue();

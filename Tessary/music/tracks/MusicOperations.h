@@ -123,6 +123,9 @@ public:
     // The run of `action` on `track` that is still under way (a sheet opened again shows it), else a new one in its
     // place. The model keeps the runs: a job goes on being followed when its sheet closes.
     MusicActionRun *actionRun(const GeneratedAsset &track, MusicTrackAction action);
+    // The run a sheet of `action` on `track` shows now, whatever its stage (an answer naming its work goes to it, so
+    // that the sheet open over it shows the job); else actionRun()'s new one.
+    MusicActionRun *shownActionRun(const GeneratedAsset &track, MusicTrackAction action);
     // The action a track's menu asked for, shown in the action sheet with the tracks a mashup may choose from; none
     // while no sheet shows.
     struct ShowingAction {

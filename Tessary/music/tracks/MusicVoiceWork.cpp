@@ -6,6 +6,7 @@
 #include "Tessary/mcp/TextTrimming.h"
 #include "Tessary/platform/TextForms.h"
 #include "Tessary/model/PaidCall.h"
+#include "Tessary/model/PaidFollowers.h"
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/async/Quietly.h"
 #include "Tessary/platform/async/Sleeper.h"
@@ -228,6 +229,16 @@ MusicVoiceCreation::MusicVoiceCreation(Services services, MusicVoiceForm form, Q
         if (m_stage.which == Stage::Case::lost && !m_paid->isLost() && !m_paid->isSending())
             setStage(Stage{});
     });
+    // Its held start answered with the voice elsewhere (Activity): the road's follower watches it, and the sheet shows
+    // it being made as after its own start.
+    if (PaidFollowers *followers = PaidFollowers::of(m_services.savedWork.data())) {
+        connect(followers, &PaidFollowers::handedOver, this, [this](const ConfirmedCallReceipt &sent, const auto &) {
+            if (sent.road != m_paid->road() || m_paid->isSending() || m_stage.which == Stage::Case::starting)
+                return;
+            setStage(Stage{Stage::Case::waiting});
+            followWatch();
+        });
+    }
     if (m_paid->pickUpKept())
         m_stage = Stage{Stage::Case::lost, m_paid->quote()->cost, m_paid->quote()->opID, m_paid->lostText()};
 }
@@ -493,6 +504,12 @@ void MusicLyricsRun::reset()
 {
     if (m_stage.which == Stage::Case::lost)
         return;
+    // Lyrics followed for the road (checked from Activity, say) are shown at the sheet's next opening.
+    if (m_keepFollowed && (m_stage.which == Stage::Case::writing || m_stage.which == Stage::Case::ready)) {
+        if (m_stage.which == Stage::Case::ready)
+            m_keepFollowed = false;
+        return;
+    }
     m_polling.cancel();
     m_idea.clear();
     m_variants.clear();
@@ -569,20 +586,45 @@ QCoro::Task<> MusicLyricsRun::confirm()
                                   : text(QStringLiteral("The server started nothing and did not say why"))});
         co_return;
     }
-    const JSONValue::Object reply = answer.reply;
+    takeAnswer(answer.reply);
+}
+
+void MusicLyricsRun::takeAnswer(const JSONValue::Object &reply, std::optional<QUuid> receiptID)
+{
+    using Case = Stage::Case;
+    if (m_polling.isRunning() || m_paid->isSending())
+        return;
+    m_followedReceipt = receiptID;
+    m_keepFollowed = receiptID.has_value();
     if (const std::optional<MusicConfirmation> again = musicNewPrice(reply)) {
         setStage(Stage{Case::quoted, again->cost, again->opID});
-        co_return;
+        return;
     }
     const std::optional<QString> taskID = replyText(reply, "task_id");
     if (!taskID) {
         setStage(Stage{Case::failed, 0, std::nullopt, text(QStringLiteral("The server started nothing and did not say why"))});
-        co_return;
+        tellFollowedEnd();
+        return;
     }
-    m_polling.start([self, taskID = *taskID](CancellationToken token) -> QCoro::Task<> {
-        if (self)
-            co_await self->poll(taskID, token);
+    setStage(Stage{Case::writing});
+    m_polling.start([self = QPointer<MusicLyricsRun>(this), taskID = *taskID](CancellationToken token) -> QCoro::Task<> {
+        if (!self)
+            co_return;
+        co_await self->poll(taskID, token);
+        if (self && !token.isCancelled())
+            self->tellFollowedEnd();
     });
+}
+
+void MusicLyricsRun::tellFollowedEnd()
+{
+    const std::optional<QUuid> receipt = std::exchange(m_followedReceipt, std::nullopt);
+    PaidFollowers *followers = receipt ? PaidFollowers::of(m_services.savedWork.data()) : nullptr;
+    if (!followers)
+        return;
+    followers->ended(*receipt, m_stage.which == Stage::Case::ready
+            ? text(QStringLiteral("Lyrics are ready: they are on the lyrics sheet of Create › Music."))
+            : m_stage.text);
 }
 
 QCoro::Task<> MusicLyricsRun::poll(QString taskID, CancellationToken token)
@@ -625,6 +667,9 @@ QCoro::Task<> MusicLyricsRun::poll(QString taskID, CancellationToken token)
 
 void MusicLyricsRun::cancel()
 {
+    // Lyrics followed for the road go on being asked for while the sheet is closed.
+    if (m_keepFollowed && m_stage.which == Stage::Case::writing)
+        return;
     m_polling.cancel();
 }
 

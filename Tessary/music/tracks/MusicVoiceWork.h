@@ -7,6 +7,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QUuid>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
@@ -266,6 +267,12 @@ public:
     void putAway();
     // The asking of the result; tests await it.
     QCoro::Task<> poll(QString taskID, CancellationToken token = {});
+    // The road's follower: the answer a confirmed request was given, however it was read (the sheet's confirm or
+    // Check again, Activity, a launch): a new price asks again; the task it names is polled as confirm() polls it,
+    // the sheet showing it under way and then its lyrics. `receiptID` names the kept call handed over to the road's
+    // follower, told how it ended; its lyrics stay for the sheet's next opening, and closing the sheet does not stop
+    // that task's polls. Nothing while lyrics are being written here.
+    void takeAnswer(const JSONValue::Object &reply, std::optional<QUuid> receiptID = std::nullopt);
     // Ends the asking (the sheet closed).
     void cancel();
     void useVariant(const Variant &variant);
@@ -277,11 +284,17 @@ signals:
     void changed();
 
 private:
+    // Tells the road's follower how the followed kept call's lyrics ended (once).
+    void tellFollowedEnd();
     void setStage(Stage stage);
     [[nodiscard]] QString text(const QString &english) const;
     [[nodiscard]] JSONValue::Object promptArguments() const;
 
     Services m_services;
+    // The kept call whose answer is followed here for the road's follower (told at the end), and whether its
+    // writing or lyrics stay when the sheet closes or opens anew (once).
+    std::optional<QUuid> m_followedReceipt;
+    bool m_keepFollowed = false;
     Stage m_stage;
     QString m_idea;
     std::vector<Variant> m_variants;

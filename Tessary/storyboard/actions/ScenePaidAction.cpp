@@ -1,6 +1,7 @@
 #include "Tessary/storyboard/actions/ScenePaidAction.h"
 
 #include "Tessary/config/AppLanguage.h"
+#include "Tessary/config/LocalizedText.h"
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/model/LocalStores.h"
@@ -202,6 +203,8 @@ QCoro::Task<> sendConfirmedAction(ConfirmedCallReceipt receipt, WorkspaceToolCal
     QPointer<SavedWork> savedWork, std::shared_ptr<PaidAnswer> answer, QPointer<QObject> road)
 {
     std::optional<QString> turn = answeredTurn(savedWork, receipt);
+    // A turn kept from an earlier answer; else the one this very call names.
+    const bool keptTurn = turn.has_value();
     if (!turn) {
         JSONValue::Object reply;
         try {
@@ -262,11 +265,41 @@ QCoro::Task<> sendConfirmedAction(ConfirmedCallReceipt receipt, WorkspaceToolCal
         co_return co_await call(std::move(name), std::move(arguments));
     };
     JSONValue::Object last;
+    // The service's words when it knows no such turn.
+    std::optional<QString> unknownTurn;
     try {
         auto following = followTurnToEnd(*turn, follow, sleeper, kPaidStatusRequests);
         last = co_await following;
+    } catch (const StoryChatRemoteError &error) {
+        if (error.code() != QLatin1String("NOT_FOUND"))
+            throw TurnNotFollowed(actionFailureMessage(std::current_exception()));
+        unknownTurn = error.message();
     } catch (...) {
         throw TurnNotFollowed(actionFailureMessage(std::current_exception()));
+    }
+    if (unknownTurn) {
+        // Never asked again the same way: the turn goes from the receipt. One kept from before is asked for again as
+        // the call, under its op_id (a repeat names the work the service took); one this very call named is said in
+        // the service's words, held, and its next check asks the call again.
+        answer->turn.reset();
+        ConfirmedCallReceipt unfollowed = receipt;
+        if (unfollowed.context)
+            unfollowed.context->erase(QStringLiteral("turn"));
+        if (savedWork) {
+            try {
+                savedWork->keepReceipt(unfollowed);
+            } catch (const LocalStoreError &error) {
+                qCWarning(lcStoryboard) << "The unknown turn of a paid request could not be let go of:" << error.message();
+            }
+        }
+        if (keptTurn && !answeredTurn(savedWork, unfollowed)) {
+            auto asking = sendConfirmedAction(std::move(unfollowed), std::move(call), sleeper, savedWork, answer, road);
+            co_await asking;
+            co_return;
+        }
+        throw PaidAnswerMismatch(applicationText(QStringLiteral("Vemaris does not know the work it named: “%1” It may "
+                                                                "have been charged; Check again asks for it without paying twice."))
+                                     .arg(unknownTurn->trimmed()));
     }
     if (const std::optional<QString> stop = turnStopText(last))
         throw PaidCallRefusal(transportMessage(*stop));

@@ -5,6 +5,7 @@
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/model/PaidAnswers.h"
 #include "Tessary/model/PaidCall.h"
+#include "Tessary/model/PaidFollowers.h"
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/CreditFigures.h"
 #include "Tessary/storyboard/actions/StoryChatActionProtocol.h"
@@ -87,6 +88,16 @@ bool ScenePreparation::usePaidCall(const QString &storyboardID, const QString &s
         // Another scene's call: a start held there stays kept under its own key for the next quote of that scene.
         delete m_paid;
         m_paid = new PaidCall(m_savedWork, QString::fromLatin1(kPaidRoad), key, this);
+        // The held start answered with its work elsewhere (Activity): started, as after its own start.
+        if (PaidFollowers *followers = PaidFollowers::of(m_savedWork)) {
+            connect(followers, &PaidFollowers::handedOver, m_paid, [this, paid = m_paid](const ConfirmedCallReceipt &sent, const auto &) {
+                if (!m_starting && sent.road == paid->road() && sent.roadKey == paid->roadKey()) {
+                    setError(std::nullopt);
+                    setStarted(true);
+                    Q_EMIT errorChanged();
+                }
+            });
+        }
         connect(m_paid, &PaidCall::followedElsewhere, this, [this] {
             if (m_starting)
                 return;

@@ -66,8 +66,18 @@ ChatScreenState::ChatScreenState(AppModel &model, std::optional<QString> initial
     // Its saved requests are its threads' own, apart from the film screen's and from other windows' threads.
     m_session = new StoryChatSession(*m_defaults, *m_sleeper, StoryChatSession::Records::perThread, this);
     m_session->setSavedWork(&model.savedWork());
+    // The held message answered with its turn elsewhere (Activity): followed here as after its own delivery.
+    connect(m_session, &StoryChatSession::deliveredElsewhere, this, [this] {
+        if (const std::optional<QString> scope = accountScope())
+            QCoro::connect(runSession(*scope), this, [] {});
+    });
     m_decisions = new DirectorDecisions(*m_defaults, *m_sleeper, this);
     m_decisions->setSavedWork(&model.savedWork());
+    // A held decision resolved elsewhere (Activity): the thread's decisions are read again.
+    connect(m_decisions, &DirectorDecisions::resolvedElsewhere, this, [this] {
+        if (m_started)
+            QCoro::connect(refreshDecisions({}), this, [] {});
+    });
     // A priced choice names its price to a service that takes it, so that a changed price is refused, not charged.
     m_decisions->acceptsExpectedCost = [model = QPointer<AppModel>(&model)] {
         const WorkspaceToolHub *hub = model ? WorkspaceToolHub::of(*model) : nullptr;

@@ -67,6 +67,10 @@ StoryChatSendRoad::StoryChatSendRoad(StoryChatWorkspaceState &state)
     : QObject(&state)
     , m_state(&state)
 {
+    // The held message answered with its turn elsewhere (Activity): followed here as after its own delivery.
+    connect(state.session(), &StoryChatSession::deliveredElsewhere, this, [this] {
+        QCoro::connect(resumePendingRequest(), this, [] {});
+    });
     // The bubble of the last sent text goes once the thread's messages change after the request ended.
     connect(&state, &StoryChatWorkspaceState::messagesChanged, this, [this] {
         if (m_state && !m_state->session()->pending() && m_lastSent) {

@@ -40,6 +40,15 @@ StoryChatWorkspaceState::StoryChatWorkspaceState(AppModel &model, StoryChatWorks
     m_idea = new StoryChatIdeaState(*m_defaults, m_bootClock, *m_sleeper, this);
     m_decisions = new DirectorDecisions(*m_defaults, *m_sleeper, this);
     m_decisions->setSavedWork(&model.savedWork());
+    // A held decision resolved elsewhere (Activity): the film's decisions are read again.
+    connect(m_decisions, &DirectorDecisions::resolvedElsewhere, this, [this] {
+        if (!m_steps.refreshDecisions)
+            return;
+        QStringList ids;
+        for (const StoryChatMessage &message : m_messages)
+            ids << message.id;
+        QCoro::connect(m_steps.refreshDecisions(ids, {}), this, [] {});
+    });
     m_scopeWatch = new AccountScopeWatch(model, this);
     connect(m_scopeWatch, &AccountScopeWatch::scopeChanged, this, [this] {
         emit accountChanged();

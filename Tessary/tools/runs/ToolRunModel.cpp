@@ -1,5 +1,8 @@
 #include "Tessary/tools/runs/ToolRunModel.h"
 
+#include "Tessary/model/PaidFollowers.h"
+#include "Tessary/model/SavedWork.h"
+
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/config/LocalizedText.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
@@ -9,6 +12,7 @@
 #include "Tessary/model/LocalStores.h"
 #include "Tessary/model/ModelRules.h"
 #include "Tessary/model/PaidCall.h"
+#include "Tessary/model/PaidFollowers.h"
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/Logging.h"
 #include "Tessary/platform/ThrownText.h"
@@ -720,6 +724,49 @@ QCoro::Task<> ToolRunModel::run()
     emit changed();
     if (!isFreeRun())
         refreshQuote(true, false);
+}
+
+void ToolRunModel::followStarted(ToolOutcome outcome, QUuid receiptID, QString prompt)
+{
+    if (m_running)
+        return;
+    m_running = true;
+    m_failure.reset();
+    m_result.reset();
+    m_resultText.reset();
+    m_resultWords.clear();
+    m_resultVoice.reset();
+    m_copied = false;
+    m_progress = text("Working");
+    emit changed();
+    [](QPointer<ToolRunModel> self, ToolOutcome outcome, QUuid receiptID, QString prompt) -> QCoro::Task<> {
+        if (!self)
+            co_return;
+        auto queue = std::make_shared<ToolRunQueueEntry>();
+        queue->runs = self->m_runs;
+        queue->prompt = prompt.trimmed().isEmpty() ? self->m_source.title() : prompt;
+        const CancellationToken token = self->m_lifetime.token();
+        auto following = self->follow(std::move(outcome), queue, token);
+        co_await std::move(following);
+        if (!self || token.isCancelled())
+            co_return;
+        const bool ready = self->m_result || self->m_resultText || self->m_resultVoice;
+        if (self->m_runs) {
+            if (PaidFollowers *followers = PaidFollowers::of(&self->m_runs->model().savedWork())) {
+                const QString title = self->m_source.title();
+                followers->ended(receiptID, ready
+                        ? AppLanguage::localized(QStringLiteral("%1 is ready: its result is on its sheet in All tools.")).arg(title)
+                        : self->m_failure ? self->m_failure->message
+                                          : AppLanguage::localized(QStringLiteral("%1 is still being made.")).arg(title));
+            }
+        }
+        // The next run needs a price of its own.
+        self->m_opID.reset();
+        self->m_price.reset();
+        emit self->changed();
+        if (!self->isFreeRun())
+            self->refreshQuote(true, false);
+    }(QPointer<ToolRunModel>(this), std::move(outcome), receiptID, std::move(prompt));
 }
 
 QCoro::Task<> ToolRunModel::follow(ToolOutcome outcome, std::shared_ptr<ToolRunQueueEntry> queue, CancellationToken token)

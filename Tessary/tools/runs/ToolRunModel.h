@@ -189,6 +189,12 @@ public:
     // then forgets the operation id and, unless the run is free, asks for the price again at once. Never throws.
     QCoro::Task<> run();
 
+    // The road's follower: the run a start's answer named (`outcome`, read from it), however that answer was read
+    // (this sheet's Run or Check again, Activity, a launch), followed as Run follows it: polled with tool_result, its
+    // result shown here and, for a kind that reaches it, kept in My work. `receiptID` names the kept call handed over
+    // to the tool road's follower, told how it ended; `prompt` names the work in My work. Nothing while a run is under way here.
+    void followStarted(ToolOutcome outcome, QUuid receiptID, QString prompt);
+
     [[nodiscard]] bool running() const { return m_running; }
     [[nodiscard]] const std::optional<QString> &progress() const { return m_progress; }
     [[nodiscard]] const std::optional<GenerationFailure> &failure() const { return m_failure; }

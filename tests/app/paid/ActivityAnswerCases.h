@@ -11,6 +11,8 @@ namespace tessary::test {
 // Where the answer is read: the first press's own, or a held call's checked again.
 enum class AnswerPlace { firstPress, itsRoad, activity, activityAfterRelaunch };
 
+// What a place is called in a case's name ("on its road", "from Activity", ...).
+const char *answerPlaceName(AnswerPlace place);
 // The answers of the table, in its order.
 size_t activityAnswerCount();
 // The test name of a road's case with one answer, read at one place.

@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
+#include <QToolButton>
 
 #include <set>
 
@@ -261,6 +262,18 @@ void relaunchSignedIn(RoadProgram &program)
     program.model().setRequiresWelcome(false);
     program.model().setShowsFirstFilmIntro(false);
     ASSERT_TRUE(waitUntil([&] { return paidAccountScope(program).has_value(); }, 30s));
+}
+
+bool pressActivitysCheckAgain(ActivityView &activity)
+{
+    const QList<QWidget *> cards = activity.cards(QStringLiteral("activity.keptCall"));
+    if (cards.size() != 1)
+        return false;
+    auto *check = cards.front()->findChild<QToolButton *>(QStringLiteral("activity.checkAgain"));
+    if (!check)
+        return false;
+    check->click();
+    return true;
 }
 
 // The confirmed calls of a tool under one operation id, as the stand-in heard them.

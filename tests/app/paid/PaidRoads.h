@@ -32,6 +32,7 @@
 #include "Tessary/ui/ShellRequests.h"
 
 namespace tessary {
+class ActivityView;
 class ConnectionsView;
 class CreateControls;
 class ReferenceStep;
@@ -117,6 +118,10 @@ public:
     // Reaches the road's view from the root view of the started program (fatal failures: call in
     // ASSERT_NO_FATAL_FAILURE); after a relaunch, its view as it opens with nothing filled in.
     virtual void reach(RoadProgram &program) = 0;
+    // Leaves the road's view as a person closes it (a sheet closed), so that reach() opens it anew, where
+    // leavesItsView() says so (fatal failures: call in ASSERT_NO_FATAL_FAILURE).
+    virtual void leave(RoadProgram &) {}
+    [[nodiscard]] virtual bool leavesItsView() const { return false; }
     // Fills in what the road needs once reached and waits for the price on its paid button.
     virtual void fill(RoadProgram &program) = 0;
     // The price the paid button (or its question) shows now.
@@ -227,6 +232,9 @@ CreateControls *openCreatePage(RoadProgram &program, AppTool page);
 // once it read the offer, else none.
 PlansSheet *openPlansSheet(RoadProgram &program);
 
+// Activity's one kept call's Check again, pressed; false when Activity lists no such card.
+bool pressActivitysCheckAgain(ActivityView &activity);
+
 // The confirmed calls of a tool (confirm: true), in the order they reached the stand-in.
 std::vector<QJsonObject> confirmedCallsOf(RoadProgram &program, QLatin1String tool);
 
@@ -286,6 +294,15 @@ public:
         m_sheet->runButton()->click();
     }
     std::vector<Charge> charges() override { return catalogueCharges(*program); }
+    void leave(RoadProgram &program) override
+    {
+        using namespace std::chrono_literals;
+        if (!m_sheet)
+            return;
+        emit m_sheet->closeRequested();
+        ASSERT_TRUE(waitUntil([&] { return program.shownSheet<ToolRunSheet>() == nullptr; }, 10s));
+    }
+    bool leavesItsView() const override { return true; }
     [[nodiscard]] ToolRunSheet *sheet() const { return m_sheet; }
     void steerWithoutOperationID(QAService &qa) override
     {
@@ -337,6 +354,23 @@ const std::vector<RoadRow> &sceneRoadsOfTheStoryboardTable();
 const RoadRow &sceneShootRoadOfTheFirstTable();
 // PaidRoadsStoryChatProgramServiceTest.cpp: a message to a film's director in the film screen's story chat.
 const RoadRow &storyChatMessageRoadOfItsTable();
+
+// The driver of a road of the table of answers (model/PaidAnswers), named by the road: the followers' table walks
+// every road of that table through the driver a table file gives it.
+struct FollowedRoad {
+    const char *road;
+    RoadRow row;
+};
+// PaidRoadsProgramServiceTest.cpp: a tool run, a trend, a music action, lyrics, the scene shoot sheet, a general
+// chat's proposal, a plan change.
+const std::vector<FollowedRoad> &followedRoadsOfTheFirstTable();
+// PaidRoadsMoreProgramServiceTest.cpp: a voice creation, Shoot all, a general chat message, a prompt improvement.
+const std::vector<FollowedRoad> &followedRoadsOfTheMoreTable();
+// PaidRoadsStoryboardProgramServiceTest.cpp: a film's production action, the inspector's clip, a scene's
+// preparation, a new film.
+const std::vector<FollowedRoad> &followedRoadsOfTheStoryboardTable();
+// PaidRoadsBatchProgramServiceTest.cpp: a director's decision.
+const std::vector<FollowedRoad> &followedRoadsOfTheBatchTable();
 
 // The program started on the seeded stand-in (`steer` run before it starts) and `road` reached and filled in, its
 // price on its paid button (fatal failures: call in ASSERT_NO_FATAL_FAILURE).

@@ -16,7 +16,6 @@
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/settings/ActivityView.h"
 
-#include <QToolButton>
 
 using namespace tessary;
 using namespace tessary::test;
@@ -65,37 +64,24 @@ const std::vector<RoadRow> &activityRoads()
 
 using Place = AnswerPlace;
 
-const char *placeName(Place place)
+class ActivityAnswers : public testing::TestWithParam<std::tuple<size_t, size_t, Place>> {};
+
+} // namespace
+
+const char *tessary::test::answerPlaceName(AnswerPlace place)
 {
     switch (place) {
-    case Place::firstPress:
+    case AnswerPlace::firstPress:
         return "at its first press";
-    case Place::itsRoad:
+    case AnswerPlace::itsRoad:
         return "on its road";
-    case Place::activity:
+    case AnswerPlace::activity:
         return "from Activity";
-    case Place::activityAfterRelaunch:
+    case AnswerPlace::activityAfterRelaunch:
         return "from Activity after a relaunch";
     }
     return "";
 }
-
-// Activity's one kept call's Check again, pressed; false when Activity lists no such card.
-bool pressActivitysCheckAgain(ActivityView &activity)
-{
-    const QList<QWidget *> cards = activity.cards(QStringLiteral("activity.keptCall"));
-    if (cards.size() != 1)
-        return false;
-    auto *check = cards.front()->findChild<QToolButton *>(QStringLiteral("activity.checkAgain"));
-    if (!check)
-        return false;
-    check->click();
-    return true;
-}
-
-class ActivityAnswers : public testing::TestWithParam<std::tuple<size_t, size_t, Place>> {};
-
-} // namespace
 
 size_t tessary::test::activityAnswerCount()
 {
@@ -105,7 +91,7 @@ size_t tessary::test::activityAnswerCount()
 std::string tessary::test::activityAnswerCaseName(const RoadRow &row, size_t answerIndex, AnswerPlace place)
 {
     QString name = QString::fromLatin1(row.name) + u' ' + QString::fromLatin1(activityAnswers()[answerIndex].name) + u' '
-        + QString::fromLatin1(placeName(place));
+        + QString::fromLatin1(answerPlaceName(place));
     name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
     return name.toStdString();
 }
@@ -118,7 +104,7 @@ TEST_P(ActivityAnswers, AHeldCallsAnswerIsReadByTheRoadsOneRuleWhereverItIsRead)
 void tessary::test::runActivityAnswerCase(const RoadRow &row, size_t answerIndex, AnswerPlace place)
 {
     const ActivityAnswer &answer = activityAnswers()[answerIndex];
-    SCOPED_TRACE(std::string(row.name) + ", " + answer.name + ", " + placeName(place));
+    SCOPED_TRACE(std::string(row.name) + ", " + answer.name + ", " + answerPlaceName(place));
     std::unique_ptr<Road> road = row.make();
     RoadProgram program;
     ASSERT_NO_FATAL_FAILURE(openRoad(*road, program, [&](QAService &qa) { road->steer(qa); }));
@@ -234,8 +220,9 @@ INSTANTIATE_TEST_SUITE_P(Roads, ActivityAnswers,
     });
 
 // A held film action checked again from Activity and answered with its turn: Activity follows the turn to its end as
-// the button's own run does (the stand-in is asked the turn's status), the button shows the work started rather than
-// a new price, and nothing goes under a second op id: one charge. After a relaunch too, the page open meanwhile.
+// the button's own run does (the stand-in is asked the turn's status), the road's follower reads the film again and
+// Activity says it went through and where it shows, the button shows the work started rather than a new price, and nothing goes under a
+// second op id: one charge. After a relaunch too, the page open meanwhile.
 TEST(ActivityAnswers, AHeldFilmActionAnsweredWithItsTurnIsFollowedFromActivityAndNeverOfferedAgain)
 {
     for (const bool relaunched : {false, true}) {
@@ -265,7 +252,8 @@ TEST(ActivityAnswers, AHeldFilmActionAnsweredWithItsTurnIsFollowedFromActivityAn
             << program.model().activityText().toStdString();
         EXPECT_GT(program.qa().toolArguments(QLatin1String("storychat_turn_status")).size(), statusAsked)
             << "the turn is followed from Activity";
-        EXPECT_TRUE(program.model().activityText().contains(QStringLiteral("went through")))
+        // Being made until the road's follower has read the film again, then gone through, and where it shows.
+        EXPECT_TRUE(waitUntil([&] { return program.model().activityText().endsWith(QStringLiteral(" cr were charged. It shows in its film.")); }, 30s))
             << program.model().activityText().toStdString();
         EXPECT_TRUE(road->answered()) << "its button shows the work started, not a new price";
         EXPECT_EQ(road->heldCallButton(), nullptr);

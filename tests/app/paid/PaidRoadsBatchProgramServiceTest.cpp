@@ -831,3 +831,11 @@ const std::vector<RoadRow> &batchTableRoads()
 } // namespace
 
 TESSARY_PAID_ROADS_TABLE(PaidRoadsBatchProgramService, batchTableRoads);
+
+const std::vector<FollowedRoad> &tessary::test::followedRoadsOfTheBatchTable()
+{
+    static const std::vector<FollowedRoad> roads{
+        {"director.stop", {"a director's decision option", [] { return std::make_unique<BatchTableDecisionRoad>(); }}},
+    };
+    return roads;
+}

@@ -713,3 +713,14 @@ const std::vector<RoadRow> &tessary::test::heldButtonRoadsOfTheMoreTable()
     };
     return rows;
 }
+
+const std::vector<FollowedRoad> &tessary::test::followedRoadsOfTheMoreTable()
+{
+    static const std::vector<FollowedRoad> roads{
+        {"music.voice", {"a voice creation", [] { return std::make_unique<MorePaidVoiceCreationRoad>(); }}},
+        {"agent.run", {"Shoot all", [] { return std::make_unique<MorePaidShootAllRoad>(); }}},
+        {"chat.send", {"a general chat message send", [] { return std::make_unique<MorePaidChatSendRoad>(); }}},
+        {"create.improvePrompt", {"a prompt improvement", [] { return std::make_unique<MorePaidImprovementRoad>(); }}},
+    };
+    return roads;
+}

@@ -372,6 +372,12 @@ public:
         catalogue->setShowingTrend(QStringLiteral("hug"));
         ASSERT_TRUE(waitUntil([&] { return (m_sheet = program.shownSheet<TrendSheet>()) != nullptr; }));
     }
+    void leave(RoadProgram &program) override
+    {
+        CatalogueService::of(program.model())->setShowingTrend(std::nullopt);
+        ASSERT_TRUE(waitUntil([&] { return program.shownSheet<TrendSheet>() == nullptr; }, 10s));
+    }
+    bool leavesItsView() const override { return true; }
     void fill(RoadProgram &) override
     {
         for (int slot = 0; slot < 2; ++slot) {
@@ -474,6 +480,12 @@ public:
         music->setShowingAction(MusicOperations::ShowingAction{*song, MusicTrackAction::extend, music->audioAssets()});
         ASSERT_TRUE(waitUntil([&] { return (m_sheet = program.shownSheet<MusicActionSheet>()) != nullptr; }));
     }
+    void leave(RoadProgram &program) override
+    {
+        MusicOperations::of(program.model())->setShowingAction(std::nullopt);
+        ASSERT_TRUE(waitUntil([&] { return program.shownSheet<MusicActionSheet>() == nullptr; }, 10s));
+    }
+    bool leavesItsView() const override { return true; }
     void fill(RoadProgram &) override
     {
         MusicActionFormValues values;
@@ -566,6 +578,12 @@ public:
         music->setShowingLyrics(true);
         ASSERT_TRUE(waitUntil([&] { return (m_sheet = program.shownSheet<MusicLyricsSheet>()) != nullptr; }));
     }
+    void leave(RoadProgram &program) override
+    {
+        MusicOperations::of(program.model())->setShowingLyrics(false);
+        ASSERT_TRUE(waitUntil([&] { return program.shownSheet<MusicLyricsSheet>() == nullptr; }, 10s));
+    }
+    bool leavesItsView() const override { return true; }
     void fill(RoadProgram &) override
     {
         m_sheet->ideaField()->setPlainText(QStringLiteral("The harbour at night"));
@@ -1056,4 +1074,18 @@ TEST(PaidRoadsRefusal, AnEffectRefusedForCreditsReadsNotEnoughCreditsWithGetCred
     EXPECT_FALSE(sheet->runModel().hasLostRun());
     EXPECT_TRUE(road.charges().empty());
     EXPECT_TRUE(program.model().savedWork().confirmedCallReceipts().empty());
+}
+
+const std::vector<FollowedRoad> &tessary::test::followedRoadsOfTheFirstTable()
+{
+    static const std::vector<FollowedRoad> roads{
+        {"tool", {"a tool's sheet", [] { return std::make_unique<ToolRunRoad>(); }}},
+        {"trend", {"the trend sheet", [] { return std::make_unique<TrendRoad>(); }}},
+        {"music.action", {"the music action sheet", [] { return std::make_unique<MusicActionRoad>(); }}},
+        {"music.lyrics", {"the lyrics sheet", [] { return std::make_unique<LyricsRoad>(); }}},
+        {"scene.shoot", {"the scene shoot sheet", [] { return std::make_unique<SceneShootRoad>(); }}},
+        {"chat.proposal", {"a general chat's proposal", [] { return std::make_unique<GeneralChatRoad>(); }}},
+        {"plan", {"a plan change", [] { return std::make_unique<PlanChangeRoad>(); }}},
+    };
+    return roads;
 }

@@ -1047,3 +1047,14 @@ TEST(PaidRoadsStoryboardProgramService, AStartTheEngineDidNotTakeSaysNothingWasC
         EXPECT_EQ(balances(), before) << "nothing charged";
     }
 }
+
+const std::vector<FollowedRoad> &tessary::test::followedRoadsOfTheStoryboardTable()
+{
+    static const std::vector<FollowedRoad> roads{
+        {"scene.paid", {"a film's production action", [] { return std::make_unique<StoryboardTableScenePaidActionRoad>(); }}},
+        {"scene.start", {"the inspector's clip", [] { return std::make_unique<StoryboardTableInspectorClipRoad>(); }}},
+        {"scene.prepare", {"a scene preparation", [] { return std::make_unique<StoryboardTablePreparationRoad>(); }}},
+        {"storyboard.create", {"storyboard creation", [] { return std::make_unique<StoryboardTableCreationRoad>(); }}},
+    };
+    return roads;
+}

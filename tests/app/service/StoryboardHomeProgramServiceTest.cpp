@@ -324,8 +324,8 @@ TEST(StoryboardHomeProgramService, AHeldTranslationOpensTheSheetOnItsLanguageAnd
 }
 
 // A translation whose answer was lost, its sheet closed: Activity names it a translation into its language, and its
-// Check again sends the call itself under its op id and says that the translation went through and what was charged;
-// charged once.
+// Check again sends the call itself under its op id and says that the translation went through, what was charged and
+// where it shows; charged once.
 TEST(StoryboardHomeProgramService, ActivityChecksAHeldTranslationItselfAndSaysItWentThrough)
 {
     StartedProgramOnStandIn started;
@@ -365,7 +365,8 @@ TEST(StoryboardHomeProgramService, ActivityChecksAHeldTranslationItselfAndSaysIt
     check->click();
     ASSERT_TRUE(waitUntil([&] { return started.model().savedWork().confirmedCallReceipts().empty(); }, std::chrono::seconds(30)));
     EXPECT_TRUE(waitUntil([&] {
-        return activity->latestUpdateLabel()->text() == QStringLiteral("Translation · Spanish went through: 25 cr were charged.");
+        return activity->latestUpdateLabel()->text()
+            == QStringLiteral("Translation · Spanish went through: 25 cr were charged. It shows in its film.");
     })) << activity->latestUpdateLabel()->text().toStdString();
     std::vector<QString> sent;
     for (const QJsonObject &run : actionsSince(qa, before, QStringLiteral("translate_project"))) {

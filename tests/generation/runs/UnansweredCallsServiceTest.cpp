@@ -9,6 +9,7 @@
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/model/LocalStores.h"
 #include "Tessary/model/PaidCall.h"
+#include "Tessary/model/PaidFollowers.h"
 #include "Tessary/model/SavedWork.h"
 #include "tests/support/FileBytes.h"
 
@@ -436,7 +437,8 @@ TEST(UnansweredCallsService, ActivitysCheckAgainSendsAPaidRoadsKeptCallItselfAnd
         QString said;
         size_t keptAfter;
     } cases[] = {
-        {"it went through", {}, QStringLiteral("Scene shot went through: 40 cr were charged."), 0},
+        // Its work named: handed to the road's follower, and being made until the follower says where it is.
+        {"it went through", {}, QStringLiteral("Scene shot is being made: 40 cr were charged."), 0},
         {"refused", QJsonObject{{QStringLiteral("refuseConfirmedCalls"), 1}}, {}, 0},
         {"still lost", QJsonObject{{QStringLiteral("dropConfirmedReplies"), 1}},
             QStringLiteral("Still no answer. It may have been charged; Check again asks for it without paying twice."), 1},
@@ -498,8 +500,26 @@ TEST(UnansweredCallsService, ActivitysCheckAgainSendsAPaidRoadsKeptCallItselfAnd
         EXPECT_EQ(confirmedOperationIDs(runs).size(), 1);
         *account = QStringLiteral("account-a");
 
+        // The road's follower, as the program sets it: given only an answer that names the work.
+        PaidFollowers *followers = PaidFollowers::of(&runs.model().savedWork());
+        std::vector<std::pair<ConfirmedCallReceipt, std::optional<JSONValue::Object>>> handed;
+        followers->setFollower(QStringLiteral("scene.shoot"),
+            [&handed](const ConfirmedCallReceipt &sent, const std::optional<JSONValue::Object> &answer) {
+                handed.emplace_back(sent, answer);
+            });
         runs.fixture.service.setScenario(testCase.scenario);
         const QString said = run(runs.runs->checkKeptCall(kept[0].id));
+        const bool named = testCase.scenario.isEmpty();
+        ASSERT_EQ(handed.size(), named ? 1u : 0u) << "only an answer naming the work goes to the follower";
+        if (named) {
+            EXPECT_EQ(handed.front().first.id, kept[0].id);
+            EXPECT_TRUE(handed.front().second.has_value());
+            EXPECT_TRUE(followers->following(kept[0].id));
+            followers->ended(kept[0].id, QStringLiteral("Scene 1 is shot: it shows in its film."));
+            EXPECT_EQ(runs.model().activityText(), QStringLiteral("Scene 1 is shot: it shows in its film."))
+                << "Activity says where the work is once its follower ends";
+            EXPECT_FALSE(followers->following(kept[0].id));
+        }
         if (testCase.said.isEmpty())
             EXPECT_TRUE(said.startsWith(QStringLiteral("It was refused: ")) && said.endsWith(QStringLiteral(" Nothing was charged."))
                 && !said.contains(u'{')) << said.toStdString();

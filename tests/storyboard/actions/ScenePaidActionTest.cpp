@@ -974,3 +974,56 @@ TEST(ScenePaidAction, ReceiptRecordAndKeys)
     EXPECT_FALSE(ScenePaidAction::toolsAcceptExpectedCost({tool("storychat_production_action", "{}"),
         tool("storychat_production_action", R"({"properties":{"expected_cost":{}}})")}));
 }
+
+// A turn the service does not know ("NOT_FOUND") is never asked about again: a turn this very answer named is said
+// in the service's words and held without it, so that Check again asks the call again under its op_id; a turn kept
+// from before is asked for again as the call at once. Either way the repeat names the work the service took (its
+// turn, "DUPLICATE"), which is followed to its end: two confirmed requests under one op_id, the unknown turn asked
+// once.
+TEST(ScenePaidAction, ATurnTheServiceDoesNotKnowIsNotAskedAgainButTheCallIsUnderItsOperation)
+{
+    for (const bool keptFromBefore : {false, true}) {
+        SCOPED_TRACE(keptFromBefore ? "the turn kept from a lost end" : "the turn named by the answer");
+        PaidActionFixture fixture;
+        fixture.quote();
+        int confirmed = 0;
+        fixture.answers[QStringLiteral("storychat_production_action")] = [&](const JSONValue::Object &arguments) {
+            if (arguments.at(QStringLiteral("confirm")).asBool() != true)
+                return paidObject(fixture.quoteReply);
+            if (++confirmed == 1)
+                return paidObject(R"({"turn_id": "t-1"})");
+            throw StoryChatRemoteError(QStringLiteral("DUPLICATE"), QStringLiteral("Taken before."), QStringLiteral("42"));
+        };
+        bool statusLost = keptFromBefore;
+        fixture.answers[QStringLiteral("storychat_turn_status")] = [&](const JSONValue::Object &arguments) {
+            if (arguments.at(QStringLiteral("turn_id")).plainText() != QStringLiteral("t-1"))
+                return paidObject(R"({"status": "completed"})");
+            if (std::exchange(statusLost, false))
+                throw MCPClientError::transport(0, QStringLiteral("The connection was lost."));
+            throw StoryChatRemoteError(QStringLiteral("NOT_FOUND"), QStringLiteral("No such turn."), std::nullopt);
+        };
+        fixture.confirm(25);
+        ASSERT_TRUE(fixture.kept().has_value()) << "held: it may have been charged";
+        const QString opID = fixture.kept()->operationID.value_or(QString());
+        if (keptFromBefore) {
+            EXPECT_EQ(fixture.keptTurn(), QStringLiteral("t-1"));
+        } else {
+            EXPECT_EQ(fixture.keptTurn(), std::nullopt) << "the unknown turn is let go";
+            ASSERT_TRUE(fixture.paid.error().has_value());
+            EXPECT_TRUE(fixture.paid.error()->contains(QStringLiteral("No such turn."))) << fixture.paid.error()->toStdString();
+        }
+
+        fixture.confirm(25);
+        const auto sentTo = [&](const char *tool) {
+            return fixture.log.filter(QRegularExpression(QStringLiteral("^") + QString::fromLatin1(tool) + u' '));
+        };
+        EXPECT_TRUE(fixture.paid.complete());
+        EXPECT_FALSE(fixture.kept().has_value());
+        const QStringList sent = sentTo("storychat_production_action").filter(QStringLiteral("\"confirm\":true"));
+        ASSERT_EQ(sent.size(), 2);
+        for (const QString &call : sent)
+            EXPECT_TRUE(call.contains(QStringLiteral("\"op_id\":\"") + opID + u'"')) << call.toStdString();
+        EXPECT_EQ(sentTo("storychat_turn_status").filter(QStringLiteral("t-1")).size(),
+            keptFromBefore ? 2 : 1) << "the unknown turn is asked about no more";
+    }
+}

@@ -1,5 +1,7 @@
 // A scene card's tools: the step's action row, the clip tool grid, the situational actions, the "Scene operations"
 // menu, where Watch takes a scene and the guard of the scene open in place; then the tools as drawn offscreen.
+#include "Tessary/model/PaidAnswers.h"
+#include "Tessary/model/PaidCall.h"
 #include "Tessary/storyboard/ui/production/SceneToolbox.h"
 #include "Tessary/storyboard/ui/production/SceneToolRules.h"
 #include "Tessary/ui/TessaryButton.h"
@@ -81,6 +83,12 @@ TEST(SceneToolRules, AHeldCallTurnsItsButtonIntoCheckAgain)
         inputs.frameLooksInMyWork = row.frameHeld && row.neverSentAgain;
         inputs.clipLooksInMyWork = row.clipHeld && row.neverSentAgain;
         inputs.generationBusy = row.busy;
+        // What the held call's road says of it, in words beside the button as on its button's tooltip.
+        const QString said = row.neverSentAgain ? paidCallUnrepeatableText() : paidAnswerNamesNothingText();
+        if (row.frameHeld || row.clipHeld)
+            inputs.heldLine = said;
+        EXPECT_EQ(situationalActions(drawn, inputs).failureLine,
+            row.frameHeld || row.clipHeld ? std::optional(said) : std::nullopt) << row.name;
         const SceneToolButton clip = button(sceneActionRow(QStringLiteral("videos"), drawn, inputs), Id::clip);
         const SceneToolButton frame = button(sceneActionRow(QStringLiteral("frames"), drawn, inputs), Id::frame);
         EXPECT_EQ(clip.title, QString::fromLatin1(row.clip));
@@ -88,8 +96,10 @@ TEST(SceneToolRules, AHeldCallTurnsItsButtonIntoCheckAgain)
         EXPECT_EQ(clip.showsPrice, !row.clipHeld);
         EXPECT_EQ(clip.credits, row.clipHeld ? std::nullopt : std::optional(12.5));
         EXPECT_EQ(button(clipToolGrid(drawn, inputs), Id::clip).title, QString::fromLatin1(row.clip)) << "the grid too";
-        if (row.clipHeld)
+        if (row.clipHeld) {
             EXPECT_EQ(clip.enabled, row.enabled);
+            EXPECT_EQ(clip.toolTip, said);
+        }
     }
 }
 

@@ -38,7 +38,7 @@ SceneToolButton heldOr(SceneToolButton button, bool held, bool looksInMyWork, bo
     button.showsPrice = false;
     button.credits.reset();
     button.enabled = !inputs.generationBusy && !busy;
-    button.toolTip = looksInMyWork ? paidCallUnrepeatableText() : paidCallLostText();
+    button.toolTip = inputs.heldLine ? *inputs.heldLine : looksInMyWork ? paidCallUnrepeatableText() : paidCallLostText();
     return button;
 }
 
@@ -139,6 +139,8 @@ SituationalActions situationalActions(const StoryboardScene &scene, const SceneT
     const bool failed = scene.imageStatus.toLower() == u"failed" || scene.videoStatus.toLower() == u"failed";
     if (inputs.failureReason && failed)
         actions.failureLine = inputs.failureReason;
+    else if (inputs.heldLine && (inputs.frameHeld || inputs.clipHeld))
+        actions.failureLine = inputs.heldLine;
     if (inputs.acceptsForce && (scene.videoStatus.toLower() == u"failed" || inputs.failureReason))
         actions.buttons.push_back(opener(Id::shootAnyway, "Shoot anyway…", "exclamationmark.arrow.triangle.2.circlepath"));
     if (inputs.acceptsEdit && scene.hasVideo)

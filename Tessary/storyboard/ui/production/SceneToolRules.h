@@ -33,6 +33,9 @@ struct SceneToolInputs {
     bool clipHeld = false;
     bool frameLooksInMyWork = false;
     bool clipLooksInMyWork = false;
+    // What is said of the held call in words (lost, answered without naming its work, never sent again); none while
+    // nothing is held.
+    std::optional<QString> heldLine;
     // The server's prices of this scene's frame and clip with the chosen sources; none unpriced.
     std::optional<double> framePrice;
     std::optional<double> clipPrice;
@@ -96,7 +99,7 @@ struct InspectedScenePrice {
 [[nodiscard]] std::vector<SceneToolButton> clipToolGrid(const StoryboardScene &scene, const SceneToolInputs &inputs);
 
 // The situational actions, each only when it can help: Stop the frame while it is drawn; the failure line (the
-// snapshot's reason, only when the frame's or clip's status is exactly "failed"); Shoot anyway… (the shoot tool
+// snapshot's reason, only when the frame's or clip's status is exactly "failed"; else what is said of a held call); Shoot anyway… (the shoot tool
 // takes "force", and the clip failed or the snapshot gives a reason); Edit clip… (the shoot tool takes "edit" and
 // the scene has a clip); the clip tools of a clip with an address.
 struct SituationalActions {

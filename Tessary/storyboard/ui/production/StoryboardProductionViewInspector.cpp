@@ -373,6 +373,8 @@ SceneToolInputs StoryboardProductionView::sceneToolInputs(const StoryboardScene 
         if (const std::optional<QString> film = projects->selectedStoryboardID(); runs && film) {
             const auto button = [&](StoryboardMediaType kind) {
                 const std::optional<ConfirmedCallReceipt> held = runs->heldSceneMedia(*film, scene.uid, kind);
+                if (held && !tools.heldLine)
+                    tools.heldLine = paidCallHeldText(*held);
                 return held ? heldCallButton(&m_model->savedWork(), *held) : HeldCallButton::none;
             };
             const HeldCallButton frame = button(StoryboardMediaType::image);

@@ -10,6 +10,7 @@
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/ModelRules.h"
 #include "Tessary/model/PaidCall.h"
+#include "Tessary/model/PaidFollowers.h"
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/storyboard/data/StoryboardPricingSnapshot.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
@@ -91,6 +92,14 @@ SceneShootModel::SceneShootModel(StoryboardScene scene, Mode mode, Services serv
             if (instruction != held.context->end())
                 m_instruction = instruction->second.asString().value_or(QString());
         }
+    }
+    // The held shot checked elsewhere (Activity) and answered with its work: its road's follower has it (the film
+    // read again, the shot polled), and the sheet closes as after its own shot.
+    if (PaidFollowers *followers = PaidFollowers::of(m_services.savedWork.data())) {
+        connect(followers, &PaidFollowers::handedOver, this, [this](const ConfirmedCallReceipt &sent, const auto &) {
+            if (!m_running && sent.road == m_paid->road() && sent.roadKey == m_paid->roadKey())
+                emit closeRequested();
+        });
     }
     // The held shot checked elsewhere (Activity): still held, it says why; settled, the sheet prices anew.
     connect(m_paid.get(), &PaidCall::followedElsewhere, this, [this] {
