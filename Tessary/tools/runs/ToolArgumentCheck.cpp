@@ -2,6 +2,7 @@
 
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/generation/data/GenerationDraft.h"
+#include "Tessary/generation/routing/ToolFormFields.h"
 #include "Tessary/mcp/JSONInOrder.h"
 #include "Tessary/mcp/MCPTool.h"
 #include "Tessary/mcp/SchemaResolution.h"
