@@ -835,6 +835,10 @@ void ChatSendController::heldDeliverySettledElsewhere(const QUuid &id)
     pending->failure = applicationText(QStringLiteral("It was asked for again elsewhere; what came of it shows in this chat."));
     pending->failureKind.reset();
     m_chat.drafts().updatePending(*pending);
+    if (std::find(m_settledElsewhere.begin(), m_settledElsewhere.end(), id) == m_settledElsewhere.end())
+        m_settledElsewhere.push_back(id);
+    // Read already while it was settled (the follower reads the thread as it is handed the answer): it may go now.
+    settleDeliveredHeld();
     QCoro::connect(m_chat.loadThread({}), this, [](bool) {});
 }
 
@@ -870,6 +874,17 @@ void ChatSendController::settleDeliveredHeld()
     const std::optional<QString> chatID = m_chat.selected() ? std::optional(m_chat.selected()->id) : std::nullopt;
     if (!chatID)
         return;
+    // A delivery settled elsewhere whose copy the thread now shows (by the evidence that names it): the thread's
+    // message is the one shown, and nothing of it is kept apart any more.
+    std::erase_if(m_settledElsewhere, [this, &chatID](const QUuid &id) {
+        const std::optional<PendingChatMessage> pending = m_chat.drafts().pendingMessage(id);
+        if (!pending)
+            return true;
+        if (m_chat.drafts().chatID(id) != chatID || !pending->isDelivered(m_chat.messages()))
+            return false;
+        m_chat.drafts().removePending(id);
+        return true;
+    });
     std::vector<QUuid> delivered;
     for (const PendingChatMessage &pending : m_chat.drafts().pendingShownIn(chatID, m_chat.messages())) {
         const auto paid = m_paidSends.find(pending.id);

@@ -230,6 +230,8 @@ private:
     Services m_services;
     // The paid call of each pending message's delivery.
     std::map<QUuid, std::unique_ptr<PaidCall>> m_paidSends;
+    // The pending messages whose held delivery was settled elsewhere (Activity): each goes once its thread shows it.
+    std::vector<QUuid> m_settledElsewhere;
     std::optional<QUuid> m_withoutPrice;
     KeyedTaskSlots<QString> m_tasks;
     // The stops whose chat_cancel is still under way: nothing is sent meanwhile.

@@ -404,17 +404,11 @@ TEST(ChatSendController, AHeldDeliveryAnsweredElsewhereIsNeverSentFromTheChat)
         }));
     ASSERT_EQ(outcome.end, PaidCallEnd::answered);
     EXPECT_EQ(sentElsewhere, 1);
-    waitUntil([&] {
-        return drafts.pendingShownIn(fixture.controller->selected() ? std::optional(fixture.controller->selected()->id)
-                                                                    : std::nullopt,
-                   fixture.controller->messages())
-            .empty();
-    }, std::chrono::seconds(5));
-    ASSERT_EQ(drafts.pending().size(), 1u);
-    EXPECT_FALSE(drafts.pending()[0].checkAgain) << "nothing held here any more";
+    // Once the thread shows the service's copy, the message is the thread's: nothing of it is kept apart or held.
+    EXPECT_TRUE(waitUntil([&] { return drafts.pending().empty(); }, std::chrono::seconds(5)));
     EXPECT_TRUE(drafts.pendingShownIn(fixture.controller->selected()->id, fixture.controller->messages()).empty())
         << "the thread shows the service's copy";
-    EXPECT_FALSE(fixture.sending->deliveryOpID(drafts.pending()[0].id));
+    EXPECT_TRUE(saved.confirmedCallReceipts().empty());
     EXPECT_EQ(fixture.sends(true).size(), 1u) << "sent from the chat only the first time";
 }
 
