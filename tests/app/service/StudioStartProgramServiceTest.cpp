@@ -100,6 +100,25 @@ editstudio::EditLabView *studioFromTheSidePanel(MainWindow &window)
     return entry;
 }
 
+// The project at `project` opened by its card on the Studio's start screen, as a person opens it, and its document
+// waited for (fatal failures: call in ASSERT_NO_FATAL_FAILURE).
+void openFromTheProjectGrid(editstudio::EditLabView &entry, const QString &project)
+{
+    auto *start = qobject_cast<editstudio::EditLabStart *>(entry.startScreen());
+    ASSERT_NE(start, nullptr);
+    editstudio::EditStudioProjectGrid *grid = start->projectGrid();
+    ASSERT_NE(grid, nullptr);
+    qsizetype card = -1;
+    ASSERT_TRUE(waitUntil([&] {
+        for (qsizetype index = 0; index < grid->projects().size() && index < grid->cards().size(); ++index)
+            if (grid->projects()[index].path == project)
+                card = index;
+        return card >= 0;
+    }));
+    grid->cards()[card]->openOnce();
+    ASSERT_TRUE(waitUntil([&] { return !entry.showsStartScreen() && entry.document(); }));
+}
+
 } // namespace
 
 TEST(StudioStartProgramService, TheStartScreenOpensTheStandInsFilmAndThenItsProjectFromTheGrid)
@@ -991,19 +1010,7 @@ TEST(StudioStartSmallFolders, ToldToStopTheProgramKeepsTheEditsAProjectsFolderRe
         program.model()->setRequiresWelcome(false);
         editstudio::EditLabView *entry = studioFromTheSidePanel(again);
         ASSERT_NE(entry, nullptr);
-        auto *start = qobject_cast<editstudio::EditLabStart *>(entry->startScreen());
-        ASSERT_NE(start, nullptr);
-        editstudio::EditStudioProjectGrid *grid = start->projectGrid();
-        ASSERT_NE(grid, nullptr);
-        qsizetype card = -1;
-        ASSERT_TRUE(waitUntil([&] {
-            for (qsizetype index = 0; index < grid->projects().size() && index < grid->cards().size(); ++index)
-                if (grid->projects()[index].path == project)
-                    card = index;
-            return card >= 0;
-        }));
-        grid->cards()[card]->openOnce();
-        ASSERT_TRUE(waitUntil([&] { return !entry->showsStartScreen() && entry->document(); }));
+        ASSERT_NO_FATAL_FAILURE(openFromTheProjectGrid(*entry, project));
         editlab::EditLabDocument *document = entry->document();
         ASSERT_EQ(document->recipePath(), project);
         EXPECT_EQ(document->recipe().segments.value(0).end, std::nullopt) << "the project as its file holds it";
@@ -1174,19 +1181,7 @@ TEST(StudioStartProgramService, AProjectMissingAMainTrackClipOpensWithTheClipInI
             QFile file(project);
             ASSERT_TRUE(file.open(QIODevice::ReadWrite) && file.setFileTime(longAgo, QFileDevice::FileModificationTime));
         }
-        auto *start = qobject_cast<editstudio::EditLabStart *>(entry->startScreen());
-        ASSERT_NE(start, nullptr);
-        editstudio::EditStudioProjectGrid *grid = start->projectGrid();
-        ASSERT_NE(grid, nullptr);
-        qsizetype card = -1;
-        ASSERT_TRUE(waitUntil([&] {
-            for (qsizetype index = 0; index < grid->projects().size() && index < grid->cards().size(); ++index)
-                if (grid->projects()[index].path == project)
-                    card = index;
-            return card >= 0;
-        }));
-        grid->cards()[card]->openOnce();
-        ASSERT_TRUE(waitUntil([&] { return !entry->showsStartScreen() && entry->document(); }));
+        ASSERT_NO_FATAL_FAILURE(openFromTheProjectGrid(*entry, project));
         editlab::EditLabDocument &document = *entry->document();
         // The timeline of the project in front (the one left goes once this turn is over).
         editstudio::EditStudioTimeline *timeline = nullptr;

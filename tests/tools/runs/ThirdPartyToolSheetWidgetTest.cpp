@@ -30,7 +30,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTest>
 #include <QToolButton>
 
@@ -1075,12 +1077,25 @@ TEST(ThirdPartyToolSheet, AResultSoundOrClipIsWrittenAndSavedOffTheMainThread)
         const QString saved = downloads.filePath(QString::fromLatin1(each.savedName));
         chooser->answers = {saved};
         std::optional<bool> done;
+        // Every worker of the pool held until the save is under way: its write cannot start, let alone end, on a
+        // worker before they are let go, so a save that finishes meanwhile wrote on the main thread.
+        QThreadPool &pool = *QThreadPool::globalInstance();
+        const int workers = pool.maxThreadCount();
+        QSemaphore holding;
+        QSemaphore letGo;
+        for (int index = 0; index < workers; ++index)
+            pool.start([&holding, &letGo] {
+                holding.release();
+                letGo.acquire();
+            });
+        holding.acquire(workers);
         [](ToolResultMedia &view, std::optional<bool> &done) -> QCoro::Task<> {
             co_await view.save();
             done = true;
         }(view, done);
         // Back from the chooser's answer before the bytes are written.
         EXPECT_FALSE(done.has_value());
+        letGo.release(workers);
         ASSERT_TRUE(waitUntil([&] { return done.has_value(); }, std::chrono::seconds(120)));
         EXPECT_TRUE(view.saveFailureLabel()->isHidden());
         QFile copy(saved);
