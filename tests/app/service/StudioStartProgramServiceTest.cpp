@@ -271,19 +271,7 @@ TEST(StudioStartProgramService, ChosenClipsOfAProjectFirstSavedByItsExportOpenAg
     back->click();
     EXPECT_EQ(window.findChild<QWidget *>(QStringLiteral("studio.leaveQuestion")), nullptr);
     ASSERT_TRUE(waitUntil([&] { return entry->showsStartScreen(); }));
-    auto *start = qobject_cast<editstudio::EditLabStart *>(entry->startScreen());
-    ASSERT_NE(start, nullptr);
-    editstudio::EditStudioProjectGrid *grid = start->projectGrid();
-    ASSERT_NE(grid, nullptr);
-    qsizetype card = -1;
-    ASSERT_TRUE(waitUntil([&] {
-        for (qsizetype index = 0; index < grid->projects().size() && index < grid->cards().size(); ++index)
-            if (grid->projects()[index].path == project)
-                card = index;
-        return card >= 0;
-    }));
-    grid->cards()[card]->openOnce();
-    ASSERT_TRUE(waitUntil([&] { return !entry->showsStartScreen(); }));
+    ASSERT_NO_FATAL_FAILURE(openFromTheProjectGrid(*entry, project));
     editlab::EditLabDocument *again = entry->document();
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->recipePath(), project);
